@@ -1,0 +1,171 @@
+#include "JsonCoding.h"
+
+#include <limits>
+
+namespace torvane::contracts {
+
+namespace {
+
+std::string kindName(const boost::json::value& v) {
+    switch (v.kind()) {
+    case boost::json::kind::null:
+        return "null";
+    case boost::json::kind::bool_:
+        return "a boolean";
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64:
+    case boost::json::kind::double_:
+        return "a number";
+    case boost::json::kind::string:
+        return "a string";
+    case boost::json::kind::array:
+        return "an array";
+    case boost::json::kind::object:
+        return "an object";
+    }
+    return "a value";
+}
+
+std::string stepsText(const std::vector<CodingPath::Step>& steps) {
+    std::string out;
+    for (const auto& s : steps) {
+        if (const auto* key = std::get_if<std::string>(&s)) {
+            if (!out.empty()) {
+                out += '.';
+            }
+            out += *key;
+        } else {
+            out += '[' + std::to_string(std::get<std::size_t>(s)) + ']';
+        }
+    }
+    return out;
+}
+
+const char* kindText(DecodingError::Kind kind) {
+    switch (kind) {
+    case DecodingError::Kind::keyNotFound:
+        return "key not found";
+    case DecodingError::Kind::valueNotFound:
+        return "value not found";
+    case DecodingError::Kind::typeMismatch:
+        return "type mismatch";
+    case DecodingError::Kind::dataCorrupted:
+        return "data corrupted";
+    }
+    return "decoding failed";
+}
+
+[[noreturn]] void mismatchOrMissing(const boost::json::value& in, CodingPath& path,
+                                    std::string_view expected) {
+    if (in.is_null()) {
+        throw DecodingError::valueNotFound(path, expected);
+    }
+    throw DecodingError::typeMismatch(path, expected, in);
+}
+
+} // namespace
+
+std::string CodingPath::text() const { return stepsText(steps_); }
+
+DecodingError::DecodingError(Kind kind, std::vector<CodingPath::Step> path, std::string description)
+    : kind_(kind)
+    , path_(std::move(path))
+    , description_(std::move(description)) {
+    std::string where = stepsText(path_);
+    message_ = std::string(kindText(kind_)) + " at " + (where.empty() ? std::string("the root") : where) +
+               ": " + description_;
+}
+
+std::string DecodingError::pathText() const { return stepsText(path_); }
+
+DecodingError DecodingError::keyNotFound(const CodingPath& path, std::string_view key) {
+    return {Kind::keyNotFound, path.steps(), "No value associated with key \"" + std::string(key) + "\"."};
+}
+
+DecodingError DecodingError::valueNotFound(const CodingPath& path, std::string_view expected) {
+    return {Kind::valueNotFound, path.steps(),
+            "Expected " + std::string(expected) + " but found null instead."};
+}
+
+DecodingError DecodingError::typeMismatch(const CodingPath& path, std::string_view expected,
+                                          const boost::json::value& found) {
+    return {Kind::typeMismatch, path.steps(),
+            "Expected " + std::string(expected) + " but found " + kindName(found) + " instead."};
+}
+
+DecodingError DecodingError::dataCorrupted(const CodingPath& path, std::string description) {
+    return {Kind::dataCorrupted, path.steps(), std::move(description)};
+}
+
+boost::json::value parseText(std::string_view text) {
+    boost::system::error_code ec;
+    boost::json::parse_options options;
+    options.max_depth = 512; // real payloads stay far below; deeper text is refused, not overflowed
+    auto v = boost::json::parse(text, ec, {}, options);
+    if (ec) {
+        CodingPath root;
+        throw DecodingError::dataCorrupted(root, "The given data was not valid JSON: " + ec.message());
+    }
+    return v;
+}
+
+bool Codec<bool>::read(const boost::json::value& in, CodingPath& path) {
+    if (const auto* b = in.if_bool()) {
+        return *b;
+    }
+    mismatchOrMissing(in, path, "a boolean");
+}
+
+std::int64_t Codec<std::int64_t>::read(const boost::json::value& in, CodingPath& path) {
+    if (const auto* i = in.if_int64()) {
+        return *i;
+    }
+    if (const auto* u = in.if_uint64()) {
+        if (*u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return static_cast<std::int64_t>(*u);
+        }
+        throw DecodingError::dataCorrupted(path, "The number " + std::to_string(*u) +
+                                                     " does not fit a 64-bit integer.");
+    }
+    if (const auto* d = in.if_double()) {
+        // A whole number written with a fraction or an exponent (3.0, 3e0) is accepted.
+        double whole = 0;
+        if (std::modf(*d, &whole) == 0.0 && *d >= -9223372036854775808.0 && *d < 9223372036854775808.0) {
+            return static_cast<std::int64_t>(*d);
+        }
+        throw DecodingError::dataCorrupted(path, "The number " + boost::json::serialize(in) +
+                                                     " is not a whole 64-bit integer.");
+    }
+    mismatchOrMissing(in, path, "an integer");
+}
+
+int Codec<int>::read(const boost::json::value& in, CodingPath& path) {
+    auto v = Codec<std::int64_t>::read(in, path);
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+        throw DecodingError::dataCorrupted(path, "The number " + std::to_string(v) + " does not fit a 32-bit integer.");
+    }
+    return static_cast<int>(v);
+}
+
+void Codec<double>::write(double v, boost::json::value& out) {
+    if (!std::isfinite(v)) {
+        throw EncodingError("A number that is not finite cannot be written as JSON.");
+    }
+    out = v;
+}
+
+double Codec<double>::read(const boost::json::value& in, CodingPath& path) {
+    if (in.is_number()) {
+        return in.to_number<double>();
+    }
+    mismatchOrMissing(in, path, "a number");
+}
+
+std::string Codec<std::string>::read(const boost::json::value& in, CodingPath& path) {
+    if (const auto* s = in.if_string()) {
+        return std::string(s->data(), s->size());
+    }
+    mismatchOrMissing(in, path, "a string");
+}
+
+} // namespace torvane::contracts

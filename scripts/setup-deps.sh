@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the project needs from Debian 12's packages.
+# Idempotent and quick when everything is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config clang-format clang-tidy git
+  # Qt 6.4 and its companions
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-networkauth-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qttest qml6-module-qtquick-templates
+  qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  # libraries
+  libboost1.81-dev libboost-json1.81-dev libcli11-dev libsnappy-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
+  dbus dbus-bin gnome-keyring chromium xvfb
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+# The stand-in runtime host runs under Node; any Node of 18 or later serves.
+if ! command -v node >/dev/null 2>&1; then
+  missing+=(nodejs)
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
