@@ -1,6 +1,8 @@
 #include "JsonCoding.h"
 
+#include <boost/json/parse.hpp>
 #include <limits>
+#include <stdexcept>
 
 namespace torvane::contracts {
 
@@ -65,21 +67,39 @@ const char* kindText(DecodingError::Kind kind) {
 
 } // namespace
 
-std::string CodingPath::text() const { return stepsText(steps_); }
+std::vector<CodingPath::Step> CodingPath::steps() const {
+    std::vector<Step> owned;
+    owned.reserve(steps_.size());
+    for (const auto& s : steps_) {
+        if (const auto* key = std::get_if<std::string_view>(&s)) {
+            owned.emplace_back(std::string(*key));
+        } else {
+            owned.emplace_back(std::get<std::size_t>(s));
+        }
+    }
+    return owned;
+}
+
+std::string CodingPath::text() const {
+    return stepsText(steps());
+}
 
 DecodingError::DecodingError(Kind kind, std::vector<CodingPath::Step> path, std::string description)
     : kind_(kind)
     , path_(std::move(path))
     , description_(std::move(description)) {
     std::string where = stepsText(path_);
-    message_ = std::string(kindText(kind_)) + " at " + (where.empty() ? std::string("the root") : where) +
-               ": " + description_;
+    message_ = std::string(kindText(kind_)) + " at " +
+               (where.empty() ? std::string("the root") : where) + ": " + description_;
 }
 
-std::string DecodingError::pathText() const { return stepsText(path_); }
+std::string DecodingError::pathText() const {
+    return stepsText(path_);
+}
 
 DecodingError DecodingError::keyNotFound(const CodingPath& path, std::string_view key) {
-    return {Kind::keyNotFound, path.steps(), "No value associated with key \"" + std::string(key) + "\"."};
+    return {Kind::keyNotFound, path.steps(),
+            "No value associated with key \"" + std::string(key) + "\"."};
 }
 
 DecodingError DecodingError::valueNotFound(const CodingPath& path, std::string_view expected) {
@@ -97,14 +117,19 @@ DecodingError DecodingError::dataCorrupted(const CodingPath& path, std::string d
     return {Kind::dataCorrupted, path.steps(), std::move(description)};
 }
 
+boost::json::parse_options parseOptions() {
+    boost::json::parse_options options;
+    options.max_depth = maxNestingDepth;
+    return options;
+}
+
 boost::json::value parseText(std::string_view text) {
     boost::system::error_code ec;
-    boost::json::parse_options options;
-    options.max_depth = 512; // real payloads stay far below; deeper text is refused, not overflowed
-    auto v = boost::json::parse(text, ec, {}, options);
+    auto v = boost::json::parse(text, ec, {}, parseOptions());
     if (ec) {
         CodingPath root;
-        throw DecodingError::dataCorrupted(root, "The given data was not valid JSON: " + ec.message());
+        throw DecodingError::dataCorrupted(root,
+                                           "The given data was not valid JSON: " + ec.message());
     }
     return v;
 }
@@ -130,7 +155,8 @@ std::int64_t Codec<std::int64_t>::read(const boost::json::value& in, CodingPath&
     if (const auto* d = in.if_double()) {
         // A whole number written with a fraction or an exponent (3.0, 3e0) is accepted.
         double whole = 0;
-        if (std::modf(*d, &whole) == 0.0 && *d >= -9223372036854775808.0 && *d < 9223372036854775808.0) {
+        if (std::modf(*d, &whole) == 0.0 && *d >= -9223372036854775808.0 &&
+            *d < 9223372036854775808.0) {
             return static_cast<std::int64_t>(*d);
         }
         throw DecodingError::dataCorrupted(path, "The number " + boost::json::serialize(in) +
@@ -142,7 +168,8 @@ std::int64_t Codec<std::int64_t>::read(const boost::json::value& in, CodingPath&
 int Codec<int>::read(const boost::json::value& in, CodingPath& path) {
     auto v = Codec<std::int64_t>::read(in, path);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-        throw DecodingError::dataCorrupted(path, "The number " + std::to_string(v) + " does not fit a 32-bit integer.");
+        throw DecodingError::dataCorrupted(path, "The number " + std::to_string(v) +
+                                                     " does not fit a 32-bit integer.");
     }
     return static_cast<int>(v);
 }
@@ -167,5 +194,56 @@ std::string Codec<std::string>::read(const boost::json::value& in, CodingPath& p
     }
     mismatchOrMissing(in, path, "a string");
 }
+
+double secondsSinceReferenceDate(Date date) {
+    return std::chrono::duration<double>(date - referenceDate).count();
+}
+
+Date dateFromSecondsSinceReferenceDate(double seconds) {
+    // Date counts nanoseconds in 64 bits from 1970: about 292 years either way.
+    constexpr double limit = 9.0e9; // seconds, comfortably inside that range from 2001
+    if (!std::isfinite(seconds) || seconds > limit || seconds < -limit) {
+        throw std::out_of_range("The time " + std::to_string(seconds) + " is out of range.");
+    }
+    const auto nanos = static_cast<std::int64_t>(std::llround(seconds * 1e9));
+    return referenceDate + std::chrono::nanoseconds(nanos);
+}
+
+void Codec<Date>::write(Date v, boost::json::value& out) {
+    out = secondsSinceReferenceDate(v);
+}
+
+Date Codec<Date>::read(const boost::json::value& in, CodingPath& path) {
+    if (!in.is_number()) {
+        mismatchOrMissing(in, path, "a number of seconds");
+    }
+    try {
+        return dateFromSecondsSinceReferenceDate(in.to_number<double>());
+    } catch (const std::out_of_range& e) {
+        throw DecodingError::dataCorrupted(path, e.what());
+    }
+}
+
+namespace detail {
+
+void failEnumRead(const boost::json::value& in, CodingPath& path, std::string_view enumName) {
+    if (const auto* s = in.if_string()) {
+        throw DecodingError::dataCorrupted(path, "Cannot initialize " + std::string(enumName) +
+                                                     " from invalid string value \"" +
+                                                     std::string(s->data(), s->size()) + "\".");
+    }
+    mismatchOrMissing(in, path, "a string");
+}
+
+void failRecordRead(const boost::json::value& in, CodingPath& path) {
+    mismatchOrMissing(in, path, "an object");
+}
+
+void failTooDeep(CodingPath& path) {
+    throw DecodingError::dataCorrupted(path, "The value nests deeper than " +
+                                                 std::to_string(maxNestingDepth) + " levels.");
+}
+
+} // namespace detail
 
 } // namespace torvane::contracts

@@ -7,8 +7,10 @@
 // Records and enumerations add theirs where they are declared; the two entry points
 // below are what the rest of the app calls.
 
-#include <boost/json.hpp>
-
+#include <boost/json/parse_options.hpp>
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -16,32 +18,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace torvane::contracts {
 
-// The keys and list positions from the root of the decoded value down to the failing one.
+// The keys and list positions from the root of the decoded value down to the one being read.
+// While reading, a key step only views the key (of the record's member list or of the JSON
+// being read); steps() makes owned copies for a failure to keep.
 class CodingPath {
 public:
     using Step = std::variant<std::string, std::size_t>;
+    using StepView = std::variant<std::string_view, std::size_t>;
 
-    void push(Step step) { steps_.push_back(std::move(step)); }
+    void push(StepView step) { steps_.push_back(step); }
     void pop() { steps_.pop_back(); }
-    const std::vector<Step>& steps() const { return steps_; }
+    std::size_t depth() const { return steps_.size(); }
+    std::vector<Step> steps() const;
     // "chats[3].title"; empty for the root.
     std::string text() const;
 
 private:
-    std::vector<Step> steps_;
+    std::vector<StepView> steps_;
 };
 
 // Keeps one step on the path for the scope of a nested read.
 class PathScope {
 public:
-    PathScope(CodingPath& path, CodingPath::Step step)
+    PathScope(CodingPath& path, CodingPath::StepView step)
         : path_(path) {
-        path_.push(std::move(step));
+        path_.push(step);
     }
     ~PathScope() { path_.pop(); }
     PathScope(const PathScope&) = delete;
@@ -97,6 +104,14 @@ concept Codable = requires(const T& v, boost::json::value& out, const boost::jso
     Codec<T>::write(v, out);
     { Codec<T>::read(in, path) } -> std::same_as<T>;
 };
+
+// How deep a decoded value may nest (objects and arrays counted alike). Deep enough for every
+// real payload, a knowledge tree hundreds of pages deep included, and shallow enough that the
+// recursive readers stay far inside a worker thread's stack.
+inline constexpr std::size_t maxNestingDepth = 2000;
+
+// Parser options that go with maxNestingDepth; whoever parses runtime text uses them.
+boost::json::parse_options parseOptions();
 
 // Entry points.
 template <Codable T>
@@ -212,6 +227,7 @@ template <class T>
 struct Codec<std::map<std::string, T>> {
     static void write(const std::map<std::string, T>& v, boost::json::value& out) {
         auto& obj = out.emplace_object();
+        obj.reserve(v.size());
         for (const auto& [k, e] : v) {
             Codec<T>::write(e, obj[k]);
         }
@@ -226,12 +242,12 @@ struct Codec<std::map<std::string, T>> {
         }
         std::map<std::string, T> result;
         for (const auto& kv : *obj) {
-            std::string key(kv.key());
+            const std::string_view key = kv.key();
             PathScope scope(path, key);
             if (kv.value().is_null()) {
                 throw DecodingError::valueNotFound(path, "value");
             }
-            result.insert_or_assign(std::move(key), Codec<T>::read(kv.value(), path));
+            result.insert_or_assign(std::string(key), Codec<T>::read(kv.value(), path));
         }
         return result;
     }
@@ -244,4 +260,127 @@ struct Codec<boost::json::value> {
     static boost::json::value read(const boost::json::value& in, CodingPath&) { return in; }
 };
 
+// ---- points in time --------------------------------------------------------
+
+// A point in time that travels as a JSON number: seconds (with fraction) since
+// 2001-01-01 00:00:00 UTC. Most times of the contract are ISO-8601 text instead and stay
+// std::string; only members typed Date use this form.
+using Date = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+// 2001-01-01 00:00:00 UTC.
+inline constexpr Date referenceDate{
+    std::chrono::sys_days{std::chrono::year{2001} / std::chrono::January / 1}};
+
+double secondsSinceReferenceDate(Date date);
+// Fails with std::out_of_range for a value that is not finite or lies beyond Date's range.
+Date dateFromSecondsSinceReferenceDate(double seconds);
+
+template <>
+struct Codec<Date> {
+    static void write(Date v, boost::json::value& out);
+    static Date read(const boost::json::value& in, CodingPath& path);
+};
+
+// ---- enumerations ----------------------------------------------------------
+
+template <class E>
+struct EnumEntry {
+    E value;
+    std::string_view string;
+};
+
+// Each enumeration of the contract specialises EnumTable with its name and one entry per
+// value, in declared order; the same table serves writing and reading.
+//   template <> struct EnumTable<ChatRole> {
+//       static constexpr std::string_view name = "ChatRole";
+//       static constexpr EnumEntry<ChatRole> entries[] = {{ChatRole::assistant, "assistant"}, ...};
+//   };
+template <class E>
+struct EnumTable;
+
+template <class E>
+concept ContractEnum = std::is_enum_v<E> && requires {
+    { EnumTable<E>::name } -> std::convertible_to<std::string_view>;
+    EnumTable<E>::entries;
+};
+
+// The JSON string of a value.
+template <ContractEnum E>
+constexpr std::string_view jsonString(E value) {
+    const auto& entries = EnumTable<E>::entries;
+    const auto index = static_cast<std::size_t>(value);
+    if (index < std::size(entries) && entries[index].value == value) {
+        return entries[index].string; // tables follow declaration order
+    }
+    for (const auto& e : entries) {
+        if (e.value == value) {
+            return e.string;
+        }
+    }
+    return {};
+}
+
+// The value whose JSON string is exactly `string` (letter case included), or none.
+template <ContractEnum E>
+constexpr std::optional<E> enumValue(std::string_view string) {
+    for (const auto& e : EnumTable<E>::entries) {
+        if (e.string == string) {
+            return e.value;
+        }
+    }
+    return std::nullopt;
+}
+
+// Every value, in declared order.
+template <ContractEnum E>
+std::vector<E> enumValues() {
+    std::vector<E> values;
+    for (const auto& e : EnumTable<E>::entries) {
+        values.push_back(e.value);
+    }
+    return values;
+}
+
+namespace detail {
+[[noreturn]] void failEnumRead(const boost::json::value& in, CodingPath& path,
+                               std::string_view enumName);
+}
+
+template <class E>
+requires ContractEnum<E>
+struct Codec<E, void> {
+    static void write(E v, boost::json::value& out) { out = jsonString(v); }
+    static E read(const boost::json::value& in, CodingPath& path) {
+        if (const auto* s = in.if_string()) {
+            if (auto v = enumValue<E>(std::string_view(s->data(), s->size()))) {
+                return *v;
+            }
+        }
+        detail::failEnumRead(in, path, EnumTable<E>::name);
+    }
+};
+
+// ---- records ---------------------------------------------------------------
+
+// A record declares its members once with TORVANE_DESCRIBE_RECORD (below): that list drives
+// writing, strict reading and equality. The templates behind RecordCodec are defined in
+// RecordCoding.h and instantiated in each record family's .cpp, so a record header stays cheap
+// to include.
+template <class T>
+struct RecordCodec {
+    static void write(const T& value, boost::json::value& out);
+    static T read(const boost::json::value& in, CodingPath& path);
+};
+
 } // namespace torvane::contracts
+
+#include <boost/describe/class.hpp>
+
+// Names the members of a record, in declared order, and makes the record codable. Use it
+// right after the struct, in the struct's namespace (torvane::contracts).
+#define TORVANE_DESCRIBE_RECORD(Record, Members)                                                   \
+    BOOST_DESCRIBE_STRUCT(Record, (), Members)                                                     \
+    template <>                                                                                    \
+    struct Codec<Record> : RecordCodec<Record> {};
+
+namespace torvane::contracts {} // namespace torvane::contracts

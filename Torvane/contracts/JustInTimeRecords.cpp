@@ -1,0 +1,24 @@
+#include "Torvane/contracts/JustInTimeRecords.h"
+
+#include "Torvane/contracts/RecordCoding.h"
+
+namespace torvane::contracts {
+
+TORVANE_DEFINE_RECORD(JustInTimeBox)
+TORVANE_DEFINE_RECORD(JustInTimeGroup)
+TORVANE_DEFINE_RECORD(JustInTimeElement)
+TORVANE_DEFINE_RECORD(SuggestionInputEvent)
+TORVANE_DEFINE_RECORD(JustInTimeMarked)
+TORVANE_DEFINE_RECORD(SuggestionInputWindow)
+TORVANE_DEFINE_RECORD(SuggestionInput)
+TORVANE_DEFINE_RECORD(SuggestionInputScreenshot)
+TORVANE_DEFINE_RECORD(SuggestionInputKeep)
+TORVANE_DEFINE_RECORD(JustInTimeParameters)
+TORVANE_DEFINE_RECORD(JustInTimeDebug)
+TORVANE_DEFINE_RECORD(JustInTimeAnnotation)
+TORVANE_DEFINE_RECORD(JustInTimeSuggestion)
+TORVANE_DEFINE_RECORD(JustInTimeResult)
+TORVANE_DEFINE_RECORD(JustInTimeAcceptParameters)
+TORVANE_DEFINE_RECORD(JustInTimeCloseParameters)
+
+} // namespace torvane::contracts

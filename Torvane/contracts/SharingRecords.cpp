@@ -1,0 +1,12 @@
+#include "Torvane/contracts/SharingRecords.h"
+
+#include "Torvane/contracts/RecordCoding.h"
+
+namespace torvane::contracts {
+
+TORVANE_DEFINE_RECORD(ChatShare)
+TORVANE_DEFINE_RECORD(ChatShareImportResult)
+TORVANE_DEFINE_RECORD(ChatShareCreateParameters)
+TORVANE_DEFINE_RECORD(ChatShareImportParameters)
+
+} // namespace torvane::contracts

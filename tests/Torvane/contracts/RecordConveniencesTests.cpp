@@ -1,0 +1,246 @@
+// What the records offer beyond their members: titles, answer forms, patches and merges.
+
+#include "Torvane/contracts/BrowserRecords.h"
+#include "Torvane/contracts/ChatListRecords.h"
+#include "Torvane/contracts/ChatRecords.h"
+#include "Torvane/contracts/ExecutionRecords.h"
+#include "Torvane/contracts/HomeFolderRecords.h"
+
+#include <gtest/gtest.h>
+
+namespace torvane::contracts {
+namespace {
+
+TEST(ExecutionRecords, TitleIsTheResultLabelOnlyForASucceededRun) {
+    Execution run{.status = ExecutionStatus::running, .suggestionTitle = "Plan the trip"};
+    run.result = ExecutionResult{.kind = ResultKindEnum::text, .label = "Trip plan"};
+    EXPECT_EQ(run.title(), "Plan the trip");
+    run.status = ExecutionStatus::succeeded;
+    EXPECT_EQ(run.title(), "Trip plan");
+    run.result->label.reset();
+    EXPECT_EQ(run.title(), "Plan the trip");
+    EXPECT_TRUE(isActive(ExecutionStatus::pending));
+    EXPECT_FALSE(isActive(ExecutionStatus::failed));
+}
+
+TEST(ChatListRecords, AnswerFormFollowsAccessAndTheNonBlankOptions) {
+    using Kind = ExecutionInputRequest::AnswerForm::Kind;
+    struct Case {
+        std::optional<OperationPoint> access;
+        std::optional<std::vector<std::string>> options;
+        Kind kind;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {OperationPoint::browserUse, std::vector<std::string>{"a", "b"}, Kind::accessGrant, {}},
+        {std::nullopt, std::nullopt, Kind::freeAnswer, {}},
+        {std::nullopt, std::vector<std::string>{}, Kind::freeAnswer, {}},
+        {std::nullopt, std::vector<std::string>{" ", "\n\t"}, Kind::freeAnswer, {}},
+        {std::nullopt,
+         std::vector<std::string>{"  ", " Tomorrow\n"},
+         Kind::proposedValue,
+         {"Tomorrow"}},
+        {std::nullopt, std::vector<std::string>{"Yes", "", "No "}, Kind::choice, {"Yes", "No"}},
+    };
+    for (const auto& c : cases) {
+        const ExecutionInputRequest request{.access = c.access, .options = c.options};
+        const auto form = request.answerForm();
+        EXPECT_EQ(form.kind, c.kind);
+        EXPECT_EQ(form.options, c.left);
+    }
+}
+
+ChatActivityEntry step(std::string id, std::string text) {
+    return {.detail = "",
+            .group = "g",
+            .icon = "i",
+            .id = std::move(id),
+            .kind = ChatActivityEntryKind::action,
+            .status = BrowserTaskStatus::running,
+            .text = std::move(text)};
+}
+
+TEST(ChatListRecords, ActivityMergeKeepsTheTurnAndReplacesStepsInPlace) {
+    const ChatActivity held{.clientMessageId = "A",
+                            .entries = {step("1", "one"), step("2", "two")},
+                            .status = BrowserTaskStatus::running};
+    // Another turn replaces the held activity.
+    const ChatActivity otherTurn{
+        .clientMessageId = "B", .entries = {}, .status = BrowserTaskStatus::completed};
+    EXPECT_EQ(held.merging(otherTurn), otherTurn);
+    // The same turn without entries keeps the steps and takes the status.
+    const auto statusOnly =
+        held.merging({.clientMessageId = "A", .entries = {}, .status = BrowserTaskStatus::failed});
+    EXPECT_EQ(statusOnly.entries, held.entries);
+    EXPECT_EQ(statusOnly.status, BrowserTaskStatus::failed);
+    // Newer steps replace theirs in place; new ones follow.
+    const auto merged = held.merging({.clientMessageId = "A",
+                                      .entries = {step("3", "three"), step("1", "ONE")},
+                                      .status = BrowserTaskStatus::completed});
+    ASSERT_EQ(merged.entries.size(), 3u);
+    EXPECT_EQ(merged.entries[0].text, "ONE");
+    EXPECT_EQ(merged.entries[1].text, "two");
+    EXPECT_EQ(merged.entries[2].text, "three");
+}
+
+ChatSummary summary(std::string id, std::string title = "") {
+    return {.createdAt = "t",
+            .id = std::move(id),
+            .messageCount = 0,
+            .textedAt = {},
+            .title = std::move(title),
+            .updatedAt = "t"};
+}
+
+std::vector<std::string> ids(const ChatSnapshot& s) {
+    std::vector<std::string> out;
+    for (const auto& c : s.chats) {
+        out.push_back(c.id);
+    }
+    return out;
+}
+
+TEST(ChatListRecords, PatchKeepsOrderReplacesInPlaceAndAppendsNewChats) {
+    const ThreadState idle{.canStop = false,
+                           .controls = ThreadControls::reply,
+                           .kind = ThreadKind::chat,
+                           .phase = ThreadPhase::idle};
+    ChatSnapshot held{.chats = {summary("a"), summary("b"), summary("c")}};
+    held.threads = {{"a", idle}, {"b", idle}};
+    held.status.failures = {{"a", "old"}};
+    held.status.activity = {
+        {"a",
+         {.clientMessageId = "A",
+          .entries = {step("1", "one")},
+          .status = BrowserTaskStatus::running}},
+        {"b", {.clientMessageId = "B", .entries = {}, .status = BrowserTaskStatus::running}}};
+
+    ChatPatch patch{.chats = {summary("d"), summary("b", "new b")}, .removed = {"a"}};
+    patch.threads = {{"d", idle}};
+    // Without a status the tables stay.
+    auto next = held.applying(patch);
+    EXPECT_EQ(ids(next), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(next.chats[0].title, "new b");
+    EXPECT_EQ(next.threads.size(), 2u);
+    EXPECT_TRUE(next.threads.contains("b") && next.threads.contains("d"));
+    EXPECT_EQ(next.status, held.status);
+
+    // With a status: failures and progress replaced whole, activity merged per chat, chats
+    // missing from the patch's table lose theirs.
+    patch.status = ChatStatus{};
+    patch.status->activity = {{"a",
+                               {.clientMessageId = "A",
+                                .entries = {step("2", "two")},
+                                .status = BrowserTaskStatus::completed}}};
+    next = held.applying(patch);
+    EXPECT_TRUE(next.status.failures.empty());
+    ASSERT_EQ(next.status.activity.size(), 1u);
+    EXPECT_EQ(next.status.activity.at("a").entries.size(), 2u);
+    EXPECT_EQ(next.status.activity.at("a").status, BrowserTaskStatus::completed);
+}
+
+TEST(ChatListRecords, SummaryRebuildsItsSuggestion) {
+    auto s = summary("a");
+    EXPECT_FALSE(s.suggestion());
+    s.suggestionUpdatedAt = "u";
+    s.suggestionRepeats = "weekly";
+    s.entries = {
+        {.createdAt = "t", .kind = FluffyKind::suggestion, .revision = 1, .shortLabel = "Draft"}};
+    const auto suggestion = s.suggestion();
+    ASSERT_TRUE(suggestion);
+    EXPECT_EQ(suggestion->updatedAt, "u");
+    EXPECT_EQ(suggestion->repeats, "weekly");
+    EXPECT_EQ(suggestion->revisions, s.entries);
+}
+
+TEST(ChatRecords, SharedMessagesAreTheRecordMessagesAmongTheSharedEntries) {
+    const auto message = [](std::string id) {
+        return ChatEntry{.kind = PurpleKind::message,
+                         .message = Message(ChatMessage{.capturedLocalTime = "",
+                                                        .createdAt = "t",
+                                                        .id = std::move(id),
+                                                        .role = ChatRole::user,
+                                                        .text = "x"})};
+    };
+    Chat chat{.entries = {message("m1"),
+                          {.kind = PurpleKind::message, .message = Message("text form")},
+                          {.kind = PurpleKind::suggestion},
+                          message("m2"),
+                          message("m3")}};
+    EXPECT_TRUE(chat.sharedMessageIds().empty());
+    chat.sharedEntries = 0;
+    EXPECT_TRUE(chat.sharedMessageIds().empty());
+    chat.sharedEntries = 4;
+    EXPECT_EQ(chat.sharedMessageIds(), (std::vector<std::string>{"m1", "m2"}));
+    chat.sharedEntries = 99;
+    EXPECT_EQ(chat.sharedMessageIds(), (std::vector<std::string>{"m1", "m2", "m3"}));
+    chat.sharedEntries = -1;
+    EXPECT_TRUE(chat.sharedMessageIds().empty());
+}
+
+TEST(BrowserRecords, InstalledAndAccessFollowEnabledAndState) {
+    struct Case {
+        bool enabled;
+        BrowserConnectionState state;
+        bool installed, access;
+    };
+    const Case cases[] = {
+        {true, BrowserConnectionState::ready, true, true},
+        {true, BrowserConnectionState::disconnected, true, true},
+        {false, BrowserConnectionState::ready, false, false},
+        {true, BrowserConnectionState::error, false, true},
+        {true, BrowserConnectionState::needsExtension, false, false},
+        {true, BrowserConnectionState::disabled, false, true},
+    };
+    for (const auto& c : cases) {
+        const BrowserConnectionSnapshot s{.enabled = c.enabled, .profiles = {}, .state = c.state};
+        EXPECT_EQ(s.extensionInstalled(), c.installed) << jsonString(c.state);
+        EXPECT_EQ(s.grantsBrowserAccess(), c.access) << jsonString(c.state);
+    }
+}
+
+TEST(BrowserRecords, ProfileArgumentOnlyForDefaultAndNumberedProfiles) {
+    EXPECT_EQ(BrowserProfileParameters{.profile = "Default"}.profileArgument(),
+              "--profile-directory=Default");
+    EXPECT_EQ(BrowserProfileParameters{.profile = "Profile 3"}.profileArgument(),
+              "--profile-directory=Profile 3");
+    EXPECT_FALSE(BrowserProfileParameters{.profile = "Work"}.profileArgument());
+    EXPECT_FALSE(BrowserProfileParameters{.profile = "Profile"}.profileArgument());
+}
+
+TEST(BrowserRecords, PageAndScreenRectanglesConvertBothWays) {
+    // A window 1000 wide at (100, 50), 800 high: its bottom is at 850. The viewport is 500 wide
+    // and 600 high, so one CSS pixel is 2 points and the viewport starts at 850 - 1200 = -350.
+    const JustInTimeBox frame{.height = 800, .width = 1000, .x = 100, .y = 50};
+    const BrowserViewport viewport{.height = 600, .width = 500};
+    const BrowserPageRect page{.height = 10, .width = 20, .x = 5, .y = 300};
+    const auto screen = pageRectOnScreen(page, frame, viewport);
+    EXPECT_EQ(screen, (JustInTimeBox{.height = 20, .width = 40, .x = 110, .y = 250}));
+    EXPECT_EQ(screenRectOnPage(screen, frame, viewport), page);
+    // A viewport without width scales by 1.
+    EXPECT_EQ(pageScale(frame, BrowserViewport{.height = 600, .width = 0}), 1.0);
+}
+
+TEST(HomeFolderRecords, SignatureSortsFolderTextsAndTheBookInForceFollowsTheMode) {
+    HomeFolderBook book{
+        .classifiedFor = "",
+        .folders = {{.color = 1, .description = "Bills", .id = "b", .name = "Money"},
+                    {.color = 2, .id = "a", .name = "Work"}}};
+    EXPECT_EQ(book.folderSignature(), "a=Work=|b=Money=Bills");
+    EXPECT_FALSE(book.classificationIsCurrent());
+    book.classifiedFor = "a=Work=|b=Money=Bills";
+    EXPECT_TRUE(book.classificationIsCurrent());
+    EXPECT_EQ(HomeFolderBook{}.folderSignature(), "");
+
+    HomeFoldersSnapshot snapshot{
+        .folderMode = HomeFolderMode::auto_, .manual = book, .revision = 1};
+    EXPECT_TRUE(snapshot.isEnabled());
+    EXPECT_EQ(snapshot.bookInForce(), HomeFolderBook{});
+    snapshot.folderMode = HomeFolderMode::manual;
+    EXPECT_EQ(snapshot.bookInForce(), book);
+    snapshot.enabled = false;
+    EXPECT_FALSE(snapshot.isEnabled());
+}
+
+} // namespace
+} // namespace torvane::contracts
