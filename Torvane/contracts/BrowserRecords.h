@@ -135,20 +135,6 @@ struct BrowserProfileParameters {
 };
 TORVANE_DESCRIBE_RECORD(BrowserProfileParameters, (onlyIfClosed, profile))
 
-// What opened or closed the dock, as interface events report it.
-enum class DockToggleTrigger { attention, dockButton, menuBar, modifierDoubleTap, playground };
-template <>
-struct EnumTable<DockToggleTrigger> {
-    static constexpr std::string_view name = "DockToggleTrigger";
-    static constexpr EnumEntry<DockToggleTrigger> entries[] = {
-        {DockToggleTrigger::attention, "attention"},
-        {DockToggleTrigger::dockButton, "dock_button"},
-        {DockToggleTrigger::menuBar, "menu_bar"},
-        {DockToggleTrigger::modifierDoubleTap, "modifier_double_tap"},
-        {DockToggleTrigger::playground, "playground"},
-    };
-};
-
 // A rectangle of a page in CSS pixels, from the viewport's top-left corner, y growing downward.
 struct BrowserPageRect {
     double height = 0;

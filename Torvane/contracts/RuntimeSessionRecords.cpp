@@ -5,5 +5,7 @@
 namespace torvane::contracts {
 
 TORVANE_DEFINE_RECORD(DeviceIdentity)
+TORVANE_DEFINE_RECORD(RuntimeConfiguration)
+TORVANE_DEFINE_RECORD(RuntimeSessionParameters)
 
 } // namespace torvane::contracts

@@ -1,5 +1,5 @@
 #pragma once
-// Share links of chats: creating, listing and importing them.
+// Share links of chats, messages and artifact revisions, and importing a shared chat.
 
 #include "Torvane/contracts/JsonCoding.h"
 
@@ -11,10 +11,12 @@
 
 namespace torvane::contracts {
 
-// A share link of a chat: result of "chatShares.create", element of "chatShares.list".
+// A share link of a chat or part of it: result of "chatShares.create", element of
+// "chatShares.list".
 struct ChatShare {
     std::string chatId;
     std::string createdAt;
+    // Absent for a link of the whole chat
     std::optional<std::string> messageId{};
     std::string shareId;
     std::string url;
@@ -23,7 +25,7 @@ struct ChatShare {
 };
 TORVANE_DESCRIBE_RECORD(ChatShare, (chatId, createdAt, messageId, shareId, url))
 
-// The result of "chatShares.import": the chat made from the share.
+// The result of "chatShares.import": the chat that holds the shared conversation.
 struct ChatShareImportResult {
     std::string chatId;
 
@@ -35,7 +37,9 @@ TORVANE_DESCRIBE_RECORD(ChatShareImportResult, (chatId))
 struct ChatShareCreateParameters {
     std::optional<std::string> author{};
     std::string chatId;
+    // The first message of a shared part; absent for the whole chat
     std::optional<std::string> messageId{};
+    // With messageId: the last message of the shared part
     std::optional<std::string> throughMessageId{};
 
     friend bool operator==(const ChatShareCreateParameters&, const ChatShareCreateParameters&);
@@ -50,5 +54,41 @@ struct ChatShareImportParameters {
     friend bool operator==(const ChatShareImportParameters&, const ChatShareImportParameters&);
 };
 TORVANE_DESCRIBE_RECORD(ChatShareImportParameters, (key, shareId))
+
+// Parameters of "executions.artifactPath" and "shares.create".
+struct ArtifactPathParameters {
+    std::string chatId;
+    std::int64_t revision = 0;
+
+    friend bool operator==(const ArtifactPathParameters&, const ArtifactPathParameters&);
+};
+TORVANE_DESCRIBE_RECORD(ArtifactPathParameters, (chatId, revision))
+
+// A share link of an artifact revision.
+struct ArtifactShare {
+    std::string chatId;
+    std::int64_t revision = 0;
+    std::string shareId;
+    std::string url;
+
+    friend bool operator==(const ArtifactShare&, const ArtifactShare&);
+};
+TORVANE_DESCRIBE_RECORD(ArtifactShare, (chatId, revision, shareId, url))
+
+// Parameters of "shares.list".
+struct SharesListParameters {
+    std::string chatId;
+
+    friend bool operator==(const SharesListParameters&, const SharesListParameters&);
+};
+TORVANE_DESCRIBE_RECORD(SharesListParameters, (chatId))
+
+// Parameters of "chatShares.revoke" and "shares.revoke".
+struct ShareIDParameters {
+    std::string shareId;
+
+    friend bool operator==(const ShareIDParameters&, const ShareIDParameters&);
+};
+TORVANE_DESCRIBE_RECORD(ShareIDParameters, (shareId))
 
 } // namespace torvane::contracts

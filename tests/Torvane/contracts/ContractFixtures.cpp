@@ -1,14 +1,24 @@
 #include "ContractFixtures.h"
 
+#include "Torvane/contracts/AccessRecords.h"
 #include "Torvane/contracts/BrowserRecords.h"
 #include "Torvane/contracts/ChatCallRecords.h"
 #include "Torvane/contracts/ChatListRecords.h"
 #include "Torvane/contracts/ChatRecords.h"
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/contracts/HomeFolderRecords.h"
+#include "Torvane/contracts/InterfaceEventRecords.h"
 #include "Torvane/contracts/JustInTimeRecords.h"
+#include "Torvane/contracts/KnowledgeRecords.h"
+#include "Torvane/contracts/MeetingRecords.h"
+#include "Torvane/contracts/PhoneRecords.h"
+#include "Torvane/contracts/PrivacyRecords.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SharingRecords.h"
+#include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/contracts/SuggestionRequestRecords.h"
+#include "Torvane/contracts/SyncedFolderRecords.h"
+#include "Torvane/contracts/WorkspaceRecords.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -58,7 +68,6 @@ const std::map<std::string, ContractType>& registry() {
         CONTRACT_TYPE(BrowserSnapshot),
         CONTRACT_TYPE(BrowserTaskParameters),
         CONTRACT_TYPE(BrowserProfileParameters),
-        CONTRACT_TYPE(DockToggleTrigger),
         CONTRACT_TYPE(BrowserPageRect),
         CONTRACT_TYPE(BrowserViewport),
         CONTRACT_TYPE(BrowserPageCanvas),
@@ -170,6 +179,94 @@ const std::map<std::string, ContractType>& registry() {
         CONTRACT_TYPE(JustInTimeResult),
         CONTRACT_TYPE(JustInTimeAcceptParameters),
         CONTRACT_TYPE(JustInTimeCloseParameters),
+        // Meetings.
+        CONTRACT_TYPE(MeetingAudio),
+        CONTRACT_TYPE(MeetingTranscribeParameters),
+        CONTRACT_TYPE(MeetingIDParameters),
+        CONTRACT_TYPE(MeetingUpdate),
+        CONTRACT_TYPE(MeetingNotes),
+        CONTRACT_TYPE(RecordedMeeting),
+        CONTRACT_TYPE(MeetingsSnapshot),
+        // Knowledge.
+        CONTRACT_TYPE(RoruzJob),
+        CONTRACT_TYPE(AgentBackend),
+        CONTRACT_TYPE(RoruzStatus),
+        CONTRACT_TYPE(RoruzTreeNode),
+        CONTRACT_TYPE(RoruzSnapshot),
+        CONTRACT_TYPE(RoruzPageParameters),
+        CONTRACT_TYPE(RoruzPage),
+        // Access.
+        CONTRACT_TYPE(OperationPointAccessSnapshotKind),
+        CONTRACT_TYPE(OperationPointParameters),
+        CONTRACT_TYPE(OperationPointAccessSnapshot),
+        // Phone.
+        CONTRACT_TYPE(PhoneState),
+        CONTRACT_TYPE(PhoneSnapshot),
+        CONTRACT_TYPE(PhoneConfirmParameters),
+        // Privacy.
+        CONTRACT_TYPE(PrivacyEntryKind),
+        CONTRACT_TYPE(PrivacyActivityOutcome),
+        CONTRACT_TYPE(PrivacyEntry),
+        CONTRACT_TYPE(PrivacyActivity),
+        CONTRACT_TYPE(PrivacySnapshot),
+        CONTRACT_TYPE(PrivacySetExcludedParameters),
+        CONTRACT_TYPE(PrivacyRemoveEntryParameters),
+        // Runtime configuration and session.
+        CONTRACT_TYPE(RuntimeConfiguration),
+        CONTRACT_TYPE(RuntimeSessionParameters),
+        // Artifact shares.
+        CONTRACT_TYPE(ArtifactPathParameters),
+        CONTRACT_TYPE(ArtifactShare),
+        CONTRACT_TYPE(SharesListParameters),
+        CONTRACT_TYPE(ShareIDParameters),
+        // Suggestion feed and requests.
+        CONTRACT_TYPE(InferenceBackend),
+        CONTRACT_TYPE(SuggestionClose),
+        CONTRACT_TYPE(SuggestionKind),
+        CONTRACT_TYPE(SuggestionPhase),
+        CONTRACT_TYPE(SuggestionStatus),
+        CONTRACT_TYPE(SuggestionState),
+        CONTRACT_TYPE(Suggestion),
+        CONTRACT_TYPE(AutoRun),
+        CONTRACT_TYPE(SlowSchedule),
+        CONTRACT_TYPE(SuggestionReasoning),
+        CONTRACT_TYPE(SuggestionPrefill),
+        CONTRACT_TYPE(SuggestionsSnapshot),
+        CONTRACT_TYPE(SuggestionFeedbackReaction),
+        CONTRACT_TYPE(PlantedSuggestion),
+        CONTRACT_TYPE(SuggestionCloseParameters),
+        CONTRACT_TYPE(SuggestionFeedbackInput),
+        CONTRACT_TYPE(SuggestionOnboardingParameters),
+        CONTRACT_TYPE(SuggestionShowOnPhoneParameters),
+        CONTRACT_TYPE(SuggestionPlantParameters),
+        // Synced folders and time back.
+        CONTRACT_TYPE(SyncedFolderKind),
+        CONTRACT_TYPE(SyncedFolderState),
+        CONTRACT_TYPE(SyncedFolder),
+        CONTRACT_TYPE(AppFolderStatus),
+        CONTRACT_TYPE(SyncedFoldersSnapshot),
+        CONTRACT_TYPE(SyncedFoldersAddParameters),
+        CONTRACT_TYPE(SyncedFolderParameters),
+        CONTRACT_TYPE(TimeBackIdea),
+        CONTRACT_TYPE(TimeBackIdeas),
+        // Interface events and version flags.
+        CONTRACT_TYPE(Event),
+        CONTRACT_TYPE(DockToggleTrigger),
+        CONTRACT_TYPE(OverlayDismissMethod),
+        CONTRACT_TYPE(UIEventParameters),
+        CONTRACT_TYPE(JustInTimeShows),
+        CONTRACT_TYPE(VersionFlags),
+        // Workspace.
+        CONTRACT_TYPE(WorkspaceObserver),
+        CONTRACT_TYPE(WorkspaceWriteGrant),
+        CONTRACT_TYPE(WorkspaceState),
+        CONTRACT_TYPE(WorkspaceConnectState),
+        CONTRACT_TYPE(WorkspaceDeliveryMode),
+        CONTRACT_TYPE(WorkspaceObserverStatus),
+        CONTRACT_TYPE(WorkspaceSnapshot),
+        CONTRACT_TYPE(WorkspaceConnectResult),
+        CONTRACT_TYPE(WorkspaceConnectParameters),
+        CONTRACT_TYPE(WorkspaceWriteGrantParameters),
     };
     return types;
 }

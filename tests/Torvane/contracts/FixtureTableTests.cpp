@@ -58,7 +58,10 @@ TEST_P(FixtureTable, RefusesEveryBadInputWithItsKindAndPath) {
 
 INSTANTIATE_TEST_SUITE_P(Families, FixtureTable,
                          ::testing::Values("browser", "chats", "chatCalls", "executions",
-                                           "homeFolders", "justInTime"),
+                                           "homeFolders", "justInTime", "meetings", "knowledge",
+                                           "access", "phone", "privacy", "session", "sharing",
+                                           "suggestions", "syncedFolders", "interfaceEvents",
+                                           "workspace"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

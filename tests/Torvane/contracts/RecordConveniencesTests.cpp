@@ -1,11 +1,18 @@
 // What the records offer beyond their members: titles, answer forms, patches and merges.
 
+#include "Torvane/contracts/AccessRecords.h"
 #include "Torvane/contracts/BrowserRecords.h"
 #include "Torvane/contracts/ChatListRecords.h"
 #include "Torvane/contracts/ChatRecords.h"
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/contracts/HomeFolderRecords.h"
+#include "Torvane/contracts/InterfaceEventRecords.h"
+#include "Torvane/contracts/KnowledgeRecords.h"
+#include "Torvane/contracts/MeetingRecords.h"
+#include "Torvane/contracts/PrivacyRecords.h"
+#include "Torvane/contracts/SuggestionRecords.h"
 
+#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 namespace torvane::contracts {
@@ -240,6 +247,85 @@ TEST(HomeFolderRecords, SignatureSortsFolderTextsAndTheBookInForceFollowsTheMode
     EXPECT_EQ(snapshot.bookInForce(), book);
     snapshot.enabled = false;
     EXPECT_FALSE(snapshot.isEnabled());
+}
+
+TEST(AccessRecords, RequiredTravelsUnderItsOwnKeyAndDrivesTheAccessAction) {
+    const OperationPointAccessSnapshot answer{.granted = false,
+                                              .kind = OperationPointAccessSnapshotKind::google,
+                                              .operationPoint = OperationPoint::googleSheets,
+                                              .operationPointAccessSnapshotRequired = true};
+    EXPECT_EQ(encode(answer), boost::json::parse(R"({"granted":false,"kind":"google",
+        "operationPoint":"google_sheets","required":true})"));
+    EXPECT_TRUE(answer.needsAccessAction());
+    auto granted = answer;
+    granted.granted = true;
+    EXPECT_FALSE(granted.needsAccessAction());
+    auto notRequired = answer;
+    notRequired.operationPointAccessSnapshotRequired = false;
+    EXPECT_FALSE(notRequired.needsAccessAction());
+
+    EXPECT_EQ(requiredWriteGrant(OperationPoint::gmail), WorkspaceWriteGrant::gmail);
+    EXPECT_EQ(requiredWriteGrant(OperationPoint::googleCalendar), WorkspaceWriteGrant::calendar);
+    for (auto point : {OperationPoint::googleDocs, OperationPoint::googleDrive,
+                       OperationPoint::googleSheets, OperationPoint::googleSlides}) {
+        EXPECT_EQ(requiredWriteGrant(point), WorkspaceWriteGrant::driveSuite);
+    }
+    EXPECT_FALSE(requiredWriteGrant(OperationPoint::browserUse));
+}
+
+TEST(MeetingRecords, NotesInEffectFollowTheSummaryWhenAbsent) {
+    RecordedMeeting meeting{.endedAtMs = 2, .recordingId = "R", .startedAtMs = 1};
+    EXPECT_EQ(meeting.notesInEffect(), MeetingNotes::waiting);
+    meeting.summary = "We agreed.";
+    EXPECT_EQ(meeting.notesInEffect(), MeetingNotes::done);
+    meeting.notes = MeetingNotes::off;
+    EXPECT_EQ(meeting.notesInEffect(), MeetingNotes::off);
+    EXPECT_EQ(encode(meeting).as_object().at("notes"), "off");
+    EXPECT_TRUE(isFinal(MeetingNotes::none));
+    EXPECT_FALSE(isFinal(MeetingNotes::off));
+}
+
+TEST(KnowledgeRecords, ANodeWithChildrenIsAFolderEvenWhenEmpty) {
+    const auto page = decodeText<RoruzTreeNode>(R"({"name":"a","path":"a.md"})");
+    const auto folder = decodeText<RoruzTreeNode>(R"({"name":"a","path":"a","children":[]})");
+    EXPECT_FALSE(page.isFolder());
+    EXPECT_TRUE(folder.isFolder());
+    EXPECT_NE(page, folder);
+}
+
+TEST(PrivacyRecords, ActivityLineNamesTheFirstSubjectPresent) {
+    PrivacyActivity activity{.id = "a",
+                             .outcome = PrivacyActivityOutcome::blocked,
+                             .reason = "Password field",
+                             .timestamp = "t"};
+    EXPECT_EQ(activity.line(), "Password field");
+    activity.bundleId = "com.bank";
+    EXPECT_EQ(activity.line(), "com.bank \u00B7 Password field");
+    activity.appName = "Bank";
+    activity.website = "bank.example";
+    EXPECT_EQ(activity.line(), "bank.example \u00B7 Password field");
+}
+
+TEST(SuggestionRecords, EventsUntilNextQueryNeverGoBelowZero) {
+    SuggestionsSnapshot snapshot{.eventThreshold = 20, .pendingEventCount = 5};
+    EXPECT_EQ(snapshot.eventsUntilNextQuery(), 15);
+    snapshot.pendingEventCount = 25;
+    EXPECT_EQ(snapshot.eventsUntilNextQuery(), 0);
+}
+
+TEST(InterfaceEventRecords, VersionFlagsReadLenientlyAndBecomeAnalyticsProperties) {
+    const auto window = boost::json::parse(R"({"justInTimeShows":"window","other":1})");
+    EXPECT_EQ(lenientVersionFlags(&window), VersionFlags{JustInTimeShows::window});
+    for (const char* bad : {R"({"justInTimeShows":"inline"})", "{}", "[]", "null", "7"}) {
+        const auto flags = boost::json::parse(bad);
+        EXPECT_FALSE(lenientVersionFlags(&flags)) << bad;
+    }
+    EXPECT_FALSE(lenientVersionFlags(nullptr));
+    // The strict reader still fails on the same flags.
+    EXPECT_THROW(decodeText<VersionFlags>(R"({"justInTimeShows":"inline"})"), DecodingError);
+
+    EXPECT_EQ(analyticsProperties(VersionFlags{JustInTimeShows::list}),
+              (std::map<std::string, std::string>{{"flag_justInTimeShows", "list"}}));
 }
 
 } // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// Interface events reported to the runtime, and the feature flags of the runtime version.
+
+#include "Torvane/contracts/ChatCallRecords.h"
+#include "Torvane/contracts/JsonCoding.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvane::contracts {
+
+// The interface event reported.
+enum class Event { dockToggled, overlayDismissed, privacyActivityToggled, privacyViewed };
+template <>
+struct EnumTable<Event> {
+    static constexpr std::string_view name = "Event";
+    static constexpr EnumEntry<Event> entries[] = {
+        {Event::dockToggled, "dock_toggled"},
+        {Event::overlayDismissed, "overlay_dismissed"},
+        {Event::privacyActivityToggled, "privacy_activity_toggled"},
+        {Event::privacyViewed, "privacy_viewed"},
+    };
+};
+
+// What made the dock toggle.
+enum class DockToggleTrigger { attention, dockButton, menuBar, modifierDoubleTap, playground };
+template <>
+struct EnumTable<DockToggleTrigger> {
+    static constexpr std::string_view name = "DockToggleTrigger";
+    static constexpr EnumEntry<DockToggleTrigger> entries[] = {
+        {DockToggleTrigger::attention, "attention"},
+        {DockToggleTrigger::dockButton, "dock_button"},
+        {DockToggleTrigger::menuBar, "menu_bar"},
+        {DockToggleTrigger::modifierDoubleTap, "modifier_double_tap"},
+        {DockToggleTrigger::playground, "playground"},
+    };
+};
+
+// How a card went away.
+enum class OverlayDismissMethod { closeButton, dockHidden, escape, minimize, timeout };
+template <>
+struct EnumTable<OverlayDismissMethod> {
+    static constexpr std::string_view name = "OverlayDismissMethod";
+    static constexpr EnumEntry<OverlayDismissMethod> entries[] = {
+        {OverlayDismissMethod::closeButton, "close_button"},
+        {OverlayDismissMethod::dockHidden, "dock_hidden"},
+        {OverlayDismissMethod::escape, "escape"},
+        {OverlayDismissMethod::minimize, "minimize"},
+        {OverlayDismissMethod::timeout, "timeout"},
+    };
+};
+
+// Parameters of "analytics.track"; members in declared order, which is not alphabetical.
+struct UIEventParameters {
+    Event event{};
+    std::optional<bool> expanded{};
+    std::optional<DockToggleTrigger> trigger{};
+    std::optional<bool> visible{};
+    std::optional<std::string> chatId{};
+    std::optional<OverlayDismissMethod> method{};
+    std::optional<SuggestionSurface> surface{};
+
+    friend bool operator==(const UIEventParameters&, const UIEventParameters&);
+};
+TORVANE_DESCRIBE_RECORD(UIEventParameters,
+                        (event, expanded, trigger, visible, chatId, method, surface))
+
+// Where just-in-time suggestions are shown.
+enum class JustInTimeShows { list, window };
+template <>
+struct EnumTable<JustInTimeShows> {
+    static constexpr std::string_view name = "JustInTimeShows";
+    static constexpr EnumEntry<JustInTimeShows> entries[] = {
+        {JustInTimeShows::list, "list"},
+        {JustInTimeShows::window, "window"},
+    };
+};
+
+// The feature flags of the runtime version.
+struct VersionFlags {
+    JustInTimeShows justInTimeShows{};
+
+    friend bool operator==(const VersionFlags&, const VersionFlags&);
+};
+TORVANE_DESCRIBE_RECORD(VersionFlags, (justInTimeShows))
+
+// The flags of a "versions.changed" event, read leniently: flags that are missing or cannot be
+// read give none, and the event is still taken.
+std::optional<VersionFlags> lenientVersionFlags(const boost::json::value* flags);
+
+// The flags as analytics properties: each key of their JSON with "flag_" in front of it, with
+// its string value.
+std::map<std::string, std::string> analyticsProperties(const VersionFlags& flags);
+
+} // namespace torvane::contracts
