@@ -123,9 +123,9 @@ boost::json::parse_options parseOptions() {
     return options;
 }
 
-boost::json::value parseText(std::string_view text) {
+boost::json::value parseText(std::string_view text, boost::json::storage_ptr storage) {
     boost::system::error_code ec;
-    auto v = boost::json::parse(text, ec, {}, parseOptions());
+    auto v = boost::json::parse(text, ec, std::move(storage), parseOptions());
     if (ec) {
         CodingPath root;
         throw DecodingError::dataCorrupted(root,

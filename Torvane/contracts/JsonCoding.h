@@ -7,6 +7,7 @@
 // Records and enumerations add theirs where they are declared; the two entry points
 // below are what the rest of the app calls.
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse_options.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
@@ -31,6 +32,8 @@ class CodingPath {
 public:
     using Step = std::variant<std::string, std::size_t>;
     using StepView = std::variant<std::string_view, std::size_t>;
+
+    CodingPath() { steps_.reserve(32); }
 
     void push(StepView step) { steps_.push_back(step); }
     void pop() { steps_.pop_back(); }
@@ -127,17 +130,25 @@ T decode(const boost::json::value& in) {
     return Codec<T>::read(in, path);
 }
 
-// Compact JSON text of a value.
+// Compact JSON text of a value. The intermediate JSON lives in one scratch arena, which spares
+// a heap allocation per node.
 template <Codable T>
 std::string encodeText(const T& value) {
-    return boost::json::serialize(encode(value));
+    boost::json::monotonic_resource scratch;
+    boost::json::value out(&scratch);
+    Codec<T>::write(value, out);
+    return boost::json::serialize(out);
 }
 
-// Parses the text (failing with dataCorrupted when it is not JSON) and decodes T from it.
-boost::json::value parseText(std::string_view text);
+// Parses the text (failing with dataCorrupted when it is not JSON, or nests deeper than
+// maxNestingDepth) into a value that uses `storage`.
+boost::json::value parseText(std::string_view text, boost::json::storage_ptr storage = {});
+
+// Parses the text and decodes T from it; the parsed JSON lives in a scratch arena.
 template <Codable T>
 T decodeText(std::string_view text) {
-    return decode<T>(parseText(text));
+    boost::json::monotonic_resource scratch;
+    return decode<T>(parseText(text, &scratch));
 }
 
 // ---- built-in kinds --------------------------------------------------------

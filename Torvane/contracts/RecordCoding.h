@@ -150,11 +150,22 @@ T RecordCodec<T>::read(const boost::json::value& in, CodingPath& path) {
         detail::failTooDeep(path);
     }
     T result{};
+    // Objects mostly arrive with their keys in member order (our own writer's and the host's),
+    // so try the next entry before a lookup. Parsed objects hold each key once, so the two
+    // ways always find the same value.
+    auto next = object->begin();
+    const auto end = object->end();
+    auto find = [&](std::string_view key) -> const boost::json::value* {
+        if (next != end && next->key() == key) {
+            return &(next++)->value();
+        }
+        return object->if_contains(key);
+    };
     boost::mp11::mp_for_each<detail::RecordMembers<T>>([&](auto member) {
         auto& field = result.*member.pointer;
         using Field = std::remove_cvref_t<decltype(field)>;
         constexpr std::string_view key = RecordKeys<T>::key(member.name);
-        const boost::json::value* found = object->if_contains(key);
+        const boost::json::value* found = find(key);
         if constexpr (detail::IsOptional<Field>::value) {
             if (found && !found->is_null()) {
                 PathScope scope(path, key);

@@ -5,6 +5,7 @@
 #include "Torvane/contracts/ChatRecords.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <cstdio>
@@ -125,9 +126,11 @@ const std::string& chatText() {
     return text;
 }
 
+// The ceiling: Boost.JSON's own parse into a scratch arena, as decodeText parses.
 void bareParse(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(boost::json::parse(text));
+        boost::json::monotonic_resource scratch;
+        benchmark::DoNotOptimize(boost::json::parse(text, &scratch, parseOptions()));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
