@@ -45,6 +45,16 @@ using RecordMembers = boost::describe::describe_members<T, boost::describe::mod_
 [[noreturn]] void failRecordRead(const boost::json::value& in, CodingPath& path);
 [[noreturn]] void failTooDeep(CodingPath& path);
 
+// Every overload is declared before any is defined, so that nested kinds (an optional list of
+// texts, an optional map) reach the rule for their contents rather than the containers' own
+// operator==, which compares text byte for byte.
+template <class T>
+bool valuesEqual(const std::optional<T>& a, const std::optional<T>& b);
+template <class T>
+bool valuesEqual(const std::vector<T>& a, const std::vector<T>& b);
+template <class T>
+bool valuesEqual(const std::map<std::string, T>& a, const std::map<std::string, T>& b);
+
 inline bool valuesEqual(const std::string& a, const std::string& b) {
     return textEquals(a, b);
 }

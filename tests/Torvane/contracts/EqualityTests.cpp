@@ -65,6 +65,25 @@ TEST(RecordEquality, ComparesEveryMemberByItsRule) {
     EXPECT_NE(entry, withUpdates);
 }
 
+TEST(RecordEquality, TextInsideListsAndMapsComparesCanonically) {
+    ExecutionInputRequest a{.askedAt = "t", .id = "i", .question = "q"};
+    a.options = std::vector<std::string>{composed};
+    ExecutionInputRequest b = a;
+    b.options = std::vector<std::string>{decomposed};
+    EXPECT_EQ(a, b);
+    b.options->push_back("x");
+    EXPECT_NE(a, b);
+
+    const ChatPatch p{.removed = {composed}};
+    const ChatPatch q{.removed = {decomposed}};
+    EXPECT_EQ(p, q);
+    JustInTimeDebug d{.answer = "", .context = "", .model = "", .prompt = ""};
+    d.timings = std::map<std::string, double>{{composed, 1.0}};
+    JustInTimeDebug e = d;
+    e.timings = std::map<std::string, double>{{decomposed, 1.0}};
+    EXPECT_EQ(d, e);
+}
+
 TEST(RecordEquality, MapsIgnoreOrderAndKeysCompareCanonically) {
     ChatStatus a, b;
     a.failures = {{"chat_1", "x"}, {"chat_2", "y"}};
