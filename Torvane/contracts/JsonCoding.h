@@ -353,13 +353,32 @@ std::vector<E> enumValues() {
 }
 
 namespace detail {
+// A table lists every value once, in declared order, each with its own string.
+template <ContractEnum E>
+constexpr bool enumTableIsSound() {
+    const auto& entries = EnumTable<E>::entries;
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        if (static_cast<std::size_t>(entries[i].value) != i || entries[i].string.empty()) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (entries[j].string == entries[i].string) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 [[noreturn]] void failEnumRead(const boost::json::value& in, CodingPath& path,
                                std::string_view enumName);
-}
+} // namespace detail
 
 template <class E>
 requires ContractEnum<E>
 struct Codec<E, void> {
+    static_assert(detail::enumTableIsSound<E>(),
+                  "an EnumTable lists each value once, in declared order, with its own string");
     static void write(E v, boost::json::value& out) { out = jsonString(v); }
     static E read(const boost::json::value& in, CodingPath& path) {
         if (const auto* s = in.if_string()) {
