@@ -63,8 +63,8 @@ struct ExecutionInputRequest {
     std::optional<std::string> since{};
 
     // How the user can answer: an access grant when `access` is present; otherwise by the
-    // Options, trimmed and without blank ones: a free answer with none, a single proposed
-    // Value with one, a choice among two or more.
+    // options, trimmed and without blank ones: a free answer with none, a single proposed
+    // value with one, a choice among two or more.
     struct AnswerForm {
         enum class Kind { accessGrant, freeAnswer, proposedValue, choice };
         Kind kind = Kind::freeAnswer;
@@ -125,8 +125,8 @@ struct ChatActivity {
     BrowserTaskStatus status{};
 
     // This activity with a newer one of the same chat merged in: another turn replaces it; the
-    // Same turn without entries keeps the entries and takes the newer status; otherwise each
-    // Newer entry replaces the held entry of its id in place or is added at the end.
+    // same turn without entries keeps the entries and takes the newer status; otherwise each
+    // newer entry replaces the held entry of its id in place or is added at the end.
     ChatActivity merging(const ChatActivity& newer) const;
 
     friend bool operator==(const ChatActivity&, const ChatActivity&);
@@ -174,7 +174,7 @@ struct ChatSummary {
     std::string updatedAt;
 
     // The chat's suggestion rebuilt from the flattened `suggestion…` members, its revisions
-    // Taken from `entries`; none when the summary carries no suggestion.
+    // taken from `entries`; none when the summary carries no suggestion.
     std::optional<RevisionSnapshot> suggestion() const;
 
     friend bool operator==(const ChatSummary&, const ChatSummary&);
@@ -198,9 +198,9 @@ struct ChatSnapshot {
     std::map<std::string, ThreadState> threads;
 
     // The chat list after a patch: summaries keep their places (removed ones dropped, patched
-    // Ones replaced), new summaries follow in the patch's order; thread states are replaced or
-    // Added, then those of removed chats dropped; a patch status replaces the failure and
-    // Progress tables whole and merges each activity into the held one of its chat.
+    // ones replaced), new summaries follow in the patch's order; thread states are replaced or
+    // added, then those of removed chats dropped; a patch status replaces the failure and
+    // progress tables whole and merges each activity into the held one of its chat.
     ChatSnapshot applying(const ChatPatch& patch) const;
 
     friend bool operator==(const ChatSnapshot&, const ChatSnapshot&);

@@ -241,7 +241,7 @@ struct Chat {
     std::string updatedAt;
 
     // The ids of the messages that came with a share: those of the message entries (record
-    // Form) among the first `sharedEntries` entries; none without `sharedEntries`.
+    // form) among the first `sharedEntries` entries; none without `sharedEntries`.
     std::vector<std::string> sharedMessageIds() const;
 
     friend bool operator==(const Chat&, const Chat&);

@@ -135,7 +135,7 @@ struct Execution {
     std::optional<bool> useful{};
 
     // The run's title: the result's label once the run has succeeded with a labelled result,
-    // The suggestion's title otherwise.
+    // the suggestion's title otherwise.
     const std::string& title() const;
 
     friend bool operator==(const Execution&, const Execution&);

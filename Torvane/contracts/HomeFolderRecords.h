@@ -48,7 +48,7 @@ struct HomeFolderBook {
     std::vector<std::string> sure;
 
     // The signature of `folders`: for each folder its id, "=", its name, "=" and its
-    // Description (nothing when absent); these texts sorted and joined with "|".
+    // description (nothing when absent); these texts sorted and joined with "|".
     std::string folderSignature() const;
     // `classified` holds for the current folders only while `classifiedFor` is their signature.
     bool classificationIsCurrent() const { return classifiedFor == folderSignature(); }
