@@ -30,4 +30,32 @@ const char* toString(AXError error) {
     return "failure";
 }
 
+int code(AXError error) {
+    switch (error) {
+    case AXError::success:
+        return 0;
+    case AXError::failure:
+        return -25200;
+    case AXError::illegalArgument:
+        return -25201;
+    case AXError::invalidElement:
+        return -25202;
+    case AXError::cannotComplete:
+        return -25204;
+    case AXError::attributeUnsupported:
+        return -25205;
+    case AXError::actionUnsupported:
+        return -25206;
+    case AXError::notImplemented:
+        return -25208;
+    case AXError::apiDisabled:
+        return -25211;
+    case AXError::noValue:
+        return -25212;
+    case AXError::parameterizedAttributeUnsupported:
+        return -25213;
+    }
+    return -25200;
+}
+
 } // namespace torvane::platform::ax

@@ -32,6 +32,9 @@ enum class AXError {
 };
 
 const char* toString(AXError error);
+// The error's number as accessibility APIs conventionally report it (0 for success,
+// negative for failures), for messages that name it.
+int code(AXError error);
 
 template <class T>
 struct AXResult {

@@ -71,6 +71,8 @@ public:
     std::vector<std::string> lines() const;
     std::optional<std::string> focusedSummary() const;
     std::map<int, ElementRecordRef> records() const;
+    // The change lines of this tree against an older one of the same window.
+    std::vector<std::string> changes(const AccessibilityTree& old) const;
     const AccessibilityTreeNode* node(int id) const {
         auto it = nodes.find(id);
         return it == nodes.end() ? nullptr : &it->second;

@@ -125,7 +125,12 @@ std::string displayWindowTitle(const std::optional<std::string>& title, std::str
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.push_back('"');
+    out.append(text);
+    out.push_back('"');
+    return out;
 }
 
 std::optional<std::string> copySelectedText(const Element& element,

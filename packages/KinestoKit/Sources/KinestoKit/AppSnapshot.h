@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ struct AppSnapshot {
     std::optional<std::string> selectedText;
     std::optional<Element> windowElement;
     std::map<int, ElementRecordRef> elements;
-    std::optional<AccessibilityTree> tree;
+    // Immutable once built, so copies of a snapshot share it.
+    std::shared_ptr<const AccessibilityTree> tree;
     SnapshotTextLimit textLimit = SnapshotTextLimit::defaults();
     AccessibilityTreeLimits treeLimits = AccessibilityTreeLimits::defaults();
     std::optional<std::string> occlusionNote;
