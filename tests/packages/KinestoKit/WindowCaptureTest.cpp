@@ -2,6 +2,8 @@
 
 #include "platform/windows/SimulatedDesktop.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
@@ -162,4 +164,22 @@ TEST(WindowCapture, CompositeDrawsSheetsAtTheirPlace) {
     EXPECT_EQ(QColor(out.pixel(39, 25)), QColor(Qt::blue));
     EXPECT_EQ(QColor(out.pixel(45, 41)), QColor(Qt::blue));
     EXPECT_EQ(compositeWindowImage(base, {0, 0, 0, 0}, {{sheet, {0, 0, 1, 1}}}), base);
+}
+
+TEST(BlockingAsyncBridge, MainThreadWaitKeepsTheEventLoopTurning) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ASSERT_TRUE(isMainThread());
+    // The signal comes from a timer, which fires only while the wait turns the event loop.
+    Signal signal;
+    QTimer::singleShot(20, [&] { signal.signal(); });
+    EXPECT_TRUE(waitForSignal(signal, 30.0)); // a safety time-out, never reached
+    // On the main thread the bridge's operation may complete through queued work too.
+    auto value = BlockingAsyncBridge::run<int>(
+        30.0, [](std::function<void(BlockingAsyncBridge::Outcome<int>)> done) {
+            QTimer::singleShot(5, [done] { done(42); });
+        });
+    EXPECT_EQ(value, 42);
 }
