@@ -127,7 +127,10 @@ TEST_F(FixtureBridgeTest, DecodesRequiredAndOptionalMembers) {
         value.at("elements").at(0).as_object().erase(missing);
         EXPECT_THROW(FixtureBridge::decodeState(value), FixtureBridgeError) << missing;
     }
-    FixtureCommand press{"press_key", "fixture-key-capture", std::string("cmd+a")};
+    FixtureCommand press;
+    press.kind = "press_key";
+    press.identifier = "fixture-key-capture";
+    press.value = "cmd+a";
     EXPECT_EQ(json::serialize(FixtureBridge::encodeCommand(press)),
               R"({"kind":"press_key","identifier":"fixture-key-capture","value":"cmd+a"})");
     EXPECT_EQ(FixtureRect::fromRect(5, 6, -10, 4), (FixtureRect{5, 6, 10, 4}));
