@@ -334,6 +334,11 @@ struct SimulatedAccessibility::State {
                 nodes[app.token].attributes[std::string(key)] = value(v);
             }
         }
+        if (auto* st = o.if_contains("settable")) {
+            for (auto& name : strings(*st, "app settable")) {
+                nodes[app.token].settable.insert(name);
+            }
+        }
         if (auto* f = o.if_contains("focused")) {
             if (!f->is_string()) {
                 fail("app: \"focused\" must be an element id");

@@ -12,6 +12,7 @@
 //   { "trusted": true, "focusedApp": 501,
 //     "apps": [ { "pid": 501 (required), "name": "Notes", "bundleIdentifier": "...",
 //                 "focused": "<element id>", "windows": [<element>...], "menuBar": <element>,
+//                 "settable": [<attribute>...],
 //                 "attributes": {...}, "respond": "normal"|"slow"|"unresponsive", "delay": 0.5 } ],
 //     "script": [ { "afterCalls": 3, "changes": [<change>...] } ] }
 //   element: { "id": "save", "role": "AXButton", "subrole", "title", "description", "value",

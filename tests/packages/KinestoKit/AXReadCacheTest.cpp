@@ -2,7 +2,9 @@
 
 #include "tests/packages/KinestoKit/TestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kinesto;
 using kinesto::testing::Sim;
@@ -191,4 +193,33 @@ TEST(AXReadCache, AnAppThatStopsAnsweringGivesAbsentValuesAndIsNotAskedAgain) {
     EXPECT_FALSE(cache.value(sim["save"], "AXTitle"));
     EXPECT_EQ(sim.ax.calls().total(), 2);
     EXPECT_DOUBLE_EQ(sim.clock.now() - start, 2 * ax::Accessibility::defaultMessagingTimeout);
+}
+
+TEST(AXReadCache, RacingReadersPrefetchAnElementOnce) {
+    Sim sim(kFixture);
+    AXReadCache cache;
+    auto save = sim["save"];
+    std::vector<std::thread> readers;
+    std::atomic<int> titles{0};
+    for (int i = 0; i < 8; ++i) {
+        readers.emplace_back([&] {
+            AXReadCache::Scope scope(&cache);
+            if (stringValue(save, "AXTitle") == "Save") {
+                ++titles;
+            }
+        });
+    }
+    for (auto& t : readers) {
+        t.join();
+    }
+    EXPECT_EQ(titles.load(), 8);
+    // The batch goes out once; a reader that arrives while it is under way may read the
+    // title alone, but no reader waits on another's platform call.
+    EXPECT_EQ(sim.ax.calls().batched, 1);
+    EXPECT_LE(sim.ax.calls().single, 7);
+    // Another thread never sees this thread's binding.
+    AXReadCache::Scope scope(&cache);
+    AXReadCache* seen = &cache;
+    std::thread([&] { seen = AXReadCache::current(); }).join();
+    EXPECT_EQ(seen, nullptr);
 }

@@ -95,6 +95,21 @@ TEST(SnapshotBuilder, PermissionRecordOrTrustDecides) {
     }
 }
 
+TEST(SnapshotBuilder, MinimizedBrowserWindowHasItsWebAreasScrolledIntoView) {
+    // Setting the manual-accessibility switch succeeds: the app counts as lazily loading.
+    auto fixture = kinesto::testing::readFixture("notes_app.json");
+    fixture.at("apps").at(0).as_object()["settable"] = json::array{"AXManualAccessibility"};
+    World w(fixture);
+    w.change(R"({"op":"insert","parent":"body","element":{"id":"web","role":"AXWebArea",
+        "actions":["AXScrollToVisible"],"children":[{"id":"inner","role":"AXWebArea","actions":["AXScrollToVisible"]}]}})");
+    w.change(R"({"op":"set","element":"win","attribute":"AXMinimized","value":true})");
+    auto s = w.build();
+    EXPECT_TRUE(s.windowMinimized);
+    EXPECT_EQ(s.occlusionNote, std::string(minimizedWindowNote));
+    EXPECT_EQ(w.ax.performedActions(),
+              (std::vector<std::pair<std::string, std::string>>{{"web", "AXScrollToVisible"}}));
+}
+
 TEST(SnapshotBuilder, MinimizedWindowIsReadWithItsNoteAndNeverRecovered) {
     World w;
     w.change(R"({"op":"set","element":"win","attribute":"AXMinimized","value":true})");
