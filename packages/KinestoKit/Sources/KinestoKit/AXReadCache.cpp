@@ -156,15 +156,16 @@ AXReadCache* AXReadCache::current() {
 // MARK: cache
 
 void AXReadCache::Entry::store(std::string_view name, OptionalValue value) {
-    if (value) {
-        values.insert_or_assign(std::string(name), std::move(*value));
-    } else {
-        missing.insert(std::string(name));
+    for (auto& [n, v] : known) {
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
     }
-}
-
-bool AXReadCache::Entry::isKnown(std::string_view name) const {
-    return values.find(name) != values.end() || missing.find(name) != missing.end();
+    if (known.empty()) {
+        known.reserve(24);
+    }
+    known.emplace_back(std::string(name), std::move(value));
 }
 
 AXReadCache::AXReadCache(std::vector<std::string> prefetching, Reader reader)
@@ -178,11 +179,8 @@ std::optional<OptionalValue> AXReadCache::lookup(const Element& element, std::st
     if (it == entries_.end()) {
         return std::nullopt;
     }
-    if (auto v = it->second.values.find(name); v != it->second.values.end()) {
-        return OptionalValue(v->second);
-    }
-    if (it->second.missing.find(name) != it->second.missing.end()) {
-        return OptionalValue();
+    if (auto* known = it->second.find(name)) {
+        return *known;
     }
     return std::nullopt;
 }

@@ -80,12 +80,13 @@ private:
             return std::hash<std::string_view>{}(s);
         }
     };
-    using NameMap = std::unordered_map<std::string, Value, StringHash, std::equal_to<>>;
     using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
     struct Entry {
-        NameMap values;
-        NameSet missing;
+        // Every name whose answer is known: a value, or none for an absent attribute. A
+        // flat list: an element has a few dozen names at most, and one allocation beats
+        // a node per name.
+        std::vector<std::pair<std::string, OptionalValue>> known;
         bool prefetched = false;
         std::optional<std::vector<std::string>> actions;
         bool hasActions = false;
@@ -93,7 +94,15 @@ private:
         std::optional<ElementList> children;
 
         void store(std::string_view name, OptionalValue value);
-        bool isKnown(std::string_view name) const;
+        bool isKnown(std::string_view name) const { return find(name) != nullptr; }
+        const OptionalValue* find(std::string_view name) const {
+            for (auto& [n, v] : known) {
+                if (n == name) {
+                    return &v;
+                }
+            }
+            return nullptr;
+        }
     };
 
     void prefetch(const Element& element);
