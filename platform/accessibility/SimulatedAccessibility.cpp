@@ -131,9 +131,9 @@ struct SimulatedAccessibility::State {
     }
 
     // Pass 1: create the nodes of a subtree and register their fixture ids.
-    std::uint64_t declare(const json::value& spec, ProcessID pid, std::uint64_t parent,
+    std::uint64_t declare(const json::value& definition, ProcessID pid, std::uint64_t parent,
                           std::vector<std::pair<std::uint64_t, const json::object*>>& pending) {
-        auto& o = asObject(spec, "element");
+        auto& o = asObject(definition, "element");
         Node n;
         n.token = nextToken++;
         n.pid = pid;
@@ -275,17 +275,17 @@ struct SimulatedAccessibility::State {
         return out;
     }
 
-    std::uint64_t addSubtree(const json::value& spec, ProcessID pid, std::uint64_t parent) {
+    std::uint64_t addSubtree(const json::value& definition, ProcessID pid, std::uint64_t parent) {
         std::vector<std::pair<std::uint64_t, const json::object*>> pending;
-        auto token = declare(spec, pid, parent, pending);
+        auto token = declare(definition, pid, parent, pending);
         for (auto& [t, o] : pending) {
             fill(t, *o);
         }
         return token;
     }
 
-    void loadApp(const json::value& spec) {
-        auto& o = asObject(spec, "app");
+    void loadApp(const json::value& definition) {
+        auto& o = asObject(definition, "app");
         auto* pidValue = o.if_contains("pid");
         if (!pidValue || !pidValue->is_int64()) {
             fail("app: \"pid\" must be an integer");
@@ -397,11 +397,11 @@ struct SimulatedAccessibility::State {
             }
         } else if (op == "insert") {
             auto parent = token(stringField(o, "parent", "insert"), "insert");
-            auto* spec = o.if_contains("element");
-            if (!spec) {
+            auto* definition = o.if_contains("element");
+            if (!definition) {
                 fail("insert: \"element\" is required");
             }
-            auto child = addSubtree(*spec, nodes[parent].pid, parent);
+            auto child = addSubtree(*definition, nodes[parent].pid, parent);
             auto& children = nodes[parent].children;
             std::size_t index = children.size();
             if (auto* i = o.if_contains("index")) {

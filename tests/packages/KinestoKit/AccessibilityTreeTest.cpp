@@ -9,7 +9,7 @@ namespace {
 // A stand-in backend pointer: element handles are only compared here, never read.
 const ax::Accessibility* const kBackend = reinterpret_cast<const ax::Accessibility*>(0x1000);
 
-struct Spec {
+struct NodeDef {
     int provisional;
     std::optional<int> parent;
     std::string role;
@@ -20,9 +20,9 @@ struct Spec {
     int depth = 0;
 };
 
-std::vector<AccessibilityTreeNode> capture(const std::vector<Spec>& specs) {
+std::vector<AccessibilityTreeNode> capture(const std::vector<NodeDef>& defs) {
     std::vector<AccessibilityTreeNode> out;
-    for (auto& s : specs) {
+    for (auto& s : defs) {
         std::optional<Element> element;
         if (s.element) {
             element = Element(kBackend, *s.element);
