@@ -1,12 +1,15 @@
 #include "packages/KinestoKit/Sources/KinestoKit/FixtureBridge.h"
 
 #include <boost/json.hpp>
+#include <boost/mp11.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace json = boost::json;
@@ -26,83 +29,129 @@ namespace {
     throw FixtureBridgeError(text);
 }
 
-const json::value& member(const json::object& o, std::string_view key, const std::string& path) {
-    auto* v = o.if_contains(key);
-    if (!v) {
-        fail("fixture state: missing \"" + std::string(key) + "\" in " + path);
-    }
-    return *v;
-}
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
 
-double readDouble(const json::value& v, const std::string& path) {
-    if (v.is_int64()) {
-        return double(v.as_int64());
-    }
-    if (v.is_uint64()) {
-        return double(v.as_uint64());
-    }
-    if (v.is_double()) {
-        return v.as_double();
-    }
-    fail("fixture state: " + path + " must be a number");
-}
-
-long long readInt(const json::value& v, const std::string& path, long long lo, long long hi) {
-    long long n;
-    if (v.is_int64()) {
-        n = v.as_int64();
-    } else if (v.is_uint64() && v.as_uint64() <= std::uint64_t(hi)) {
-        n = (long long)v.as_uint64();
-    } else if (v.is_double() && std::trunc(v.as_double()) == v.as_double() &&
-               std::fabs(v.as_double()) < 9e15) {
-        n = (long long)v.as_double();
-    } else {
-        fail("fixture state: " + path + " must be an integer");
-    }
-    if (n < lo || n > hi) {
-        fail("fixture state: " + path + " is out of range");
-    }
-    return n;
-}
-
-std::string readString(const json::value& v, const std::string& path) {
-    if (!v.is_string()) {
-        fail("fixture state: " + path + " must be a string");
-    }
-    return std::string(v.as_string());
-}
-
-template <class T, class F>
-std::optional<T> optional(const json::object& o, std::string_view key, F read) {
-    auto* v = o.if_contains(key);
-    if (!v || v->is_null()) {
-        return std::nullopt;
-    }
-    return read(*v, std::string(key));
-}
-
-const json::object& object(const json::value& v, const std::string& path) {
-    if (!v.is_object()) {
-        fail("fixture state: " + path + " must be an object");
-    }
-    return v.as_object();
-}
-
-FixtureRect readRect(const json::value& v, const std::string& path) {
-    auto& o = object(v, path);
-    return {readDouble(member(o, "x", path), path + ".x"),
-            readDouble(member(o, "y", path), path + ".y"),
-            readDouble(member(o, "width", path), path + ".width"),
-            readDouble(member(o, "height", path), path + ".height")};
-}
-
-json::value writeRect(const FixtureRect& r) {
-    for (double v : {r.x, r.y, r.width, r.height}) {
+template <class T>
+void write(const T& v, json::value& out) {
+    if constexpr (std::is_same_v<T, bool>) {
+        out = v;
+    } else if constexpr (std::is_integral_v<T>) {
+        out = std::int64_t(v);
+    } else if constexpr (std::is_floating_point_v<T>) {
         if (!std::isfinite(v)) {
-            fail("fixture state: a rectangle holds a number that is not finite");
+            fail("fixture state: a number that is not finite cannot be written");
         }
+        out = double(v);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        out = json::string(v);
+    } else if constexpr (IsVector<T>::value) {
+        json::array a;
+        for (auto& e : v) {
+            json::value item;
+            write(e, item);
+            a.push_back(std::move(item));
+        }
+        out = std::move(a);
+    } else {
+        json::object o;
+        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
+            [&](auto d) {
+                const auto& m = v.*d.pointer;
+                using M = std::decay_t<decltype(m)>;
+                if constexpr (IsOptional<M>::value) {
+                    if (m) {
+                        write(*m, o[d.name]);
+                    }
+                } else {
+                    write(m, o[d.name]);
+                }
+            });
+        out = std::move(o);
     }
-    return json::object{{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+}
+
+template <class T>
+T read(const json::value& in, const std::string& path) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!in.is_bool()) {
+            fail("fixture state: " + path + " must be a Boolean");
+        }
+        return in.as_bool();
+    } else if constexpr (std::is_integral_v<T>) {
+        long long n;
+        if (in.is_int64()) {
+            n = in.as_int64();
+        } else if (in.is_uint64() && in.as_uint64() <= std::uint64_t(INT64_MAX)) {
+            n = (long long)in.as_uint64();
+        } else if (in.is_double() && std::trunc(in.as_double()) == in.as_double() &&
+                   std::fabs(in.as_double()) < 9e15) {
+            n = (long long)in.as_double();
+        } else {
+            fail("fixture state: " + path + " must be an integer");
+        }
+        if (n < (long long)std::numeric_limits<T>::min() ||
+            n > (long long)std::numeric_limits<T>::max()) {
+            fail("fixture state: " + path + " is out of range");
+        }
+        return T(n);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (in.is_int64()) {
+            return T(in.as_int64());
+        }
+        if (in.is_uint64()) {
+            return T(in.as_uint64());
+        }
+        if (in.is_double()) {
+            return T(in.as_double());
+        }
+        fail("fixture state: " + path + " must be a number");
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!in.is_string()) {
+            fail("fixture state: " + path + " must be a string");
+        }
+        return std::string(in.as_string());
+    } else if constexpr (IsVector<T>::value) {
+        if (!in.is_array()) {
+            fail("fixture state: " + path + " must be a list");
+        }
+        T out;
+        auto& a = in.as_array();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            out.push_back(read<typename T::value_type>(a[i], path + "[" + std::to_string(i) + "]"));
+        }
+        return out;
+    } else {
+        if (!in.is_object()) {
+            fail("fixture state: " + path + " must be an object");
+        }
+        auto& o = in.as_object();
+        T out{};
+        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
+            [&](auto d) {
+                auto& m = out.*d.pointer;
+                using M = std::decay_t<decltype(m)>;
+                std::string memberPath = path.empty() ? d.name : path + "." + d.name;
+                auto* v = o.if_contains(d.name);
+                if constexpr (IsOptional<M>::value) {
+                    if (v && !v->is_null()) {
+                        m = read<typename M::value_type>(*v, memberPath);
+                    }
+                } else {
+                    if (!v) {
+                        fail("fixture state: missing " + memberPath);
+                    }
+                    m = read<M>(*v, memberPath);
+                }
+            });
+        return out;
+    }
 }
 
 // The folder must be a real directory of ours that nobody else can reach.
@@ -139,118 +188,19 @@ std::filesystem::path stateFileURL(const std::filesystem::path& directory) {
 }
 
 FixtureAppState decodeState(const json::value& v) {
-    auto& o = object(v, "state");
-    FixtureAppState s;
-    s.processIdentifier = optional<std::int32_t>(o, "processIdentifier", [](auto& x, auto p) {
-        return std::int32_t(readInt(x, p, INT32_MIN, INT32_MAX));
-    });
-    s.windowTitle = readString(member(o, "windowTitle", "state"), "windowTitle");
-    s.windowBounds = readRect(member(o, "windowBounds", "state"), "windowBounds");
-    s.focusedIdentifier = optional<std::string>(o, "focusedIdentifier", readString);
-    auto& elements = member(o, "elements", "state");
-    if (!elements.is_array()) {
-        fail("fixture state: elements must be a list");
-    }
-    for (std::size_t i = 0; i < elements.as_array().size(); ++i) {
-        std::string path = "elements[" + std::to_string(i) + "]";
-        auto& eo = object(elements.as_array()[i], path);
-        FixtureElementState e;
-        e.identifier = readString(member(eo, "identifier", path), path + ".identifier");
-        e.index = int(readInt(member(eo, "index", path), path + ".index", INT32_MIN, INT32_MAX));
-        e.role = readString(member(eo, "role", path), path + ".role");
-        e.title = optional<std::string>(eo, "title", readString);
-        e.value = optional<std::string>(eo, "value", readString);
-        auto& actions = member(eo, "actions", path);
-        if (!actions.is_array()) {
-            fail("fixture state: " + path + ".actions must be a list");
-        }
-        for (auto& a : actions.as_array()) {
-            e.actions.push_back(readString(a, path + ".actions"));
-        }
-        e.frame = readRect(member(eo, "frame", path), path + ".frame");
-        s.elements.push_back(std::move(e));
-    }
-    auto readBool = [](const json::value& x, const std::string& p) {
-        if (!x.is_bool()) {
-            fail("fixture state: " + p + " must be a Boolean");
-        }
-        return x.as_bool();
-    };
-    auto readCount = [](const json::value& x, const std::string& p) {
-        return int(readInt(x, p, INT32_MIN, INT32_MAX));
-    };
-    s.isActive = optional<bool>(o, "isActive", readBool);
-    s.isKeyWindow = optional<bool>(o, "isKeyWindow", readBool);
-    s.activationLossCount = optional<int>(o, "activationLossCount", readCount);
-    s.keyWindowLossCount = optional<int>(o, "keyWindowLossCount", readCount);
-    s.selectedText = optional<std::string>(o, "selectedText", readString);
-    return s;
+    return read<FixtureAppState>(v, "");
 }
 
 json::value encodeState(const FixtureAppState& s) {
-    json::object o;
-    if (s.processIdentifier) {
-        o["processIdentifier"] = *s.processIdentifier;
-    }
-    o["windowTitle"] = s.windowTitle;
-    o["windowBounds"] = writeRect(s.windowBounds);
-    if (s.focusedIdentifier) {
-        o["focusedIdentifier"] = *s.focusedIdentifier;
-    }
-    json::array elements;
-    for (auto& e : s.elements) {
-        json::object eo{{"identifier", e.identifier}, {"index", e.index}, {"role", e.role}};
-        if (e.title) {
-            eo["title"] = *e.title;
-        }
-        if (e.value) {
-            eo["value"] = *e.value;
-        }
-        json::array actions;
-        for (auto& a : e.actions) {
-            actions.push_back(json::string(a));
-        }
-        eo["actions"] = actions;
-        eo["frame"] = writeRect(e.frame);
-        elements.push_back(eo);
-    }
-    o["elements"] = elements;
-    if (s.isActive) {
-        o["isActive"] = *s.isActive;
-    }
-    if (s.isKeyWindow) {
-        o["isKeyWindow"] = *s.isKeyWindow;
-    }
-    if (s.activationLossCount) {
-        o["activationLossCount"] = *s.activationLossCount;
-    }
-    if (s.keyWindowLossCount) {
-        o["keyWindowLossCount"] = *s.keyWindowLossCount;
-    }
-    if (s.selectedText) {
-        o["selectedText"] = *s.selectedText;
-    }
-    return o;
+    json::value out;
+    write(s, out);
+    return out;
 }
 
 json::value encodeCommand(const FixtureCommand& c) {
-    json::object o{{"kind", c.kind}, {"identifier", c.identifier}};
-    auto put = [&](const char* key, const auto& v) {
-        if (v) {
-            o[key] = *v;
-        }
-    };
-    put("value", c.value);
-    put("x", c.x);
-    put("y", c.y);
-    put("toX", c.toX);
-    put("toY", c.toY);
-    put("direction", c.direction);
-    put("pages", c.pages);
-    put("selection", c.selection);
-    put("prefix", c.prefix);
-    put("suffix", c.suffix);
-    return o;
+    json::value out;
+    write(c, out);
+    return out;
 }
 
 std::optional<FixtureAppState> readState(const std::filesystem::path& directory,

@@ -8,6 +8,7 @@
 
 #include "platform/clock/Clock.h"
 
+#include <boost/describe.hpp>
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <filesystem>
@@ -72,6 +73,19 @@ struct FixtureCommand {
     std::optional<std::string> prefix;
     std::optional<std::string> suffix;
 };
+
+// Each record declares its members once; that list drives encoding and decoding (JSON keys
+// are the member names; an absent optional member is left out and may be missing).
+BOOST_DESCRIBE_STRUCT(FixtureRect, (), (x, y, width, height))
+BOOST_DESCRIBE_STRUCT(FixtureElementState, (),
+                      (identifier, index, role, title, value, actions, frame))
+BOOST_DESCRIBE_STRUCT(FixtureAppState, (),
+                      (processIdentifier, windowTitle, windowBounds, focusedIdentifier, elements,
+                       isActive, isKeyWindow, activationLossCount, keyWindowLossCount,
+                       selectedText))
+BOOST_DESCRIBE_STRUCT(FixtureCommand, (),
+                      (kind, identifier, value, x, y, toX, toY, direction, pages, selection, prefix,
+                       suffix))
 
 namespace FixtureBridge {
 
