@@ -26,13 +26,15 @@ struct BigApp {
     SnapshotServices services;
     RunningAppDescriptor app{"Bench", "com.example.bench", 501, {}};
 
-    BigApp() {
+    explicit BigApp(bool withImage = true) {
         auto fixture = kinesto::bench::windowWithElements(1200);
         fixture.at("apps").at(0).at("windows").at(0).as_object()["windowNumber"] = 7;
         ax.load(fixture);
         ax.setReadLogging(false);
-        desktop.load(json::parse(R"({"windows": [{"number": 7, "pid": 501, "layer": 0,
-            "bounds": [0, 0, 1600, 1200], "image": {"width": 1600, "height": 1200}}]})"));
+        desktop.load(json::parse(withImage ? R"({"windows": [{"number": 7, "pid": 501, "layer": 0,
+            "bounds": [0, 0, 1600, 1200], "image": {"width": 1600, "height": 1200}}]})"
+                                           : R"({"windows": [{"number": 7, "pid": 501, "layer": 0,
+            "bounds": [0, 0, 1600, 1200], "async": "none"}]})"));
         desktop.setAsyncDeliveryInline(true);
         services.accessibility = &ax;
         services.windows = &desktop;
@@ -59,7 +61,7 @@ struct BigApp {
 };
 
 void buildSnapshot(benchmark::State& state) {
-    BigApp big;
+    BigApp big(state.range(0) != 0);
     std::size_t lines = 0;
     for (auto _ : state) {
         auto s = big.build();
@@ -123,7 +125,8 @@ void fullOutlineText(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(buildSnapshot)->Unit(benchmark::kMillisecond);
+// Argument 1: with a 1600 x 1200 window image to encode; 0: the accessibility part alone.
+BENCHMARK(buildSnapshot)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(diffChangeList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(diffRender)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fullOutlineText)->Unit(benchmark::kMicrosecond);
