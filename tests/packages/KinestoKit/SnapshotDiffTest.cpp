@@ -233,3 +233,32 @@ TEST(SnapshotDiff, DiffSizeRuleIsTwoThirdsOfTheOutline) {
     auto large = snapshotOf(changedTexts, small.tree.get());
     EXPECT_NE(e.render(large).find("(reset_reason: diff_too_large)"), std::string::npos);
 }
+
+TEST(SnapshotDiff, SwitchingToAnotherWindowResetsTheDiff) {
+    Session s(0);
+    s.read();
+    // The app opens a second window and the user moves the focus into it.
+    s.world.change(R"({"op":"insert","parent":"app:501","index":0,"element":
+        {"id":"win2","role":"AXWindow","title":"Errands","windowNumber":33,"frame":[200,200,500,400],
+         "children":[{"id":"field2","role":"AXTextField","value":"post office"}]}})");
+    s.world.change(R"({"op":"focus","pid":501,"element":"field2"})");
+    auto windows = s.world.desktop.windowList(0, 0).value();
+    torvane::platform::windows::WindowInfo second;
+    second.number = 33;
+    second.ownerPID = 501;
+    second.layer = 0;
+    second.bounds = ax::Rect{200, 200, 500, 400};
+    windows.insert(windows.begin(), second);
+    s.world.desktop.setWindows(windows);
+    auto text = s.read();
+    EXPECT_NE(text.find("Window: \"Errands\", App: Notes.\nsnapshot_id: ID-2\n"
+                        "Full accessibility tree (reset_reason: target_changed)\n"
+                        "10 window Errands\n"),
+              std::string::npos)
+        << text;
+    // Back on the same window, the diff resumes against the last snapshot.
+    EXPECT_NE(s.read().find("base_snapshot_id: ID-2\n"
+                            "The following is a diff from the previous accessibility tree\n"
+                            "No accessibility tree changes."),
+              std::string::npos);
+}
