@@ -181,3 +181,11 @@ TEST(AccessibilityTree, OrphansBecomeRootsAndSyntheticTextFollowsItsParent) {
     EXPECT_EQ(ids(next), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(next.roots, (std::vector<int>{0, 2}));
 }
+
+TEST(AccessibilityTree, ARepeatedProvisionalNumberCannotMakeACycle) {
+    auto tree = AccessibilityTree(
+        capture({{0, {}, "AXWindow", "W", 1}, {0, 0, "AXButton", "B", 2}}), nullptr, 0, false);
+    EXPECT_EQ(ids(tree), std::vector<int>{0});
+    EXPECT_TRUE(tree.nodes.at(0).children.empty());
+    EXPECT_EQ(tree.changes(tree), std::vector<std::string>{"No accessibility tree changes."});
+}

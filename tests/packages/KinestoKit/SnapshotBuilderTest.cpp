@@ -280,6 +280,12 @@ TEST(SnapshotBuilder, FixtureAppPublishesItsOwnState) {
     EXPECT_FALSE(s.elements.at(1)->localFrame);
     EXPECT_FALSE(s.targetWindowID);
 
+    // Two elements under one index are refused rather than numbered into a cycle.
+    auto duplicated = state;
+    duplicated.elements[2].index = 0;
+    EXPECT_THROW(SnapshotBuilder::buildFixtureSnapshot(fixture, duplicated, {}, {}, nullptr, 0),
+                 FixtureBridgeError);
+
     // Without a state file the fixture is read like any other app.
     std::filesystem::remove_all(dir);
     RunningAppDescriptor notesNamedFixture{"KinestoFixture", "com.example.notes", 501, {}};

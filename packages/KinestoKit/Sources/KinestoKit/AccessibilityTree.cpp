@@ -249,7 +249,12 @@ AccessibilityTree::AccessibilityTree(const std::vector<AccessibilityTreeNode>& c
 
     nodes.reserve(captured.size());
     order.reserve(captured.size());
+    std::unordered_set<int> built;
     for (auto& c : captured) {
+        // A repeated provisional number would make a node its own parent; the first keeps it.
+        if (!built.insert(c.id()).second) {
+            continue;
+        }
         int id = assigned.at(c.id());
         AccessibilityTreeNode n;
         n.record = c.record->reindexed(id);

@@ -390,6 +390,13 @@ AppSnapshot buildFixtureSnapshot(const RunningAppDescriptor& app, const FixtureA
     auto elements = state.elements;
     std::stable_sort(elements.begin(), elements.end(),
                      [](auto& a, auto& b) { return a.index < b.index; });
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        if (elements[i].index == elements[i - 1].index) {
+            throw FixtureBridgeError("fixture state: the elements \"" + elements[i - 1].identifier +
+                                     "\" and \"" + elements[i].identifier + "\" share the index " +
+                                     std::to_string(elements[i].index));
+        }
+    }
     std::vector<AccessibilityTreeNode> nodes;
     std::optional<int> rootIndex;
     for (auto& e : elements) {
