@@ -1,0 +1,446 @@
+#include "packages/KinestoKit/Sources/KinestoKit/AXReadCache.h"
+
+#include "platform/accessibility/SecureText.h"
+
+namespace kinesto {
+
+namespace {
+
+thread_local AXReadCache* currentCache = nullptr;
+
+const std::string* stringIn(const OptionalValue& v) {
+    return ax::asString(v);
+}
+
+} // namespace
+
+const std::vector<std::string>& renderedAttributes() {
+    static const std::vector<std::string> names = {
+        "AXRole",           "AXSubrole",     "AXRoleDescription",
+        "AXTitle",          "AXDescription", "AXHelp",
+        "AXValue",          "AXIdentifier",  "AXSelected",
+        "AXExpanded",       "AXEnabled",     "AXPlaceholderValue",
+        "AXPlaceholder",    "AXPosition",    "AXSize",
+        "AXChildren",       "AXRows",        "AXContents",
+        "AXVisibleChildren"};
+    return names;
+}
+
+bool isBlank(std::string_view text) {
+    // Whitespace and newlines: ASCII blanks plus the common Unicode spaces.
+    return trimmed(text).empty();
+}
+
+std::string trimmed(std::string_view text) {
+    auto isSpaceAt = [&](std::size_t i, std::size_t& len) -> bool {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+            len = 1;
+            return true;
+        }
+        // U+0085, U+00A0 (C2 85 / C2 A0), U+2000-U+200A, U+2028, U+2029, U+202F, U+205F
+        // (E2 80 xx / E2 81 9F), U+3000 (E3 80 80), U+1680 (E1 9A 80)
+        if (c == 0xC2 && i + 1 < text.size()) {
+            unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            if (d == 0x85 || d == 0xA0) {
+                len = 2;
+                return true;
+            }
+        }
+        if (c == 0xE2 && i + 2 < text.size()) {
+            unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            unsigned char e = static_cast<unsigned char>(text[i + 2]);
+            if (d == 0x80 && ((e >= 0x80 && e <= 0x8A) || e == 0xA8 || e == 0xA9 || e == 0xAF)) {
+                len = 3;
+                return true;
+            }
+            if (d == 0x81 && e == 0x9F) {
+                len = 3;
+                return true;
+            }
+        }
+        if (c == 0xE3 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            static_cast<unsigned char>(text[i + 2]) == 0x80) {
+            len = 3;
+            return true;
+        }
+        if (c == 0xE1 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x9A &&
+            static_cast<unsigned char>(text[i + 2]) == 0x80) {
+            len = 3;
+            return true;
+        }
+        return false;
+    };
+    std::size_t begin = 0;
+    std::size_t len = 0;
+    while (begin < text.size() && isSpaceAt(begin, len)) {
+        begin += len;
+    }
+    std::size_t end = text.size();
+    // Walk back to the start of each trailing character and test it.
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+            --start;
+        }
+        if (isSpaceAt(start, len) && start + len == end) {
+            end = start;
+        } else {
+            break;
+        }
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+// MARK: reader
+
+AXReadCache::Reader AXReadCache::Reader::live() {
+    Reader r;
+    r.attributes =
+        [](const Element& e,
+           const std::vector<std::string>& names) -> std::optional<std::vector<OptionalValue>> {
+        if (!e.backend()) {
+            return std::nullopt;
+        }
+        auto answer = e.backend()->copyMultipleAttributeValues(e, names);
+        if (answer.error != ax::AXError::success || !answer.value ||
+            answer.value->size() != names.size()) {
+            return std::nullopt;
+        }
+        std::vector<OptionalValue> out;
+        out.reserve(names.size());
+        for (auto& a : *answer.value) {
+            out.push_back(a.error == ax::AXError::success ? a.value : std::nullopt);
+        }
+        return out;
+    };
+    r.attribute = [](const Element& e, std::string_view name) -> OptionalValue {
+        if (!e.backend()) {
+            return std::nullopt;
+        }
+        auto answer = e.backend()->copyAttributeValue(e, name);
+        return answer.error == ax::AXError::success ? answer.value : std::nullopt;
+    };
+    r.actions = [](const Element& e) -> std::optional<std::vector<std::string>> {
+        if (!e.backend()) {
+            return std::nullopt;
+        }
+        auto answer = e.backend()->copyActionNames(e);
+        return answer.error == ax::AXError::success ? answer.value : std::nullopt;
+    };
+    r.isSettable = [](const Element& e, std::string_view name) {
+        if (!e.backend()) {
+            return false;
+        }
+        auto answer = e.backend()->isAttributeSettable(e, name);
+        return answer.error == ax::AXError::success && answer.value.value_or(false);
+    };
+    return r;
+}
+
+// MARK: scope
+
+AXReadCache::Scope::Scope(AXReadCache* cache)
+    : previous_(currentCache) {
+    currentCache = cache;
+}
+
+AXReadCache::Scope::~Scope() {
+    currentCache = previous_;
+}
+
+AXReadCache* AXReadCache::current() {
+    return currentCache;
+}
+
+// MARK: cache
+
+void AXReadCache::Entry::store(std::string_view name, OptionalValue value) {
+    for (auto& [n, v] : known) {
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
+    }
+    if (known.empty()) {
+        known.reserve(24);
+    }
+    known.emplace_back(std::string(name), std::move(value));
+}
+
+AXReadCache::AXReadCache(std::vector<std::string> prefetching, Reader reader)
+    : prefetched_(std::move(prefetching))
+    , prefetchedSet_(prefetched_.begin(), prefetched_.end())
+    , reader_(std::move(reader)) {}
+
+std::optional<OptionalValue> AXReadCache::lookup(const Element& element, std::string_view name) {
+    std::lock_guard lock(lock_);
+    auto it = entries_.find(element);
+    if (it == entries_.end()) {
+        return std::nullopt;
+    }
+    if (auto* known = it->second.find(name)) {
+        return *known;
+    }
+    return std::nullopt;
+}
+
+OptionalValue AXReadCache::value(const Element& element, std::string_view name) {
+    if (prefetchedSet_.find(name) != prefetchedSet_.end()) {
+        prefetch(element);
+    }
+    return cachedOrRead(element, name);
+}
+
+std::vector<OptionalValue> AXReadCache::values(const Element& element,
+                                               const std::vector<std::string>& names) {
+    batch(element, names);
+    std::vector<OptionalValue> out;
+    out.reserve(names.size());
+    for (auto& n : names) {
+        out.push_back(cachedOrRead(element, n));
+    }
+    return out;
+}
+
+void AXReadCache::prefetch(const Element& element) {
+    bool wasPrefetched;
+    {
+        std::lock_guard lock(lock_);
+        auto& entry = entries_[element];
+        wasPrefetched = entry.prefetched;
+        entry.prefetched = true;
+    }
+    if (!wasPrefetched) {
+        batch(element, prefetched_);
+    }
+}
+
+void AXReadCache::batch(const Element& element, const std::vector<std::string>& names) {
+    std::vector<std::string> pending;
+    {
+        std::lock_guard lock(lock_);
+        auto it = entries_.find(element);
+        for (auto& n : names) {
+            if (it == entries_.end() || !it->second.isKnown(n)) {
+                pending.push_back(n);
+            }
+        }
+    }
+    if (pending.size() < 2) {
+        return;
+    }
+    auto answer = reader_.attributes(element, pending);
+    if (!answer || answer->size() != pending.size()) {
+        return;
+    }
+    // A secure field's content is never kept, even when the platform handed it over.
+    std::optional<std::string_view> role;
+    std::optional<std::string_view> subrole;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (auto* s = stringIn((*answer)[i])) {
+            if (pending[i] == "AXRole") {
+                role = *s;
+            } else if (pending[i] == "AXSubrole") {
+                subrole = *s;
+            }
+        }
+    }
+    bool secure = ax::isSecureTextField(role, subrole);
+    std::lock_guard lock(lock_);
+    auto& entry = entries_[element];
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (secure && ax::isSecureContentAttribute(pending[i])) {
+            continue;
+        }
+        entry.store(pending[i], std::move((*answer)[i]));
+    }
+}
+
+OptionalValue AXReadCache::cachedOrRead(const Element& element, std::string_view name) {
+    if (ax::isSecureContentAttribute(name)) {
+        auto subrole = value(element, "AXSubrole");
+        auto role = value(element, "AXRole");
+        auto* s = stringIn(subrole);
+        auto* r = stringIn(role);
+        if (ax::isSecureTextField(r ? std::optional<std::string_view>(*r) : std::nullopt,
+                                  s ? std::optional<std::string_view>(*s) : std::nullopt)) {
+            return std::nullopt;
+        }
+    }
+    if (auto known = lookup(element, name)) {
+        return std::move(*known);
+    }
+    auto answer = reader_.attribute(element, name);
+    std::lock_guard lock(lock_);
+    entries_[element].store(name, answer);
+    return answer;
+}
+
+std::optional<std::vector<std::string>> AXReadCache::actions(const Element& element) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = entries_.find(element);
+        if (it != entries_.end() && it->second.hasActions) {
+            return it->second.actions;
+        }
+    }
+    auto answer = reader_.actions(element);
+    std::lock_guard lock(lock_);
+    auto& entry = entries_[element];
+    entry.actions = answer;
+    entry.hasActions = true;
+    return answer;
+}
+
+bool AXReadCache::isSettable(const Element& element, std::string_view name) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = entries_.find(element);
+        if (it != entries_.end()) {
+            if (auto s = it->second.settable.find(name); s != it->second.settable.end()) {
+                return s->second;
+            }
+        }
+    }
+    bool answer = reader_.isSettable(element, name);
+    std::lock_guard lock(lock_);
+    entries_[element].settable.insert_or_assign(std::string(name), answer);
+    return answer;
+}
+
+ElementList AXReadCache::children(const Element& element,
+                                  const std::function<ElementList()>& compute) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = entries_.find(element);
+        if (it != entries_.end() && it->second.children) {
+            return *it->second.children;
+        }
+    }
+    auto result = compute();
+    std::lock_guard lock(lock_);
+    entries_[element].children = result;
+    return result;
+}
+
+// MARK: helpers
+
+namespace {
+
+OptionalValue liveRead(const Element& element, std::string_view name) {
+    if (!element.backend()) {
+        return std::nullopt;
+    }
+    auto answer = element.backend()->copyAttributeValue(element, name);
+    return answer.error == ax::AXError::success ? answer.value : std::nullopt;
+}
+
+} // namespace
+
+bool isSecureTextField(std::optional<std::string_view> subrole,
+                       std::optional<std::string_view> role) {
+    return ax::isSecureTextField(role, subrole);
+}
+
+bool isPasswordText(std::string_view name,
+                    const std::function<std::optional<std::string>(std::string_view)>& read) {
+    if (!ax::isSecureContentAttribute(name)) {
+        return false;
+    }
+    auto subrole = read("AXSubrole");
+    auto role = read("AXRole");
+    return ax::isSecureTextField(role ? std::optional<std::string_view>(*role) : std::nullopt,
+                                 subrole ? std::optional<std::string_view>(*subrole)
+                                         : std::nullopt);
+}
+
+OptionalValue attributeValue(const Element& element, std::string_view name) {
+    if (auto* cache = AXReadCache::current()) {
+        return cache->value(element, name);
+    }
+    auto readText = [&](std::string_view n) -> std::optional<std::string> {
+        auto v = liveRead(element, n);
+        if (auto* s = stringIn(v)) {
+            return *s;
+        }
+        return std::nullopt;
+    };
+    if (isPasswordText(name, readText)) {
+        return std::nullopt;
+    }
+    return liveRead(element, name);
+}
+
+std::optional<std::string> stringValue(const Element& element, std::string_view name) {
+    auto v = attributeValue(element, name);
+    auto* s = stringIn(v);
+    if (!s || isBlank(*s)) {
+        return std::nullopt;
+    }
+    return *s;
+}
+
+std::optional<bool> boolValue(const Element& element, std::string_view name) {
+    auto v = attributeValue(element, name);
+    if (!v) {
+        return std::nullopt;
+    }
+    if (auto* b = std::get_if<bool>(&*v)) {
+        return *b;
+    }
+    if (auto* n = std::get_if<ax::Number>(&*v)) {
+        if (n->value == 0 || n->value == 1) {
+            return n->value == 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Element> copyElement(const Element& element, std::string_view name) {
+    auto v = attributeValue(element, name);
+    if (auto* e = ax::asElement(v)) {
+        return *e;
+    }
+    return std::nullopt;
+}
+
+std::optional<ElementList> copyArray(const Element& element, std::string_view name) {
+    auto v = attributeValue(element, name);
+    if (auto* l = ax::asElementList(v)) {
+        return *l;
+    }
+    return std::nullopt;
+}
+
+bool isSettable(const Element& element, std::string_view name) {
+    if (auto* cache = AXReadCache::current()) {
+        return cache->isSettable(element, name);
+    }
+    if (!element.backend()) {
+        return false;
+    }
+    auto answer = element.backend()->isAttributeSettable(element, name);
+    return answer.error == ax::AXError::success && answer.value.value_or(false);
+}
+
+std::optional<std::vector<std::string>> copyActions(const Element& element) {
+    if (auto* cache = AXReadCache::current()) {
+        return cache->actions(element);
+    }
+    if (!element.backend()) {
+        return std::nullopt;
+    }
+    auto answer = element.backend()->copyActionNames(element);
+    return answer.error == ax::AXError::success ? answer.value : std::nullopt;
+}
+
+ax::ProcessID pid(const Element& element) {
+    if (!element.backend()) {
+        return 0;
+    }
+    auto answer = element.backend()->pid(element);
+    return answer.isOk() ? *answer.value : 0;
+}
+
+} // namespace kinesto

@@ -1,0 +1,144 @@
+#pragma once
+// One capture's memory of accessibility reads.
+//
+// The first read of any prefetched attribute of an element fetches the whole prefetched
+// list of that element in one batched request; later reads are answered from memory, and
+// an attribute the element lacks is remembered as absent. A cache lives for one capture
+// and is bound as the current cache of the thread for the duration of a walk, so the
+// attribute helpers below go through it.
+
+#include "platform/accessibility/Accessibility.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kinesto {
+
+namespace ax = torvane::platform::ax;
+using ax::Element;
+using ax::ElementList;
+using ax::OptionalValue;
+using ax::Value;
+
+// The 19 attributes the renderer, the builder and the capture read of nearly every element.
+const std::vector<std::string>& renderedAttributes();
+
+class AXReadCache {
+public:
+    struct Reader {
+        std::function<std::optional<std::vector<OptionalValue>>(const Element&,
+                                                                const std::vector<std::string>&)>
+            attributes;
+        std::function<OptionalValue(const Element&, std::string_view)> attribute;
+        std::function<std::optional<std::vector<std::string>>(const Element&)> actions;
+        std::function<bool(const Element&, std::string_view)> isSettable;
+
+        // Reads through each element's own backend.
+        static Reader live();
+    };
+
+    // Binds a cache as the thread's current cache for the scope's lifetime.
+    class Scope {
+    public:
+        explicit Scope(AXReadCache* cache);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        AXReadCache* previous_;
+    };
+
+    explicit AXReadCache(std::vector<std::string> prefetching = renderedAttributes(),
+                         Reader reader = Reader::live());
+    AXReadCache(const AXReadCache&) = delete;
+    AXReadCache& operator=(const AXReadCache&) = delete;
+
+    static AXReadCache* current();
+
+    OptionalValue value(const Element& element, std::string_view name);
+    std::vector<OptionalValue> values(const Element& element,
+                                      const std::vector<std::string>& names);
+    std::optional<std::vector<std::string>> actions(const Element& element);
+    bool isSettable(const Element& element, std::string_view name);
+    ElementList children(const Element& element, const std::function<ElementList()>& compute);
+    // Reads the still unknown names of an element in one request (nothing for fewer than two).
+    void batch(const Element& element, const std::vector<std::string>& names);
+
+    const std::vector<std::string>& prefetched() const { return prefetched_; }
+
+private:
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using NameSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+
+    struct Entry {
+        // Every name whose answer is known: a value, or none for an absent attribute. A
+        // flat list: an element has a few dozen names at most, and one allocation beats
+        // a node per name.
+        std::vector<std::pair<std::string, OptionalValue>> known;
+        bool prefetched = false;
+        std::optional<std::vector<std::string>> actions;
+        bool hasActions = false;
+        std::unordered_map<std::string, bool, StringHash, std::equal_to<>> settable;
+        std::optional<ElementList> children;
+
+        void store(std::string_view name, OptionalValue value);
+        bool isKnown(std::string_view name) const { return find(name) != nullptr; }
+        const OptionalValue* find(std::string_view name) const {
+            for (auto& [n, v] : known) {
+                if (n == name) {
+                    return &v;
+                }
+            }
+            return nullptr;
+        }
+    };
+
+    void prefetch(const Element& element);
+    OptionalValue cachedOrRead(const Element& element, std::string_view name);
+    // Looks a name up under the lock: known (with the value or none) or unknown.
+    std::optional<OptionalValue> lookup(const Element& element, std::string_view name);
+
+    std::vector<std::string> prefetched_;
+    NameSet prefetchedSet_;
+    Reader reader_;
+    std::mutex lock_;
+    std::unordered_map<Element, Entry, ax::ElementHash> entries_;
+};
+
+// Attribute helpers: through the current cache when one is bound, else live. Neither path
+// ever answers the value or selected text of a secure text field.
+OptionalValue attributeValue(const Element& element, std::string_view name);
+// A string whose trimmed form is not empty (returned untrimmed).
+std::optional<std::string> stringValue(const Element& element, std::string_view name);
+std::optional<bool> boolValue(const Element& element, std::string_view name);
+std::optional<Element> copyElement(const Element& element, std::string_view name);
+std::optional<ElementList> copyArray(const Element& element, std::string_view name);
+bool isSettable(const Element& element, std::string_view name);
+std::optional<std::vector<std::string>> copyActions(const Element& element);
+// The owning process; 0 when it cannot be told.
+ax::ProcessID pid(const Element& element);
+
+// The secure-field rule as predicates: the content attributes of an element whose subrole
+// (or role) names a secure text field.
+bool isSecureTextField(std::optional<std::string_view> subrole,
+                       std::optional<std::string_view> role = std::nullopt);
+bool isPasswordText(std::string_view name,
+                    const std::function<std::optional<std::string>(std::string_view)>& read);
+
+// Text helpers shared by the toolkit.
+bool isBlank(std::string_view text);
+std::string trimmed(std::string_view text);
+
+} // namespace kinesto

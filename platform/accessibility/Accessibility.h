@@ -1,0 +1,96 @@
+#pragma once
+// The accessibility layer: what the toolkit asks of other apps' accessibility elements.
+//
+// Attribute, role, subrole and action names are the toolkit's own vocabulary ("AXRole",
+// "AXButton", "AXPress", ...); a backend maps its platform's roles, states and actions
+// onto them. Text ranges count UTF-16 code units whatever the platform counts in. Every
+// call that reaches another app waits at most the messaging time-out of that element (or
+// of its app, or the global one) and answers `cannotComplete` when it runs out.
+
+#include "platform/accessibility/AXValue.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane::platform::ax {
+
+enum class AXError {
+    success,
+    failure,
+    illegalArgument,
+    invalidElement,
+    cannotComplete, // the app did not answer within the messaging time-out
+    attributeUnsupported,
+    actionUnsupported,
+    parameterizedAttributeUnsupported,
+    noValue,
+    apiDisabled, // this process is not trusted for accessibility
+    notImplemented,
+};
+
+const char* toString(AXError error);
+// The error's number as accessibility APIs conventionally report it (0 for success,
+// negative for failures), for messages that name it.
+int code(AXError error);
+
+template <class T>
+struct AXResult {
+    AXError error = AXError::failure;
+    std::optional<T> value;
+
+    static AXResult ok(T v) { return AXResult{AXError::success, std::move(v)}; }
+    static AXResult fail(AXError e) { return AXResult{e, std::nullopt}; }
+    bool isOk() const { return error == AXError::success && value.has_value(); }
+};
+
+// One entry of a batched read: a value, or the reason there is none.
+struct AttributeAnswer {
+    AXError error = AXError::success;
+    OptionalValue value;
+};
+
+using ProcessID = std::int32_t;
+
+class Accessibility {
+public:
+    static constexpr double defaultMessagingTimeout = 6.0;
+
+    virtual ~Accessibility() = default;
+
+    // Whether this process may read other apps' elements.
+    virtual bool isProcessTrusted() const = 0;
+    virtual Element systemWideElement() const = 0;
+    virtual Element applicationElement(ProcessID pid) const = 0;
+
+    // One round trip for many attributes; the answer list is parallel to `names`.
+    virtual AXResult<std::vector<AttributeAnswer>>
+    copyMultipleAttributeValues(const Element& element,
+                                const std::vector<std::string>& names) const = 0;
+    virtual AXResult<Value> copyAttributeValue(const Element& element,
+                                               std::string_view name) const = 0;
+    virtual AXResult<Value> copyParameterizedAttributeValue(const Element& element,
+                                                            std::string_view name,
+                                                            const Value& parameter) const = 0;
+    virtual AXResult<std::vector<std::string>> copyActionNames(const Element& element) const = 0;
+    virtual AXResult<bool> isAttributeSettable(const Element& element,
+                                               std::string_view name) const = 0;
+    virtual AXError setAttributeValue(const Element& element, std::string_view name,
+                                      const Value& value) const = 0;
+    virtual AXError performAction(const Element& element, std::string_view action) const = 0;
+    // The deepest element of `application` (or of any app, for the system-wide element)
+    // at a point in screen coordinates (top-left origin).
+    virtual AXResult<Element> elementAtPosition(const Element& application, double x,
+                                                double y) const = 0;
+    // Sets the messaging time-out of one element, of a whole app (its application
+    // element) or of every call (the system-wide element); 0 restores the default.
+    virtual AXError setMessagingTimeout(const Element& element, double seconds) const = 0;
+    // The process that owns the element.
+    virtual AXResult<ProcessID> pid(const Element& element) const = 0;
+    // The window server's number of a window element; absent when there is none.
+    virtual std::optional<std::uint32_t> windowNumber(const Element& window) const = 0;
+};
+
+} // namespace torvane::platform::ax

@@ -1,0 +1,55 @@
+#pragma once
+// A simulated app with its window server, loaded from one fixture file.
+
+#include "packages/KinestoKit/Sources/KinestoKit/SnapshotBuilder.h"
+#include "platform/accessibility/SimulatedAccessibility.h"
+#include "platform/windows/SimulatedDesktop.h"
+
+#include <boost/json.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kinesto::testing {
+
+inline boost::json::value readFixture(const char* name) {
+    const char* root = std::getenv("TORVANE_SOURCE_DIR");
+    std::ifstream in(std::string(root ? root : ".") + "/tests/packages/KinestoKit/fixtures/" +
+                     name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return boost::json::parse(text.str());
+}
+
+struct World {
+    torvane::platform::ManualClock clock;
+    torvane::platform::ax::SimulatedAccessibility ax{clock};
+    torvane::platform::windows::SimulatedDesktop desktop;
+    SnapshotServices services;
+    RunningAppDescriptor notes{"Notes", "com.example.notes", 501, {1000.0, std::nullopt}};
+
+    explicit World(const boost::json::value& fixture) {
+        ax.load(fixture);
+        desktop.load(fixture.at("desktop"));
+        services.accessibility = &ax;
+        services.windows = &desktop;
+        services.apps = &desktop;
+        services.wait.clock = &clock;
+        // Waits pass on the manual clock: nothing in a test sleeps.
+        desktop.setAsyncDeliveryInline(true);
+        services.wait.slice = [this](Signal&, double seconds, bool) { clock.advance(seconds); };
+        services.fixtureDirectory = "/nonexistent/kinesto-fixture";
+    }
+    explicit World(const char* fixture = "notes_app.json")
+        : World(readFixture(fixture)) {}
+
+    AppSnapshot build(SnapshotRecoveryPolicy policy = SnapshotRecoveryPolicy::readOnly,
+                      const AppSnapshot* previous = nullptr, int nextID = 0,
+                      SnapshotTextLimit limit = SnapshotTextLimit::defaults(),
+                      AccessibilityTreeLimits limits = AccessibilityTreeLimits::defaults()) {
+        return SnapshotBuilder::build(notes, services, limit, limits, policy, previous, nextID);
+    }
+    void change(const char* json) { ax.applyChange(boost::json::parse(json)); }
+};
+
+} // namespace kinesto::testing

@@ -1,0 +1,185 @@
+#include "packages/KinestoKit/Sources/KinestoKit/WindowCapture.h"
+
+#include "platform/windows/SimulatedDesktop.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+using namespace kinesto;
+using torvane::platform::ManualClock;
+using torvane::platform::windows::SimulatedDesktop;
+namespace json = boost::json;
+
+namespace {
+
+WindowCaptureCandidate candidate(std::uint32_t id, int index, ax::Rect bounds,
+                                 std::optional<std::string> title = std::nullopt, int layer = 0) {
+    return {
+        id,   layer, bounds, std::move(title), static_cast<long long>(bounds.width * bounds.height),
+        index};
+}
+
+QImage noise(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    std::uint32_t state = 7;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (state >> 8);
+        }
+    }
+    return image;
+}
+
+struct Desk {
+    ManualClock clock;
+    SimulatedDesktop desktop;
+    CaptureServices services;
+    explicit Desk(const char* fixture) {
+        desktop.load(json::parse(fixture));
+        desktop.setAsyncDeliveryInline(true);
+        services.windows = &desktop;
+        services.wait.clock = &clock;
+        services.wait.slice = [this](Signal&, double seconds, bool) { clock.advance(seconds); };
+    }
+};
+
+} // namespace
+
+TEST(WindowCapture, PreferredCandidate) {
+    auto front = candidate(1, 0, {0, 0, 400, 300}, "Front");
+    auto overlapping = candidate(2, 1, {100, 100, 400, 300}, "Report");
+    auto apart = candidate(3, 2, {1000, 0, 400, 300}, "Notes");
+    auto palette = candidate(4, 3, {0, 0, 100, 100}, "Palette");
+    auto panel = candidate(5, 4, {0, 0, 300, 200}, "Panel", 3);
+    std::vector<WindowCaptureCandidate> all{front, overlapping, apart, palette, panel};
+    EXPECT_EQ(preferredWindowCaptureCandidate(all, std::string("Report"))->windowID, 1u);
+    EXPECT_EQ(preferredWindowCaptureCandidate(all, std::string("Notes"))->windowID, 3u);
+    EXPECT_EQ(preferredWindowCaptureCandidate(all, std::string("Missing"))->windowID, 1u);
+    EXPECT_EQ(preferredWindowCaptureCandidate(all, std::string(""))->windowID, 1u);
+    // Only small or other-layer windows: the largest.
+    EXPECT_EQ(preferredWindowCaptureCandidate({palette, panel}, std::nullopt)->windowID, 5u);
+    EXPECT_FALSE(preferredWindowCaptureCandidate({}, std::nullopt));
+}
+
+TEST(WindowCapture, ResolvesOnlyTheAppsOwnWindows) {
+    Desk d(R"({"currentPID": 1, "windows": [
+        {"number": 9, "pid": 1, "layer": 0, "bounds": [0, 0, 500, 500]},
+        {"number": 10, "pid": 501, "layer": 0, "bounds": [0, 0, 0, 0]},
+        {"number": 11, "pid": 501, "layer": 0, "bounds": [10, 10, 300, 200], "name": "Doc",
+         "image": {"width": 300, "height": 200}},
+        {"number": 12, "pid": 700, "layer": 0, "bounds": [0, 0, 900, 900]},
+        {"number": 13, "pid": 700, "layer": 8, "bounds": [0, 0, 900, 900]}]})");
+    EXPECT_FALSE(WindowCapture::resolve(501, std::nullopt, d.services));
+    EXPECT_FALSE(WindowCapture::resolve(501, 12u, d.services)); // another process's window
+    EXPECT_FALSE(WindowCapture::resolve(501, 10u, d.services)); // empty bounds
+    auto c = WindowCapture::resolve(501, 11u, d.services);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->bounds, (ax::Rect{10, 10, 300, 200}));
+    ASSERT_TRUE(c->image);
+    EXPECT_EQ(d.desktop.hardwareCaptures(), 1);
+    EXPECT_EQ(d.desktop.asyncCaptures(), 0);
+    EXPECT_EQ(WindowCapture::resolveByTitle(501, std::string("Doc"), d.services)->windowID, 11u);
+    // Windows above window 12 that belong to others and sit on layer 0.
+    EXPECT_EQ(coveringWindowBounds(12, d.desktop),
+              (std::vector<ax::Rect>{{0, 0, 0, 0}, {10, 10, 300, 200}}));
+}
+
+TEST(WindowCapture, FallsBackToTheAsynchronousCaptureWithATimeOut) {
+    Desk d(R"({"scale": 2, "windows": [
+        {"number": 1, "pid": 5, "layer": 0, "bounds": [0, 0, 100, 50], "hardware": false,
+         "image": {"width": 100, "height": 50}},
+        {"number": 2, "pid": 5, "layer": 0, "bounds": [0, 0, 100, 50], "hardware": false,
+         "async": "never"},
+        {"number": 3, "pid": 5, "layer": 0, "bounds": [0, 0, 100, 50], "hardware": false,
+         "async": "error"}]})");
+    auto image = WindowCapture::captureImage(1, {0, 0, 100, 50}, d.services);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(200, 100)); // at the screen's scale
+
+    double start = d.clock.now();
+    EXPECT_FALSE(WindowCapture::captureImage(2, {0, 0, 100, 50}, d.services));
+    EXPECT_NEAR(d.clock.now() - start, 5.0, 1e-9);
+    try {
+        WindowCapture::captureImageAsync(2, {0, 0, 100, 50}, d.services);
+        ADD_FAILURE();
+    } catch (const ComputerUseError& e) {
+        EXPECT_STREQ(e.what(), "ScreenCaptureKit screenshot task timed out after 5.0 seconds.");
+    }
+    EXPECT_THROW(WindowCapture::captureImageAsync(3, {0, 0, 100, 50}, d.services),
+                 ComputerUseError);
+    EXPECT_FALSE(WindowCapture::captureImage(3, {0, 0, 100, 50}, d.services));
+    EXPECT_EQ(BlockingAsyncBridge::timeoutMessage(2.25),
+              "ScreenCaptureKit screenshot task timed out after 2.25 seconds.");
+}
+
+TEST(WindowCapture, BridgeWaitsForARealWorkerThread) {
+    SimulatedDesktop desktop;
+    desktop.load(json::parse(R"({"windows": [{"number": 1, "pid": 5, "layer": 0,
+        "bounds": [0, 0, 10, 10], "hardware": false, "image": {"width": 10, "height": 10}}]})"));
+    CaptureServices services{&desktop, {}};
+    auto image = WindowCapture::captureImageAsync(1, {0, 0, 10, 10}, services);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 10);
+}
+
+TEST(WindowCapture, BoundedPNGShrinksBySteps) {
+    QImage small(1000, 800, QImage::Format_ARGB32);
+    small.fill(Qt::red);
+    auto once = boundedScreenshotPNGData(small);
+    ASSERT_TRUE(once);
+    QImage back;
+    back.loadFromData(once->data(), int(once->size()), "PNG");
+    EXPECT_EQ(back.size(), QSize(1000, 800));
+
+    // Noise does not compress: a 1600 x 1000 image must be cut down to fit 900,000 bytes.
+    auto big = boundedScreenshotPNGData(noise(1600, 1000));
+    ASSERT_TRUE(big);
+    EXPECT_LE(big->size(), 900000u);
+    back.loadFromData(big->data(), int(big->size()), "PNG");
+    EXPECT_LE(std::max(back.width(), back.height()), 1280);
+    // 1280 px (scale 0.8) is still too big for noise, so at least one further step was taken.
+    EXPECT_LT(back.width(), 1280);
+
+    // Beyond 5120 px the first step is already below the smallest scale: the full image stays.
+    auto huge = boundedScreenshotPNGData(QImage(5200, 10, QImage::Format_ARGB32), 10);
+    ASSERT_TRUE(huge);
+    back.loadFromData(huge->data(), int(huge->size()), "PNG");
+    EXPECT_EQ(back.width(), 5200);
+    EXPECT_FALSE(boundedScreenshotPNGData(QImage()));
+    EXPECT_FALSE(boundedScreenshotPNGData(small, 0));
+}
+
+TEST(WindowCapture, CompositeDrawsSheetsAtTheirPlace) {
+    QImage base(200, 100, QImage::Format_ARGB32);
+    base.fill(Qt::blue);
+    QImage sheet(50, 20, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    // Base bounds at (100, 100), 100 x 50 points: two pixels a point.
+    auto out = compositeWindowImage(base, {100, 100, 100, 50}, {{sheet, {120, 110, 25, 10}}});
+    EXPECT_EQ(QColor(out.pixel(45, 25)), QColor(Qt::white));
+    EXPECT_EQ(QColor(out.pixel(39, 25)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(out.pixel(45, 41)), QColor(Qt::blue));
+    EXPECT_EQ(compositeWindowImage(base, {0, 0, 0, 0}, {{sheet, {0, 0, 1, 1}}}), base);
+}
+
+TEST(BlockingAsyncBridge, MainThreadWaitKeepsTheEventLoopTurning) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ASSERT_TRUE(isMainThread());
+    // The signal comes from a timer, which fires only while the wait turns the event loop.
+    Signal signal;
+    QTimer::singleShot(20, [&] { signal.signal(); });
+    EXPECT_TRUE(waitForSignal(signal, 30.0)); // a safety time-out, never reached
+    // On the main thread the bridge's operation may complete through queued work too.
+    auto value = BlockingAsyncBridge::run<int>(
+        30.0, [](std::function<void(BlockingAsyncBridge::Outcome<int>)> done) {
+            QTimer::singleShot(5, [done] { done(42); });
+        });
+    EXPECT_EQ(value, 42);
+}
