@@ -183,7 +183,15 @@ void Codec<double>::write(double v, boost::json::value& out) {
 
 double Codec<double>::read(const boost::json::value& in, CodingPath& path) {
     if (in.is_number()) {
-        return in.to_number<double>();
+        // The parser turns a number beyond a double's range (1e400) into an infinity, which no
+        // JSON can hold: the number does not fit its member.
+        const double v = in.to_number<double>();
+        if (!std::isfinite(v)) {
+            throw DecodingError::dataCorrupted(path, "The number " + boost::json::serialize(in) +
+                                                         " does not fit a 64-bit floating-point"
+                                                         " number.");
+        }
+        return v;
     }
     mismatchOrMissing(in, path, "a number");
 }

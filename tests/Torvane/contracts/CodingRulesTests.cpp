@@ -84,6 +84,15 @@ TEST(CodingRules, NumbersKeepTheirKinds) {
         EXPECT_EQ(failureOf([&] { decode<HomeFolder>(parse(bad)); }).kind(),
                   DecodingError::Kind::dataCorrupted);
     }
+    // A number beyond a double's range does not fit a floating-point member either; one too
+    // small to tell from zero reads as zero.
+    for (const char* bad : {R"({"height":1e400,"width":1,"x":0,"y":0})",
+                            R"({"height":1,"width":-1e400,"x":0,"y":0})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(failureOf([&] { decodeText<JustInTimeBox>(bad); }).kind(),
+                  DecodingError::Kind::dataCorrupted);
+    }
+    EXPECT_EQ(decodeText<JustInTimeBox>(R"({"height":1e-400,"width":1,"x":0,"y":0})").height, 0.0);
     // A number that is not finite cannot be written.
     EXPECT_THROW(encode(JustInTimeBox{.height = std::numeric_limits<double>::infinity()}),
                  EncodingError);
