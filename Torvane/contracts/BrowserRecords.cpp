@@ -2,6 +2,9 @@
 
 #include "Torvane/contracts/RecordCoding.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace torvane::contracts {
 
 TORVANE_DEFINE_RECORD(BrowserProfile)
@@ -29,8 +32,25 @@ bool BrowserConnectionSnapshot::grantsBrowserAccess() const {
     return enabled && state != BrowserConnectionState::needsExtension;
 }
 
+namespace {
+
+// Chrome's own profile folders: "Default", and "Profile 1", "Profile 2" and so on.
+bool isChromeProfileFolder(std::string_view name) {
+    if (name == "Default") {
+        return true;
+    }
+    constexpr std::string_view prefix = "Profile ";
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) {
+        return false;
+    }
+    name.remove_prefix(prefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
 std::optional<std::string> BrowserProfileParameters::profileArgument() const {
-    if (profile == "Default" || profile.starts_with("Profile ")) {
+    if (isChromeProfileFolder(profile)) {
         return "--profile-directory=" + profile;
     }
     return std::nullopt;

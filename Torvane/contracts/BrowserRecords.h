@@ -128,7 +128,8 @@ struct BrowserProfileParameters {
     std::string profile;
 
     // The Chrome argument that selects the profile: "--profile-directory=" and `profile` for
-    // "Default" or a name that begins with "Profile "; none for any other name.
+    // "Default" or "Profile " followed by a number; none for any other name. The name becomes
+    // a folder under Chrome's user data, so nothing else (a "/" or "..") ever reaches it.
     std::optional<std::string> profileArgument() const;
 
     friend bool operator==(const BrowserProfileParameters&, const BrowserProfileParameters&);

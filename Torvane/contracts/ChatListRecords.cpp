@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 namespace torvane::contracts {
 
@@ -19,20 +20,61 @@ TORVANE_DEFINE_RECORD(ChatUpdate)
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+// White space and line breaks in the Unicode sense: tabs and line feeds through carriage
+// returns, the next-line control and every space, line and paragraph separator (U+00A0,
+// U+2028, U+3000 and their kin), not only the ASCII ones.
+bool isBlank(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
 }
 
-std::string trimmed(const std::string& text) {
-    auto begin = text.begin();
-    auto end = text.end();
-    while (begin != end && isBlank(*begin)) {
-        ++begin;
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The code point that one UTF-8 sequence encodes; U+FFFD (never blank) for bytes that are not
+// one well-formed sequence, so that broken text is never trimmed as if it were a space.
+char32_t codePoint(std::string_view sequence) {
+    constexpr char32_t invalid = 0xFFFD;
+    const auto lead = static_cast<unsigned char>(sequence.front());
+    if ((lead >= 0x80 && lead < 0xC2) || lead > 0xF4) {
+        return invalid;
     }
-    while (end != begin && isBlank(*(end - 1))) {
-        --end;
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (sequence.size() != length) {
+        return invalid;
     }
-    return std::string(begin, end);
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+    }
+    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    return c < smallest[length] ? invalid : c; // an overlong form stands for nothing
+}
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty()) {
+        std::size_t length = 1;
+        while (length < text.size() && isContinuation(text[length])) {
+            ++length;
+        }
+        if (!isBlank(codePoint(text.substr(0, length)))) {
+            break;
+        }
+        text.remove_prefix(length);
+    }
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && isContinuation(text[start])) {
+            --start;
+        }
+        if (!isBlank(codePoint(text.substr(start)))) {
+            break;
+        }
+        text.remove_suffix(text.size() - start);
+    }
+    return std::string(text);
 }
 
 } // namespace

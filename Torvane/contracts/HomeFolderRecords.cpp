@@ -1,6 +1,7 @@
 #include "Torvane/contracts/HomeFolderRecords.h"
 
 #include "Torvane/contracts/RecordCoding.h"
+#include "Torvane/contracts/TextEquality.h"
 
 #include <algorithm>
 
@@ -27,6 +28,10 @@ std::string HomeFolderBook::folderSignature() const {
         signature += parts[i];
     }
     return signature;
+}
+
+bool HomeFolderBook::classificationIsCurrent() const {
+    return textEquals(classifiedFor, folderSignature());
 }
 
 HomeFolderBook HomeFoldersSnapshot::bookInForce() const {

@@ -50,8 +50,9 @@ struct HomeFolderBook {
     // The signature of `folders`: for each folder its id, "=", its name, "=" and its
     // description (nothing when absent); these texts sorted and joined with "|".
     std::string folderSignature() const;
-    // `classified` holds for the current folders only while `classifiedFor` is their signature.
-    bool classificationIsCurrent() const { return classifiedFor == folderSignature(); }
+    // `classified` holds for the current folders only while `classifiedFor` is their signature
+    // (equal as text is: under canonical equivalence).
+    bool classificationIsCurrent() const;
 
     friend bool operator==(const HomeFolderBook&, const HomeFolderBook&);
 };

@@ -183,7 +183,15 @@ void Codec<double>::write(double v, boost::json::value& out) {
 
 double Codec<double>::read(const boost::json::value& in, CodingPath& path) {
     if (in.is_number()) {
-        return in.to_number<double>();
+        // The parser turns a number beyond a double's range (1e400) into an infinity, which no
+        // JSON can hold: the number does not fit its member.
+        const double v = in.to_number<double>();
+        if (!std::isfinite(v)) {
+            throw DecodingError::dataCorrupted(path, "The number " + boost::json::serialize(in) +
+                                                         " does not fit a 64-bit floating-point"
+                                                         " number.");
+        }
+        return v;
     }
     mismatchOrMissing(in, path, "a number");
 }
@@ -200,9 +208,17 @@ double secondsSinceReferenceDate(Date date) {
 }
 
 Date dateFromSecondsSinceReferenceDate(double seconds) {
-    // Date counts nanoseconds in 64 bits from 1970: about 292 years either way.
-    constexpr double limit = 9.0e9; // seconds, comfortably inside that range from 2001
-    if (!std::isfinite(seconds) || seconds > limit || seconds < -limit) {
+    // Date counts nanoseconds in 64 bits from 1970: about 292 years either way, so it ends in
+    // 2262. Measured from 2001 the range is lopsided, and a time past its end must be refused
+    // rather than wrap around to a time centuries earlier.
+    constexpr double nanosPerSecond = 1e9;
+    constexpr double referenceSeconds = 978307200.0; // 2001-01-01 from 1970
+    constexpr double rangeSeconds = 9.2e9;           // just inside 2^63 nanoseconds
+    constexpr double latest = rangeSeconds - referenceSeconds;
+    constexpr double earliest = -rangeSeconds;
+    static_assert(referenceSeconds * nanosPerSecond ==
+                  static_cast<double>(referenceDate.time_since_epoch().count()));
+    if (!std::isfinite(seconds) || seconds > latest || seconds < earliest) {
         throw std::out_of_range("The time " + std::to_string(seconds) + " is out of range.");
     }
     const auto nanos = static_cast<std::int64_t>(std::llround(seconds * 1e9));

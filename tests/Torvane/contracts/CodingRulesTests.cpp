@@ -84,6 +84,15 @@ TEST(CodingRules, NumbersKeepTheirKinds) {
         EXPECT_EQ(failureOf([&] { decode<HomeFolder>(parse(bad)); }).kind(),
                   DecodingError::Kind::dataCorrupted);
     }
+    // A number beyond a double's range does not fit a floating-point member either; one too
+    // small to tell from zero reads as zero.
+    for (const char* bad : {R"({"height":1e400,"width":1,"x":0,"y":0})",
+                            R"({"height":1,"width":-1e400,"x":0,"y":0})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(failureOf([&] { decodeText<JustInTimeBox>(bad); }).kind(),
+                  DecodingError::Kind::dataCorrupted);
+    }
+    EXPECT_EQ(decodeText<JustInTimeBox>(R"({"height":1e-400,"width":1,"x":0,"y":0})").height, 0.0);
     // A number that is not finite cannot be written.
     EXPECT_THROW(encode(JustInTimeBox{.height = std::numeric_limits<double>::infinity()}),
                  EncodingError);
@@ -126,11 +135,22 @@ TEST(CodingRules, DatesTravelAsSecondsSinceTheStartOf2001) {
         R"({"chatId":"c","expectedUpdatedAt":789015845,"requestId":"r"})");
     EXPECT_EQ(read.expectedUpdatedAt,
               Date(sys_days{year{2026} / January / 2} + hours(3) + minutes(4) + seconds(5)));
-    EXPECT_EQ(failureOf([] {
-                  decodeText<ExecuteParameters>(
-                      R"({"chatId":"c","expectedUpdatedAt":1e300,"requestId":"r"})");
-              }).kind(),
-              DecodingError::Kind::dataCorrupted);
+    // Times beyond what a Date holds (past 2262, or far back) are refused, never wrapped
+    // around to another instant.
+    for (const char* seconds : {"1e300", "8.3e9", "8.9e9", "-9.3e9"}) {
+        EXPECT_EQ(failureOf([&] {
+                      decodeText<ExecuteParameters>(
+                          std::string(R"({"chatId":"c","expectedUpdatedAt":)") + seconds +
+                          R"(,"requestId":"r"})");
+                  }).kind(),
+                  DecodingError::Kind::dataCorrupted)
+            << seconds;
+    }
+    // Up to there the instant is kept: 8e9 seconds after 2001 lies in 2254.
+    const auto late =
+        decodeText<ExecuteParameters>(R"({"chatId":"c","expectedUpdatedAt":8e9,"requestId":"r"})");
+    EXPECT_GT(*late.expectedUpdatedAt, Date(sys_days{year{2254} / January / 1}));
+    EXPECT_EQ(secondsSinceReferenceDate(*late.expectedUpdatedAt), 8e9);
 }
 
 TEST(CodingRules, MessageReadsTextOrChatMessageAndNothingElse) {

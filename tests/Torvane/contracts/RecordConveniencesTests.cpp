@@ -48,6 +48,22 @@ TEST(ChatListRecords, AnswerFormFollowsAccessAndTheNonBlankOptions) {
          Kind::proposedValue,
          {"Tomorrow"}},
         {std::nullopt, std::vector<std::string>{"Yes", "", "No "}, Kind::choice, {"Yes", "No"}},
+        // Blank in the Unicode sense too: a no-break space, an ideographic space, a line
+        // separator; letters and marks at the edges stay.
+        {std::nullopt,
+         std::vector<std::string>{"\u00A0", "\u3000\u2028", "\u2003Caf\u00E9\u00A0\n"},
+         Kind::proposedValue,
+         {"Caf\u00E9"}},
+        {std::nullopt,
+         std::vector<std::string>{"\u00E9", "e\u0301 "},
+         Kind::choice,
+         {"\u00E9", "e\u0301"}},
+        // Broken UTF-8 that would decode to a space (an overlong or a stray continuation) is
+        // not blank.
+        {std::nullopt,
+         std::vector<std::string>{"\xC0\xA0", "\x82\xA0"},
+         Kind::choice,
+         {"\xC0\xA0", "\x82\xA0"}},
     };
     for (const auto& c : cases) {
         const ExecutionInputRequest request{.access = c.access, .options = c.options};
@@ -211,8 +227,12 @@ TEST(BrowserRecords, ProfileArgumentOnlyForDefaultAndNumberedProfiles) {
               "--profile-directory=Default");
     EXPECT_EQ(BrowserProfileParameters{.profile = "Profile 3"}.profileArgument(),
               "--profile-directory=Profile 3");
-    EXPECT_FALSE(BrowserProfileParameters{.profile = "Work"}.profileArgument());
-    EXPECT_FALSE(BrowserProfileParameters{.profile = "Profile"}.profileArgument());
+    // Any other name gets none, and with it nothing that could lead Chrome out of its own
+    // profile folders.
+    for (const char* name : {"Work", "Profile", "Profile ", "Profile x", "Profile 3/../../Work",
+                             "Profile ../Default", "Default/..", "default"}) {
+        EXPECT_FALSE(BrowserProfileParameters{.profile = name}.profileArgument()) << name;
+    }
 }
 
 TEST(BrowserRecords, PageAndScreenRectanglesConvertBothWays) {
@@ -237,6 +257,15 @@ TEST(HomeFolderRecords, SignatureSortsFolderTextsAndTheBookInForceFollowsTheMode
     EXPECT_FALSE(book.classificationIsCurrent());
     book.classifiedFor = "a=Work=|b=Money=Bills";
     EXPECT_TRUE(book.classificationIsCurrent());
+    // The signature compares as text does: a folder named with a decomposed letter matches a
+    // signature written with the composed one, and nothing else differs.
+    book.folders[1].name = "Cafe\u0301";
+    book.classifiedFor = "a=Caf\u00E9=|b=Money=Bills";
+    EXPECT_TRUE(book.classificationIsCurrent());
+    book.classifiedFor = "a=cafe\u0301=|b=Money=Bills";
+    EXPECT_FALSE(book.classificationIsCurrent());
+    book.folders[1].name = "Work";
+    book.classifiedFor = "a=Work=|b=Money=Bills";
     EXPECT_EQ(HomeFolderBook{}.folderSignature(), "");
 
     HomeFoldersSnapshot snapshot{
