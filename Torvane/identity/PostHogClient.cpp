@@ -188,7 +188,11 @@ void PostHogClient::flush() {
     uploading_ = true;
     transport_.post(
         endpoint("/batch/"), body,
-        [this, batch = std::move(batch)](int status, const std::string&) mutable {
+        [this, alive = std::weak_ptr<int>(alive_),
+         batch = std::move(batch)](int status, const std::string&) mutable {
+            if (alive.expired()) {
+                return;
+            }
             uploading_ = false;
             if (status >= 200 && status < 300) {
                 if (queue_.size() >= flushAt) {
@@ -221,27 +225,32 @@ void PostHogClient::reloadFeatureFlags() {
         {"api_key", config_->apiKey},
         {"distinct_id", distinctID_},
     });
-    transport_.post(endpoint("/decide/?v=3"), body, [this](int status, const std::string& answer) {
-        if (status < 200 || status >= 300) {
-            qCInfo(lcAnalytics, "[analytics] flag reload failed (HTTP %d)", status);
-            return;
-        }
-        boost::system::error_code ec;
-        const auto doc = boost::json::parse(answer, ec);
-        const auto* obj = ec ? nullptr : doc.if_object();
-        const auto* flags = obj ? obj->if_contains("featureFlags") : nullptr;
-        if (!flags || !flags->is_object()) {
-            qCInfo(lcAnalytics, "[analytics] flag reload answered without flags");
-            return;
-        }
-        flags_.clear();
-        for (const auto& kv : flags->get_object()) {
-            flags_[std::string(kv.key())] = kv.value();
-        }
-        for (const auto& handler : flagHandlers_) {
-            handler();
-        }
-    });
+    transport_.post(
+        endpoint("/decide/?v=3"), body,
+        [this, alive = std::weak_ptr<int>(alive_)](int status, const std::string& answer) {
+            if (alive.expired()) {
+                return;
+            }
+            if (status < 200 || status >= 300) {
+                qCInfo(lcAnalytics, "[analytics] flag reload failed (HTTP %d)", status);
+                return;
+            }
+            boost::system::error_code ec;
+            const auto doc = boost::json::parse(answer, ec);
+            const auto* obj = ec ? nullptr : doc.if_object();
+            const auto* flags = obj ? obj->if_contains("featureFlags") : nullptr;
+            if (!flags || !flags->is_object()) {
+                qCInfo(lcAnalytics, "[analytics] flag reload answered without flags");
+                return;
+            }
+            flags_.clear();
+            for (const auto& kv : flags->get_object()) {
+                flags_[std::string(kv.key())] = kv.value();
+            }
+            for (const auto& handler : flagHandlers_) {
+                handler();
+            }
+        });
 }
 
 std::optional<FeatureFlagResult> PostHogClient::featureFlagResult(const std::string& key) const {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ public:
     const std::string& distinctID() const { return distinctID_; }
     const std::string& anonymousID() const { return anonymousID_; }
     std::size_t queued() const { return queue_.size(); }
+    bool uploading() const { return uploading_; }
 
 private:
     void enqueue(const std::string& event, Properties properties, TimePoint timestamp);
@@ -71,6 +73,8 @@ private:
     bool uploading_ = false;
     std::map<std::string, boost::json::value> flags_;
     std::vector<std::function<void()>> flagHandlers_;
+    // Answers that arrive after the client is gone find this expired and do nothing.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace torvane::identity
