@@ -381,6 +381,70 @@ void NativeAnalytics::flush() {
     }
 }
 
+// ---- user interactions and runtime call tracing ---------------------------------
+
+void NativeAnalytics::action(const std::string& controlID, const std::string& surface,
+                             const Properties& properties, const std::function<void()>& perform) {
+    if (UIInteraction::active()) {
+        perform();
+        return;
+    }
+    auto interaction = UIInteraction::create(*this, controlID, surface, properties);
+    {
+        UIInteraction::Binding binding(interaction);
+        perform();
+    }
+    interaction->finish();
+}
+
+NativeAnalytics::CallTrace NativeAnalytics::beginCall(const std::string& method) {
+    CallTrace trace;
+    trace.method = method;
+    if (method != "analytics.track" && method != "research") {
+        trace.interaction = UIInteraction::active();
+    }
+    trace.start = clock_.uptime();
+    return trace;
+}
+
+void NativeAnalytics::endCall(const CallTrace& trace, const char* status) {
+    if (trace.interaction) {
+        trace.interaction->record(
+            "ui_action_response",
+            Properties{{"method", trace.method},
+                       {"status", status},
+                       {"requestDurationMs", (clock_.uptime() - trace.start) * 1000.0}});
+    }
+}
+
+void NativeAnalytics::failCall(CallTrace& trace, std::exception_ptr error) {
+    bool cancelled = false;
+    std::string errorType = "UnknownError";
+    std::string typeName = "UnknownError";
+    std::string description = "An unknown error occurred.";
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCancelled&) {
+        cancelled = true;
+    } catch (const std::exception& e) {
+        typeName = unqualified(demangledTypeName(typeid(e)));
+        description = e.what();
+        const auto* named = dynamic_cast<const NamedErrorType*>(&e);
+        errorType = named ? named->errorTypeName() : typeName;
+    } catch (...) {
+    }
+    const char* status = cancelled ? "cancelled" : "failed";
+    if (trace.interaction) {
+        trace.interaction->status = status;
+    }
+    if (!cancelled) {
+        noteFailure(trace.method, typeName, description);
+        capture("runtime_call_failed",
+                Properties{{"method", trace.method}, {"errorType", errorType}});
+    }
+    endCall(trace, status);
+}
+
 // ---- sanitising and the outgoing hook -------------------------------------
 
 // Each key is kept or dropped by the first rule that applies to it; a key whose rule applies

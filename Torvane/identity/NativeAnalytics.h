@@ -7,6 +7,7 @@
 // Main thread only, like every caller; no locks.
 
 #include "Torvane/identity/AnalyticsClient.h"
+#include "Torvane/identity/AppTask.h"
 #include "Torvane/identity/Clock.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
@@ -92,6 +93,24 @@ public:
                                                          const std::string& phase);
     void flush();
 
+    // ---- user interactions and runtime call tracing ----
+
+    // Runs a user action's handler at once: it opens an interaction (unless one is active, which
+    // the handler then joins) that stays open until the handler and its counted tasks end.
+    void action(const std::string& controlID, const std::string& surface,
+                const Properties& properties, const std::function<void()>& perform);
+    // Starts `operation` (a function returning an awaitable) as a task counted on the active
+    // interaction; the interaction completes only after the task has ended.
+    template <class Operation>
+    auto task(Operation operation);
+    // Traces one runtime call: `operation` (a function returning an awaitable) is started at
+    // once; its outcome passes through unchanged, timed and reported against the interaction
+    // active now.
+    template <class Operation>
+    auto response(std::string method, Operation operation);
+    // The uptime clock of this analytics instance.
+    double uptime() const { return clock_.uptime(); }
+
     const ResearchConsent& consent() const { return consent_; }
     void setConsent(ResearchConsent consent) { consent_ = std::move(consent); }
     bool configured() const { return configured_; }
@@ -150,6 +169,20 @@ public:
     void setAppFlags(AppFlagsHook& flags) { appFlags_ = &flags; }
 
 private:
+    struct CallTrace {
+        InteractionRef interaction;
+        double start = 0;
+        std::string method;
+    };
+    CallTrace beginCall(const std::string& method);
+    void failCall(CallTrace& trace, std::exception_ptr error);
+    void endCall(const CallTrace& trace, const char* status);
+
+    template <class R, class Operation>
+    static AppTask<R> countedTask(InteractionRef held, Operation operation);
+    template <class R, class Operation>
+    AppTask<R> tracedCall(std::string method, Operation operation);
+
     void applyFlags(const std::optional<boost::json::value>& flags);
     void hourly();
 
@@ -181,5 +214,99 @@ private:
     std::unordered_map<std::string, Repeat> failureCounts_;
     std::deque<Failure> failures_;
 };
+
+// An error that names its own type for analytics ("errorType"), such as an enumeration case
+// with its value.
+class NamedErrorType {
+public:
+    virtual ~NamedErrorType() = default;
+    virtual std::string errorTypeName() const = 0;
+};
+
+// ---- templates -------------------------------------------------------------------
+
+namespace detail {
+template <class Awaitable>
+using AwaitResult = decltype(std::declval<AppTask<void>::promise_type&>()
+                                 .await_transform(std::declval<Awaitable>())
+                                 .await_resume());
+} // namespace detail
+
+template <class R, class Operation>
+AppTask<R> NativeAnalytics::countedTask(InteractionRef held, Operation operation) {
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> result;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            co_await operation();
+            result = true;
+        } else {
+            result.emplace(co_await operation());
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The end step runs exactly once, also after a cancel or an error.
+    const auto stop = co_await thisTaskStopToken();
+    if (held) {
+        if (stop.stop_requested() && held->status == "completed") {
+            held->status = "cancelled";
+        }
+        held->finish();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if constexpr (!std::is_void_v<R>) {
+        co_return std::move(*result);
+    }
+}
+
+template <class Operation>
+auto NativeAnalytics::task(Operation operation) {
+    using Work = decltype(operation());
+    using R = detail::AwaitResult<Work>;
+    auto held = UIInteraction::active();
+    if (held) {
+        held->pending += 1;
+    }
+    return countedTask<std::remove_cvref_t<R>>(std::move(held), std::move(operation));
+}
+
+template <class R, class Operation>
+AppTask<R> NativeAnalytics::tracedCall(std::string method, Operation operation) {
+    CallTrace trace = beginCall(method);
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> result;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            co_await operation();
+            result = true;
+        } else {
+            result.emplace(co_await operation());
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        failCall(trace, error);
+        std::rethrow_exception(error);
+    }
+    endCall(trace, "succeeded");
+    if constexpr (!std::is_void_v<R>) {
+        co_return std::move(*result);
+    }
+}
+
+template <class Operation>
+auto NativeAnalytics::response(std::string method, Operation operation) {
+    using Work = decltype(operation());
+    using R = std::remove_cvref_t<detail::AwaitResult<Work>>;
+    if (method == "dataApi.call") {
+        // Left to the data API's own reporting: not timed, reported or attributed.
+        return [](Operation op) -> AppTask<R> { co_return co_await op(); }(std::move(operation));
+    }
+    return tracedCall<R>(std::move(method), std::move(operation));
+}
 
 } // namespace torvane::identity
