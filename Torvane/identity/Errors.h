@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace torvane::identity {
 
@@ -61,10 +62,30 @@ private:
 // The failures of sign-in and of this machine's identity.
 class AuthenticationError : public IdentityAreaError {
 public:
-    enum class Kind { invalidDeviceID, missingDeviceName };
+    enum class Kind {
+        missingConfiguration,
+        firebaseBundleIDMismatch,
+        missingFirebaseConfiguration,
+        invalidFirebaseConfiguration,
+        invalidDeviceID,
+        missingDeviceName,
+        missingPresentationWindow,
+        missingGoogleCredential,
+        signedOut,
+        identityMismatch,
+    };
 
+    static AuthenticationError missingConfiguration(const std::vector<std::string>& labels);
+    static AuthenticationError firebaseBundleIDMismatch(const std::string& application,
+                                                        const std::string& configuration);
+    static AuthenticationError missingFirebaseConfiguration();
+    static AuthenticationError invalidFirebaseConfiguration();
     static AuthenticationError invalidDeviceID();
     static AuthenticationError missingDeviceName();
+    static AuthenticationError missingPresentationWindow();
+    static AuthenticationError missingGoogleCredential();
+    static AuthenticationError signedOut();
+    static AuthenticationError identityMismatch();
 
     Kind kind() const { return kind_; }
 

@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace torvane::identity::test {
@@ -68,13 +71,40 @@ public:
         return requests.size() >= count;
     }
 
-    // What the next requests are answered with, by path prefix.
-    std::function<std::pair<int, QByteArray>(const Request&)> answer = [](const Request&) {
-        return std::pair<int, QByteArray>{200, "{\"status\":1}"};
+    using Answer = std::pair<int, QByteArray>;
+    // How each request is answered; none holds the answer back until `release` is called.
+    std::function<std::optional<Answer>(const Request&)> answer = [](const Request&) {
+        return std::optional<Answer>(Answer{200, "{\"status\":1}"});
     };
+    // Answers the oldest request held back.
+    void release(int status, const QByteArray& body) {
+        if (held_.empty()) {
+            return;
+        }
+        QPointer<QTcpSocket> socket = held_.front();
+        held_.erase(held_.begin());
+        if (socket) {
+            reply(socket, status, body, {});
+        }
+    }
+    std::size_t heldBack() const { return held_.size(); }
     std::vector<Request> requests;
 
+    // A redirect target for the next 302 answers.
+    QByteArray location;
+
 private:
+    static void reply(QTcpSocket* socket, int status, const QByteArray& body,
+                      const QByteArray& location) {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) +
+                          " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\n";
+        if (status == 302) {
+            head += "Location: " + location + "\r\n";
+        }
+        socket->write(head + "\r\n" + body);
+    }
+
     void read(QTcpSocket* socket) {
         QByteArray& buffer = buffers_[socket];
         buffer += socket->readAll();
@@ -96,12 +126,13 @@ private:
             const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
             Request request{first.value(0), first.value(1), buffer.mid(headerEnd + 4, length)};
             buffer.remove(0, headerEnd + 4 + length);
-            const auto [status, body] = answer(request);
-            socket->write("HTTP/1.1 " + QByteArray::number(status) +
-                          " X\r\nContent-Type: "
-                          "application/json\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            const auto answered = answer(request);
             requests.push_back(std::move(request));
+            if (answered) {
+                reply(socket, answered->first, answered->second, location);
+            } else {
+                held_.push_back(socket);
+            }
             if (wake_) {
                 wake_();
             }
@@ -111,6 +142,7 @@ private:
     QTcpServer server_;
     std::map<QTcpSocket*, QByteArray> buffers_;
     std::function<void()> wake_;
+    std::vector<QPointer<QTcpSocket>> held_;
 };
 
 } // namespace torvane::identity::test

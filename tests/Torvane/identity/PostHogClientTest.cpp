@@ -71,13 +71,17 @@ TEST_F(PostHogClientTest, UploadsSanitisedEventsInOneBatch) {
 
 TEST_F(PostHogClientTest, KeepsEventsWhenTheServiceFailsAndSendsThemLater) {
     configure();
-    server.answer = [](const auto&) { return std::pair<int, QByteArray>{503, "{}"}; };
+    server.answer = [](const auto&) {
+        return std::optional<LoopbackHttpServer::Answer>({503, "{}"});
+    };
     analytics.flush();
     ASSERT_TRUE(server.waitForRequests(1));
     // The reply reaches the client and puts the batch back.
     ASSERT_TRUE(waitUntil([&] { return client.queued() > 0; }));
     EXPECT_EQ(client.queued(), 2u);
-    server.answer = [](const auto&) { return std::pair<int, QByteArray>{200, "{}"}; };
+    server.answer = [](const auto&) {
+        return std::optional<LoopbackHttpServer::Answer>({200, "{}"});
+    };
     scheduler.fire(); // the periodic flush
     ASSERT_TRUE(server.waitForRequests(2));
     EXPECT_EQ(body(1).at("batch").as_array().size(), 2u);
@@ -124,10 +128,10 @@ TEST_F(PostHogClientTest, ReloadsFeatureFlagsAndNotifies) {
     analytics.onFlagChange("torvane-version", [&](bool c) { changes.push_back(c); });
     server.answer = [](const LoopbackHttpServer::Request& r) {
         if (r.target.startsWith("/decide/")) {
-            return std::pair<int, QByteArray>{
-                200, R"({"featureFlags":{"torvane-version":"b","plain":true}})"};
+            return std::optional<LoopbackHttpServer::Answer>(
+                {200, R"({"featureFlags":{"torvane-version":"b","plain":true}})"});
         }
-        return std::pair<int, QByteArray>{200, "{}"};
+        return std::optional<LoopbackHttpServer::Answer>({200, "{}"});
     };
     analytics.reloadFlags();
     ASSERT_TRUE(server.waitForRequests(1));
