@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
 
 namespace torvane::identity {
@@ -18,13 +19,25 @@ public:
     }
 };
 
+// Qt's timers stand still while the machine sleeps; the work is due by the uptime clock, which
+// keeps counting, and the timer only wakes up often enough to notice.
 class QtScheduler final : public Scheduler {
 public:
     void every(std::chrono::seconds interval, std::function<void()> work) override {
         auto* timer = new QTimer(&owner_);
         timer->setTimerType(Qt::VeryCoarseTimer);
-        timer->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(interval));
-        QObject::connect(timer, &QTimer::timeout, timer, std::move(work));
+        const auto poll = std::min<std::chrono::seconds>(interval, std::chrono::seconds(60));
+        timer->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(poll));
+        const double seconds = static_cast<double>(interval.count());
+        QObject::connect(
+            timer, &QTimer::timeout, timer,
+            [work = std::move(work), seconds, due = Clock::system().uptime() + seconds]() mutable {
+                const double now = Clock::system().uptime();
+                if (now >= due) {
+                    due = now + seconds;
+                    work();
+                }
+            });
         timer->start();
     }
 

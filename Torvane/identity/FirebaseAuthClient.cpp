@@ -59,6 +59,26 @@ QUrl withPath(QUrl base, const QString& path, const std::string& apiKey) {
     return base;
 }
 
+std::string lookupRequest(const std::string& idToken) {
+    return json::serialize(json::object{{"idToken", idToken}});
+}
+
+// The creation date in an account look-up's answer.
+std::optional<TimePoint> createdAtOf(const std::string& body) {
+    json::error_code ec;
+    const auto found = json::parse(body, ec);
+    const auto* users = !ec && found.is_object() ? found.as_object().if_contains("users") : nullptr;
+    if (!users || !users->is_array() || users->as_array().empty() ||
+        !users->as_array()[0].is_object()) {
+        return std::nullopt;
+    }
+    const auto ms = secondsAt(users->as_array()[0].as_object(), "createdAt");
+    if (ms <= 0) {
+        return std::nullopt;
+    }
+    return TimePoint(std::chrono::milliseconds(ms));
+}
+
 // Turns a transport callback into something to await.
 struct PostAwaiter {
     HttpTransport* transport;
@@ -255,6 +275,17 @@ AppTask<FirebaseUser> FirebaseAuthClient::signIn(std::string googleIDToken,
     s.user.displayName = stringAt(o, "displayName");
     s.user.photoURL = stringAt(o, "photoUrl");
     s.refreshToken = *refresh;
+    // The account's creation date comes from a look-up; without it the user simply has none.
+    const QUrl lookupURL = withPath(options_.identityToolkitURL,
+                                    QStringLiteral("/v1/accounts:lookup"), options_.apiKey);
+    const std::string lookupBody = lookupRequest(*idToken);
+    const auto lookup = co_await post(lookupURL, lookupBody);
+    if (alive.expired() || epoch != epoch_) {
+        throw TaskCancelled();
+    }
+    if (lookup.first >= 200 && lookup.first < 300) {
+        s.user.createdAt = createdAtOf(lookup.second);
+    }
     store(s);
     stored_ = s;
     user_ = s.user;

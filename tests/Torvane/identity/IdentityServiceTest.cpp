@@ -77,6 +77,9 @@ public:
                                    {"email", user + "@example.com"},
                                    {"displayName", "Ada"}}))};
         }
+        if (url.path() == "/v1/accounts:lookup") {
+            return Answer{200, R"({"users":[{"localId":"x","createdAt":"1714564800000"}]})"};
+        }
         if (url.path() == "/v1/token") {
             ++refreshes;
             if (holdRefreshes > 0) {
@@ -194,7 +197,9 @@ protected:
         auto s = std::make_unique<IdentityService>(std::move(d));
         s->onSessionChange = [this](std::optional<AuthenticatedSession> session) -> AppTask<void> {
             sessions.push_back(session);
-            co_return;
+            if (holdSessionChange) {
+                co_await *holdSessionChange;
+            }
         };
         s->onSigningOut = [this] { ++signingOut; };
         s->claimAccess = [this](std::string) -> AppTask<bool> {
@@ -203,6 +208,9 @@ protected:
         };
         s->endSignIn = [this](std::string) -> AppTask<void> {
             ++endSignIns;
+            if (endSignInFails) {
+                throw std::runtime_error("The server is unavailable.");
+            }
             co_return;
         };
         return s;
@@ -225,6 +233,8 @@ protected:
     std::vector<std::optional<AuthenticatedSession>> sessions;
     int signingOut = 0, claims = 0, endSignIns = 0;
     bool claimGrants = false;
+    bool endSignInFails = false;
+    std::optional<Gate<int>> holdSessionChange;
 };
 
 } // namespace
@@ -259,6 +269,8 @@ TEST_F(IdentityTest, SignsInThroughTheBrowserWithPkceAndState) {
     ASSERT_TRUE(stored && *stored);
     EXPECT_TRUE(stored->value().contains("refresh-u1"));
     EXPECT_EQ(analyticsClient.identified.back().id, "u1");
+    EXPECT_EQ(analyticsClient.identified.back().setOnce,
+              (json::object{{"accountCreatedAt", "2024-05-01T12:00:00Z"}}));
 }
 
 TEST_F(IdentityTest, IgnoresARedirectWithAnotherState) {
@@ -417,4 +429,68 @@ TEST_F(IdentityTest, ConfigurationFaultsAreReported) {
         EXPECT_EQ(endSignIns, 0);
     }
     EXPECT_THROW(googleIdentityAuthorizationRequest("", {}), BadURLError);
+}
+
+TEST_F(IdentityTest, ASecondSignInSupersedesTheFirst) {
+    keepBrowserOpen = true;
+    auto service = makeService();
+    auto first = service->signIn();
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+    keepBrowserOpen = false;
+    auto second = service->signIn();
+    const auto firstOut = finish(std::move(first));
+    EXPECT_EQ(firstOut.error, "The sign-in was cancelled.");
+    EXPECT_EQ(finish(std::move(second)).error, "");
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_EQ(service->state(), IdentityState::signedIn);
+    EXPECT_EQ(service->errorMessage(), std::nullopt);
+}
+
+TEST_F(IdentityTest, ServerSignOutIsBestEffort) {
+    auto service = makeService();
+    ASSERT_EQ(finish(service->signIn()).error, "");
+    endSignInFails = true;
+    EXPECT_EQ(finish(service->signOut()).error, "");
+    EXPECT_EQ(endSignIns, 1);
+    EXPECT_EQ(service->state(), IdentityState::signedOut);
+    EXPECT_EQ(service->errorMessage(), std::nullopt);
+    EXPECT_EQ(sessions.back(), std::nullopt);
+}
+
+TEST_F(IdentityTest, TokensAreCheckedAgainstTheirUser) {
+    // The provider answers with a token for someone else.
+    provider.server.answer = [this](const LoopbackHttpServer::Request& r) {
+        if (QUrl(QString::fromLatin1(r.target)).path() == "/v1/accounts:signInWithIdp") {
+            return std::optional<Answer>(
+                Answer{200, QByteArray::fromStdString(json::serialize(
+                                json::object{{"localId", "u1"},
+                                             {"idToken", jwt({{"sub", "u9"}, {"access", "true"}})},
+                                             {"refreshToken", "r"},
+                                             {"expiresIn", "3600"}}))});
+        }
+        return provider.handle(r);
+    };
+    auto service = makeService();
+    EXPECT_EQ(finish(service->signIn()).error, "The Firebase token does not match its user ID.");
+    EXPECT_EQ(service->session(), std::nullopt);
+    EXPECT_EQ(service->state(), IdentityState::signedOut);
+    EXPECT_EQ(service->errorMessage(), "The Firebase token does not match its user ID.");
+    EXPECT_EQ(claims, 1) << "an access claim that is not a Boolean counts as none";
+}
+
+TEST_F(IdentityTest, StopDuringATokenChangeWritesNothing) {
+    auto service = makeService();
+    ASSERT_EQ(finish(service->signIn()).error, "");
+    const auto before = *service->session();
+    holdSessionChange.emplace();
+    auto refresh = service->refreshAccess();
+    ASSERT_EQ(finish(std::move(refresh)).error, "");
+    // The new token reaches the listener, whose synchronization now waits in onSessionChange.
+    ASSERT_TRUE(waitUntil([&] { return sessions.size() == 2; }));
+    service->stop();
+    holdSessionChange->open(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*service->session(), before);
+    EXPECT_EQ(service->state(), IdentityState::signedIn);
+    EXPECT_EQ(service->errorMessage(), std::nullopt);
 }

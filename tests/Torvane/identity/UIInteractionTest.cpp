@@ -10,43 +10,6 @@ namespace json = boost::json;
 
 namespace {
 
-// An awaitable that the test completes by hand, standing for a reply that arrives later from
-// the event loop.
-template <class T = int>
-class Gate {
-public:
-    bool await_ready() const { return s_->value.has_value() || s_->error; }
-    void await_suspend(std::coroutine_handle<> h) { s_->waiter = h; }
-    T await_resume() {
-        if (s_->error) {
-            std::rethrow_exception(s_->error);
-        }
-        return *s_->value;
-    }
-    void open(T v) {
-        s_->value = std::move(v);
-        resume();
-    }
-    template <class E>
-    void fail(E e) {
-        s_->error = std::make_exception_ptr(std::move(e));
-        resume();
-    }
-
-private:
-    void resume() {
-        if (auto h = std::exchange(s_->waiter, nullptr)) {
-            h.resume();
-        }
-    }
-    struct State {
-        std::optional<T> value;
-        std::exception_ptr error;
-        std::coroutine_handle<> waiter;
-    };
-    std::shared_ptr<State> s_ = std::make_shared<State>();
-};
-
 struct TimedOut : std::runtime_error, NamedErrorType {
     TimedOut()
         : std::runtime_error("The local runtime did not respond in time.") {}
