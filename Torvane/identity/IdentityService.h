@@ -8,6 +8,7 @@
 //
 // Main thread only.
 
+#include "Torvane/contracts/JsonCoding.h"
 #include "Torvane/identity/AppTask.h"
 #include "Torvane/identity/FirebaseAuthClient.h"
 #include "Torvane/identity/GoogleSignIn.h"
@@ -133,3 +134,14 @@ private:
 };
 
 } // namespace torvane::identity
+
+namespace torvane::contracts {
+
+// {"id", "email", "name", "picture"}: "id" required, the others left out when absent.
+template <>
+struct Codec<identity::AccountProfile> {
+    static void write(const identity::AccountProfile& v, boost::json::value& out);
+    static identity::AccountProfile read(const boost::json::value& in, CodingPath& path);
+};
+
+} // namespace torvane::contracts

@@ -494,3 +494,14 @@ TEST_F(IdentityTest, StopDuringATokenChangeWritesNothing) {
     EXPECT_EQ(service->state(), IdentityState::signedIn);
     EXPECT_EQ(service->errorMessage(), std::nullopt);
 }
+
+TEST(AccountProfileCoding, LeavesOutAbsentFieldsAndNeedsAnId) {
+    using torvane::contracts::decodeText;
+    using torvane::contracts::encodeText;
+    EXPECT_EQ(encodeText(AccountProfile{"u1", std::string("a@b.c"), std::nullopt, std::nullopt}),
+              R"({"id":"u1","email":"a@b.c"})");
+    EXPECT_EQ(decodeText<AccountProfile>(R"({"id":"u1","name":"Ada","picture":null})"),
+              (AccountProfile{"u1", std::nullopt, std::string("Ada"), std::nullopt}));
+    EXPECT_THROW(decodeText<AccountProfile>(R"({"email":"a@b.c"})"),
+                 torvane::contracts::DecodingError);
+}
