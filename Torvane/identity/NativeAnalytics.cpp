@@ -285,6 +285,7 @@ void NativeAnalytics::hourly() {
 
 void NativeAnalytics::capture(const std::string& event, const Properties& properties) {
     Properties merged = sanitized(properties, event, false);
+    merged.reserve(merged.size() + 8 + flagProperties_.size());
     const bool active = consent_.active();
     merged["dataCollector"] = active;
     merged["trainingEnabled"] = active;

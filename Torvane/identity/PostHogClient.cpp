@@ -4,8 +4,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QUuid>
+#include <cstdio>
+#include <random>
 
 namespace torvane::identity {
 
@@ -15,6 +18,26 @@ namespace {
 
 std::string newUUID() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
+}
+
+// A random version-4 UUID for an event's de-duplication id. Events are frequent and the id needs
+// to be unique, not secret, so a seeded generator serves instead of the system's random source.
+std::string eventUUID() {
+    static std::mt19937_64 engine = [] {
+        std::seed_seq seed{QRandomGenerator::system()->generate64(),
+                           QRandomGenerator::system()->generate64()};
+        return std::mt19937_64(seed);
+    }();
+    std::uint64_t hi = engine();
+    std::uint64_t lo = engine();
+    hi = (hi & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL;
+    lo = (lo & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;
+    char out[37];
+    std::snprintf(out, sizeof out, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                  static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
+                  static_cast<unsigned>(lo >> 48),
+                  static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
+    return std::string(out, 36);
 }
 
 class NetworkTransport final : public HttpTransport {
@@ -114,7 +137,7 @@ void PostHogClient::enqueue(const std::string& event, Properties properties, Tim
         {"properties", std::move(outgoing.properties)},
         {"distinct_id", distinctID_},
         {"timestamp", isoMilliseconds(timestamp)},
-        {"uuid", newUUID()},
+        {"uuid", eventUUID()},
     });
     if (queue_.size() >= flushAt) {
         flush();
@@ -123,7 +146,11 @@ void PostHogClient::enqueue(const std::string& event, Properties properties, Tim
 
 void PostHogClient::capture(const std::string& event, const Properties& properties,
                             std::optional<TimePoint> timestamp) {
-    Properties all = library_;
+    Properties all;
+    all.reserve(library_.size() + registered_.size() + properties.size() + 1);
+    for (const auto& kv : library_) {
+        all.emplace(kv.key(), kv.value());
+    }
     for (const auto& kv : registered_) {
         all[kv.key()] = kv.value();
     }
