@@ -56,14 +56,14 @@ public:
                     p->replace(QStringLiteral("code_verifier"), QString::fromLatin1(verifier_));
                 }
             });
-        QObject::connect(&flow_, &QAbstractOAuth::authorizeWithBrowser, this,
-                         [opener](const QUrl& url) {
-                             if (opener) {
-                                 opener(url);
-                             } else {
-                                 QDesktopServices::openUrl(url);
-                             }
-                         });
+        QObject::connect(
+            &flow_, &QAbstractOAuth::authorizeWithBrowser, this, [this, opener](const QUrl& url) {
+                if (opener) {
+                    opener(url);
+                } else if (!QDesktopServices::openUrl(url)) {
+                    failLater(SignInFlowError("Could not open the browser to sign in."));
+                }
+            });
         QObject::connect(&flow_, &QAbstractOAuth::granted, this, [this] {
             const QVariantMap tokens = flow_.extraTokens();
             TokenResponse response;
