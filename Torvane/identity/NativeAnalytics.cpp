@@ -2,6 +2,8 @@
 
 #include "Torvane/identity/PostHogClient.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 #include <algorithm>

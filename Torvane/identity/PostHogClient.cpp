@@ -1,5 +1,7 @@
 #include "Torvane/identity/PostHogClient.h"
 
+#include "Torvane/identity/CrashReporter.h"
+
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -64,11 +66,12 @@ private:
 } // namespace
 
 PostHogClient::PostHogClient(HttpTransport& transport, UserDefaults& defaults, const Clock& clock,
-                             Scheduler& scheduler)
+                             Scheduler& scheduler, QString crashReportPath)
     : transport_(transport)
     , defaults_(defaults)
     , clock_(clock)
-    , scheduler_(scheduler) {
+    , scheduler_(scheduler)
+    , crashReportPath_(std::move(crashReportPath)) {
     anonymousID_ = defaults_.string("analytics.anonymousID").value_or("");
     if (anonymousID_.empty()) {
         anonymousID_ = newUUID();
@@ -101,6 +104,12 @@ void PostHogClient::setup(AnalyticsClientConfiguration configuration) {
     config_ = std::move(configuration);
     persistIDs();
     scheduler_.every(flushInterval, [this] { flush(); });
+    if (config_->captureExceptions && !crashReportPath_.isEmpty()) {
+        if (auto report = CrashReporter::takeReport(crashReportPath_)) {
+            capture("$exception", *report);
+        }
+        CrashReporter::install(crashReportPath_);
+    }
 }
 
 void PostHogClient::registerProperties(const Properties& properties) {

@@ -7,6 +7,8 @@
 #include "Torvane/identity/AnalyticsClient.h"
 #include "Torvane/identity/UserDefaults.h"
 
+#include <QString>
+
 #include <deque>
 #include <functional>
 #include <map>
@@ -31,8 +33,10 @@ public:
     static constexpr std::size_t queueLimit = 1000;
     static constexpr std::chrono::seconds flushInterval{30};
 
+    // `crashReportPath`: where a crash of this run is written and a crash of the previous run is
+    // read from when exception capture is on; empty leaves crashes alone.
     PostHogClient(HttpTransport& transport, UserDefaults& defaults, const Clock& clock,
-                  Scheduler& scheduler);
+                  Scheduler& scheduler, QString crashReportPath = {});
 
     // HTTP through Qt's network access on the calling (main) thread.
     static HttpTransport& networkTransport();
@@ -63,6 +67,7 @@ private:
     UserDefaults& defaults_;
     const Clock& clock_;
     Scheduler& scheduler_;
+    QString crashReportPath_;
     std::optional<AnalyticsClientConfiguration> config_;
     Properties registered_;
     Properties library_;

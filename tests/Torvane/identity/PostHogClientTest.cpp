@@ -4,6 +4,7 @@
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -146,4 +147,35 @@ TEST_F(PostHogClientTest, ReloadsFeatureFlagsAndNotifies) {
     EXPECT_TRUE(client.featureFlagResult("plain")->enabled);
     EXPECT_FALSE(client.featureFlagResult("plain")->variant);
     EXPECT_FALSE(client.featureFlagResult("absent"));
+}
+
+TEST(PostHogClientCrashes, SendsThePreviousRunsCrashAfterSetup) {
+    LoopbackHttpServer server;
+    QTemporaryDir dir;
+    const QString report = dir.filePath("last-crash");
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("signal 6\n0x00000000000011aa 0x0000000000001000 /opt/torvane/bin/Torvane\n");
+    f.close();
+    ManualClock clock;
+    ManualScheduler scheduler;
+    UserDefaults defaults(dir.filePath("d.ini"));
+    PostHogClient client(PostHogClient::networkTransport(), defaults, clock, scheduler, report);
+    NativeAnalytics analytics(client, defaults, clock, scheduler, {});
+    analytics.configure({{"POSTHOG_API_KEY", "k"}, {"POSTHOG_HOST", server.url().toStdString()}},
+                        "d");
+    analytics.flush();
+    ASSERT_TRUE(server.waitForRequests(1));
+    const auto body = json::parse(server.requests[0].body.toStdString()).as_object();
+    const auto& crash = body.at("batch").as_array().at(0);
+    EXPECT_EQ(crash.at("event"), "$exception");
+    const auto& entry = crash.at("properties").at("$exception_list").as_array().at(0);
+    EXPECT_EQ(entry.at("type"), "NativeCrash");
+    EXPECT_EQ(entry.at("stacktrace").at("frames").as_array().at(0),
+              (json::object{{"instruction_addr", "0x00000000000011aa"},
+                            {"image_addr", "0x0000000000001000"},
+                            {"in_app", true},
+                            {"filename", "Torvane"}}));
+    EXPECT_FALSE(QFile::exists(report));
+    ASSERT_TRUE(waitUntil([&] { return !client.uploading(); }));
 }
