@@ -97,6 +97,9 @@ public:
         flow_.grant();
     }
 
+    // A flow dropped unfinished still answers its caller, once.
+    ~OAuthFlow() override { cancel(); }
+
     void cancel() override {
         complete(std::make_exception_ptr(SignInFlowError("The sign-in was cancelled.")));
     }

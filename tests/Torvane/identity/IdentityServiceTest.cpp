@@ -505,3 +505,12 @@ TEST(AccountProfileCoding, LeavesOutAbsentFieldsAndNeedsAnId) {
     EXPECT_THROW(decodeText<AccountProfile>(R"({"email":"a@b.c"})"),
                  torvane::contracts::DecodingError);
 }
+
+TEST_F(IdentityTest, ASignInOutlivingItsServiceEndsCancelled) {
+    keepBrowserOpen = true;
+    auto service = makeService();
+    auto signIn = service->signIn();
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    service.reset();
+    EXPECT_EQ(finish(std::move(signIn)).error, "The task was cancelled.");
+}
