@@ -514,3 +514,43 @@ TEST_F(IdentityTest, ASignInOutlivingItsServiceEndsCancelled) {
     service.reset();
     EXPECT_EQ(finish(std::move(signIn)).error, "The task was cancelled.");
 }
+
+TEST_F(IdentityTest, RestoreWithoutAStoredUserEndsSignedOutQuietly) {
+    auto service = makeService();
+    int stateChanges = 0;
+    QObject::connect(service.get(), &IdentityService::stateChanged, [&] { ++stateChanges; });
+    ASSERT_EQ(finish(service->restore()).error, "");
+    EXPECT_EQ(service->state(), IdentityState::signedOut);
+    EXPECT_EQ(service->errorMessage(), std::nullopt);
+    EXPECT_TRUE(sessions.empty());
+    EXPECT_EQ(signingOut, 0);
+    EXPECT_EQ(stateChanges, 2); // restoring, then signed out
+    // Nobody to refresh: no request, no failure.
+    EXPECT_EQ(finish(service->refreshAccess()).error, "");
+    EXPECT_EQ(provider.refreshes, 0);
+    EXPECT_TRUE(provider.server.requests.empty());
+}
+
+TEST_F(IdentityTest, ARepeatedTokenChangeWithTheSameTokenCallsNoOne) {
+    auto service = makeService();
+    ASSERT_EQ(finish(service->signIn()).error, "");
+    ASSERT_EQ(sessions.size(), 1u);
+    int sessionSignals = 0;
+    QObject::connect(service.get(), &IdentityService::sessionChanged, [&] { ++sessionSignals; });
+    // A refresh that hands back the very same token text.
+    const auto same = service->session()->token;
+    provider.server.answer = [&](const LoopbackHttpServer::Request& r) {
+        if (QUrl(QString::fromLatin1(r.target)).path() == "/v1/token") {
+            return std::optional<Answer>(
+                Answer{200, QByteArray::fromStdString(
+                                json::serialize(json::object{{"id_token", same},
+                                                             {"refresh_token", "refresh-u1"},
+                                                             {"expires_in", "3600"}}))});
+        }
+        return provider.handle(r);
+    };
+    ASSERT_EQ(finish(service->refreshAccess()).error, "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessionSignals, 0);
+}
