@@ -4,10 +4,10 @@
 
 namespace torvane::identity {
 
-QCoro::Task<std::optional<std::string>> serveVaultSecret(const KeychainStore& store,
-                                                         const IDTokenProvider* provider,
-                                                         std::string userID, std::string slot,
-                                                         std::optional<std::string> value) {
+AppTask<std::optional<std::string>> serveVaultSecret(const KeychainStore& store,
+                                                     const IDTokenProvider* provider,
+                                                     std::string userID, std::string slot,
+                                                     std::optional<std::string> value) {
     if (provider == nullptr || !*provider) {
         throw IdentityAreaError("Native authentication is unavailable.");
     }

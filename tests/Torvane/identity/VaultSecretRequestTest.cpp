@@ -20,7 +20,7 @@ struct Outcome {
     std::string error;
 };
 
-QCoro::Task<void> run(QCoro::Task<std::optional<std::string>> task, Outcome& out) {
+QCoro::Task<void> run(AppTask<std::optional<std::string>> task, Outcome& out) {
     try {
         out.value = co_await std::move(task);
     } catch (const std::exception& e) {
@@ -30,14 +30,14 @@ QCoro::Task<void> run(QCoro::Task<std::optional<std::string>> task, Outcome& out
 }
 
 // The provider here answers at once, so the request finishes without waiting.
-Outcome serve(QCoro::Task<std::optional<std::string>> task) {
+Outcome serve(AppTask<std::optional<std::string>> task) {
     Outcome out;
     run(std::move(task), out);
     EXPECT_TRUE(out.done);
     return out;
 }
 
-std::string failureText(QCoro::Task<std::optional<std::string>> task) {
+std::string failureText(AppTask<std::optional<std::string>> task) {
     return serve(std::move(task)).error;
 }
 
@@ -47,7 +47,7 @@ TEST(VaultSecretRequest, NeedsATokenForTheSameUserBeforeTheKeychain) {
     InMemoryKeychain keychain;
     KeychainStore store(keychain, bundle());
     std::vector<std::string> asked;
-    IDTokenProvider signedInAsA = [&](std::string user) -> QCoro::Task<std::string> {
+    IDTokenProvider signedInAsA = [&](std::string user) -> AppTask<std::string> {
         asked.push_back(user);
         if (user != "A") {
             throw std::runtime_error("The signed-in user does not match.");
