@@ -1,0 +1,43 @@
+#pragma once
+// Time as this area reads it: the wall clock for dates, an uptime clock for durations, and a
+// scheduler for repeating work. Tests hand in their own so that nothing waits.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace torvane::identity {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual TimePoint now() const = 0;
+    // Seconds on a clock that only moves forwards (the system's uptime).
+    virtual double uptime() const = 0;
+
+    // The real clocks; the uptime includes time spent suspended.
+    static const Clock& system();
+};
+
+// Runs work again and again on the thread that owns it.
+class Scheduler {
+public:
+    virtual ~Scheduler() = default;
+    virtual void every(std::chrono::seconds interval, std::function<void()> work) = 0;
+
+    // Repeats with Qt timers on the calling thread's event loop.
+    static Scheduler& qt();
+};
+
+// ISO-8601 in UTC with whole seconds and "Z", e.g. 2026-03-01T09:15:00Z.
+std::string isoSeconds(TimePoint t);
+// The same with milliseconds, as the analytics service takes event times.
+std::string isoMilliseconds(TimePoint t);
+// Whole seconds since 1970-01-01 00:00 UTC (floored).
+std::int64_t unixSeconds(TimePoint t);
+
+} // namespace torvane::identity

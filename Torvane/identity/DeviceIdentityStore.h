@@ -1,0 +1,24 @@
+#pragma once
+// This machine's id, created once and kept in the keychain, and its name.
+
+#include "Torvane/identity/KeychainStore.h"
+#include "Torvane/identity/RuntimeRecords.h"
+
+#include <QString>
+
+namespace torvane::identity::DeviceIdentityStore {
+
+inline constexpr const char* keychainAccount = "device-id";
+
+// Reads the stored id, creating a random version-4 UUID on the first launch. A stored id that
+// is not a version-4 UUID fails with AuthenticationError::invalidDeviceID and is left as it is;
+// an empty host name fails with AuthenticationError::missingDeviceName.
+DeviceIdentity loadOrCreate();
+DeviceIdentity loadOrCreate(const KeychainStore& store, const QString& hostName);
+
+// The device name of a host name: without a trailing ".local" (any case), trimmed.
+QString deviceName(const QString& hostName);
+// Whether `text` is a version-4 UUID (any case).
+bool isUUIDv4(const std::string& text);
+
+} // namespace torvane::identity::DeviceIdentityStore

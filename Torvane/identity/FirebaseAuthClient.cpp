@@ -1,0 +1,366 @@
+#include "Torvane/identity/FirebaseAuthClient.h"
+
+#include "Torvane/identity/Errors.h"
+
+#include <QFile>
+#include <QUrlQuery>
+
+namespace torvane::identity {
+
+namespace json = boost::json;
+
+namespace {
+
+std::optional<std::string> stringAt(const json::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    if (v && v->is_string() && !v->get_string().empty()) {
+        return std::string(v->get_string());
+    }
+    return std::nullopt;
+}
+
+std::int64_t secondsAt(const json::object& o, std::string_view key) {
+    const auto* v = o.if_contains(key);
+    if (v && v->is_string()) {
+        try {
+            return std::stoll(std::string(v->get_string()));
+        } catch (...) {
+            return 0;
+        }
+    }
+    if (v && v->is_int64()) {
+        return v->get_int64();
+    }
+    return 0;
+}
+
+std::string providerMessage(const std::string& body) {
+    json::error_code ec;
+    const auto doc = json::parse(body, ec);
+    if (!ec && doc.is_object()) {
+        if (const auto* e = doc.as_object().if_contains("error"); e && e->is_object()) {
+            if (auto m = stringAt(e->as_object(), "message")) {
+                return *m;
+            }
+        }
+    }
+    return "no answer";
+}
+
+QUrl withPath(QUrl base, const QString& path, const std::string& apiKey) {
+    QString p = base.path();
+    while (p.endsWith(u'/')) {
+        p.chop(1);
+    }
+    base.setPath(p + path);
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("key"), QString::fromStdString(apiKey));
+    base.setQuery(q);
+    return base;
+}
+
+std::string lookupRequest(const std::string& idToken) {
+    return json::serialize(json::object{{"idToken", idToken}});
+}
+
+// The creation date in an account look-up's answer.
+std::optional<TimePoint> createdAtOf(const std::string& body) {
+    json::error_code ec;
+    const auto found = json::parse(body, ec);
+    const auto* users = !ec && found.is_object() ? found.as_object().if_contains("users") : nullptr;
+    if (!users || !users->is_array() || users->as_array().empty() ||
+        !users->as_array()[0].is_object()) {
+        return std::nullopt;
+    }
+    const auto ms = secondsAt(users->as_array()[0].as_object(), "createdAt");
+    if (ms <= 0) {
+        return std::nullopt;
+    }
+    return TimePoint(std::chrono::milliseconds(ms));
+}
+
+// Turns a transport callback into something to await.
+struct PostAwaiter {
+    HttpTransport* transport;
+    std::string url;
+    std::string body;
+    std::shared_ptr<std::pair<int, std::string>> reply =
+        std::make_shared<std::pair<int, std::string>>();
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) {
+        transport->post(url, std::move(body), [reply = reply, h](int status, const std::string& b) {
+            *reply = {status, b};
+            h.resume();
+        });
+    }
+    std::pair<int, std::string> await_resume() { return std::move(*reply); }
+};
+
+} // namespace
+
+std::optional<FirebaseOptions> FirebaseOptions::fromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    json::error_code ec;
+    const auto doc = json::parse(file.readAll().toStdString(), ec);
+    if (ec || !doc.is_object()) {
+        return std::nullopt;
+    }
+    const auto& o = doc.as_object();
+    FirebaseOptions opt;
+    opt.apiKey = stringAt(o, "API_KEY").value_or("");
+    opt.projectID = stringAt(o, "PROJECT_ID").value_or("");
+    opt.googleAppID = stringAt(o, "GOOGLE_APP_ID").value_or("");
+    opt.clientID = stringAt(o, "CLIENT_ID").value_or("");
+    opt.bundleID = stringAt(o, "BUNDLE_ID").value_or("");
+    if (auto v = stringAt(o, "AUTH_URI")) {
+        opt.authorizationEndpoint = QUrl(QString::fromStdString(*v));
+    }
+    if (auto v = stringAt(o, "TOKEN_URI")) {
+        opt.tokenEndpoint = QUrl(QString::fromStdString(*v));
+    }
+    if (auto v = stringAt(o, "IDENTITY_TOOLKIT_URI")) {
+        opt.identityToolkitURL = QUrl(QString::fromStdString(*v));
+    }
+    if (auto v = stringAt(o, "SECURE_TOKEN_URI")) {
+        opt.secureTokenURL = QUrl(QString::fromStdString(*v));
+    }
+    return opt;
+}
+
+FirebaseAuthClient::FirebaseAuthClient(FirebaseOptions options, KeychainStore keychain,
+                                       HttpTransport& transport, const Clock& clock)
+    : options_(std::move(options))
+    , keychain_(std::move(keychain))
+    , transport_(transport)
+    , clock_(clock) {}
+
+json::object FirebaseAuthClient::claimsOf(const std::string& token) {
+    const auto first = token.find('.');
+    const auto second = first == std::string::npos ? first : token.find('.', first + 1);
+    if (second == std::string::npos) {
+        return {};
+    }
+    const QByteArray payload = QByteArray::fromBase64(
+        QByteArray::fromStdString(token.substr(first + 1, second - first - 1)),
+        QByteArray::Base64UrlEncoding);
+    json::error_code ec;
+    const auto doc = json::parse(payload.toStdString(), ec);
+    return !ec && doc.is_object() ? doc.as_object() : json::object{};
+}
+
+void FirebaseAuthClient::load() {
+    if (loaded_) {
+        return;
+    }
+    loaded_ = true;
+    const auto text = keychain_.string(keychain_.service(), keychainAccount);
+    if (!text) {
+        return;
+    }
+    json::error_code ec;
+    const auto doc = json::parse(*text, ec);
+    if (ec || !doc.is_object()) {
+        return; // an unreadable record is treated as no user; the next sign-in replaces it
+    }
+    const auto& o = doc.as_object();
+    auto uid = stringAt(o, "uid");
+    auto refresh = stringAt(o, "refreshToken");
+    if (!uid || !refresh) {
+        return;
+    }
+    Stored s;
+    s.user.uid = *uid;
+    s.user.email = stringAt(o, "email");
+    s.user.displayName = stringAt(o, "displayName");
+    s.user.photoURL = stringAt(o, "photoUrl");
+    if (const auto* c = o.if_contains("createdAt"); c && c->is_int64()) {
+        s.user.createdAt = TimePoint(std::chrono::milliseconds(c->get_int64()));
+    }
+    s.refreshToken = *refresh;
+    stored_ = s;
+    user_ = s.user;
+}
+
+void FirebaseAuthClient::store(const Stored& s) {
+    json::object o{{"uid", s.user.uid}, {"refreshToken", s.refreshToken}};
+    if (s.user.email) {
+        o["email"] = *s.user.email;
+    }
+    if (s.user.displayName) {
+        o["displayName"] = *s.user.displayName;
+    }
+    if (s.user.photoURL) {
+        o["photoUrl"] = *s.user.photoURL;
+    }
+    if (s.user.createdAt) {
+        o["createdAt"] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             s.user.createdAt->time_since_epoch())
+                             .count();
+    }
+    const std::string service = keychain_.service();
+    keychain_.remove(service, keychainAccount);
+    keychain_.addIfAbsent(json::serialize(o), service, keychainAccount);
+}
+
+const std::optional<FirebaseUser>& FirebaseAuthClient::currentUser() {
+    load();
+    return user_;
+}
+
+void FirebaseAuthClient::notify() {
+    const auto user = user_;
+    auto listeners = listeners_;
+    for (auto& [handle, listener] : listeners) {
+        listener(user);
+    }
+}
+
+void FirebaseAuthClient::setToken(std::string token, std::int64_t expiresIn) {
+    idToken_ = std::move(token);
+    expiresAt_ = clock_.now() + std::chrono::seconds(expiresIn > 0 ? expiresIn : 3600);
+}
+
+AppTask<std::pair<int, std::string>> FirebaseAuthClient::post(QUrl url, std::string body) {
+    // A named awaiter: the compiler mishandles temporaries with members inside co_await.
+    PostAwaiter awaiter{&transport_, url.toString().toStdString(), std::move(body)};
+    auto reply = co_await awaiter;
+    co_return reply;
+}
+
+AppTask<FirebaseUser> FirebaseAuthClient::signIn(std::string googleIDToken,
+                                                 std::string googleAccessToken) {
+    load();
+    const auto epoch = ++epoch_;
+    std::weak_ptr<int> alive = alive_;
+    QUrlQuery postBody;
+    postBody.addQueryItem(QStringLiteral("id_token"), QString::fromStdString(googleIDToken));
+    postBody.addQueryItem(QStringLiteral("access_token"),
+                          QString::fromStdString(googleAccessToken));
+    postBody.addQueryItem(QStringLiteral("providerId"), QStringLiteral("google.com"));
+    const auto body = json::serialize(json::object{
+        {"postBody", postBody.toString(QUrl::FullyEncoded).toStdString()},
+        {"requestUri", "http://127.0.0.1"},
+        {"returnSecureToken", true},
+        {"returnIdpCredential", true},
+    });
+    const auto response =
+        co_await post(withPath(options_.identityToolkitURL,
+                               QStringLiteral("/v1/accounts:signInWithIdp"), options_.apiKey),
+                      body);
+    const int status = response.first;
+    const std::string& answer = response.second;
+    if (alive.expired() || epoch != epoch_) {
+        throw TaskCancelled();
+    }
+    json::error_code ec;
+    const auto doc = json::parse(answer, ec);
+    if (status < 200 || status >= 300 || ec || !doc.is_object()) {
+        throw FirebaseAuthError("The sign-in with the identity provider failed (" +
+                                providerMessage(answer) + ").");
+    }
+    const auto& o = doc.as_object();
+    auto uid = stringAt(o, "localId");
+    auto idToken = stringAt(o, "idToken");
+    auto refresh = stringAt(o, "refreshToken");
+    if (!uid || !idToken || !refresh) {
+        throw FirebaseAuthError("The identity provider's answer lacks the user or its tokens.");
+    }
+    Stored s;
+    s.user.uid = *uid;
+    s.user.email = stringAt(o, "email");
+    s.user.displayName = stringAt(o, "displayName");
+    s.user.photoURL = stringAt(o, "photoUrl");
+    s.refreshToken = *refresh;
+    // The account's creation date comes from a look-up; without it the user simply has none.
+    const QUrl lookupURL = withPath(options_.identityToolkitURL,
+                                    QStringLiteral("/v1/accounts:lookup"), options_.apiKey);
+    const std::string lookupBody = lookupRequest(*idToken);
+    const auto lookup = co_await post(lookupURL, lookupBody);
+    if (alive.expired() || epoch != epoch_) {
+        throw TaskCancelled();
+    }
+    if (lookup.first >= 200 && lookup.first < 300) {
+        s.user.createdAt = createdAtOf(lookup.second);
+    }
+    store(s);
+    stored_ = s;
+    user_ = s.user;
+    setToken(*idToken, secondsAt(o, "expiresIn"));
+    notify();
+    co_return s.user;
+}
+
+void FirebaseAuthClient::signOut() {
+    load();
+    ++epoch_;
+    const bool hadUser = user_.has_value();
+    stored_.reset();
+    user_.reset();
+    idToken_.clear();
+    keychain_.remove(keychain_.service(), keychainAccount);
+    if (hadUser) {
+        notify();
+    }
+}
+
+AppTask<IDTokenResult> FirebaseAuthClient::idTokenResult(const std::string& uid,
+                                                         bool forceRefresh) {
+    load();
+    if (!stored_ || stored_->user.uid != uid) {
+        throw AuthenticationError::signedOut();
+    }
+    if (!forceRefresh && !idToken_.empty() && clock_.now() + refreshMargin < expiresAt_) {
+        co_return IDTokenResult{idToken_, claimsOf(idToken_)};
+    }
+    const auto epoch = epoch_;
+    std::weak_ptr<int> alive = alive_;
+    const auto body = json::serialize(json::object{
+        {"grant_type", "refresh_token"},
+        {"refresh_token", stored_->refreshToken},
+    });
+    const auto response = co_await post(
+        withPath(options_.secureTokenURL, QStringLiteral("/v1/token"), options_.apiKey), body);
+    const int status = response.first;
+    const std::string& answer = response.second;
+    // A reply for a user who has since signed out, or been replaced, is dropped.
+    if (alive.expired() || epoch != epoch_ || !stored_ || stored_->user.uid != uid) {
+        throw TaskCancelled();
+    }
+    json::error_code ec;
+    const auto doc = json::parse(answer, ec);
+    if (status < 200 || status >= 300 || ec || !doc.is_object()) {
+        throw FirebaseAuthError("The identity provider did not renew the sign-in (" +
+                                providerMessage(answer) + ").");
+    }
+    const auto& o = doc.as_object();
+    auto idToken = stringAt(o, "id_token");
+    if (!idToken) {
+        throw AuthenticationError::identityMismatch();
+    }
+    if (auto refresh = stringAt(o, "refresh_token"); refresh && *refresh != stored_->refreshToken) {
+        stored_->refreshToken = *refresh;
+        store(*stored_);
+    }
+    const bool changed = *idToken != idToken_;
+    setToken(*idToken, secondsAt(o, "expires_in"));
+    if (changed) {
+        notify();
+    }
+    co_return IDTokenResult{idToken_, claimsOf(idToken_)};
+}
+
+int FirebaseAuthClient::addIDTokenListener(Listener listener) {
+    const int handle = nextListener_++;
+    listeners_[handle] = std::move(listener);
+    return handle;
+}
+
+void FirebaseAuthClient::removeIDTokenListener(int handle) {
+    listeners_.erase(handle);
+}
+
+} // namespace torvane::identity

@@ -1,0 +1,166 @@
+#include "Torvane/identity/GoogleSignIn.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QOAuth2AuthorizationCodeFlow>
+#include <QOAuthHttpServerReplyHandler>
+#include <QRandomGenerator>
+
+namespace torvane::identity {
+
+namespace {
+
+QByteArray randomURLSafe(int bytes) {
+    QByteArray raw(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
+    return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+class OAuthFlow final : public SignInFlow {
+public:
+    OAuthFlow(const AuthorizationRequest& request,
+              std::function<void(BrowserSignInClient::Result)> done,
+              BrowserSignInClient::BrowserOpener opener)
+        : done_(std::move(done))
+        , verifier_(randomURLSafe(48))
+        , nonce_(randomURLSafe(24)) {
+        // The redirect comes to this machine only: the listener is bound to 127.0.0.1 from the
+        // start (the handler's plain constructor would listen on every interface).
+        handler_ = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, this);
+        handler_->setCallbackPath(QStringLiteral("/oauth2callback"));
+        if (!handler_->isListening()) {
+            failLater(SignInFlowError("Could not listen for the sign-in redirect."));
+            return;
+        }
+        flow_.setNetworkAccessManager(&network_);
+        flow_.setReplyHandler(handler_);
+        flow_.setAuthorizationUrl(request.configuration.authorizationEndpoint);
+        flow_.setAccessTokenUrl(request.configuration.tokenEndpoint);
+        flow_.setClientIdentifier(request.clientID);
+        flow_.setScope(request.scopes.join(u' '));
+        flow_.setState(QString::fromLatin1(randomURLSafe(24)));
+        const QVariantMap extra = request.additionalParameters;
+        const QString challenge = pkceChallenge(verifier_);
+        flow_.setModifyParametersFunction(
+            [this, extra, challenge](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* p) {
+                if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+                    p->replace(QStringLiteral("code_challenge"), challenge);
+                    p->replace(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+                    p->replace(QStringLiteral("nonce"), QString::fromLatin1(nonce_));
+                    for (auto it = extra.begin(); it != extra.end(); ++it) {
+                        p->replace(it.key(), it.value());
+                    }
+                } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
+                    p->replace(QStringLiteral("code_verifier"), QString::fromLatin1(verifier_));
+                }
+            });
+        QObject::connect(
+            &flow_, &QAbstractOAuth::authorizeWithBrowser, this, [this, opener](const QUrl& url) {
+                if (opener) {
+                    opener(url);
+                } else if (!QDesktopServices::openUrl(url)) {
+                    failLater(SignInFlowError("Could not open the browser to sign in."));
+                }
+            });
+        QObject::connect(&flow_, &QAbstractOAuth::granted, this, [this] {
+            const QVariantMap tokens = flow_.extraTokens();
+            TokenResponse response;
+            if (const auto id = tokens.value(QStringLiteral("id_token")).toString();
+                !id.isEmpty()) {
+                response.idToken = id;
+            }
+            if (!flow_.token().isEmpty()) {
+                response.accessToken = flow_.token();
+            }
+            complete(response);
+        });
+        QObject::connect(&flow_, &QAbstractOAuth2::error, this,
+                         [this](const QString& error, const QString&, const QUrl&) {
+                             complete(std::make_exception_ptr(
+                                 SignInFlowError("Google Sign-In failed: " + error.toStdString())));
+                         });
+        QObject::connect(&flow_, &QAbstractOAuth::requestFailed, this, [this] {
+            complete(std::make_exception_ptr(SignInFlowError("Google Sign-In failed.")));
+        });
+        // A failed code redemption.
+        QObject::connect(&network_, &QNetworkAccessManager::finished, this,
+                         [this](QNetworkReply* reply) {
+                             const int status =
+                                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                             if (reply->error() != QNetworkReply::NoError || status >= 400) {
+                                 complete(std::make_exception_ptr(SignInFlowError(
+                                     "Google Sign-In could not redeem the authorization code.")));
+                             }
+                         });
+        flow_.grant();
+    }
+
+    // A flow dropped unfinished still answers its caller, once.
+    ~OAuthFlow() override { cancel(); }
+
+    void cancel() override {
+        complete(std::make_exception_ptr(SignInFlowError("The sign-in was cancelled.")));
+    }
+
+    QString redirectURL() const { return handler_->callback(); }
+
+private:
+    void failLater(SignInFlowError error) {
+        QMetaObject::invokeMethod(
+            this, [this, error] { complete(std::make_exception_ptr(error)); },
+            Qt::QueuedConnection);
+    }
+
+    void complete(BrowserSignInClient::Result result) {
+        if (!done_) {
+            return;
+        }
+        auto done = std::exchange(done_, nullptr);
+        if (handler_) {
+            handler_->close();
+        }
+        done(std::move(result));
+    }
+
+    std::function<void(BrowserSignInClient::Result)> done_;
+    QByteArray verifier_;
+    QByteArray nonce_;
+    QNetworkAccessManager network_;
+    QOAuth2AuthorizationCodeFlow flow_;
+    QOAuthHttpServerReplyHandler* handler_ = nullptr;
+};
+
+} // namespace
+
+QString pkceChallenge(const QByteArray& verifier) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+BrowserSignInClient::BrowserSignInClient(BrowserOpener opener)
+    : opener_(std::move(opener)) {}
+
+std::shared_ptr<SignInFlow> BrowserSignInClient::present(const AuthorizationRequest& request,
+                                                         std::function<void(Result)> completion) {
+    return std::make_shared<OAuthFlow>(request, std::move(completion), opener_);
+}
+
+AuthorizationRequest googleIdentityAuthorizationRequest(const QString& clientID,
+                                                        const OAuthServiceConfiguration& google) {
+    if (clientID.isEmpty()) {
+        throw BadURLError();
+    }
+    AuthorizationRequest request;
+    request.configuration = google;
+    request.clientID = clientID;
+    request.scopes = {QStringLiteral("openid"), QStringLiteral("email"), QStringLiteral("profile")};
+    request.responseType = QStringLiteral("code");
+    request.additionalParameters = {
+        {QStringLiteral("include_granted_scopes"), QStringLiteral("false")}};
+    return request;
+}
+
+} // namespace torvane::identity

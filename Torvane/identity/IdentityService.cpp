@@ -1,0 +1,569 @@
+#include "Torvane/identity/IdentityService.h"
+
+#include "Torvane/identity/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+namespace torvane::identity {
+
+Q_LOGGING_CATEGORY(lcIdentity, "torvane.identity")
+
+namespace {
+
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "An unknown error occurred.";
+    }
+}
+
+bool isCancellation(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TaskCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Waits for the browser sign-in's single callback; resumes from the event loop so that the flow
+// is never torn down inside its own signal.
+struct FlowAwaiter {
+    struct Shared {
+        std::optional<BrowserSignInClient::Result> result;
+        std::coroutine_handle<> waiter;
+    };
+    std::shared_ptr<Shared> shared;
+
+    bool await_ready() const noexcept { return shared->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) { shared->waiter = h; }
+    BrowserSignInClient::Result await_resume() { return std::move(*shared->result); }
+};
+
+} // namespace
+
+IdentityService::IdentityService()
+    : IdentityService([] {
+        Dependencies d;
+        d.bundle = platform::AppBundle::main();
+        d.transport = &PostHogClient::networkTransport();
+        d.analytics = &NativeAnalytics::shared();
+        static BrowserSignInClient browser;
+        d.browser = &browser;
+        const auto env = QProcessEnvironment::systemEnvironment();
+        if (env.contains(QStringLiteral("TORVANE_FORCE_ONBOARDING"))) {
+            d.environment["TORVANE_FORCE_ONBOARDING"] =
+                env.value(QStringLiteral("TORVANE_FORCE_ONBOARDING")).toStdString();
+        }
+        return d;
+    }()) {}
+
+IdentityService::IdentityService(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , deps_(std::move(dependencies)) {}
+
+IdentityService::~IdentityService() {
+    ++generation_;
+    pauseTokenChanges();
+}
+
+// ---- observable fields ----
+
+void IdentityService::setState(IdentityState s) {
+    if (state_ != s) {
+        state_ = s;
+        emit stateChanged();
+    }
+}
+
+void IdentityService::setErrorMessage(std::optional<std::string> m) {
+    if (errorMessage_ != m) {
+        errorMessage_ = std::move(m);
+        emit errorMessageChanged();
+    }
+}
+
+void IdentityService::setSession(std::optional<AuthenticatedSession> s) {
+    if (session_ != s) {
+        session_ = std::move(s);
+        emit sessionChanged();
+    }
+}
+
+void IdentityService::setAccount(std::optional<AccountProfile> a) {
+    if (account_ != a) {
+        account_ = std::move(a);
+        emit accountChanged();
+    }
+}
+
+void IdentityService::failUnder(std::int64_t generation, const std::string& message) {
+    if (generation_ == generation) {
+        setState(session_ ? IdentityState::signedIn : IdentityState::signedOut);
+        setErrorMessage(message);
+    }
+}
+
+// ---- configuration ----
+
+void IdentityService::validate(const FirebaseOptions& o) const {
+    std::vector<std::string> missing;
+    if (o.apiKey.empty()) {
+        missing.push_back("API_KEY");
+    }
+    if (o.projectID.empty()) {
+        missing.push_back("PROJECT_ID");
+    }
+    if (o.googleAppID.empty()) {
+        missing.push_back("GOOGLE_APP_ID");
+    }
+    if (o.clientID.empty()) {
+        missing.push_back("CLIENT_ID");
+    }
+    if (!missing.empty()) {
+        throw AuthenticationError::missingConfiguration(missing);
+    }
+    const std::string application =
+        deps_.bundle.infoValueString(QStringLiteral("CFBundleIdentifier"))
+            .value_or("")
+            .toStdString();
+    if (application != o.bundleID) {
+        throw AuthenticationError::firebaseBundleIDMismatch(application, o.bundleID);
+    }
+}
+
+FirebaseAuthClient& IdentityService::configure() {
+    if (auth_) {
+        return *auth_;
+    }
+    const auto& resources = deps_.bundle.resourcesPath();
+    const QString path = resources
+                             ? QDir(*resources).filePath(QStringLiteral("GoogleService-Info.json"))
+                             : QString();
+    if (path.isEmpty() || !QFile::exists(path)) {
+        throw AuthenticationError::missingFirebaseConfiguration();
+    }
+    const auto options = FirebaseOptions::fromFile(path);
+    if (!options) {
+        throw AuthenticationError::invalidFirebaseConfiguration();
+    }
+    validate(*options);
+    auth_ = std::make_unique<FirebaseAuthClient>(*options, deps_.keychain, *deps_.transport,
+                                                 *deps_.clock);
+    return *auth_;
+}
+
+void IdentityService::beginTransition(IdentityState state) {
+    ++generation_;
+    if (auto flow = std::exchange(authorizationFlow_, nullptr)) {
+        flow->cancel();
+    }
+    if (auto task = std::exchange(synchronizationTask_, std::nullopt)) {
+        task->cancel();
+    }
+    setErrorMessage(std::nullopt);
+    setState(state);
+}
+
+// ---- Google sign-in ----
+
+AppTask<IdentityService::GoogleCredential> IdentityService::googleCredential(QString clientID) {
+    const auto request = googleIdentityAuthorizationRequest(
+        clientID, OAuthServiceConfiguration{auth_->options().authorizationEndpoint,
+                                            auth_->options().tokenEndpoint});
+    const auto generation = generation_;
+    std::weak_ptr<int> alive = alive_;
+    auto shared = std::make_shared<FlowAwaiter::Shared>();
+    authorizationFlow_ = deps_.browser->present(request, [shared](BrowserSignInClient::Result r) {
+        shared->result = std::move(r);
+        QTimer::singleShot(0, [shared] {
+            if (auto h = std::exchange(shared->waiter, nullptr)) {
+                h.resume();
+            }
+        });
+    });
+    // A named awaiter: the compiler destroys brace-initialised temporaries inside co_await twice.
+    FlowAwaiter awaiter{shared};
+    auto result = co_await awaiter;
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
+    if (generation_ == generation) {
+        authorizationFlow_.reset();
+    }
+    if (auto* error = std::get_if<std::exception_ptr>(&result)) {
+        std::rethrow_exception(*error);
+    }
+    const auto& tokens = std::get<TokenResponse>(result);
+    if (!tokens.idToken || !tokens.accessToken) {
+        throw AuthenticationError::missingGoogleCredential();
+    }
+    co_return GoogleCredential{tokens.idToken->toStdString(), tokens.accessToken->toStdString()};
+}
+
+AppTask<void> IdentityService::signIn() {
+    beginTransition(IdentityState::signingIn);
+    const auto G = generation_;
+    std::weak_ptr<int> alive = alive_;
+    pauseTokenChanges();
+    std::exception_ptr failure;
+    try {
+        auto& auth = configure();
+        const std::string clientID = auth.options().clientID;
+        if (clientID.empty()) {
+            throw AuthenticationError::missingConfiguration({"CLIENT_ID"});
+        }
+        const auto credential = co_await googleCredential(QString::fromStdString(clientID));
+        if (alive.expired()) {
+            throw TaskCancelled();
+        }
+        qCInfo(lcIdentity, "[identity] back from Google");
+        if (generation_ != G) {
+            throw TaskCancelled();
+        }
+        auto user = co_await auth.signIn(credential.idToken, credential.accessToken);
+        if (alive.expired()) {
+            throw TaskCancelled();
+        }
+        co_await synchronize(user, G, {});
+        if (generation_ != G) {
+            throw TaskCancelled();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
+    if (failure) {
+        failUnder(G, describe(failure));
+    }
+    if (auth_ && !tokenListener_) {
+        observeTokenChanges(*auth_);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+AppTask<void> IdentityService::signOut() {
+    beginTransition(IdentityState::signedOut);
+    const auto G = generation_;
+    std::weak_ptr<int> alive = alive_;
+    pauseTokenChanges();
+    std::exception_ptr failure;
+    std::exception_ptr signOutFailure;
+    try {
+        if (auth_) {
+            const auto user = auth_->currentUser();
+            if (user && endSignIn) {
+                std::exception_ptr endFailure;
+                try {
+                    const auto token = co_await firebaseToken(*user, false);
+                    co_await endSignIn(token.value);
+                } catch (...) {
+                    endFailure = std::current_exception();
+                }
+                if (alive.expired()) {
+                    throw TaskCancelled();
+                }
+                if (endFailure) {
+                    qCInfo(lcIdentity, "[identity] couldn't end this sign-in on the server: %s",
+                           describe(endFailure).c_str());
+                }
+                if (generation_ != G) {
+                    throw TaskCancelled();
+                }
+            }
+            try {
+                auth_->signOut();
+            } catch (...) {
+                signOutFailure = std::current_exception();
+            }
+        }
+        std::exception_ptr syncFailure;
+        try {
+            co_await synchronize(std::nullopt, G, {});
+        } catch (...) {
+            syncFailure = std::current_exception();
+        }
+        if (alive.expired()) {
+            throw TaskCancelled();
+        }
+        if (generation_ != G) {
+            throw TaskCancelled();
+        }
+        if (syncFailure || signOutFailure) {
+            const auto e = signOutFailure ? signOutFailure : syncFailure;
+            setErrorMessage(describe(e));
+            std::rethrow_exception(e);
+        }
+        setErrorMessage(std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
+    if (generation_ == G && auth_ && !tokenListener_) {
+        observeTokenChanges(*auth_);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+// ---- the signed-in session ----
+
+AppTask<IdentityService::FirebaseToken> IdentityService::firebaseToken(const FirebaseUser& user,
+                                                                       bool forcingRefresh) {
+    const auto result = co_await auth_->idTokenResult(user.uid, forcingRefresh);
+    FirebaseToken token;
+    token.value = result.token;
+    if (const auto* sub = result.claims.if_contains("sub"); sub && sub->is_string()) {
+        token.subject = std::string(sub->get_string());
+    }
+    // The claim only decides what the app offers; the backend checks it on every request.
+    const auto* access = result.claims.if_contains("access");
+    token.hasAccess = access && access->is_bool() && access->get_bool();
+    co_return token;
+}
+
+AppTask<void> IdentityService::synchronize(std::optional<FirebaseUser> user, std::int64_t G,
+                                           std::stop_token stop) {
+    std::weak_ptr<int> alive = alive_;
+    auto superseded = [&] { return alive.expired() || stop.stop_requested() || generation_ != G; };
+    if (superseded()) {
+        throw TaskCancelled();
+    }
+    if (!user) {
+        const bool held = session_.has_value();
+        if (held && onSigningOut) {
+            onSigningOut();
+        }
+        if (deps_.analytics) {
+            deps_.analytics->identify(std::nullopt);
+        }
+        if (held && onSessionChange) {
+            co_await onSessionChange(std::nullopt);
+        }
+        if (superseded()) {
+            throw TaskCancelled();
+        }
+        setSession(std::nullopt);
+        setAccount(std::nullopt);
+        setState(IdentityState::signedOut);
+        setErrorMessage(std::nullopt);
+        co_return;
+    }
+    auto token = co_await firebaseToken(*user, false);
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
+    if (!token.hasAccess && claimAccess) {
+        bool granted = false;
+        try {
+            granted = co_await claimAccess(token.value);
+        } catch (...) {
+            granted = false;
+        }
+        if (alive.expired()) {
+            throw TaskCancelled();
+        }
+        if (granted) {
+            token = co_await firebaseToken(*user, true);
+            if (alive.expired()) {
+                throw TaskCancelled();
+            }
+        }
+    }
+    if (stop.stop_requested()) {
+        throw TaskCancelled();
+    }
+    if (!token.subject || *token.subject != user->uid) {
+        throw AuthenticationError::identityMismatch();
+    }
+    if (deps_.analytics) {
+        deps_.analytics->identify(user->uid, user->email, user->displayName, user->createdAt);
+    }
+    AuthenticatedSession next{token.value, user->uid, token.hasAccess};
+    if ((!session_ || *session_ != next) && onSessionChange) {
+        co_await onSessionChange(next);
+    }
+    if (superseded()) {
+        throw TaskCancelled();
+    }
+    setSession(next);
+    setAccount(AccountProfile{user->uid, user->email, user->displayName, user->photoURL});
+    setState(IdentityState::signedIn);
+    setErrorMessage(std::nullopt);
+}
+
+void IdentityService::observeTokenChanges(FirebaseAuthClient& client) {
+    if (tokenListener_) {
+        return;
+    }
+    QPointer<IdentityService> self(this);
+    tokenListener_ = client.addIDTokenListener([self](const std::optional<FirebaseUser>& user) {
+        QTimer::singleShot(0, [self, user] {
+            if (self) {
+                self->receiveTokenChange(user);
+            }
+        });
+    });
+}
+
+void IdentityService::pauseTokenChanges() {
+    if (tokenListener_ && auth_) {
+        auth_->removeIDTokenListener(*tokenListener_);
+    }
+    tokenListener_.reset();
+}
+
+void IdentityService::receiveTokenChange(std::optional<FirebaseUser> user) {
+    if (auto task = std::exchange(synchronizationTask_, std::nullopt)) {
+        task->cancel();
+    }
+    const auto G = generation_;
+    synchronizationTask_ = [](IdentityService* self, std::weak_ptr<int> alive,
+                              std::optional<FirebaseUser> user, std::int64_t G) -> AppTask<void> {
+        const auto stop = co_await thisTaskStopToken();
+        std::exception_ptr failure;
+        try {
+            co_await self->synchronize(std::move(user), G, stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && !alive.expired() && !isCancellation(failure)) {
+            self->failUnder(G, describe(failure));
+        }
+    }(this, alive_, std::move(user), G);
+}
+
+AppTask<void> IdentityService::restore() {
+    beginTransition(IdentityState::restoring);
+    const auto G = generation_;
+    std::weak_ptr<int> alive = alive_;
+    std::exception_ptr failure;
+    try {
+        auto& auth = configure();
+        if (const auto it = deps_.environment.find("TORVANE_FORCE_ONBOARDING");
+            it != deps_.environment.end() && it->second == "1") {
+            auth.signOut();
+        }
+        co_await synchronize(auth.currentUser(), G, {});
+        if (!alive.expired() && generation_ == G) {
+            observeTokenChanges(auth);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !alive.expired() && !isCancellation(failure)) {
+        failUnder(G, describe(failure));
+    }
+}
+
+AppTask<std::string> IdentityService::idToken(std::string userId) {
+    auto& auth = configure();
+    const auto user = auth.currentUser();
+    if (!user) {
+        throw AuthenticationError::signedOut();
+    }
+    if (user->uid != userId) {
+        throw AuthenticationError::identityMismatch();
+    }
+    const auto token = co_await firebaseToken(*user, false);
+    if (!token.subject || *token.subject != user->uid) {
+        throw AuthenticationError::identityMismatch();
+    }
+    co_return token.value;
+}
+
+AppTask<void> IdentityService::refreshAccess() {
+    auto& auth = configure();
+    const auto user = auth.currentUser();
+    if (!user) {
+        co_return;
+    }
+    co_await firebaseToken(*user, true);
+}
+
+void IdentityService::stop() {
+    ++generation_;
+    if (auto flow = std::exchange(authorizationFlow_, nullptr)) {
+        flow->cancel();
+    }
+    if (auto task = std::exchange(synchronizationTask_, std::nullopt)) {
+        task->cancel();
+    }
+    pauseTokenChanges();
+}
+
+} // namespace torvane::identity
+
+namespace torvane::contracts {
+
+namespace {
+
+// g++ 12 at -O3 warns, wrongly, that the path step moved into the path may be uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+std::optional<std::string> optionalString(const boost::json::object& obj, std::string_view key,
+                                          CodingPath& path) {
+    const auto* v = obj.if_contains(key);
+    if (!v || v->is_null()) {
+        return std::nullopt;
+    }
+    PathScope scope(path, std::string(key));
+    return Codec<std::string>::read(*v, path);
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+
+void Codec<identity::AccountProfile>::write(const identity::AccountProfile& v,
+                                            boost::json::value& out) {
+    auto& obj = out.emplace_object();
+    obj["id"] = v.id;
+    for (const auto& [key, field] : {std::pair{"email", &v.email}, std::pair{"name", &v.name},
+                                     std::pair{"picture", &v.picture}}) {
+        if (*field) {
+            obj[key] = **field;
+        }
+    }
+}
+
+identity::AccountProfile Codec<identity::AccountProfile>::read(const boost::json::value& in,
+                                                               CodingPath& path) {
+    const auto* obj = in.if_object();
+    if (!obj) {
+        if (in.is_null()) {
+            throw DecodingError::valueNotFound(path, "object");
+        }
+        throw DecodingError::typeMismatch(path, "object", in);
+    }
+    identity::AccountProfile p;
+    if (!obj->contains("id")) {
+        throw DecodingError::keyNotFound(path, "id");
+    }
+    auto id = optionalString(*obj, "id", path);
+    if (!id) {
+        throw DecodingError::valueNotFound(path, "string");
+    }
+    p.id = std::move(*id);
+    p.email = optionalString(*obj, "email", path);
+    p.name = optionalString(*obj, "name", path);
+    p.picture = optionalString(*obj, "picture", path);
+    return p;
+}
+
+} // namespace torvane::contracts

@@ -1,0 +1,43 @@
+#pragma once
+// The app's only access to the keychain: generic-password items under the service named by the
+// app-info key "TorvaneKeychainService", kept on this device only.
+
+#include "Torvane/identity/KeychainBackend.h"
+#include "platform/appinfo/AppBundle.h"
+
+#include <optional>
+#include <string>
+
+namespace torvane::identity {
+
+class KeychainStore {
+public:
+    // The running app's store: the Secret Service and the app's own bundle.
+    KeychainStore();
+    KeychainStore(KeychainBackend& backend, platform::AppBundle bundle);
+
+    // The stored text, or none when there is no item. KeychainError::invalidData when the item
+    // holds no data or bytes that are not UTF-8.
+    std::optional<std::string> string(const std::string& service, const std::string& account) const;
+    // Adds the item unless one exists (which keeps its data and counts as success).
+    void addIfAbsent(const std::string& value, const std::string& service,
+                     const std::string& account) const;
+    // Removes the item; a missing item counts as success.
+    void remove(const std::string& service, const std::string& account) const;
+
+    // The runtime host's secret of `slot` ("device", "workspace" or "identity") for a user:
+    // without a value it reads, with one it stores and reads back.
+    std::optional<std::string> vaultSecret(const std::string& userID, const std::string& slot,
+                                           const std::optional<std::string>& value) const;
+
+    // The service name, read afresh from the app-info record.
+    std::string service() const;
+
+private:
+    static KeychainQuery baseQuery(const std::string& service, const std::string& account);
+
+    KeychainBackend* backend_;
+    platform::AppBundle bundle_;
+};
+
+} // namespace torvane::identity

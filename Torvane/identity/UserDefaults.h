@@ -1,0 +1,32 @@
+#pragma once
+// The user's stored preferences that this area keeps, behind one small type that tests point at
+// a file of their own.
+
+#include <QSettings>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace torvane::identity {
+
+class UserDefaults {
+public:
+    // The app's own preferences.
+    UserDefaults();
+    // Preferences in an INI file at `path`.
+    explicit UserDefaults(const QString& path);
+
+    std::optional<std::string> string(const std::string& key) const;
+    bool boolValue(const std::string& key) const;
+    void set(const std::string& key, const std::string& value);
+    void set(const std::string& key, bool value);
+    void remove(const std::string& key);
+    bool contains(const std::string& key) const;
+
+    static UserDefaults& standard();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+} // namespace torvane::identity

@@ -1,0 +1,181 @@
+#include "Torvane/identity/PostHogClient.h"
+
+#include "Torvane/identity/NativeAnalytics.h"
+#include "tests/Torvane/identity/LoopbackHttpServer.h"
+#include "tests/Torvane/identity/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace torvane::identity;
+using namespace torvane::identity::test;
+namespace json = boost::json;
+
+namespace {
+
+class PostHogClientTest : public ::testing::Test {
+protected:
+    PostHogClientTest()
+        : defaults(dir.filePath("defaults.ini"))
+        , client(PostHogClient::networkTransport(), defaults, clock, scheduler)
+        , analytics(client, defaults, clock, scheduler, {}) {}
+
+    void configure() {
+        analytics.configure(
+            {{"POSTHOG_API_KEY", "phc_key"}, {"POSTHOG_HOST", server.url().toStdString() + "/"}},
+            "device-1");
+    }
+
+    json::object body(std::size_t i) const {
+        return json::parse(server.requests.at(i).body.toStdString()).as_object();
+    }
+
+    LoopbackHttpServer server;
+    QTemporaryDir dir;
+    ManualClock clock;
+    ManualScheduler scheduler;
+    UserDefaults defaults;
+    PostHogClient client;
+    NativeAnalytics analytics;
+};
+
+} // namespace
+
+TEST_F(PostHogClientTest, UploadsSanitisedEventsInOneBatch) {
+    analytics.capture("queued_before_setup", {{"count", 1}, {"email", "a@b.c"}});
+    configure();
+    analytics.capture("home_opened", {{"surface", "home"}, {"token", "secret-token"}});
+    analytics.flush();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(server.requests[0].method, "POST");
+    EXPECT_EQ(server.requests[0].target, "/batch/");
+    const auto b = body(0);
+    EXPECT_EQ(b.at("api_key"), "phc_key");
+    const auto& batch = b.at("batch").as_array();
+    ASSERT_EQ(batch.size(), 4u); // the queued event, app_first_observed, app_launched, home_opened
+    EXPECT_EQ(batch[0].at("event"), "queued_before_setup");
+    EXPECT_EQ(batch[3].at("event"), "home_opened");
+    const auto& props = batch[3].at("properties").as_object();
+    EXPECT_EQ(props.at("surface"), "home");
+    EXPECT_EQ(props.at("component"), "native");
+    EXPECT_EQ(props.at("deviceId"), "device-1");
+    EXPECT_EQ(props.at("$lib"), "torvane-native");
+    EXPECT_EQ(props.at("consentSource"), "account_snapshot");
+    EXPECT_FALSE(props.contains("token"));
+    EXPECT_FALSE(batch[0].at("properties").as_object().contains("email"));
+    EXPECT_EQ(batch[3].at("distinct_id"), json::value(client.distinctID()));
+    EXPECT_TRUE(batch[3].at("timestamp").as_string().ends_with("Z"));
+    ASSERT_TRUE(waitUntil([&] { return !client.uploading(); }));
+    EXPECT_EQ(client.queued(), 0u);
+}
+
+TEST_F(PostHogClientTest, KeepsEventsWhenTheServiceFailsAndSendsThemLater) {
+    configure();
+    server.answer = [](const auto&) {
+        return std::optional<LoopbackHttpServer::Answer>({503, "{}"});
+    };
+    analytics.flush();
+    ASSERT_TRUE(server.waitForRequests(1));
+    // The reply reaches the client and puts the batch back.
+    ASSERT_TRUE(waitUntil([&] { return client.queued() > 0; }));
+    EXPECT_EQ(client.queued(), 2u);
+    server.answer = [](const auto&) {
+        return std::optional<LoopbackHttpServer::Answer>({200, "{}"});
+    };
+    scheduler.fire(); // the periodic flush
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_EQ(body(1).at("batch").as_array().size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return !client.uploading(); }));
+    EXPECT_EQ(client.queued(), 0u);
+}
+
+TEST_F(PostHogClientTest, FlushesOnItsOwnAtTwentyEvents) {
+    configure();
+    for (int i = 0; i < 18; ++i) {
+        analytics.capture("e", {{"count", i}});
+    }
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(body(0).at("batch").as_array().size(), 20u);
+}
+
+TEST_F(PostHogClientTest, IdentifiesWithPersonPropertiesAndResets) {
+    configure();
+    const std::string anonymous = client.distinctID();
+    analytics.identify(std::string("user-1"), std::string("a@b.c"), std::nullopt,
+                       TimePoint(std::chrono::seconds(1'714'564'800)));
+    analytics.flush();
+    ASSERT_TRUE(server.waitForRequests(1));
+    const auto sent = body(0);
+    const auto& identify = sent.at("batch").as_array().back();
+    EXPECT_EQ(identify.at("event"), "$identify");
+    EXPECT_EQ(identify.at("distinct_id"), "user-1");
+    const auto& props = identify.at("properties").as_object();
+    EXPECT_EQ(props.at("$anon_distinct_id"), json::value(anonymous));
+    EXPECT_EQ(props.at("$set"), (json::object{{"email", "a@b.c"}}));
+    EXPECT_EQ(props.at("$set_once"), (json::object{{"accountCreatedAt", "2024-05-01T12:00:00Z"}}));
+    EXPECT_EQ(defaults.string("analytics.distinctID"), "user-1");
+
+    analytics.identify(std::nullopt);
+    EXPECT_NE(client.distinctID(), "user-1");
+    EXPECT_EQ(client.distinctID(), client.anonymousID());
+}
+
+TEST_F(PostHogClientTest, ReloadsFeatureFlagsAndNotifies) {
+    configure();
+    int deliveries = 0;
+    std::vector<bool> changes;
+    client.onFeatureFlagsReceived([&] { ++deliveries; });
+    analytics.onFlagChange("torvane-version", [&](bool c) { changes.push_back(c); });
+    server.answer = [](const LoopbackHttpServer::Request& r) {
+        if (r.target.startsWith("/decide/")) {
+            return std::optional<LoopbackHttpServer::Answer>(
+                {200, R"({"featureFlags":{"torvane-version":"b","plain":true}})"});
+        }
+        return std::optional<LoopbackHttpServer::Answer>({200, "{}"});
+    };
+    analytics.reloadFlags();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(server.requests[0].target, "/decide/?v=3");
+    EXPECT_EQ(body(0).at("api_key"), "phc_key");
+    ASSERT_TRUE(waitUntil([&] { return deliveries > 0; }));
+    EXPECT_EQ(deliveries, 1);
+    EXPECT_TRUE(changes.empty());
+    const auto result = client.featureFlagResult("torvane-version");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->variant, "b");
+    EXPECT_TRUE(client.featureFlagResult("plain")->enabled);
+    EXPECT_FALSE(client.featureFlagResult("plain")->variant);
+    EXPECT_FALSE(client.featureFlagResult("absent"));
+}
+
+TEST(PostHogClientCrashes, SendsThePreviousRunsCrashAfterSetup) {
+    LoopbackHttpServer server;
+    QTemporaryDir dir;
+    const QString report = dir.filePath("last-crash");
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("signal 6\n0x00000000000011aa 0x0000000000001000 /opt/torvane/bin/Torvane\n");
+    f.close();
+    ManualClock clock;
+    ManualScheduler scheduler;
+    UserDefaults defaults(dir.filePath("d.ini"));
+    PostHogClient client(PostHogClient::networkTransport(), defaults, clock, scheduler, report);
+    NativeAnalytics analytics(client, defaults, clock, scheduler, {});
+    analytics.configure({{"POSTHOG_API_KEY", "k"}, {"POSTHOG_HOST", server.url().toStdString()}},
+                        "d");
+    analytics.flush();
+    ASSERT_TRUE(server.waitForRequests(1));
+    const auto body = json::parse(server.requests[0].body.toStdString()).as_object();
+    const auto& crash = body.at("batch").as_array().at(0);
+    EXPECT_EQ(crash.at("event"), "$exception");
+    const auto& entry = crash.at("properties").at("$exception_list").as_array().at(0);
+    EXPECT_EQ(entry.at("type"), "NativeCrash");
+    EXPECT_EQ(entry.at("stacktrace").at("frames").as_array().at(0),
+              (json::object{{"instruction_addr", "0x00000000000011aa"},
+                            {"image_addr", "0x0000000000001000"},
+                            {"in_app", true},
+                            {"filename", "Torvane"}}));
+    EXPECT_FALSE(QFile::exists(report));
+    ASSERT_TRUE(waitUntil([&] { return !client.uploading(); }));
+}

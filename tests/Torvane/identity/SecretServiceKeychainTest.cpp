@@ -1,0 +1,141 @@
+// The keychain store against a real Secret Service: the test starts its own session bus
+// (dbus-run-session) and a GNOME Keyring daemon on it with a fresh keyring in a temporary home,
+// so it never touches the user's own keyring.
+#include "Torvane/identity/SecretServiceKeychain.h"
+
+#include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/identity/Errors.h"
+#include "Torvane/identity/KeychainStore.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace torvane::identity;
+
+namespace {
+
+const char* const insideMarker = "TORVANE_TEST_PRIVATE_BUS";
+const QString secretsName = QStringLiteral("org.freedesktop.secrets");
+
+bool waitForSecretService() {
+    auto* bus = QDBusConnection::sessionBus().interface();
+    if (bus && bus->isServiceRegistered(secretsName)) {
+        return true;
+    }
+    QDBusServiceWatcher watcher(secretsName, QDBusConnection::sessionBus(),
+                                QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // safety time-out only
+    if (bus && bus->isServiceRegistered(secretsName)) {
+        return true;
+    }
+    loop.exec();
+    return bus && bus->isServiceRegistered(secretsName);
+}
+
+torvane::platform::AppBundle bundle() {
+    return torvane::platform::AppBundle(
+        QString("/nonexistent"),
+        QJsonObject{{"TorvaneKeychainService", "app.torvane.keychaintest"}});
+}
+
+} // namespace
+
+TEST(SecretServiceKeychain, StoresReadsAndRemovesThroughTheSecretService) {
+    KeychainStore store(SecretServiceKeychain::shared(), bundle());
+    const std::string svc = store.service();
+    EXPECT_EQ(store.string(svc, "missing"), std::nullopt);
+
+    store.addIfAbsent("first", svc, "item");
+    store.addIfAbsent("second", svc, "item");
+    EXPECT_EQ(store.string(svc, "item"), "first");
+    store.remove(svc, "item");
+    store.remove(svc, "item");
+    EXPECT_EQ(store.string(svc, "item"), std::nullopt);
+
+    EXPECT_EQ(store.vaultSecret("user-a", "workspace", "s1"), "s1");
+    EXPECT_EQ(store.vaultSecret("user-b", "workspace", "s2"), "s2");
+    EXPECT_EQ(store.vaultSecret("user-a", "workspace", "s3"), "s3");
+    EXPECT_EQ(store.vaultSecret("user-b", "workspace", std::nullopt), "s2");
+    EXPECT_EQ(store.vaultSecret("user-a", "identity", ""), "");
+    EXPECT_EQ(store.vaultSecret("user-a", "device", std::nullopt), std::nullopt);
+
+    const auto identity = DeviceIdentityStore::loadOrCreate(store, "Studio.local");
+    EXPECT_EQ(identity.name, "Studio");
+    EXPECT_EQ(DeviceIdentityStore::loadOrCreate(store, "Studio.local").id, identity.id);
+    EXPECT_EQ(store.string(svc, "device-id"), identity.id);
+}
+
+TEST(SecretServiceKeychain, NothingIsWrittenToAPlainFile) {
+    KeychainStore store(SecretServiceKeychain::shared(), bundle());
+    store.addIfAbsent("do-not-leak-7f3a", store.service(), "plain-check");
+    // QtKeychain's fallback would write an INI file under the config home; our secret must not
+    // appear in any file of the temporary home outside the keyring itself.
+    QProcess grep;
+    grep.start("grep", {"-rl", "do-not-leak-7f3a", QDir::homePath()});
+    ASSERT_TRUE(grep.waitForFinished(20000));
+    EXPECT_EQ(grep.readAllStandardOutput(), QByteArray());
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty(insideMarker)) {
+        // Run this same program again on a private session bus with a throw-away home.
+        QCoreApplication app(argc, argv);
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(insideMarker, "1");
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        env.remove("XDG_CURRENT_DESKTOP");
+        QDir().mkpath(home.filePath("run"));
+        QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner |
+                                                        QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner);
+        if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+            QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) {
+            fprintf(stderr, "dbus-run-session and gnome-keyring-daemon are needed\n");
+            return 1;
+        }
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList args{"--", QCoreApplication::applicationFilePath()};
+        for (int i = 1; i < argc; ++i) {
+            args << QString::fromLocal8Bit(argv[i]);
+        }
+        child.start("dbus-run-session", args);
+        if (!child.waitForFinished(120000)) {
+            child.kill();
+            child.waitForFinished();
+            return 1;
+        }
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
+    }
+
+    QCoreApplication app(argc, argv);
+    // A fresh login keyring, unlocked with a throw-away password given on stdin.
+    QProcess daemon;
+    daemon.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
+    daemon.write("torvane-test");
+    daemon.closeWriteChannel();
+    if (!daemon.waitForFinished(20000) || !waitForSecretService()) {
+        fprintf(stderr, "the keyring daemon did not start\n");
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
