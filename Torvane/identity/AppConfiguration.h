@@ -3,8 +3,8 @@
 // "app.configure" and the host process's whole environment, gathered from the app-info record,
 // ".env.client" among the app's resources and the app's own environment.
 
+#include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/identity/Clock.h"
-#include "Torvane/identity/RuntimeRecords.h"
 #include "platform/appinfo/AppBundle.h"
 
 #include <QString>
@@ -12,6 +12,8 @@
 #include <string>
 
 namespace torvane::identity {
+
+using contracts::RuntimeConfiguration;
 
 using Environment = std::map<std::string, std::string>;
 

@@ -1,12 +1,14 @@
 #pragma once
 // This machine's id, created once and kept in the keychain, and its name.
 
+#include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/identity/KeychainStore.h"
-#include "Torvane/identity/RuntimeRecords.h"
 
 #include <QString>
 
 namespace torvane::identity::DeviceIdentityStore {
+
+using contracts::DeviceIdentity;
 
 inline constexpr const char* keychainAccount = "device-id";
 
