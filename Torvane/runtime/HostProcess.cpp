@@ -46,15 +46,17 @@ HostProcess::Launched HostProcess::launch(const RuntimeLaunchConfiguration& conf
     argvStore.insert(argvStore.end(), configuration.arguments.begin(),
                      configuration.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argvStore.size() + 1);
     for (auto& a : argvStore) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
     std::vector<std::string> envStore;
     for (const auto& [k, v] : configuration.environment) {
-        envStore.push_back(k + "=" + v);
+        envStore.push_back(std::string(k).append("=").append(v));
     }
     std::vector<char*> envp;
+    envp.reserve(envStore.size() + 1);
     for (auto& e : envStore) {
         envp.push_back(e.data());
     }

@@ -127,12 +127,12 @@ JSONValue::JSONValue(std::int64_t value)
     : value_(std::make_shared<const boost::json::value>(value)) {}
 JSONValue::JSONValue(int value)
     : value_(std::make_shared<const boost::json::value>(static_cast<std::int64_t>(value))) {}
-JSONValue::JSONValue(std::string value)
+JSONValue::JSONValue(const std::string& value)
     : value_(std::make_shared<const boost::json::value>(boost::json::string(value))) {}
 JSONValue::JSONValue(const char* value)
     : JSONValue(std::string(value)) {}
 
-JSONValue JSONValue::array(std::vector<JSONValue> elements) {
+JSONValue JSONValue::array(const std::vector<JSONValue>& elements) {
     boost::json::array arr;
     arr.reserve(elements.size());
     for (const auto& e : elements) {
@@ -141,7 +141,7 @@ JSONValue JSONValue::array(std::vector<JSONValue> elements) {
     return JSONValue(std::make_shared<const boost::json::value>(std::move(arr)));
 }
 
-JSONValue JSONValue::object(std::map<std::string, JSONValue> members) {
+JSONValue JSONValue::object(const std::map<std::string, JSONValue>& members) {
     boost::json::object obj;
     obj.reserve(members.size());
     for (const auto& [k, v] : members) {

@@ -30,11 +30,11 @@ public:
     JSONValue(double value); // must be finite
     JSONValue(std::int64_t value);
     JSONValue(int value);
-    JSONValue(std::string value);
+    JSONValue(const std::string& value);
     JSONValue(const char* value);
 
-    static JSONValue array(std::vector<JSONValue> elements);
-    static JSONValue object(std::map<std::string, JSONValue> members);
+    static JSONValue array(const std::vector<JSONValue>& elements);
+    static JSONValue object(const std::map<std::string, JSONValue>& members);
 
     // Reads one JSON value. Fails with contracts::DecodingError when no case fits, as for a
     // number beyond the range of a double anywhere in the tree.

@@ -108,7 +108,7 @@ NetworkStatus NetworkMonitor::status(const NetworkPath& path) {
 
 void NetworkMonitor::start() {
     // The handler touches no field: it computes the status and hands it to the GUI thread.
-    monitor_->start(queue_, [this, handoff = handoff_](NetworkPath path) {
+    monitor_->start(queue_, [this, handoff = handoff_](const NetworkPath& path) {
         handoff->post([this, s = status(path)] { update(s); });
     });
 }

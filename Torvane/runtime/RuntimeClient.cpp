@@ -267,7 +267,7 @@ void RuntimeClient::failRequest(const std::string& id, std::exception_ptr error)
     resolve(request, std::nullopt, std::move(error));
 }
 
-void RuntimeClient::failPending(std::exception_ptr error) {
+void RuntimeClient::failPending(const std::exception_ptr& error) {
     auto taken = std::exchange(pending_, {});
     keptOnCancel_.clear();
     for (const auto& [id, timer] : requestTimeouts_) {
@@ -307,7 +307,7 @@ void RuntimeClient::readOutput(int output) {
             });
         },
         [this, handoff, generation,
-         weakTask = std::weak_ptr<ReaderTask>(task)](std::exception_ptr error) {
+         weakTask = std::weak_ptr<ReaderTask>(task)](const std::exception_ptr& error) {
             handoff->post([this, generation, error, weakTask] {
                 outputDidEnd(generation, error);
                 if (auto ended = weakTask.lock()) {
@@ -370,7 +370,7 @@ QCoro::Task<void> RuntimeClient::handlePlatformRequest(std::string id, std::stri
     }
 }
 
-void RuntimeClient::outputDidEnd(std::uint64_t generation, std::exception_ptr error) {
+void RuntimeClient::outputDidEnd(std::uint64_t generation, const std::exception_ptr& error) {
     if (output_ != generation) {
         return;
     }

@@ -175,11 +175,11 @@ private:
     void resolve(const std::shared_ptr<PendingRequest>& request, std::optional<JSONValue> result,
                  std::exception_ptr error);
     void failRequest(const std::string& id, std::exception_ptr error);
-    void failPending(std::exception_ptr error);
+    void failPending(const std::exception_ptr& error);
 
     void readOutput(int output);
     void receive(IncomingMessage message, std::uint64_t generation);
-    void outputDidEnd(std::uint64_t generation, std::exception_ptr error);
+    void outputDidEnd(std::uint64_t generation, const std::exception_ptr& error);
     QCoro::Task<void> handlePlatformRequest(std::string id, std::string method,
                                             std::optional<JSONValue> params);
 

@@ -47,7 +47,7 @@ fs::path runtimeHostURL(const Locations& where) {
 
 fs::path nodeURL(const Locations& where) {
     if (where.resourcesFolder) {
-        const fs::path node = *where.resourcesFolder / bundledNode;
+        fs::path node = *where.resourcesFolder / bundledNode;
         std::error_code ec;
         if (fs::is_regular_file(node, ec) && ::access(node.c_str(), X_OK) == 0) {
             return node;

@@ -61,7 +61,7 @@ public:
 
 private:
     struct Entry {
-        Duration deadline;
+        Duration deadline{};
         std::function<void()> fire;
     };
     Duration now_{0};
