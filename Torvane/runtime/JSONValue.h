@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace torvane::runtime {
@@ -75,7 +76,13 @@ public:
     // does not have the type's shape.
     template <contracts::Codable T>
     T decode() const {
-        return contracts::decode<T>(*value_);
+        if constexpr (std::is_same_v<T, JSONValue>) {
+            return *this; // shares the tree instead of copying it
+        } else if constexpr (std::is_same_v<T, std::optional<JSONValue>>) {
+            return isNull() ? std::nullopt : std::optional<JSONValue>(*this);
+        } else {
+            return contracts::decode<T>(*value_);
+        }
     }
 
     friend bool operator==(const JSONValue& a, const JSONValue& b);
