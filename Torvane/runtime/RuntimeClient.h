@@ -158,6 +158,9 @@ private:
     template <class R>
     QCoro::Task<R> decodeResult(std::optional<JSONValue> value) {
         JSONValue v = value.value_or(JSONValue());
+        if constexpr (std::is_same_v<R, JSONValue> || std::is_same_v<R, std::optional<JSONValue>>) {
+            co_return v.decode<R>(); // nothing to decode: the value is shared as it is
+        }
         auto submit = [](std::function<void()> work) {
             QThreadPool::globalInstance()->start(std::move(work));
         };

@@ -1,6 +1,7 @@
 // The runtime link against the stand-in host over real pipes, and the same bytes through a bare
 // pipe echo (`cat`), which is the limit.
 
+#include "Torvane/runtime/NetworkMonitor.h"
 #include "Torvane/runtime/RuntimeClient.h"
 
 #include <QCoreApplication>
@@ -102,10 +103,32 @@ struct BareChild {
     }
 };
 
+// A small call whose result is read into a record: the result is decoded off the GUI thread.
 void BM_RuntimeRoundTrip(benchmark::State& state) {
     RuntimeClient client;
     client.start(standIn());
-    const auto params = JSONValue::object({{"chatId", "c-1"}, {"text", "hello"}, {"n", 1}});
+    const NetworkStatus params{true, "eth0"};
+    QCoro::waitFor(client.call<NetworkStatus>("test.echo", params)); // warm up
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = QCoro::waitFor(client.call<NetworkStatus>("test.echo", params));
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["median_us"] = median(micros);
+    QCoro::waitFor(client.stop());
+}
+BENCHMARK(BM_RuntimeRoundTrip)->UseRealTime()->MinTime(2.0);
+
+// The same call taking its result as an untyped value (nothing to decode).
+void BM_RuntimeRoundTripUntyped(benchmark::State& state) {
+    RuntimeClient client;
+    client.start(standIn());
+    const auto params = JSONValue::object({{"online", true}, {"network", "eth0"}});
     QCoro::waitFor(client.call<JSONValue>("test.echo", params)); // warm up
     std::vector<double> micros;
     for (auto _ : state) {
@@ -120,12 +143,12 @@ void BM_RuntimeRoundTrip(benchmark::State& state) {
     state.counters["median_us"] = median(micros);
     QCoro::waitFor(client.stop());
 }
-BENCHMARK(BM_RuntimeRoundTrip)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RuntimeRoundTripUntyped)->UseRealTime()->MinTime(2.0);
 
 void BM_PipeEchoRoundTrip(benchmark::State& state) {
     BareChild cat({"/bin/cat"});
     const std::string line =
-        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"chatId":"c-1","text":"hello","n":1}})"
+        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
         "\n";
     std::vector<char> buffer(1 << 16);
     std::vector<double> micros;
@@ -148,7 +171,7 @@ void BM_HostRawRoundTrip(benchmark::State& state) {
     BareChild host({"/usr/bin/env", "node",
                     std::string(TORVANE_SOURCE_DIR) + "/client/local-runtime/dist/host/main.js"});
     const std::string line =
-        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"chatId":"c-1","text":"hello","n":1}})"
+        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
         "\n";
     std::vector<char> buffer(1 << 16);
     std::vector<double> micros;
