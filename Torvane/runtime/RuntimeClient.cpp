@@ -3,6 +3,7 @@
 #include "RuntimeLog.h"
 
 #include <QPointer>
+#include <QThread>
 
 namespace torvane::runtime {
 
@@ -13,6 +14,10 @@ constexpr int inputCloseWaits = 1300; // 130 s for the host to exit on its own
 constexpr int terminateWaits = 10;    // 1 s after SIGTERM
 
 } // namespace
+
+// All state of the link belongs to the GUI thread (the client's own); checked in debug builds.
+#define TORVANE_ASSERT_OWN_THREAD()                                                                \
+    Q_ASSERT_X(QThread::currentThread() == thread(), Q_FUNC_INFO, "called off the GUI thread")
 
 RuntimeClient::RuntimeClient(QObject* parent)
     : RuntimeClient(std::make_shared<SystemTimerSource>(), parent) {}
@@ -50,6 +55,7 @@ std::optional<pid_t> RuntimeClient::processIdentifier() const {
 // ---- process -------------------------------------------------------------------------------
 
 void RuntimeClient::start(const RuntimeLaunchConfiguration& configuration) {
+    TORVANE_ASSERT_OWN_THREAD();
     if (process_) {
         return;
     }
@@ -71,6 +77,7 @@ void RuntimeClient::start(const RuntimeLaunchConfiguration& configuration) {
 }
 
 QCoro::Task<void> RuntimeClient::stop(std::stop_token cancel) {
+    TORVANE_ASSERT_OWN_THREAD();
     if (!process_) {
         co_return;
     }
@@ -172,6 +179,7 @@ QCoro::Task<void> RuntimeClient::respond(const std::string& method,
 QCoro::Task<std::optional<JSONValue>> RuntimeClient::request(std::string method,
                                                              std::optional<JSONValue> params,
                                                              std::optional<Timeout> timeout) {
+    TORVANE_ASSERT_OWN_THREAD();
     if (!isRunning()) {
         throw RuntimeClientError::notRunning();
     }
@@ -280,6 +288,7 @@ void RuntimeClient::failPending(const std::exception_ptr& error) {
 }
 
 void RuntimeClient::cancelPendingRequests() {
+    TORVANE_ASSERT_OWN_THREAD();
     std::vector<std::string> ids;
     for (const auto& [id, request] : pending_) {
         if (!keptOnCancel_.contains(id)) {
@@ -319,6 +328,7 @@ void RuntimeClient::readOutput(int output) {
 }
 
 void RuntimeClient::receive(IncomingMessage message, std::uint64_t generation) {
+    TORVANE_ASSERT_OWN_THREAD();
     if (output_ != generation) {
         return; // a line of an earlier host, or of an output that has ended
     }

@@ -151,8 +151,13 @@ TEST_F(RuntimeHostLocatorTest, AFolderNamedLikeTheScriptCountsAndNoScriptFails) 
 
 TEST_F(RuntimeHostLocatorTest, FindsThisCheckoutFromTheBuild) {
     const char* source = std::getenv("TORVANE_SOURCE_DIR");
-    if (!source) {
+    const char* binary = std::getenv("TORVANE_BINARY_DIR");
+    if (!source || !binary) {
         GTEST_SKIP() << "run through ctest";
+    }
+    const auto inside = fs::path(binary).lexically_relative(source);
+    if (inside.empty() || *inside.begin() == "..") {
+        GTEST_SKIP() << "the build folder lies outside the checkout";
     }
     auto launch = RuntimeHostLocator::resolve({{"A", "b"}});
     EXPECT_EQ(launch.currentDirectoryURL, fs::path(source).lexically_normal());
