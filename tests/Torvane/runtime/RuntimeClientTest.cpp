@@ -445,7 +445,7 @@ TEST_F(RuntimeClientTest, WritingToAHostThatHasGoneFailsTheSend) {
     client->start(launch());
     // The host exits while a helper of its keeps the output open: the link is not over yet,
     // but nobody reads the input any more.
-    auto out = watch(client->call("test.run", actions(R"([{"holdOutput":1},{"exit":0}])")));
+    auto out = watch(client->call("test.run", actions(R"([{"holdOutput":2},{"exit":0}])")));
     ASSERT_TRUE(spinUntil([&] { return !client->isRunning(); }));
     EXPECT_EQ(await(client->call("test.echo")).errorText(), "The local runtime is not running.");
     // SIGPIPE would end this test program; the write fails the send instead.
