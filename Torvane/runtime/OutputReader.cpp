@@ -1,0 +1,156 @@
+#include "OutputReader.h"
+
+#include "RuntimeErrors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace torvane::runtime {
+
+namespace {
+
+constexpr std::size_t readSize = 1 << 18;
+
+} // namespace
+
+char* LineFramer::reserve(std::size_t size) {
+    if (filled_ + size > capacity_) {
+        const std::size_t capacity = std::max(filled_ + size, capacity_ * 2);
+        auto grown = std::unique_ptr<char[]>(new char[capacity]);
+        if (filled_ > 0) {
+            std::memcpy(grown.get(), buffer_.get(), filled_);
+        }
+        buffer_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    return buffer_.get() + filled_;
+}
+
+std::shared_ptr<OutputReader> OutputReader::start(int output, OnMessage onMessage, OnEnd onEnd) {
+    std::shared_ptr<OutputReader> reader(
+        new OutputReader(output, std::move(onMessage), std::move(onEnd)));
+    // The thread holds the reader until it ends; the owner may forget it at any time.
+    std::thread([reader] { reader->run(); }).detach();
+    return reader;
+}
+
+OutputReader::OutputReader(int output, OnMessage onMessage, OnEnd onEnd)
+    : output_(output)
+    , wake_(::eventfd(0, EFD_CLOEXEC))
+    , onMessage_(std::move(onMessage))
+    , onEnd_(std::move(onEnd)) {}
+
+OutputReader::~OutputReader() {
+    if (output_ >= 0) {
+        ::close(output_);
+    }
+    if (wake_ >= 0) {
+        ::close(wake_);
+    }
+}
+
+void OutputReader::cancel() {
+    cancelled_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
+}
+
+void OutputReader::run() {
+    pthread_setname_np(pthread_self(), "torvane.output");
+    std::exception_ptr failure;
+    const bool reportEnd = readLines(failure);
+    // The handle closes as soon as reading stops, so a host still writing sees that at once
+    // instead of blocking on a pipe nobody reads.
+    ::close(std::exchange(output_, -1));
+    if (reportEnd && !cancelled_) {
+        onEnd_(failure);
+    }
+}
+
+bool OutputReader::readLines(std::exception_ptr& failure) {
+    LineFramer framer;
+    boost::json::parser parser(boost::json::storage_ptr(), [] {
+        boost::json::parse_options options;
+        options.max_depth = 512;
+        return options;
+    }());
+    bool stopQuietly = false;
+
+    auto onLine = [&](std::string_view line) {
+        if (failure || stopQuietly) {
+            return;
+        }
+        try {
+            parser.reset();
+            boost::system::error_code ec;
+            parser.write(line.data(), line.size(), ec);
+            if (ec) {
+                contracts::CodingPath root;
+                throw contracts::DecodingError::dataCorrupted(
+                    root, "The given data was not valid JSON: " + ec.message());
+            }
+            auto message = IncomingMessage::decode(parser.release());
+            if (!onMessage_(std::move(message))) {
+                stopQuietly = true;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+
+    for (;;) {
+        if (cancelled_) {
+            return false;
+        }
+        pollfd fds[2] = {{output_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failure = std::make_exception_ptr(
+                std::system_error(errno, std::generic_category(), "Waiting for output failed"));
+            break;
+        }
+        if (cancelled_) {
+            return false;
+        }
+        char* space = framer.reserve(readSize);
+        const ssize_t n = ::read(output_, space, readSize);
+        if (n < 0) {
+            framer.commit(0, onLine);
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            failure = std::make_exception_ptr(
+                std::system_error(errno, std::generic_category(), "Reading the output failed"));
+            break;
+        }
+        if (n == 0) {
+            framer.commit(0, onLine);
+            if (framer.hasPartialLine()) {
+                failure = std::make_exception_ptr(RuntimeClientError::invalidMessage());
+            }
+            break;
+        }
+        const bool withinLimit = framer.commit(static_cast<std::size_t>(n), onLine);
+        if (stopQuietly) {
+            return false;
+        }
+        if (failure) {
+            break;
+        }
+        if (!withinLimit) {
+            failure = std::make_exception_ptr(RuntimeClientError::invalidMessage());
+            break;
+        }
+    }
+    return !stopQuietly;
+}
+
+} // namespace torvane::runtime

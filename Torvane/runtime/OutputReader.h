@@ -1,0 +1,101 @@
+#pragma once
+// Frames the host's standard output into lines and decodes each line, away from the GUI thread.
+
+#include "RuntimeProtocol.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace torvane::runtime {
+
+// Splits bytes into lines at line feeds, scanning only the bytes added since the last scan, and
+// drops consumed lines from the buffer once per chunk.
+class LineFramer {
+public:
+    // Bytes that may wait without a line feed before the output counts as invalid.
+    static constexpr std::size_t lineLimit = 104'857'600;
+
+    // Appends a chunk and calls `line` for each complete line (without its line feed), in order.
+    // Returns false when the bytes left waiting reach the limit.
+    template <class OnLine>
+    bool append(const char* data, std::size_t size, OnLine&& line);
+    // Room for `size` more bytes at the end of the buffer; commit() takes the bytes written there.
+    char* reserve(std::size_t size);
+    template <class OnLine>
+    bool commit(std::size_t size, OnLine&& line);
+
+    bool hasPartialLine() const { return filled_ > 0; }
+    std::size_t waiting() const { return filled_; }
+
+private:
+    // Not zero-filled: only the bytes read are ever looked at.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t filled_ = 0;
+};
+
+template <class OnLine>
+bool LineFramer::commit(std::size_t size, OnLine&& line) {
+    const std::size_t scanStart = filled_;
+    filled_ += size;
+    std::size_t consumed = 0;
+    const char* base = buffer_.get();
+    const char* pos = base + scanStart;
+    const char* end = base + filled_;
+    while (pos < end) {
+        const auto* feed = static_cast<const char*>(std::memchr(pos, '\n', end - pos));
+        if (!feed) {
+            break;
+        }
+        line(std::string_view(base + consumed, feed - (base + consumed)));
+        consumed = static_cast<std::size_t>(feed - base) + 1;
+        pos = feed + 1;
+    }
+    if (consumed > 0) {
+        filled_ -= consumed;
+        std::memmove(buffer_.get(), base + consumed, filled_);
+    }
+    return filled_ < lineLimit;
+}
+
+template <class OnLine>
+bool LineFramer::append(const char* data, std::size_t size, OnLine&& line) {
+    std::memcpy(reserve(size), data, size);
+    return commit(size, std::forward<OnLine>(line));
+}
+
+// Reads one output handle on a thread of its own until the end of the output, a bad line, or
+// cancellation. Every decoded message, and then the end, is handed to the callbacks on that thread
+// (the owner queues them to the GUI thread). The reader owns and closes the handle.
+class OutputReader {
+public:
+    using OnMessage = std::function<bool(IncomingMessage&&)>; // false: stop quietly
+    // No error: a clean end; an error: a bad, overlong or partial last line.
+    using OnEnd = std::function<void(std::exception_ptr error)>;
+
+    static std::shared_ptr<OutputReader> start(int output, OnMessage onMessage, OnEnd onEnd);
+    ~OutputReader();
+
+    // Stops reading; the end is then not reported.
+    void cancel();
+
+private:
+    OutputReader(int output, OnMessage onMessage, OnEnd onEnd);
+    void run();
+    // Reads until the end; false when reading stopped quietly.
+    bool readLines(std::exception_ptr& failure);
+
+    int output_;
+    int wake_; // eventfd that interrupts the wait on cancel
+    std::atomic<bool> cancelled_{false};
+    OnMessage onMessage_;
+    OnEnd onEnd_;
+};
+
+} // namespace torvane::runtime

@@ -1,0 +1,404 @@
+#include "RuntimeClient.h"
+
+#include "RuntimeLog.h"
+
+#include <QPointer>
+#include <QThread>
+
+namespace torvane::runtime {
+
+namespace {
+
+constexpr auto stopWaitStep = std::chrono::milliseconds(100);
+constexpr int inputCloseWaits = 1300; // 130 s for the host to exit on its own
+constexpr int terminateWaits = 10;    // 1 s after SIGTERM
+
+} // namespace
+
+// All state of the link belongs to the GUI thread (the client's own); checked in debug builds.
+#define TORVANE_ASSERT_OWN_THREAD()                                                                \
+    Q_ASSERT_X(QThread::currentThread() == thread(), Q_FUNC_INFO, "called off the GUI thread")
+
+RuntimeClient::RuntimeClient(QObject* parent)
+    : RuntimeClient(std::make_shared<SystemTimerSource>(), parent) {}
+
+RuntimeClient::RuntimeClient(std::shared_ptr<TimerSource> timers, QObject* parent)
+    : QObject(parent)
+    , handoff_(std::make_shared<MainThreadHandoff>(this))
+    , timers_(std::move(timers))
+    , events_(this)
+    , transport_(handoff_) {}
+
+RuntimeClient::~RuntimeClient() {
+    // Work still running on other threads finds the handoff closed and leaves this object alone.
+    handoff_->close();
+    if (outputTask_) {
+        outputTask_->reader->cancel();
+    }
+    for (const auto& [id, timer] : requestTimeouts_) {
+        timers_->cancel(timer);
+    }
+    // A host still held is killed and reaped by its process object.
+}
+
+bool RuntimeClient::isRunning() const {
+    return process_ && process_->isRunning() && output_.has_value();
+}
+
+std::optional<pid_t> RuntimeClient::processIdentifier() const {
+    if (!process_) {
+        return std::nullopt;
+    }
+    return process_->pid();
+}
+
+// ---- process -------------------------------------------------------------------------------
+
+void RuntimeClient::start(const RuntimeLaunchConfiguration& configuration) {
+    TORVANE_ASSERT_OWN_THREAD();
+    if (process_) {
+        return;
+    }
+    stopping_ = false;
+    auto launched = HostProcess::launch(configuration);
+    process_ = launched.process;
+    std::weak_ptr<HostProcess> weak = launched.process;
+    // Queued, so the exit handling never runs inside the process object's own signal.
+    connect(
+        launched.process.get(), &HostProcess::exited, this,
+        [this, weak] {
+            if (auto process = weak.lock()) {
+                processDidExit(std::move(process));
+            }
+        },
+        Qt::QueuedConnection);
+    transport_.connect(launched.input);
+    readOutput(launched.output);
+}
+
+QCoro::Task<void> RuntimeClient::stop(std::stop_token cancel) {
+    TORVANE_ASSERT_OWN_THREAD();
+    if (!process_) {
+        co_return;
+    }
+    QPointer<RuntimeClient> self(this);
+    auto process = process_;
+    stopping_ = true;
+    co_await transport_.closeInput();
+    co_await waitWhileRunning(process, inputCloseWaits * stopWaitStep, cancel);
+    if (process->isRunning()) {
+        process->terminate();
+        co_await waitWhileRunning(process, terminateWaits * stopWaitStep, cancel);
+    }
+    if (process->isRunning()) {
+        if (process_ == process) {
+            process->kill();
+            finish(std::make_exception_ptr(RuntimeClientError::processExited(-1)));
+        }
+        co_return;
+    }
+    co_await processDidExit(process);
+}
+
+QCoro::Task<void> RuntimeClient::waitWhileRunning(std::shared_ptr<HostProcess> process,
+                                                  TimerSource::Duration limit,
+                                                  std::stop_token cancel) {
+    if (!process->isRunning() || cancel.stop_requested()) {
+        co_return;
+    }
+    // Woken by the exit, by the end of the wait, or by the cancellation, whichever comes first.
+    auto wake = std::make_shared<Latch>(this);
+    auto exitConnection =
+        connect(process.get(), &HostProcess::exited, this, [wake] { wake->open(); });
+    const auto timer = timers_->start(limit, [wake] { wake->open(); });
+    std::stop_callback onCancel(
+        cancel, [handoff = handoff_, wake] { handoff->post([wake] { wake->open(); }); });
+    co_await wake->wait();
+    disconnect(exitConnection);
+    timers_->cancel(timer);
+}
+
+QCoro::Task<void> RuntimeClient::processDidExit(std::shared_ptr<HostProcess> process) {
+    if (process_ != process) {
+        co_return;
+    }
+    if (auto task = outputTask_) {
+        QPointer<RuntimeClient> self(this);
+        co_await task->ended.wait();
+        if (!self) {
+            co_return;
+        }
+    }
+    if (process_ != process) {
+        co_return;
+    }
+    const std::int32_t status = process->terminationStatus();
+    const bool wasStopping = stopping_;
+    finish(std::make_exception_ptr(RuntimeClientError::processExited(status)));
+    if (!wasStopping) {
+        if (analyticsCapture_) {
+            analyticsCapture_("runtime_exited", {{"status", JSONValue(status)}});
+        }
+        if (onUnexpectedExit) {
+            onUnexpectedExit(status);
+        }
+    }
+}
+
+void RuntimeClient::finish(std::exception_ptr error) {
+    if (auto task = std::exchange(outputTask_, nullptr)) {
+        task->reader->cancel();
+        task->ended.open();
+    }
+    output_.reset();
+    transport_.disconnect();
+    transport_.releaseRetired();
+    process_.reset();
+    failPending(std::move(error));
+}
+
+// ---- requests ------------------------------------------------------------------------------
+
+QCoro::Task<void> RuntimeClient::call(std::string method, Timeout timeout) {
+    auto performed = perform<void>(std::move(method), std::nullopt, timeout);
+    co_await performed;
+}
+
+QCoro::Task<void> RuntimeClient::respond(const std::string& method,
+                                         std::function<QCoro::Task<void>()> operation) {
+    if (analyticsResponse_) {
+        auto wrap = analyticsResponse_;
+        auto wrapped = wrap(method, std::move(operation));
+        co_await wrapped;
+    } else {
+        auto work = operation();
+        co_await work;
+    }
+}
+
+QCoro::Task<std::optional<JSONValue>> RuntimeClient::request(std::string method,
+                                                             std::optional<JSONValue> params,
+                                                             std::optional<Timeout> timeout) {
+    TORVANE_ASSERT_OWN_THREAD();
+    if (!isRunning()) {
+        throw RuntimeClientError::notRunning();
+    }
+    const std::string id = "native-" + std::to_string(++sequence_);
+    auto pending = std::make_shared<PendingRequest>();
+    pending_[id] = pending;
+    if (method == "dataApi.call") {
+        keptOnCancel_.insert(id);
+    }
+    if (timeout) {
+        const auto delay = std::chrono::ceil<TimerSource::Duration>(*timeout);
+        requestTimeouts_[id] = timers_->start(delay, [this, id] {
+            requestTimeouts_.erase(id);
+            failRequest(id, std::make_exception_ptr(RuntimeClientError::requestTimedOut()));
+        });
+    }
+    sendRequest(id, RequestMessage{id, std::move(method), std::move(params)});
+
+    struct Awaiter {
+        std::shared_ptr<PendingRequest> pending;
+        bool await_ready() const noexcept { return pending->settled; }
+        void await_suspend(std::coroutine_handle<> h) { pending->waiter = h; }
+        std::optional<JSONValue> await_resume() {
+            if (pending->error) {
+                std::rethrow_exception(pending->error);
+            }
+            return std::move(pending->result);
+        }
+    };
+    Awaiter settled{pending};
+    co_return co_await settled;
+}
+
+QCoro::Task<void> RuntimeClient::sendRequest(std::string id, RequestMessage message) {
+    std::exception_ptr failure;
+    try {
+        auto sent = transport_.send(message.toJSON());
+        co_await sent;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Resumed only while this client exists (the handoff is closed when it goes).
+    if (failure) {
+        failRequest(id, failure);
+    }
+}
+
+void RuntimeClient::resolve(const std::shared_ptr<PendingRequest>& request,
+                            std::optional<JSONValue> result, std::exception_ptr error) {
+    request->settled = true;
+    request->result = std::move(result);
+    request->error = std::move(error);
+    if (auto h = std::exchange(request->waiter, nullptr)) {
+        QMetaObject::invokeMethod(
+            this, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+void RuntimeClient::settleResponse(IncomingMessage& message) {
+    if (!message.id) {
+        return;
+    }
+    auto found = pending_.find(*message.id);
+    if (found == pending_.end()) {
+        return;
+    }
+    auto request = std::move(found->second);
+    pending_.erase(found);
+    if (auto timer = requestTimeouts_.find(*message.id); timer != requestTimeouts_.end()) {
+        timers_->cancel(timer->second);
+        requestTimeouts_.erase(timer);
+    }
+    keptOnCancel_.erase(*message.id);
+    if (message.ok == true) {
+        resolve(request, std::move(message.result), nullptr);
+    } else {
+        resolve(request, std::nullopt, std::make_exception_ptr(RemoteRuntimeError(message.error)));
+    }
+}
+
+void RuntimeClient::failRequest(const std::string& id, std::exception_ptr error) {
+    auto found = pending_.find(id);
+    if (found == pending_.end()) {
+        return;
+    }
+    auto request = std::move(found->second);
+    pending_.erase(found);
+    if (auto timer = requestTimeouts_.find(id); timer != requestTimeouts_.end()) {
+        timers_->cancel(timer->second);
+        requestTimeouts_.erase(timer);
+    }
+    keptOnCancel_.erase(id);
+    resolve(request, std::nullopt, std::move(error));
+}
+
+void RuntimeClient::failPending(const std::exception_ptr& error) {
+    auto taken = std::exchange(pending_, {});
+    keptOnCancel_.clear();
+    for (const auto& [id, timer] : requestTimeouts_) {
+        timers_->cancel(timer);
+    }
+    requestTimeouts_.clear();
+    for (const auto& [id, request] : taken) {
+        resolve(request, std::nullopt, error);
+    }
+}
+
+void RuntimeClient::cancelPendingRequests() {
+    TORVANE_ASSERT_OWN_THREAD();
+    std::vector<std::string> ids;
+    for (const auto& [id, request] : pending_) {
+        if (!keptOnCancel_.contains(id)) {
+            ids.push_back(id);
+        }
+    }
+    for (const auto& id : ids) {
+        failRequest(id, std::make_exception_ptr(RuntimeClientError::requestInvalidated()));
+    }
+}
+
+// ---- output --------------------------------------------------------------------------------
+
+void RuntimeClient::readOutput(int output) {
+    const std::uint64_t generation = ++outputGeneration_;
+    output_ = generation;
+    auto task = std::make_shared<ReaderTask>(this);
+    task->generation = generation;
+    auto handoff = handoff_;
+    task->reader = OutputReader::start(
+        output,
+        [this, handoff, generation](IncomingMessage&& message) {
+            return handoff->post([this, generation, m = std::move(message)]() mutable {
+                receive(std::move(m), generation);
+            });
+        },
+        [this, handoff, generation,
+         weakTask = std::weak_ptr<ReaderTask>(task)](const std::exception_ptr& error) {
+            handoff->post([this, generation, error, weakTask] {
+                outputDidEnd(generation, error);
+                if (auto ended = weakTask.lock()) {
+                    ended->ended.open();
+                }
+            });
+        });
+    outputTask_ = std::move(task);
+}
+
+void RuntimeClient::receive(IncomingMessage message, std::uint64_t generation) {
+    TORVANE_ASSERT_OWN_THREAD();
+    if (output_ != generation) {
+        return; // a line of an earlier host, or of an output that has ended
+    }
+    if (message.kind == "response") {
+        settleResponse(message);
+    } else if (message.kind == "event") {
+        if (message.event) {
+            events_.yield(std::move(*message.event));
+        }
+    } else if (message.kind == "platform.request") {
+        if (!message.id || !message.method) {
+            return;
+        }
+        handlePlatformRequest(std::move(*message.id), std::move(*message.method),
+                              std::move(message.params));
+    }
+}
+
+QCoro::Task<void> RuntimeClient::handlePlatformRequest(std::string id, std::string method,
+                                                       std::optional<JSONValue> params) {
+    QPointer<RuntimeClient> self(this);
+    std::exception_ptr failure;
+    try {
+        if (!platformHandler_) {
+            throw RuntimeClientError::platformUnavailable();
+        }
+        auto handler = platformHandler_;
+        auto answer = handler(method, std::move(params));
+        auto result = co_await answer;
+        if (!self) {
+            co_return;
+        }
+        auto sent = transport_.send(
+            PlatformResponseMessage{id, true, std::move(result), std::nullopt}.toJSON());
+        co_await sent;
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    try {
+        auto sent = transport_.send(
+            PlatformResponseMessage{id, false, std::nullopt, describe(failure)}.toJSON());
+        co_await sent;
+    } catch (...) {
+        // The host is gone or its input closed; nobody is left to tell.
+    }
+}
+
+void RuntimeClient::outputDidEnd(std::uint64_t generation, const std::exception_ptr& error) {
+    if (output_ != generation) {
+        return;
+    }
+    if (!process_) {
+        return;
+    }
+    if (error && !stopping_) {
+        // The error's own text only: the offending line can carry tokens and secrets.
+        qCWarning(lcRuntime).noquote()
+            << "[runtime] invalid message:" << QString::fromStdString(describe(error));
+    }
+    output_.reset();
+    transport_.disconnect();
+    failPending(std::make_exception_ptr(error ? RuntimeClientError::invalidMessage()
+                                              : RuntimeClientError::notRunning()));
+    if (process_->isRunning()) {
+        process_->terminate();
+    }
+}
+
+} // namespace torvane::runtime

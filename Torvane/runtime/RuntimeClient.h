@@ -1,0 +1,212 @@
+#pragma once
+// The app's one link to the local runtime host.
+
+#include "HostProcess.h"
+#include "JSONValue.h"
+#include "MainThreadHandoff.h"
+#include "OutputReader.h"
+#include "RuntimeErrors.h"
+#include "RuntimeEventStream.h"
+#include "RuntimeProtocol.h"
+#include "RuntimeTransport.h"
+#include "TimerSource.h"
+
+#include <QObject>
+#include <QThreadPool>
+#include <chrono>
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+namespace torvane::runtime {
+
+// Starts the runtime host, carries requests, responses, events and platform requests over its
+// standard input and output, and stops it in order. Every member is used on the GUI thread
+// (sendPlatformEvent may be called from any thread that the caller resumes on the GUI thread).
+class RuntimeClient : public QObject {
+    Q_OBJECT
+public:
+    // Seconds, with fractions.
+    using Timeout = std::chrono::duration<double>;
+    // Answers one platform request: the method name and its optional parameters in, an optional
+    // result out, or a failure whose what() text goes back to the host.
+    using PlatformHandler = std::function<QCoro::Task<std::optional<JSONValue>>(
+        std::string method, std::optional<JSONValue> params)>;
+    // Product analytics: records one event with its properties; never fails.
+    using AnalyticsCapture = std::function<void(
+        const std::string& event, const std::map<std::string, JSONValue>& properties)>;
+    // Runs one call's work and hands back its outcome unchanged, adding analytics around it.
+    using AnalyticsResponse = std::function<QCoro::Task<void>(
+        const std::string& method, std::function<QCoro::Task<void>()> operation)>;
+
+    explicit RuntimeClient(QObject* parent = nullptr);
+    // With a timer source of the caller's (tests drive time through it).
+    explicit RuntimeClient(std::shared_ptr<TimerSource> timers, QObject* parent = nullptr);
+    ~RuntimeClient() override;
+
+    // Launches the host. Does nothing while a host process is held. Throws RuntimeLaunchError.
+    void start(const RuntimeLaunchConfiguration& configuration);
+    // Closes the host's input and waits for it to exit, then SIGTERM, then SIGKILL. Never fails.
+    // A stop request on `cancel` skips the waits.
+    QCoro::Task<void> stop(std::stop_token cancel = {});
+    // A current host process that runs, with its output still being read.
+    bool isRunning() const;
+
+    // Told, with the exit status, when the host exits while no stop is under way.
+    std::function<void(std::int32_t status)> onUnexpectedExit;
+
+    // The events pushed by the host, for one consumer.
+    RuntimeEventStream& events() { return events_; }
+
+    // Installs the platform handler for every platform request whose task starts afterwards.
+    void setPlatformHandler(PlatformHandler handler) { platformHandler_ = std::move(handler); }
+    // Reports "runtime_exited" on an unexpected exit.
+    void setAnalyticsCapture(AnalyticsCapture capture) { analyticsCapture_ = std::move(capture); }
+    // Wraps the work of every call.
+    void setAnalyticsResponse(AnalyticsResponse response) {
+        analyticsResponse_ = std::move(response);
+    }
+
+    // Calls a runtime method without parameters; R is the result type (void: none is read).
+    template <class R = void>
+    QCoro::Task<R> call(std::string method) {
+        auto performed = perform<R>(std::move(method), std::nullopt, std::nullopt);
+        co_return co_await performed;
+    }
+    // Calls a runtime method with a parameter record and an optional time-out.
+    template <class R = void, contracts::Codable P>
+    QCoro::Task<R> call(std::string method, const P& params,
+                        std::optional<Timeout> timeout = std::nullopt) {
+        // Encoded before anything is sent: a failure uses no request number.
+        std::optional<JSONValue> encoded = JSONValue::encode(params);
+        auto performed = perform<R>(std::move(method), std::move(encoded), timeout);
+        co_return co_await performed;
+    }
+    // Calls a runtime method without parameters and with a time-out.
+    QCoro::Task<void> call(std::string method, Timeout timeout);
+
+    // Fails every pending request but "dataApi.call" with requestInvalidated.
+    void cancelPendingRequests();
+
+    // Writes one "platform.event" line for a capture session.
+    template <contracts::Codable Event>
+    QCoro::Task<void> sendPlatformEvent(std::string sessionID, Event event) {
+        auto message = PlatformEventMessage<Event>{std::move(sessionID), std::move(event)}.toJSON();
+        auto sent = transport_.send(std::move(message));
+        co_await sent;
+    }
+
+    // The current host's process id (diagnostics and tests).
+    std::optional<pid_t> processIdentifier() const;
+    std::size_t pendingCount() const { return pending_.size(); }
+
+private:
+    template <class R>
+    using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+
+    struct PendingRequest {
+        bool settled = false;
+        std::optional<JSONValue> result;
+        std::exception_ptr error;
+        std::coroutine_handle<> waiter;
+    };
+    struct ReaderTask {
+        explicit ReaderTask(QObject* context)
+            : ended(context) {}
+        std::shared_ptr<OutputReader> reader;
+        std::uint64_t generation = 0;
+        Latch ended;
+    };
+
+    template <class R>
+    QCoro::Task<R> perform(std::string method, std::optional<JSONValue> params,
+                           std::optional<Timeout> timeout) {
+        std::optional<Stored<R>> out;
+        std::function<QCoro::Task<void>()> operation = [this, &method, &params, timeout, &out] {
+            return runCall<R>(method, params, timeout, out);
+        };
+        auto responded = respond(method, std::move(operation));
+        co_await responded;
+        if constexpr (!std::is_void_v<R>) {
+            co_return std::move(*out);
+        }
+    }
+
+    template <class R>
+    QCoro::Task<void> runCall(std::string method, std::optional<JSONValue> params,
+                              std::optional<Timeout> timeout, std::optional<Stored<R>>& out) {
+        auto requested = request(std::move(method), std::move(params), timeout);
+        auto result = co_await requested;
+        if constexpr (std::is_void_v<R>) {
+            out.emplace();
+        } else {
+            auto decoding = decodeResult<R>(std::move(result));
+            out.emplace(co_await decoding);
+        }
+    }
+
+    // Decodes a result away from the GUI thread; an absent result reads as null.
+    template <class R>
+    QCoro::Task<R> decodeResult(std::optional<JSONValue> value) {
+        JSONValue v = value.value_or(JSONValue());
+        if constexpr (std::is_same_v<R, JSONValue> || std::is_same_v<R, std::optional<JSONValue>>) {
+            co_return v.decode<R>(); // nothing to decode: the value is shared as it is
+        }
+        auto submit = [](std::function<void()> work) {
+            QThreadPool::globalInstance()->start(std::move(work));
+        };
+        // A named awaiter: GCC 12 mishandles temporaries inside co_await expressions.
+        OffThread<R> decoded(submit, handoff_, [v] { return v.decode<R>(); });
+        co_return co_await decoded;
+    }
+
+    QCoro::Task<void> respond(const std::string& method,
+                              std::function<QCoro::Task<void>()> operation);
+    QCoro::Task<std::optional<JSONValue>>
+    request(std::string method, std::optional<JSONValue> params, std::optional<Timeout> timeout);
+    QCoro::Task<void> sendRequest(std::string id, RequestMessage message);
+    void settleResponse(IncomingMessage& message);
+    void resolve(const std::shared_ptr<PendingRequest>& request, std::optional<JSONValue> result,
+                 std::exception_ptr error);
+    void failRequest(const std::string& id, std::exception_ptr error);
+    void failPending(const std::exception_ptr& error);
+
+    void readOutput(int output);
+    void receive(IncomingMessage message, std::uint64_t generation);
+    void outputDidEnd(std::uint64_t generation, const std::exception_ptr& error);
+    QCoro::Task<void> handlePlatformRequest(std::string id, std::string method,
+                                            std::optional<JSONValue> params);
+
+    QCoro::Task<void> processDidExit(std::shared_ptr<HostProcess> process);
+    QCoro::Task<void> waitWhileRunning(std::shared_ptr<HostProcess> process,
+                                       TimerSource::Duration limit, std::stop_token cancel);
+    void finish(std::exception_ptr error);
+
+    std::shared_ptr<MainThreadHandoff> handoff_;
+    std::shared_ptr<TimerSource> timers_;
+    RuntimeEventStream events_;
+    RuntimeTransport transport_;
+    std::shared_ptr<HostProcess> process_;
+    std::optional<std::uint64_t> output_; // the generation of the output being read
+    std::uint64_t outputGeneration_ = 0;
+    std::shared_ptr<ReaderTask> outputTask_;
+    std::int64_t sequence_ = 0;
+    std::map<std::string, std::shared_ptr<PendingRequest>> pending_;
+    std::map<std::string, TimerSource::TimerId> requestTimeouts_;
+    std::set<std::string> keptOnCancel_;
+    PlatformHandler platformHandler_;
+    AnalyticsCapture analyticsCapture_;
+    AnalyticsResponse analyticsResponse_;
+    bool stopping_ = false;
+};
+
+} // namespace torvane::runtime

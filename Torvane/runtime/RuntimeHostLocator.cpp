@@ -1,0 +1,110 @@
+#include "RuntimeHostLocator.h"
+
+#include <QCoreApplication>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace torvane::runtime::RuntimeHostLocator {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path bundledScript = "RuntimeHost/node_modules/@torvane/local-runtime/dist/host/main.js";
+const fs::path bundledNode = "RuntimeHost/node/bin/node";
+const fs::path checkoutScript = "client/local-runtime/dist/host/main.js";
+const fs::path checkoutManifest = "client/local-runtime/package.json";
+constexpr int ancestorsSearched = 8; // the folder itself and seven above it
+
+bool pathExists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec); // anything at the path counts, a folder too
+}
+
+// The folder and its ancestors, eight in all; going up from the root stays at the root.
+void addAncestors(std::vector<fs::path>& into, fs::path folder) {
+    for (int i = 0; i < ancestorsSearched; ++i) {
+        into.push_back(folder / checkoutScript);
+        folder = folder.parent_path().empty() ? folder : folder.parent_path();
+    }
+}
+
+fs::path runtimeHostURL(const Locations& where) {
+    std::vector<fs::path> candidates;
+    if (where.resourcesFolder) {
+        candidates.push_back(*where.resourcesFolder / bundledScript);
+    }
+    addAncestors(candidates, where.applicationFolder);
+    addAncestors(candidates, where.workingDirectory);
+    for (const auto& c : candidates) {
+        if (pathExists(c)) {
+            return c.lexically_normal();
+        }
+    }
+    throw RuntimeHostLocatorError::hostNotFound();
+}
+
+fs::path nodeURL(const Locations& where) {
+    if (where.resourcesFolder) {
+        fs::path node = *where.resourcesFolder / bundledNode;
+        std::error_code ec;
+        if (fs::is_regular_file(node, ec) && ::access(node.c_str(), X_OK) == 0) {
+            return node;
+        }
+    }
+    return "/usr/bin/env";
+}
+
+std::optional<fs::path> repositoryRoot(const fs::path& script) {
+    fs::path folder = script.parent_path();
+    for (int i = 0; i < ancestorsSearched; ++i) {
+        if (pathExists(folder / checkoutManifest)) {
+            return folder;
+        }
+        folder = folder.parent_path().empty() ? folder : folder.parent_path();
+    }
+    return std::nullopt;
+}
+
+fs::path absolutePath(const fs::path& p) {
+    std::error_code ec;
+    auto a = fs::absolute(p, ec);
+    return ec ? p : a;
+}
+
+} // namespace
+
+Locations Locations::current() {
+    Locations where;
+    std::error_code ec;
+    if (QCoreApplication::instance()) {
+        where.applicationFolder = QCoreApplication::applicationDirPath().toStdString();
+    } else {
+        where.applicationFolder = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    }
+    where.workingDirectory = fs::current_path(ec);
+    const fs::path resources = (where.applicationFolder / "../share/torvane").lexically_normal();
+    if (fs::is_directory(resources, ec)) {
+        where.resourcesFolder = resources;
+    }
+    return where;
+}
+
+RuntimeLaunchConfiguration resolve(const std::map<std::string, std::string>& subprocessEnvironment,
+                                   const Locations& locations) {
+    const fs::path script = absolutePath(runtimeHostURL(locations)).lexically_normal();
+    const fs::path node = nodeURL(locations);
+    RuntimeLaunchConfiguration launch;
+    launch.executableURL = node;
+    if (node == "/usr/bin/env") {
+        launch.arguments = {"node", script.string()};
+    } else {
+        launch.arguments = {script.string()};
+    }
+    launch.currentDirectoryURL = repositoryRoot(script);
+    launch.environment = subprocessEnvironment;
+    return launch;
+}
+
+} // namespace torvane::runtime::RuntimeHostLocator

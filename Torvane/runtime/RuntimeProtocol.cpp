@@ -1,0 +1,107 @@
+#include "RuntimeProtocol.h"
+
+namespace torvane::runtime {
+
+namespace {
+
+using contracts::CodingPath;
+using contracts::DecodingError;
+using contracts::PathScope;
+
+// The member under the key when present and not null.
+boost::json::value* presentMember(boost::json::object& obj, std::string_view key) {
+    auto* v = obj.if_contains(key);
+    if (!v || v->is_null()) {
+        return nullptr;
+    }
+    return v;
+}
+
+std::optional<std::string> optionalString(boost::json::object& obj, std::string_view key,
+                                          CodingPath& path) {
+    auto* v = presentMember(obj, key);
+    if (!v) {
+        return std::nullopt;
+    }
+    PathScope scope(path, std::string(key));
+    if (auto* s = v->if_string()) {
+        return std::string(s->data(), s->size());
+    }
+    throw DecodingError::typeMismatch(path, "a string", *v);
+}
+
+std::optional<JSONValue> optionalValue(boost::json::object& obj, std::string_view key) {
+    auto* v = presentMember(obj, key);
+    if (!v) {
+        return std::nullopt;
+    }
+    // Numbers were checked for the whole line; the member is moved out, not copied.
+    return JSONValue::fromJSON(std::move(*v));
+}
+
+} // namespace
+
+boost::json::value RequestMessage::toJSON() const {
+    boost::json::object out;
+    out.reserve(4);
+    out["kind"] = "request";
+    out["id"] = id;
+    out["method"] = method;
+    if (params) {
+        out["params"] = params->json();
+    }
+    return out;
+}
+
+boost::json::value PlatformResponseMessage::toJSON() const {
+    boost::json::object out;
+    out.reserve(5);
+    out["kind"] = "platform.response";
+    out["id"] = id;
+    out["ok"] = ok;
+    if (result) {
+        out["result"] = result->json();
+    }
+    if (error) {
+        out["error"] = *error;
+    }
+    return out;
+}
+
+IncomingMessage IncomingMessage::decode(boost::json::value&& line) {
+    CodingPath path;
+    requireFiniteNumbers(line);
+    auto* obj = line.if_object();
+    if (!obj) {
+        throw DecodingError::typeMismatch(path, "an object", line);
+    }
+    IncomingMessage m;
+    auto* kind = obj->if_contains("kind");
+    if (!kind) {
+        throw DecodingError::keyNotFound(path, "kind");
+    }
+    {
+        PathScope scope(path, std::string("kind"));
+        m.kind = contracts::Codec<std::string>::read(*kind, path);
+    }
+    m.id = optionalString(*obj, "id", path);
+    if (auto* ok = presentMember(*obj, "ok")) {
+        PathScope scope(path, std::string("ok"));
+        m.ok = contracts::Codec<bool>::read(*ok, path);
+    }
+    m.method = optionalString(*obj, "method", path);
+    m.error = optionalString(*obj, "error", path);
+    m.result = optionalValue(*obj, "result");
+    m.params = optionalValue(*obj, "params");
+    if (auto* event = presentMember(*obj, "event")) {
+        PathScope scope(path, std::string("event"));
+        m.event = RuntimeEvent::decode(std::move(*event), path);
+    }
+    return m;
+}
+
+IncomingMessage IncomingMessage::decodeLine(std::string_view line) {
+    return decode(contracts::parseText(line));
+}
+
+} // namespace torvane::runtime

@@ -1,0 +1,67 @@
+#pragma once
+// The envelope of the runtime protocol: one compact JSON object a line, both ways.
+
+#include "JSONValue.h"
+#include "RuntimeEvent.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torvane::runtime {
+
+// App to host: asks the host to run a runtime method.
+struct RequestMessage {
+    std::string id;
+    std::string method;
+    std::optional<JSONValue> params; // left out when absent; a present null is written
+
+    boost::json::value toJSON() const;
+};
+
+// Host to app: a "response", an "event" or a "platform.request" (other kinds decode and are
+// then ignored).
+struct IncomingMessage {
+    std::string kind;
+    std::optional<std::string> id;
+    std::optional<bool> ok;
+    std::optional<std::string> method;
+    std::optional<JSONValue> result;
+    std::optional<std::string> error;
+    std::optional<RuntimeEvent> event;
+    std::optional<JSONValue> params;
+
+    // Reads one decoded line. A listed member of the wrong JSON type fails the whole message; a
+    // null member counts as absent; unlisted members are ignored. Throws
+    // contracts::DecodingError.
+    static IncomingMessage decode(boost::json::value&& line);
+    // Parses and reads one line (without its line feed).
+    static IncomingMessage decodeLine(std::string_view line);
+};
+
+// App to host: the answer to one "platform.request".
+struct PlatformResponseMessage {
+    std::string id;
+    bool ok = false;
+    std::optional<JSONValue> result;  // left out when absent
+    std::optional<std::string> error; // left out when absent
+
+    boost::json::value toJSON() const;
+};
+
+// App to host: an event of a capture session, pushed unasked.
+template <class Event>
+struct PlatformEventMessage {
+    std::string sessionId;
+    Event event;
+
+    boost::json::value toJSON() const {
+        boost::json::object out;
+        out["kind"] = "platform.event";
+        out["sessionId"] = sessionId;
+        out["event"] = contracts::encode(event);
+        return out;
+    }
+};
+
+} // namespace torvane::runtime

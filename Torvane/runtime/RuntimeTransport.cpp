@@ -1,0 +1,119 @@
+#include "RuntimeTransport.h"
+
+#include "RuntimeErrors.h"
+
+#include <cerrno>
+#include <ctime>
+#include <signal.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace torvane::runtime {
+
+namespace {
+
+// Writes the whole buffer. SIGPIPE is blocked on this thread, so a reader that has gone shows
+// as EPIPE; the signal left pending for the thread is consumed so it never reaches the app.
+void writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR) {
+                continue;
+            }
+            if (error == EPIPE) {
+                sigset_t pipe;
+                sigemptyset(&pipe);
+                sigaddset(&pipe, SIGPIPE);
+                const timespec zero{0, 0};
+                while (sigtimedwait(&pipe, nullptr, &zero) == SIGPIPE) {
+                }
+            }
+            throw std::system_error(error, std::generic_category(),
+                                    "Writing to the local runtime failed");
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+RuntimeTransport::RuntimeTransport(std::shared_ptr<MainThreadHandoff> home)
+    : home_(std::move(home))
+    , queue_("torvane.runtime.transport") {
+    queue_.submitAndWait([] {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    });
+}
+
+RuntimeTransport::~RuntimeTransport() {
+    queue_.submitAndWait([this] {
+        closeHandle();
+        for (int fd : retired_) {
+            ::close(fd);
+        }
+    });
+}
+
+void RuntimeTransport::closeHandle() {
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+}
+
+void RuntimeTransport::connect(int input) {
+    queue_.submitAndWait([this, input] {
+        closeHandle();
+        input_ = input;
+    });
+}
+
+QCoro::Task<void> RuntimeTransport::send(boost::json::value message) {
+    auto shared = std::make_shared<const boost::json::value>(std::move(message));
+    // Awaited as a named object: GCC 12 mishandles temporaries inside co_await expressions.
+    OffThread<void> written(submitter(), home_, [this, shared] {
+        if (input_ < 0) {
+            throw RuntimeClientError::notRunning();
+        }
+        std::string line = boost::json::serialize(*shared);
+        line.push_back('\n');
+        writeAll(input_, line.data(), line.size());
+    });
+    co_await written;
+}
+
+QCoro::Task<void> RuntimeTransport::closeInput() {
+    OffThread<void> closed(submitter(), home_, [this] { closeHandle(); });
+    co_await closed;
+}
+
+OffThread<void>::Submit RuntimeTransport::submitter() {
+    return [this](std::function<void()> work) { queue_.submit(std::move(work)); };
+}
+
+void RuntimeTransport::disconnect() {
+    // Nothing writes to the handle after this. It stays open (closing it would tell the host to
+    // shut down on its own) until releaseRetired().
+    queue_.submit([this] {
+        if (input_ >= 0) {
+            retired_.push_back(std::exchange(input_, -1));
+        }
+    });
+}
+
+void RuntimeTransport::releaseRetired() {
+    queue_.submit([this] {
+        for (int fd : retired_) {
+            ::close(fd);
+        }
+        retired_.clear();
+    });
+}
+
+} // namespace torvane::runtime

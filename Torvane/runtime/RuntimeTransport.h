@@ -1,0 +1,46 @@
+#pragma once
+// Puts protocol lines on the host's standard input, from one serial worker thread.
+
+#include "MainThreadHandoff.h"
+#include "SerialQueue.h"
+
+#include <boost/json.hpp>
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <string>
+#include <vector>
+
+namespace torvane::runtime {
+
+class RuntimeTransport {
+public:
+    // Results resume on the thread of `home`.
+    explicit RuntimeTransport(std::shared_ptr<MainThreadHandoff> home);
+    ~RuntimeTransport(); // closes a handle still held
+
+    // Takes the write end of the host's standard input (the caller waits until it is set).
+    void connect(int input);
+    // Writes one message and a line feed with one whole write. Fails with notRunning when no
+    // handle is held, or with the write's error; a write to a host that has gone fails the
+    // send instead of raising SIGPIPE.
+    QCoro::Task<void> send(boost::json::value message);
+    // Closes the handle (the host's signal to shut down) after every send submitted before.
+    QCoro::Task<void> closeInput();
+    // Stops using the handle, after the sends already submitted; not awaited.
+    void disconnect();
+    // Closes the handles given up by disconnect() (once their host is gone).
+    void releaseRetired();
+
+    const std::string& label() const { return queue_.label(); }
+
+private:
+    void closeHandle(); // on the queue
+    OffThread<void>::Submit submitter();
+
+    std::shared_ptr<MainThreadHandoff> home_;
+    SerialQueue queue_;
+    int input_ = -1; // touched only on the queue
+    std::vector<int> retired_;
+};
+
+} // namespace torvane::runtime

@@ -1,0 +1,101 @@
+#include "TimerSource.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+
+namespace torvane::runtime {
+
+SystemTimerSource::SystemTimerSource() = default;
+SystemTimerSource::~SystemTimerSource() = default;
+
+TimerSource::TimerId SystemTimerSource::start(Duration delay, std::function<void()> fire) {
+    const TimerId id = ++next_;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timers_[id] = Entry{std::move(timer), std::move(fire)};
+    arm(id, std::chrono::steady_clock::now() + std::max(delay, Duration::zero()));
+    return id;
+}
+
+void SystemTimerSource::arm(TimerId id, std::chrono::steady_clock::time_point deadline) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) {
+        return;
+    }
+    using namespace std::chrono;
+    // A Qt timer holds at most INT_MAX milliseconds; longer waits are armed in steps.
+    const auto left = ceil<milliseconds>(deadline - steady_clock::now());
+    const auto step = std::clamp<milliseconds::rep>(left.count(), 0, INT_MAX);
+    QTimer* timer = it->second.timer.get();
+    QObject::disconnect(timer, nullptr, nullptr, nullptr);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, id, deadline] {
+        if (steady_clock::now() < deadline) {
+            arm(id, deadline);
+            return;
+        }
+        auto found = timers_.find(id);
+        if (found == timers_.end()) {
+            return;
+        }
+        auto fire = std::move(found->second.fire);
+        found->second.timer.release()->deleteLater();
+        timers_.erase(found);
+        fire();
+    });
+    timer->start(static_cast<int>(step));
+}
+
+void SystemTimerSource::cancel(TimerId id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) {
+        return;
+    }
+    it->second.timer->stop();
+    it->second.timer.release()->deleteLater();
+    timers_.erase(it);
+}
+
+TimerSource::TimerId ManualTimerSource::start(Duration delay, std::function<void()> fire) {
+    const TimerId id = ++next_;
+    timers_[id] = Entry{now_ + std::max(delay, Duration::zero()), std::move(fire)};
+    return id;
+}
+
+void ManualTimerSource::cancel(TimerId id) {
+    timers_.erase(id);
+}
+
+void ManualTimerSource::advance(Duration by) {
+    const Duration target = now_ + by;
+    for (;;) {
+        auto due = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+            if (it->second.deadline <= target &&
+                (due == timers_.end() || it->second.deadline < due->second.deadline)) {
+                due = it;
+            }
+        }
+        if (due == timers_.end()) {
+            break;
+        }
+        now_ = due->second.deadline;
+        auto fire = std::move(due->second.fire);
+        timers_.erase(due);
+        fire();
+    }
+    now_ = target;
+}
+
+std::optional<TimerSource::Duration> ManualTimerSource::untilNext() const {
+    std::optional<Duration> next;
+    for (const auto& [id, e] : timers_) {
+        if (!next || e.deadline - now_ < *next) {
+            next = e.deadline - now_;
+        }
+    }
+    return next;
+}
+
+} // namespace torvane::runtime

@@ -1,0 +1,250 @@
+// The runtime link against the stand-in host over real pipes, and the same bytes through a bare
+// pipe echo (`cat`), which is the limit.
+
+#include "Torvane/runtime/NetworkMonitor.h"
+#include "Torvane/runtime/RuntimeClient.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace torvane::runtime;
+
+namespace {
+
+constexpr std::size_t largeLine = 10'000'000;
+
+RuntimeLaunchConfiguration standIn() {
+    RuntimeLaunchConfiguration c;
+    c.executableURL = "/usr/bin/env";
+    c.arguments = {"node",
+                   std::string(TORVANE_SOURCE_DIR) + "/client/local-runtime/dist/host/main.js"};
+    c.environment = {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"}};
+    return c;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// A child with both ends piped, spoken to with plain reads and writes.
+struct BareChild {
+    pid_t pid = 0;
+    int in = -1;
+    int out = -1;
+
+    explicit BareChild(std::vector<std::string> argv) {
+        int a[2], b[2];
+        if (pipe2(a, O_CLOEXEC) != 0 || pipe2(b, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        fcntl(a[1], F_SETPIPE_SZ, 1 << 20);
+        fcntl(b[0], F_SETPIPE_SZ, 1 << 20);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, a[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, b[1], 1);
+        std::vector<char*> args;
+        for (auto& s : argv) {
+            args.push_back(s.data());
+        }
+        args.push_back(nullptr);
+        if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) != 0) {
+            throw std::runtime_error("spawn");
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        close(a[0]);
+        close(b[1]);
+        in = a[1];
+        out = b[0];
+    }
+    ~BareChild() {
+        close(in);
+        close(out);
+        waitpid(pid, nullptr, 0);
+    }
+    void writeAll(const char* p, std::size_t n) const {
+        while (n > 0) {
+            auto w = write(in, p, n);
+            if (w <= 0) {
+                throw std::runtime_error("write");
+            }
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    }
+    // Reads until `lines` line feeds have come; returns the bytes read.
+    std::size_t readLines(int lines, std::vector<char>& buffer) const {
+        std::size_t total = 0;
+        while (lines > 0) {
+            auto r = read(out, buffer.data(), buffer.size());
+            if (r <= 0) {
+                throw std::runtime_error("read");
+            }
+            total += static_cast<std::size_t>(r);
+            lines -= static_cast<int>(std::count(buffer.data(), buffer.data() + r, '\n'));
+        }
+        return total;
+    }
+};
+
+// A small call whose result is read into a record: the result is decoded off the GUI thread.
+void BM_RuntimeRoundTrip(benchmark::State& state) {
+    RuntimeClient client;
+    client.start(standIn());
+    const NetworkStatus params{true, "eth0"};
+    QCoro::waitFor(client.call<NetworkStatus>("test.echo", params)); // warm up
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = QCoro::waitFor(client.call<NetworkStatus>("test.echo", params));
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["median_us"] = median(micros);
+    QCoro::waitFor(client.stop());
+}
+BENCHMARK(BM_RuntimeRoundTrip)->UseRealTime()->MinTime(2.0);
+
+// The same call taking its result as an untyped value (nothing to decode).
+void BM_RuntimeRoundTripUntyped(benchmark::State& state) {
+    RuntimeClient client;
+    client.start(standIn());
+    const auto params = JSONValue::object({{"online", true}, {"network", "eth0"}});
+    QCoro::waitFor(client.call<JSONValue>("test.echo", params)); // warm up
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = QCoro::waitFor(client.call<JSONValue>("test.echo", params));
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["median_us"] = median(micros);
+    QCoro::waitFor(client.stop());
+}
+BENCHMARK(BM_RuntimeRoundTripUntyped)->UseRealTime()->MinTime(2.0);
+
+void BM_PipeEchoRoundTrip(benchmark::State& state) {
+    BareChild cat({"/bin/cat"});
+    const std::string line =
+        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
+        "\n";
+    std::vector<char> buffer(1 << 16);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        cat.writeAll(line.data(), line.size());
+        cat.readLines(1, buffer);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["median_us"] = median(micros);
+}
+BENCHMARK(BM_PipeEchoRoundTrip)->UseRealTime()->MinTime(2.0);
+
+// The stand-in answering the same request read and written with plain reads and writes: what the
+// host itself costs per round trip.
+void BM_HostRawRoundTrip(benchmark::State& state) {
+    BareChild host({"/usr/bin/env", "node",
+                    std::string(TORVANE_SOURCE_DIR) + "/client/local-runtime/dist/host/main.js"});
+    const std::string line =
+        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
+        "\n";
+    std::vector<char> buffer(1 << 16);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        host.writeAll(line.data(), line.size());
+        host.readLines(1, buffer);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["median_us"] = median(micros);
+}
+BENCHMARK(BM_HostRawRoundTrip)->UseRealTime()->MinTime(2.0);
+
+void BM_RuntimeLargeEventLine(benchmark::State& state) {
+    RuntimeClient client;
+    client.start(standIn());
+    const auto params = JSONValue::object({{"bytes", static_cast<std::int64_t>(largeLine)}});
+    QCoro::waitFor(client.call("bench.event", params)); // the host builds its line once
+    client.events().tryNext();
+    for (auto _ : state) {
+        QCoro::waitFor(client.call("bench.event", params));
+        while (!client.events().tryNext()) {
+            QCoreApplication::processEvents();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeLine));
+    QCoro::waitFor(client.stop());
+}
+BENCHMARK(BM_RuntimeLargeEventLine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same stand-in writes the same line; it is only read, neither framed nor parsed.
+void BM_HostRawLargeLine(benchmark::State& state) {
+    BareChild host({"/usr/bin/env", "node",
+                    std::string(TORVANE_SOURCE_DIR) + "/client/local-runtime/dist/host/main.js"});
+    const std::string request =
+        R"({"kind":"request","id":"b","method":"bench.event","params":{"bytes":10000000}})"
+        "\n";
+    std::vector<char> buffer(1 << 20);
+    host.writeAll(request.data(), request.size());
+    host.readLines(2, buffer);
+    for (auto _ : state) {
+        host.writeAll(request.data(), request.size());
+        host.readLines(2, buffer); // the event line and the response
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeLine));
+}
+BENCHMARK(BM_HostRawLargeLine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// 10 MB through `cat` and back: the bare pipe limit.
+void BM_PipeEchoLargeLine(benchmark::State& state) {
+    BareChild cat({"/bin/cat"});
+    std::string line(largeLine - 1, 'a');
+    line.push_back('\n');
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        std::thread writer([&] { cat.writeAll(line.data(), line.size()); });
+        cat.readLines(1, buffer);
+        writer.join();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeLine));
+}
+BENCHMARK(BM_PipeEchoLargeLine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,223 @@
+#!/usr/bin/env node
+// Stand-in for the local runtime host.
+//
+// Speaks the runtime protocol on standard input and output: one JSON object a line. Without a
+// scenario it answers every request with success ("app.configure" with protocol version 1). A
+// scenario, a JSON file named by TORVANE_RUNTIME_SCENARIO, scripts what it does instead:
+//
+//   {
+//     "start":              [actions],   run once at start
+//     "methods":            { "<method>": [actions] },   run for each request of that method
+//     "onPlatformResponse": [actions],   run for each "platform.response" received
+//     "onInputEnd":         [actions],   default [{"exit": 0}]
+//     "onTerm":             [actions]    on SIGTERM; default: end by the signal
+//   }
+//
+// Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
+//   {"respond": {...}}        a response to the request: {"kind":"response","id":$id,"ok":true,...}
+//   {"line": {...}}           any JSON object as one line
+//   {"raw": "text"}           text exactly as given (no line feed added)
+//   {"fill": {"prefix": "", "byte": "a", "count": n, "suffix": ""}}   a long run of one byte
+//   {"event": {...}}          an "event" line carrying the given event object
+//   {"platformRequest": {"id": "...", "method": "...", "params": ...}}
+//   {"wait": ms}              real time
+//   {"stay": true}            keep running after the input has ended
+//   {"hold": true}            keep the request unanswered until "test.release"
+//   {"holdOutput": seconds}   leave a helper holding standard output open (then "exit")
+//   {"closeOutput": true}     close standard output
+//   {"exit": code}            exit with a status
+//   {"signal": "SIGSEGV"}     end by a signal
+//   {"journal": "text"}       append a line to the file named by TORVANE_RUNTIME_JOURNAL
+//
+// Methods always available unless the scenario names them: "test.echo" (result = params),
+// "test.environment" (result = the host's environment), "test.journal" (result =
+// {"received": [every message received]}), "test.release" (answers held requests, then itself),
+// "test.run" (runs params.actions for this request),
+// "bench.event" (an event line of params.bytes bytes, then the response).
+
+'use strict';
+
+const fs = require('fs');
+
+const scenarioPath = process.env.TORVANE_RUNTIME_SCENARIO;
+const journalPath = process.env.TORVANE_RUNTIME_JOURNAL;
+const scenario = scenarioPath ? JSON.parse(fs.readFileSync(scenarioPath, 'utf8')) : {};
+const methods = scenario.methods || {};
+
+const received = [];
+const held = [];
+let outputOpen = true;
+
+function journal(text) {
+  if (journalPath) {
+    fs.appendFileSync(journalPath, text + '\n');
+  }
+}
+
+function write(data) {
+  if (!outputOpen) {
+    return;
+  }
+  // Pipes are written synchronously by Node on Linux, so lines go out in order before an exit.
+  process.stdout.write(data);
+}
+
+function writeLine(object) {
+  write(JSON.stringify(object) + '\n');
+}
+
+function substitute(value, request) {
+  if (typeof value === 'string') {
+    if (value === '$params') {
+      return request && request.params !== undefined ? request.params : null;
+    }
+    return request && request.id !== undefined ? value.split('$id').join(request.id) : value;
+  }
+  if (Array.isArray(value)) {
+    return value.map((v) => substitute(v, request));
+  }
+  if (value && typeof value === 'object') {
+    const out = {};
+    for (const [k, v] of Object.entries(value)) {
+      out[k] = substitute(v, request);
+    }
+    return out;
+  }
+  return value;
+}
+
+function respond(request, fields) {
+  writeLine(Object.assign({ kind: 'response', id: request.id, ok: true }, fields || {}));
+}
+
+const bigEvents = new Map();
+function bigEventLine(bytes) {
+  if (!bigEvents.has(bytes)) {
+    const head = '{"kind":"event","event":{"type":"agent.acting","acting":true,"pad":"';
+    const tail = '"}}\n';
+    const pad = Math.max(0, bytes - head.length - tail.length);
+    bigEvents.set(bytes, Buffer.concat([Buffer.from(head), Buffer.alloc(pad, 'a'), Buffer.from(tail)]));
+  }
+  return bigEvents.get(bytes);
+}
+
+async function run(actions, request) {
+  for (const raw of actions || []) {
+    const action = substitute(raw, request);
+    if ('respond' in action) {
+      respond(request, action.respond);
+    } else if ('line' in action) {
+      writeLine(action.line);
+    } else if ('raw' in action) {
+      write(action.raw);
+    } else if ('fill' in action) {
+      const f = action.fill;
+      write(Buffer.concat([
+        Buffer.from(f.prefix || ''),
+        Buffer.alloc(f.count, f.byte || 'a'),
+        Buffer.from(f.suffix || ''),
+      ]));
+    } else if ('event' in action) {
+      writeLine({ kind: 'event', event: action.event });
+    } else if ('platformRequest' in action) {
+      writeLine(Object.assign({ kind: 'platform.request' }, action.platformRequest));
+    } else if ('wait' in action) {
+      await new Promise((resolve) => setTimeout(resolve, action.wait));
+    } else if ('stay' in action) {
+      setInterval(() => {}, 1 << 30); // keeps the host alive without input
+    } else if ('hold' in action) {
+      held.push(request);
+    } else if ('holdOutput' in action) {
+      // A helper that keeps standard output open for a while after this host has gone.
+      require('child_process').spawn('sleep', [String(action.holdOutput)], {
+        stdio: ['ignore', 'inherit', 'inherit'],
+      });
+    } else if ('closeOutput' in action) {
+      outputOpen = false;
+      fs.closeSync(1);
+    } else if ('exit' in action) {
+      process.exit(action.exit);
+    } else if ('signal' in action) {
+      process.removeAllListeners(action.signal);
+      process.kill(process.pid, action.signal);
+      await new Promise(() => {}); // the signal ends the process
+    } else if ('journal' in action) {
+      journal(action.journal);
+    }
+  }
+}
+
+function handleRequest(request) {
+  const scripted = methods[request.method];
+  if (scripted) {
+    return run(scripted, request);
+  }
+  switch (request.method) {
+    case 'app.configure':
+      return respond(request, { result: { protocolVersion: 1 } });
+    case 'test.echo':
+      return respond(request, { result: request.params === undefined ? null : request.params });
+    case 'test.journal':
+      return respond(request, { result: { received: received.filter((m) => m !== request) } });
+    case 'test.release': {
+      for (const r of held.splice(0)) {
+        respond(r, { result: { late: true } });
+      }
+      return respond(request);
+    }
+    case 'test.environment':
+      return respond(request, { result: Object.assign({}, process.env) });
+    case 'test.run':
+      return run((request.params && request.params.actions) || [], request);
+    case 'bench.event':
+      write(bigEventLine(request.params.bytes));
+      return respond(request);
+    default:
+      return respond(request);
+  }
+}
+
+function handleLine(line) {
+  let message;
+  try {
+    message = JSON.parse(line);
+  } catch (e) {
+    journal('bad line');
+    return;
+  }
+  received.push(message);
+  if (message.kind === 'request') {
+    Promise.resolve(handleRequest(message)).catch((e) => journal('failed: ' + e.message));
+  } else if (message.kind === 'platform.response') {
+    run(scenario.onPlatformResponse, message).catch((e) => journal('failed: ' + e.message));
+  }
+}
+
+process.on('SIGTERM', () => {
+  journal('sigterm');
+  if (scenario.onTerm) {
+    run(scenario.onTerm).catch(() => {});
+  } else {
+    process.removeAllListeners('SIGTERM');
+    process.kill(process.pid, 'SIGTERM');
+  }
+});
+process.stdout.on('error', () => {}); // the app has gone: nothing is left to tell
+
+let pending = '';
+process.stdin.setEncoding('utf8');
+process.stdin.on('data', (chunk) => {
+  pending += chunk;
+  let feed;
+  while ((feed = pending.indexOf('\n')) >= 0) {
+    const line = pending.slice(0, feed);
+    pending = pending.slice(feed + 1);
+    handleLine(line);
+  }
+});
+process.stdin.on('end', () => {
+  journal('input ended');
+  run(scenario.onInputEnd || [{ exit: 0 }]).catch(() => {});
+});
+
+run(scenario.start).catch((e) => journal('failed: ' + e.message));

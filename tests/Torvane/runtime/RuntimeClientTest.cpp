@@ -1,0 +1,569 @@
+// The runtime link against the real stand-in host, over real pipes.
+
+#include "Torvane/runtime/RuntimeClient.h"
+
+#include "RuntimeTestSupport.h"
+
+#include <QString>
+#include <cmath>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <stdlib.h>
+#include <stop_token>
+
+using namespace torvane::runtime;
+using namespace torvane::runtime::testing;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex logMutex;
+std::vector<std::string> logLines;
+
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    std::lock_guard lock(logMutex);
+    logLines.push_back(message.toStdString());
+}
+
+std::string allLog() {
+    std::lock_guard lock(logMutex);
+    std::string out;
+    for (const auto& l : logLines) {
+        out += l + "\n";
+    }
+    return out;
+}
+
+int openDescriptors() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+const fs::path sourceDir = TORVANE_SOURCE_DIR_PATH;
+
+JSONValue actions(const char* json) {
+    return JSONValue::object({{"actions", JSONValue::parse(json)}});
+}
+
+class RuntimeClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        qInstallMessageHandler(captureLog);
+        {
+            std::lock_guard lock(logMutex);
+            logLines.clear();
+        }
+        timers = std::make_shared<ManualTimerSource>();
+        client = std::make_unique<RuntimeClient>(timers);
+        client->onUnexpectedExit = [this](std::int32_t status) { exits.push_back(status); };
+        client->setAnalyticsCapture(
+            [this](const std::string& event, const std::map<std::string, JSONValue>& properties) {
+                captured.emplace_back(event, properties);
+            });
+        char pattern[] = "/tmp/torvane-runtime-test-XXXXXX";
+        workDir = mkdtemp(pattern);
+        journalPath = workDir / "journal";
+    }
+
+    void TearDown() override {
+        if (client->processIdentifier()) {
+            std::stop_source now;
+            now.request_stop();
+            await(client->stop(now.get_token()));
+        }
+        client.reset();
+        qInstallMessageHandler(nullptr);
+        fs::remove_all(workDir);
+    }
+
+    RuntimeLaunchConfiguration launch(const std::string& scenario = {}) {
+        RuntimeLaunchConfiguration c;
+        c.executableURL = "/usr/bin/env";
+        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
+        c.currentDirectoryURL = sourceDir;
+        c.environment = {{"PATH", getenv("PATH")}, {"TORVANE_RUNTIME_JOURNAL", journalPath}};
+        if (!scenario.empty()) {
+            c.environment["TORVANE_RUNTIME_SCENARIO"] =
+                (sourceDir / "tests/Torvane/runtime/fixtures" / scenario).string();
+        }
+        return c;
+    }
+
+    Outcome<JSONValue> run(const char* json) {
+        return await(client->call<JSONValue>("test.run", actions(json)));
+    }
+
+    // Every message the host has received so far (the asking request left out).
+    JSONValue received() {
+        auto r = await(client->call<JSONValue>("test.journal"));
+        EXPECT_FALSE(r.error) << r.errorText();
+        return r.value ? *r.value->member("received") : JSONValue();
+    }
+
+    std::string journal() {
+        std::ifstream in(journalPath);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void waitForExitHandling() {
+        ASSERT_TRUE(spinUntil([&] { return !client->processIdentifier(); }));
+    }
+
+    std::shared_ptr<ManualTimerSource> timers;
+    std::unique_ptr<RuntimeClient> client;
+    std::vector<std::int32_t> exits;
+    std::vector<std::pair<std::string, std::map<std::string, JSONValue>>> captured;
+    fs::path workDir;
+    fs::path journalPath;
+};
+
+} // namespace
+
+TEST_F(RuntimeClientTest, RoundTripsAndNumbersRequestsForTheLifeOfTheClient) {
+    // Refused before a number is taken.
+    auto refused = await(client->call<JSONValue>("test.echo", JSONValue(1)));
+    EXPECT_EQ(refused.errorText(), "The local runtime is not running.");
+
+    client->start(launch());
+    EXPECT_TRUE(client->isRunning());
+    auto echo = await(client->call<JSONValue>("test.echo", JSONValue::parse(R"({"a":[1,"x"]})")));
+    ASSERT_FALSE(echo.error) << echo.errorText();
+    EXPECT_EQ(*echo.value, JSONValue::parse(R"({"a":[1,"x"]})"));
+
+    // Parameters that cannot be encoded fail at once, without a line or a number.
+    auto bad = await(client->call("test.echo", std::map<std::string, double>{{"x", INFINITY}}));
+    EXPECT_THAT(bad.errorText(), HasSubstr("not finite"));
+
+    EXPECT_FALSE(await(client->call("test.echo")).error);              // no params member
+    EXPECT_FALSE(await(client->call("test.echo", JSONValue())).error); // params: null
+    auto seen = received();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.at(0)->member("id"), JSONValue("native-1"));
+    EXPECT_EQ(seen.at(1)->member("id"), JSONValue("native-2"));
+    EXPECT_FALSE(seen.at(1)->member("params"));
+    EXPECT_EQ(seen.at(2)->member("params"), JSONValue());
+    EXPECT_EQ(seen.at(2)->member("id"), JSONValue("native-3"));
+
+    // A stop and a new start keep counting.
+    await(client->stop());
+    EXPECT_FALSE(client->isRunning());
+    client->start(launch());
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+    EXPECT_EQ(received().at(0)->member("id"), JSONValue("native-5"));
+}
+
+TEST_F(RuntimeClientTest, SettlesResponsesByTheirOk) {
+    client->start(launch());
+    struct Case {
+        const char* actions;
+        const char* error; // empty: succeeds
+    };
+    for (const auto& c : std::vector<Case>{
+             {R"([{"respond":{"ok":false,"error":"   "}}])", "The local runtime request failed."},
+             {R"([{"respond":{"ok":false}}])", "The local runtime request failed."},
+             {R"([{"respond":{"ok":false,"error":"  Quota reached.  "}}])", "  Quota reached.  "},
+             {R"([{"respond":{"ok":null,"error":"No ok."}}])", "No ok."},
+             {R"([{"respond":{"ok":false,"result":{"x":1}}}])",
+              "The local runtime request failed."},
+             {R"([{"respond":{"ok":true}}])", ""},
+             {R"([{"respond":{"ok":true,"result":{"any":"thing"}}}])", ""},
+         }) {
+        auto out = await(client->call("test.run", actions(c.actions)));
+        EXPECT_EQ(out.errorText(), c.error) << c.actions;
+    }
+    // A result-returning call needs a result its type reads: null is only an optional's.
+    auto none = await(
+        client->call<std::optional<std::int64_t>>("test.run", actions(R"([{"respond":{}}])")));
+    ASSERT_FALSE(none.error) << none.errorText();
+    EXPECT_EQ(*none.value, std::nullopt);
+    auto strict = await(client->call<std::int64_t>("test.run", actions(R"([{"respond":{}}])")));
+    EXPECT_THAT(strict.errorText(), HasSubstr("null"));
+    auto wrong =
+        await(client->call<std::int64_t>("test.run", actions(R"([{"respond":{"result":"12"}}])")));
+    EXPECT_THAT(wrong.errorText(), HasSubstr("type mismatch"));
+    auto exact = await(client->call<std::int64_t>(
+        "test.run",
+        actions(
+            R"([{"raw":"{\"kind\":\"response\",\"id\":\"$id\",\"ok\":true,\"result\":9007199254740993}\n"}])")));
+    EXPECT_EQ(exact.value, 9007199254740993LL);
+
+    // Lines the dispatch does not handle are passed over and reading goes on.
+    auto after = await(client->call<JSONValue>("test.run", actions(R"([
+        {"line":{"kind":"mystery","id":"$id","ok":true,"result":"wrong"}},
+        {"line":{"kind":"response","ok":true,"result":"no id"}},
+        {"line":{"kind":"response","id":"native-999","ok":true}},
+        {"line":{"kind":"platform.response","id":"$id","ok":true}},
+        {"respond":{"result":"first"}},
+        {"respond":{"result":"second"}}])")));
+    EXPECT_EQ(after.value, JSONValue("first"));
+    EXPECT_TRUE(client->isRunning());
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+}
+
+TEST_F(RuntimeClientTest, TimeOutsCountFromRegistration) {
+    client->start(launch());
+    for (auto limit : {10s, 86400s}) {
+        auto late =
+            watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])"), limit));
+        EXPECT_FALSE(await(client->call("test.echo")).error); // the host has the request
+        timers->advance(limit - 1s);
+        EXPECT_FALSE(late->done);
+        timers->advance(1s);
+        ASSERT_TRUE(spinUntil([&] { return late->done; }));
+        EXPECT_EQ(late->errorText(), "The local runtime did not respond in time.");
+        // The response that comes after changes nothing.
+        EXPECT_FALSE(await(client->call("test.release")).error);
+        EXPECT_EQ(late->errorText(), "The local runtime did not respond in time.");
+    }
+    // A response in time cancels its time-out.
+    auto quick = await(client->call<JSONValue>("test.echo", JSONValue(7), 10s));
+    EXPECT_EQ(quick.value, JSONValue(7));
+    EXPECT_EQ(timers->pendingCount(), 0u);
+    EXPECT_EQ(client->pendingCount(), 0u);
+}
+
+TEST_F(RuntimeClientTest, CancellingSparesDataApiCallsButTheEndOfOutputDoesNot) {
+    client->start(launch("greeting-events.json"));
+    auto data = watch(client->call<JSONValue>("dataApi.call", JSONValue::object({}), 65s));
+    auto chat = watch(client->call<JSONValue>("chat.send", JSONValue::object({})));
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+    client->cancelPendingRequests();
+    ASSERT_TRUE(spinUntil([&] { return chat->done; }));
+    EXPECT_EQ(chat->errorText(), "The local runtime request is no longer active.");
+    EXPECT_FALSE(data->done);
+    EXPECT_EQ(timers->pendingCount(), 1u); // the data call keeps its time-out
+    EXPECT_FALSE(await(client->call("test.release")).error);
+    ASSERT_TRUE(spinUntil([&] { return data->done; }));
+    EXPECT_EQ(data->value, JSONValue::parse(R"({"late":true})"));
+
+    auto kept = watch(client->call<JSONValue>("dataApi.call", JSONValue::object({})));
+    auto ended = run(R"([{"closeOutput":true}])");
+    EXPECT_EQ(ended.errorText(), "The local runtime is not running.");
+    ASSERT_TRUE(spinUntil([&] { return kept->done; }));
+    EXPECT_EQ(kept->errorText(), "The local runtime is not running.");
+}
+
+TEST_F(RuntimeClientTest, DeliversEventsInOrderAndIgnoresIncompleteMessages) {
+    client->start(launch("greeting-events.json"));
+    auto out = run(R"([
+        {"event":{"type":"agent.acting","acting":true}},
+        {"line":{"kind":"event"}},
+        {"event":{"type":"browser.page","event":{"kind":"x"}}},
+        {"respond":{}}])");
+    ASSERT_FALSE(out.error) << out.errorText();
+    std::vector<std::string> types;
+    while (auto e = client->events().tryNext()) {
+        types.push_back(e->type);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"runtime.connection", "agent.acting", "agent.acting",
+                                               "browser.page"}));
+    // The platform requests without an id or a method were not answered.
+    auto seen = received();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_NE(seen.at(i)->member("kind"), JSONValue("platform.response"));
+    }
+
+    // A consumer waiting for the next event is woken by it.
+    auto next = watch([](RuntimeClient& c) -> QCoro::Task<RuntimeEvent> {
+        co_return co_await c.events().next();
+    }(*client));
+    EXPECT_FALSE(next->done);
+    run(R"([{"event":{"type":"phone.updated","snapshot":{}}},{"respond":{}}])");
+    ASSERT_TRUE(spinUntil([&] { return next->done; }));
+    EXPECT_EQ(next->value->type, "phone.updated");
+    EXPECT_EQ(next->value->object.member("snapshot"), JSONValue::object({}));
+}
+
+TEST_F(RuntimeClientTest, EveryEndingOfTheOutputEndsTheLink) {
+    struct Case {
+        const char* name;
+        const char* actions;
+        const char* error;
+        bool logged;
+    };
+    const char* invalid = "The local runtime sent an invalid message.";
+    for (const auto& c : std::vector<Case>{
+             {"empty line", R"([{"raw":"\n"}])", invalid, true},
+             {"broken JSON",
+              R"([{"raw":"{\"kind\":\"response\",\"id\":\"$id\",\"token\":\"sk-SECRET\n"}])",
+              invalid, true},
+             {"numeric id",
+              R"([{"line":{"kind":"response","id":5,"ok":true,"token":"sk-SECRET"}}])", invalid,
+              true},
+             {"unknown event", R"([{"event":{"type":"agent.Acting","acting":true}}])", invalid,
+              true},
+             {"lines after a bad one", R"([{"raw":"oops\n"},{"respond":{}}])", invalid, true},
+             {"partial last line", R"([{"raw":"{\"kind\":"},{"closeOutput":true}])", invalid, true},
+             {"over-long line",
+              R"([{"fill":{"prefix":"{\"kind\":\"event\",\"pad\":\"","count":104857600}}])",
+              invalid, true},
+             {"clean end", R"([{"closeOutput":true}])", "The local runtime is not running.", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        fs::remove(journalPath);
+        {
+            std::lock_guard lock(logMutex);
+            logLines.clear();
+        }
+        exits.clear();
+        captured.clear();
+        client->start(launch());
+        auto other = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
+        auto out = run(c.actions);
+        EXPECT_EQ(out.errorText(), c.error);
+        ASSERT_TRUE(spinUntil([&] { return other->done; }));
+        EXPECT_EQ(other->errorText(), c.error);
+        EXPECT_FALSE(client->isRunning());
+        // Nothing more is accepted while the host goes down.
+        EXPECT_EQ(await(client->call("test.echo")).errorText(),
+                  "The local runtime is not running.");
+
+        // The host still ran, so it was sent SIGTERM; its exit is then the link's end.
+        waitForExitHandling();
+        EXPECT_THAT(journal(), HasSubstr("sigterm"));
+        EXPECT_EQ(exits, std::vector<std::int32_t>{SIGTERM});
+        ASSERT_EQ(captured.size(), 1u);
+        EXPECT_EQ(captured[0].first, "runtime_exited");
+        EXPECT_EQ(captured[0].second.at("status"), JSONValue(SIGTERM));
+
+        const std::string log = allLog();
+        if (c.logged) {
+            EXPECT_THAT(log, HasSubstr("[runtime] invalid message:"));
+        } else {
+            EXPECT_THAT(log, Not(HasSubstr("invalid message")));
+        }
+        EXPECT_THAT(log, Not(HasSubstr("SECRET")));
+        EXPECT_THAT(log, Not(HasSubstr("native-")));
+    }
+}
+
+TEST_F(RuntimeClientTest, AnswersPlatformRequests) {
+    client->start(launch());
+    // No handler installed.
+    run(R"([{"platformRequest":{"id":"h-1","method":"openExternal","params":{"url":"u"}}},
+            {"respond":{}}])");
+    EXPECT_EQ(received().at(1), JSONValue::parse(
+                                    R"({"kind":"platform.response","id":"h-1","ok":false,
+            "error":"The native platform service is not ready."})"));
+
+    std::vector<std::pair<std::string, std::optional<JSONValue>>> asked;
+    client->setPlatformHandler(
+        [&](std::string method,
+            std::optional<JSONValue> params) -> QCoro::Task<std::optional<JSONValue>> {
+            asked.emplace_back(method, params);
+            if (method == "fails") {
+                throw std::runtime_error("Native authentication is unavailable.");
+            }
+            if (method == "nothing") {
+                co_return std::nullopt;
+            }
+            co_return JSONValue::object({{"value", "v"}});
+        });
+    run(R"([{"platformRequest":{"id":"h-2","method":"fails"}},
+            {"platformRequest":{"id":"h-3","method":"nothing","params":null}},
+            {"platformRequest":{"id":"h-4","method":"vault.secret","params":{"slot":"device"}}},
+            {"respond":{}}])");
+    auto seen = received();
+    ASSERT_EQ(seen.size(), 7u);
+    EXPECT_EQ(seen.at(4), JSONValue::parse(R"({"kind":"platform.response","id":"h-2","ok":false,
+                                               "error":"Native authentication is unavailable."})"));
+    EXPECT_EQ(seen.at(5), JSONValue::parse(R"({"kind":"platform.response","id":"h-3","ok":true})"));
+    EXPECT_EQ(seen.at(6), JSONValue::parse(R"({"kind":"platform.response","id":"h-4","ok":true,
+                                               "result":{"value":"v"}})"));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_FALSE(asked[1].second);
+    EXPECT_EQ(asked[2].second, JSONValue::parse(R"({"slot":"device"})"));
+    EXPECT_TRUE(client->isRunning());
+}
+
+TEST_F(RuntimeClientTest, PlatformRequestsRunSideBySide) {
+    client->start(launch());
+    Latch first(client.get());
+    Latch second(client.get());
+    int inFlight = 0;
+    int answered = 0;
+    client->setPlatformHandler(
+        [&](std::string method, std::optional<JSONValue>) -> QCoro::Task<std::optional<JSONValue>> {
+            ++inFlight;
+            co_await (method == "first" ? first : second).wait();
+            ++answered; // the answer is handed to the writer as this task goes on
+            co_return JSONValue(method);
+        });
+    run(R"([{"platformRequest":{"id":"a","method":"first"}},
+            {"platformRequest":{"id":"b","method":"second"}},{"respond":{}}])");
+    ASSERT_TRUE(spinUntil([&] { return inFlight == 2; }));
+    second.open();
+    ASSERT_TRUE(spinUntil([&] { return answered == 1; }));
+    first.open();
+    ASSERT_TRUE(spinUntil([&] { return answered == 2; }));
+    auto seen = received();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.at(1), JSONValue::parse(R"({"kind":"platform.response","id":"b","ok":true,
+                                               "result":"second"})"));
+    EXPECT_EQ(seen.at(2)->member("id"), JSONValue("a"));
+}
+
+TEST_F(RuntimeClientTest, LaunchesWithExactlyTheConfiguredEnvironment) {
+    setenv("TORVANE_APP_ONLY", "1", 1);
+    auto config = launch();
+    config.environment["TORVANE_GIVEN"] = "yes";
+    client->start(config);
+    const auto pid = client->processIdentifier();
+    client->start(launch()); // a second start changes nothing
+    EXPECT_EQ(client->processIdentifier(), pid);
+    auto env = await(client->call<std::map<std::string, std::string>>("test.environment"));
+    ASSERT_FALSE(env.error) << env.errorText();
+    std::map<std::string, std::string> expected(config.environment.begin(),
+                                                config.environment.end());
+    EXPECT_EQ(*env.value, expected);
+    unsetenv("TORVANE_APP_ONLY");
+}
+
+TEST_F(RuntimeClientTest, ALaunchFailureLeavesTheClientIdle) {
+    auto config = launch();
+    config.executableURL = workDir / "missing-node";
+    EXPECT_THROW(client->start(config), RuntimeLaunchError);
+    EXPECT_FALSE(client->processIdentifier());
+    client->start(launch());
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+}
+
+TEST_F(RuntimeClientTest, WritingToAHostThatHasGoneFailsTheSend) {
+    client->start(launch());
+    // The host exits while a helper of its keeps the output open: the link is not over yet,
+    // but nobody reads the input any more.
+    auto out = watch(client->call("test.run", actions(R"([{"holdOutput":2},{"exit":0}])")));
+    ASSERT_TRUE(spinUntil([&] { return !client->isRunning(); }));
+    EXPECT_EQ(await(client->call("test.echo")).errorText(), "The local runtime is not running.");
+    // SIGPIPE would end this test program; the write fails the send instead.
+    auto event = await(client->sendPlatformEvent("s", JSONValue::object({{"x", 1}})));
+    EXPECT_THAT(event.errorText(), HasSubstr("Broken pipe"));
+    // Once the helper lets the output go, the link ends as for any exit.
+    waitForExitHandling();
+    EXPECT_EQ(exits, std::vector<std::int32_t>{0});
+    EXPECT_TRUE(out->done);
+}
+
+TEST_F(RuntimeClientTest, StopsAHostThatExitsOnItsOwn) {
+    EXPECT_TRUE(await(client->stop()).done); // nothing to stop
+    const int before = openDescriptors();
+    client->start(launch());
+    auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+    await(client->stop());
+    ASSERT_TRUE(spinUntil([&] { return pending->done; }));
+    EXPECT_EQ(pending->errorText(), "The local runtime is not running.");
+    EXPECT_FALSE(client->processIdentifier());
+    EXPECT_THAT(journal(), HasSubstr("input ended"));
+    EXPECT_THAT(journal(), Not(HasSubstr("sigterm")));
+    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(captured.empty());
+    EXPECT_EQ(timers->pendingCount(), 0u);
+    auto event = await(client->sendPlatformEvent("s-1", JSONValue::object({{"type", "x"}})));
+    EXPECT_EQ(event.errorText(), "The local runtime is not running.");
+    // Pipes, the reader's wake-up and the process are all let go.
+    EXPECT_TRUE(spinUntil([&] { return openDescriptors() == before; }, 5s))
+        << openDescriptors() << " open, " << before << " before";
+}
+
+TEST_F(RuntimeClientTest, StopsAStubbornHostWithSignals) {
+    client->start(launch("stubborn-host.json"));
+    auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+    auto stopping = watch(client->stop());
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    EXPECT_EQ(timers->untilNext(), std::chrono::seconds(130));
+    ASSERT_TRUE(spinUntil([&] { return journal().find("input ended") != std::string::npos; }));
+    timers->advance(129s);
+    EXPECT_FALSE(stopping->done);
+    timers->advance(1s); // 130 s: SIGTERM, which this host ignores
+    ASSERT_TRUE(spinUntil([&] { return journal().find("sigterm") != std::string::npos; }));
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    EXPECT_EQ(timers->untilNext(), std::chrono::seconds(1));
+    EXPECT_FALSE(stopping->done);
+    timers->advance(1s); // then SIGKILL
+    ASSERT_TRUE(spinUntil([&] { return stopping->done; }));
+    ASSERT_TRUE(spinUntil([&] { return pending->done; }));
+    EXPECT_EQ(pending->errorText(), "The local runtime exited with status -1.");
+    EXPECT_FALSE(client->processIdentifier());
+    EXPECT_TRUE(exits.empty());
+    // A new host starts cleanly afterwards.
+    client->start(launch());
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+}
+
+TEST_F(RuntimeClientTest, ACancelledStopSkipsTheWaits) {
+    client->start(launch("stubborn-host.json"));
+    auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    auto stopped = await(client->stop(cancelled.get_token()));
+    EXPECT_TRUE(stopped.done);
+    ASSERT_TRUE(spinUntil([&] { return pending->done; }));
+    EXPECT_EQ(pending->errorText(), "The local runtime exited with status -1.");
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(RuntimeClientTest, ABadLineDuringAStopIsNotLogged) {
+    client->start(launch("bad-line-at-stop.json"));
+    auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+    await(client->stop());
+    ASSERT_TRUE(spinUntil([&] { return pending->done; }));
+    EXPECT_EQ(pending->errorText(), "The local runtime sent an invalid message.");
+    EXPECT_THAT(allLog(), Not(HasSubstr("invalid message")));
+    EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(RuntimeClientTest, ReportsAHostThatEndsOnItsOwn) {
+    struct Case {
+        const char* actions;
+        std::int32_t status;
+    };
+    for (const auto& c :
+         std::vector<Case>{{R"([{"exit":3}])", 3}, {R"([{"signal":"SIGSEGV"}])", SIGSEGV}}) {
+        exits.clear();
+        captured.clear();
+        client->start(launch());
+        auto out = run(c.actions);
+        EXPECT_EQ(out.errorText(), "The local runtime is not running.");
+        waitForExitHandling();
+        EXPECT_EQ(exits, std::vector<std::int32_t>{c.status});
+        ASSERT_EQ(captured.size(), 1u);
+        EXPECT_EQ(captured[0].first, "runtime_exited");
+        EXPECT_EQ(captured[0].second,
+                  (std::map<std::string, JSONValue>{{"status", JSONValue(c.status)}}));
+        EXPECT_THAT(journal(), Not(HasSubstr("sigterm")));
+    }
+}
+
+TEST_F(RuntimeClientTest, CallsRunInsideTheAnalyticsWrapper) {
+    std::vector<std::string> wrapped;
+    client->setAnalyticsResponse(
+        [&](const std::string& method,
+            std::function<QCoro::Task<void>()> operation) -> QCoro::Task<void> {
+            wrapped.push_back(method);
+            co_await operation();
+        });
+    client->start(launch());
+    EXPECT_EQ(await(client->call<JSONValue>("test.echo", JSONValue(2))).value, JSONValue(2));
+    EXPECT_EQ(await(client->call("test.run", actions(R"([{"respond":{"ok":false,"error":"E"}}])")))
+                  .errorText(),
+              "E");
+    EXPECT_FALSE(await(client->call("test.echo", 5s)).error);
+    EXPECT_EQ(wrapped, (std::vector<std::string>{"test.echo", "test.run", "test.echo"}));
+}

@@ -1,0 +1,123 @@
+#include "Torvane/runtime/RuntimeProtocol.h"
+
+#include "Torvane/runtime/RuntimeErrors.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvane::runtime;
+using torvane::contracts::DecodingError;
+
+namespace {
+
+JSONValue asValue(const boost::json::value& v) {
+    return JSONValue::fromJSON(v);
+}
+
+} // namespace
+
+TEST(RuntimeProtocol, RequestLeavesAbsentParamsOutAndWritesNullParams) {
+    EXPECT_EQ(asValue(RequestMessage{"native-1", "chat.list", std::nullopt}.toJSON()),
+              JSONValue::parse(R"({"kind":"request","id":"native-1","method":"chat.list"})"));
+    EXPECT_EQ(
+        asValue(RequestMessage{"native-2", "x.y", JSONValue()}.toJSON()),
+        JSONValue::parse(R"({"kind":"request","id":"native-2","method":"x.y","params":null})"));
+}
+
+TEST(RuntimeProtocol, PlatformResponsesCarryOnlyWhatTheyHave) {
+    auto ok = asValue(PlatformResponseMessage{"p1", true, std::nullopt, std::nullopt}.toJSON());
+    EXPECT_EQ(ok, JSONValue::parse(R"({"kind":"platform.response","id":"p1","ok":true})"));
+    auto failed = asValue(PlatformResponseMessage{"p2", false, std::nullopt, "No."}.toJSON());
+    EXPECT_EQ(failed, JSONValue::parse(
+                          R"({"kind":"platform.response","id":"p2","ok":false,"error":"No."})"));
+    auto event =
+        asValue(PlatformEventMessage<JSONValue>{"s1", JSONValue::object({{"a", 1}})}.toJSON());
+    EXPECT_EQ(event,
+              JSONValue::parse(R"({"kind":"platform.event","sessionId":"s1","event":{"a":1}})"));
+}
+
+TEST(RuntimeProtocol, ReadsIncomingMembersAndTreatsNullAsAbsent) {
+    auto m = IncomingMessage::decodeLine(
+        R"({"kind":"response","id":"native-3","ok":true,"result":{"x":[1]},"error":null,"extra":5})");
+    EXPECT_EQ(m.kind, "response");
+    EXPECT_EQ(m.id, "native-3");
+    EXPECT_EQ(m.ok, true);
+    EXPECT_EQ(m.result, JSONValue::parse(R"({"x":[1]})"));
+    EXPECT_FALSE(m.error);
+    EXPECT_FALSE(m.params);
+
+    auto n = IncomingMessage::decodeLine(R"({"kind":"response","id":"a","result":null})");
+    EXPECT_FALSE(n.result);
+    EXPECT_FALSE(n.ok);
+
+    auto p = IncomingMessage::decodeLine(
+        R"({"kind":"platform.request","id":"h-1","method":"openExternal","params":{"url":"u"}})");
+    EXPECT_EQ(p.method, "openExternal");
+    EXPECT_EQ(p.params, JSONValue::parse(R"({"url":"u"})"));
+
+    // A kind outside the six still decodes; the dispatch ignores it.
+    EXPECT_EQ(IncomingMessage::decodeLine(R"({"kind":"mystery","id":"1"})").kind, "mystery");
+}
+
+TEST(RuntimeProtocol, RefusesLinesOfTheWrongShape) {
+    for (const char* line : {
+             "",
+             "   ",
+             "not json",
+             "[1,2]",
+             "\"kind\"",
+             R"({"id":"x"})",
+             R"({"kind":7})",
+             R"({"kind":null})",
+             R"({"kind":"response","id":12,"ok":true})",
+             R"({"kind":"response","id":"a","ok":"true"})",
+             R"({"kind":"platform.request","id":"a","method":3})",
+             R"({"kind":"response","id":"a","error":false})",
+             R"({"kind":"response","id":"a","ok":true,"result":1e400})",
+             R"({"kind":"event","event":{"type":"agent.Acting","acting":true}})",
+             R"({"kind":"event","event":{"type":"agent.acting ","acting":true}})",
+             R"({"kind":"event","event":{"acting":true}})",
+             R"({"kind":"event","event":"agent.acting"})",
+             R"({"kind":"response","id":"a"} trailing)",
+         }) {
+        EXPECT_THROW(IncomingMessage::decodeLine(line), DecodingError) << line;
+    }
+}
+
+TEST(RuntimeProtocol, ReadsEventsByName) {
+    auto m = IncomingMessage::decodeLine(
+        R"({"kind":"event","event":{"type":"agent.acting","acting":true}})");
+    ASSERT_TRUE(m.event);
+    EXPECT_EQ(m.event->type, "agent.acting");
+    EXPECT_EQ(m.event->object.member("acting"), JSONValue(true));
+    EXPECT_EQ(RuntimeEvent::eventTypes().size(), 20u);
+    // No event member: decodes, and the dispatch ignores it.
+    EXPECT_FALSE(IncomingMessage::decodeLine(R"({"kind":"event","event":null})").event);
+}
+
+TEST(RuntimeProtocol, ErrorTexts) {
+    EXPECT_STREQ(RuntimeClientError::processExited(-1).what(),
+                 "The local runtime exited with status -1.");
+    EXPECT_STREQ(RuntimeClientError::processExited(3).what(),
+                 "The local runtime exited with status 3.");
+    EXPECT_STREQ(RuntimeClientError::notRunning().what(), "The local runtime is not running.");
+    EXPECT_STREQ(RuntimeClientError::invalidMessage().what(),
+                 "The local runtime sent an invalid message.");
+    EXPECT_STREQ(RuntimeClientError::platformUnavailable().what(),
+                 "The native platform service is not ready.");
+    EXPECT_STREQ(RuntimeClientError::requestTimedOut().what(),
+                 "The local runtime did not respond in time.");
+    EXPECT_STREQ(RuntimeClientError::requestInvalidated().what(),
+                 "The local runtime request is no longer active.");
+
+    struct Case {
+        std::optional<std::string> error;
+        const char* text;
+    };
+    for (const auto& c : std::vector<Case>{{std::nullopt, "The local runtime request failed."},
+                                           {"", "The local runtime request failed."},
+                                           {"   ", "The local runtime request failed."},
+                                           {" \n\t\r\n", "The local runtime request failed."},
+                                           {"  Quota reached. ", "  Quota reached. "}}) {
+        EXPECT_EQ(RemoteRuntimeError(c.error).message(), c.text);
+    }
+}
