@@ -126,6 +126,12 @@ TEST(ElementActions, ListedActionsAndNames) {
     EXPECT_TRUE(hasPrimaryClickAction({"axopen"}));
     EXPECT_FALSE(accessibilityActionDescriptionName("Rename: x"));
     EXPECT_FALSE(accessibilityActionDescriptionName("Name:   \nTarget: y"));
+    // Characters whose lower case is longer than they are do not shift the labels found.
+    EXPECT_EQ(
+        accessibilityActionDescriptionName("\u0130\u0130\u0130\u0130 Name: Archive Target: x"),
+        "Archive");
+    EXPECT_EQ(accessibilityActionDescriptionName("Name: \u0130stanbul Selector: go:"),
+              "\u0130stanbul");
 }
 
 TEST(ElementSummaries, RowsOnScreen) {

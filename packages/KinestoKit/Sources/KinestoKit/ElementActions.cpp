@@ -33,7 +33,15 @@ bool isSpace(char c) {
 // position just after the colon.
 std::optional<std::pair<std::size_t, std::size_t>>
 labelAt(std::string_view text, std::string_view label, std::size_t from) {
-    std::string lower = lowercased(text);
+    // The labels are ASCII: fold only ASCII letters, so that every position found in the
+    // folded copy is the same position in the text (a full lower-casing can change the
+    // length of other characters, such as a dotted capital I).
+    std::string lower(text);
+    for (auto& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
     std::size_t pos = from;
     while (pos <= lower.size()) {
         auto hit = lower.find(label, pos);
