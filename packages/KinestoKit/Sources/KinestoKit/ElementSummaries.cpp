@@ -196,10 +196,21 @@ std::optional<std::string> markdownLinkText(const Element& link,
 }
 
 std::optional<std::string> summaryTextForLink(const Element& link, const SnapshotTextLimit& limit) {
+    // The texts below a link are read from depth 0 again, so a link found below itself (an
+    // app that lists an element among its own descendants) would be summed up without end:
+    // the inner occurrence has no link text of its own.
+    thread_local std::vector<Element> linksInProgress;
+    if (contains(linksInProgress, link)) {
+        return std::nullopt;
+    }
     auto url = urlValue(link, "AXURL", limit);
     if (!url || url->empty()) {
         return std::nullopt;
     }
+    linksInProgress.push_back(link);
+    struct Leave {
+        ~Leave() { linksInProgress.pop_back(); }
+    } leave;
     std::string joined;
     for (auto& c : childrenOf(link)) {
         for (auto& t : descendantTextsForSummary(c, 0, limit)) {
