@@ -132,6 +132,10 @@ TEST(ElementActions, ListedActionsAndNames) {
         "Archive");
     EXPECT_EQ(accessibilityActionDescriptionName("Name: \u0130stanbul Selector: go:"),
               "\u0130stanbul");
+    // Labels are set apart by any white space, the Unicode spaces and line separators too.
+    EXPECT_EQ(accessibilityActionDescriptionName("Name\u00a0:\u00a0Archive\u2028Target: x"),
+              "Archive");
+    EXPECT_TRUE(secondaryActionNamesEquivalent("scroll\u00a0down", "Scroll Down"));
 }
 
 TEST(ElementSummaries, RowsOnScreen) {
