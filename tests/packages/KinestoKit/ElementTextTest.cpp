@@ -235,6 +235,26 @@ TEST(ElementSummaries, RowTextsLinksAndTextGroups) {
     EXPECT_FALSE(summary("long"));
     EXPECT_EQ(summary("withlink"), "See [the \\[docs\\]](/docs)");
     EXPECT_EQ(summary("colon"), "Due :  Friday");
+    // The counter and time patterns take the whole text, any decimal digits and any spaces.
+    struct Pattern {
+        const char* text;
+        bool counter;
+        bool timeRange;
+    };
+    const Pattern patterns[] = {
+        {"3 / 12", true, false},
+        {"3\u00a0/\u00a012", true, false},
+        {"\u0663/\u0661\u0662", true, false},
+        {"3 / 12 photos", false, false},
+        {"9:30 - 10:15", false, true},
+        {"9:30\u202f-\u202f10:15", false, true},
+        {"123:30 - 10:15", false, false},
+        {"9:3 - 10:15", false, false},
+    };
+    for (auto& p : patterns) {
+        EXPECT_EQ(isSiblingCounterText(p.text), p.counter) << p.text;
+        EXPECT_EQ(isStandaloneTimeRangeText(p.text), p.timeRange) << p.text;
+    }
     EXPECT_TRUE(
         shouldRenderCompactGenericActionTarget("AXGroup", true, ax::Rect{0, 0, 240, 120}, false));
     EXPECT_FALSE(
