@@ -126,6 +126,16 @@ TEST(ElementActions, ListedActionsAndNames) {
     EXPECT_TRUE(hasPrimaryClickAction({"axopen"}));
     EXPECT_FALSE(accessibilityActionDescriptionName("Rename: x"));
     EXPECT_FALSE(accessibilityActionDescriptionName("Name:   \nTarget: y"));
+    // Characters whose lower case is longer than they are do not shift the labels found.
+    EXPECT_EQ(
+        accessibilityActionDescriptionName("\u0130\u0130\u0130\u0130 Name: Archive Target: x"),
+        "Archive");
+    EXPECT_EQ(accessibilityActionDescriptionName("Name: \u0130stanbul Selector: go:"),
+              "\u0130stanbul");
+    // Labels are set apart by any white space, the Unicode spaces and line separators too.
+    EXPECT_EQ(accessibilityActionDescriptionName("Name\u00a0:\u00a0Archive\u2028Target: x"),
+              "Archive");
+    EXPECT_TRUE(secondaryActionNamesEquivalent("scroll\u00a0down", "Scroll Down"));
 }
 
 TEST(ElementSummaries, RowsOnScreen) {
@@ -225,6 +235,26 @@ TEST(ElementSummaries, RowTextsLinksAndTextGroups) {
     EXPECT_FALSE(summary("long"));
     EXPECT_EQ(summary("withlink"), "See [the \\[docs\\]](/docs)");
     EXPECT_EQ(summary("colon"), "Due :  Friday");
+    // The counter and time patterns take the whole text, any decimal digits and any spaces.
+    struct Pattern {
+        const char* text;
+        bool counter;
+        bool timeRange;
+    };
+    const Pattern patterns[] = {
+        {"3 / 12", true, false},
+        {"3\u00a0/\u00a012", true, false},
+        {"\u0663/\u0661\u0662", true, false},
+        {"3 / 12 photos", false, false},
+        {"9:30 - 10:15", false, true},
+        {"9:30\u202f-\u202f10:15", false, true},
+        {"123:30 - 10:15", false, false},
+        {"9:3 - 10:15", false, false},
+    };
+    for (auto& p : patterns) {
+        EXPECT_EQ(isSiblingCounterText(p.text), p.counter) << p.text;
+        EXPECT_EQ(isStandaloneTimeRangeText(p.text), p.timeRange) << p.text;
+    }
     EXPECT_TRUE(
         shouldRenderCompactGenericActionTarget("AXGroup", true, ax::Rect{0, 0, 240, 120}, false));
     EXPECT_FALSE(

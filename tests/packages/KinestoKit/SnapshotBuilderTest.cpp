@@ -4,6 +4,7 @@
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <QImage>
+#include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -180,6 +181,12 @@ TEST(SnapshotBuilder, CoveredBrowserWindowsGetANoteOrAreWalkedAgain) {
     EXPECT_TRUE(appHasLazyWebAccessibility("file://" + bundle.string()));
     EXPECT_FALSE(appHasLazyWebAccessibility(std::nullopt));
     EXPECT_FALSE(appHasLazyWebAccessibility(std::string("/nonexistent/App.app")));
+    auto spaced = bundle.parent_path() / "Web Browser.app";
+    std::filesystem::create_directories(spaced / "Contents" / "Frameworks" / "CEF.framework");
+    EXPECT_TRUE(
+        appHasLazyWebAccessibility(QUrl::fromLocalFile(QString::fromStdString(spaced.string()))
+                                       .toString(QUrl::FullyEncoded)
+                                       .toStdString()));
     {
         World w;
         w.notes.runningApplication.bundleURL = bundle.string();

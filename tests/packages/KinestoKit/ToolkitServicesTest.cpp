@@ -59,6 +59,20 @@ TEST(TextSelectionResolver, ResolvesOneOccurrence) {
     auto composed = TextSelectionResolver::resolve("caf\u00e9 au lait", "cafe\u0301", {}, {},
                                                    TextSelectionMode::text);
     EXPECT_EQ(composed.matchedLength, 4);
+    // A composed quote finds the decomposed text; the range is in the value's own units.
+    auto decomposed = TextSelectionResolver::resolve(
+        "x cafe\u0301 au lait", "caf\u00e9", std::string("x "), {}, TextSelectionMode::cursorAfter);
+    EXPECT_EQ(decomposed, (TextSelectionTarget{7, 0, 2, 5, TextSelectionMode::cursorAfter}));
+    // Both spellings count as occurrences; a letter inside an accented one is no occurrence.
+    expectError(
+        [] {
+            TextSelectionResolver::resolve("caf\u00e9 / cafe\u0301", "caf\u00e9", {}, {},
+                                           TextSelectionMode::text);
+        },
+        TSR::ambiguous(2));
+    expectError(
+        [] { TextSelectionResolver::resolve("caf\u00e9", "e", {}, {}, TextSelectionMode::text); },
+        TSR::notFound());
     EXPECT_EQ(textSelectionMode("cursor_before"), TextSelectionMode::cursorBefore);
     EXPECT_FALSE(textSelectionMode("Cursor_Before"));
     EXPECT_EQ(allTextSelectionModes().size(), 3u);

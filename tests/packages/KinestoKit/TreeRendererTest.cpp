@@ -198,6 +198,59 @@ TEST(TreeRenderer, BudgetDepthAndCycles) {
     auto r3 = renderWindow(loop, cache3);
     EXPECT_EQ(joined(r3.lines), "0 window\n\t1 list L\n");
     EXPECT_FALSE(r3.truncated);
+
+    // Empty wrappers hand their children on at their own depth: a few hundred of them still
+    // show their content, thousands stop the walk (and say so) instead of exhausting the stack.
+    struct Nest {
+        int wrappers;
+        std::string lines;
+        bool truncated;
+    };
+    for (auto& c :
+         {Nest{300, "0 window\n\t1 button Deep\n", false}, Nest{1000, "0 window\n", true}}) {
+        json::value inner = el({{"role", "AXButton"}, {"title", "Deep"}});
+        for (int i = 0; i < c.wrappers; ++i) {
+            json::object wrapper;
+            wrapper["role"] = "AXGroup";
+            json::array list;
+            list.push_back(std::move(inner));
+            wrapper["children"] = std::move(list);
+            inner = std::move(wrapper);
+        }
+        Sim nested(kinesto::testing::oneWindow(json::array{inner}));
+        AXReadCache nestedCache;
+        auto rn = renderWindow(nested, nestedCache);
+        EXPECT_EQ(joined(rn.lines), c.lines) << c.wrappers;
+        EXPECT_EQ(rn.truncated, c.truncated) << c.wrappers;
+    }
+
+    // A link that lists itself among its children is summed up once, not without end.
+    Sim selfLink(kinesto::testing::oneWindow(json::array{
+        el({{"role", "AXGroup"},
+            {"children", json::array{text("Hi"), el({{"id", "loop"},
+                                                     {"role", "AXLink"},
+                                                     {"url", json::object{{"url", "/a"}}}})}}})}));
+    auto link = selfLink["loop"];
+    auto reader = AXReadCache::Reader::live();
+    auto live = reader;
+    reader.attributes = [=](const Element& e, const std::vector<std::string>& names) {
+        auto out = live.attributes(e, names);
+        for (std::size_t i = 0; out && e == link && i < names.size(); ++i) {
+            if (names[i] == "AXChildren") {
+                (*out)[i] = ax::Value(ElementList{link});
+            }
+        }
+        return out;
+    };
+    reader.attribute = [=](const Element& e, std::string_view name) -> OptionalValue {
+        if (e == link && name == "AXChildren") {
+            return ax::Value(ElementList{link});
+        }
+        return live.attribute(e, name);
+    };
+    AXReadCache linkCache(renderedAttributes(), reader);
+    auto r4 = renderWindow(selfLink, linkCache);
+    EXPECT_EQ(joined(r4.lines), "0 window\n\t1 text Hi\n\t2 link\n");
 }
 
 TEST(TreeRenderer, ElisionMenusSecureFieldsAndTexts) {

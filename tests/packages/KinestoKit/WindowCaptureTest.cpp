@@ -153,6 +153,29 @@ TEST(WindowCapture, BoundedPNGShrinksBySteps) {
     EXPECT_FALSE(boundedScreenshotPNGData(small, 0));
 }
 
+TEST(WindowCapture, SnapshotImageStaysWithinBothBounds) {
+    // A very wide window starts below the smallest scale, where the plain reduction keeps the
+    // full image (several megabytes of noise): the snapshot's image is still reduced.
+    struct Case {
+        QImage image;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {noise(5400, 120), QSize(1280, 28)},
+        {QImage(400, 5300, QImage::Format_ARGB32), QSize(97, 1280)},
+        {noise(300, 200), QSize(300, 200)},
+    };
+    for (auto& c : cases) {
+        WindowCapture capture{1, 0, {0, 0, 10, 10}, c.image};
+        auto png = capture.pngDataIfAvailable({});
+        ASSERT_TRUE(png);
+        EXPECT_LE(png->size(), 900000u);
+        QImage back;
+        back.loadFromData(png->data(), int(png->size()), "PNG");
+        EXPECT_EQ(back.size(), c.expected);
+    }
+}
+
 TEST(WindowCapture, CompositeDrawsSheetsAtTheirPlace) {
     QImage base(200, 100, QImage::Format_ARGB32);
     base.fill(Qt::blue);

@@ -31,8 +31,12 @@ bool isBlank(std::string_view text) {
     return trimmed(text).empty();
 }
 
-std::string trimmed(std::string_view text) {
-    auto isSpaceAt = [&](std::size_t i, std::size_t& len) -> bool {
+std::size_t whitespaceLengthAt(std::string_view text, std::size_t i) {
+    if (i >= text.size()) {
+        return 0;
+    }
+    std::size_t len = 0;
+    auto isSpaceAt = [&]() -> bool {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
             len = 1;
@@ -70,6 +74,14 @@ std::string trimmed(std::string_view text) {
             return true;
         }
         return false;
+    };
+    return isSpaceAt() ? len : 0;
+}
+
+std::string trimmed(std::string_view text) {
+    auto isSpaceAt = [&](std::size_t i, std::size_t& len) -> bool {
+        len = whitespaceLengthAt(text, i);
+        return len > 0;
     };
     std::size_t begin = 0;
     std::size_t len = 0;

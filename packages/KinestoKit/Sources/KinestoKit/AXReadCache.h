@@ -140,5 +140,8 @@ bool isPasswordText(std::string_view name,
 // Text helpers shared by the toolkit.
 bool isBlank(std::string_view text);
 std::string trimmed(std::string_view text);
+// The length in bytes of the white-space or newline character that starts at byte `i`
+// (ASCII blanks and the Unicode spaces), 0 when there is none.
+std::size_t whitespaceLengthAt(std::string_view text, std::size_t i);
 
 } // namespace kinesto

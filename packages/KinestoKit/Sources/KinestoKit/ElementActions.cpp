@@ -24,8 +24,22 @@ bool neverListed(std::string_view action) {
            action == "AXShowMenu" || action == "AXConfirm" || action == "AXScrollToVisible";
 }
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+// Whether a white-space character ends right before byte `i`.
+bool followsSpace(std::string_view text, std::size_t i) {
+    std::size_t start = i;
+    while (start > 0) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) {
+            break;
+        }
+    }
+    return start < i && whitespaceLengthAt(text, start) == i - start;
+}
+
+void skipSpaces(std::string_view text, std::size_t& i) {
+    while (auto n = whitespaceLengthAt(text, i)) {
+        i += n;
+    }
 }
 
 // Where a label starts at or after `from`: at the start of the text or after white space,
@@ -33,19 +47,25 @@ bool isSpace(char c) {
 // position just after the colon.
 std::optional<std::pair<std::size_t, std::size_t>>
 labelAt(std::string_view text, std::string_view label, std::size_t from) {
-    std::string lower = lowercased(text);
+    // The labels are ASCII: fold only ASCII letters, so that every position found in the
+    // folded copy is the same position in the text (a full lower-casing can change the
+    // length of other characters, such as a dotted capital I).
+    std::string lower(text);
+    for (auto& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
     std::size_t pos = from;
     while (pos <= lower.size()) {
         auto hit = lower.find(label, pos);
         if (hit == std::string::npos) {
             return std::nullopt;
         }
-        bool startOK = hit == 0 || isSpace(text[hit - 1]);
+        bool startOK = hit == 0 || followsSpace(text, hit);
         std::size_t after = hit + label.size();
         std::size_t i = after;
-        while (i < text.size() && isSpace(text[i])) {
-            ++i;
-        }
+        skipSpaces(text, i);
         if (startOK && i < text.size() && text[i] == ':') {
             return std::pair{hit, i + 1};
         }
@@ -96,9 +116,7 @@ std::optional<std::string> accessibilityActionDescriptionName(std::string_view a
         return std::nullopt;
     }
     std::size_t start = name->second;
-    while (start < action.size() && isSpace(action[start])) {
-        ++start;
-    }
+    skipSpaces(action, start);
     std::size_t end = action.size();
     for (auto label : {"target", "selector", "button clicked"}) {
         if (auto hit = labelAt(action, label, start)) {
@@ -133,11 +151,9 @@ std::string normalizedSecondaryActionName(std::string_view name) {
     std::string joined;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && isSpace(text[i])) {
-            ++i;
-        }
+        skipSpaces(text, i);
         std::size_t j = i;
-        while (j < text.size() && !isSpace(text[j])) {
+        while (j < text.size() && whitespaceLengthAt(text, j) == 0) {
             ++j;
         }
         if (j > i) {

@@ -2,6 +2,8 @@
 
 #include "packages/KinestoKit/Sources/KinestoKit/ElementActions.h"
 
+#include <QRegularExpression>
+#include <QString>
 #include <algorithm>
 #include <unordered_set>
 
@@ -22,26 +24,10 @@ std::string trimmedRole(const Element& e) {
     return role ? trimmed(*role) : std::string();
 }
 
-bool isAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isBlankChar(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Reads digits (between min and max of them) at `i`; false when there are too few.
-bool digits(std::string_view t, std::size_t& i, std::size_t min, std::size_t max) {
-    std::size_t start = i;
-    while (i < t.size() && isAsciiDigit(t[i]) && i - start < max) {
-        ++i;
-    }
-    return i - start >= min;
-}
-
-void blanks(std::string_view t, std::size_t& i) {
-    while (i < t.size() && isBlankChar(t[i])) {
-        ++i;
-    }
+// Matches a whole text against a pattern in which \d and \s stand for any decimal digit and
+// any white space, as in the platform's regular expressions.
+bool wholeTextMatches(std::string_view text, const QRegularExpression& pattern) {
+    return pattern.match(QString::fromUtf8(text.data(), qsizetype(text.size()))).hasMatch();
 }
 
 } // namespace
@@ -196,10 +182,21 @@ std::optional<std::string> markdownLinkText(const Element& link,
 }
 
 std::optional<std::string> summaryTextForLink(const Element& link, const SnapshotTextLimit& limit) {
+    // The texts below a link are read from depth 0 again, so a link found below itself (an
+    // app that lists an element among its own descendants) would be summed up without end:
+    // the inner occurrence has no link text of its own.
+    thread_local std::vector<Element> linksInProgress;
+    if (contains(linksInProgress, link)) {
+        return std::nullopt;
+    }
     auto url = urlValue(link, "AXURL", limit);
     if (!url || url->empty()) {
         return std::nullopt;
     }
+    linksInProgress.push_back(link);
+    struct Leave {
+        ~Leave() { linksInProgress.pop_back(); }
+    } leave;
     std::string joined;
     for (auto& c : childrenOf(link)) {
         for (auto& t : descendantTextsForSummary(c, 0, limit)) {
@@ -278,42 +275,16 @@ bool isPlainGenericTextContainer(const Element& element, const ElementList& chil
 }
 
 bool isSiblingCounterText(std::string_view t) {
-    std::size_t i = 0;
-    if (!digits(t, i, 1, SIZE_MAX)) {
-        return false;
-    }
-    blanks(t, i);
-    if (i >= t.size() || t[i] != '/') {
-        return false;
-    }
-    ++i;
-    blanks(t, i);
-    return digits(t, i, 1, SIZE_MAX) && i == t.size();
+    static const QRegularExpression pattern(QStringLiteral("\\A\\d+\\s*/\\s*\\d+\\z"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return wholeTextMatches(t, pattern);
 }
 
 bool isStandaloneTimeRangeText(std::string_view t) {
-    std::size_t i = 0;
-    auto time = [&] {
-        if (!digits(t, i, 1, 2) || i >= t.size() || t[i] != ':') {
-            return false;
-        }
-        ++i;
-        std::size_t start = i;
-        if (!digits(t, i, 2, 2)) {
-            return false;
-        }
-        return i - start == 2;
-    };
-    if (!time()) {
-        return false;
-    }
-    blanks(t, i);
-    if (i >= t.size() || t[i] != '-') {
-        return false;
-    }
-    ++i;
-    blanks(t, i);
-    return time() && i == t.size();
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A\\d{1,2}:\\d{2}\\s*-\\s*\\d{1,2}:\\d{2}\\z"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return wholeTextMatches(t, pattern);
 }
 
 bool shouldMergeTextOnlySiblings(const std::vector<std::string>& texts) {

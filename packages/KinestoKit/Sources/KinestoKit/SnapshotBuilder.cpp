@@ -5,6 +5,7 @@
 #include "packages/KinestoKit/Sources/KinestoKit/TimingLog.h"
 #include "packages/KinestoKit/Sources/KinestoKit/TreeRenderer.h"
 
+#include <QUrl>
 #include <deque>
 #include <filesystem>
 
@@ -15,8 +16,9 @@ bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
         return false;
     }
     std::string path = *bundleURL;
-    if (path.starts_with("file://")) {
-        path = path.substr(7);
+    if (path.starts_with("file:")) {
+        // A file address escapes blanks and other characters ("My%20App.app").
+        path = QUrl(QString::fromStdString(path)).toLocalFile().toStdString();
     }
     std::error_code ec;
     std::filesystem::directory_iterator it(std::filesystem::path(path) / "Contents" / "Frameworks",

@@ -55,6 +55,16 @@ ElementList with(const ElementList& ancestors, const Element& e) {
 
 } // namespace
 
+namespace {
+
+// Elided wrappers hand their children on at their own depth, so the depth limit does not
+// bound how far the walk nests through them; an app that wraps its content in thousands of
+// empty groups would otherwise overflow the stack. Real trees stay far below this (browsers
+// cap their document depth at 512).
+constexpr std::size_t maxWalkNesting = 512;
+
+} // namespace
+
 bool shouldContinueRendering(int nextIndex, int depth, const AccessibilityTreeLimits& limits) {
     return nextIndex < limits.maxNodeCount && depth < limits.maxDepth;
 }
@@ -176,7 +186,8 @@ void TreeRenderer::renderSyntheticText(const std::string& text, const Element& r
 void TreeRenderer::renderElement(const Element& element, int depth, const ElementList& ancestors,
                                  std::optional<int> parentIndex) {
     // 1. Budget.
-    if (!shouldContinueRendering(nextIndex, depth, context.treeLimits)) {
+    if (!shouldContinueRendering(nextIndex, depth, context.treeLimits) ||
+        ancestors.size() >= maxWalkNesting) {
         truncated = true;
         return;
     }

@@ -4,6 +4,7 @@
 #include "packages/KinestoKit/Sources/KinestoKit/TimingLog.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -221,8 +222,58 @@ WindowCapture::pngDataIfAvailable(const std::vector<WindowCapture>& sheets) cons
         }
     }
     QImage composed = overlays.empty() ? *image : compositeWindowImage(*image, bounds, overlays);
-    return boundedScreenshotPNGData(composed, screenshotResultMaxPNGBytes,
-                                    screenshotResultMaxDimension, screenshotResultMinScale);
+    return boundedSnapshotPNGData(composed);
+}
+
+namespace {
+
+std::optional<QSize> pngSize(const PNGData& png) {
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    auto size = reader.size();
+    return size.isValid() ? std::optional(size) : std::nullopt;
+}
+
+bool withinSnapshotBounds(const PNGData& png) {
+    auto size = pngSize(png);
+    return png.size() <= std::size_t(screenshotResultMaxPNGBytes) && size &&
+           std::max(size->width(), size->height()) <= int(screenshotResultMaxDimension);
+}
+
+} // namespace
+
+std::optional<PNGData> boundedSnapshotPNGData(const QImage& image) {
+    auto png = boundedScreenshotPNGData(image, screenshotResultMaxPNGBytes,
+                                        screenshotResultMaxDimension, screenshotResultMinScale);
+    if (!png || withinSnapshotBounds(*png)) {
+        return png;
+    }
+    // The reduction stops at its smallest scale, which leaves a very large window (longer side
+    // beyond four times the limit) or a hard-to-compress one above the bounds; the image sent
+    // for the snapshot must stay within them, so the same steps go on below that scale.
+    double scale = std::min(
+        screenshotResultMaxDimension / double(std::max(image.width(), image.height())), 1.0);
+    while (scale >= screenshotResultMinScale) {
+        scale *= 0.85;
+    }
+    while (true) {
+        auto resized = resizedImage(image, scale);
+        if (!resized) {
+            return png;
+        }
+        auto smaller = pngData(*resized);
+        if (!smaller) {
+            return png;
+        }
+        png = std::move(smaller);
+        if (withinSnapshotBounds(*png) || (resized->width() <= 1 && resized->height() <= 1)) {
+            return png;
+        }
+        scale *= 0.85;
+    }
 }
 
 std::vector<ax::Rect> coveringWindowBounds(std::uint32_t windowID,

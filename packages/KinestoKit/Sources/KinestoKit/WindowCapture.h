@@ -69,6 +69,9 @@ QImage compositeWindowImage(const QImage& base, const ax::Rect& bounds,
                             const std::vector<std::pair<QImage, ax::Rect>>& overlays);
 std::optional<PNGData> boundedScreenshotPNGData(const QImage& image, int maxBytes = 900000,
                                                 double maxDimension = 1280, double minScale = 0.25);
+// The snapshot's image: the reduction above, continued below its smallest scale until the
+// PNG is within 900,000 bytes and 1280 pixels on its longer side.
+std::optional<PNGData> boundedSnapshotPNGData(const QImage& image);
 std::optional<PNGData> pngData(const QImage& image);
 std::optional<QImage> resizedImage(const QImage& image, double scale);
 
