@@ -197,6 +197,32 @@ TEST_F(InteractionTest, InterleavedInteractionsKeepTheirOwnBindingAcrossAwaits) 
     EXPECT_EQ(completed[1].properties.at("status"), "completed");
 }
 
+TEST_F(InteractionTest, AnAwaitThatCompletesAtOnceKeepsTheResumersBinding) {
+    // After a real suspension the task runs on its resumer's stack; an await that is ready at
+    // once (a finished task, an opened gate) must not hand the task's binding to the resumer.
+    Gate<int> wait, ready;
+    ready.open(2);
+    AppTask<int> done = [](Gate<int> g) -> AppTask<int> { co_return co_await g; }(ready);
+    ASSERT_TRUE(done.isReady());
+    InteractionRef held;
+    AppTask<int> t;
+    analytics.action("A", "home", {}, [&] {
+        held = UIInteraction::active();
+        t = analytics.task([&, wait, ready, done]() mutable -> AppTask<int> {
+            int sum = co_await wait;
+            EXPECT_EQ(UIInteraction::current(), held);
+            sum += co_await ready;
+            sum += co_await done;
+            EXPECT_EQ(UIInteraction::current(), held);
+            co_return sum;
+        });
+    });
+    wait.open(1);
+    EXPECT_EQ(t.result(), 5);
+    EXPECT_EQ(UIInteraction::current(), nullptr) << "the resumer's binding comes back";
+    EXPECT_EQ(events("ui_action_completed").size(), 1u);
+}
+
 TEST_F(InteractionTest, TracesCallsAndPassesOutcomesThrough) {
     // No interaction: a failure is still reported and noted.
     {
