@@ -534,6 +534,22 @@ TEST_F(IdentityTest, ASignInOutlivingItsServiceEndsCancelled) {
     EXPECT_EQ(finish(std::move(signIn)).error, "The task was cancelled.");
 }
 
+TEST_F(IdentityTest, ASignInWhoseCallerCancelsStopsBeforeTheProvider) {
+    keepBrowserOpen = true;
+    auto service = makeService();
+    auto signIn = service->signIn();
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    signIn.cancel();
+    network.get(QNetworkRequest(opened.back())); // the user finishes in the browser
+    EXPECT_EQ(finish(std::move(signIn)).error, "The task was cancelled.");
+    EXPECT_TRUE(provider.pkceChecked) << "the code was redeemed";
+    EXPECT_FALSE(service->session());
+    EXPECT_TRUE(sessions.empty());
+    EXPECT_EQ(service->state(), IdentityState::signedOut);
+    EXPECT_FALSE(keychain.item("svc", FirebaseAuthClient::keychainAccount))
+        << "no user was signed in with the provider";
+}
+
 TEST_F(IdentityTest, RestoreWithoutAStoredUserEndsSignedOutQuietly) {
     auto service = makeService();
     int stateChanges = 0;
