@@ -201,9 +201,8 @@ void FirebaseAuthClient::store(const Stored& s) {
                              s.user.createdAt->time_since_epoch())
                              .count();
     }
-    const std::string service = keychain_.service();
-    keychain_.remove(service, keychainAccount);
-    keychain_.addIfAbsent(json::serialize(o), service, keychainAccount);
+    // Replaced in place: a failed write must not lose the stored sign-in.
+    keychain_.replace(json::serialize(o), keychain_.service(), keychainAccount);
 }
 
 const std::optional<FirebaseUser>& FirebaseAuthClient::currentUser() {
