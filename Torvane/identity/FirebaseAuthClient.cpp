@@ -156,8 +156,10 @@ void FirebaseAuthClient::load() {
     if (loaded_) {
         return;
     }
-    loaded_ = true;
+    // A keychain that fails now (locked, not answering) is asked again next time rather than
+    // taken to hold no user.
     const auto text = keychain_.string(keychain_.service(), keychainAccount);
+    loaded_ = true;
     if (!text) {
         return;
     }

@@ -550,6 +550,22 @@ TEST_F(IdentityTest, ASignInWhoseCallerCancelsStopsBeforeTheProvider) {
         << "no user was signed in with the provider";
 }
 
+TEST_F(IdentityTest, ARestoreThatFindsTheKeychainFailingCanBeRetried) {
+    {
+        auto first = makeService();
+        ASSERT_EQ(finish(first->signIn()).error, "");
+    }
+    auto service = makeService();
+    keychain.failWith = KeychainStatus{5, std::string("The keyring is locked.")};
+    ASSERT_TRUE(finish(service->restore()).done);
+    EXPECT_EQ(service->state(), IdentityState::signedOut);
+    EXPECT_EQ(service->errorMessage(), "Keychain access failed: The keyring is locked.");
+    keychain.failWith.reset();
+    ASSERT_TRUE(finish(service->restore()).done);
+    EXPECT_EQ(service->state(), IdentityState::signedIn) << "the stored user was read again";
+    EXPECT_EQ(service->errorMessage(), std::nullopt);
+}
+
 TEST_F(IdentityTest, RestoreWithoutAStoredUserEndsSignedOutQuietly) {
     auto service = makeService();
     int stateChanges = 0;
