@@ -129,7 +129,11 @@ struct AppPromiseBase {
 
     template <class A>
     auto await_transform(A&& a) {
-        using Inner = std::remove_cvref_t<decltype(awaiterOf(std::forward<A>(a)))>;
+        // A named awaiter is awaited itself, as a plain co_await would (whoever resumes the
+        // coroutine may hold that very object); a temporary one is kept in the awaiter.
+        using Raw = decltype(awaiterOf(std::forward<A>(a)));
+        using Inner =
+            std::conditional_t<std::is_lvalue_reference_v<Raw>, Raw, std::remove_cvref_t<Raw>>;
         return BindingAwaiter<AppPromiseBase, Inner>{awaiterOf(std::forward<A>(a)), this};
     }
     auto await_transform(ThisTaskStopToken) {

@@ -262,6 +262,24 @@ TEST_F(InteractionTest, InteroperatesWithQCoroTasksAndFreesItsFrames) {
     EXPECT_THROW(f.result(), RemoteRuntimeError);
 }
 
+TEST(AppTaskAwaiting, ANamedAwaiterIsAwaitedItself) {
+    // An awaiter that keeps its waiter in itself: the task must suspend on this very object.
+    struct Manual {
+        std::coroutine_handle<> waiter;
+        int value = 0;
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<> h) { waiter = h; }
+        int await_resume() const { return value; }
+    };
+    Manual manual;
+    auto t = [](Manual& m) -> AppTask<int> { co_return co_await m; }(manual);
+    ASSERT_TRUE(manual.waiter);
+    manual.value = 3;
+    manual.waiter.resume();
+    ASSERT_TRUE(t.isReady());
+    EXPECT_EQ(t.result(), 3);
+}
+
 TEST_F(InteractionTest, TracesCallsAndPassesOutcomesThrough) {
     // No interaction: a failure is still reported and noted.
     {
