@@ -71,17 +71,32 @@ template <class Promise, class Inner>
 struct BindingAwaiter {
     Inner inner;
     Promise* promise;
+    // Whether the binding was handed back; an await that completes at once never leaves the
+    // coroutine, and swapping then would lose the resumer's binding.
+    bool left = false;
 
     bool await_ready() { return inner.await_ready(); }
     template <class H>
     auto await_suspend(H h) {
         // Leaving the coroutine: the resumer's binding comes back.
         UIInteraction::exchangeCurrent(std::move(promise->outer));
-        return inner.await_suspend(h);
+        left = true;
+        try {
+            return inner.await_suspend(h);
+        } catch (...) {
+            // The coroutine goes on at once with the error: it is still the running code.
+            rebind();
+            throw;
+        }
     }
     decltype(auto) await_resume() {
-        promise->outer = UIInteraction::exchangeCurrent(promise->binding);
+        rebind();
         return inner.await_resume();
+    }
+    void rebind() {
+        if (std::exchange(left, false)) {
+            promise->outer = UIInteraction::exchangeCurrent(promise->binding);
+        }
     }
 };
 
@@ -114,7 +129,11 @@ struct AppPromiseBase {
 
     template <class A>
     auto await_transform(A&& a) {
-        using Inner = std::remove_cvref_t<decltype(awaiterOf(std::forward<A>(a)))>;
+        // A named awaiter is awaited itself, as a plain co_await would (whoever resumes the
+        // coroutine may hold that very object); a temporary one is kept in the awaiter.
+        using Raw = decltype(awaiterOf(std::forward<A>(a)));
+        using Inner =
+            std::conditional_t<std::is_lvalue_reference_v<Raw>, Raw, std::remove_cvref_t<Raw>>;
         return BindingAwaiter<AppPromiseBase, Inner>{awaiterOf(std::forward<A>(a)), this};
     }
     auto await_transform(ThisTaskStopToken) {

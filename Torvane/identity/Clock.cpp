@@ -9,17 +9,26 @@ namespace torvane::identity {
 
 namespace {
 
+double secondsOn(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Durations are time the machine was awake, like the uptime they are compared with elsewhere:
+// a sleep in the middle of an action does not count towards it.
 class SystemClock final : public Clock {
 public:
     TimePoint now() const override { return std::chrono::system_clock::now(); }
-    double uptime() const override {
-        timespec ts{};
-        clock_gettime(CLOCK_BOOTTIME, &ts);
-        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-    }
+    double uptime() const override { return secondsOn(CLOCK_MONOTONIC); }
 };
 
-// Qt's timers stand still while the machine sleeps; the work is due by the uptime clock, which
+// Keeps counting while the machine sleeps.
+double bootTime() {
+    return secondsOn(CLOCK_BOOTTIME);
+}
+
+// Qt's timers stand still while the machine sleeps; the work is due by the boot-time clock, which
 // keeps counting, and the timer only wakes up often enough to notice.
 class QtScheduler final : public Scheduler {
 public:
@@ -29,15 +38,14 @@ public:
         const auto poll = std::min<std::chrono::seconds>(interval, std::chrono::seconds(60));
         timer->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(poll));
         const double seconds = static_cast<double>(interval.count());
-        QObject::connect(
-            timer, &QTimer::timeout, timer,
-            [work = std::move(work), seconds, due = Clock::system().uptime() + seconds]() mutable {
-                const double now = Clock::system().uptime();
-                if (now >= due) {
-                    due = now + seconds;
-                    work();
-                }
-            });
+        QObject::connect(timer, &QTimer::timeout, timer,
+                         [work = std::move(work), seconds, due = bootTime() + seconds]() mutable {
+                             const double now = bootTime();
+                             if (now >= due) {
+                                 due = now + seconds;
+                                 work();
+                             }
+                         });
         timer->start();
     }
 

@@ -16,10 +16,10 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
-    // Seconds on a clock that only moves forwards (the system's uptime).
+    // Seconds on a clock that only moves forwards (the system's uptime: time awake since boot).
     virtual double uptime() const = 0;
 
-    // The real clocks; the uptime includes time spent suspended.
+    // The real clocks; the uptime leaves out time spent suspended.
     static const Clock& system();
 };
 

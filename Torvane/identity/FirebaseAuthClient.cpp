@@ -156,8 +156,10 @@ void FirebaseAuthClient::load() {
     if (loaded_) {
         return;
     }
-    loaded_ = true;
+    // A keychain that fails now (locked, not answering) is asked again next time rather than
+    // taken to hold no user.
     const auto text = keychain_.string(keychain_.service(), keychainAccount);
+    loaded_ = true;
     if (!text) {
         return;
     }
@@ -201,9 +203,8 @@ void FirebaseAuthClient::store(const Stored& s) {
                              s.user.createdAt->time_since_epoch())
                              .count();
     }
-    const std::string service = keychain_.service();
-    keychain_.remove(service, keychainAccount);
-    keychain_.addIfAbsent(json::serialize(o), service, keychainAccount);
+    // Replaced in place: a failed write must not lose the stored sign-in.
+    keychain_.replace(json::serialize(o), keychain_.service(), keychainAccount);
 }
 
 const std::optional<FirebaseUser>& FirebaseAuthClient::currentUser() {

@@ -35,6 +35,19 @@ public:
             return;
         }
         flow_.setNetworkAccessManager(&network_);
+        // The flow itself checks the state of a code, but not of an error answer: any page could
+        // end the sign-in by sending one to the listener. An error counts only with our state.
+        // (Connected before the flow's own handler, so this runs first.)
+        QObject::connect(handler_, &QAbstractOAuthReplyHandler::callbackReceived, this,
+                         [this](const QVariantMap& values) {
+                             const QString error = values.value(QStringLiteral("error")).toString();
+                             const QString state = QUrl::fromPercentEncoding(
+                                 values.value(QStringLiteral("state")).toByteArray());
+                             if (!error.isEmpty() && !state.isEmpty() && state == flow_.state()) {
+                                 complete(std::make_exception_ptr(SignInFlowError(
+                                     "Google Sign-In failed: " + error.toStdString())));
+                             }
+                         });
         flow_.setReplyHandler(handler_);
         flow_.setAuthorizationUrl(request.configuration.authorizationEndpoint);
         flow_.setAccessTokenUrl(request.configuration.tokenEndpoint);
@@ -76,11 +89,6 @@ public:
             }
             complete(response);
         });
-        QObject::connect(&flow_, &QAbstractOAuth2::error, this,
-                         [this](const QString& error, const QString&, const QUrl&) {
-                             complete(std::make_exception_ptr(
-                                 SignInFlowError("Google Sign-In failed: " + error.toStdString())));
-                         });
         QObject::connect(&flow_, &QAbstractOAuth::requestFailed, this, [this] {
             complete(std::make_exception_ptr(SignInFlowError("Google Sign-In failed.")));
         });

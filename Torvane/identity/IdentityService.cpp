@@ -214,6 +214,8 @@ AppTask<void> IdentityService::signIn() {
     beginTransition(IdentityState::signingIn);
     const auto G = generation_;
     std::weak_ptr<int> alive = alive_;
+    // A cancel() of the caller's handle counts like a superseding transition.
+    const auto stop = co_await thisTaskStopToken();
     pauseTokenChanges();
     std::exception_ptr failure;
     try {
@@ -227,14 +229,14 @@ AppTask<void> IdentityService::signIn() {
             throw TaskCancelled();
         }
         qCInfo(lcIdentity, "[identity] back from Google");
-        if (generation_ != G) {
+        if (stop.stop_requested() || generation_ != G) {
             throw TaskCancelled();
         }
         auto user = co_await auth.signIn(credential.idToken, credential.accessToken);
         if (alive.expired()) {
             throw TaskCancelled();
         }
-        co_await synchronize(user, G, {});
+        co_await synchronize(user, G, stop);
         if (generation_ != G) {
             throw TaskCancelled();
         }
@@ -259,6 +261,7 @@ AppTask<void> IdentityService::signOut() {
     beginTransition(IdentityState::signedOut);
     const auto G = generation_;
     std::weak_ptr<int> alive = alive_;
+    const auto stop = co_await thisTaskStopToken();
     pauseTokenChanges();
     std::exception_ptr failure;
     std::exception_ptr signOutFailure;
@@ -269,6 +272,9 @@ AppTask<void> IdentityService::signOut() {
                 std::exception_ptr endFailure;
                 try {
                     const auto token = co_await firebaseToken(*user, false);
+                    if (alive.expired()) {
+                        throw TaskCancelled();
+                    }
                     co_await endSignIn(token.value);
                 } catch (...) {
                     endFailure = std::current_exception();
@@ -292,7 +298,7 @@ AppTask<void> IdentityService::signOut() {
         }
         std::exception_ptr syncFailure;
         try {
-            co_await synchronize(std::nullopt, G, {});
+            co_await synchronize(std::nullopt, G, stop);
         } catch (...) {
             syncFailure = std::current_exception();
         }
@@ -453,6 +459,7 @@ AppTask<void> IdentityService::restore() {
     beginTransition(IdentityState::restoring);
     const auto G = generation_;
     std::weak_ptr<int> alive = alive_;
+    const auto stop = co_await thisTaskStopToken();
     std::exception_ptr failure;
     try {
         auto& auth = configure();
@@ -460,7 +467,7 @@ AppTask<void> IdentityService::restore() {
             it != deps_.environment.end() && it->second == "1") {
             auth.signOut();
         }
-        co_await synchronize(auth.currentUser(), G, {});
+        co_await synchronize(auth.currentUser(), G, stop);
         if (!alive.expired() && generation_ == G) {
             observeTokenChanges(auth);
         }

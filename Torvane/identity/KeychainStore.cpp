@@ -74,6 +74,16 @@ void KeychainStore::addIfAbsent(const std::string& value, const std::string& ser
     throw KeychainError::status(status.code, status.message);
 }
 
+void KeychainStore::replace(const std::string& value, const std::string& service,
+                            const std::string& account) const {
+    const auto status = backend_->update(baseQuery(service, account), utf8(value));
+    if (status.code == KeychainStatus::itemNotFound) {
+        addIfAbsent(value, service, account);
+    } else if (!status.ok()) {
+        throw KeychainError::status(status.code, status.message);
+    }
+}
+
 void KeychainStore::remove(const std::string& service, const std::string& account) const {
     const auto status = backend_->remove(baseQuery(service, account));
     if (status.ok() || status.code == KeychainStatus::itemNotFound) {
@@ -94,12 +104,7 @@ KeychainStore::vaultSecret(const std::string& userID, const std::string& slot,
     if (!value) {
         return string(svc, account);
     }
-    const auto status = backend_->update(baseQuery(svc, account), utf8(*value));
-    if (status.code == KeychainStatus::itemNotFound) {
-        addIfAbsent(*value, svc, account);
-    } else if (!status.ok()) {
-        throw KeychainError::status(status.code, status.message);
-    }
+    replace(*value, svc, account);
     return string(svc, account);
 }
 

@@ -22,6 +22,10 @@ public:
     // Adds the item unless one exists (which keeps its data and counts as success).
     void addIfAbsent(const std::string& value, const std::string& service,
                      const std::string& account) const;
+    // Stores `value` as the item's data: replaces an existing item's data in place (a failure
+    // leaves the old data), else adds the item.
+    void replace(const std::string& value, const std::string& service,
+                 const std::string& account) const;
     // Removes the item; a missing item counts as success.
     void remove(const std::string& service, const std::string& account) const;
 

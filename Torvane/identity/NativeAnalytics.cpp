@@ -213,11 +213,25 @@ NativeAnalytics::NativeAnalytics(AnalyticsClient& client, UserDefaults& defaults
 
 NativeAnalytics& NativeAnalytics::shared() {
     static NativeAnalytics* analytics = [] {
+        auto bundle = platform::AppBundle::main();
+        // A crash of this run is written here and reported by the next one. The folder is the
+        // app's own in the user's cache, named like its data folder.
+        QString name =
+            bundle.infoValueString(QStringLiteral("TorvaneDataDirectory")).value_or(QString());
+        if (name.isEmpty()) {
+            name = QStringLiteral("Torvane");
+        }
+        const QString folder =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                .filePath(name);
+        const QString crashReport = QDir().mkpath(folder)
+                                        ? QDir(folder).filePath(QStringLiteral("crash-report"))
+                                        : QString();
         auto* client =
             new PostHogClient(PostHogClient::networkTransport(), UserDefaults::standard(),
-                              Clock::system(), Scheduler::qt());
+                              Clock::system(), Scheduler::qt(), crashReport);
         return new NativeAnalytics(*client, UserDefaults::standard(), Clock::system(),
-                                   Scheduler::qt(), platform::AppBundle::main());
+                                   Scheduler::qt(), std::move(bundle));
     }();
     return *analytics;
 }

@@ -49,9 +49,10 @@ public:
             authorizationQuery = q;
             challenge = q.queryItemValue("code_challenge");
             const QString state = stateOverride.value_or(q.queryItemValue("state"));
-            server.location = (q.queryItemValue("redirect_uri", QUrl::FullyDecoded) +
-                               "?code=the-code&state=" + state)
-                                  .toLatin1();
+            const QString answer = redirectError ? "?error=" + *redirectError : "?code=the-code";
+            server.location =
+                (q.queryItemValue("redirect_uri", QUrl::FullyDecoded) + answer + "&state=" + state)
+                    .toLatin1();
             return Answer{302, ""};
         }
         if (url.path() == "/token") {
@@ -110,6 +111,7 @@ public:
     QString challenge;
     QUrlQuery authorizationQuery;
     std::optional<QString> stateOverride;
+    std::optional<QString> redirectError;
     QByteArray googleTokens =
         R"({"access_token":"g-access","id_token":"g-id","token_type":"Bearer","expires_in":3600})";
 };
@@ -284,6 +286,23 @@ TEST_F(IdentityTest, IgnoresARedirectWithAnotherState) {
     EXPECT_EQ(provider.pkceChecked, false);
     service->stop();
     EXPECT_TRUE(finish(std::move(task)).done);
+
+    // A forged error answer is no more able to end the sign-in than a forged code.
+    provider.redirectError = "access_denied";
+    auto again = service->signIn();
+    ASSERT_TRUE(waitUntil([&] { return browserPagesLoaded == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(again.isReady());
+    EXPECT_EQ(service->errorMessage(), std::nullopt);
+    service->stop();
+    EXPECT_TRUE(finish(std::move(again)).done);
+
+    // The provider's own error answer, with the right state, ends it with the error.
+    provider.stateOverride.reset();
+    const auto out = finish(service->signIn());
+    ASSERT_TRUE(out.done);
+    EXPECT_EQ(out.error, "Google Sign-In failed: access_denied");
+    EXPECT_EQ(service->errorMessage(), "Google Sign-In failed: access_denied");
 }
 
 TEST_F(IdentityTest, RestoresTheStoredUserAndRefreshesOnExpiry) {
@@ -513,6 +532,38 @@ TEST_F(IdentityTest, ASignInOutlivingItsServiceEndsCancelled) {
     ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
     service.reset();
     EXPECT_EQ(finish(std::move(signIn)).error, "The task was cancelled.");
+}
+
+TEST_F(IdentityTest, ASignInWhoseCallerCancelsStopsBeforeTheProvider) {
+    keepBrowserOpen = true;
+    auto service = makeService();
+    auto signIn = service->signIn();
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    signIn.cancel();
+    network.get(QNetworkRequest(opened.back())); // the user finishes in the browser
+    EXPECT_EQ(finish(std::move(signIn)).error, "The task was cancelled.");
+    EXPECT_TRUE(provider.pkceChecked) << "the code was redeemed";
+    EXPECT_FALSE(service->session());
+    EXPECT_TRUE(sessions.empty());
+    EXPECT_EQ(service->state(), IdentityState::signedOut);
+    EXPECT_FALSE(keychain.item("svc", FirebaseAuthClient::keychainAccount))
+        << "no user was signed in with the provider";
+}
+
+TEST_F(IdentityTest, ARestoreThatFindsTheKeychainFailingCanBeRetried) {
+    {
+        auto first = makeService();
+        ASSERT_EQ(finish(first->signIn()).error, "");
+    }
+    auto service = makeService();
+    keychain.failWith = KeychainStatus{5, std::string("The keyring is locked.")};
+    ASSERT_TRUE(finish(service->restore()).done);
+    EXPECT_EQ(service->state(), IdentityState::signedOut);
+    EXPECT_EQ(service->errorMessage(), "Keychain access failed: The keyring is locked.");
+    keychain.failWith.reset();
+    ASSERT_TRUE(finish(service->restore()).done);
+    EXPECT_EQ(service->state(), IdentityState::signedIn) << "the stored user was read again";
+    EXPECT_EQ(service->errorMessage(), std::nullopt);
 }
 
 TEST_F(IdentityTest, RestoreWithoutAStoredUserEndsSignedOutQuietly) {

@@ -70,6 +70,16 @@ TEST(KeychainStore, BadDataAndFailuresAreErrors) {
         EXPECT_STREQ(e.what(), "Keychain access failed: OSStatus -34018");
     }
     EXPECT_THROW(store.remove(service, "x"), KeychainError);
+
+    // Replacing an item's data: a failed write keeps what was stored.
+    keychain.failWith.reset();
+    store.replace("old", service, "kept");
+    keychain.failWith = KeychainStatus{-25293, std::nullopt};
+    EXPECT_THROW(store.replace("new", service, "kept"), KeychainError);
+    keychain.failWith.reset();
+    EXPECT_EQ(store.string(service, "kept"), "old");
+    store.replace("new", service, "kept");
+    EXPECT_EQ(store.string(service, "kept"), "new");
 }
 
 TEST(KeychainStore, VaultSecretsPerUserAndSlot) {

@@ -1,6 +1,7 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
+#include <QCoroTask>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -195,6 +196,88 @@ TEST_F(InteractionTest, InterleavedInteractionsKeepTheirOwnBindingAcrossAwaits) 
     EXPECT_EQ(completed[0].properties.at("interactionId"), json::value(idA));
     EXPECT_EQ(completed[0].properties.at("status"), "failed");
     EXPECT_EQ(completed[1].properties.at("status"), "completed");
+}
+
+TEST_F(InteractionTest, AnAwaitThatCompletesAtOnceKeepsTheResumersBinding) {
+    // After a real suspension the task runs on its resumer's stack; an await that is ready at
+    // once (a finished task, an opened gate) must not hand the task's binding to the resumer.
+    Gate<int> wait, ready;
+    ready.open(2);
+    AppTask<int> done = [](Gate<int> g) -> AppTask<int> { co_return co_await g; }(ready);
+    ASSERT_TRUE(done.isReady());
+    InteractionRef held;
+    AppTask<int> t;
+    analytics.action("A", "home", {}, [&] {
+        held = UIInteraction::active();
+        t = analytics.task([&, wait, ready, done]() mutable -> AppTask<int> {
+            int sum = co_await wait;
+            EXPECT_EQ(UIInteraction::current(), held);
+            sum += co_await ready;
+            sum += co_await done;
+            EXPECT_EQ(UIInteraction::current(), held);
+            co_return sum;
+        });
+    });
+    wait.open(1);
+    EXPECT_EQ(t.result(), 5);
+    EXPECT_EQ(UIInteraction::current(), nullptr) << "the resumer's binding comes back";
+    EXPECT_EQ(events("ui_action_completed").size(), 1u);
+}
+
+TEST_F(InteractionTest, InteroperatesWithQCoroTasksAndFreesItsFrames) {
+    Gate<int> gate;
+    auto sentinel = std::make_shared<int>(0);
+    InteractionRef held;
+    AppTask<int> t;
+    analytics.action("A", "home", {}, [&] {
+        held = UIInteraction::active();
+        // A QCoro task awaited from a counted task, and the counted task awaited from QCoro.
+        auto inner = [](Gate<int> g) -> QCoro::Task<int> { co_return co_await g; };
+        t = analytics.task([&, gate, inner, sentinel]() mutable -> AppTask<int> {
+            const int v = co_await inner(gate);
+            EXPECT_EQ(UIInteraction::active(), held);
+            if (v < 0) {
+                throw std::runtime_error("negative");
+            }
+            co_return v * 2;
+        });
+    });
+    std::optional<int> seen;
+    auto outer = [](AppTask<int> task, std::optional<int>& out) -> QCoro::Task<void> {
+        out = co_await task;
+    }(t, seen);
+    EXPECT_GT(sentinel.use_count(), 1) << "the suspended task holds its captures";
+    gate.open(4);
+    EXPECT_EQ(seen, 8);
+    EXPECT_EQ(UIInteraction::current(), nullptr);
+    EXPECT_EQ(sentinel.use_count(), 1) << "an ended task frees its frame";
+    EXPECT_EQ(events("ui_action_completed").size(), 1u);
+
+    // An error travels through both kinds of task.
+    Gate<int> failing;
+    AppTask<int> f = [](Gate<int> g) -> AppTask<int> {
+        co_return co_await [](Gate<int> h) -> QCoro::Task<int> { co_return co_await h; }(g);
+    }(failing);
+    failing.fail(RemoteRuntimeError());
+    EXPECT_THROW(f.result(), RemoteRuntimeError);
+}
+
+TEST(AppTaskAwaiting, ANamedAwaiterIsAwaitedItself) {
+    // An awaiter that keeps its waiter in itself: the task must suspend on this very object.
+    struct Manual {
+        std::coroutine_handle<> waiter;
+        int value = 0;
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<> h) { waiter = h; }
+        int await_resume() const { return value; }
+    };
+    Manual manual;
+    auto t = [](Manual& m) -> AppTask<int> { co_return co_await m; }(manual);
+    ASSERT_TRUE(manual.waiter);
+    manual.value = 3;
+    manual.waiter.resume();
+    ASSERT_TRUE(t.isReady());
+    EXPECT_EQ(t.result(), 3);
 }
 
 TEST_F(InteractionTest, TracesCallsAndPassesOutcomesThrough) {
