@@ -141,6 +141,8 @@ void Relay::serve() {
     asio::co_spawn(io_, acceptLoop(), onEnd);
     asio::co_spawn(io_, readExtensionLoop(), onEnd);
     io_.run();
+    boost::system::error_code ignored;
+    stdout_.close(ignored);
 
     if (result_ && !result_->is(ErrorKind::Closed) && !result_->is(ErrorKind::EndOfStream)) {
         throw *result_;

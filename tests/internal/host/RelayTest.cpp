@@ -3,6 +3,7 @@
 #include "internal/host/ActiveSocketRecord.h"
 #include "internal/wire/Conn.h"
 #include "tests/internal/host/FdStream.h"
+#include "tests/internal/host/RunningRelay.h"
 
 #include <filesystem>
 #include <future>
@@ -15,74 +16,12 @@ using namespace torvane;
 using namespace torvane::host;
 using torvane::testing::FdStream;
 using torvane::testing::Pipe;
+using torvane::testing::RunningRelay;
 using torvane::testing::TempDir;
 using wire::Conn;
 using wire::parseJson;
 
 namespace {
-
-// A relay served on its own thread, with the test standing in for the extension on the other
-// ends of its standard input and output.
-class RunningRelay {
-public:
-    explicit RunningRelay(Config config, Relay::Limits limits = {})
-        : logger_(logPipe_.write) {
-        relay_ = std::make_unique<Relay>(std::move(config), logger_, toRelay_.releaseRead(),
-                                         fromRelay_.releaseWrite(), limits);
-        extensionIn.fd = fromRelay_.read;
-        extensionOut.fd = toRelay_.write;
-        result_ = std::async(std::launch::async, [this]() -> std::string {
-            try {
-                relay_->serve();
-                return "";
-            } catch (const std::exception& e) {
-                return e.what();
-            }
-        });
-        // The first log line says the socket is listening.
-        FdStream log{logPipe_.read};
-        std::string line;
-        char c;
-        boost::system::error_code ec;
-        while (log.read_some(asio::buffer(&c, 1), ec) == 1 && c != '\n') {
-            line += c;
-        }
-        firstLogLine = line;
-        path = relay_->listeningPath();
-    }
-
-    ~RunningRelay() {
-        if (result_.valid()) {
-            relay_->stop();
-            result_.wait();
-        }
-    }
-
-    std::unique_ptr<Conn> connect() { return Conn::dial(path, std::chrono::seconds(10)); }
-
-    // The next frame the extension receives.
-    json::value extensionReceives() { return parseJson(wire::readFrame(extensionIn, 0)); }
-    void extensionSends(std::string_view payload) { wire::writeFrame(extensionOut, payload); }
-
-    // Closes standard input and returns what serve ended with ("" for an orderly end).
-    std::string endInput() {
-        toRelay_.closeWrite();
-        extensionOut.fd = -1;
-        return result_.get();
-    }
-    std::string waitResult() { return result_.get(); }
-
-    Pipe toRelay_;
-    Pipe fromRelay_;
-    Pipe logPipe_;
-    Logger logger_;
-    std::unique_ptr<Relay> relay_;
-    std::future<std::string> result_;
-    FdStream extensionIn;
-    FdStream extensionOut;
-    std::string path;
-    std::string firstLogLine;
-};
 
 json::value readReply(Conn& conn) {
     conn.setDeadline(wire::Clock::now() + std::chrono::seconds(10));
@@ -398,8 +337,9 @@ TEST(Relay, ClientsOfOtherUsersAreDropped) {
         }
         const std::string payload = R"({"id":1,"method":"intruder"})";
         const auto h = wire::encodeLength(static_cast<std::uint32_t>(payload.size()));
-        (void)!::write(fd, h.data(), 4);
-        (void)!::write(fd, payload.data(), payload.size());
+        // The relay may already have closed the connection: no SIGPIPE.
+        (void)!::send(fd, h.data(), 4, MSG_NOSIGNAL);
+        (void)!::send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
         char c;
         pollfd p{fd, POLLIN, 0};
         ::poll(&p, 1, 15000);
