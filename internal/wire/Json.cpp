@@ -3,6 +3,7 @@
 #include "internal/wire/Error.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -64,19 +65,30 @@ void appendUnicodeEscape(std::string& out, unsigned cp) {
 }
 
 void appendString(std::string& out, std::string_view s) {
+    out.reserve(out.size() + s.size() + 2);
     out += '"';
     size_t start = 0;
     size_t i = 0;
     auto flush = [&](size_t upTo) { out.append(s.data() + start, upTo - start); };
-    while (i < s.size()) {
+    // Bytes that need a closer look: escapes and the start of multi-byte sequences.
+    static const auto special = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            t[c] =
+                c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&';
+        }
+        return t;
+    }();
+    const std::size_t n = s.size();
+    while (i < n) {
+        while (i < n && !special[static_cast<unsigned char>(s[i])]) {
+            ++i;
+        }
+        if (i == n) {
+            break;
+        }
         const auto b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            const bool safe =
-                b >= 0x20 && b != '"' && b != '\\' && b != '<' && b != '>' && b != '&';
-            if (safe) {
-                ++i;
-                continue;
-            }
             flush(i);
             switch (b) {
             case '"':
