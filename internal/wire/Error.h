@@ -16,6 +16,7 @@ enum class ErrorKind {
     UnexpectedEof, // the stream ended inside a frame ("unexpected EOF")
     Timeout,       // a deadline passed ("i/o timeout")
     Closed,        // the listener or connection was closed on purpose
+    DialogOpen,    // a JavaScript dialog paused the page
 };
 
 // The one error type of the bridge program. Errors travel up to main, which prints what() and

@@ -1,0 +1,212 @@
+// Page operations against a real headless Chromium, reached through the relay and a test peer
+// that stands where the browser extension stands.
+
+#include "cmd/torvane-browser/AXOutline.h"
+#include "cmd/torvane-browser/BrowserProfiles.h"
+#include "cmd/torvane-browser/PageActions.h"
+#include "tests/cmd/torvane-browser/ChromiumPeer.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+
+using namespace torvane;
+using namespace torvane::browser;
+using torvane::testing::ChromiumPeer;
+using torvane::testing::RunningRelay;
+using torvane::testing::TempDir;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(std::getenv("TORVANE_SOURCE_DIR")) + "/tests/cmd/torvane-browser/fixtures/" +
+           name;
+}
+
+class RealBrowser : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        relay_ = new RunningRelay(host::Config{dir_->path, ""});
+        peer_ = new ChromiumPeer(*relay_);
+    }
+    static void TearDownTestSuite() {
+        delete peer_;
+        delete relay_;
+        delete dir_;
+    }
+
+    void SetUp() override {
+        runner_ =
+            newActionRunner(relay_->path, dir_->path, std::chrono::seconds(10), "test", "", "");
+        // Tests wait on real pages; the product's own short pauses are kept.
+        const auto reply = runner_.invoke("createTab", {});
+        ASSERT_FALSE(responseError(reply)) << wire::compactJson(reply);
+        tab_ = reply.at("result").at("id").to_number<std::int64_t>();
+    }
+
+    void navigate(const std::string& url) {
+        runner_.attach(tab_);
+        auto s = CdpSession::open(runner_, tab_);
+        s->send("Page.enable", {});
+        s->send("Page.navigate", json::object{{"url", url}});
+        // Wait for the load event of the new document.
+        for (int i = 0; i < 1000; ++i) {
+            auto doc = s->waitForDocument();
+            if (doc.url == url || doc.url.rfind(url, 0) == 0) {
+                const auto state = remoteObject(
+                    s->send("Runtime.evaluate", json::object{{"expression", "document.readyState"},
+                                                             {"returnByValue", true}}));
+                if (wire::textMember(state, "value") == "complete") {
+                    return;
+                }
+            }
+            runner_.sleep(std::chrono::milliseconds(20));
+        }
+        FAIL() << "page did not load";
+    }
+
+    std::string evaluate(const std::string& expression) {
+        auto s = CdpSession::open(runner_, tab_);
+        const auto value = remoteObject(s->send(
+            "Runtime.evaluate", json::object{{"expression", expression}, {"returnByValue", true}}));
+        return value.contains("value") ? wire::compactJson(value.at("value")) : "";
+    }
+
+    std::string refOf(const std::string& snapshot, const std::string& linePrefix) {
+        std::regex re("- " + linePrefix + "[^\\n]*\\[ref=(e\\d+)\\]");
+        std::smatch m;
+        if (!std::regex_search(snapshot, m, re)) {
+            ADD_FAILURE() << "no line " << linePrefix << " in\n" << snapshot;
+            return "e999999";
+        }
+        return m[1];
+    }
+
+    static TempDir* dir_;
+    static RunningRelay* relay_;
+    static ChromiumPeer* peer_;
+    ActionRunner runner_;
+    std::int64_t tab_ = 0;
+};
+
+TempDir* RealBrowser::dir_ = nullptr;
+RunningRelay* RealBrowser::relay_ = nullptr;
+ChromiumPeer* RealBrowser::peer_ = nullptr;
+
+} // namespace
+
+TEST_F(RealBrowser, SnapshotFillClickAndKeys) {
+    navigate("file://" + fixture("form.html"));
+    const std::string snapshot = pageSnapshot(runner_, tab_);
+    EXPECT_TRUE(snapshot.starts_with("Page: Form page\nURL: file://")) << snapshot;
+    EXPECT_NE(snapshot.find("- heading \"Orders\" [level=1] [ref=e"), std::string::npos)
+        << snapshot;
+    EXPECT_NE(snapshot.find("- link \"Docs\" [ref=e"), std::string::npos) << snapshot;
+    EXPECT_EQ(snapshot.find("- text: Docs"), std::string::npos) << snapshot;
+
+    const std::string name = refOf(snapshot, "textbox \"Your name\"");
+    EXPECT_EQ(fillRef(runner_, tab_, name, "Ada", false),
+              json::value(json::object{{"result", {{"action", "fill"}, {"ref", name}}}}));
+    EXPECT_EQ(evaluate("document.getElementById('name').value"), "\"Ada\"");
+
+    const std::string go = refOf(snapshot, "button \"Go\"");
+    clickRef(runner_, tab_, go, "", false);
+    EXPECT_EQ(evaluate("document.title"), "\"clicked Ada\"");
+
+    pressKeyOn(runner_, tab_, name, "Shift+a");
+    EXPECT_EQ(evaluate("document.getElementById('keys').textContent"), "\"key A shift\"");
+    EXPECT_EQ(evaluate("document.getElementById('name').value"), "\"AdaA\"");
+
+    fillRef(runner_, tab_, name, "", false);
+    EXPECT_EQ(evaluate("document.getElementById('name').value"), "\"\"");
+
+    const std::string date = refOf(pageSnapshot(runner_, tab_), "Date");
+    fillRef(runner_, tab_, date, "2026-12-17", false);
+    EXPECT_EQ(evaluate("document.getElementById('when').value"), "\"2026-12-17\"");
+
+    const std::string checkbox = refOf(snapshot, "checkbox");
+    try {
+        fillRef(runner_, tab_, checkbox, "x", false);
+        FAIL();
+    } catch (const wire::Error& e) {
+        EXPECT_STREQ(e.what(), "the element is not a text field; use click");
+    }
+
+    const std::string combo = refOf(snapshot, "combobox");
+    const auto selected = selectOptions(runner_, tab_, combo, {"Large", "m"});
+    EXPECT_EQ(wire::compactJson(selected.at("result").at("selected")), R"(["Medium"])");
+    EXPECT_EQ(evaluate("document.getElementById('size').value"), "\"m\"");
+
+    hoverRef(runner_, tab_, go);
+    EXPECT_FALSE(peer_->seen("moveMouse").empty());
+}
+
+TEST_F(RealBrowser, RefErrorsScrollAndScreenshots) {
+    navigate("file://" + fixture("form.html"));
+    for (const char* bad : {"e0", "x42", "e"}) {
+        try {
+            clickRef(runner_, tab_, bad, "left", false);
+            FAIL();
+        } catch (const wire::Error& e) {
+            EXPECT_EQ(e.what(),
+                      "invalid ref " + wire::quote(bad) + "; use a ref from snapshot, like e42");
+        }
+    }
+    try {
+        clickRef(runner_, tab_, "e999999", "left", false);
+        FAIL();
+    } catch (const wire::Error& e) {
+        EXPECT_STREQ(e.what(), "e999999 is no longer on the page; take a new snapshot");
+    }
+    EXPECT_THROW(clickRef(runner_, tab_, "e1", "side", false), wire::Error);
+
+    auto down = scrollPage(runner_, tab_, "", "down", 1);
+    EXPECT_EQ(down.at("result").at("moved"), json::value(true));
+    auto end = scrollPage(runner_, tab_, "", "down", 100);
+    EXPECT_EQ(end.at("result").at("atEnd"), json::value(true));
+    auto again = scrollPage(runner_, tab_, "", "down", 1);
+    EXPECT_EQ(again.at("result").at("moved"), json::value(false));
+
+    const auto shot = pageScreenshot(runner_, tab_, false);
+    EXPECT_FALSE(shot.data.empty());
+    EXPECT_EQ(shot.note, "Viewport screenshot.");
+    EXPECT_EQ(shot.title, "Form page");
+    TempDir out;
+    const auto saved = screenshotResponse(shot, out.path + "/shot.jpg");
+    EXPECT_EQ(saved.at("result").at("path"), json::value(out.path + "/shot.jpg"));
+    const auto bytes = readFileIfPossible(out.path + "/shot.jpg").value_or("");
+    EXPECT_TRUE(bytes.starts_with("\xFF\xD8")) << "not a JPEG";
+    const auto full = pageScreenshot(runner_, tab_, true);
+    EXPECT_EQ(full.note, "Full-page screenshot.");
+}
+
+TEST_F(RealBrowser, DialogStopsTheOperationUntilHandled) {
+    navigate("file://" + fixture("form.html"));
+    const std::string snapshot = pageSnapshot(runner_, tab_);
+    const std::string ask = refOf(snapshot, "button \"Ask\"");
+    const std::string expected = "the page opened a confirm dialog: \"Proceed?\". The page is "
+                                 "paused until you call handle_dialog to accept or dismiss it";
+    try {
+        clickRef(runner_, tab_, ask, "left", false);
+        FAIL() << "the click should have been stopped by the dialog";
+    } catch (const wire::Error& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    // While the dialog is open every page operation says so.
+    try {
+        pageSnapshot(runner_, tab_);
+        FAIL();
+    } catch (const wire::Error& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    const auto handled = handleDialog(runner_, tab_, true, "");
+    EXPECT_EQ(handled,
+              json::value(json::object{{"result", {{"accepted", true}, {"message", "Proceed?"}}}}));
+    EXPECT_EQ(evaluate("document.title"), "\"answer true\"");
+    try {
+        handleDialog(runner_, tab_, true, "");
+        FAIL();
+    } catch (const wire::Error& e) {
+        EXPECT_STREQ(e.what(), "no JavaScript dialog is open on this tab");
+    }
+}
