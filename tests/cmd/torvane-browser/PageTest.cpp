@@ -2,9 +2,12 @@
 // that stands where the browser extension stands.
 
 #include "cmd/torvane-browser/AXOutline.h"
+#include "cmd/torvane-browser/ActionPlan.h"
 #include "cmd/torvane-browser/BrowserProfiles.h"
+#include "cmd/torvane-browser/McpServer.h"
 #include "cmd/torvane-browser/PageActions.h"
 #include "tests/cmd/torvane-browser/ChromiumPeer.h"
+#include "tests/internal/host/Child.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -209,4 +212,90 @@ TEST_F(RealBrowser, DialogStopsTheOperationUntilHandled) {
     } catch (const wire::Error& e) {
         EXPECT_STREQ(e.what(), "no JavaScript dialog is open on this tab");
     }
+}
+
+TEST_F(RealBrowser, PlansDriveTabsAndStopAtBackendErrors) {
+    auto runner =
+        newActionRunner(relay_->path, dir_->path, std::chrono::seconds(10), "plan", "", "");
+    const std::string url = "file://" + fixture("form.html");
+    auto out = runActionPlan(runner, "name-session \"Docs scan\"\nopen-tab " + url +
+                                         "\nwait-load\nsnapshot\n");
+    ASSERT_EQ(out.steps.size(), 4u);
+    EXPECT_GT(out.currentTabID, 0);
+    EXPECT_EQ(out.steps[1].tabID, out.currentTabID);
+    EXPECT_EQ(peer_->seen("nameSession").back().at("params").at("name"), json::value("Docs scan"));
+    const std::string snapshot(out.steps[3].response.at("result").at("snapshot").as_string());
+    const std::string name = refOf(snapshot, "textbox \"Your name\"");
+    const std::string go = refOf(snapshot, "button \"Go\"");
+    runActionPlan(runner, "fill " + name + " Grace\nclick " + go);
+    runner_.currentTabID = out.currentTabID;
+    tab_ = out.currentTabID;
+    EXPECT_EQ(evaluate("document.title"), "\"clicked Grace\"");
+
+    // A backend error reply fails the step and stops the plan.
+    try {
+        runActionPlan(runner, "ping\ncdp Runtime.nope\nping");
+        FAIL();
+    } catch (const wire::Error& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("line 2: ")) << e.what();
+        EXPECT_NE(std::string(e.what()).find("wasn't found"), std::string::npos) << e.what();
+    }
+    // A claim that fails leaves the current tab as it was; a good one moves it.
+    const std::int64_t before = runner.currentTabID;
+    EXPECT_THROW(runActionPlan(runner, "claim-tab 99999"), wire::Error);
+    EXPECT_EQ(runner.currentTabID, before);
+    const auto other =
+        runner.invoke("createTab", {}).at("result").at("id").to_number<std::int64_t>();
+    runActionPlan(runner, "claim-tab " + std::to_string(other));
+    EXPECT_EQ(runner.currentTabID, other);
+
+    // The command line prints the steps on success and exits non-zero on a backend error.
+    torvane::testing::Child ok(torvane::testing::programPath(),
+                               {"run", "--socket", relay_->path, "-c", "ping\nopen-tab"});
+    const auto printed = wire::parseJson(ok.readAll(ok.stdoutStream));
+    EXPECT_EQ(ok.wait(), 0);
+    EXPECT_EQ(printed.at("steps").as_array().size(), 2u);
+    EXPECT_TRUE(printed.at("currentTabId").is_number());
+    torvane::testing::Child bad(torvane::testing::programPath(),
+                                {"run", "--socket", relay_->path, "-c",
+                                 "cdp --tab-id " + std::to_string(other) + " Runtime.nope"});
+    EXPECT_EQ(bad.readAll(bad.stdoutStream), "");
+    EXPECT_TRUE(bad.stderrLine().starts_with("line 1: "));
+    EXPECT_EQ(bad.wait(), 1);
+}
+
+TEST_F(RealBrowser, McpToolsShareTheCurrentTab) {
+    McpServer server(relay_->path, dir_->path, std::chrono::seconds(10), "", "", "");
+    int id = 0;
+    auto call = [&](const std::string& name, const std::string& arguments) {
+        const auto lines = server.handleLine(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) +
+                                             R"(,"method":"tools/call","params":{"name":")" + name +
+                                             R"(","arguments":)" + arguments + "}}");
+        return wire::parseJson(lines.at(0)).at("result");
+    };
+    const std::string url = "file://" + fixture("form.html");
+    auto opened = call("open_tab", R"({"url":")" + url + R"("})");
+    ASSERT_EQ(opened.at("isError"), json::value(false)) << wire::compactJson(opened);
+    EXPECT_EQ(call("wait_load", "{}").at("isError"), json::value(false));
+    const auto snap = call("snapshot", "{}");
+    EXPECT_FALSE(snap.as_object().contains("structuredContent"));
+    const std::string text(snap.at("content").at(0).at("text").as_string());
+    const std::string name = refOf(text, "textbox \"Your name\"");
+    auto filled = call("fill", R"({"ref":")" + name + R"(","text":"Lin","submit":false})");
+    EXPECT_EQ(filled.at("structuredContent"),
+              json::value(json::object{{"result", {{"action", "fill"}, {"ref", name}}}}));
+    const auto shot = call("screenshot", "{}");
+    EXPECT_EQ(shot.at("content").at(0).at("mimeType"), json::value("image/jpeg"));
+    EXPECT_TRUE(std::string(shot.at("content").at(1).at("text").as_string())
+                    .starts_with("Viewport screenshot.\nPage: Form page\nURL: file://"));
+
+    // Backend errors are tool errors; a failed claim keeps the current tab.
+    const auto failed = call("cdp", R"({"method":"Runtime.nope"})");
+    EXPECT_EQ(failed.at("isError"), json::value(true));
+    const auto current = server.runner().currentTabID;
+    EXPECT_EQ(call("claim_tab", R"({"tab_id":99999})").at("isError"), json::value(true));
+    EXPECT_EQ(server.runner().currentTabID, current);
+    const auto plan = call("run_action_plan", R"({"script":"page-info"})");
+    EXPECT_EQ(plan.at("isError"), json::value(false));
+    EXPECT_EQ(plan.at("structuredContent").at("currentTabId"), json::value(current));
 }
