@@ -3,6 +3,7 @@
 #include "cmd/torvane-browser/AXOutline.h"
 #include "cmd/torvane-browser/BrowserProfiles.h"
 #include "cmd/torvane-browser/PageActions.h"
+#include "cmd/torvane-browser/Upload.h"
 
 #include <algorithm>
 #include <charconv>
@@ -546,6 +547,16 @@ ActionResult runAction(ActionRunner& runner, const std::string& action,
             name += (name.empty() ? "" : " ") + a;
         }
         return backend(runner, "nameSession", {{"name", name}});
+    }
+    if (action == "upload-file") {
+        bool drop = false;
+        const auto rest = removeSwitch(args, "--drop", drop);
+        const std::int64_t tab = tabIDArgOrCurrent(rest, runner.currentTabID);
+        const auto pos = positionalArgs(rest);
+        if (pos.size() < 2) {
+            throw Error("upload-file requires a selector and at least one file");
+        }
+        return {uploadFiles(runner, tab, pos[0], {pos.begin() + 1, pos.end()}, drop), tab};
     }
     static const std::set<std::string> pageActions{"snapshot",      "screenshot", "click",
                                                    "hover",         "fill",       "press-key",

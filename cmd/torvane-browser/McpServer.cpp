@@ -5,6 +5,7 @@
 #include "cmd/torvane-browser/BrowserProfiles.h"
 #include "cmd/torvane-browser/Commands.h"
 #include "cmd/torvane-browser/PageActions.h"
+#include "cmd/torvane-browser/Upload.h"
 #include "internal/host/ActiveSocketRecord.h"
 
 #include <cmath>
@@ -644,9 +645,17 @@ std::pair<json::value, bool> McpServer::runTool(const std::string& name, const j
     }
     std::int64_t tab = 0;
     if (name == "upload_file") {
-        requiredStringArg(args, "selector");
-        requiredStringArrayArg(args, "files");
-        throw Error("upload_file is not available in this build");
+        const std::string selector = requiredStringArg(args, "selector");
+        const auto files = requiredStringArrayArg(args, "files");
+        const bool drop = optionalBool(args, "drop");
+        if (auto t = optionalIntArg(args, "tab_id")) {
+            tab = *t;
+        } else if (runner_.currentTabID > 0) {
+            tab = runner_.currentTabID;
+        } else {
+            throw Error("action requires --tab-id or a previous open-tab/claim-tab action");
+        }
+        return {uploadFiles(runner_, tab, selector, files, drop), false};
     }
     if (auto t = optionalIntArg(args, "tab_id")) {
         tab = *t;

@@ -70,6 +70,8 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
+    // Answers DOM.setFileInputFiles the way an extension without file access does.
+    std::atomic<bool> refuseFilePaths{false};
     // Requests the peer saw, by method (for assertions about what reached the extension).
     std::vector<json::object> seen(const std::string& method) {
         std::lock_guard lock(mutex_);
@@ -157,6 +159,10 @@ private:
                                : std::nullopt;
             if (!t || !sessions_.count(*t)) {
                 replyError(*id, "Debugger is not attached to the tab");
+                return;
+            }
+            if (refuseFilePaths && params.at("method").as_string() == "DOM.setFileInputFiles") {
+                replyError(*id, "Not allowed");
                 return;
             }
             const auto* cp = params.if_contains("commandParams");

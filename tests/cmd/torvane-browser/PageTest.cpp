@@ -6,9 +6,11 @@
 #include "cmd/torvane-browser/BrowserProfiles.h"
 #include "cmd/torvane-browser/McpServer.h"
 #include "cmd/torvane-browser/PageActions.h"
+#include "cmd/torvane-browser/Upload.h"
 #include "tests/cmd/torvane-browser/ChromiumPeer.h"
 #include "tests/internal/host/Child.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -19,6 +21,10 @@ using torvane::testing::RunningRelay;
 using torvane::testing::TempDir;
 
 namespace {
+
+void HomeWrite(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
 
 std::string fixture(const std::string& name) {
     return std::string(std::getenv("TORVANE_SOURCE_DIR")) + "/tests/cmd/torvane-browser/fixtures/" +
@@ -298,4 +304,83 @@ TEST_F(RealBrowser, McpToolsShareTheCurrentTab) {
     const auto plan = call("run_action_plan", R"({"script":"page-info"})");
     EXPECT_EQ(plan.at("isError"), json::value(false));
     EXPECT_EQ(plan.at("structuredContent").at("currentTabId"), json::value(current));
+}
+
+TEST_F(RealBrowser, UploadsThroughInputsChoosersAndDrops) {
+    navigate("file://" + fixture("upload.html"));
+    TempDir files;
+    const std::string a = files.path + "/a.txt";
+    const std::string b = files.path + "/report.unknownext";
+    const std::string big = files.path + "/exact.png";
+    HomeWrite(a, "hello");
+    HomeWrite(b, "");
+    HomeWrite(big, std::string(kUploadChunkSize, 'z'));
+
+    auto result = [](const json::object& r) { return wire::compactJson(r.at("result")); };
+    EXPECT_EQ(result(uploadFiles(runner_, tab_, "#single", {a}, false)),
+              R"({"files":["a.txt"],"method":"setFileInputFiles","target":"input"})");
+    EXPECT_EQ(evaluate("document.getElementById('single').files[0].name"), "\"a.txt\"");
+    EXPECT_EQ(result(uploadFiles(runner_, tab_, "#lab", {a}, false)),
+              R"({"files":["a.txt"],"method":"setFileInputFiles","target":"input"})");
+    EXPECT_EQ(result(uploadFiles(runner_, tab_, "#opener", {a}, false)),
+              R"({"files":["a.txt"],"method":"setFileInputFiles","target":"fileChooser"})");
+    EXPECT_EQ(evaluate("document.getElementById('hidden').files[0].name"), "\"a.txt\"");
+
+    EXPECT_EQ(
+        result(uploadFiles(runner_, tab_, "#zone", {a, b, big}, true)),
+        R"({"files":["a.txt","report.unknownext","exact.png"],"method":"dataTransfer","target":"drop"})");
+    EXPECT_EQ(evaluate("window.dropped"),
+              "\"a.txt:5:text/plain,report.unknownext:0:,exact.png:393216:image/png\"");
+
+    struct Bad {
+        std::string selector;
+        std::vector<std::string> paths;
+        bool drop;
+        std::string error;
+    };
+    const Bad bad[] = {
+        {"#single", {a, b}, false, "the file input accepts only one file"},
+        {"#single", {files.path}, false, files.path + " is not a regular file"},
+        {"#nothing", {a}, false, "no element matches selector \"#nothing\""},
+        {"#nozone",
+         {a},
+         true,
+         "the element did not accept the drop: its dragover handler did not call preventDefault()"},
+    };
+    for (const auto& c : bad) {
+        try {
+            uploadFiles(runner_, tab_, c.selector, c.paths, c.drop);
+            ADD_FAILURE() << c.selector;
+        } catch (const wire::Error& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+    EXPECT_EQ(evaluate("Object.keys(document.getElementById('nozone')).filter(k => "
+                       "k.startsWith('__torvaneUpload')).length"),
+              "0");
+
+    // Without access to local paths the bytes are staged into the page.
+    peer_->refuseFilePaths = true;
+    EXPECT_EQ(result(uploadFiles(runner_, tab_, "#multi", {a, big}, false)),
+              R"({"files":["a.txt","exact.png"],"method":"dataTransfer","target":"input"})");
+    peer_->refuseFilePaths = false;
+    EXPECT_EQ(
+        evaluate("Array.from(document.getElementById('multi').files).map(f => f.size).join()"),
+        "\"5,393216\"");
+}
+
+TEST_F(RealBrowser, ElementThatOpensNoChooserTimesOut) {
+    navigate("file://" + fixture("upload.html"));
+    TempDir files;
+    HomeWrite(files.path + "/a.txt", "x");
+    runner_.options.timeout = std::chrono::milliseconds(300);
+    try {
+        uploadFiles(runner_, tab_, "#inert", {files.path + "/a.txt"}, false);
+        FAIL();
+    } catch (const wire::Error& e) {
+        EXPECT_EQ(
+            std::string(e.what()),
+            "clicking the element did not open a file chooser within 300ms; select the <input "
+            "type=\"file\"> instead, or drop the files on a drag-and-drop zone");
+    }
 }
