@@ -1,5 +1,6 @@
 #include "cmd/torvane-browser/BrowserProfiles.h"
 
+#include "cmd/torvane-browser/BackendClient.h"
 #include "internal/wire/Error.h"
 
 #include <algorithm>
@@ -456,18 +457,30 @@ ExtensionDetection detectInstalledChromeExtension() {
 }
 
 ExtensionDetection detectInstalledChromeExtensionForBrowser(const std::string& browserSelector) {
-    const std::string sel = toLowerAscii(trimSpace(browserSelector));
-    if (sel.empty()) {
+    if (trimSpace(browserSelector).empty()) {
         return detectInstalledChromeExtension();
     }
-    std::vector<BrowserProfileRoot> roots;
-    for (const auto& r : rootsOrEmpty()) {
-        if (toLowerAscii(r.BrowserID) == sel || toLowerAscii(r.BrowserName) == sel ||
-            (!r.BrowserInstance.empty() && toLowerAscii(r.BrowserInstance) == sel)) {
-            roots.push_back(r);
+    std::vector<InstalledChromeProfile> profiles;
+    try {
+        profiles = listInstalledChromeProfiles();
+    } catch (const Error&) {
+        return {};
+    }
+    ExtensionDetection best;
+    for (const auto& p : profiles) {
+        ConnectedProfileInfo info;
+        info.Browser = p.Browser;
+        info.BrowserName = p.BrowserName;
+        info.BrowserInstance = p.BrowserInstance;
+        info.Target = p.Target;
+        if (!browserSelectorMatches(browserSelector, info)) {
+            continue;
+        }
+        if (!best.found || compareChromeVersions(p.Version, best.version) > 0) {
+            best = {p.ExtensionID, p.Version, p.Source, true};
         }
     }
-    return detectAcross(roots, knownExtensionIDs());
+    return best;
 }
 
 std::vector<InstalledChromeProfile> listInstalledChromeProfiles() {
