@@ -30,11 +30,11 @@ public:
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        std::vector<std::string> envStrings;
+        // The given entries come first, so they win over inherited ones of the same name.
+        std::vector<std::string> envStrings(extraEnv.begin(), extraEnv.end());
         for (char** e = environ; *e; ++e) {
             envStrings.emplace_back(*e);
         }
-        envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (auto& e : envStrings) {
             envp.push_back(e.data());
