@@ -61,6 +61,7 @@ public:
     }
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void closeStdin() {
         in_.closeWrite();
         stdinStream.fd = -1;
