@@ -86,6 +86,10 @@ public:
 // params. Stops when the relay's output ends or when it is destroyed.
 class FakeExtension {
 public:
+    // A handler result that leaves the request unanswered.
+    static constexpr const char* kNoReply = "(no reply)";
+    std::mutex seenMutex;
+    std::vector<json::object> seen;
     json::object metadata;
     std::function<std::optional<json::value>(const json::object&)> handler;
 
@@ -111,6 +115,10 @@ private:
             } catch (const std::exception&) {
                 return;
             }
+            {
+                std::lock_guard lock(seenMutex);
+                seen.push_back(request);
+            }
             const auto* id = request.if_contains("id");
             if (!id) {
                 continue;
@@ -120,6 +128,9 @@ private:
             reply["id"] = *id;
             const std::string method(request.at("method").as_string());
             std::optional<json::value> custom = handler ? handler(request) : std::nullopt;
+            if (custom && custom->is_string() && custom->get_string() == kNoReply) {
+                continue;
+            }
             if (custom) {
                 reply["result"] = *custom;
             } else if (method == "getInfo") {
