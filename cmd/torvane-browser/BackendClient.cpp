@@ -183,6 +183,7 @@ std::unique_ptr<wire::Conn> dialBrowserSocket(const std::string& socketPath,
     if (!socketPath.empty()) {
         return wire::Conn::dial(socketPath, timeout);
     }
+    host::checkPrivateFolder(host::socketDirOrDefault(socketDir));
     host::ActiveSocketRecord record;
     try {
         record = host::readActiveSocketRecord(socketDir);
@@ -220,6 +221,7 @@ std::unique_ptr<wire::Conn> dialBrowserSocket(const std::string& socketPath,
 
 std::vector<SocketCandidate> listSocketCandidates(const std::string& socketDir) {
     const std::string dir = host::socketDirOrDefault(socketDir);
+    host::checkPrivateFolder(dir);
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
         const std::error_code ec(errno, std::generic_category());

@@ -51,6 +51,24 @@ std::string socketDirOrDefault(std::string_view dir) {
     return dir.empty() ? std::string(kDefaultSocketDir) : std::string(dir);
 }
 
+void checkPrivateFolder(const std::string& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        return;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        throw Error("socket folder " + wire::quote(dir) +
+                    " is a symbolic link; refusing to use it");
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        throw Error("socket folder " + wire::quote(dir) + " is not a folder");
+    }
+    if (st.st_uid != ::geteuid()) {
+        throw Error("socket folder " + wire::quote(dir) + " is owned by another user (uid " +
+                    std::to_string(st.st_uid) + "); refusing to use it");
+    }
+}
+
 void ensurePrivateFolder(const std::string& dir) {
     namespace fs = std::filesystem;
     const fs::path target = fs::path(dir).lexically_normal();

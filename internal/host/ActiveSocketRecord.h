@@ -18,6 +18,11 @@ std::string socketDirOrDefault(std::string_view dir);
 // users must not be able to plant sockets or records where clients look for the host.
 void ensurePrivateFolder(const std::string& dir);
 
+// Refuses an existing folder that is a symbolic link, not a folder, or owned by another user,
+// without creating anything (a missing folder passes). Clients check the folder before they
+// trust its record or its sockets.
+void checkPrivateFolder(const std::string& dir);
+
 // True when `path` is a socket file (not followed through a symbolic link).
 bool isSocketFile(const std::string& path);
 // Removes `path` only when it is a socket file; failures are ignored.

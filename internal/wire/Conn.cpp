@@ -1,5 +1,8 @@
 #include "internal/wire/Conn.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace torvane::wire {
 
 namespace {
@@ -62,6 +65,15 @@ std::unique_ptr<Conn> Conn::dial(const std::string& path, std::chrono::nanosecon
         "dial");
     if (ec) {
         throw systemError("dial unix " + path + ": connect", ec);
+    }
+    // Only a host of this user may receive our requests.
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(conn->socket_.native_handle(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+        cred.uid != ::geteuid()) {
+        conn->close();
+        throw Error("dial unix " + path + ": the socket belongs to another user (uid " +
+                    std::to_string(cred.uid) + ")");
     }
     conn->setDeadline(std::nullopt);
     return conn;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 using namespace torvane;
 using namespace torvane::browser;
@@ -232,4 +233,46 @@ TEST(BackendClient, Durations) {
     EXPECT_FALSE(parseDuration("10"));
     EXPECT_FALSE(parseDuration("s"));
     EXPECT_FALSE(parseDuration("5 s"));
+}
+
+TEST(BackendClient, ForeignFoldersAndSocketsAreRefused) {
+    TempDir dir;
+    std::filesystem::create_directory_symlink(dir.path, dir.path + "-link");
+    SocketOptions options;
+    options.socketDir = dir.path + "-link";
+    EXPECT_NE(errorOf([&] { invokeWithOptions(options, "ping", {}); }).find("is a symbolic link"),
+              std::string::npos);
+    std::filesystem::remove(dir.path + "-link");
+    if (::geteuid() != 0) {
+        return;
+    }
+    // A host socket of another user is never sent a request.
+    Host host(dir.path, "inst-1");
+    ::chmod(dir.path.c_str(), 0755);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        try {
+            wire::Conn::dial(host.relay.path, std::chrono::seconds(2));
+        } catch (const wire::Error& e) {
+            // The socket is 0600: another user cannot even connect.
+            ::_exit(std::string(e.what()).find("permission denied") != std::string::npos ? 0 : 3);
+        }
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
+    options.socketDir = dir.path;
+    EXPECT_NE(
+        errorOf([&] { invokeWithOptions(options, "ping", {}); }).find("is owned by another user"),
+        std::string::npos);
+    EXPECT_NE(errorOf([&] {
+                  pickSocketForProfile(dir.path, "chrome", "", std::chrono::seconds(1));
+              }).find("is owned by another user"),
+              std::string::npos);
+    ASSERT_EQ(::chown(dir.path.c_str(), 0, 0), 0);
 }
