@@ -141,7 +141,7 @@ private:
                                         : json::object{};
         const auto tab = wholeTab(params.if_contains("tabId"));
         if (method == "createTab") {
-            sendBrowser("Target.createTarget", {{"url", "about:blank"}}, {*id, "createTab"});
+            sendBrowser("Target.createTarget", {{"url", "about:blank"}}, {*id, "createTab", 0, std::nullopt});
         } else if (method == "attach") {
             if (!tab || !targets_.count(*tab)) {
                 replyError(*id, "No tab with given id");
@@ -150,7 +150,7 @@ private:
             } else {
                 sendBrowser("Target.attachToTarget",
                             {{"targetId", targets_[*tab]}, {"flatten", true}},
-                            {*id, "attach", *tab});
+                            {*id, "attach", *tab, std::nullopt});
             }
         } else if (method == "executeCdp") {
             const auto* target = params.if_contains("target");
