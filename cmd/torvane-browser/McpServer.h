@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cmd/torvane-browser/PageSession.h"
+
+#include <istream>
+#include <ostream>
+
+// A Model Context Protocol server on standard input and output: JSON-RPC 2.0, one message a
+// line, offering the browser tools. All tools share one runner, so a tab opened or claimed by
+// one call is the default tab of the next, and every request carries the same session and
+// turn ids.
+namespace torvane::browser {
+
+class McpServer {
+public:
+    McpServer(const std::string& socketPath, const std::string& socketDir, Duration timeout,
+              const std::string& sessionID, const std::string& browser, const std::string& profile);
+
+    // Serves until the input ends; a line over 10 MiB or a write failure is an error.
+    void serve(std::istream& in, std::ostream& out);
+    std::vector<std::string> handleLine(const std::string& line);
+    std::optional<std::string> handleMessage(const json::value& message);
+
+    static json::array tools();
+    ActionRunner& runner() { return runner_; }
+
+private:
+    json::value callTool(const json::value* params);
+    // Returns the tool's value, and whether it is a content list.
+    std::pair<json::value, bool> runTool(const std::string& name, const json::object& args);
+
+    ActionRunner runner_;
+};
+
+} // namespace torvane::browser

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "internal/host/Logger.h"
+#include "internal/wire/Error.h"
+#include "internal/wire/Json.h"
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace torvane::host {
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+
+struct Config {
+    std::string SocketDir;  // folder of the socket and of "active.json"; empty: the default
+    std::string SocketPath; // explicit socket path; empty: a fresh name in the folder
+};
+
+// The largest message the browser delivers from a native host to its extension. A bigger frame
+// would make the browser close the native port (and with it every client), so the relay answers
+// such a request with an error instead of forwarding it.
+inline constexpr std::size_t kExtensionMessageLimit = 1024 * 1024;
+
+// The relay of the native-messaging host: it shares the extension's one channel (frames on
+// standard input and output) among local clients on a Unix-domain socket. Requests are
+// forwarded under relay ids ("host:N") and their replies routed back with the client's id
+// restored; every other frame from the extension goes to all clients; sessions that lose their
+// last client are reported to the extension.
+//
+// Everything runs on one event loop thread, so the maps need no lock. Output to each client
+// goes through a bounded queue: a client that stops reading is dropped rather than stalling
+// the extension or the other clients. Output to the extension is taken in turns, one whole
+// frame at a time, and each client waits for its frame to be written before reading its next
+// one.
+class Relay {
+public:
+    struct Limits {
+        std::size_t clientQueueBytes = 128u * 1024u * 1024u;
+        std::size_t clientQueueFrames = 4096;
+        std::size_t extensionMessageBytes = kExtensionMessageLimit;
+    };
+
+    // Takes ownership of the two descriptors.
+    Relay(Config config, Logger& logger, int stdinFd, int stdoutFd, Limits limits);
+    Relay(Config config, Logger& logger, int stdinFd, int stdoutFd)
+        : Relay(std::move(config), logger, stdinFd, stdoutFd, Limits{}) {}
+    ~Relay();
+
+    // The socket path `serve` uses; a fresh random name on every call when none is configured.
+    std::string socketPath() const;
+
+    // Runs the relay until the extension closes standard input (an orderly end), standard input
+    // fails, accepting fails, or `stop` is called. Throws wire::Error for anything but an
+    // orderly end.
+    void serve();
+
+    // Ends `serve` from any thread, as a cancelled context does.
+    void stop();
+
+    // The socket path of the running `serve` (empty before it listens). Thread-safe.
+    std::string listeningPath() const;
+
+    struct Rewritten {
+        std::string payload;                  // what goes to the extension
+        std::optional<std::string> relayId;   // "host:N" when the request had an "id"
+        json::value originalId;               // the client's "id" (null when absent)
+        std::optional<std::string> sessionId; // "params"."session_id" when it is text
+    };
+    // Decodes a client request and, when it has an "id" (null included), replaces it with the
+    // next relay id. Throws wire::Error when the payload is not a JSON object.
+    Rewritten rewriteClientRequest(std::string_view payload);
+
+    // The error frame sent to a client.
+    static std::string clientErrorPayload(const json::value& id, std::string_view message);
+
+private:
+    struct ClientConn;
+    using ClientPtr = std::shared_ptr<ClientConn>;
+    struct PendingRequest {
+        std::weak_ptr<ClientConn> client;
+        json::value originalID;
+    };
+
+    asio::awaitable<void> acceptLoop();
+    asio::awaitable<void> readClientLoop(ClientPtr client);
+    asio::awaitable<void> readExtensionLoop();
+    asio::awaitable<void> clientWriter(ClientPtr client);
+    asio::awaitable<void> writeExtension(std::string payload);
+    asio::awaitable<void> reportOrphanedSessions(std::vector<std::string> sessions);
+    void dispatchExtensionPayload(const std::string& payload);
+    std::vector<std::string> orphanedSessions(const ClientConn& departing) const;
+    void enqueue(const ClientPtr& client, std::shared_ptr<const std::string> frame);
+    void writeClientError(const ClientPtr& client, const json::value& id, std::string_view text);
+    void broadcast(const std::string& payload);
+    void closeClient(const ClientPtr& client);
+    void closeClients();
+    void finish(std::optional<wire::Error> result);
+    bool isIssuedRelayId(std::string_view id) const;
+
+    Config config_;
+    Logger& logger_;
+    Limits limits_;
+    asio::io_context io_;
+    asio::posix::stream_descriptor stdin_;
+    asio::posix::stream_descriptor stdout_;
+    std::optional<asio::local::stream_protocol::acceptor> listener_;
+    std::map<std::int64_t, ClientPtr> clients_;
+    std::unordered_map<std::string, PendingRequest> pending_;
+    std::int64_t nextID_ = 0;
+    std::int64_t nextReqID_ = 0;
+    bool extensionBusy_ = false;
+    asio::steady_timer extensionTurn_;
+    bool stopping_ = false;
+    bool finished_ = false;
+    std::optional<wire::Error> result_;
+    std::string path_;
+    mutable std::mutex pathMutex_;
+    std::string listeningPath_;
+};
+
+} // namespace torvane::host

@@ -1,0 +1,165 @@
+#include "cmd/torvane-browser/ActionPlan.h"
+#include "cmd/torvane-browser/McpServer.h"
+#include "tests/internal/host/FdStream.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::browser;
+using torvane::testing::TempDir;
+
+namespace {
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const wire::Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(ActionPlan, FieldsQuotesAndComments) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {R"(name-session "Docs scan")", {"name-session", "Docs scan"}},
+        {"name-session Docs scan", {"name-session", "Docs", "scan"}},
+        {R"(fill e12 "")", {"fill", "e12"}},
+        {R"(ab"c d"e)", {"abc de"}},
+        {R"(open-tab http://x/page#top # a comment)", {"open-tab", "http://x/page#top"}},
+        {R"(say 'it''s' "a \"q\"" back\\slash)", {"say", "its", "a \"q\"", "back\\slash"}},
+        {"tab\there", {"tab", "here"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(splitActionFields(c.line), c.fields) << c.line;
+    }
+    EXPECT_EQ(errorOf([] { parseActionScript("ping\n\nclick e1 \\"); }),
+              "line 3: unterminated escape");
+    EXPECT_EQ(errorOf([] { parseActionScript("ping \"open"); }), "line 1: unterminated quote");
+    const auto lines = parseActionScript("# only comments\n\n   \n\"\"\nping\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].number, 5);
+}
+
+TEST(ActionPlan, ArgumentsAndTabsBeforeAnyConnection) {
+    auto runner =
+        newActionRunner("/nonexistent/none.sock", "", std::chrono::seconds(1), "", "", "");
+    EXPECT_EQ(runner.sessionID, "torvane-cli");
+    EXPECT_TRUE(runner.turnID.starts_with("torvane-cli-"));
+    EXPECT_EQ(stringFlag({"--tab-id=7"}, "--tab-id"), "7");
+    EXPECT_EQ(stringFlag({"x", "--tab-id", "7"}, "--tab-id"), "7");
+    EXPECT_EQ(positionalArgs({"a", "--tab-id", "7", "--x=1", "-5", "b"}),
+              (std::vector<std::string>{"a", "-5", "b"}));
+    EXPECT_EQ(tabIDArgOrCurrent({"--tab-id", "7"}, 3), 7);
+    EXPECT_EQ(tabIDArgOrCurrent({}, 3), 3);
+    // A malformed tab id is an error, never a silent fall-back to the current tab.
+    EXPECT_EQ(errorOf([] {
+                  tabIDArgOrCurrent({"--tab-id", "seven"}, 3);
+              }),
+              "--tab-id must be an integer, not \"seven\"");
+
+    struct Case {
+        std::string script;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"page-info", "line 1: action requires --tab-id or a previous open-tab/claim-tab action"},
+        {"ping\nwait-load --tab-id 4 interactive",
+         "line 2: unsupported load state \"interactive\""},
+        {"fill --tab-id 4 e12 \"\"", "line 1: fill requires a ref and text"},
+        {"bogus", "line 1: unsupported action \"bogus\""},
+        {"name-session", "line 1: name-session requires a name"},
+        {"call", "line 1: call requires a method"},
+        {"claim-tab", "line 1: claim-tab requires tab id: missing integer argument"},
+        {"handle-dialog --tab-id 2 maybe", "line 1: handle-dialog requires accept or dismiss"},
+        {"click --tab-id 2 e1 --button side",
+         "line 1: button must be left, right, or middle, not \"side\""},
+        {"scroll --tab-id 2 sideways",
+         "line 1: direction must be up, down, left, or right, not \"sideways\""},
+        {"press-key --tab-id 2 Hyper+X", "line 1: unknown key \"Hyper\" in \"Hyper+X\""},
+        {"move-mouse --tab-id 2 1", "line 1: move-mouse requires x and y"},
+    };
+    for (const auto& c : cases) {
+        // Line 1 of the second case is a ping that fails to connect, so run it on its own.
+        if (c.script.starts_with("ping")) {
+            EXPECT_EQ(errorOf([&] { runActionPlan(runner, c.script.substr(5)); }),
+                      "line 1: unsupported load state \"interactive\"");
+            continue;
+        }
+        EXPECT_EQ(errorOf([&] { runActionPlan(runner, c.script); }), c.error) << c.script;
+    }
+    const auto empty = runActionPlan(runner, "# nothing\n");
+    EXPECT_TRUE(empty.steps.empty());
+    EXPECT_EQ(wire::compactJson(empty.toJson()), R"({"steps":[]})");
+}
+
+TEST(McpServer, ProtocolEdges) {
+    McpServer server("/nonexistent/none.sock", "", std::chrono::seconds(1), "", "", "");
+    EXPECT_EQ(server.runner().sessionID, "torvane-mcp");
+    EXPECT_EQ(McpServer::tools().size(), 27u);
+    EXPECT_TRUE(server.handleLine(R"({"jsonrpc":"2.0","method":"tools/list"})").empty());
+    const auto listed = server.handleLine(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(wire::parseJson(listed[0]).at("result").at("tools").as_array().size(), 27u);
+    EXPECT_NE(listed[0].find(R"({"name":"ping","title":"Ping Browser Backend","description":)"),
+              std::string::npos);
+    EXPECT_NE(listed[0].find("\\u003cselect\\u003e"), std::string::npos);
+
+    EXPECT_TRUE(server.handleLine("[]").empty());
+    EXPECT_EQ(
+        server.handleLine("["),
+        std::vector<std::string>{
+            R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"});
+    EXPECT_EQ(
+        server.handleLine(
+            R"([{"jsonrpc":"2.0","id":"a","method":"ping"},{"jsonrpc":"2.0","method":"notifications/initialized"}])"),
+        std::vector<std::string>{R"({"id":"a","jsonrpc":"2.0","result":{}})"});
+    EXPECT_EQ(
+        server.handleLine(R"({"id":3})"),
+        std::vector<std::string>{
+            R"({"error":{"code":-32600,"message":"Invalid request"},"id":3,"jsonrpc":"2.0"})"});
+    EXPECT_EQ(
+        server.handleLine(R"({"id":3,"method":"nope"})"),
+        std::vector<std::string>{
+            R"({"error":{"code":-32601,"message":"Method not found"},"id":3,"jsonrpc":"2.0"})"});
+
+    auto version = [&](const std::string& params) {
+        const auto r = server.handleLine(R"({"id":1,"method":"initialize")" + params + "}");
+        return std::string(wire::parseJson(r.at(0)).at("result").at("protocolVersion").as_string());
+    };
+    EXPECT_EQ(version(R"(,"params":{"protocolVersion":"2025-03-26"})"), "2025-03-26");
+    EXPECT_EQ(version(R"(,"params":{"protocolVersion":"1999-01-01"})"), "2025-06-18");
+    EXPECT_EQ(version(""), "2025-06-18");
+
+    auto call = [&](const std::string& params) {
+        return wire::parseJson(
+            server.handleLine(R"({"id":9,"method":"tools/call","params":)" + params + "}").at(0));
+    };
+    auto toolError = [&](const std::string& params) {
+        const auto r = call(params).at("result");
+        EXPECT_EQ(r.at("isError"), json::value(true));
+        return std::string(r.at("content").at(0).at("text").as_string());
+    };
+    EXPECT_EQ(toolError(R"({"name":"click","arguments":{}})"),
+              "action requires --tab-id or a previous open-tab/claim-tab action");
+    EXPECT_EQ(
+        toolError(R"({"name":"select_option","arguments":{"tab_id":3,"ref":"e1","values":[]}})"),
+        "values must contain at least one file");
+    EXPECT_EQ(toolError(R"({"name":"snapshot","arguments":{"tab_id":12.5}})"),
+              "tab_id must be an integer");
+    EXPECT_EQ(toolError(R"({"name":"nope","arguments":{}})"), "unknown tool: nope");
+    EXPECT_EQ(toolError(R"({"name":"fill","arguments":{"tab_id":1,"ref":"e1"}})"),
+              "text is required");
+    EXPECT_EQ(toolError(R"({"name":"handle_dialog","arguments":{"tab_id":1}})"),
+              "accept is required");
+    EXPECT_EQ(toolError(R"({"name":"run_action_plan","arguments":{"script":"ping\nbogus"}})")
+                  .rfind("line 1: ", 0),
+              0u);
+    EXPECT_EQ(call("null").at("error").at("message"), json::value("tools/call requires params"));
+    EXPECT_EQ(call(R"({"arguments":{}})").at("error").at("code"), json::value(-32602));
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// A child process with pipes on its standard streams, for tests that drive the real program.
+
+#include "tests/internal/host/FdStream.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace torvane::testing {
+
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& args,
+          const std::vector<std::string>& extraEnv = {}) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in_.read, 0);
+        posix_spawn_file_actions_adddup2(&actions, out_.write, 1);
+        posix_spawn_file_actions_adddup2(&actions, err_.write, 2);
+        std::vector<std::string> argStrings{program};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : argStrings) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        // The given entries come first, so they win over inherited ones of the same name.
+        std::vector<std::string> envStrings(extraEnv.begin(), extraEnv.end());
+        for (char** e = environ; *e; ++e) {
+            envStrings.emplace_back(*e);
+        }
+        std::vector<char*> envp;
+        for (auto& e : envStrings) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        in_.closeRead();
+        out_.closeWrite();
+        err_.closeWrite();
+        stdinStream.fd = in_.write;
+        stdoutStream.fd = out_.read;
+        stderrStream.fd = err_.read;
+    }
+
+    ~Child() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    void closeStdin() {
+        in_.closeWrite();
+        stdinStream.fd = -1;
+    }
+
+    // Reads one line of standard error (without the newline); empty at its end.
+    std::string stderrLine() {
+        std::string line;
+        char c;
+        boost::system::error_code ec;
+        while (stderrStream.read_some(asio::buffer(&c, 1), ec) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    std::string readAll(FdStream& s) {
+        std::string all;
+        char buf[4096];
+        boost::system::error_code ec;
+        for (;;) {
+            const std::size_t n = s.read_some(asio::buffer(buf), ec);
+            if (ec || n == 0) {
+                return all;
+            }
+            all.append(buf, n);
+        }
+    }
+
+    // Waits for the exit status (bounded by the safety time-out of the pipes being read first).
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    FdStream stdinStream;
+    FdStream stdoutStream;
+    FdStream stderrStream;
+
+private:
+    Pipe in_;
+    Pipe out_;
+    Pipe err_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+inline std::string programPath() {
+    const char* dir = std::getenv("TORVANE_BINARY_DIR");
+    return std::string(dir ? dir : "build") + "/bin/torvane-browser";
+}
+
+} // namespace torvane::testing
