@@ -87,9 +87,8 @@ TEST(RuntimeProtocol, ReadsEventsByName) {
     auto m = IncomingMessage::decodeLine(
         R"({"kind":"event","event":{"type":"agent.acting","acting":true}})");
     ASSERT_TRUE(m.event);
-    EXPECT_EQ(m.event->type, "agent.acting");
-    EXPECT_EQ(m.event->object.member("acting"), JSONValue(true));
-    EXPECT_EQ(RuntimeEvent::eventTypes().size(), 20u);
+    ASSERT_TRUE(m.event->get<RuntimeEvent::AgentActing>());
+    EXPECT_TRUE(m.event->get<RuntimeEvent::AgentActing>()->acting);
     // No event member: decodes, and the dispatch ignores it.
     EXPECT_FALSE(IncomingMessage::decodeLine(R"({"kind":"event","event":null})").event);
 }
