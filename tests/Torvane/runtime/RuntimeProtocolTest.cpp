@@ -108,6 +108,10 @@ TEST(RuntimeProtocol, ErrorTexts) {
     EXPECT_STREQ(RuntimeClientError::requestInvalidated().what(),
                  "The local runtime request is no longer active.");
 
+    EXPECT_EQ(RuntimeClientError::processExited(15).errorTypeName(), "processExited(15)");
+    EXPECT_EQ(RuntimeClientError::requestTimedOut().errorTypeName(), "requestTimedOut");
+    EXPECT_EQ(RuntimeClientError::requestInvalidated().errorTypeName(), "requestInvalidated");
+
     struct Case {
         std::optional<std::string> error;
         const char* text;
