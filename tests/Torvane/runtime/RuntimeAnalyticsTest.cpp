@@ -71,7 +71,7 @@ TEST_F(RuntimeAnalyticsTest, CallsAreTracedUnderTheActionThatMadeThem) {
     std::shared_ptr<Outcome<void>> marked;
     std::shared_ptr<Outcome<void>> unanswered;
     analytics.action("chat.markRead", "home", {}, [&] {
-        marked = watch(RuntimeCalls::chatMarkRead(*client, {}));
+        marked = watch(RuntimeCalls::chatSnapshot(*client));
         unanswered = watch(client->call(
             "test.run", JSONValue::object({{"actions", JSONValue::parse(R"([{"hold":true}])")}}),
             5s));
@@ -94,7 +94,7 @@ TEST_F(RuntimeAnalyticsTest, CallsAreTracedUnderTheActionThatMadeThem) {
     const auto responses = events("ui_action_response");
     ASSERT_EQ(responses.size(), 2u);
     EXPECT_EQ(responses[0].properties.at("interactionId"), interaction);
-    EXPECT_EQ(responses[0].properties.at("method"), "chat.markRead");
+    EXPECT_EQ(responses[0].properties.at("method"), "chat.snapshot");
     EXPECT_EQ(responses[0].properties.at("status"), "succeeded");
     EXPECT_EQ(responses[1].properties.at("interactionId"), interaction);
     EXPECT_EQ(responses[1].properties.at("status"), "failed");

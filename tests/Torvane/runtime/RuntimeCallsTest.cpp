@@ -26,14 +26,28 @@ struct Row {
     const char* constant; // none for the methods written as literals
     bool sendsParameters;
     std::optional<double> timeout;
-    // Starts the typed call; the result tells whether it has finished.
-    std::function<std::function<bool()>(RuntimeClient&)> start;
+    // Starts the typed call.
+    std::function<std::shared_ptr<struct Finish>(RuntimeClient&)> start;
+};
+
+struct Finish {
+    bool done = false;
+    std::string unreadable; // the decoding failure of a result that did not read
 };
 
 template <class T>
-std::function<bool()> started(QCoro::Task<T> task) {
-    auto outcome = watch(std::move(task));
-    return [outcome] { return outcome->done; };
+std::shared_ptr<Finish> started(QCoro::Task<T> task) {
+    auto finish = std::make_shared<Finish>();
+    [](QCoro::Task<T> t, std::shared_ptr<Finish> f) -> QCoro::Task<void> {
+        try {
+            co_await t;
+        } catch (const torvane::contracts::DecodingError& e) {
+            f->unreadable = e.what();
+        } catch (...) {
+        }
+        f->done = true;
+    }(std::move(task), finish);
+    return finish;
 }
 
 std::optional<double> seconds(double s) {
@@ -198,7 +212,7 @@ const std::vector<Row>& rows() {
                 static_assert(std::is_same_v<decltype(&RuntimeCalls::research),
                                              QCoro::Task<torvane::identity::ResearchConsent> (*)(
                                                  RuntimeClient&, const ResearchParameters&)>);
-                return started(RuntimeCalls::research(c, {.action = "set", .enabled = false}));
+                return started(RuntimeCalls::research(c, {.action = "set", .enabled = false, .revision = "2"}));
             }},
         Row{"research", nullptr, true, std::nullopt,
             [](RuntimeClient& c) { return started(RuntimeCalls::researchReread(c)); }},
@@ -245,7 +259,7 @@ TEST_F(RuntimeCallsTest, EveryMethodHasItsNameConstantRecordsAndTimeOut) {
     EXPECT_EQ(constants.size(), 94u);
 
     for (const auto& row : rows()) {
-        auto done = row.start(*client);
+        auto finish = row.start(*client);
         // The time-out is armed when the request is registered.
         const auto limit = timers->untilNext();
         EXPECT_EQ(limit.has_value(), row.timeout.has_value()) << row.name;
@@ -253,9 +267,13 @@ TEST_F(RuntimeCallsTest, EveryMethodHasItsNameConstantRecordsAndTimeOut) {
             EXPECT_DOUBLE_EQ(std::chrono::duration<double>(*limit).count(), *row.timeout)
                 << row.name;
         }
-        ASSERT_TRUE(spinUntil(done)) << row.name;
+        ASSERT_TRUE(spinUntil([&] { return finish->done; })) << row.name;
+        // What the stand-in host answers from memory reads as the method's result.
+        EXPECT_EQ(finish->unreadable, "") << row.name;
     }
 
+    while (client->events().tryNext()) {
+    }
     // What the host received, in order: each method's name and whether it carried parameters.
     auto journal = await(client->call<JSONValue>("test.journal"));
     ASSERT_FALSE(journal.error) << journal.errorText();
@@ -273,4 +291,45 @@ TEST_F(RuntimeCallsTest, EveryMethodHasItsNameConstantRecordsAndTimeOut) {
               JSONValue::object({{"code", "1234"}}));
     EXPECT_EQ(received.at(rows().size() - 1)->member("params"),
               JSONValue::object({{"action", "get"}, {"revision", ""}}));
+}
+
+TEST_F(RuntimeCallsTest, TheStandInHostKeepsWhatItIsToldAndTellsOfEachChange) {
+    auto sent = await(RuntimeCalls::chatSend(
+        *client, {.chatId = "chat_1", .clientMessageId = "M-1", .text = "Plan my trip"}));
+    ASSERT_FALSE(sent.error) << sent.errorText();
+    EXPECT_TRUE(sent.value->accepted);
+    auto updated = client->events().tryNext();
+    ASSERT_TRUE(updated && updated->get<RuntimeEvent::ChatUpdated>());
+    const auto& update = updated->get<RuntimeEvent::ChatUpdated>()->update;
+    ASSERT_EQ(update.chats.size(), 1u);
+    EXPECT_EQ(update.chats[0].messages.at(0).text, "Plan my trip");
+    ASSERT_TRUE(update.snapshot);
+    EXPECT_EQ(update.snapshot->chats.at(0).id, "chat_1");
+
+    auto chat = await(RuntimeCalls::chatGet(*client, {.chatId = "chat_1"}));
+    ASSERT_TRUE(chat.value && *chat.value);
+    EXPECT_EQ((*chat.value)->title, "Plan my trip");
+    auto found = await(RuntimeCalls::chatSearch(*client, {.query = "trip"}));
+    EXPECT_EQ(found.value, std::vector<std::string>{"chat_1"});
+    EXPECT_EQ(
+        await(RuntimeCalls::chatMarkRead(*client, {.chatId = "nope", .through = "m"})).errorText(),
+        "No chat with this id.");
+
+    auto recording = await(RuntimeCalls::recorderStart(*client));
+    ASSERT_TRUE(recording.value && *recording.value);
+    EXPECT_EQ((*recording.value)->state, RecorderState::recording);
+    while (auto e = client->events().tryNext()) {
+        if (const auto* r = e->get<RuntimeEvent::RecorderUpdated>()) {
+            EXPECT_EQ(r->snapshot.state, RecorderState::recording);
+        }
+    }
+    EXPECT_EQ(await(RuntimeCalls::recorderSnapshot(*client)).value->state,
+              RecorderState::recording);
+
+    auto excluded = await(RuntimeCalls::privacySetExcluded(
+        *client,
+        {.excluded = true, .kind = contracts::PrivacyEntryKind::website, .value = "bank.example"}));
+    ASSERT_FALSE(excluded.error) << excluded.errorText();
+    ASSERT_EQ(excluded.value->entries.size(), 1u);
+    EXPECT_TRUE(excluded.value->entries[0].excluded);
 }
