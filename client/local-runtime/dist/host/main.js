@@ -35,7 +35,8 @@
 // "test.environment" (result = the host's environment), "test.journal" (result =
 // {"received": [every message received]}), "test.release" (answers held requests, then itself),
 // "test.run" (runs params.actions for this request),
-// "bench.event" (an event line of params.bytes bytes, then the response).
+// "bench.event" (an event line of params.bytes bytes, then the response), "bench.events"
+// (params.count lines each carrying params.event, then the response).
 
 'use strict';
 
@@ -175,6 +176,11 @@ function handleRequest(request) {
     case 'bench.event':
       write(bigEventLine(request.params.bytes));
       return respond(request);
+    case 'bench.events': {
+      const line = JSON.stringify({ kind: 'event', event: request.params.event }) + '\n';
+      write(line.repeat(request.params.count));
+      return respond(request);
+    }
     default:
       return respond(request, answerFromMemory(request.method, request.params));
   }
