@@ -333,3 +333,80 @@ TEST_F(RuntimeCallsTest, TheStandInHostKeepsWhatItIsToldAndTellsOfEachChange) {
     ASSERT_EQ(excluded.value->entries.size(), 1u);
     EXPECT_TRUE(excluded.value->entries[0].excluded);
 }
+
+namespace {
+
+// The host answers each of these methods with success and no result at all.
+class BareAnswersTest : public RuntimeCallsTest {
+protected:
+    void SetUp() override {
+        app();
+        timers = std::make_shared<ManualTimerSource>();
+        client = std::make_unique<RuntimeClient>(timers);
+        RuntimeLaunchConfiguration c;
+        c.executableURL = "/usr/bin/env";
+        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
+        c.currentDirectoryURL = sourceDir;
+        c.environment = {
+            {"PATH", getenv("PATH")},
+            {"TORVANE_RUNTIME_SCENARIO",
+             (sourceDir / "tests/Torvane/runtime/fixtures/bare-answers.json").string()}};
+        client->start(c);
+    }
+};
+
+template <class T>
+bool absent(const Outcome<std::optional<T>>& outcome) {
+    return !outcome.error && outcome.value && !outcome.value->has_value();
+}
+
+template <class T>
+bool unreadable(const Outcome<T>& outcome) {
+    try {
+        if (outcome.error) {
+            std::rethrow_exception(outcome.error);
+        }
+    } catch (const torvane::contracts::DecodingError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(BareAnswersTest, NoResultIsNoRecordForOptionalResultsAndAFailureForRequiredOnes) {
+    auto& c = *client;
+    EXPECT_TRUE(absent(await(RuntimeCalls::chatGet(c, {}))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::chatActivity(c, {}))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::roruzGetPage(c, {}))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::phoneSnapshot(c))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::recorderStart(c))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::suggestionsGenerate(c))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::workspaceSync(c))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::vaultPairingStart(c))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::vaultRecoveryStatus(c))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::timeBackIdeas(c))));
+    EXPECT_TRUE(absent(await(RuntimeCalls::workspaceAuthorization(c))));
+
+    EXPECT_TRUE(unreadable(await(RuntimeCalls::chatSend(c, {}))));
+    EXPECT_TRUE(unreadable(await(RuntimeCalls::executionsExecute(c, {}))));
+    EXPECT_TRUE(unreadable(await(RuntimeCalls::phoneConfirm(c, {}))));
+    EXPECT_TRUE(unreadable(await(RuntimeCalls::recorderSnapshot(c))));
+    EXPECT_TRUE(unreadable(await(RuntimeCalls::suggestionsSnapshot(c))));
+    EXPECT_TRUE(unreadable(await(RuntimeCalls::privacySetExcluded(c, {}))));
+    EXPECT_TRUE(unreadable(await(RuntimeCalls::vaultRecoveryCreate(c))));
+    EXPECT_TRUE(unreadable(await(RuntimeCalls::versionsChoose(c, {}))));
+
+    EXPECT_FALSE(await(RuntimeCalls::chatMarkRead(c, {})).error);
+    EXPECT_FALSE(await(RuntimeCalls::chatSnapshot(c)).error);
+    EXPECT_FALSE(await(RuntimeCalls::analyticsTrack(c, {})).error);
+    EXPECT_FALSE(await(RuntimeCalls::meetingNotesMake(c, {})).error);
+    EXPECT_FALSE(await(RuntimeCalls::suggestionsRespond(c, {})).error);
+    EXPECT_FALSE(await(RuntimeCalls::suggestionsClose(c, {})).error);
+    EXPECT_FALSE(await(RuntimeCalls::suggestionsCloseJustInTime(c, {})).error);
+    EXPECT_FALSE(await(RuntimeCalls::sharesRevoke(c, {})).error);
+    EXPECT_FALSE(await(RuntimeCalls::vaultPairingJoin(c, "1234")).error);
+    // The link stays up after results that did not read.
+    EXPECT_TRUE(client->isRunning());
+}
