@@ -83,7 +83,8 @@ namespace torvane::runtime::RuntimeCalls {
 
 // Methods sent with a parameter record: X(call, name, parameters, result kind, result record,
 // time-out in seconds, 0 for none).
-#define TORVANE_RUNTIME_CALLS_WITH_PARAMETERS(X)                                                   \
+// Split in two so that their definitions build side by side.
+#define TORVANE_RUNTIME_CALLS_WITH_PARAMETERS_1(X)                                                 \
     X(analyticsTrack, "analytics.track", contracts::UIEventParameters, none, void, 0)              \
     X(appConfigure, "app.configure", contracts::RuntimeConfiguration, required,                    \
       RuntimeProtocolResponse, 0)                                                                  \
@@ -143,8 +144,9 @@ namespace torvane::runtime::RuntimeCalls {
     X(phoneConfirm, "phone.confirm", contracts::PhoneConfirmParameters, required,                  \
       contracts::PhoneSnapshot, 0)                                                                 \
     X(phoneCancel, "phone.cancel", NoParameters, required, contracts::PhoneSnapshot, 0)            \
-    X(phoneDisconnect, "phone.disconnect", NoParameters, required, contracts::PhoneSnapshot,       \
-      86400)                                                                                       \
+    X(phoneDisconnect, "phone.disconnect", NoParameters, required, contracts::PhoneSnapshot, 86400)
+
+#define TORVANE_RUNTIME_CALLS_WITH_PARAMETERS_2(X)                                                 \
     X(privacySetExcluded, "privacy.setExcluded", contracts::PrivacySetExcludedParameters,          \
       required, contracts::PrivacySnapshot, 0)                                                     \
     X(privacyRemoveEntry, "privacy.removeEntry", contracts::PrivacyRemoveEntryParameters,          \
@@ -188,6 +190,10 @@ namespace torvane::runtime::RuntimeCalls {
       contracts::WorkspaceConnectResult, 0)                                                        \
     X(workspaceAuthorizeWrite, "workspace.authorizeWrite",                                         \
       contracts::WorkspaceWriteGrantParameters, required, contracts::WorkspaceConnectResult, 0)
+
+#define TORVANE_RUNTIME_CALLS_WITH_PARAMETERS(X)                                                   \
+    TORVANE_RUNTIME_CALLS_WITH_PARAMETERS_1(X)                                                     \
+    TORVANE_RUNTIME_CALLS_WITH_PARAMETERS_2(X)
 
 #define TORVANE_RUNTIME_DECLARE_CALL_0(fn, name, kind, R, timeout)                                 \
     QCoro::Task<TORVANE_RUNTIME_RESULT_##kind(R)> fn(RuntimeClient& client);
