@@ -233,10 +233,8 @@ QCoro::Task<std::optional<JSONValue>> vaultRecoveryUse(RuntimeClient& client,
                                                        const std::string& code);
 
 // The fixed time-outs.
-inline constexpr RuntimeClient::Timeout dataApiCallTimeout{65};
 inline constexpr RuntimeClient::Timeout sessionClearTimeout{125};
 inline constexpr RuntimeClient::Timeout vaultPairingJoinTimeout{310};
-inline constexpr RuntimeClient::Timeout chatSharesTimeout{600};
 inline constexpr RuntimeClient::Timeout oneDay{86400};
 inline constexpr RuntimeClient::Timeout meetingAudioTimeout{60};
 inline constexpr RuntimeClient::Timeout meetingMissingAudioTimeout{10};
