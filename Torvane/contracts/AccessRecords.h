@@ -43,6 +43,8 @@ struct OperationPointAccessSnapshot {
     // Travels under the key "required"
     bool operationPointAccessSnapshotRequired = false;
 
+    // Whether the operation point needs access at all (the "required" flag).
+    bool requiresAccess() const { return operationPointAccessSnapshotRequired; }
     // Only access that is required and not granted calls for an access action.
     bool needsAccessAction() const { return operationPointAccessSnapshotRequired && !granted; }
 

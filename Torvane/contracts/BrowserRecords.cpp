@@ -7,6 +7,10 @@
 
 namespace torvane::contracts {
 
+std::string BrowserTaskActivity::viewID() const {
+    return id + ":" + createdAt + ":" + std::to_string(tab ? tab->id : -1);
+}
+
 TORVANE_DEFINE_RECORD(BrowserProfile)
 TORVANE_DEFINE_RECORD(BrowserConnectionSnapshot)
 TORVANE_DEFINE_RECORD(BrowserTab)

@@ -98,6 +98,10 @@ struct BrowserTaskActivity {
     std::optional<BrowserTab> tab{};
     std::string title;
 
+    // The key of the task's views: id, createdAt and the tab's id (-1 without a tab), joined
+    // by colons as they are.
+    std::string viewID() const;
+
     friend bool operator==(const BrowserTaskActivity&, const BrowserTaskActivity&);
 };
 TORVANE_DESCRIBE_RECORD(BrowserTaskActivity,

@@ -115,6 +115,16 @@ ChatActivity ChatActivity::merging(const ChatActivity& newer) const {
     return merged;
 }
 
+std::map<std::string, ChatActivity> merging(const std::map<std::string, ChatActivity>& held,
+                                            const std::map<std::string, ChatActivity>& newer) {
+    std::map<std::string, ChatActivity> result;
+    for (const auto& [key, activity] : newer) {
+        auto current = held.find(key);
+        result.emplace(key, current == held.end() ? activity : current->second.merging(activity));
+    }
+    return result;
+}
+
 std::optional<RevisionSnapshot> ChatSummary::suggestion() const {
     if (!suggestionUpdatedAt) {
         return std::nullopt;
@@ -170,11 +180,7 @@ ChatSnapshot ChatSnapshot::applying(const ChatPatch& patch) const {
     }
     result.status.failures = patch.status->failures;
     result.status.progress = patch.status->progress;
-    for (const auto& [chatId, activity] : patch.status->activity) {
-        auto held = status.activity.find(chatId);
-        result.status.activity.emplace(
-            chatId, held == status.activity.end() ? activity : held->second.merging(activity));
-    }
+    result.status.activity = merging(status.activity, patch.status->activity);
     return result;
 }
 

@@ -133,6 +133,11 @@ struct ChatActivity {
 };
 TORVANE_DESCRIBE_RECORD(ChatActivity, (clientMessageId, entries, status))
 
+// The activities of a chat (by client message id) after the runtime sent `newer`: exactly the
+// keys of `newer`, each activity merged into the held one of its key when there is one.
+std::map<std::string, ChatActivity> merging(const std::map<std::string, ChatActivity>& held,
+                                            const std::map<std::string, ChatActivity>& newer);
+
 // The status tables of the chats, each keyed by chat id.
 struct ChatStatus {
     std::map<std::string, ChatActivity> activity;

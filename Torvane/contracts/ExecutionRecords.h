@@ -44,6 +44,9 @@ struct EnumTable<OperationPoint> {
     };
 };
 
+// The name the user sees for an operation point ("Google Docs", "Local Files", "In-app", ...).
+std::string_view displayName(OperationPoint operationPoint);
+
 // Where a run request's action is to work: OperationPoint without "note".
 enum class ExecuteParametersOperationPoint {
     browserUse,

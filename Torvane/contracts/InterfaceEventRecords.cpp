@@ -4,6 +4,27 @@
 
 namespace torvane::contracts {
 
+UIEventParameters UIEventParameters::dockToggled(bool visible, DockToggleTrigger trigger) {
+    return {.event = Event::dockToggled, .trigger = trigger, .visible = visible};
+}
+
+UIEventParameters UIEventParameters::overlayDismissed(SuggestionSurface surface,
+                                                      OverlayDismissMethod method,
+                                                      std::optional<std::string> chatId) {
+    return {.event = Event::overlayDismissed,
+            .chatId = std::move(chatId),
+            .method = method,
+            .surface = surface};
+}
+
+UIEventParameters UIEventParameters::privacyViewed() {
+    return {.event = Event::privacyViewed};
+}
+
+UIEventParameters UIEventParameters::privacyActivityToggled(bool expanded) {
+    return {.event = Event::privacyActivityToggled, .expanded = expanded};
+}
+
 TORVANE_DEFINE_RECORD(UIEventParameters)
 TORVANE_DEFINE_RECORD(VersionFlags)
 

@@ -63,6 +63,14 @@ struct UIEventParameters {
     std::optional<OverlayDismissMethod> method{};
     std::optional<SuggestionSurface> surface{};
 
+    // The records of the interface events; every member not named stays absent.
+    static UIEventParameters dockToggled(bool visible, DockToggleTrigger trigger);
+    static UIEventParameters overlayDismissed(SuggestionSurface surface,
+                                              OverlayDismissMethod method,
+                                              std::optional<std::string> chatId);
+    static UIEventParameters privacyViewed();
+    static UIEventParameters privacyActivityToggled(bool expanded);
+
     friend bool operator==(const UIEventParameters&, const UIEventParameters&);
 };
 TORVANE_DESCRIBE_RECORD(UIEventParameters,

@@ -88,6 +88,9 @@ struct RoruzPage {
     std::string path;
     std::string title;
 
+    // A page is identified by its path.
+    const std::string& id() const { return path; }
+
     friend bool operator==(const RoruzPage&, const RoruzPage&);
 };
 TORVANE_DESCRIBE_RECORD(RoruzPage, (category, confidence, lastUpdated, markdown, path, title))

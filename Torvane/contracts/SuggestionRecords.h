@@ -96,6 +96,11 @@ struct Suggestion {
     std::string title;
     std::string updatedAt;
 
+    // A note that is being shown now.
+    bool isDeliveredNote() const {
+        return state.kind == SuggestionKind::note && state.phase == SuggestionPhase::shown;
+    }
+
     friend bool operator==(const Suggestion&, const Suggestion&);
 };
 TORVANE_DESCRIBE_RECORD(Suggestion, (createdAt, feedback, groundedAt, grounding, id, message,

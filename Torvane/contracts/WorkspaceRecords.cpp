@@ -4,6 +4,18 @@
 
 namespace torvane::contracts {
 
+std::string_view title(WorkspaceObserver observer) {
+    switch (observer) {
+    case WorkspaceObserver::calendar:
+        return "Calendar";
+    case WorkspaceObserver::drive:
+        return "Drive & Docs";
+    case WorkspaceObserver::gmail:
+        return "Gmail";
+    }
+    return {};
+}
+
 TORVANE_DEFINE_RECORD(WorkspaceObserverStatus)
 TORVANE_DEFINE_RECORD(WorkspaceSnapshot)
 TORVANE_DEFINE_RECORD(WorkspaceConnectResult)

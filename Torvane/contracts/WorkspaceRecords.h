@@ -23,6 +23,10 @@ struct EnumTable<WorkspaceObserver> {
     };
 };
 
+// The name the user sees for a Workspace source ("Calendar", "Drive & Docs", "Gmail"). Every
+// source, in order, is enumValues<WorkspaceObserver>().
+std::string_view title(WorkspaceObserver observer);
+
 // A write permission for a Workspace service.
 enum class WorkspaceWriteGrant { calendar, driveSuite, gmail };
 template <>

@@ -42,6 +42,24 @@ RuntimeClientError::RuntimeClientError(Case c, std::optional<std::int32_t> statu
     , status_(status)
     , text_(caseText(c, status)) {}
 
+std::string RuntimeClientError::errorTypeName() const {
+    switch (case_) {
+    case Case::processExited:
+        return "processExited(" + std::to_string(status_.value_or(0)) + ")";
+    case Case::notRunning:
+        return "notRunning";
+    case Case::invalidMessage:
+        return "invalidMessage";
+    case Case::platformUnavailable:
+        return "platformUnavailable";
+    case Case::requestTimedOut:
+        return "requestTimedOut";
+    case Case::requestInvalidated:
+        return "requestInvalidated";
+    }
+    return "RuntimeClientError";
+}
+
 RuntimeClientError RuntimeClientError::processExited(std::int32_t status) {
     return RuntimeClientError(Case::processExited, status);
 }

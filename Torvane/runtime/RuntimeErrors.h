@@ -37,6 +37,9 @@ public:
     // The exit status of processExited.
     std::optional<std::int32_t> status() const { return status_; }
     const char* what() const noexcept override { return text_.c_str(); }
+    // The case's name for analytics, with the exit status of processExited:
+    // "processExited(15)", "requestTimedOut", ...
+    std::string errorTypeName() const;
 
 private:
     explicit RuntimeClientError(Case c, std::optional<std::int32_t> status = std::nullopt);

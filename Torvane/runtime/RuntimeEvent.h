@@ -1,27 +1,126 @@
 #pragma once
-// An event pushed by the runtime host.
+// An event pushed by the runtime host, in its typed form.
 
-#include "JSONValue.h"
+#include "RecorderRecords.h"
+#include "Torvane/contracts/BrowserRecords.h"
+#include "Torvane/contracts/ChatListRecords.h"
+#include "Torvane/contracts/ExecutionRecords.h"
+#include "Torvane/contracts/HomeFolderRecords.h"
+#include "Torvane/contracts/InterfaceEventRecords.h"
+#include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/contracts/KnowledgeRecords.h"
+#include "Torvane/contracts/MeetingRecords.h"
+#include "Torvane/contracts/PhoneRecords.h"
+#include "Torvane/contracts/PrivacyRecords.h"
+#include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/contracts/SyncedFolderRecords.h"
+#include "Torvane/contracts/WorkspaceRecords.h"
 
-#include <array>
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <variant>
 
 namespace torvane::runtime {
 
-// One event object of an "event" line: its "type" names the event, its payload members stand
-// beside "type". Decoding checks the name against the events the app knows; the payload is kept
-// as the untyped event object until each event's own record decodes it here.
-struct RuntimeEvent {
-    std::string type;
-    JSONValue object; // the whole event object, "type" included
+// One event object of an "event" line: its "type" names one of twenty events and its payload
+// members stand beside "type". An event is only ever decoded; it owns its payload.
+class RuntimeEvent {
+public:
+    // "versions.changed": the version the runtime runs changed. Its flags are read leniently:
+    // flags that do not read are absent.
+    struct VersionsChanged {
+        std::optional<std::string> version;
+        std::optional<std::string> source;
+        std::optional<std::string> arm;
+        std::optional<contracts::VersionFlags> flags;
+        std::int64_t revision = 0;
+    };
+    struct BrowserUpdated { // "browser.updated"
+        contracts::BrowserSnapshot snapshot;
+    };
+    struct BrowserPage { // "browser.page"
+        contracts::BrowserPageEvent event;
+    };
+    struct SuggestionsUpdated { // "suggestions.updated"
+        contracts::SuggestionsSnapshot snapshot;
+    };
+    struct SuggestionShown { // "suggestion.shown"
+        contracts::Suggestion suggestion;
+    };
+    struct FirstSuggestionCheckpoint { // "firstSuggestion.checkpoint"
+        std::int64_t checkpoint = 0;
+    };
+    struct ExecutionsUpdated { // "executions.updated"
+        contracts::ExecutionsSnapshot snapshot;
+    };
+    struct RoruzUpdated { // "roruz.updated"
+        contracts::RoruzSnapshot snapshot;
+    };
+    struct RecorderUpdated { // "recorder.updated"
+        RecorderSnapshot snapshot;
+    };
+    struct PrivacyUpdated { // "privacy.updated"
+        contracts::PrivacySnapshot snapshot;
+    };
+    struct SyncedFoldersUpdated { // "syncedFolders.updated"
+        contracts::SyncedFoldersSnapshot snapshot;
+    };
+    struct ChatUpdated { // "chat.updated"
+        contracts::ChatUpdate update;
+    };
+    struct WorkspaceUpdated { // "workspace.updated"
+        contracts::WorkspaceSnapshot snapshot;
+    };
+    struct RuntimeUpdateRequired { // "runtime.updateRequired"
+        std::optional<std::string> message;
+    };
+    struct RuntimeConnection { // "runtime.connection"
+        bool connected = false;
+        std::optional<std::string> error;
+        std::optional<std::string> status;
+    };
+    struct MeetingUpdated { // "meeting.updated"
+        contracts::MeetingUpdate update;
+    };
+    struct MeetingsUpdated { // "meetings.updated"
+        contracts::MeetingsSnapshot snapshot;
+    };
+    struct PhoneUpdated { // "phone.updated"
+        contracts::PhoneSnapshot snapshot;
+    };
+    struct HomeFoldersUpdated { // "homeFolders.updated"
+        contracts::HomeFoldersSnapshot snapshot;
+    };
+    struct AgentActing { // "agent.acting"
+        bool acting = false;
+    };
 
-    // The twenty event names, matched exactly.
-    static const std::array<std::string_view, 20>& eventTypes();
+    using Payload =
+        std::variant<VersionsChanged, BrowserUpdated, BrowserPage, SuggestionsUpdated,
+                     SuggestionShown, FirstSuggestionCheckpoint, ExecutionsUpdated, RoruzUpdated,
+                     RecorderUpdated, PrivacyUpdated, SyncedFoldersUpdated, ChatUpdated,
+                     WorkspaceUpdated, RuntimeUpdateRequired, RuntimeConnection, MeetingUpdated,
+                     MeetingsUpdated, PhoneUpdated, HomeFoldersUpdated, AgentActing>;
 
-    // Fails with contracts::DecodingError when the value is not an object, has no string
-    // "type", or names an event the app does not know.
+    // The event and its payload; consumers select on the alternative.
+    const Payload& payload() const { return payload_; }
+    template <class E>
+    const E* get() const {
+        return std::get_if<E>(&payload_);
+    }
+
+    // Reads one event object. Fails with contracts::DecodingError when the value is not an
+    // object, when "type" is missing or names no event the app knows (exactly, letter case
+    // included), or when a payload member of that event is missing or does not read.
     static RuntimeEvent decode(boost::json::value&& value, contracts::CodingPath& path);
+
+private:
+    explicit RuntimeEvent(Payload payload)
+        : payload_(std::move(payload)) {}
+
+    Payload payload_;
 };
 
 } // namespace torvane::runtime

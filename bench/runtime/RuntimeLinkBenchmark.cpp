@@ -3,6 +3,7 @@
 
 #include "Torvane/runtime/NetworkMonitor.h"
 #include "Torvane/runtime/RuntimeClient.h"
+#include "Torvane/runtime/RuntimeProtocol.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -239,6 +241,59 @@ void BM_PipeEchoLargeLine(benchmark::State& state) {
 BENCHMARK(BM_PipeEchoLargeLine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
+
+// One representative line of each of the twenty events (the test fixture), in event order.
+const std::vector<std::string>& eventLines() {
+    static const std::vector<std::string> lines = [] {
+        std::ifstream in(std::string(TORVANE_SOURCE_DIR) +
+                         "/tests/Torvane/runtime/fixtures/event-lines.jsonl");
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) {
+            out.push_back(line);
+        }
+        if (out.size() != 20) {
+            throw std::runtime_error("the event fixture holds twenty lines");
+        }
+        return out;
+    }();
+    return lines;
+}
+
+void BM_DecodeEvent(benchmark::State& state) {
+    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+    const auto type = boost::json::parse(line).at("event").at("type").as_string();
+    state.SetLabel(std::string(type.data(), type.size()));
+    for (auto _ : state) {
+        auto message = IncomingMessage::decodeLine(line);
+        benchmark::DoNotOptimize(message);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_DecodeEvent)->DenseRange(0, 19);
+
+// A burst of "chat.updated" events through the reader of a real link, in events per second.
+void BM_ChatUpdatedBurst(benchmark::State& state) {
+    constexpr std::int64_t burst = 10'000;
+    RuntimeClient client;
+    client.start(standIn());
+    const auto event = JSONValue::parse(eventLines().at(11)).member("event").value();
+    const auto params = JSONValue::object({{"count", burst}, {"event", event}});
+    for (auto _ : state) {
+        QCoro::waitFor(client.call("bench.events", params));
+        std::int64_t seen = 0;
+        while (seen < burst) {
+            if (client.events().tryNext()) {
+                ++seen;
+            } else {
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+    state.counters["events_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * burst), benchmark::Counter::kIsRate);
+    QCoro::waitFor(client.stop());
+}
+BENCHMARK(BM_ChatUpdatedBurst)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "Torvane/contracts/MeetingRecords.h"
 #include "Torvane/contracts/PrivacyRecords.h"
 #include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/contracts/WorkspaceRecords.h"
 
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
@@ -355,6 +356,96 @@ TEST(InterfaceEventRecords, VersionFlagsReadLenientlyAndBecomeAnalyticsPropertie
 
     EXPECT_EQ(analyticsProperties(VersionFlags{JustInTimeShows::list}),
               (std::map<std::string, std::string>{{"flag_justInTimeShows", "list"}}));
+}
+
+TEST(ChatListRecords, ActivitiesOfAChatTakeExactlyTheNewerKeys) {
+    const std::map<std::string, ChatActivity> held = {
+        {"a",
+         {.clientMessageId = "a",
+          .entries = {step("1", "one")},
+          .status = BrowserTaskStatus::running}},
+        {"gone", {.clientMessageId = "gone", .entries = {}, .status = BrowserTaskStatus::running}},
+    };
+    const std::map<std::string, ChatActivity> newer = {
+        {"a", {.clientMessageId = "a", .entries = {}, .status = BrowserTaskStatus::completed}},
+        {"new",
+         {.clientMessageId = "new",
+          .entries = {step("9", "nine")},
+          .status = BrowserTaskStatus::running}},
+    };
+    const auto merged = merging(held, newer);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged.at("a").entries, held.at("a").entries);
+    EXPECT_EQ(merged.at("a").status, BrowserTaskStatus::completed);
+    EXPECT_EQ(merged.at("new"), newer.at("new"));
+}
+
+TEST(RecordConveniences, NamesKeysAndFlags) {
+    BrowserTaskActivity task{.createdAt = "2026-01-01T00:00:00Z", .id = "t:1"};
+    EXPECT_EQ(task.viewID(), "t:1:2026-01-01T00:00:00Z:-1");
+    task.tab = BrowserTab{.id = 42};
+    EXPECT_EQ(task.viewID(), "t:1:2026-01-01T00:00:00Z:42");
+
+    const std::pair<OperationPoint, const char*> names[] = {
+        {OperationPoint::browserUse, "Browser"},
+        {OperationPoint::computerUse, "Computer"},
+        {OperationPoint::gmail, "Gmail"},
+        {OperationPoint::googleCalendar, "Google Calendar"},
+        {OperationPoint::googleDocs, "Google Docs"},
+        {OperationPoint::googleDrive, "Google Drive"},
+        {OperationPoint::googleSheets, "Google Sheets"},
+        {OperationPoint::googleSlides, "Google Slides"},
+        {OperationPoint::localFilesystem, "Local Files"},
+        {OperationPoint::note, "Note"},
+        {OperationPoint::torvane, "In-app"},
+    };
+    ASSERT_EQ(std::size(names), enumValues<OperationPoint>().size());
+    for (const auto& [point, name] : names) {
+        EXPECT_EQ(displayName(point), name);
+    }
+
+    EXPECT_EQ(enumValues<WorkspaceObserver>(),
+              (std::vector{WorkspaceObserver::calendar, WorkspaceObserver::drive,
+                           WorkspaceObserver::gmail}));
+    EXPECT_EQ(title(WorkspaceObserver::drive), "Drive & Docs");
+    EXPECT_EQ(title(WorkspaceObserver::calendar), "Calendar");
+
+    Suggestion note;
+    note.state.kind = SuggestionKind::note;
+    note.state.phase = SuggestionPhase::shown;
+    EXPECT_TRUE(note.isDeliveredNote());
+    note.state.phase = SuggestionPhase::accepted;
+    EXPECT_FALSE(note.isDeliveredNote());
+    note.state = {.kind = SuggestionKind::offer, .phase = SuggestionPhase::shown};
+    EXPECT_FALSE(note.isDeliveredNote());
+
+    OperationPointAccessSnapshot access;
+    access.granted = true;
+    access.operationPointAccessSnapshotRequired = true;
+    EXPECT_TRUE(access.requiresAccess());
+
+    RoruzPage page;
+    page.path = "people/ana.md";
+    EXPECT_EQ(page.id(), "people/ana.md");
+}
+
+TEST(InterfaceEventRecords, EventFactoriesWriteOnlyTheirMembers) {
+    const std::pair<UIEventParameters, const char*> cases[] = {
+        {UIEventParameters::dockToggled(true, DockToggleTrigger::menuBar),
+         R"({"event":"dock_toggled","trigger":"menu_bar","visible":true})"},
+        {UIEventParameters::overlayDismissed(SuggestionSurface::dock, OverlayDismissMethod::escape,
+                                             std::nullopt),
+         R"({"event":"overlay_dismissed","method":"escape","surface":"dock"})"},
+        {UIEventParameters::overlayDismissed(SuggestionSurface::home, OverlayDismissMethod::timeout,
+                                             "chat_1"),
+         R"({"event":"overlay_dismissed","chatId":"chat_1","method":"timeout","surface":"home"})"},
+        {UIEventParameters::privacyViewed(), R"({"event":"privacy_viewed"})"},
+        {UIEventParameters::privacyActivityToggled(false),
+         R"({"event":"privacy_activity_toggled","expanded":false})"},
+    };
+    for (const auto& [parameters, json] : cases) {
+        EXPECT_EQ(encode(parameters), boost::json::parse(json)) << json;
+    }
 }
 
 } // namespace

@@ -261,15 +261,18 @@ TEST_F(RuntimeClientTest, DeliversEventsInOrderAndIgnoresIncompleteMessages) {
     auto out = run(R"([
         {"event":{"type":"agent.acting","acting":true}},
         {"line":{"kind":"event"}},
-        {"event":{"type":"browser.page","event":{"kind":"x"}}},
+        {"event":{"type":"recorder.updated","snapshot":{"state":"stopped"}}},
         {"respond":{}}])");
     ASSERT_FALSE(out.error) << out.errorText();
-    std::vector<std::string> types;
+    std::vector<std::size_t> kinds;
     while (auto e = client->events().tryNext()) {
-        types.push_back(e->type);
+        kinds.push_back(e->payload().index());
     }
-    EXPECT_EQ(types, (std::vector<std::string>{"runtime.connection", "agent.acting", "agent.acting",
-                                               "browser.page"}));
+    using Payload = RuntimeEvent::Payload;
+    EXPECT_EQ(kinds, (std::vector<std::size_t>{Payload(RuntimeEvent::RuntimeConnection{}).index(),
+                                               Payload(RuntimeEvent::AgentActing{}).index(),
+                                               Payload(RuntimeEvent::AgentActing{}).index(),
+                                               Payload(RuntimeEvent::RecorderUpdated{}).index()}));
     // The platform requests without an id or a method were not answered.
     auto seen = received();
     for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -281,10 +284,11 @@ TEST_F(RuntimeClientTest, DeliversEventsInOrderAndIgnoresIncompleteMessages) {
         co_return co_await c.events().next();
     }(*client));
     EXPECT_FALSE(next->done);
-    run(R"([{"event":{"type":"phone.updated","snapshot":{}}},{"respond":{}}])");
+    run(R"([{"event":{"type":"recorder.updated","snapshot":{"state":"paused"}}},{"respond":{}}])");
     ASSERT_TRUE(spinUntil([&] { return next->done; }));
-    EXPECT_EQ(next->value->type, "phone.updated");
-    EXPECT_EQ(next->value->object.member("snapshot"), JSONValue::object({}));
+    ASSERT_TRUE(next->value->get<RuntimeEvent::RecorderUpdated>());
+    EXPECT_EQ(next->value->get<RuntimeEvent::RecorderUpdated>()->snapshot.state,
+              RecorderState::paused);
 }
 
 TEST_F(RuntimeClientTest, EveryEndingOfTheOutputEndsTheLink) {
@@ -566,4 +570,54 @@ TEST_F(RuntimeClientTest, CallsRunInsideTheAnalyticsWrapper) {
               "E");
     EXPECT_FALSE(await(client->call("test.echo", 5s)).error);
     EXPECT_EQ(wrapped, (std::vector<std::string>{"test.echo", "test.run", "test.echo"}));
+}
+
+TEST_F(RuntimeClientTest, DecodesTheTwentyEventsFromTheHostsOutput) {
+    std::ifstream in(sourceDir / "tests/Torvane/runtime/fixtures/event-lines.jsonl");
+    const std::string lines(std::istreambuf_iterator<char>(in), {});
+    client->start(launch());
+    auto out = await(client->call<JSONValue>(
+        "test.run",
+        JSONValue::object({{"actions", JSONValue::array({
+                                           JSONValue::object({{"raw", lines}}),
+                                           JSONValue::object({{"respond", JSONValue::object({})}}),
+                                       })}})));
+    ASSERT_FALSE(out.error) << out.errorText();
+    std::vector<RuntimeEvent> events;
+    while (auto e = client->events().tryNext()) {
+        events.push_back(std::move(*e));
+    }
+    // One event of each kind, in the order of the alternatives.
+    ASSERT_EQ(events.size(), 20u);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].payload().index(), i);
+    }
+    const auto* versions = events[0].get<RuntimeEvent::VersionsChanged>();
+    ASSERT_TRUE(versions);
+    EXPECT_EQ(versions->version, "v7");
+    EXPECT_EQ(versions->arm, "b");
+    ASSERT_TRUE(versions->flags);
+    EXPECT_EQ(versions->flags->justInTimeShows, torvane::contracts::JustInTimeShows::window);
+    EXPECT_EQ(versions->revision, 12);
+    EXPECT_FALSE(events[2].get<RuntimeEvent::BrowserPage>()->event.id.empty());
+    EXPECT_EQ(events[5].get<RuntimeEvent::FirstSuggestionCheckpoint>()->checkpoint, 3);
+    EXPECT_EQ(events[8].get<RuntimeEvent::RecorderUpdated>()->snapshot.state,
+              RecorderState::recording);
+    EXPECT_EQ(events[13].get<RuntimeEvent::RuntimeUpdateRequired>()->message,
+              "Update Torvane to keep going.");
+    const auto* connection = events[14].get<RuntimeEvent::RuntimeConnection>();
+    EXPECT_FALSE(connection->connected);
+    EXPECT_EQ(connection->error, "offline");
+    EXPECT_EQ(connection->status, "retrying");
+    EXPECT_TRUE(events[19].get<RuntimeEvent::AgentActing>()->acting);
+}
+
+TEST_F(RuntimeClientTest, AnEventWhosePayloadDoesNotReadEndsTheLink) {
+    client->start(launch());
+    auto pending = watch(client->call("test.run", actions(R"([{"hold":true}])")));
+    auto out = run(R"([{"event":{"type":"suggestions.updated","snapshot":null}}])");
+    EXPECT_EQ(out.errorText(), "The local runtime sent an invalid message.");
+    ASSERT_TRUE(spinUntil([&] { return pending->done; }));
+    EXPECT_EQ(pending->errorText(), "The local runtime sent an invalid message.");
+    EXPECT_FALSE(client->events().tryNext());
 }

@@ -87,9 +87,8 @@ TEST(RuntimeProtocol, ReadsEventsByName) {
     auto m = IncomingMessage::decodeLine(
         R"({"kind":"event","event":{"type":"agent.acting","acting":true}})");
     ASSERT_TRUE(m.event);
-    EXPECT_EQ(m.event->type, "agent.acting");
-    EXPECT_EQ(m.event->object.member("acting"), JSONValue(true));
-    EXPECT_EQ(RuntimeEvent::eventTypes().size(), 20u);
+    ASSERT_TRUE(m.event->get<RuntimeEvent::AgentActing>());
+    EXPECT_TRUE(m.event->get<RuntimeEvent::AgentActing>()->acting);
     // No event member: decodes, and the dispatch ignores it.
     EXPECT_FALSE(IncomingMessage::decodeLine(R"({"kind":"event","event":null})").event);
 }
@@ -108,6 +107,10 @@ TEST(RuntimeProtocol, ErrorTexts) {
                  "The local runtime did not respond in time.");
     EXPECT_STREQ(RuntimeClientError::requestInvalidated().what(),
                  "The local runtime request is no longer active.");
+
+    EXPECT_EQ(RuntimeClientError::processExited(15).errorTypeName(), "processExited(15)");
+    EXPECT_EQ(RuntimeClientError::requestTimedOut().errorTypeName(), "requestTimedOut");
+    EXPECT_EQ(RuntimeClientError::requestInvalidated().errorTypeName(), "requestInvalidated");
 
     struct Case {
         std::optional<std::string> error;

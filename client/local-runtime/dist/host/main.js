@@ -1,9 +1,11 @@
 #!/usr/bin/env node
 // Stand-in for the local runtime host.
 //
-// Speaks the runtime protocol on standard input and output: one JSON object a line. Without a
-// scenario it answers every request with success ("app.configure" with protocol version 1). A
-// scenario, a JSON file named by TORVANE_RUNTIME_SCENARIO, scripts what it does instead:
+// Speaks the runtime protocol on standard input and output: one JSON object a line. It answers
+// the runtime methods from memory (memory.js: chats, executions, folders, suggestions and the
+// rest, empty at each start) and pushes the events that follow each change; any other method is
+// answered with success and no result. A scenario, a JSON file named by
+// TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
 //
 //   {
 //     "start":              [actions],   run once at start
@@ -33,11 +35,13 @@
 // "test.environment" (result = the host's environment), "test.journal" (result =
 // {"received": [every message received]}), "test.release" (answers held requests, then itself),
 // "test.run" (runs params.actions for this request),
-// "bench.event" (an event line of params.bytes bytes, then the response).
+// "bench.event" (an event line of params.bytes bytes, then the response), "bench.events"
+// (params.count lines each carrying params.event, then the response).
 
 'use strict';
 
 const fs = require('fs');
+const { createMemory } = require('./memory');
 
 const scenarioPath = process.env.TORVANE_RUNTIME_SCENARIO;
 const journalPath = process.env.TORVANE_RUNTIME_JOURNAL;
@@ -89,6 +93,8 @@ function substitute(value, request) {
 function respond(request, fields) {
   writeLine(Object.assign({ kind: 'response', id: request.id, ok: true }, fields || {}));
 }
+
+const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }));
 
 const bigEvents = new Map();
 function bigEventLine(bytes) {
@@ -153,8 +159,6 @@ function handleRequest(request) {
     return run(scripted, request);
   }
   switch (request.method) {
-    case 'app.configure':
-      return respond(request, { result: { protocolVersion: 1 } });
     case 'test.echo':
       return respond(request, { result: request.params === undefined ? null : request.params });
     case 'test.journal':
@@ -172,8 +176,13 @@ function handleRequest(request) {
     case 'bench.event':
       write(bigEventLine(request.params.bytes));
       return respond(request);
-    default:
+    case 'bench.events': {
+      const line = JSON.stringify({ kind: 'event', event: request.params.event }) + '\n';
+      write(line.repeat(request.params.count));
       return respond(request);
+    }
+    default:
+      return respond(request, answerFromMemory(request.method, request.params));
   }
 }
 

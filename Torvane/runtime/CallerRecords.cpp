@@ -1,0 +1,47 @@
+#include "CallerRecords.h"
+
+#include "RuntimeRecordCoding.h"
+
+namespace torvane::runtime {
+BOOST_DESCRIBE_STRUCT(DataAPICall, (), (path, token, deviceId, body))
+BOOST_DESCRIBE_STRUCT(DataAPIReply, (), (status, contentType, server, body))
+namespace HomeOrganization {
+BOOST_DESCRIBE_STRUCT(ActParameters, (), (actions))
+}
+BOOST_DESCRIBE_STRUCT(NoParameters, (), ())
+BOOST_DESCRIBE_STRUCT(ResearchParameters, (), (action, enabled, revision))
+BOOST_DESCRIBE_STRUCT(DevicePairing, (), (code, expiresAt, done, expired, error))
+BOOST_DESCRIBE_STRUCT(Preparation, (), (pairingRequired))
+BOOST_DESCRIBE_STRUCT(Status, (), (set))
+BOOST_DESCRIBE_STRUCT(Created, (), (code))
+BOOST_DESCRIBE_STRUCT(Recovered, (), (contributed))
+BOOST_DESCRIBE_STRUCT(WorkspaceAuthorization, (), (pending, error))
+BOOST_DESCRIBE_STRUCT(VersionsStatusAssigned, (), (version, syncedAt))
+BOOST_DESCRIBE_STRUCT(VersionsStatus, (), (version, source, arm, revision, flags, assigned))
+BOOST_DESCRIBE_STRUCT(VersionCheckResult, (), (problems))
+BOOST_DESCRIBE_STRUCT(VersionSaveParameters, (), (name, version))
+BOOST_DESCRIBE_STRUCT(VersionChoiceParameters, (), (version, stopWork))
+BOOST_DESCRIBE_STRUCT(VersionDeleteParameters, (), (name))
+BOOST_DESCRIBE_STRUCT(SignOutParameters, (), (signOut))
+BOOST_DESCRIBE_STRUCT(CodeParameters, (), (code))
+} // namespace torvane::runtime
+
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::DataAPICall)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::DataAPIReply)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::HomeOrganization::ActParameters)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::NoParameters)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::ResearchParameters)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::DevicePairing)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::Preparation)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::Status)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::Created)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::Recovered)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::WorkspaceAuthorization)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionsStatusAssigned)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionsStatus)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionCheckResult)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionSaveParameters)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionChoiceParameters)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionDeleteParameters)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::SignOutParameters)
+TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::CodeParameters)

@@ -1,0 +1,8 @@
+#include "RuntimeCallDefinition.h"
+#include "RuntimeCalls.h"
+
+namespace torvane::runtime::RuntimeCalls {
+
+TORVANE_RUNTIME_CALLS_WITH_PARAMETERS_2(TORVANE_RUNTIME_DEFINE_CALL_1)
+
+} // namespace torvane::runtime::RuntimeCalls
