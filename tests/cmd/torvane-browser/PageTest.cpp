@@ -304,6 +304,20 @@ TEST_F(RealBrowser, McpToolsShareTheCurrentTab) {
     const auto plan = call("run_action_plan", R"({"script":"page-info"})");
     EXPECT_EQ(plan.at("isError"), json::value(false));
     EXPECT_EQ(plan.at("structuredContent").at("currentTabId"), json::value(current));
+    // The plan's output keeps the member order of its records, in the text item as in the
+    // structured content.
+    const auto raw = server.handleLine(
+        R"({"jsonrpc":"2.0","id":0,"method":"tools/call","params":{"name":"run_action_plan",)"
+        R"("arguments":{"script":"page-info"}}})");
+    const std::string tab = std::to_string(current);
+    const std::string head =
+        R"({"steps":[{"line":1,"action":"page-info","tabId":)" + tab + R"(,"response":{)";
+    EXPECT_NE(raw.at(0).find(R"(,"isError":false,"structuredContent":)" + head), std::string::npos)
+        << raw.at(0);
+    EXPECT_TRUE(raw.at(0).ends_with(R"(],"currentTabId":)" + tab + "}}}")) << raw.at(0);
+    const std::string planText(
+        wire::parseJson(raw.at(0)).at("result").at("content").at(0).at("text").as_string());
+    EXPECT_TRUE(planText.starts_with(head)) << planText;
 }
 
 TEST_F(RealBrowser, UploadsThroughInputsChoosersAndDrops) {
