@@ -387,14 +387,14 @@ TEST_F(RealBrowser, ElementThatOpensNoChooserTimesOut) {
     navigate("file://" + fixture("upload.html"));
     TempDir files;
     HomeWrite(files.path + "/a.txt", "x");
-    runner_.options.timeout = std::chrono::milliseconds(300);
+    // Long enough for every page call of a slow machine, short enough to keep the test quick.
+    runner_.options.timeout = std::chrono::milliseconds(1500);
     try {
         uploadFiles(runner_, tab_, "#inert", {files.path + "/a.txt"}, false);
         FAIL();
     } catch (const wire::Error& e) {
-        EXPECT_EQ(
-            std::string(e.what()),
-            "clicking the element did not open a file chooser within 300ms; select the <input "
-            "type=\"file\"> instead, or drop the files on a drag-and-drop zone");
+        EXPECT_EQ(std::string(e.what()),
+                  "clicking the element did not open a file chooser within 1.5s; select the <input "
+                  "type=\"file\"> instead, or drop the files on a drag-and-drop zone");
     }
 }
