@@ -15,6 +15,7 @@
 #include <regex>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 
 using namespace torvane;
@@ -152,33 +153,45 @@ private:
     std::thread thread_;
 };
 
-// Waits (on inotify events, with a safety time-out) until the record file of the socket folder
-// names a host whose extension has the given id.
+// True when the host on `socket` serves the extension with the given id.
+bool hostServes(const std::string& socket, const std::string& extensionID) {
+    try {
+        auto conn = wire::Conn::dial(socket, std::chrono::seconds(2));
+        conn->setDeadline(wire::Clock::now() + std::chrono::seconds(5));
+        conn->writeJSON(json::object{{"jsonrpc", "2.0"},
+                                     {"id", "probe"},
+                                     {"method", "getInfo"},
+                                     {"params", json::object{}}});
+        for (;;) {
+            const auto reply = wire::parseJsonObject(conn->readFrame());
+            if (reply.contains("id") && reply.at("id") == json::value("probe")) {
+                return wire::textMember(reply.at("result").at("metadata"), "extensionId") ==
+                       extensionID;
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Waits (on inotify events, with a safety time-out) until a socket of the folder belongs to a
+// host whose extension has the given id. Every socket is asked rather than only the one the
+// record names: other hosts of the same user (another run of this test, say) share the folder
+// and may rewrite the record at any moment.
 std::string waitForHost(const std::string& folder, const std::string& extensionID) {
     const int in = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(in, folder.c_str(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string found;
     while (found.empty() && std::chrono::steady_clock::now() < deadline) {
-        try {
-            const auto record = host::readActiveSocketRecord(folder);
-            auto conn = wire::Conn::dial(record.socketPath, std::chrono::seconds(2));
-            conn->setDeadline(wire::Clock::now() + std::chrono::seconds(5));
-            conn->writeJSON(json::object{{"jsonrpc", "2.0"},
-                                         {"id", "probe"},
-                                         {"method", "getInfo"},
-                                         {"params", json::object{}}});
-            for (;;) {
-                const auto reply = wire::parseJsonObject(conn->readFrame());
-                if (reply.contains("id") && reply.at("id") == json::value("probe")) {
-                    if (wire::textMember(reply.at("result").at("metadata"), "extensionId") ==
-                        extensionID) {
-                        found = record.socketPath;
-                    }
-                    break;
-                }
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string path = entry.path().string();
+            if (entry.path().extension() == ".sock" && host::isSocketFile(path) &&
+                hostServes(path, extensionID)) {
+                found = path;
+                break;
             }
-        } catch (const std::exception&) {
         }
         if (found.empty()) {
             pollfd p{in, POLLIN, 0};
@@ -226,7 +239,11 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
 
     // The folder the browser-started host uses; made here so it can be watched.
     const std::string folder = host::kDefaultSocketDir;
-    host::ensurePrivateFolder(folder);
+    try {
+        host::ensurePrivateFolder(folder);
+    } catch (const wire::Error& e) {
+        GTEST_SKIP() << "the shared socket folder cannot be used here: " << e.what();
+    }
 
     std::string page;
     {
@@ -247,7 +264,16 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
         Child& c;
         std::thread& t;
         ~Stop() {
+            // A browser that does not end on request within a generous time is killed.
             ::kill(c.pid(), SIGTERM);
+            const int exited = static_cast<int>(::syscall(SYS_pidfd_open, c.pid(), 0));
+            if (exited >= 0) {
+                pollfd p{exited, POLLIN, 0};
+                if (::poll(&p, 1, 30000) == 0) {
+                    ::kill(c.pid(), SIGKILL);
+                }
+                ::close(exited);
+            }
             c.wait();
             t.join();
         }
