@@ -283,14 +283,14 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
     ASSERT_FALSE(socket.empty()) << "the browser did not start the native host";
 
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/form.html";
-    auto opened = run({"open-tab", "--socket", socket, "--url", url});
+    auto opened = run({"open-tab", "--socket", socket, "--timeout", "30s", "--url", url});
     ASSERT_EQ(opened.status, 0) << opened.err;
     const std::int64_t tab =
         wire::parseJson(opened.out).at("tab").at("id").to_number<std::int64_t>();
     const std::string tabFlag = "--tab-id=" + std::to_string(tab);
 
-    auto snap =
-        run({"run", "--socket", socket, "-c", "wait-load " + tabFlag + "\nsnapshot " + tabFlag});
+    auto snap = run({"run", "--socket", socket, "--timeout", "30s", "-c",
+                     "wait-load " + tabFlag + "\nsnapshot " + tabFlag});
     ASSERT_EQ(snap.status, 0) << snap.err;
     const std::string outline(wire::parseJson(snap.out)
                                   .at("steps")
@@ -308,18 +308,18 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
         << outline;
 
     auto acted = run(
-        {"run", "--socket", socket, "-c",
+        {"run", "--socket", socket, "--timeout", "30s", "-c",
          "fill " + tabFlag + " " + name[1].str() + " Ada\nclick " + tabFlag + " " + go[1].str()});
     ASSERT_EQ(acted.status, 0) << acted.err;
-    auto title = run({"cdp", "--socket", socket, "--tab-id", std::to_string(tab), "--method",
-                      "Runtime.evaluate", "--params",
+    auto title = run({"cdp", "--socket", socket, "--timeout", "30s", "--tab-id",
+                      std::to_string(tab), "--method", "Runtime.evaluate", "--params",
                       R"({"expression":"document.title","returnByValue":true})"});
     ASSERT_EQ(title.status, 0) << title.err;
     EXPECT_EQ(wire::parseJson(title.out).at("result").at("result").at("value"),
               json::value("clicked Ada"));
 
     // The host is traced to the profile whose storage holds the extension's instance id.
-    auto info = run({"info", "--socket", socket});
+    auto info = run({"info", "--socket", socket, "--timeout", "30s"});
     const std::string instance(wire::parseJson(info.out)
                                    .at("result")
                                    .at("metadata")
@@ -343,7 +343,7 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
     EXPECT_NE(status.out.find("🧩 Browser extension: Ready, installed and connected at v0.1.76."),
               std::string::npos)
         << status.out;
-    auto routed =
-        run({"ping", "--socket-dir", folder, "--browser", "chrome", "--profile", "Default"});
+    auto routed = run({"ping", "--socket-dir", folder, "--timeout", "30s", "--browser", "chrome",
+                       "--profile", "Default"});
     EXPECT_EQ(routed.status, 0) << routed.err;
 }

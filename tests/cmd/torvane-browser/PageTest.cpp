@@ -22,6 +22,10 @@ using torvane::testing::TempDir;
 
 namespace {
 
+// A safety time-out for every request to the real browser: generous, since a slow machine may
+// take seconds to start the browser or lay out a page; tests that pass never wait for it.
+constexpr auto kPageTimeout = std::chrono::seconds(30);
+
 void HomeWrite(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -45,8 +49,7 @@ protected:
     }
 
     void SetUp() override {
-        runner_ =
-            newActionRunner(relay_->path, dir_->path, std::chrono::seconds(10), "test", "", "");
+        runner_ = newActionRunner(relay_->path, dir_->path, kPageTimeout, "test", "", "");
         // Tests wait on real pages; the product's own short pauses are kept.
         const auto reply = runner_.invoke("createTab", {});
         ASSERT_FALSE(responseError(reply)) << wire::compactJson(reply);
@@ -221,8 +224,7 @@ TEST_F(RealBrowser, DialogStopsTheOperationUntilHandled) {
 }
 
 TEST_F(RealBrowser, PlansDriveTabsAndStopAtBackendErrors) {
-    auto runner =
-        newActionRunner(relay_->path, dir_->path, std::chrono::seconds(10), "plan", "", "");
+    auto runner = newActionRunner(relay_->path, dir_->path, kPageTimeout, "plan", "", "");
     const std::string url = "file://" + fixture("form.html");
     auto out = runActionPlan(runner, "name-session \"Docs scan\"\nopen-tab " + url +
                                          "\nwait-load\nsnapshot\n");
@@ -271,7 +273,7 @@ TEST_F(RealBrowser, PlansDriveTabsAndStopAtBackendErrors) {
 }
 
 TEST_F(RealBrowser, McpToolsShareTheCurrentTab) {
-    McpServer server(relay_->path, dir_->path, std::chrono::seconds(10), "", "", "");
+    McpServer server(relay_->path, dir_->path, kPageTimeout, "", "", "");
     int id = 0;
     auto call = [&](const std::string& name, const std::string& arguments) {
         const auto lines = server.handleLine(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) +
