@@ -441,8 +441,13 @@ std::vector<std::string> McpServer::handleLine(const std::string& line) {
 
 std::optional<std::string> McpServer::handleMessage(const json::value& message) {
     const auto* o = message.if_object();
+    // A message whose text members have another type does not decode at all.
+    auto notText = [&](const char* key) {
+        const json::value* v = o ? o->if_contains(key) : nullptr;
+        return v && !v->is_string() && !v->is_null();
+    };
     const json::value* methodValue = o ? o->if_contains("method") : nullptr;
-    if (!o || (methodValue && !methodValue->is_string() && !methodValue->is_null())) {
+    if (!o || notText("method") || notText("jsonrpc")) {
         return errorResponse(nullptr, -32700, "Parse error");
     }
     const json::value id = o->contains("id") ? o->at("id") : json::value(nullptr);

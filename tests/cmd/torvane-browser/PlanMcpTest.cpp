@@ -125,6 +125,10 @@ TEST(McpServer, ProtocolEdges) {
             R"([{"jsonrpc":"2.0","id":"a","method":"ping"},{"jsonrpc":"2.0","method":"notifications/initialized"}])"),
         std::vector<std::string>{R"({"id":"a","jsonrpc":"2.0","result":{}})"});
     EXPECT_EQ(
+        server.handleLine(R"({"jsonrpc":2,"id":3,"method":"ping"})"),
+        std::vector<std::string>{
+            R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"});
+    EXPECT_EQ(
         server.handleLine(R"({"id":3})"),
         std::vector<std::string>{
             R"({"error":{"code":-32600,"message":"Invalid request"},"id":3,"jsonrpc":"2.0"})"});
