@@ -56,25 +56,29 @@ protected:
         tab_ = reply.at("result").at("id").to_number<std::int64_t>();
     }
 
+    // Navigates the tab and waits, on the page's own events (within the session's safety
+    // time-out), for the load event of the new document.
     void navigate(const std::string& url) {
         runner_.attach(tab_);
         auto s = CdpSession::open(runner_, tab_);
         s->send("Page.enable", {});
         s->send("Page.navigate", json::object{{"url", url}});
-        // Wait for the load event of the new document.
-        for (int i = 0; i < 1000; ++i) {
-            auto doc = s->waitForDocument();
-            if (doc.url == url || doc.url.rfind(url, 0) == 0) {
-                const auto state = remoteObject(
-                    s->send("Runtime.evaluate", json::object{{"expression", "document.readyState"},
-                                                             {"returnByValue", true}}));
-                if (wire::textMember(state, "value") == "complete") {
-                    return;
-                }
+        for (;;) {
+            const auto frame = s->read();
+            const auto* params = frame.if_contains("params");
+            if (wire::textMember(frame, "method") != "onCDPEvent" || !params ||
+                wire::textMember(*params, "method") != "Page.loadEventFired") {
+                continue;
             }
-            runner_.sleep(std::chrono::milliseconds(20));
+            const auto* source = params->as_object().if_contains("source");
+            if (!source || wholeNumber(source->as_object().if_contains("tabId")) != tab_) {
+                continue;
+            }
+            // A load event of the document that was there before is passed over.
+            if (s->waitForDocument().url.starts_with(url)) {
+                return;
+            }
         }
-        FAIL() << "page did not load";
     }
 
     std::string evaluate(const std::string& expression) {
