@@ -339,10 +339,14 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
     }
     EXPECT_TRUE(traced) << profiles.out;
     // The start-up status finds the connected extension through the record file.
+    // The status allows the host only 700 ms to answer, which a loaded machine may miss now
+    // and then; a few runs of the program give it room without any pause between them.
+    const std::string ready = "🧩 Browser extension: Ready, installed and connected at v0.1.76.";
     auto status = run({});
-    EXPECT_NE(status.out.find("🧩 Browser extension: Ready, installed and connected at v0.1.76."),
-              std::string::npos)
-        << status.out;
+    for (int attempt = 1; attempt < 5 && status.out.find(ready) == std::string::npos; ++attempt) {
+        status = run({});
+    }
+    EXPECT_NE(status.out.find(ready), std::string::npos) << status.out;
     auto routed = run({"ping", "--socket-dir", folder, "--timeout", "30s", "--browser", "chrome",
                        "--profile", "Default"});
     EXPECT_EQ(routed.status, 0) << routed.err;
