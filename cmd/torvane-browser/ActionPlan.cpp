@@ -175,7 +175,7 @@ ActionResult runWaitLoadAction(ActionRunner& runner, const std::vector<std::stri
     }
     runner.attach(tab);
     checkedReply(executeCdp(runner, tab, "Page.enable", {}));
-    const auto deadline = std::chrono::steady_clock::now() + runner.options.timeout;
+    const auto deadline = runner.now() + runner.options.timeout;
     std::string value;
     for (;;) {
         const auto reply = checkedReply(
@@ -190,7 +190,7 @@ ActionResult runWaitLoadAction(ActionRunner& runner, const std::vector<std::stri
         if (value == "complete" || (value == "interactive" && state == "domcontentloaded")) {
             break;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (runner.now() > deadline) {
             throw Error("timed out waiting for " + state + " in tab " + std::to_string(tab));
         }
         runner.sleep(std::chrono::milliseconds(100));
