@@ -30,10 +30,16 @@ std::optional<std::int64_t> parseInt(const std::string& text) {
     return n;
 }
 
+// A decimal number; a leading "+" is allowed, as for integers.
 std::optional<double> parseFloat(const std::string& text) {
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-') {
+        ++first;
+    }
     double d = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) {
+    auto [ptr, ec] = std::from_chars(first, last, d);
+    if (ec != std::errc() || ptr != last || first == last) {
         return std::nullopt;
     }
     return d;
@@ -169,7 +175,7 @@ ActionResult runWaitLoadAction(ActionRunner& runner, const std::vector<std::stri
     }
     runner.attach(tab);
     checkedReply(executeCdp(runner, tab, "Page.enable", {}));
-    const auto deadline = std::chrono::steady_clock::now() + runner.options.timeout;
+    const auto deadline = runner.now() + runner.options.timeout;
     std::string value;
     for (;;) {
         const auto reply = checkedReply(
@@ -184,7 +190,7 @@ ActionResult runWaitLoadAction(ActionRunner& runner, const std::vector<std::stri
         if (value == "complete" || (value == "interactive" && state == "domcontentloaded")) {
             break;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (runner.now() > deadline) {
             throw Error("timed out waiting for " + state + " in tab " + std::to_string(tab));
         }
         runner.sleep(std::chrono::milliseconds(100));

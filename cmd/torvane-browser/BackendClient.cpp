@@ -542,6 +542,52 @@ std::optional<Duration> parseDuration(const std::string& text) {
     return Duration(negative ? -ns : ns);
 }
 
+namespace {
+
+// "." and the digits of `fraction` (of `digits` places) without trailing zeros; empty for 0.
+std::string fractionText(std::uint64_t fraction, int digits) {
+    if (fraction == 0) {
+        return {};
+    }
+    std::string text = std::to_string(fraction);
+    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+    while (text.back() == '0') {
+        text.pop_back();
+    }
+    return "." + text;
+}
+
+} // namespace
+
+std::string durationText(Duration duration) {
+    const std::int64_t n = duration.count();
+    const std::string sign = n < 0 ? "-" : "";
+    const std::uint64_t u =
+        n < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    if (u == 0) {
+        return "0s";
+    }
+    if (u < 1000) {
+        return sign + std::to_string(u) + "ns";
+    }
+    if (u < 1000000) {
+        return sign + std::to_string(u / 1000) + fractionText(u % 1000, 3) + "\u00b5s";
+    }
+    if (u < 1000000000) {
+        return sign + std::to_string(u / 1000000) + fractionText(u % 1000000, 6) + "ms";
+    }
+    const std::uint64_t seconds = u / 1000000000;
+    std::string out = std::to_string(seconds % 60) + fractionText(u % 1000000000, 9) + "s";
+    const std::uint64_t minutes = seconds / 60;
+    if (minutes > 0) {
+        out = std::to_string(minutes % 60) + "m" + out;
+        if (minutes / 60 > 0) {
+            out = std::to_string(minutes / 60) + "h" + out;
+        }
+    }
+    return sign + out;
+}
+
 void addSocketFlags(CLI::App& command, SocketOptions& options,
                     const std::string& defaultSessionID) {
     options.socketDir = host::kDefaultSocketDir;

@@ -108,6 +108,9 @@ void addSocketFlags(CLI::App& command, SocketOptions& options,
                     const std::string& defaultSessionID = "torvane-cli");
 // Parses a duration such as "10s", "500ms", "1m30s" or "0".
 std::optional<Duration> parseDuration(const std::string& text);
+// The written form of a duration, the one parseDuration reads: "10s", "1.5s", "300ms",
+// "1m30s", "2h0m0s", "0s".
+std::string durationText(Duration duration);
 // Writes a value as JSON indented by two blanks and a newline (outer `orderedLevels` levels of
 // objects keep their insertion order).
 void writeJSONTo(std::ostream& out, const json::value& value, int orderedLevels = 0);

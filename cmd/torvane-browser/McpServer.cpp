@@ -441,8 +441,13 @@ std::vector<std::string> McpServer::handleLine(const std::string& line) {
 
 std::optional<std::string> McpServer::handleMessage(const json::value& message) {
     const auto* o = message.if_object();
+    // A message whose text members have another type does not decode at all.
+    auto notText = [&](const char* key) {
+        const json::value* v = o ? o->if_contains(key) : nullptr;
+        return v && !v->is_string() && !v->is_null();
+    };
     const json::value* methodValue = o ? o->if_contains("method") : nullptr;
-    if (!o || (methodValue && !methodValue->is_string() && !methodValue->is_null())) {
+    if (!o || notText("method") || notText("jsonrpc")) {
         return errorResponse(nullptr, -32700, "Parse error");
     }
     const json::value id = o->contains("id") ? o->at("id") : json::value(nullptr);
@@ -486,7 +491,8 @@ std::optional<std::string> McpServer::handleMessage(const json::value& message) 
     }
     if (method == "tools/call") {
         try {
-            return response(id, callTool(params));
+            return "{\"id\":" + wire::compactJson(id) +
+                   ",\"jsonrpc\":\"2.0\",\"result\":" + callTool(params) + "}";
         } catch (const Error& e) {
             return errorResponse(id, -32602, e.what());
         }
@@ -494,7 +500,7 @@ std::optional<std::string> McpServer::handleMessage(const json::value& message) 
     return errorResponse(id, -32601, "Method not found");
 }
 
-json::value McpServer::callTool(const json::value* params) {
+std::string McpServer::callTool(const json::value* params) {
     if (!params || params->is_null()) {
         throw Error("tools/call requires params");
     }
@@ -520,26 +526,30 @@ json::value McpServer::callTool(const json::value* params) {
     if (name.empty()) {
         throw Error("tools/call requires name");
     }
+    ToolValue tool;
     try {
-        auto [value, isContent] = runTool(name, args);
-        if (isContent) {
-            return json::object{{"content", value}, {"isError", false}};
-        }
-        return json::object{{"content", json::array{textContent(wire::compactJson(value))}},
-                            {"structuredContent", value},
-                            {"isError", false}};
+        tool = runTool(name, args);
     } catch (const Error& e) {
-        return json::object{{"content", json::array{textContent(e.what())}}, {"isError", true}};
+        return wire::compactJson(
+            json::object{{"content", json::array{textContent(e.what())}}, {"isError", true}});
     }
+    if (tool.isContent) {
+        return wire::compactJson(json::object{{"content", tool.value}, {"isError", false}});
+    }
+    // The result's own keys are sorted (content, isError, structuredContent); the value keeps
+    // the member order of the record it came from, in the text item as in structuredContent.
+    const std::string encoded =
+        wire::encodeJson(tool.value, wire::JsonStyle{0, tool.orderedLevels});
+    return "{\"content\":" + wire::compactJson(json::array{textContent(encoded)}) +
+           ",\"isError\":false,\"structuredContent\":" + encoded + "}";
 }
 
-std::pair<json::value, bool> McpServer::runTool(const std::string& name, const json::object& args) {
+McpServer::ToolValue McpServer::runTool(const std::string& name, const json::object& args) {
     auto backendTool = [&](const std::string& method, json::object params) {
-        return std::pair<json::value, bool>{checkedReply(runner_.invoke(method, std::move(params))),
-                                            false};
+        return ToolValue{checkedReply(runner_.invoke(method, std::move(params)))};
     };
     auto actionTool = [&](const std::string& action, std::vector<std::string> actionArgs) {
-        return std::pair<json::value, bool>{runAction(runner_, action, actionArgs).response, false};
+        return ToolValue{runAction(runner_, action, actionArgs).response};
     };
     auto tabArgs = [&]() {
         std::vector<std::string> a;
@@ -635,7 +645,8 @@ std::pair<json::value, bool> McpServer::runTool(const std::string& name, const j
     }
     if (name == "run_action_plan") {
         const std::string script = requiredStringArg(args, "script");
-        return {runActionPlan(runner_, script).toJson(), false};
+        // The plan's output is a record (steps, currentTabId) of step records.
+        return {runActionPlan(runner_, script).toJson(), false, 2};
     }
     static const std::set<std::string> pageTools{
         "snapshot",  "screenshot",    "click",  "hover",         "fill",

@@ -25,9 +25,18 @@ public:
     ActionRunner& runner() { return runner_; }
 
 private:
-    json::value callTool(const json::value* params);
-    // Returns the tool's value, and whether it is a content list.
-    std::pair<json::value, bool> runTool(const std::string& name, const json::object& args);
+    // The value of a tool: a content list, or a value for the standard tool result. Values
+    // made from records keep their members' order in their outermost `orderedLevels` levels of
+    // objects; everything else has sorted keys.
+    struct ToolValue {
+        json::value value;
+        bool isContent = false;
+        int orderedLevels = 0;
+    };
+
+    // The encoded "result" of a tools/call; throws wire::Error for bad params.
+    std::string callTool(const json::value* params);
+    ToolValue runTool(const std::string& name, const json::object& args);
 
     ActionRunner runner_;
 };

@@ -49,6 +49,7 @@ ActionRunner newActionRunner(const std::string& socketPath, const std::string& s
     r.options = SocketOptions{socketPath, socketDir, timeout, sessionID, browser, profile};
     r.sessionID = sessionID.empty() ? "torvane-cli" : sessionID;
     r.turnID = r.sessionID + "-" + std::to_string(unixNanos());
+    r.now = [] { return std::chrono::steady_clock::now(); };
     r.sleep = [](Duration d) { std::this_thread::sleep_for(d); };
     return r;
 }
@@ -232,7 +233,7 @@ std::unique_ptr<CdpSession> openPage(ActionRunner& runner, std::int64_t tabID) {
 }
 
 CdpSession::Document CdpSession::waitForDocument() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = runner.now() + std::chrono::seconds(3);
     json::object value;
     for (;;) {
         const auto object = remoteObject(
@@ -243,8 +244,7 @@ CdpSession::Document CdpSession::waitForDocument() {
                               {"returnByValue", true}}));
         const auto* v = object.if_contains("value");
         value = v && v->is_object() ? v->get_object() : json::object{};
-        if (wire::textMember(value, "readyState") == "loading" &&
-            std::chrono::steady_clock::now() < deadline) {
+        if (wire::textMember(value, "readyState") == "loading" && runner.now() < deadline) {
             runner.sleep(std::chrono::milliseconds(100));
             continue;
         }

@@ -19,7 +19,9 @@ struct ActionRunner {
     std::string turnID;
     std::int64_t currentTabID = 0;
     std::map<std::int64_t, json::object> dialogs;
-    // Waiting between polls; tests may replace it.
+    // The clock that deadlines of polling waits are measured on, and waiting between polls;
+    // tests may replace both.
+    std::function<std::chrono::steady_clock::time_point()> now;
     std::function<void(Duration)> sleep;
 
     // One backend request with the runner's session and turn ids; only transport failures

@@ -207,10 +207,8 @@ std::string openFileChooser(CdpSession& s, const std::string& element) {
         chooser = s.waitForFileChooser(wait);
     } catch (const Error& e) {
         if (e.is(wire::ErrorKind::Timeout)) {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
-            const std::string shown =
-                ms % 1000 == 0 ? std::to_string(ms / 1000) + "s" : std::to_string(ms) + "ms";
-            throw Error("clicking the element did not open a file chooser within " + shown +
+            throw Error("clicking the element did not open a file chooser within " +
+                        durationText(wait) +
                         "; select the <input type=\"file\"> instead, or drop the files on a "
                         "drag-and-drop zone");
         }

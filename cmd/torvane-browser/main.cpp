@@ -23,6 +23,11 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << "\n";
         return 1;
     }
+    // Output that could not be written is a failure, never a silent success.
     std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "write standard output failed\n";
+        return 1;
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 // ("createTab", "attach", "executeCdp", "moveMouse", "getInfo", ...) by driving a headless
 // Chromium over its DevTools pipe, and forwards the tabs' DevTools events as "onCDPEvent".
 
+#include "tests/internal/host/Child.h"
 #include "tests/internal/host/RunningRelay.h"
 
 #include <cstring>
@@ -19,15 +20,9 @@ public:
     explicit ChromiumPeer(RunningRelay& relay)
         : relay_(relay) {
         // The browser reads commands on descriptor 3 and writes replies and events on 4.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
         const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        posix_spawn_file_actions_adddup2(&actions, devnull, 1);
-        posix_spawn_file_actions_adddup2(&actions, devnull, 2);
         const int in = ::fcntl(toBrowser_.read, F_DUPFD_CLOEXEC, 10);
         const int out = ::fcntl(fromBrowser_.write, F_DUPFD_CLOEXEC, 10);
-        posix_spawn_file_actions_adddup2(&actions, in, 3);
-        posix_spawn_file_actions_adddup2(&actions, out, 4);
         std::vector<std::string> args{"/usr/bin/chromium",
                                       "--headless",
                                       "--no-sandbox",
@@ -44,10 +39,8 @@ public:
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = spawnTiedToTest(argv[0], argv.data(), environ,
+                               {{devnull, 1}, {devnull, 2}, {in, 3}, {out, 4}});
         ::close(devnull);
         ::close(in);
         ::close(out);
@@ -141,7 +134,8 @@ private:
                                         : json::object{};
         const auto tab = wholeTab(params.if_contains("tabId"));
         if (method == "createTab") {
-            sendBrowser("Target.createTarget", {{"url", "about:blank"}}, {*id, "createTab", 0, std::nullopt});
+            sendBrowser("Target.createTarget", {{"url", "about:blank"}},
+                        {*id, "createTab", 0, std::nullopt});
         } else if (method == "attach") {
             if (!tab || !targets_.count(*tab)) {
                 replyError(*id, "No tab with given id");

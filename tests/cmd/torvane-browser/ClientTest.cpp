@@ -233,6 +233,24 @@ TEST(BackendClient, Durations) {
     EXPECT_FALSE(parseDuration("10"));
     EXPECT_FALSE(parseDuration("s"));
     EXPECT_FALSE(parseDuration("5 s"));
+
+    // Written as parseDuration reads them, so messages name the time as a user would give it.
+    const std::pair<Duration, std::string> written[] = {
+        {Duration(0), "0s"},
+        {std::chrono::seconds(10), "10s"},
+        {std::chrono::milliseconds(1500), "1.5s"},
+        {std::chrono::milliseconds(300), "300ms"},
+        {std::chrono::microseconds(1500), "1.5ms"},
+        {std::chrono::nanoseconds(1500), "1.5\u00b5s"},
+        {std::chrono::nanoseconds(7), "7ns"},
+        {std::chrono::seconds(90), "1m30s"},
+        {std::chrono::hours(2), "2h0m0s"},
+        {-std::chrono::milliseconds(2500), "-2.5s"},
+    };
+    for (const auto& [duration, text] : written) {
+        EXPECT_EQ(durationText(duration), text);
+        EXPECT_EQ(parseDuration(text), duration) << text;
+    }
 }
 
 TEST(BackendClient, ForeignFoldersAndSocketsAreRefused) {

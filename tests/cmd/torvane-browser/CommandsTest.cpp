@@ -114,6 +114,10 @@ TEST(Commands, BackendCommandsSendTheirParamsAndFailOnErrorReplies) {
         params({"move-mouse", "--tab-id", "5", "--x", "1.5", "--y", "2", "--no-wait"});
     EXPECT_EQ(mouse.at("waitForArrival"), json::value(false));
     EXPECT_EQ(mouse.at("tabId"), json::value(5));
+    // The documented way to switch a boolean flag off.
+    EXPECT_EQ(params({"move-mouse", "--tab-id", "5", "--wait=false"}).at("waitForArrival"),
+              json::value(false));
+    EXPECT_EQ(params({"move-mouse", "--tab-id", "5"}).at("waitForArrival"), json::value(true));
     EXPECT_EQ(params({"set-file-chooser-files", "--file-chooser-id", "c1", "--file", "a,b",
                       "--file", "c"})
                   .at("files"),

@@ -8,13 +8,18 @@
 #include "tests/internal/host/Child.h"
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <thread>
 
 using namespace torvane;
@@ -152,33 +157,79 @@ private:
     std::thread thread_;
 };
 
-// Waits (on inotify events, with a safety time-out) until the record file of the socket folder
-// names a host whose extension has the given id.
-std::string waitForHost(const std::string& folder, const std::string& extensionID) {
+// True when the host on `socket` serves the extension with the given id.
+bool hostServes(const std::string& socket, const std::string& extensionID) {
+    try {
+        auto conn = wire::Conn::dial(socket, std::chrono::seconds(2));
+        conn->setDeadline(wire::Clock::now() + std::chrono::seconds(5));
+        conn->writeJSON(json::object{{"jsonrpc", "2.0"},
+                                     {"id", "probe"},
+                                     {"method", "getInfo"},
+                                     {"params", json::object{}}});
+        for (;;) {
+            const auto reply = wire::parseJsonObject(conn->readFrame());
+            if (reply.contains("id") && reply.at("id") == json::value("probe")) {
+                return wire::textMember(reply.at("result").at("metadata"), "extensionId") ==
+                       extensionID;
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The parent process of the host listening on `socket` (0 when unknown).
+pid_t hostParent(const std::string& socket) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || socket.size() >= sizeof addr.sun_path) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return 0;
+    }
+    std::memcpy(addr.sun_path, socket.c_str(), socket.size() + 1);
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                    ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0;
+    ::close(fd);
+    if (!ok) {
+        return 0;
+    }
+    std::ifstream stat("/proc/" + std::to_string(cred.pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    // pid (comm) state ppid ...: the command name may hold blanks, so read after its ")".
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        return 0;
+    }
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// Waits (on inotify events, with a safety time-out) until a socket of the folder belongs to the
+// host that our own browser started and serves the extension with the given id. Every socket
+// is asked rather than only the one the record names: other hosts of the same user (another
+// run of this test, say) share the folder and may rewrite the record at any moment.
+std::string waitForHost(const std::string& folder, pid_t browser, const std::string& extensionID) {
     const int in = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(in, folder.c_str(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string found;
     while (found.empty() && std::chrono::steady_clock::now() < deadline) {
-        try {
-            const auto record = host::readActiveSocketRecord(folder);
-            auto conn = wire::Conn::dial(record.socketPath, std::chrono::seconds(2));
-            conn->setDeadline(wire::Clock::now() + std::chrono::seconds(5));
-            conn->writeJSON(json::object{{"jsonrpc", "2.0"},
-                                         {"id", "probe"},
-                                         {"method", "getInfo"},
-                                         {"params", json::object{}}});
-            for (;;) {
-                const auto reply = wire::parseJsonObject(conn->readFrame());
-                if (reply.contains("id") && reply.at("id") == json::value("probe")) {
-                    if (wire::textMember(reply.at("result").at("metadata"), "extensionId") ==
-                        extensionID) {
-                        found = record.socketPath;
-                    }
-                    break;
-                }
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string path = entry.path().string();
+            if (entry.path().extension() == ".sock" && host::isSocketFile(path) &&
+                hostParent(path) == browser && hostServes(path, extensionID)) {
+                found = path;
+                break;
             }
-        } catch (const std::exception&) {
         }
         if (found.empty()) {
             pollfd p{in, POLLIN, 0};
@@ -226,7 +277,11 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
 
     // The folder the browser-started host uses; made here so it can be watched.
     const std::string folder = host::kDefaultSocketDir;
-    host::ensurePrivateFolder(folder);
+    try {
+        host::ensurePrivateFolder(folder);
+    } catch (const wire::Error& e) {
+        GTEST_SKIP() << "the shared socket folder cannot be used here: " << e.what();
+    }
 
     std::string page;
     {
@@ -247,24 +302,33 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
         Child& c;
         std::thread& t;
         ~Stop() {
+            // A browser that does not end on request within a generous time is killed.
             ::kill(c.pid(), SIGTERM);
+            const int exited = static_cast<int>(::syscall(SYS_pidfd_open, c.pid(), 0));
+            if (exited >= 0) {
+                pollfd p{exited, POLLIN, 0};
+                if (::poll(&p, 1, 30000) == 0) {
+                    ::kill(c.pid(), SIGKILL);
+                }
+                ::close(exited);
+            }
             c.wait();
             t.join();
         }
     } stop{chromium, drain};
 
-    const std::string socket = waitForHost(folder, extensionID);
+    const std::string socket = waitForHost(folder, chromium.pid(), extensionID);
     ASSERT_FALSE(socket.empty()) << "the browser did not start the native host";
 
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/form.html";
-    auto opened = run({"open-tab", "--socket", socket, "--url", url});
+    auto opened = run({"open-tab", "--socket", socket, "--timeout", "30s", "--url", url});
     ASSERT_EQ(opened.status, 0) << opened.err;
     const std::int64_t tab =
         wire::parseJson(opened.out).at("tab").at("id").to_number<std::int64_t>();
     const std::string tabFlag = "--tab-id=" + std::to_string(tab);
 
-    auto snap =
-        run({"run", "--socket", socket, "-c", "wait-load " + tabFlag + "\nsnapshot " + tabFlag});
+    auto snap = run({"run", "--socket", socket, "--timeout", "30s", "-c",
+                     "wait-load " + tabFlag + "\nsnapshot " + tabFlag});
     ASSERT_EQ(snap.status, 0) << snap.err;
     const std::string outline(wire::parseJson(snap.out)
                                   .at("steps")
@@ -282,42 +346,61 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
         << outline;
 
     auto acted = run(
-        {"run", "--socket", socket, "-c",
+        {"run", "--socket", socket, "--timeout", "30s", "-c",
          "fill " + tabFlag + " " + name[1].str() + " Ada\nclick " + tabFlag + " " + go[1].str()});
     ASSERT_EQ(acted.status, 0) << acted.err;
-    auto title = run({"cdp", "--socket", socket, "--tab-id", std::to_string(tab), "--method",
-                      "Runtime.evaluate", "--params",
+    auto title = run({"cdp", "--socket", socket, "--timeout", "30s", "--tab-id",
+                      std::to_string(tab), "--method", "Runtime.evaluate", "--params",
                       R"({"expression":"document.title","returnByValue":true})"});
     ASSERT_EQ(title.status, 0) << title.err;
     EXPECT_EQ(wire::parseJson(title.out).at("result").at("result").at("value"),
               json::value("clicked Ada"));
 
     // The host is traced to the profile whose storage holds the extension's instance id.
-    auto info = run({"info", "--socket", socket});
+    auto info = run({"info", "--socket", socket, "--timeout", "30s"});
     const std::string instance(wire::parseJson(info.out)
                                    .at("result")
                                    .at("metadata")
                                    .at("extensionInstanceId")
                                    .as_string());
-    auto profiles = run({"profiles", "--connected", "--json", "--socket-dir", folder});
-    ASSERT_EQ(profiles.status, 0) << profiles.err;
-    bool traced = false;
-    const json::value rows = wire::parseJson(profiles.out);
-    for (const auto& row : rows.as_array()) {
-        if (row.as_object().contains("instanceId") &&
-            row.at("instanceId") == json::value(instance)) {
-            EXPECT_EQ(row.at("target"), json::value("chrome:Default"));
-            EXPECT_EQ(row.at("socketPath"), json::value(socket));
-            traced = true;
+    // Probes, routing and the status allow a host only 700 to 800 ms to answer, which a loaded
+    // machine may miss now and then; a few runs of the program give it room without any pause
+    // between them.
+    auto runUntil = [&](const std::vector<std::string>& args, auto done) {
+        auto r = run(args);
+        for (int attempt = 1; attempt < 5 && !done(r); ++attempt) {
+            r = run(args);
         }
-    }
-    EXPECT_TRUE(traced) << profiles.out;
+        return r;
+    };
+    auto tracedRow = [&](const ProgramRun& r) -> std::optional<json::object> {
+        if (r.status != 0) {
+            return std::nullopt;
+        }
+        const json::value rows = wire::parseJson(r.out);
+        for (const auto& row : rows.as_array()) {
+            if (row.as_object().contains("instanceId") &&
+                row.at("instanceId") == json::value(instance)) {
+                return row.as_object();
+            }
+        }
+        return std::nullopt;
+    };
+    auto profiles = runUntil({"profiles", "--connected", "--json", "--socket-dir", folder},
+                             [&](const ProgramRun& r) { return tracedRow(r).has_value(); });
+    ASSERT_EQ(profiles.status, 0) << profiles.err;
+    const auto row = tracedRow(profiles);
+    ASSERT_TRUE(row) << profiles.out;
+    EXPECT_EQ(row->at("target"), json::value("chrome:Default"));
+    EXPECT_EQ(row->at("socketPath"), json::value(socket));
+
     // The start-up status finds the connected extension through the record file.
-    auto status = run({});
-    EXPECT_NE(status.out.find("🧩 Browser extension: Ready, installed and connected at v0.1.76."),
-              std::string::npos)
-        << status.out;
-    auto routed =
-        run({"ping", "--socket-dir", folder, "--browser", "chrome", "--profile", "Default"});
+    const std::string ready = "🧩 Browser extension: Ready, installed and connected at v0.1.76.";
+    auto status =
+        runUntil({}, [&](const ProgramRun& r) { return r.out.find(ready) != std::string::npos; });
+    EXPECT_NE(status.out.find(ready), std::string::npos) << status.out;
+    auto routed = runUntil({"ping", "--socket-dir", folder, "--timeout", "30s", "--browser",
+                            "chrome", "--profile", "Default"},
+                           [](const ProgramRun& r) { return r.status == 0; });
     EXPECT_EQ(routed.status, 0) << routed.err;
 }

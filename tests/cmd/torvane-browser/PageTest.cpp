@@ -22,6 +22,10 @@ using torvane::testing::TempDir;
 
 namespace {
 
+// A safety time-out for every request to the real browser: generous, since a slow machine may
+// take seconds to start the browser or lay out a page; tests that pass never wait for it.
+constexpr auto kPageTimeout = std::chrono::seconds(30);
+
 void HomeWrite(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -45,33 +49,36 @@ protected:
     }
 
     void SetUp() override {
-        runner_ =
-            newActionRunner(relay_->path, dir_->path, std::chrono::seconds(10), "test", "", "");
+        runner_ = newActionRunner(relay_->path, dir_->path, kPageTimeout, "test", "", "");
         // Tests wait on real pages; the product's own short pauses are kept.
         const auto reply = runner_.invoke("createTab", {});
         ASSERT_FALSE(responseError(reply)) << wire::compactJson(reply);
         tab_ = reply.at("result").at("id").to_number<std::int64_t>();
     }
 
+    // Navigates the tab and waits, on the page's own events (within the session's safety
+    // time-out), for the load event of the new document.
     void navigate(const std::string& url) {
         runner_.attach(tab_);
         auto s = CdpSession::open(runner_, tab_);
         s->send("Page.enable", {});
         s->send("Page.navigate", json::object{{"url", url}});
-        // Wait for the load event of the new document.
-        for (int i = 0; i < 1000; ++i) {
-            auto doc = s->waitForDocument();
-            if (doc.url == url || doc.url.rfind(url, 0) == 0) {
-                const auto state = remoteObject(
-                    s->send("Runtime.evaluate", json::object{{"expression", "document.readyState"},
-                                                             {"returnByValue", true}}));
-                if (wire::textMember(state, "value") == "complete") {
-                    return;
-                }
+        for (;;) {
+            const auto frame = s->read();
+            const auto* params = frame.if_contains("params");
+            if (wire::textMember(frame, "method") != "onCDPEvent" || !params ||
+                wire::textMember(*params, "method") != "Page.loadEventFired") {
+                continue;
             }
-            runner_.sleep(std::chrono::milliseconds(20));
+            const auto* source = params->as_object().if_contains("source");
+            if (!source || wholeNumber(source->as_object().if_contains("tabId")) != tab_) {
+                continue;
+            }
+            // A load event of the document that was there before is passed over.
+            if (s->waitForDocument().url.starts_with(url)) {
+                return;
+            }
         }
-        FAIL() << "page did not load";
     }
 
     std::string evaluate(const std::string& expression) {
@@ -221,8 +228,7 @@ TEST_F(RealBrowser, DialogStopsTheOperationUntilHandled) {
 }
 
 TEST_F(RealBrowser, PlansDriveTabsAndStopAtBackendErrors) {
-    auto runner =
-        newActionRunner(relay_->path, dir_->path, std::chrono::seconds(10), "plan", "", "");
+    auto runner = newActionRunner(relay_->path, dir_->path, kPageTimeout, "plan", "", "");
     const std::string url = "file://" + fixture("form.html");
     auto out = runActionPlan(runner, "name-session \"Docs scan\"\nopen-tab " + url +
                                          "\nwait-load\nsnapshot\n");
@@ -271,7 +277,7 @@ TEST_F(RealBrowser, PlansDriveTabsAndStopAtBackendErrors) {
 }
 
 TEST_F(RealBrowser, McpToolsShareTheCurrentTab) {
-    McpServer server(relay_->path, dir_->path, std::chrono::seconds(10), "", "", "");
+    McpServer server(relay_->path, dir_->path, kPageTimeout, "", "", "");
     int id = 0;
     auto call = [&](const std::string& name, const std::string& arguments) {
         const auto lines = server.handleLine(R"({"jsonrpc":"2.0","id":)" + std::to_string(++id) +
@@ -304,6 +310,20 @@ TEST_F(RealBrowser, McpToolsShareTheCurrentTab) {
     const auto plan = call("run_action_plan", R"({"script":"page-info"})");
     EXPECT_EQ(plan.at("isError"), json::value(false));
     EXPECT_EQ(plan.at("structuredContent").at("currentTabId"), json::value(current));
+    // The plan's output keeps the member order of its records, in the text item as in the
+    // structured content.
+    const auto raw = server.handleLine(
+        R"({"jsonrpc":"2.0","id":0,"method":"tools/call","params":{"name":"run_action_plan",)"
+        R"("arguments":{"script":"page-info"}}})");
+    const std::string tab = std::to_string(current);
+    const std::string head =
+        R"({"steps":[{"line":1,"action":"page-info","tabId":)" + tab + R"(,"response":{)";
+    EXPECT_NE(raw.at(0).find(R"(,"isError":false,"structuredContent":)" + head), std::string::npos)
+        << raw.at(0);
+    EXPECT_TRUE(raw.at(0).ends_with(R"(],"currentTabId":)" + tab + "}}}")) << raw.at(0);
+    const std::string planText(
+        wire::parseJson(raw.at(0)).at("result").at("content").at(0).at("text").as_string());
+    EXPECT_TRUE(planText.starts_with(head)) << planText;
 }
 
 TEST_F(RealBrowser, UploadsThroughInputsChoosersAndDrops) {
@@ -373,14 +393,14 @@ TEST_F(RealBrowser, ElementThatOpensNoChooserTimesOut) {
     navigate("file://" + fixture("upload.html"));
     TempDir files;
     HomeWrite(files.path + "/a.txt", "x");
-    runner_.options.timeout = std::chrono::milliseconds(300);
+    // Long enough for every page call of a slow machine, short enough to keep the test quick.
+    runner_.options.timeout = std::chrono::milliseconds(1500);
     try {
         uploadFiles(runner_, tab_, "#inert", {files.path + "/a.txt"}, false);
         FAIL();
     } catch (const wire::Error& e) {
-        EXPECT_EQ(
-            std::string(e.what()),
-            "clicking the element did not open a file chooser within 300ms; select the <input "
-            "type=\"file\"> instead, or drop the files on a drag-and-drop zone");
+        EXPECT_EQ(std::string(e.what()),
+                  "clicking the element did not open a file chooser within 1.5s; select the <input "
+                  "type=\"file\"> instead, or drop the files on a drag-and-drop zone");
     }
 }

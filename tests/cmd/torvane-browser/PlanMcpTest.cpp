@@ -83,6 +83,11 @@ TEST(ActionPlan, ArgumentsAndTabsBeforeAnyConnection) {
          "line 1: direction must be up, down, left, or right, not \"sideways\""},
         {"press-key --tab-id 2 Hyper+X", "line 1: unknown key \"Hyper\" in \"Hyper+X\""},
         {"move-mouse --tab-id 2 1", "line 1: move-mouse requires x and y"},
+        {"move-mouse --tab-id 2 +1.5 y",
+         "line 1: move-mouse y must be numeric: strconv.ParseFloat: parsing \"y\": invalid syntax"},
+        {"scroll --tab-id 2 down --amount lots",
+         "line 1: scroll --amount must be a number: strconv.ParseFloat: parsing \"lots\": invalid "
+         "syntax"},
     };
     for (const auto& c : cases) {
         // Line 1 of the second case is a ping that fails to connect, so run it on its own.
@@ -119,6 +124,10 @@ TEST(McpServer, ProtocolEdges) {
         server.handleLine(
             R"([{"jsonrpc":"2.0","id":"a","method":"ping"},{"jsonrpc":"2.0","method":"notifications/initialized"}])"),
         std::vector<std::string>{R"({"id":"a","jsonrpc":"2.0","result":{}})"});
+    EXPECT_EQ(
+        server.handleLine(R"({"jsonrpc":2,"id":3,"method":"ping"})"),
+        std::vector<std::string>{
+            R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"});
     EXPECT_EQ(
         server.handleLine(R"({"id":3})"),
         std::vector<std::string>{

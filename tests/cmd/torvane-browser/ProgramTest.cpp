@@ -1,8 +1,10 @@
 #include "internal/wire/Conn.h"
 #include "tests/internal/host/Child.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 using namespace torvane;
 using torvane::testing::Child;
@@ -114,4 +116,10 @@ TEST(Program, WithoutTheOriginItIsACommandLineTool) {
     Child bad(programPath(), {"no-such-command"});
     EXPECT_FALSE(bad.stderrLine().empty());
     EXPECT_EQ(bad.wait(), 1);
+
+    // Output that cannot be written fails the command.
+    const int status =
+        std::system(("'" + programPath() + "' version >/dev/full 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }

@@ -1,6 +1,7 @@
 // The page session's rules with canned extension replies: events of other tabs, the dialog
 // guard, whole-number tab ids, page exceptions and document defaults.
 
+#include "cmd/torvane-browser/ActionPlan.h"
 #include "cmd/torvane-browser/PageSession.h"
 #include "tests/internal/host/RunningRelay.h"
 
@@ -119,4 +120,53 @@ TEST(PageSession, DialogGuardAndEvents) {
     const json::value seven = 7.0, half = 7.5;
     EXPECT_EQ(wholeNumber(&seven), 7);
     EXPECT_EQ(wholeNumber(&half), std::nullopt);
+}
+
+// Polling waits run on the runner's clock: a page that never finishes loading is used as it is
+// after 3 s, and wait-load gives up at the runner's time-out, without the test waiting for either.
+TEST(PageSession, LoadingPagesOnAnInjectedClock) {
+    TempDir dir;
+    RunningRelay relay(host::Config{dir.path, ""});
+    FakeExtension extension(relay);
+    std::atomic<int> evaluations{0};
+    extension.handler = [&](const json::object& request) -> std::optional<json::value> {
+        if (cdpMethod(request) != "Runtime.evaluate") {
+            return std::nullopt;
+        }
+        ++evaluations;
+        const std::string expression(
+            request.at("params").at("commandParams").at("expression").as_string());
+        if (expression == "document.readyState") {
+            return json::object{{"result", {{"type", "string"}, {"value", "loading"}}}};
+        }
+        return json::object{
+            {"result",
+             {{"type", "object"},
+              {"value", {{"title", "Half"}, {"url", "u"}, {"readyState", "loading"}}}}}};
+    };
+    extension.start();
+    auto runner = newActionRunner(relay.path, dir.path, std::chrono::seconds(5), "s", "", "");
+    auto fakeNow = std::chrono::steady_clock::time_point{};
+    Duration slept{0};
+    runner.now = [&] { return fakeNow; };
+    runner.sleep = [&](Duration d) {
+        fakeNow += d;
+        slept += d;
+    };
+
+    auto session = CdpSession::open(runner, 7);
+    const auto doc = session->waitForDocument();
+    EXPECT_EQ(doc.title, "Half");
+    EXPECT_EQ(slept, std::chrono::seconds(3));
+    EXPECT_EQ(evaluations.load(), 31);
+
+    slept = Duration(0);
+    try {
+        runActionPlan(runner, "wait-load --tab-id 7");
+        FAIL();
+    } catch (const wire::Error& e) {
+        EXPECT_STREQ(e.what(), "line 1: timed out waiting for load in tab 7");
+    }
+    EXPECT_GE(slept, std::chrono::seconds(5));
+    EXPECT_LE(slept, std::chrono::milliseconds(5200));
 }

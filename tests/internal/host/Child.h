@@ -7,22 +7,43 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
 namespace torvane::testing {
 
+// Starts `program` with the given descriptors moved onto the given numbers. The child is
+// killed when the test process ends, even by a crash, so a failing test never leaves a program
+// (or a browser) running. Returns -1 when the program cannot be started.
+inline pid_t spawnTiedToTest(const std::string& program, char* const* argv, char* const* envp,
+                             const std::vector<std::pair<int, int>>& descriptors) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        for (const auto& [from, to] : descriptors) {
+            if (::dup2(from, to) < 0) {
+                ::_exit(127);
+            }
+        }
+        ::execve(program.c_str(), argv, envp);
+        ::_exit(127);
+    }
+    return pid;
+}
+
 class Child {
 public:
     Child(const std::string& program, const std::vector<std::string>& args,
           const std::vector<std::string>& extraEnv = {}) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in_.read, 0);
-        posix_spawn_file_actions_adddup2(&actions, out_.write, 1);
-        posix_spawn_file_actions_adddup2(&actions, err_.write, 2);
         std::vector<std::string> argStrings{program};
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -40,10 +61,8 @@ public:
             envp.push_back(e.data());
         }
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = spawnTiedToTest(program, argv.data(), envp.data(),
+                               {{in_.read, 0}, {out_.write, 1}, {err_.write, 2}});
         in_.closeRead();
         out_.closeWrite();
         err_.closeWrite();
