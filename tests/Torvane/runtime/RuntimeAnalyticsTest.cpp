@@ -31,12 +31,7 @@ protected:
         timers = std::make_shared<ManualTimerSource>();
         client = std::make_unique<RuntimeClient>(timers);
         connectAnalytics(*client, analytics);
-        RuntimeLaunchConfiguration c;
-        c.executableURL = "/usr/bin/env";
-        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
-        c.currentDirectoryURL = sourceDir;
-        c.environment = {{"PATH", getenv("PATH")}};
-        client->start(c);
+        client->start(standInHost(sourceDir));
     }
     void TearDown() override {
         std::stop_source now;

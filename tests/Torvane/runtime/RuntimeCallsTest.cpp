@@ -226,12 +226,7 @@ protected:
         app();
         timers = std::make_shared<ManualTimerSource>();
         client = std::make_unique<RuntimeClient>(timers);
-        RuntimeLaunchConfiguration c;
-        c.executableURL = "/usr/bin/env";
-        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
-        c.currentDirectoryURL = sourceDir;
-        c.environment = {{"PATH", getenv("PATH")}};
-        client->start(c);
+        client->start(standInHost(sourceDir));
     }
     void TearDown() override {
         std::stop_source now;
@@ -343,15 +338,10 @@ protected:
         app();
         timers = std::make_shared<ManualTimerSource>();
         client = std::make_unique<RuntimeClient>(timers);
-        RuntimeLaunchConfiguration c;
-        c.executableURL = "/usr/bin/env";
-        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
-        c.currentDirectoryURL = sourceDir;
-        c.environment = {
-            {"PATH", getenv("PATH")},
-            {"TORVANE_RUNTIME_SCENARIO",
-             (sourceDir / "tests/Torvane/runtime/fixtures/bare-answers.json").string()}};
-        client->start(c);
+        client->start(standInHost(
+            sourceDir,
+            {{"TORVANE_RUNTIME_SCENARIO",
+              (sourceDir / "tests/Torvane/runtime/fixtures/bare-answers.json").string()}}));
     }
 };
 
