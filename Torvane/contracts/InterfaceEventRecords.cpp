@@ -27,6 +27,8 @@ UIEventParameters UIEventParameters::privacyActivityToggled(bool expanded) {
 
 TORVANE_DEFINE_RECORD(UIEventParameters)
 TORVANE_DEFINE_RECORD(VersionFlags)
+TORVANE_DEFINE_RECORD(VersionsStatus::Assigned)
+TORVANE_DEFINE_RECORD(VersionsStatus)
 
 std::optional<VersionFlags> lenientVersionFlags(const boost::json::value* flags) {
     if (!flags || flags->is_null()) {

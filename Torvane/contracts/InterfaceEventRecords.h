@@ -1,5 +1,6 @@
 #pragma once
-// Interface events reported to the runtime, and the feature flags of the runtime version.
+// Interface events reported to the runtime, and the runtime's version state with its feature
+// flags.
 
 #include "Torvane/contracts/ChatCallRecords.h"
 #include "Torvane/contracts/JsonCoding.h"
@@ -94,6 +95,28 @@ struct VersionFlags {
     friend bool operator==(const VersionFlags&, const VersionFlags&);
 };
 TORVANE_DESCRIBE_RECORD(VersionFlags, (justInTimeShows))
+
+// The runtime's version state: the result of the "versions." methods but "versions.check".
+struct VersionsStatus {
+    // The version the runtime was assigned, and when that assignment was synced.
+    struct Assigned {
+        std::optional<std::string> version{};
+        std::optional<std::string> syncedAt{};
+
+        friend bool operator==(const Assigned&, const Assigned&);
+    };
+
+    std::string version;
+    std::string source;
+    std::optional<std::string> arm{};
+    std::optional<std::int64_t> revision{};
+    std::optional<VersionFlags> flags{};
+    Assigned assigned;
+
+    friend bool operator==(const VersionsStatus&, const VersionsStatus&);
+};
+TORVANE_DESCRIBE_RECORD(VersionsStatus::Assigned, (version, syncedAt))
+TORVANE_DESCRIBE_RECORD(VersionsStatus, (version, source, arm, revision, flags, assigned))
 
 // The flags of a "versions.changed" event, read leniently: flags that are missing or cannot be
 // read give none, and the event is still taken.

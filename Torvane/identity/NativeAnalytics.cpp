@@ -742,12 +742,12 @@ std::string NativeAnalytics::recentFailures() const {
 
 // ---- version state, flags and identification ----------------------------------
 
-void NativeAnalytics::applyFlags(const std::optional<boost::json::value>& flags) {
+void NativeAnalytics::applyFlags(const std::optional<contracts::VersionFlags>& flags) {
     flagProperties_ = appFlags_->update(flags);
 }
 
-void NativeAnalytics::running(const std::optional<VersionsStatus>& status) {
-    std::optional<boost::json::value> flags;
+void NativeAnalytics::running(const std::optional<contracts::VersionsStatus>& status) {
+    std::optional<contracts::VersionFlags> flags;
     if (!status) {
         version_.reset();
         versionSource_.reset();
@@ -772,7 +772,7 @@ void NativeAnalytics::running(const std::optional<VersionsStatus>& status) {
 void NativeAnalytics::running(const std::optional<std::string>& version,
                               const std::optional<std::string>& source,
                               const std::optional<std::string>& arm,
-                              const std::optional<boost::json::value>& flags,
+                              const std::optional<contracts::VersionFlags>& flags,
                               const std::optional<std::int64_t>& revision) {
     if (revision) {
         if (*revision < versionRevision_) {
@@ -826,7 +826,7 @@ void NativeAnalytics::identify(const std::optional<std::string>& userID,
                                const std::optional<std::string>& name,
                                const std::optional<TimePoint>& createdAt) {
     if (!userID) {
-        running(std::optional<VersionsStatus>());
+        running(std::optional<contracts::VersionsStatus>());
         flagVariants_.clear();
     }
     if (!configured_) {
@@ -881,24 +881,9 @@ void NativeAnalytics::heardFrom(const std::string& source) {
 
 // ---- flags -----------------------------------------------------------------------
 
-FlagProperties analyticsProperties(const boost::json::value& flags) {
-    FlagProperties out;
-    const auto* obj = flags.if_object();
-    if (!obj) {
-        return out;
-    }
-    for (const auto& kv : *obj) {
-        if (!kv.value().is_string()) {
-            return {};
-        }
-        out["flag_" + std::string(kv.key())] = std::string(kv.value().get_string());
-    }
-    return out;
-}
-
-FlagProperties DefaultAppFlags::update(const std::optional<boost::json::value>& flags) {
-    static const boost::json::value defaults = boost::json::object{{"justInTimeShows", "list"}};
-    return analyticsProperties(flags.value_or(defaults));
+FlagProperties DefaultAppFlags::update(const std::optional<contracts::VersionFlags>& flags) {
+    return contracts::analyticsProperties(
+        flags.value_or(contracts::VersionFlags{contracts::JustInTimeShows::list}));
 }
 
 } // namespace torvane::identity

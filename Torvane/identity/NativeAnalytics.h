@@ -7,11 +7,11 @@
 // Main thread only, like every caller; no locks.
 
 #include "Torvane/identity/AnalyticsClient.h"
+#include "Torvane/identity/AppFlags.h"
 #include "Torvane/identity/AppTask.h"
 #include "Torvane/identity/Clock.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
-#include "Torvane/identity/VersionsStatus.h"
 #include "platform/appinfo/AppBundle.h"
 
 #include <array>
@@ -143,10 +143,10 @@ public:
 
     // ---- version state, flags, identification ----
 
-    void running(const std::optional<VersionsStatus>& status);
+    void running(const std::optional<contracts::VersionsStatus>& status);
     void running(const std::optional<std::string>& version,
                  const std::optional<std::string>& source, const std::optional<std::string>& arm,
-                 const std::optional<boost::json::value>& flags,
+                 const std::optional<contracts::VersionFlags>& flags,
                  const std::optional<std::int64_t>& revision);
     void resetVersion();
     bool versionSynced() const { return versionSynced_; }
@@ -183,7 +183,7 @@ private:
     template <class R, class Operation>
     AppTask<R> tracedCall(std::string method, Operation operation);
 
-    void applyFlags(const std::optional<boost::json::value>& flags);
+    void applyFlags(const std::optional<contracts::VersionFlags>& flags);
     void hourly();
 
     AnalyticsClient& client_;

@@ -31,6 +31,15 @@ KeychainStatus statusOf(const QKeychain::Job& job) {
     }
 }
 
+// Stores the item's bytes, whether or not it exists.
+KeychainStatus write(const KeychainQuery& query, const QByteArray& data) {
+    QKeychain::WritePasswordJob job(QString::fromStdString(query.service));
+    job.setKey(QString::fromStdString(query.account));
+    job.setBinaryData(data);
+    runToEnd(job);
+    return statusOf(job);
+}
+
 } // namespace
 
 std::pair<KeychainStatus, std::optional<QByteArray>>
@@ -53,11 +62,7 @@ KeychainStatus SecretServiceKeychain::add(const KeychainQuery& query, const QByt
     if (status.code != KeychainStatus::itemNotFound) {
         return status;
     }
-    QKeychain::WritePasswordJob job(QString::fromStdString(query.service));
-    job.setKey(QString::fromStdString(query.account));
-    job.setBinaryData(data);
-    runToEnd(job);
-    return statusOf(job);
+    return write(query, data);
 }
 
 KeychainStatus SecretServiceKeychain::update(const KeychainQuery& query, const QByteArray& data) {
@@ -65,11 +70,7 @@ KeychainStatus SecretServiceKeychain::update(const KeychainQuery& query, const Q
     if (!status.ok()) {
         return status;
     }
-    QKeychain::WritePasswordJob job(QString::fromStdString(query.service));
-    job.setKey(QString::fromStdString(query.account));
-    job.setBinaryData(data);
-    runToEnd(job);
-    return statusOf(job);
+    return write(query, data);
 }
 
 KeychainStatus SecretServiceKeychain::remove(const KeychainQuery& query) {

@@ -4,7 +4,6 @@
 // pane): the members those callers send and read, under their JSON keys.
 
 #include "JSONValue.h"
-#include "Torvane/contracts/InterfaceEventRecords.h"
 
 #include <cstdint>
 #include <map>
@@ -83,22 +82,6 @@ struct WorkspaceAuthorization {
     std::optional<std::string> error{};
 };
 
-// The runtime's version state: the result of the "versions." methods but "versions.check".
-// The version the runtime was assigned, and when that assignment was synced.
-struct VersionsStatusAssigned {
-    std::optional<std::string> version{};
-    std::optional<std::string> syncedAt{};
-};
-
-struct VersionsStatus {
-    std::string version;
-    std::string source;
-    std::optional<std::string> arm{};
-    std::optional<std::int64_t> revision{};
-    std::optional<contracts::VersionFlags> flags{};
-    VersionsStatusAssigned assigned;
-};
-
 // Result of "versions.check": the problems of an edited version.
 struct VersionCheckResult {
     std::vector<std::string> problems;
@@ -155,8 +138,6 @@ TORVANE_RUNTIME_RECORD_CODEC(runtime::Status)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::Created)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::Recovered)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::WorkspaceAuthorization)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionsStatusAssigned)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionsStatus)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionCheckResult)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionSaveParameters)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionChoiceParameters)

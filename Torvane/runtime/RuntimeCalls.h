@@ -74,8 +74,8 @@ namespace torvane::runtime::RuntimeCalls {
     X(vaultPairingCancel, "vault.pairing.cancel", none, void, 0)                                   \
     X(vaultRecoveryStatus, "vault.recovery.status", optional, Status, 0)                           \
     X(vaultRecoveryCreate, "vault.recovery.create", required, Created, 0)                          \
-    X(versionsStatus, "versions.status", required, VersionsStatus, 0)                              \
-    X(versionsResync, "versions.resync", required, VersionsStatus, 0)                              \
+    X(versionsStatus, "versions.status", required, contracts::VersionsStatus, 0)                   \
+    X(versionsResync, "versions.resync", required, contracts::VersionsStatus, 0)                   \
     X(workspaceSnapshot, "workspace.snapshot", required, contracts::WorkspaceSnapshot, 0)          \
     X(workspaceDisconnect, "workspace.disconnect", optional, contracts::WorkspaceSnapshot, 0)      \
     X(workspaceSync, "workspace.sync", optional, contracts::WorkspaceSnapshot, 0)                  \
@@ -179,13 +179,16 @@ namespace torvane::runtime::RuntimeCalls {
     X(vaultPrepare, "vault.prepare", contracts::RuntimeSessionParameters, required, Preparation,   \
       0)                                                                                           \
     X(versionsCheck, "versions.check", VersionSaveParameters, required, VersionCheckResult, 0)     \
-    X(versionsChoose, "versions.choose", VersionChoiceParameters, required, VersionsStatus, 0)     \
-    X(versionsSave, "versions.save", VersionSaveParameters, required, VersionsStatus, 0)           \
-    X(versionsDelete, "versions.delete", VersionDeleteParameters, required, VersionsStatus, 0)     \
-    X(versionsSaveState, "versions.saveState", VersionDeleteParameters, required, VersionsStatus,  \
+    X(versionsChoose, "versions.choose", VersionChoiceParameters, required,                        \
+      contracts::VersionsStatus, 0)                                                                \
+    X(versionsSave, "versions.save", VersionSaveParameters, required, contracts::VersionsStatus,   \
       0)                                                                                           \
+    X(versionsDelete, "versions.delete", VersionDeleteParameters, required,                        \
+      contracts::VersionsStatus, 0)                                                                \
+    X(versionsSaveState, "versions.saveState", VersionDeleteParameters, required,                  \
+      contracts::VersionsStatus, 0)                                                                \
     X(versionsDeleteState, "versions.deleteState", VersionDeleteParameters, required,              \
-      VersionsStatus, 0)                                                                           \
+      contracts::VersionsStatus, 0)                                                                \
     X(workspaceConnect, "workspace.connect", contracts::WorkspaceConnectParameters, required,      \
       contracts::WorkspaceConnectResult, 0)                                                        \
     X(workspaceAuthorizeWrite, "workspace.authorizeWrite",                                         \

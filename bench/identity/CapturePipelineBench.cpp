@@ -36,8 +36,9 @@ struct Pipeline {
         , analytics(client, defaults, Clock::system(), scheduler, {}) {
         analytics.configure({{"POSTHOG_API_KEY", "phc_bench"}}, "device-1");
         analytics.setConsent(ResearchConsent{std::nullopt, true, "2026-01", true});
-        analytics.running(std::string("1.8.0"), std::string("assigned"), std::string("b"),
-                          boost::json::value(boost::json::object{{"justInTimeShows", "list"}}), 4);
+        analytics.running(
+            std::string("1.8.0"), std::string("assigned"), std::string("b"),
+            torvane::contracts::VersionFlags{torvane::contracts::JustInTimeShows::list}, 4);
     }
     QTemporaryDir dir;
     SocketStub socket;

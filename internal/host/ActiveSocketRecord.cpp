@@ -45,17 +45,8 @@ std::string readWholeFile(const std::string& path) {
     return data;
 }
 
-} // namespace
-
-std::string socketDirOrDefault(std::string_view dir) {
-    return dir.empty() ? std::string(kDefaultSocketDir) : std::string(dir);
-}
-
-void checkPrivateFolder(const std::string& dir) {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) {
-        return;
-    }
+// A folder that is a link, no folder at all or another user's is not ours to put sockets in.
+void refuseUnsafeFolder(const std::string& dir, const struct stat& st) {
     if (S_ISLNK(st.st_mode)) {
         throw Error("socket folder " + wire::quote(dir) +
                     " is a symbolic link; refusing to use it");
@@ -67,6 +58,20 @@ void checkPrivateFolder(const std::string& dir) {
         throw Error("socket folder " + wire::quote(dir) + " is owned by another user (uid " +
                     std::to_string(st.st_uid) + "); refusing to use it");
     }
+}
+
+} // namespace
+
+std::string socketDirOrDefault(std::string_view dir) {
+    return dir.empty() ? std::string(kDefaultSocketDir) : std::string(dir);
+}
+
+void checkPrivateFolder(const std::string& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) {
+        return;
+    }
+    refuseUnsafeFolder(dir, st);
 }
 
 void ensurePrivateFolder(const std::string& dir) {
@@ -86,17 +91,7 @@ void ensurePrivateFolder(const std::string& dir) {
     if (::lstat(dir.c_str(), &st) != 0) {
         throw wire::systemError("stat " + dir, lastError());
     }
-    if (S_ISLNK(st.st_mode)) {
-        throw Error("socket folder " + wire::quote(dir) +
-                    " is a symbolic link; refusing to use it");
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        throw Error("socket folder " + wire::quote(dir) + " is not a folder");
-    }
-    if (st.st_uid != ::geteuid()) {
-        throw Error("socket folder " + wire::quote(dir) + " is owned by another user (uid " +
-                    std::to_string(st.st_uid) + "); refusing to use it");
-    }
+    refuseUnsafeFolder(dir, st);
 }
 
 bool isSocketFile(const std::string& path) {

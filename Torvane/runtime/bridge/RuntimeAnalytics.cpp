@@ -29,17 +29,4 @@ void connectAnalytics(RuntimeClient& client, identity::NativeAnalytics& analytic
         });
 }
 
-identity::VersionsStatus analyticsVersionsStatus(const VersionsStatus& status) {
-    identity::VersionsStatus out;
-    out.version = status.version;
-    out.source = status.source;
-    out.arm = status.arm;
-    out.revision = status.revision;
-    if (status.flags) {
-        out.flags = contracts::encode(*status.flags);
-    }
-    out.assigned = {status.assigned.version, status.assigned.syncedAt};
-    return out;
-}
-
 } // namespace torvane::runtime

@@ -4,8 +4,6 @@
 // host is reported.
 
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/identity/VersionsStatus.h"
-#include "Torvane/runtime/CallerRecords.h"
 #include "Torvane/runtime/RuntimeClient.h"
 
 namespace torvane::runtime {
@@ -21,8 +19,5 @@ public:
 
 // Installs the analytics capture and the call wrapper of `client`. `analytics` outlives it.
 void connectAnalytics(RuntimeClient& client, identity::NativeAnalytics& analytics);
-
-// What analytics reads of the runtime's version state.
-identity::VersionsStatus analyticsVersionsStatus(const VersionsStatus& status);
 
 } // namespace torvane::runtime

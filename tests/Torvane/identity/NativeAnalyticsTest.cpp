@@ -8,6 +8,7 @@
 using namespace torvane::identity;
 using namespace torvane::identity::test;
 namespace json = boost::json;
+namespace contracts = torvane::contracts;
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(AnalyticsTest, CaptureAddsConsentVersionAndFlagsOverCallerValues) {
     configure();
     analytics.setConsent(ResearchConsent{std::nullopt, true, "r7", true});
     analytics.running(std::string("1.4"), std::string("assigned"), std::nullopt,
-                      json::value(json::object{{"justInTimeShows", "window"}}), 3);
+                      contracts::VersionFlags{contracts::JustInTimeShows::window}, 3);
     analytics.capture("thing_done", {{"dataCollector", false},
                                      {"version", "mine"},
                                      {"durationMs", "12"},
@@ -414,7 +415,7 @@ TEST_F(AnalyticsTest, VersionEventsFollowTheNewestRevision) {
     EXPECT_EQ(analytics.versionRevision(), 5);
     EXPECT_EQ(analytics.flagProperties(), (FlagProperties{{"flag_justInTimeShows", "list"}}));
 
-    analytics.running(std::optional<VersionsStatus>());
+    analytics.running(std::optional<contracts::VersionsStatus>());
     EXPECT_EQ(analytics.version(), std::nullopt);
     EXPECT_EQ(analytics.versionRevision(), 5);
     analytics.resetVersion();
@@ -424,24 +425,31 @@ TEST_F(AnalyticsTest, VersionEventsFollowTheNewestRevision) {
 }
 
 TEST_F(AnalyticsTest, VersionStatusSetsSyncEvenWhenStale) {
-    VersionsStatus status{"v4",
-                          "assigned",
-                          std::nullopt,
-                          4,
-                          json::value(json::object{{"justInTimeShows", "window"}}),
-                          {std::string("v4"), std::string("2026-01-01T00:00:00Z")}};
+    contracts::VersionsStatus status{"v4",
+                                     "assigned",
+                                     std::nullopt,
+                                     4,
+                                     contracts::VersionFlags{contracts::JustInTimeShows::window},
+                                     {std::string("v4"), std::string("2026-01-01T00:00:00Z")}};
     analytics.running(status);
     EXPECT_TRUE(analytics.versionSynced());
     EXPECT_EQ(analytics.flagProperties().at("flag_justInTimeShows"), "window");
-    VersionsStatus stale{"v2", "s", std::nullopt, 2, std::nullopt, {}};
+    contracts::VersionsStatus stale{"v2", "s", std::nullopt, 2, std::nullopt, {}};
     analytics.running(stale);
     EXPECT_FALSE(analytics.versionSynced());
     EXPECT_EQ(analytics.version(), "v4");
-    // Flags that are not a flat object of strings give no properties at all.
-    VersionsStatus odd{"v6", "s", std::nullopt, 6, json::value(json::object{{"a", "x"}, {"b", 1}}),
-                       {}};
+    // Flags that are not the runtime's flags give no properties of their own: a reply carrying
+    // them is refused, and read leniently they are none, which leaves the defaults.
+    const json::value oddFlags = json::object{{"a", "x"}, {"b", 1}};
+    EXPECT_THROW(contracts::decode<contracts::VersionsStatus>(
+                     json::object{{"version", "v6"}, {"source", "s"}, {"flags", oddFlags}}),
+                 contracts::DecodingError);
+    contracts::VersionsStatus odd{
+        "v6", "s", std::nullopt, 6, contracts::lenientVersionFlags(&oddFlags), {}};
+    EXPECT_FALSE(odd.flags);
     analytics.running(odd);
-    EXPECT_TRUE(analytics.flagProperties().empty());
+    EXPECT_EQ(analytics.flagProperties().count("flag_a"), 0u);
+    EXPECT_EQ(analytics.flagProperties(), (FlagProperties{{"flag_justInTimeShows", "list"}}));
 }
 
 TEST_F(AnalyticsTest, FlagWatcherReportsChangesAfterTheFirstDelivery) {

@@ -31,12 +31,7 @@ protected:
         timers = std::make_shared<ManualTimerSource>();
         client = std::make_unique<RuntimeClient>(timers);
         connectAnalytics(*client, analytics);
-        RuntimeLaunchConfiguration c;
-        c.executableURL = "/usr/bin/env";
-        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
-        c.currentDirectoryURL = sourceDir;
-        c.environment = {{"PATH", getenv("PATH")}};
-        client->start(c);
+        client->start(standInHost(sourceDir));
     }
     void TearDown() override {
         std::stop_source now;
@@ -117,15 +112,15 @@ TEST_F(RuntimeAnalyticsTest, AnExitIsReportedAndFailsThePendingCallByName) {
 }
 
 TEST(RuntimeVersionsForAnalytics, CarriesEveryMemberAnalyticsReads) {
-    const auto status = torvane::contracts::decode<VersionsStatus>(boost::json::parse(
+    namespace contracts = torvane::contracts;
+    const auto read = contracts::decode<contracts::VersionsStatus>(boost::json::parse(
         R"({"version":"v3","source":"assigned","arm":"b","revision":4,
             "flags":{"justInTimeShows":"window"},"assigned":{"syncedAt":"2026-01-01T00:00:00Z"}})"));
-    const auto read = analyticsVersionsStatus(status);
     EXPECT_EQ(read.version, "v3");
     EXPECT_EQ(read.arm, "b");
     EXPECT_EQ(read.revision, 4);
     ASSERT_TRUE(read.flags);
-    EXPECT_EQ(*read.flags, boost::json::parse(R"({"justInTimeShows":"window"})"));
+    EXPECT_EQ(*read.flags, contracts::VersionFlags{contracts::JustInTimeShows::window});
     EXPECT_EQ(read.assigned.syncedAt, "2026-01-01T00:00:00Z");
     EXPECT_FALSE(read.assigned.version);
 }

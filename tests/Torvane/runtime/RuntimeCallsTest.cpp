@@ -102,8 +102,8 @@ const std::vector<Row>& rows() {
     ROW0(vaultPairingCancel, "vault.pairing.cancel", nullptr, void, 0),
     ROW0(vaultRecoveryStatus, "vault.recovery.status", nullptr, std::optional<Status>, 0),
     ROW0(vaultRecoveryCreate, "vault.recovery.create", nullptr, Created, 0),
-    ROW0(versionsStatus, "versions.status", RuntimeMethod::versionsStatus, VersionsStatus, 0),
-    ROW0(versionsResync, "versions.resync", RuntimeMethod::versionsResync, VersionsStatus, 0),
+    ROW0(versionsStatus, "versions.status", RuntimeMethod::versionsStatus, contracts::VersionsStatus, 0),
+    ROW0(versionsResync, "versions.resync", RuntimeMethod::versionsResync, contracts::VersionsStatus, 0),
     ROW0(workspaceSnapshot, "workspace.snapshot", RuntimeMethod::workspaceSnapshot, contracts::WorkspaceSnapshot, 0),
     ROW0(workspaceDisconnect, "workspace.disconnect", RuntimeMethod::workspaceDisconnect, std::optional<contracts::WorkspaceSnapshot>, 0),
     ROW0(workspaceSync, "workspace.sync", RuntimeMethod::workspaceSync, std::optional<contracts::WorkspaceSnapshot>, 0),
@@ -165,11 +165,11 @@ const std::vector<Row>& rows() {
     ROW1(syncedFoldersConfirmDeletions, "syncedFolders.confirmDeletions", RuntimeMethod::syncedFoldersConfirmDeletions, contracts::SyncedFolderParameters, contracts::SyncedFoldersSnapshot, 0),
     ROW1(vaultPrepare, "vault.prepare", nullptr, contracts::RuntimeSessionParameters, Preparation, 0),
     ROW1(versionsCheck, "versions.check", RuntimeMethod::versionsCheck, VersionSaveParameters, VersionCheckResult, 0),
-    ROW1(versionsChoose, "versions.choose", RuntimeMethod::versionsChoose, VersionChoiceParameters, VersionsStatus, 0),
-    ROW1(versionsSave, "versions.save", RuntimeMethod::versionsSave, VersionSaveParameters, VersionsStatus, 0),
-    ROW1(versionsDelete, "versions.delete", RuntimeMethod::versionsDelete, VersionDeleteParameters, VersionsStatus, 0),
-    ROW1(versionsSaveState, "versions.saveState", RuntimeMethod::versionsSaveState, VersionDeleteParameters, VersionsStatus, 0),
-    ROW1(versionsDeleteState, "versions.deleteState", RuntimeMethod::versionsDeleteState, VersionDeleteParameters, VersionsStatus, 0),
+    ROW1(versionsChoose, "versions.choose", RuntimeMethod::versionsChoose, VersionChoiceParameters, contracts::VersionsStatus, 0),
+    ROW1(versionsSave, "versions.save", RuntimeMethod::versionsSave, VersionSaveParameters, contracts::VersionsStatus, 0),
+    ROW1(versionsDelete, "versions.delete", RuntimeMethod::versionsDelete, VersionDeleteParameters, contracts::VersionsStatus, 0),
+    ROW1(versionsSaveState, "versions.saveState", RuntimeMethod::versionsSaveState, VersionDeleteParameters, contracts::VersionsStatus, 0),
+    ROW1(versionsDeleteState, "versions.deleteState", RuntimeMethod::versionsDeleteState, VersionDeleteParameters, contracts::VersionsStatus, 0),
     ROW1(workspaceConnect, "workspace.connect", RuntimeMethod::workspaceConnect, contracts::WorkspaceConnectParameters, contracts::WorkspaceConnectResult, 0),
     ROW1(workspaceAuthorizeWrite, "workspace.authorizeWrite", RuntimeMethod::workspaceAuthorizeWrite, contracts::WorkspaceWriteGrantParameters, contracts::WorkspaceConnectResult, 0),
         // The methods whose time-out or parameters depend on why they are sent.
@@ -226,12 +226,7 @@ protected:
         app();
         timers = std::make_shared<ManualTimerSource>();
         client = std::make_unique<RuntimeClient>(timers);
-        RuntimeLaunchConfiguration c;
-        c.executableURL = "/usr/bin/env";
-        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
-        c.currentDirectoryURL = sourceDir;
-        c.environment = {{"PATH", getenv("PATH")}};
-        client->start(c);
+        client->start(standInHost(sourceDir));
     }
     void TearDown() override {
         std::stop_source now;
@@ -343,15 +338,10 @@ protected:
         app();
         timers = std::make_shared<ManualTimerSource>();
         client = std::make_unique<RuntimeClient>(timers);
-        RuntimeLaunchConfiguration c;
-        c.executableURL = "/usr/bin/env";
-        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
-        c.currentDirectoryURL = sourceDir;
-        c.environment = {
-            {"PATH", getenv("PATH")},
-            {"TORVANE_RUNTIME_SCENARIO",
-             (sourceDir / "tests/Torvane/runtime/fixtures/bare-answers.json").string()}};
-        client->start(c);
+        client->start(standInHost(
+            sourceDir,
+            {{"TORVANE_RUNTIME_SCENARIO",
+              (sourceDir / "tests/Torvane/runtime/fixtures/bare-answers.json").string()}}));
     }
 };
 

@@ -90,11 +90,7 @@ protected:
     }
 
     RuntimeLaunchConfiguration launch(const std::string& scenario = {}) {
-        RuntimeLaunchConfiguration c;
-        c.executableURL = "/usr/bin/env";
-        c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
-        c.currentDirectoryURL = sourceDir;
-        c.environment = {{"PATH", getenv("PATH")}, {"TORVANE_RUNTIME_JOURNAL", journalPath}};
+        auto c = standInHost(sourceDir, {{"TORVANE_RUNTIME_JOURNAL", journalPath}});
         if (!scenario.empty()) {
             c.environment["TORVANE_RUNTIME_SCENARIO"] =
                 (sourceDir / "tests/Torvane/runtime/fixtures" / scenario).string();

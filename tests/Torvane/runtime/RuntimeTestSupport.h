@@ -2,6 +2,7 @@
 // Helpers for driving the runtime link in tests: an application object, an event loop that
 // runs until a condition holds (with a generous safety limit), and awaiting tasks.
 
+#include "Torvane/runtime/HostProcess.h"
 #include "Torvane/runtime/JSONValue.h"
 
 #include <QCoreApplication>
@@ -9,12 +10,16 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -34,6 +39,19 @@ inline QCoreApplication& app() {
     static auto* instance = QCoreApplication::instance() ? QCoreApplication::instance()
                                                          : new QCoreApplication(argc, argv);
     return *instance;
+}
+
+// Launches the stand-in runtime host of the checkout at `sourceDir` through node, with this
+// process's PATH and the given variables.
+inline RuntimeLaunchConfiguration standInHost(const std::filesystem::path& sourceDir,
+                                              std::map<std::string, std::string> environment = {}) {
+    RuntimeLaunchConfiguration c;
+    c.executableURL = "/usr/bin/env";
+    c.arguments = {"node", (sourceDir / "client/local-runtime/dist/host/main.js").string()};
+    c.currentDirectoryURL = sourceDir;
+    environment["PATH"] = std::getenv("PATH");
+    c.environment = std::move(environment);
+    return c;
 }
 
 // Runs the event loop until `done` holds; false when the safety limit passed first.

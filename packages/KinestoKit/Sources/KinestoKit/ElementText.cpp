@@ -9,6 +9,20 @@
 
 namespace kinesto {
 
+namespace {
+
+// Plain ASCII without carriage returns: every byte is one character (a CR and LF pair is one).
+bool oneByteCharacters(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80 || c == '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
     out.reserve(text.size());
@@ -26,14 +40,7 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 }
 
 int characterCount(std::string_view text) {
-    bool ascii = true;
-    for (unsigned char c : text) {
-        if (c >= 0x80 || c == '\r') {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
+    if (oneByteCharacters(text)) {
         return int(text.size());
     }
     auto s = QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -50,14 +57,7 @@ std::string truncateCharacters(std::string_view text, int count) {
     if (count < 0 || text.size() <= std::size_t(count)) {
         return std::string(text);
     }
-    bool ascii = true;
-    for (unsigned char c : text) {
-        if (c >= 0x80 || c == '\r') {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
+    if (oneByteCharacters(text)) {
         return std::string(text.substr(0, std::size_t(count))) + "...";
     }
     auto s = QString::fromUtf8(text.data(), qsizetype(text.size()));
