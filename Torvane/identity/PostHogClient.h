@@ -8,7 +8,6 @@
 #include "Torvane/identity/UserDefaults.h"
 
 #include <QString>
-
 #include <deque>
 #include <functional>
 #include <map>
