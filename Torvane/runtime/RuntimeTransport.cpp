@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace torvane::runtime {
 
@@ -89,7 +90,14 @@ QCoro::Task<void> RuntimeTransport::send(boost::json::value message) {
 }
 
 QCoro::Task<void> RuntimeTransport::closeInput() {
-    OffThread<void> closed(submitter(), home_, [this] { closeHandle(); });
+    OffThread<void> closed(submitter(), home_, [this] {
+        closeHandle();
+        // A handle given up when the output ended still reaches the same host: stopping it
+        // must close that one too, or the host never sees the end of its input.
+        for (int fd : std::exchange(retired_, {})) {
+            ::close(fd);
+        }
+    });
     co_await closed;
 }
 
