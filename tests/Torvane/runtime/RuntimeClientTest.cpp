@@ -505,6 +505,23 @@ TEST_F(RuntimeClientTest, StopsAStubbornHostWithSignals) {
     EXPECT_FALSE(await(client->call("test.echo")).error);
 }
 
+TEST_F(RuntimeClientTest, AStopAfterTheOutputEndedStillClosesTheHostsInput) {
+    // The host closes its output, ignores the terminate signal that follows, and exits as soon as
+    // its input ends: the stop must close that input although the link is already down.
+    client->start(launch("deaf-to-terminate.json"));
+    auto closing = run(R"([{"closeOutput":true}])");
+    EXPECT_EQ(closing.errorText(), "The local runtime is not running.");
+    ASSERT_TRUE(spinUntil([&] { return journal().find("sigterm") != std::string::npos; }));
+    EXPECT_FALSE(client->isRunning());
+    auto stopping = watch(client->stop());
+    ASSERT_TRUE(spinUntil([&] { return stopping->done; }))
+        << "the host was left waiting for the end of its input";
+    EXPECT_THAT(journal(), HasSubstr("input ended"));
+    EXPECT_FALSE(client->processIdentifier());
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(timers->pendingCount(), 0u);
+}
+
 TEST_F(RuntimeClientTest, ACancelledStopSkipsTheWaits) {
     client->start(launch("stubborn-host.json"));
     auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
@@ -565,7 +582,16 @@ TEST_F(RuntimeClientTest, CallsRunInsideTheAnalyticsWrapper) {
                   .errorText(),
               "E");
     EXPECT_FALSE(await(client->call("test.echo", 5s)).error);
-    EXPECT_EQ(wrapped, (std::vector<std::string>{"test.echo", "test.run", "test.echo"}));
+    // Parameters that cannot be written fail inside the wrapper too, without a line and without
+    // using a number.
+    auto unwritable = await(client->call<JSONValue>("test.echo", std::nan("")));
+    EXPECT_TRUE(unwritable.error);
+    EXPECT_EQ(wrapped,
+              (std::vector<std::string>{"test.echo", "test.run", "test.echo", "test.echo"}));
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+    auto after = received();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after.at(3)->member("id"), JSONValue("native-4"));
 }
 
 TEST_F(RuntimeClientTest, DecodesTheTwentyEventsFromTheHostsOutput) {
