@@ -39,6 +39,9 @@ bool isBlank(const std::string& text) {
     while (p < end) {
         char32_t c = *p;
         int more = 0;
+        if (c >= 0x80 && c < 0xC0) {
+            return false; // a stray continuation byte is not a character, let alone a space
+        }
         if (c >= 0xF0) {
             c &= 0x07;
             more = 3;

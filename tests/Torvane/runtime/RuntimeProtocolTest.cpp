@@ -126,6 +126,7 @@ TEST(RuntimeProtocol, ErrorTexts) {
                            {"\u00a0\u3000\u2028 ", "The local runtime request failed."},
                            {"\u00a0\u200b", "\u00a0\u200b"},
                            {"\u00e9", "\u00e9"},
+                           {"\x85\xa0", "\x85\xa0"}, // stray bytes, not spaces
                            {"  Quota reached. ", "  Quota reached. "}}) {
         EXPECT_EQ(RemoteRuntimeError(c.error).message(), c.text);
     }
