@@ -36,12 +36,15 @@ public:
 
 private:
     void closeHandle(); // on the queue
+    void abortWrites(); // any thread: a write waiting for room gives up
+    void clearAbort();  // on the queue
     OffThread<void>::Submit submitter();
 
     std::shared_ptr<MainThreadHandoff> home_;
     SerialQueue queue_;
     int input_ = -1; // touched only on the queue
     std::vector<int> retired_;
+    int abort_; // eventfd: readable while writes are to give up
 };
 
 } // namespace torvane::runtime

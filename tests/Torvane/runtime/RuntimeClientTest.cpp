@@ -522,6 +522,27 @@ TEST_F(RuntimeClientTest, AStopAfterTheOutputEndedStillClosesTheHostsInput) {
     EXPECT_EQ(timers->pendingCount(), 0u);
 }
 
+TEST_F(RuntimeClientTest, AStopIsNotHeldUpByAWriteToAHostThatNoLongerReads) {
+    client->start(launch("stubborn-host.json"));
+    // The host hangs, so a line bigger than the pipe can hold never gets written out.
+    auto hung = watch(client->call<JSONValue>("test.run", actions(R"([{"spin":60000}])")));
+    auto big = watch(client->call<JSONValue>("test.echo", JSONValue(std::string(8 << 20, 'a'))));
+    auto stopping = watch(client->stop());
+    // The input closes although the write had no room: the stop goes on to its waits.
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return big->done; }));
+    EXPECT_EQ(big->errorText(), "The local runtime is not running.");
+    timers->advance(130s);
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    timers->advance(1s);
+    ASSERT_TRUE(spinUntil([&] { return stopping->done && hung->done; }));
+    EXPECT_EQ(hung->errorText(), "The local runtime exited with status -1.");
+    EXPECT_FALSE(client->processIdentifier());
+    // A new host starts and is written to as before.
+    client->start(launch());
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+}
+
 TEST_F(RuntimeClientTest, ACancelledStopSkipsTheWaits) {
     client->start(launch("stubborn-host.json"));
     auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
