@@ -160,7 +160,7 @@ void RuntimeClient::finish(std::exception_ptr error) {
 // ---- requests ------------------------------------------------------------------------------
 
 QCoro::Task<void> RuntimeClient::call(std::string method, Timeout timeout) {
-    auto performed = perform<void>(std::move(method), std::nullopt, timeout);
+    auto performed = perform<void>(std::move(method), std::nullopt, timeout, nullptr);
     co_await performed;
 }
 

@@ -79,16 +79,24 @@ public:
     // Calls a runtime method without parameters; R is the result type (void: none is read).
     template <class R = void>
     QCoro::Task<R> call(std::string method) {
-        auto performed = perform<R>(std::move(method), std::nullopt, std::nullopt);
+        auto performed = perform<R>(std::move(method), std::nullopt, std::nullopt, nullptr);
         co_return co_await performed;
     }
     // Calls a runtime method with a parameter record and an optional time-out.
     template <class R = void, contracts::Codable P>
     QCoro::Task<R> call(std::string method, const P& params,
                         std::optional<Timeout> timeout = std::nullopt) {
-        // Encoded before anything is sent: a failure uses no request number.
-        std::optional<JSONValue> encoded = JSONValue::encode(params);
-        auto performed = perform<R>(std::move(method), std::move(encoded), timeout);
+        // Encoded at once, while the caller's record surely lives; a failure uses no request
+        // number and is raised inside the call's work, so the analytics wrapper sees it too.
+        std::optional<JSONValue> encoded;
+        std::exception_ptr encodingError;
+        try {
+            encoded = JSONValue::encode(params);
+        } catch (...) {
+            encodingError = std::current_exception();
+        }
+        auto performed =
+            perform<R>(std::move(method), std::move(encoded), timeout, std::move(encodingError));
         co_return co_await performed;
     }
     // Calls a runtime method without parameters and with a time-out.
@@ -129,10 +137,11 @@ private:
 
     template <class R>
     QCoro::Task<R> perform(std::string method, std::optional<JSONValue> params,
-                           std::optional<Timeout> timeout) {
+                           std::optional<Timeout> timeout, std::exception_ptr encodingError) {
         std::optional<Stored<R>> out;
-        std::function<QCoro::Task<void>()> operation = [this, &method, &params, timeout, &out] {
-            return runCall<R>(method, params, timeout, out);
+        std::function<QCoro::Task<void>()> operation = [this, &method, &params, timeout, &out,
+                                                        encodingError] {
+            return runCall<R>(method, params, timeout, encodingError, out);
         };
         auto responded = respond(method, std::move(operation));
         co_await responded;
@@ -143,7 +152,11 @@ private:
 
     template <class R>
     QCoro::Task<void> runCall(std::string method, std::optional<JSONValue> params,
-                              std::optional<Timeout> timeout, std::optional<Stored<R>>& out) {
+                              std::optional<Timeout> timeout, std::exception_ptr encodingError,
+                              std::optional<Stored<R>>& out) {
+        if (encodingError) {
+            std::rethrow_exception(encodingError);
+        }
         auto requested = request(std::move(method), std::move(params), timeout);
         auto result = co_await requested;
         if constexpr (std::is_void_v<R>) {

@@ -25,12 +25,43 @@ std::string caseText(RuntimeClientError::Case c, std::optional<std::int32_t> sta
     return {};
 }
 
+// White space and line breaks as Unicode counts them: the separators (spaces of every width, the
+// line and paragraph separators), tab, line feed to carriage return, and next line.
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
 bool isBlank(const std::string& text) {
-    for (unsigned char c : text) {
-        // White space and line breaks, including the Unicode ones common in UTF-8 text.
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        char32_t c = *p;
+        int more = 0;
+        if (c >= 0x80 && c < 0xC0) {
+            return false; // a stray continuation byte is not a character, let alone a space
+        }
+        if (c >= 0xF0) {
+            c &= 0x07;
+            more = 3;
+        } else if (c >= 0xE0) {
+            c &= 0x0F;
+            more = 2;
+        } else if (c >= 0xC0) {
+            c &= 0x1F;
+            more = 1;
+        }
+        if (end - p <= more) {
+            return false; // a cut-off sequence is not white space
+        }
+        for (int i = 1; i <= more; ++i) {
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        if (!isWhiteSpace(c)) {
             return false;
         }
+        p += 1 + more;
     }
     return true;
 }

@@ -3,23 +3,41 @@
 #include "RuntimeErrors.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace torvane::runtime {
 
 namespace {
 
 // Writes the whole buffer. SIGPIPE is blocked on this thread, so a reader that has gone shows
-// as EPIPE; the signal left pending for the thread is consumed so it never reaches the app.
-void writeAll(int fd, const char* data, std::size_t size) {
+// as EPIPE; the signal left pending for the thread is consumed so it never reaches the app. The
+// handle does not block: while a host that has stopped reading leaves no room, the write waits
+// for room or for `abort`, so closing the input never queues behind it for good.
+void writeAll(int fd, int abort, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             const int error = errno;
             if (error == EINTR) {
+                continue;
+            }
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                pollfd fds[2] = {{fd, POLLOUT, 0}, {abort, POLLIN, 0}};
+                if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+                    throw std::system_error(errno, std::generic_category(),
+                                            "Writing to the local runtime failed");
+                }
+                if (fds[1].revents & POLLIN) {
+                    throw RuntimeClientError::notRunning(); // the input is being closed
+                }
                 continue;
             }
             if (error == EPIPE) {
@@ -42,7 +60,8 @@ void writeAll(int fd, const char* data, std::size_t size) {
 
 RuntimeTransport::RuntimeTransport(std::shared_ptr<MainThreadHandoff> home)
     : home_(std::move(home))
-    , queue_("torvane.runtime.transport") {
+    , queue_("torvane.runtime.transport")
+    , abort_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     queue_.submitAndWait([] {
         sigset_t pipe;
         sigemptyset(&pipe);
@@ -52,12 +71,24 @@ RuntimeTransport::RuntimeTransport(std::shared_ptr<MainThreadHandoff> home)
 }
 
 RuntimeTransport::~RuntimeTransport() {
+    abortWrites();
     queue_.submitAndWait([this] {
         closeHandle();
         for (int fd : retired_) {
             ::close(fd);
         }
     });
+    ::close(abort_);
+}
+
+void RuntimeTransport::abortWrites() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(abort_, &one, sizeof one);
+}
+
+void RuntimeTransport::clearAbort() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] auto n = ::read(abort_, &count, sizeof count);
 }
 
 void RuntimeTransport::closeHandle() {
@@ -70,6 +101,8 @@ void RuntimeTransport::closeHandle() {
 void RuntimeTransport::connect(int input) {
     queue_.submitAndWait([this, input] {
         closeHandle();
+        clearAbort();
+        ::fcntl(input, F_SETFL, ::fcntl(input, F_GETFL) | O_NONBLOCK);
         input_ = input;
     });
 }
@@ -83,13 +116,23 @@ QCoro::Task<void> RuntimeTransport::send(boost::json::value message) {
         }
         std::string line = boost::json::serialize(*shared);
         line.push_back('\n');
-        writeAll(input_, line.data(), line.size());
+        writeAll(input_, abort_, line.data(), line.size());
     });
     co_await written;
 }
 
 QCoro::Task<void> RuntimeTransport::closeInput() {
-    OffThread<void> closed(submitter(), home_, [this] { closeHandle(); });
+    // A write blocked on a host that no longer reads gives up, so the close is not held up.
+    abortWrites();
+    OffThread<void> closed(submitter(), home_, [this] {
+        clearAbort();
+        closeHandle();
+        // A handle given up when the output ended still reaches the same host: stopping it
+        // must close that one too, or the host never sees the end of its input.
+        for (int fd : std::exchange(retired_, {})) {
+            ::close(fd);
+        }
+    });
     co_await closed;
 }
 

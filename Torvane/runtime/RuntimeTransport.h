@@ -24,7 +24,8 @@ public:
     // handle is held, or with the write's error; a write to a host that has gone fails the
     // send instead of raising SIGPIPE.
     QCoro::Task<void> send(boost::json::value message);
-    // Closes the handle (the host's signal to shut down) after every send submitted before.
+    // Closes the handle, and any given up by disconnect() (the host's signal to shut down),
+    // after every send submitted before.
     QCoro::Task<void> closeInput();
     // Stops using the handle, after the sends already submitted; not awaited.
     void disconnect();
@@ -35,12 +36,15 @@ public:
 
 private:
     void closeHandle(); // on the queue
+    void abortWrites(); // any thread: a write waiting for room gives up
+    void clearAbort();  // on the queue
     OffThread<void>::Submit submitter();
 
     std::shared_ptr<MainThreadHandoff> home_;
     SerialQueue queue_;
     int input_ = -1; // touched only on the queue
     std::vector<int> retired_;
+    int abort_; // eventfd: readable while writes are to give up
 };
 
 } // namespace torvane::runtime

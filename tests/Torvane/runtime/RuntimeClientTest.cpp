@@ -505,6 +505,44 @@ TEST_F(RuntimeClientTest, StopsAStubbornHostWithSignals) {
     EXPECT_FALSE(await(client->call("test.echo")).error);
 }
 
+TEST_F(RuntimeClientTest, AStopAfterTheOutputEndedStillClosesTheHostsInput) {
+    // The host closes its output, ignores the terminate signal that follows, and exits as soon as
+    // its input ends: the stop must close that input although the link is already down.
+    client->start(launch("deaf-to-terminate.json"));
+    auto closing = run(R"([{"closeOutput":true}])");
+    EXPECT_EQ(closing.errorText(), "The local runtime is not running.");
+    ASSERT_TRUE(spinUntil([&] { return journal().find("sigterm") != std::string::npos; }));
+    EXPECT_FALSE(client->isRunning());
+    auto stopping = watch(client->stop());
+    ASSERT_TRUE(spinUntil([&] { return stopping->done; }))
+        << "the host was left waiting for the end of its input";
+    EXPECT_THAT(journal(), HasSubstr("input ended"));
+    EXPECT_FALSE(client->processIdentifier());
+    EXPECT_TRUE(exits.empty());
+    EXPECT_EQ(timers->pendingCount(), 0u);
+}
+
+TEST_F(RuntimeClientTest, AStopIsNotHeldUpByAWriteToAHostThatNoLongerReads) {
+    client->start(launch("stubborn-host.json"));
+    // The host hangs, so a line bigger than the pipe can hold never gets written out.
+    auto hung = watch(client->call<JSONValue>("test.run", actions(R"([{"spin":60000}])")));
+    auto big = watch(client->call<JSONValue>("test.echo", JSONValue(std::string(8 << 20, 'a'))));
+    auto stopping = watch(client->stop());
+    // The input closes although the write had no room: the stop goes on to its waits.
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return big->done; }));
+    EXPECT_EQ(big->errorText(), "The local runtime is not running.");
+    timers->advance(130s);
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    timers->advance(1s);
+    ASSERT_TRUE(spinUntil([&] { return stopping->done && hung->done; }));
+    EXPECT_EQ(hung->errorText(), "The local runtime exited with status -1.");
+    EXPECT_FALSE(client->processIdentifier());
+    // A new host starts and is written to as before.
+    client->start(launch());
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+}
+
 TEST_F(RuntimeClientTest, ACancelledStopSkipsTheWaits) {
     client->start(launch("stubborn-host.json"));
     auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
@@ -565,7 +603,16 @@ TEST_F(RuntimeClientTest, CallsRunInsideTheAnalyticsWrapper) {
                   .errorText(),
               "E");
     EXPECT_FALSE(await(client->call("test.echo", 5s)).error);
-    EXPECT_EQ(wrapped, (std::vector<std::string>{"test.echo", "test.run", "test.echo"}));
+    // Parameters that cannot be written fail inside the wrapper too, without a line and without
+    // using a number.
+    auto unwritable = await(client->call<JSONValue>("test.echo", std::nan("")));
+    EXPECT_TRUE(unwritable.error);
+    EXPECT_EQ(wrapped,
+              (std::vector<std::string>{"test.echo", "test.run", "test.echo", "test.echo"}));
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+    auto after = received();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after.at(3)->member("id"), JSONValue("native-4"));
 }
 
 TEST_F(RuntimeClientTest, DecodesTheTwentyEventsFromTheHostsOutput) {

@@ -116,11 +116,18 @@ TEST(RuntimeProtocol, ErrorTexts) {
         std::optional<std::string> error;
         const char* text;
     };
-    for (const auto& c : std::vector<Case>{{std::nullopt, "The local runtime request failed."},
-                                           {"", "The local runtime request failed."},
-                                           {"   ", "The local runtime request failed."},
-                                           {" \n\t\r\n", "The local runtime request failed."},
-                                           {"  Quota reached. ", "  Quota reached. "}}) {
+    for (const auto& c :
+         std::vector<Case>{{std::nullopt, "The local runtime request failed."},
+                           {"", "The local runtime request failed."},
+                           {"   ", "The local runtime request failed."},
+                           {" \n\t\r\n", "The local runtime request failed."},
+                           // No-break, ideographic and line separator spaces
+                           // are white space too; other letters are not.
+                           {"\u00a0\u3000\u2028 ", "The local runtime request failed."},
+                           {"\u00a0\u200b", "\u00a0\u200b"},
+                           {"\u00e9", "\u00e9"},
+                           {"\x85\xa0", "\x85\xa0"}, // stray bytes, not spaces
+                           {"  Quota reached. ", "  Quota reached. "}}) {
         EXPECT_EQ(RemoteRuntimeError(c.error).message(), c.text);
     }
 }

@@ -23,6 +23,7 @@
 //   {"event": {...}}          an "event" line carrying the given event object
 //   {"platformRequest": {"id": "...", "method": "...", "params": ...}}
 //   {"wait": ms}              real time
+//   {"spin": ms}              hang: neither read input nor handle signals for that long
 //   {"stay": true}            keep running after the input has ended
 //   {"hold": true}            keep the request unanswered until "test.release"
 //   {"holdOutput": seconds}   leave a helper holding standard output open (then "exit")
@@ -129,6 +130,11 @@ async function run(actions, request) {
       writeLine(Object.assign({ kind: 'platform.request' }, action.platformRequest));
     } else if ('wait' in action) {
       await new Promise((resolve) => setTimeout(resolve, action.wait));
+    } else if ('spin' in action) {
+      const until = Date.now() + action.spin;
+      while (Date.now() < until) {
+        // busy: the event loop, and with it reading and signal handling, is stuck
+      }
     } else if ('stay' in action) {
       setInterval(() => {}, 1 << 30); // keeps the host alive without input
     } else if ('hold' in action) {
