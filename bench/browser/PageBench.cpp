@@ -84,17 +84,7 @@ public:
         const int out = ::fcntl(fromBrowser_.write, F_DUPFD_CLOEXEC, 10);
         posix_spawn_file_actions_adddup2(&actions, in, 3);
         posix_spawn_file_actions_adddup2(&actions, out, 4);
-        std::vector<std::string> args{"/usr/bin/chromium",
-                                      "--headless",
-                                      "--no-sandbox",
-                                      "--disable-gpu",
-                                      "--no-first-run",
-                                      "--disable-background-networking",
-                                      "--disable-component-update",
-                                      "--disable-sync",
-                                      "--user-data-dir=" + profile_.path,
-                                      "--remote-debugging-pipe",
-                                      "about:blank"};
+        std::vector<std::string> args = torvane::testing::pipeChromiumArguments(profile_.path);
         std::vector<char*> argv;
         for (auto& a : args) {
             argv.push_back(a.data());

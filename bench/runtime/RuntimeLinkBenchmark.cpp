@@ -147,8 +147,8 @@ void BM_RuntimeRoundTripUntyped(benchmark::State& state) {
 }
 BENCHMARK(BM_RuntimeRoundTripUntyped)->UseRealTime()->MinTime(2.0);
 
-void BM_PipeEchoRoundTrip(benchmark::State& state) {
-    BareChild cat({"/bin/cat"});
+// One small request line written and its one-line answer read back, with plain reads and writes.
+void bareRoundTrips(benchmark::State& state, BareChild& child) {
     const std::string line =
         R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
         "\n";
@@ -156,14 +156,19 @@ void BM_PipeEchoRoundTrip(benchmark::State& state) {
     std::vector<double> micros;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        cat.writeAll(line.data(), line.size());
-        cat.readLines(1, buffer);
+        child.writeAll(line.data(), line.size());
+        child.readLines(1, buffer);
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                 .count());
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["median_us"] = median(micros);
+}
+
+void BM_PipeEchoRoundTrip(benchmark::State& state) {
+    BareChild cat({"/bin/cat"});
+    bareRoundTrips(state, cat);
 }
 BENCHMARK(BM_PipeEchoRoundTrip)->UseRealTime()->MinTime(2.0);
 
@@ -172,21 +177,7 @@ BENCHMARK(BM_PipeEchoRoundTrip)->UseRealTime()->MinTime(2.0);
 void BM_HostRawRoundTrip(benchmark::State& state) {
     BareChild host({"/usr/bin/env", "node",
                     std::string(TORVANE_SOURCE_DIR) + "/client/local-runtime/dist/host/main.js"});
-    const std::string line =
-        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
-        "\n";
-    std::vector<char> buffer(1 << 16);
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        host.writeAll(line.data(), line.size());
-        host.readLines(1, buffer);
-        micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                .count());
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["median_us"] = median(micros);
+    bareRoundTrips(state, host);
 }
 BENCHMARK(BM_HostRawRoundTrip)->UseRealTime()->MinTime(2.0);
 

@@ -15,6 +15,22 @@
 
 namespace torvane::testing {
 
+// Headless Chromium, quiet on the network, with a fresh profile and its DevTools on
+// descriptors 3 (commands in) and 4 (replies and events out).
+inline std::vector<std::string> pipeChromiumArguments(const std::string& profile) {
+    return {"/usr/bin/chromium",
+            "--headless",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--user-data-dir=" + profile,
+            "--remote-debugging-pipe",
+            "about:blank"};
+}
+
 class ChromiumPeer {
 public:
     explicit ChromiumPeer(RunningRelay& relay)
@@ -23,17 +39,7 @@ public:
         const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         const int in = ::fcntl(toBrowser_.read, F_DUPFD_CLOEXEC, 10);
         const int out = ::fcntl(fromBrowser_.write, F_DUPFD_CLOEXEC, 10);
-        std::vector<std::string> args{"/usr/bin/chromium",
-                                      "--headless",
-                                      "--no-sandbox",
-                                      "--disable-gpu",
-                                      "--no-first-run",
-                                      "--disable-background-networking",
-                                      "--disable-component-update",
-                                      "--disable-sync",
-                                      "--user-data-dir=" + profile_.path,
-                                      "--remote-debugging-pipe",
-                                      "about:blank"};
+        std::vector<std::string> args = pipeChromiumArguments(profile_.path);
         std::vector<char*> argv;
         for (auto& a : args) {
             argv.push_back(a.data());
