@@ -1,8 +1,8 @@
 // How long one outline walk of a large window takes, and how many platform calls it makes
 // per element (the read cache should keep it at one batched request each).
 
+#include "KinestoKit/TreeRenderer.h"
 #include "bench/kinesto/WindowFixtures.h"
-#include "packages/KinestoKit/Sources/KinestoKit/TreeRenderer.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 
 #include <benchmark/benchmark.h>

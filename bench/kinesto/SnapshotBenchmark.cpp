@@ -2,9 +2,9 @@
 // elements: the diff walks only the changed subtrees, so it must cost far less than
 // printing the whole outline.
 
+#include "KinestoKit/SnapshotBuilder.h"
+#include "KinestoKit/SnapshotDiffEmitter.h"
 #include "bench/kinesto/WindowFixtures.h"
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotBuilder.h"
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotDiffEmitter.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/windows/SimulatedDesktop.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A simulated app with its window server, loaded from one fixture file.
 
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotBuilder.h"
+#include "KinestoKit/SnapshotBuilder.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/windows/SimulatedDesktop.h"
 

@@ -1,7 +1,7 @@
-#include "packages/KinestoKit/Sources/KinestoKit/ElementText.h"
+#include "KinestoKit/ElementText.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/ElementActions.h"
-#include "packages/KinestoKit/Sources/KinestoKit/ElementSummaries.h"
+#include "KinestoKit/ElementActions.h"
+#include "KinestoKit/ElementSummaries.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <gtest/gtest.h>

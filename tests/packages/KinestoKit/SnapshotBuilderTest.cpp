@@ -1,6 +1,6 @@
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotBuilder.h"
+#include "KinestoKit/SnapshotBuilder.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ComputerUseError.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotDiffEmitter.h"
+#include "KinestoKit/SnapshotDiffEmitter.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "packages/KinestoKit/Sources/KinestoKit/AppSnapshot.h"
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
+#include "KinestoKit/AppSnapshot.h"
+#include "KinestoKit/ComputerUseError.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <gtest/gtest.h>

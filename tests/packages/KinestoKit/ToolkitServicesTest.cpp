@@ -1,7 +1,7 @@
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
-#include "packages/KinestoKit/Sources/KinestoKit/ElementAttributeHelpers.h"
-#include "packages/KinestoKit/Sources/KinestoKit/FixtureBridge.h"
-#include "packages/KinestoKit/Sources/KinestoKit/TextSelectionResolver.h"
+#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ElementAttributeHelpers.h"
+#include "KinestoKit/FixtureBridge.h"
+#include "KinestoKit/TextSelectionResolver.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <filesystem>

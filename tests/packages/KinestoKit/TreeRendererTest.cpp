@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/TreeRenderer.h"
+#include "KinestoKit/TreeRenderer.h"
 
 #include "tests/packages/KinestoKit/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/WindowCapture.h"
+#include "KinestoKit/WindowCapture.h"
 
 #include "platform/windows/SimulatedDesktop.h"
 

@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/AccessibilityTree.h"
+#include "KinestoKit/AccessibilityTree.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ComputerUseError.h"
 
 namespace kinesto {
 

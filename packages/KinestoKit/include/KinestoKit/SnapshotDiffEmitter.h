@@ -3,7 +3,7 @@
 // app's previous snapshot when the two can be compared, else the full outline with the
 // reason in a fixed word.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AppSnapshot.h"
+#include "KinestoKit/AppSnapshot.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/TextSelectionResolver.h"
+#include "KinestoKit/TextSelectionResolver.h"
 
 #include <QString>
 

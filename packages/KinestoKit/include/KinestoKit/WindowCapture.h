@@ -2,8 +2,8 @@
 // Finds the window-server window of a snapshot's target, captures its image without
 // bringing it forward, lays the app's sheets over it, and makes a bounded PNG of it.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AXReadCache.h"
-#include "packages/KinestoKit/Sources/KinestoKit/BlockingAsyncBridge.h"
+#include "KinestoKit/AXReadCache.h"
+#include "KinestoKit/BlockingAsyncBridge.h"
 #include "platform/windows/WindowServer.h"
 
 #include <QImage>

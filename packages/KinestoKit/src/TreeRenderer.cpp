@@ -1,7 +1,7 @@
-#include "packages/KinestoKit/Sources/KinestoKit/TreeRenderer.h"
+#include "KinestoKit/TreeRenderer.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/ElementActions.h"
-#include "packages/KinestoKit/Sources/KinestoKit/ElementSummaries.h"
+#include "KinestoKit/ElementActions.h"
+#include "KinestoKit/ElementSummaries.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -3,9 +3,9 @@
 // reads the focused element and selection, walks the window and the app's menu bar into the
 // numbered outline with stable ids, and adds notes for content it cannot read.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AppSnapshot.h"
-#include "packages/KinestoKit/Sources/KinestoKit/FixtureBridge.h"
-#include "packages/KinestoKit/Sources/KinestoKit/WindowCapture.h"
+#include "KinestoKit/AppSnapshot.h"
+#include "KinestoKit/FixtureBridge.h"
+#include "KinestoKit/WindowCapture.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/TimingLog.h"
+#include "KinestoKit/TimingLog.h"
 
 #include <algorithm>
 #include <atomic>

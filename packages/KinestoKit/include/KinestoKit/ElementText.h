@@ -2,8 +2,8 @@
 // How an element's texts, role word, state words, title and frame are read and made
 // printable.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AXReadCache.h"
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotLimits.h"
+#include "KinestoKit/AXReadCache.h"
+#include "KinestoKit/SnapshotLimits.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "packages/KinestoKit/Sources/KinestoKit/ElementSummaries.h"
+#include "KinestoKit/ElementSummaries.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/ElementActions.h"
+#include "KinestoKit/ElementActions.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -2,7 +2,7 @@
 // Runs an asynchronous operation for a synchronous caller: blocks it until the result
 // arrives or a time-out passes, and keeps the main thread's event loop turning meanwhile.
 
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ComputerUseError.h"
 #include "platform/clock/Clock.h"
 
 #include <condition_variable>

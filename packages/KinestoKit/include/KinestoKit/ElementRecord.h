@@ -1,9 +1,9 @@
 #pragma once
 // The per-element record of a snapshot, and the running app a snapshot belongs to.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AXReadCache.h"
-#include "packages/KinestoKit/Sources/KinestoKit/ElementIdentity.h"
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotLimits.h"
+#include "KinestoKit/AXReadCache.h"
+#include "KinestoKit/ElementIdentity.h"
+#include "KinestoKit/SnapshotLimits.h"
 
 #include <memory>
 #include <optional>

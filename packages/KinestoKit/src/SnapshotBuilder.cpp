@@ -1,9 +1,9 @@
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotBuilder.h"
+#include "KinestoKit/SnapshotBuilder.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
-#include "packages/KinestoKit/Sources/KinestoKit/ElementText.h"
-#include "packages/KinestoKit/Sources/KinestoKit/TimingLog.h"
-#include "packages/KinestoKit/Sources/KinestoKit/TreeRenderer.h"
+#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ElementText.h"
+#include "KinestoKit/TimingLog.h"
+#include "KinestoKit/TreeRenderer.h"
 
 #include <QUrl>
 #include <deque>

@@ -2,8 +2,8 @@
 // Turns one app window's accessibility tree into the numbered text outline an agent reads,
 // with a record and a tree node for every number.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AccessibilityTree.h"
-#include "packages/KinestoKit/Sources/KinestoKit/AppSnapshot.h"
+#include "KinestoKit/AccessibilityTree.h"
+#include "KinestoKit/AppSnapshot.h"
 
 #include <map>
 #include <optional>

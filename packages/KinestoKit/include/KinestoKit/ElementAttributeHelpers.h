@@ -3,7 +3,7 @@
 // a password field, the settable query as a Boolean or an error, the text-entry roles, and
 // the global-pointer fallback debug line.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AppSnapshot.h"
+#include "KinestoKit/AppSnapshot.h"
 
 #include <optional>
 #include <string>

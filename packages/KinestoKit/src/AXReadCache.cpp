@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/AXReadCache.h"
+#include "KinestoKit/AXReadCache.h"
 
 #include "platform/accessibility/SecureText.h"
 

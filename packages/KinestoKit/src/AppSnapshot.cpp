@@ -1,7 +1,7 @@
-#include "packages/KinestoKit/Sources/KinestoKit/AppSnapshot.h"
+#include "KinestoKit/AppSnapshot.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
-#include "packages/KinestoKit/Sources/KinestoKit/ElementText.h"
+#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ElementText.h"
 
 #include <cmath>
 #include <mutex>

@@ -2,7 +2,7 @@
 // The structured outline of a snapshot, with element ids kept stable from one snapshot of a
 // window to the next and a hash of every subtree.
 
-#include "packages/KinestoKit/Sources/KinestoKit/ElementRecord.h"
+#include "KinestoKit/ElementRecord.h"
 
 #include <cstdint>
 #include <map>

@@ -2,8 +2,8 @@
 // A snapshot of one app window, the choices it is taken with, and the small helpers that
 // turn element data into snapshot text.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AccessibilityTree.h"
-#include "packages/KinestoKit/Sources/KinestoKit/TimingLog.h"
+#include "KinestoKit/AccessibilityTree.h"
+#include "KinestoKit/TimingLog.h"
 
 #include <cstdint>
 #include <functional>

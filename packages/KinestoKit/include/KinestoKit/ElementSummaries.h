@@ -1,7 +1,7 @@
 #pragma once
 // The rules that keep long tables, links and text-only groups short in an outline.
 
-#include "packages/KinestoKit/Sources/KinestoKit/ElementText.h"
+#include "KinestoKit/ElementText.h"
 
 #include <optional>
 #include <string>

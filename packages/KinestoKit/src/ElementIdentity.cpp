@@ -1,6 +1,6 @@
-#include "packages/KinestoKit/Sources/KinestoKit/ElementIdentity.h"
+#include "KinestoKit/ElementIdentity.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ComputerUseError.h"
 #include "platform/accessibility/SecureText.h"
 
 namespace kinesto {

@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/FixtureBridge.h"
+#include "KinestoKit/FixtureBridge.h"
 
 #include <boost/json.hpp>
 #include <boost/mp11.hpp>

@@ -1,7 +1,7 @@
-#include "packages/KinestoKit/Sources/KinestoKit/WindowCapture.h"
+#include "KinestoKit/WindowCapture.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/SnapshotLimits.h"
-#include "packages/KinestoKit/Sources/KinestoKit/TimingLog.h"
+#include "KinestoKit/SnapshotLimits.h"
+#include "KinestoKit/TimingLog.h"
 
 #include <QBuffer>
 #include <QImageReader>

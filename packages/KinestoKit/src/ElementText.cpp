@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/ElementText.h"
+#include "KinestoKit/ElementText.h"
 
 #include <QList>
 #include <QString>

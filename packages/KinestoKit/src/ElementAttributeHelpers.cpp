@@ -1,6 +1,6 @@
-#include "packages/KinestoKit/Sources/KinestoKit/ElementAttributeHelpers.h"
+#include "KinestoKit/ElementAttributeHelpers.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ComputerUseError.h"
 #include "platform/accessibility/SecureText.h"
 
 #include <cstdio>

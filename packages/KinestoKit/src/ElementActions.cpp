@@ -1,7 +1,7 @@
-#include "packages/KinestoKit/Sources/KinestoKit/ElementActions.h"
+#include "KinestoKit/ElementActions.h"
 
-#include "packages/KinestoKit/Sources/KinestoKit/AXReadCache.h"
-#include "packages/KinestoKit/Sources/KinestoKit/ElementText.h"
+#include "KinestoKit/AXReadCache.h"
+#include "KinestoKit/ElementText.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // The small fingerprint of an element recorded in a snapshot and read again from the live
 // element before an action: when the two differ the action is refused.
 
-#include "packages/KinestoKit/Sources/KinestoKit/AXReadCache.h"
+#include "KinestoKit/AXReadCache.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "packages/KinestoKit/Sources/KinestoKit/BlockingAsyncBridge.h"
+#include "KinestoKit/BlockingAsyncBridge.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
