@@ -63,7 +63,7 @@ struct TreeReadRequest {
     // Also whether these attributes of each element are settable.
     std::vector<std::string> settable;
     // How many elements at most, taken in depth-first order (the order an outline prints
-    // them), and how deep below the root.
+    // them), and how deep below the root; 0 leaves either to the backend's own bound.
     int maxElements = 0;
     int maxDepth = 0;
 };
@@ -121,8 +121,8 @@ public:
     // elements' "AXChildren". None (the default) when the backend reads element by element
     // as fast, and callers then read each element themselves. Entries come in depth-first
     // order.
-    virtual std::optional<std::vector<TreeReadEntry>> readTree(const Element& root,
-                                                               const TreeReadRequest& request) const {
+    virtual std::optional<std::vector<TreeReadEntry>>
+    readTree(const Element& root, const TreeReadRequest& request) const {
         return std::nullopt;
     }
 };

@@ -102,9 +102,8 @@ enum Need : unsigned {
     needURI = 1u << 13,
     needSelection = 1u << 14,
 };
-constexpr unsigned firstGroup = needRole | needState | needInterfaces | needName |
-                                needDescription | needChildren | needExtents | needParent |
-                                needIdentifier;
+constexpr unsigned firstGroup = needRole | needState | needInterfaces | needName | needDescription |
+                                needChildren | needExtents | needParent | needIdentifier;
 constexpr unsigned describes = needRole | needState | needInterfaces;
 constexpr int needCount = 15;
 
@@ -588,15 +587,16 @@ struct AtspiAccessibility::Impl {
     void issue(Pipeline& pipe, Job& job, unsigned need, const QDBusMessage& m,
                std::function<void(Job&, const QDBusMessage&)> parse, bool essential = false) const {
         ++job.outstanding;
-        pipe.send(m, job.timeoutMs, [this, &pipe, &job, need, parse, essential](const QDBusMessage& reply) {
-            store(job, need, reply, essential);
-            if (reply.type() == QDBusMessage::ReplyMessage) {
-                parse(job, reply);
-            }
-            if (--job.outstanding == 0) {
-                advance(pipe, job);
-            }
-        });
+        pipe.send(m, job.timeoutMs,
+                  [this, &pipe, &job, need, parse, essential](const QDBusMessage& reply) {
+                      store(job, need, reply, essential);
+                      if (reply.type() == QDBusMessage::ReplyMessage) {
+                          parse(job, reply);
+                      }
+                      if (--job.outstanding == 0) {
+                          advance(pipe, job);
+                      }
+                  });
     }
 
     void start(Pipeline& pipe, Job& job) const {
@@ -611,11 +611,13 @@ struct AtspiAccessibility::Impl {
         }
         job.needs = n;
         const auto& r = job.ref;
-        issue(pipe, job, needRole, methodCall(r, accessibleInterface, QStringLiteral("GetRole")),
-              [](Job& j, const QDBusMessage& m) { j.facts.role = m.arguments().value(0).toUInt(); },
-              true);
+        issue(
+            pipe, job, needRole, methodCall(r, accessibleInterface, QStringLiteral("GetRole")),
+            [](Job& j, const QDBusMessage& m) { j.facts.role = m.arguments().value(0).toUInt(); },
+            true);
         if (n & needState) {
-            issue(pipe, job, needState, methodCall(r, accessibleInterface, QStringLiteral("GetState")),
+            issue(pipe, job, needState,
+                  methodCall(r, accessibleInterface, QStringLiteral("GetState")),
                   [](Job& j, const QDBusMessage& m) {
                       auto words = uintList(m.arguments().value(0));
                       j.facts.states = StateSet::fromWords(words.size() > 0 ? words[0] : 0,
@@ -671,7 +673,8 @@ struct AtspiAccessibility::Impl {
                   });
         }
         if (n & needParent) {
-            issue(pipe, job, needParent, propertyGet(r, accessibleInterface, QStringLiteral("Parent")),
+            issue(pipe, job, needParent,
+                  propertyGet(r, accessibleInterface, QStringLiteral("Parent")),
                   [](Job& j, const QDBusMessage& m) {
                       j.facts.parent = refFromVariant(unwrap(m.arguments().value(0)));
                   });
@@ -703,19 +706,22 @@ struct AtspiAccessibility::Impl {
                       j.facts.selectionStart = m.arguments().value(0).toInt();
                       j.facts.selectionEnd = m.arguments().value(1).toInt();
                   });
-            issue(pipe, job, needSelection, propertyGet(r, textInterface, QStringLiteral("CaretOffset")),
+            issue(pipe, job, needSelection,
+                  propertyGet(r, textInterface, QStringLiteral("CaretOffset")),
                   [](Job& j, const QDBusMessage& m) {
                       j.facts.caret = unwrap(m.arguments().value(0)).toInt();
                   });
         }
         if ((job.needs & needValue) && f.ok(needInterfaces) && (f.interfaces & hasValue)) {
-            issue(pipe, job, needValue, propertyGet(r, valueInterface, QStringLiteral("CurrentValue")),
+            issue(pipe, job, needValue,
+                  propertyGet(r, valueInterface, QStringLiteral("CurrentValue")),
                   [](Job& j, const QDBusMessage& m) {
                       j.facts.value = unwrap(m.arguments().value(0)).toDouble();
                   });
         }
         if ((job.needs & needActions) && f.ok(needInterfaces) && (f.interfaces & hasAction)) {
-            issue(pipe, job, needActions, methodCall(r, actionInterface, QStringLiteral("GetActions")),
+            issue(pipe, job, needActions,
+                  methodCall(r, actionInterface, QStringLiteral("GetActions")),
                   [](Job& j, const QDBusMessage& m) {
                       auto v = m.arguments().value(0);
                       if (v.userType() != qMetaTypeId<QDBusArgument>()) {
@@ -755,8 +761,11 @@ struct AtspiAccessibility::Impl {
         }
         if ((job.needs & needURI) && f.ok(needRole) && f.role == roleLink && f.ok(needInterfaces) &&
             (f.interfaces & hasHyperlink)) {
-            issue(pipe, job, needURI, methodCall(r, hyperlinkInterface, QStringLiteral("GetURI"), {0}),
-                  [](Job& j, const QDBusMessage& m) { j.facts.uri = m.arguments().value(0).toString(); });
+            issue(pipe, job, needURI,
+                  methodCall(r, hyperlinkInterface, QStringLiteral("GetURI"), {0}),
+                  [](Job& j, const QDBusMessage& m) {
+                      j.facts.uri = m.arguments().value(0).toString();
+                  });
         }
         if (job.outstanding == 0) {
             finish(job);
@@ -822,7 +831,8 @@ struct AtspiAccessibility::Impl {
             return mapped.axSubrole ? value(std::string(mapped.axSubrole)) : none;
         }
         if (name == "AXRoleDescription") {
-            return mapped.roleDescription ? value(std::string(mapped.roleDescription)) : unsupported;
+            return mapped.roleDescription ? value(std::string(mapped.roleDescription))
+                                          : unsupported;
         }
         if (name == "AXTitle") {
             if (!f.ok(needName)) {
@@ -831,7 +841,8 @@ struct AtspiAccessibility::Impl {
             return isStaticText(f.role) ? none : value(f.name.toStdString());
         }
         if (name == "AXDescription") {
-            return f.ok(needDescription) ? value(f.description.toStdString()) : fail(needDescription);
+            return f.ok(needDescription) ? value(f.description.toStdString())
+                                         : fail(needDescription);
         }
         if (name == "AXIdentifier") {
             if (!f.ok(needIdentifier)) {
@@ -903,7 +914,9 @@ struct AtspiAccessibility::Impl {
             }
             if (isCheckable(f.role)) {
                 const auto& s = f.states;
-                return value(Number{s.has(stateIndeterminate) ? 2.0 : s.has(stateChecked) ? 1.0 : 0.0});
+                return value(Number{s.has(stateIndeterminate) ? 2.0
+                                    : s.has(stateChecked)     ? 1.0
+                                                              : 0.0});
             }
             if (f.ok(needValue)) {
                 return value(Number{f.value});
@@ -962,8 +975,8 @@ struct AtspiAccessibility::Impl {
     }
 
     // The app's windows with their facts, in the app's order.
-    std::vector<std::pair<Ref, Facts>> windowsOf(const Element& app, const Ref& r,
-                                                 unsigned needs, AXError* error) const {
+    std::vector<std::pair<Ref, Facts>> windowsOf(const Element& app, const Ref& r, unsigned needs,
+                                                 AXError* error) const {
         auto children = appChildren(app, r, error);
         std::vector<Job> jobs(children.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
@@ -1186,17 +1199,17 @@ struct AtspiAccessibility::Impl {
                 return AXResult<Value>::fail(AXError::attributeUnsupported);
             }
             int timeout = timeoutMs(e);
-            auto count = callNow(propertyGet(r, selectionInterface, QStringLiteral("NSelectedChildren")),
-                                 timeout);
+            auto count = callNow(
+                propertyGet(r, selectionInterface, QStringLiteral("NSelectedChildren")), timeout);
             if (count.type() != QDBusMessage::ReplyMessage) {
                 return AXResult<Value>::fail(errorOf(count, false));
             }
             int n = std::min(unwrap(count.arguments().value(0)).toInt(), 10000);
             ElementList list;
             for (int i = 0; i < n; ++i) {
-                auto child = callNow(methodCall(r, selectionInterface,
-                                                QStringLiteral("GetSelectedChild"), {i}),
-                                     timeout);
+                auto child = callNow(
+                    methodCall(r, selectionInterface, QStringLiteral("GetSelectedChild"), {i}),
+                    timeout);
                 if (child.type() != QDBusMessage::ReplyMessage) {
                     return AXResult<Value>::fail(errorOf(child, false));
                 }
@@ -1282,10 +1295,9 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(const Options& o
         if (!session.isConnected()) {
             return fail("no session bus");
         }
-        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
-                                                   QStringLiteral("/org/a11y/bus"),
-                                                   QStringLiteral("org.a11y.Bus"),
-                                                   QStringLiteral("GetAddress"));
+        auto call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
         auto reply = session.call(call, QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage) {
             return fail("the session bus has no accessibility bus (org.a11y.Bus: " +
@@ -1293,9 +1305,9 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(const Options& o
         }
         address = reply.arguments().value(0).toString();
         if (options.enableToolkits) {
-            auto get = QDBusMessage::createMethodCall(
-                QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                propertiesInterface, QStringLiteral("Get"));
+            auto get = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+                                                      QStringLiteral("/org/a11y/bus"),
+                                                      propertiesInterface, QStringLiteral("Get"));
             get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
             auto enabled = session.call(get, QDBus::Block, 5000);
             if (!unwrap(enabled.arguments().value(0)).toBool()) {
@@ -1346,9 +1358,8 @@ bool AtspiAccessibility::isProcessTrusted() const {
     if (!impl_->connection.isConnected()) {
         return false;
     }
-    auto reply = impl_->callNow(methodCall({registryName, rootPath}, accessibleInterface,
-                                           QStringLiteral("GetRole")),
-                                2000);
+    auto reply = impl_->callNow(
+        methodCall({registryName, rootPath}, accessibleInterface, QStringLiteral("GetRole")), 2000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -1452,9 +1463,10 @@ AXResult<Value> AtspiAccessibility::copyParameterizedAttributeValue(const Elemen
         return Result::ok(
             f.text.mid(qsizetype(range->location), qsizetype(range->length)).toStdString());
     }
-    auto reply = impl_->callNow(methodCall(*r, textInterface, QStringLiteral("GetRangeExtents"),
-                                           {*start, *end, QVariant::fromValue(uint(screenCoordinates))}),
-                                impl_->timeoutMs(element));
+    auto reply =
+        impl_->callNow(methodCall(*r, textInterface, QStringLiteral("GetRangeExtents"),
+                                  {*start, *end, QVariant::fromValue(uint(screenCoordinates))}),
+                       impl_->timeoutMs(element));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         return Result::fail(errorOf(reply, false));
     }
@@ -1466,9 +1478,8 @@ AXResult<std::vector<std::string>>
 AtspiAccessibility::copyActionNames(const Element& element) const {
     auto r = impl_->refOf(element);
     if (!r || element.token() == Impl::systemWide) {
-        return AXResult<std::vector<std::string>>::fail(element.backend() == this
-                                                            ? AXError::noValue
-                                                            : AXError::illegalArgument);
+        return AXResult<std::vector<std::string>>::fail(
+            element.backend() == this ? AXError::noValue : AXError::illegalArgument);
     }
     return impl_->actionNames(impl_->read(element, *r, describes | needActions));
 }
@@ -1491,13 +1502,13 @@ AXError AtspiAccessibility::setAttributeValue(const Element& element, std::strin
                                               const Value& value) const {
     auto r = impl_->refOf(element);
     if (!r || element.token() == Impl::systemWide) {
-        return element.backend() == this ? AXError::attributeUnsupported
-                                         : AXError::illegalArgument;
+        return element.backend() == this ? AXError::attributeUnsupported : AXError::illegalArgument;
     }
     if (name != "AXValue" && name != "AXFocused" && name != "AXSelectedTextRange") {
         return AXError::attributeUnsupported;
     }
-    auto f = impl_->read(element, *r, describes | (name == "AXSelectedTextRange" ? unsigned(needText) : 0u));
+    auto f = impl_->read(element, *r,
+                         describes | (name == "AXSelectedTextRange" ? unsigned(needText) : 0u));
     if (f.failed != AXError::success) {
         return f.failed;
     }
@@ -1534,9 +1545,10 @@ AXError AtspiAccessibility::setAttributeValue(const Element& element, std::strin
         if (!start || !end || range->length < 0) {
             return AXError::illegalArgument;
         }
-        call = range->length == 0
-                   ? methodCall(*r, textInterface, QStringLiteral("SetCaretOffset"), {*start})
-                   : methodCall(*r, textInterface, QStringLiteral("SetSelection"), {0, *start, *end});
+        call =
+            range->length == 0
+                ? methodCall(*r, textInterface, QStringLiteral("SetCaretOffset"), {*start})
+                : methodCall(*r, textInterface, QStringLiteral("SetSelection"), {0, *start, *end});
     }
     auto reply = impl_->callNow(call, timeout);
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -1589,8 +1601,9 @@ AXError AtspiAccessibility::performAction(const Element& element, std::string_vi
     }
     int index = int(it - mapped.begin());
     // No answer within the time-out: the app may still have acted.
-    auto reply = impl_->callNow(methodCall(*r, actionInterface, QStringLiteral("DoAction"), {index}),
-                                impl_->timeoutMs(element));
+    auto reply =
+        impl_->callNow(methodCall(*r, actionInterface, QStringLiteral("DoAction"), {index}),
+                       impl_->timeoutMs(element));
     if (reply.type() != QDBusMessage::ReplyMessage) {
         auto e = errorOf(reply, false);
         return e == AXError::attributeUnsupported ? AXError::failure : e;

@@ -15,6 +15,7 @@
 // that means the app may still have acted.
 
 #include "platform/accessibility/Accessibility.h"
+#include "platform/accessibility/WindowSystemBridge.h"
 
 #include <functional>
 #include <memory>
@@ -22,23 +23,6 @@
 #include <string>
 
 namespace torvane::platform::ax {
-
-// What the accessibility bus cannot tell and the window system can; the X11 backend
-// answers it. Every member may answer none.
-class WindowSystemBridge {
-public:
-    virtual ~WindowSystemBridge() = default;
-    // The process of the active window.
-    virtual std::optional<ProcessID> activeWindowPID() const = 0;
-    // The window server's window that shows an app's top-level window: the window of that
-    // process whose title and bounds match best.
-    virtual std::optional<std::uint32_t> windowFor(ProcessID pid, const std::string& title,
-                                                   const std::optional<Rect>& bounds) const = 0;
-    // The process of the frontmost window at a point in screen coordinates.
-    virtual std::optional<ProcessID> windowPIDAt(double x, double y) const = 0;
-    // Raises and activates a window; false when the request could not be sent.
-    virtual bool activate(std::uint32_t window) const = 0;
-};
 
 class AtspiAccessibility final : public Accessibility {
 public:
@@ -84,8 +68,8 @@ public:
     AXError setMessagingTimeout(const Element& element, double seconds) const override;
     AXResult<ProcessID> pid(const Element& element) const override;
     std::optional<std::uint32_t> windowNumber(const Element& window) const override;
-    std::optional<std::vector<TreeReadEntry>> readTree(const Element& root,
-                                                       const TreeReadRequest& request) const override;
+    std::optional<std::vector<TreeReadEntry>>
+    readTree(const Element& root, const TreeReadRequest& request) const override;
 
     struct Impl;
 

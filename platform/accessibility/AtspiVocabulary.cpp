@@ -235,8 +235,7 @@ std::vector<std::string> mapActions(const std::vector<std::string>& names) {
             mapped = "AXIncrement";
         } else if (l == "decrease" || l == "decrement") {
             mapped = "AXDecrement";
-        } else if (l == "showmenu" || l == "showcontextmenu" || l == "menu" ||
-                   l == "contextmenu") {
+        } else if (l == "showmenu" || l == "showcontextmenu" || l == "menu" || l == "contextmenu") {
             mapped = "AXShowMenu";
         } else if (l == "scrollup" || l == "scrolldown" || l == "scrollleft" ||
                    l == "scrollright") {

@@ -8,7 +8,8 @@
 //   --extra N       check boxes in a grid below the list (default 0), to size the window's tree
 //   --size WxH      the window's size (default 900x700)
 //   --title TEXT    the main window's title (default "Torvane Test App")
-//   --fill #RRGGBB  paint the window's background in one colour (for capture tests)
+//   --fill #RRGGBB  show a plain window of one colour instead (for capture tests)
+//   --pos X,Y       where to place the window
 //
 // Lines on standard input change the app the way a user would, so a test can change it
 // without going through the layer it tests:
@@ -41,6 +42,8 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -52,6 +55,7 @@ struct Options {
     QSize size{900, 700};
     QString title = QStringLiteral("Torvane Test App");
     QString fill;
+    std::optional<QPoint> pos;
 };
 
 Options parse(const QStringList& args) {
@@ -72,6 +76,11 @@ Options parse(const QStringList& args) {
             o.title = value;
         } else if (key == "--fill") {
             o.fill = value;
+        } else if (key == "--pos") {
+            auto parts = value.split(',');
+            if (parts.size() == 2) {
+                o.pos = QPoint(parts[0].toInt(), parts[1].toInt());
+            }
         } else {
             continue;
         }
@@ -95,9 +104,6 @@ public:
     explicit TestWindow(const Options& o) {
         setWindowTitle(o.title);
         resize(o.size);
-        if (!o.fill.isEmpty()) {
-            setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(o.fill));
-        }
         auto* file = menuBar()->addMenu(QStringLiteral("File"));
         file->addAction(QStringLiteral("New"));
         file->addAction(QStringLiteral("Open"));
@@ -161,7 +167,7 @@ public:
 
         if (o.extra > 0) {
             auto* grid = new QGridLayout;
-            const int columns = 20;
+            const int columns = 10;
             for (int i = 0; i < o.extra; ++i) {
                 grid->addWidget(new QCheckBox(QStringLiteral("Option %1").arg(i + 1), central),
                                 i / columns, i % columns);
@@ -215,12 +221,30 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("torvane-test-app"));
     auto options = parse(app.arguments());
-    TestWindow window(options);
-    window.show();
+    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<QWidget> plain;
+    QWidget* shown;
+    if (options.fill.isEmpty()) {
+        window = std::make_unique<TestWindow>(options);
+        shown = window.get();
+    } else {
+        plain = std::make_unique<QWidget>();
+        plain->setWindowTitle(options.title);
+        plain->resize(options.size);
+        plain->setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(options.fill));
+        plain->setPalette(palette);
+        shown = plain.get();
+    }
+    if (options.pos) {
+        shown->move(*options.pos);
+    }
+    shown->show();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
+    QObject::connect(&input, &QSocketNotifier::activated, shown, [&] {
         char buffer[4096];
         auto n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
@@ -234,19 +258,19 @@ int main(int argc, char** argv) {
             pending.erase(0, end + 1);
             auto command = line.section(' ', 0, 0);
             auto argument = line.section(' ', 1);
-            if (command == "count") {
-                window.setCount(argument.toInt());
-            } else if (command == "name") {
-                window.setName(argument);
-            } else if (command == "remove-extra") {
-                window.removeExtra();
-            } else if (command == "open-details") {
-                window.openDetails();
-            } else if (command == "close-details") {
-                window.closeDetails();
+            if (command == "count" && window) {
+                window->setCount(argument.toInt());
+            } else if (command == "name" && window) {
+                window->setName(argument);
+            } else if (command == "remove-extra" && window) {
+                window->removeExtra();
+            } else if (command == "open-details" && window) {
+                window->openDetails();
+            } else if (command == "close-details" && window) {
+                window->closeDetails();
             } else if (command == "raise") {
-                window.raise();
-                window.activateWindow();
+                shown->raise();
+                shown->activateWindow();
             } else if (command == "quit") {
                 app.quit();
             } else {

@@ -15,9 +15,9 @@
 // TORVANE_TEST_DESKTOP (the desktop's folder, which also holds an `env` file with these
 // variables). Apps find the accessibility bus through the session bus (org.a11y.Bus); the
 // command gets no AT_SPI_BUS_ADDRESS, because a Qt 6.4 app that finds that variable connects
-// to the bus but never registers its tree. Run under a desktop already (TORVANE_TEST_DESKTOP set and
-// alive), the command runs on that desktop instead of a new one. Without a command it runs
-// the user's shell.
+// to the bus but never registers its tree. Run under a desktop already (TORVANE_TEST_DESKTOP set
+// and alive), the command runs on that desktop instead of a new one. Without a command it runs the
+// user's shell.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -201,9 +201,7 @@ bool windowManagerReady(const std::string& display) {
     bool ready = false;
     if (atom && atom->atom != XCB_ATOM_NONE) {
         auto* prop = xcb_get_property_reply(
-            c,
-            xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
-            nullptr);
+            c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
         ready = prop && xcb_get_property_value_length(prop) == 4;
         free(prop);
     }
@@ -364,10 +362,10 @@ int main(int argc, char** argv) {
     if (::pipe2(displayPipe, O_CLOEXEC) != 0) {
         fail("cannot make a pipe");
     }
-    services.push_back({"Xvfb", spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]),
-                                       "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
-                                       "-noreset"},
-                                      env, {displayPipe[1]})});
+    services.push_back(
+        {"Xvfb", spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0",
+                        "2560x1600x24", "-nolisten", "tcp", "-noreset"},
+                       env, {displayPipe[1]})});
     ::close(displayPipe[1]);
     auto number = readLine(displayPipe[0], Clock::now() + readyDeadline);
     ::close(displayPipe[0]);
@@ -394,8 +392,8 @@ int main(int argc, char** argv) {
     if (::pipe2(busPipe, O_CLOEXEC) != 0) {
         fail("cannot make a pipe");
     }
-    services.push_back({"dbus-daemon",
-                        spawn({"dbus-daemon", "--config-file=" + busConfig.string(), "--nofork",
+    services.push_back(
+        {"dbus-daemon", spawn({"dbus-daemon", "--config-file=" + busConfig.string(), "--nofork",
                                "--print-address=" + std::to_string(busPipe[1])},
                               env, {busPipe[1]})});
     ::close(busPipe[1]);
@@ -407,9 +405,8 @@ int main(int argc, char** argv) {
     env.set("DBUS_SESSION_BUS_ADDRESS", *busAddress);
 
     // 3. The accessibility bus.
-    services.push_back(
-        {"at-spi-bus-launcher",
-         spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env)});
+    services.push_back({"at-spi-bus-launcher",
+                        spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env)});
     QCoreApplication app(argc, argv);
     auto session = QDBusConnection::connectToBus(QString::fromStdString(*busAddress),
                                                  QStringLiteral("torvane-test-desktop"));
@@ -476,8 +473,8 @@ int main(int argc, char** argv) {
     env.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     {
         std::ofstream file(folder / "env");
-        for (auto key : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
-                         "TORVANE_TEST_DESKTOP"}) {
+        for (auto key :
+             {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "TORVANE_TEST_DESKTOP"}) {
             for (auto& e : env.entries()) {
                 if (e.rfind(std::string(key) + "=", 0) == 0) {
                     file << e << "\n";

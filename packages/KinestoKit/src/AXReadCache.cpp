@@ -147,6 +147,14 @@ AXReadCache::Reader AXReadCache::Reader::live() {
         auto answer = e.backend()->isAttributeSettable(e, name);
         return answer.error == ax::AXError::success && answer.value.value_or(false);
     };
+    r.tree =
+        [](const Element& root,
+           const ax::TreeReadRequest& request) -> std::optional<std::vector<ax::TreeReadEntry>> {
+        if (!root.backend()) {
+            return std::nullopt;
+        }
+        return root.backend()->readTree(root, request);
+    };
     return r;
 }
 
@@ -266,6 +274,60 @@ void AXReadCache::batch(const Element& element, const std::vector<std::string>& 
             continue;
         }
         entry.store(pending[i], std::move((*answer)[i]));
+    }
+}
+
+void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDepth) {
+    if (!reader_.tree) {
+        return;
+    }
+    ax::TreeReadRequest request;
+    request.attributes = prefetched_;
+    request.actions = true;
+    request.settable = {"AXValue"};
+    request.maxElements = maxElements;
+    request.maxDepth = maxDepth;
+    auto entries = reader_.tree(root, request);
+    if (!entries) {
+        return;
+    }
+    std::lock_guard lock(lock_);
+    for (auto& e : *entries) {
+        if (e.error != ax::AXError::success || e.attributes.size() != prefetched_.size()) {
+            continue;
+        }
+        std::optional<std::string_view> role;
+        std::optional<std::string_view> subrole;
+        for (std::size_t i = 0; i < prefetched_.size(); ++i) {
+            auto* s = e.attributes[i].error == ax::AXError::success
+                          ? stringIn(e.attributes[i].value)
+                          : nullptr;
+            if (s && prefetched_[i] == "AXRole") {
+                role = *s;
+            } else if (s && prefetched_[i] == "AXSubrole") {
+                subrole = *s;
+            }
+        }
+        bool secure = ax::isSecureTextField(role, subrole);
+        auto& entry = entries_[e.element];
+        entry.prefetched = true;
+        for (std::size_t i = 0; i < prefetched_.size(); ++i) {
+            if (entry.isKnown(prefetched_[i]) ||
+                (secure && ax::isSecureContentAttribute(prefetched_[i]))) {
+                continue;
+            }
+            auto& a = e.attributes[i];
+            entry.store(prefetched_[i],
+                        a.error == ax::AXError::success ? std::move(a.value) : std::nullopt);
+        }
+        if (e.actions && !entry.hasActions) {
+            entry.actions =
+                e.actions->error == ax::AXError::success ? e.actions->value : std::nullopt;
+            entry.hasActions = true;
+        }
+        if (e.settable.size() == 1 && e.settable[0].error == ax::AXError::success) {
+            entry.settable.try_emplace("AXValue", e.settable[0].value.value_or(false));
+        }
     }
 }
 
