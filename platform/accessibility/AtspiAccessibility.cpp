@@ -167,6 +167,7 @@ struct Ref {
 };
 
 struct Facts {
+    std::uint64_t token = 0;
     AXError failed = AXError::success; // the element itself could not be read
     unsigned have = 0;
     std::array<AXError, needCount> errors{};
@@ -410,6 +411,39 @@ struct AtspiAccessibility::Impl {
     mutable std::unordered_map<std::uint32_t, bool> identifierSupport;
     mutable std::unordered_map<std::uint64_t, double> timeouts;
     mutable double globalTimeout = 0;
+    // The children of apps: an app's top-level elements are its windows, whatever role the
+    // toolkit gives them (a Qt top-level widget that is no main window or dialog is a
+    // "filler").
+    mutable std::unordered_set<std::uint64_t> topLevels;
+
+    void noteTopLevels(const std::vector<Ref>& children) const {
+        std::vector<std::uint64_t> tokens;
+        for (auto& c : children) {
+            if (auto t = tokenOf(c)) {
+                tokens.push_back(t);
+            }
+        }
+        std::unique_lock lock(mutex);
+        topLevels.insert(tokens.begin(), tokens.end());
+    }
+
+    bool isTopLevel(const Facts& f) const {
+        if (f.ok(needRole) && isWindow(f.role)) {
+            return true;
+        }
+        std::shared_lock lock(mutex);
+        return topLevels.count(f.token) > 0;
+    }
+
+    RoleEntry roleOf(const Facts& f) const {
+        auto m = f.mapped();
+        if (std::string_view(m.axRole) != "AXWindow" && isTopLevel(f)) {
+            m.axRole = "AXWindow";
+            m.axSubrole = "AXStandardWindow";
+            m.roleDescription = nullptr;
+        }
+        return m;
+    }
 
     // --- Tokens ---
 
@@ -610,6 +644,7 @@ struct AtspiAccessibility::Impl {
             }
         }
         job.needs = n;
+        job.facts.token = job.element.token();
         const auto& r = job.ref;
         issue(
             pipe, job, needRole, methodCall(r, accessibleInterface, QStringLiteral("GetRole")),
@@ -823,7 +858,7 @@ struct AtspiAccessibility::Impl {
                 return none;
             }
         }
-        auto mapped = f.mapped();
+        auto mapped = roleOf(f);
         if (name == "AXRole") {
             return value(std::string(mapped.axRole));
         }
@@ -870,7 +905,7 @@ struct AtspiAccessibility::Impl {
             if (name == "AXExpanded") {
                 return s.has(stateExpandable) ? value(s.has(stateExpanded)) : unsupported;
             }
-            if (!isWindow(f.role)) {
+            if (!isTopLevel(f)) {
                 return unsupported;
             }
             return value(name == "AXMinimized" ? s.has(stateIconified) : s.has(stateActive));
@@ -891,6 +926,9 @@ struct AtspiAccessibility::Impl {
         if (name == "AXChildren") {
             if (!f.ok(needChildren)) {
                 return fail(needChildren);
+            }
+            if (f.role == roleApplication) {
+                noteTopLevels(f.children);
             }
             ElementList list;
             list.reserve(f.children.size());
@@ -978,6 +1016,7 @@ struct AtspiAccessibility::Impl {
     std::vector<std::pair<Ref, Facts>> windowsOf(const Element& app, const Ref& r, unsigned needs,
                                                  AXError* error) const {
         auto children = appChildren(app, r, error);
+        noteTopLevels(children);
         std::vector<Job> jobs(children.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
             jobs[i].ref = children[i];
@@ -987,7 +1026,7 @@ struct AtspiAccessibility::Impl {
         readAll(jobs);
         std::vector<std::pair<Ref, Facts>> out;
         for (auto& j : jobs) {
-            if (j.facts.ok(needRole) && isWindow(j.facts.role)) {
+            if (j.facts.ok(needRole)) {
                 out.emplace_back(j.ref, std::move(j.facts));
             }
         }
@@ -1180,7 +1219,7 @@ struct AtspiAccessibility::Impl {
                 if (f.failed != AXError::success) {
                     return AXResult<Value>::fail(f.failed);
                 }
-                if (isWindow(f.role)) {
+                if (isTopLevel(f)) {
                     return AXResult<Value>::ok(element(cur));
                 }
                 if (f.role == roleApplication || !f.ok(needParent)) {
@@ -1260,7 +1299,7 @@ struct AtspiAccessibility::Impl {
         } else if (f.errors[std::size_t(bitIndex(needActions))] == AXError::cannotComplete) {
             return AXResult<std::vector<std::string>>::fail(AXError::cannotComplete);
         }
-        if (bridge && f.ok(needRole) && isWindow(f.role)) {
+        if (bridge && isTopLevel(f)) {
             out.push_back("AXRaise");
         }
         return AXResult<std::vector<std::string>>::ok(std::move(out));
@@ -1569,7 +1608,7 @@ AXError AtspiAccessibility::performAction(const Element& element, std::string_vi
         return f.failed;
     }
     if (action == "AXRaise") {
-        if (!isWindow(f.role) || !impl_->bridge) {
+        if (!impl_->isTopLevel(f) || !impl_->bridge) {
             return AXError::actionUnsupported;
         }
         auto number = windowNumber(element);
@@ -1698,7 +1737,7 @@ std::optional<std::uint32_t> AtspiAccessibility::windowNumber(const Element& win
         return std::nullopt;
     }
     auto f = impl_->read(window, *r, needRole | needName | needExtents);
-    if (f.failed != AXError::success || !isWindow(f.role)) {
+    if (f.failed != AXError::success || !impl_->isTopLevel(f)) {
         return std::nullopt;
     }
     auto pid = impl_->pidOfBus(impl_->busOf(window));

@@ -406,6 +406,11 @@ TEST_F(TestApp, SwitchesBetweenItsWindowsAndUnhidesThem) {
     auto details = x11Window(app_->pid(), "Details");
     auto main = x11Window(app_->pid(), "Torvane Test App");
     ASSERT_TRUE(details && main);
+    // A plain top-level widget is a window too, whatever role its toolkit gives it.
+    auto detailsElement = windowOf(app_->pid(), "Details");
+    ASSERT_TRUE(detailsElement);
+    EXPECT_EQ(text(bus().copyAttributeValue(*detailsElement, "AXRole")), "AXWindow");
+    EXPECT_EQ(bus().windowNumber(*detailsElement), details->number);
     auto front = [&] {
         auto list = x11().windowList(windows::onScreenOnly | windows::excludeDesktopElements, 0);
         return list && !list->empty() ? list->front().number : std::nullopt;
