@@ -1,7 +1,6 @@
 #include "KinestoKit/ElementAttributeHelpers.h"
 
 #include "KinestoKit/ComputerUseError.h"
-#include "platform/accessibility/SecureText.h"
 
 #include <cstdio>
 
@@ -36,12 +35,9 @@ std::optional<std::string> liveString(const Element& element, std::string_view a
 } // namespace
 
 std::optional<std::string> stringValue(const Element& element, std::string_view attribute) {
-    if (ax::isSecureContentAttribute(attribute)) {
-        auto subrole = stringValue(element, "AXSubrole");
-        auto role = stringValue(element, "AXRole");
-        if (ax::isSecureTextField(role, subrole)) {
-            return std::nullopt;
-        }
+    if (isPasswordText(attribute,
+                       [&](std::string_view name) { return liveString(element, name); })) {
+        return std::nullopt;
     }
     return liveString(element, attribute);
 }
