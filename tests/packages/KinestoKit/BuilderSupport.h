@@ -37,7 +37,7 @@ struct World {
         services.wait.clock = &clock;
         // Waits pass on the manual clock: nothing in a test sleeps.
         desktop.setAsyncDeliveryInline(true);
-        services.wait.slice = [this](Signal&, double seconds, bool) { clock.advance(seconds); };
+        services.wait.slice = [this](Signal&, double seconds) { clock.advance(seconds); };
         services.fixtureDirectory = "/nonexistent/kinesto-fixture";
     }
     explicit World(const char* fixture = "notes_app.json")
