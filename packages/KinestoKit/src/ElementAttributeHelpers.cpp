@@ -10,8 +10,9 @@ bool setValueAttributeIsSettable(ax::AXError result, bool settable, std::string_
     if (result == ax::AXError::success) {
         return settable;
     }
-    throw ComputerUseError::message("AXUIElementIsAttributeSettable(" + std::string(attribute) +
-                                    ") failed with " + std::to_string(ax::code(result)));
+    throw ComputerUseError::message("isAttributeSettable(" + std::string(attribute) +
+                                    ") on the accessibility bus failed with " +
+                                    std::to_string(ax::code(result)));
 }
 
 namespace ComputerUseService {

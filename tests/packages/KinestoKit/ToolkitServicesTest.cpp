@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,19 @@
 using namespace kinesto;
 using kinesto::testing::Sim;
 namespace json = boost::json;
+
+namespace {
+
+void expectBridgeError(const std::function<void()>& body, const std::string& message) {
+    try {
+        body();
+        ADD_FAILURE() << "no error, expected " << message;
+    } catch (const FixtureBridgeError& e) {
+        EXPECT_EQ(e.what(), message);
+    }
+}
+
+} // namespace
 
 TEST(TextSelectionResolver, ResolvesOneOccurrence) {
     using TSR = TextSelectionResolverError;
@@ -100,7 +114,9 @@ TEST(ElementAttributeHelpers, ReadsSettableChecksAndRoles) {
         ComputerUseService::isSettableForSetValue(sim["num"], "AXValue");
         ADD_FAILURE();
     } catch (const ComputerUseError& e) {
-        EXPECT_STREQ(e.what(), "AXUIElementIsAttributeSettable(AXValue) failed with -25204");
+        EXPECT_EQ(e.kind(), ComputerUseError::Kind::message);
+        EXPECT_STREQ(e.what(),
+                     "isAttributeSettable(AXValue) on the accessibility bus failed with -25204");
     }
     EXPECT_TRUE(ComputerUseService::isTextEntryRole(std::string("AXTextArea")));
     EXPECT_FALSE(ComputerUseService::isTextEntryRole(std::string("AXTextView")));
@@ -134,13 +150,19 @@ TEST_F(FixtureBridgeTest, DecodesRequiredAndOptionalMembers) {
     for (const char* missing : {"windowTitle", "windowBounds", "elements"}) {
         auto value = json::parse(minimal);
         value.as_object().erase(missing);
-        EXPECT_THROW(FixtureBridge::decodeState(value), FixtureBridgeError) << missing;
+        expectBridgeError([&] { FixtureBridge::decodeState(value); },
+                          std::string("fixture state: missing ") + missing);
     }
     for (const char* missing : {"identifier", "index", "role", "actions", "frame"}) {
         auto value = json::parse(minimal);
         value.at("elements").at(0).as_object().erase(missing);
-        EXPECT_THROW(FixtureBridge::decodeState(value), FixtureBridgeError) << missing;
+        expectBridgeError([&] { FixtureBridge::decodeState(value); },
+                          std::string("fixture state: missing elements[0].") + missing);
     }
+    auto wrongKind = json::parse(minimal);
+    wrongKind.at("elements").at(0).as_object()["index"] = "first";
+    expectBridgeError([&] { FixtureBridge::decodeState(wrongKind); },
+                      "fixture state: elements[0].index must be an integer");
     FixtureCommand press;
     press.kind = "press_key";
     press.identifier = "fixture-key-capture";
@@ -177,7 +199,9 @@ TEST_F(FixtureBridgeTest, RefusesLinksAndSharedFoldersAndRetriesBadFiles) {
     {
         std::ofstream(FixtureBridge::stateFileURL(dir)) << "{ not json";
         double start = clock.now();
-        EXPECT_THROW(FixtureBridge::readState(dir, clock), FixtureBridgeError);
+        expectBridgeError([&] { FixtureBridge::readState(dir, clock); },
+                          "fixture state " + FixtureBridge::stateFileURL(dir).string() +
+                              " is not JSON: syntax error");
         EXPECT_NEAR(clock.now() - start, 0.2, 1e-9);
     }
     // A symbolic link in place of the file is not followed.
@@ -186,7 +210,9 @@ TEST_F(FixtureBridgeTest, RefusesLinksAndSharedFoldersAndRetriesBadFiles) {
     std::ofstream(elsewhere) << json::serialize(FixtureBridge::encodeState(state));
     std::filesystem::remove(FixtureBridge::stateFileURL(dir));
     std::filesystem::create_symlink(elsewhere, FixtureBridge::stateFileURL(dir));
-    EXPECT_THROW(FixtureBridge::readState(dir, clock), FixtureBridgeError);
+    expectBridgeError([&] { FixtureBridge::readState(dir, clock); },
+                      "fixture state " + FixtureBridge::stateFileURL(dir).string() +
+                          " cannot be opened: Too many levels of symbolic links");
     std::filesystem::remove(elsewhere);
     std::filesystem::remove(FixtureBridge::stateFileURL(dir));
 
@@ -195,6 +221,8 @@ TEST_F(FixtureBridgeTest, RefusesLinksAndSharedFoldersAndRetriesBadFiles) {
     std::filesystem::permissions(
         dir, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
         std::filesystem::perm_options::add);
-    EXPECT_THROW(FixtureBridge::readState(dir, clock), FixtureBridgeError);
-    EXPECT_THROW(FixtureBridge::writeState(state, dir), FixtureBridgeError);
+    const std::string notPrivate =
+        "fixture state folder " + dir.string() + " is not private to this user";
+    expectBridgeError([&] { FixtureBridge::readState(dir, clock); }, notPrivate);
+    expectBridgeError([&] { FixtureBridge::writeState(state, dir); }, notPrivate);
 }
