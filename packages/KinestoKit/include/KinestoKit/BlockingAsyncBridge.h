@@ -95,9 +95,11 @@ struct Rendezvous {
     }
 };
 
+// Holds no ownership, so that it stays trivially destructible: GCC 12 destroys a braced
+// temporary of a co_await expression twice. The awaiting frame keeps the rendezvous alive.
 template <class T>
 struct Settled {
-    std::shared_ptr<Rendezvous<T>> rendezvous;
+    Rendezvous<T>* rendezvous;
     bool await_ready() const noexcept { return rendezvous->settled(); }
     void await_suspend(std::coroutine_handle<> h) noexcept { rendezvous->waiter = h; }
     void await_resume() const noexcept {}
@@ -175,7 +177,7 @@ QCoro::Task<T> awaited(std::optional<double> timeout, Operation<T> operation,
             QTimer::singleShot(delay, Qt::PreciseTimer, receiver.get(), std::move(fire));
         }
     }
-    co_await detail::Settled<T>{rendezvous};
+    co_await detail::Settled<T>{rendezvous.get()};
     if (rendezvous->timedOut) {
         throw ComputerUseError::message(timeoutMessage(timeout.value_or(0)));
     }
