@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 using namespace kinesto;
+using kinesto::testing::expectError;
+using kinesto::testing::expectFailure;
 using kinesto::testing::World;
 namespace json = boost::json;
 
@@ -22,17 +24,6 @@ std::string joined(const std::vector<std::string>& lines) {
         out += l + "\n";
     }
     return out;
-}
-
-void expectError(const std::function<void()>& body, ComputerUseError::Kind kind,
-                 const std::string& text) {
-    try {
-        body();
-        ADD_FAILURE() << "expected " << text;
-    } catch (const ComputerUseError& e) {
-        EXPECT_EQ(e.kind(), kind);
-        EXPECT_EQ(e.text(), text);
-    }
 }
 
 } // namespace
@@ -315,13 +306,10 @@ TEST(SnapshotBuilder, FixtureAppPublishesItsOwnState) {
     // Two elements under one index are refused rather than numbered into a cycle.
     auto duplicated = state;
     duplicated.elements[2].index = 0;
-    try {
-        SnapshotBuilder::buildFixtureSnapshot(fixture, duplicated, {}, {}, nullptr, 0);
-        ADD_FAILURE() << "two elements under one index were numbered";
-    } catch (const FixtureBridgeError& e) {
-        EXPECT_STREQ(e.what(), "fixture state: the elements \"fixture-window\" and "
-                               "\"fixture-button\" share the index 0");
-    }
+    expectFailure<FixtureBridgeError>(
+        [&] { SnapshotBuilder::buildFixtureSnapshot(fixture, duplicated, {}, {}, nullptr, 0); },
+        "fixture state: the elements \"fixture-window\" and \"fixture-button\" share the "
+        "index 0");
 
     // Without a state file the fixture is read like any other app.
     std::filesystem::remove_all(dir);

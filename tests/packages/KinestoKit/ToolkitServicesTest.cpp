@@ -2,6 +2,7 @@
 #include "KinestoKit/ElementAttributeHelpers.h"
 #include "KinestoKit/FixtureBridge.h"
 #include "KinestoKit/TextSelectionResolver.h"
+#include "tests/packages/KinestoKit/BuilderSupport.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <filesystem>
@@ -18,12 +19,7 @@ namespace json = boost::json;
 namespace {
 
 void expectBridgeError(const std::function<void()>& body, const std::string& message) {
-    try {
-        body();
-        ADD_FAILURE() << "no error, expected " << message;
-    } catch (const FixtureBridgeError& e) {
-        EXPECT_EQ(e.what(), message);
-    }
+    kinesto::testing::expectFailure<FixtureBridgeError>(body, message);
 }
 
 } // namespace
@@ -110,14 +106,10 @@ TEST(ElementAttributeHelpers, ReadsSettableChecksAndRoles) {
     EXPECT_FALSE(ComputerUseService::stringValue(sim["num"], "AXRoleDescription"));
     EXPECT_TRUE(ComputerUseService::isSettableForSetValue(sim["num"], "AXValue"));
     sim.ax.setResponsiveness(501, ax::SimulatedAccessibility::Responsiveness::unresponsive);
-    try {
-        ComputerUseService::isSettableForSetValue(sim["num"], "AXValue");
-        ADD_FAILURE();
-    } catch (const ComputerUseError& e) {
-        EXPECT_EQ(e.kind(), ComputerUseError::Kind::message);
-        EXPECT_STREQ(e.what(),
-                     "isAttributeSettable(AXValue) on the accessibility bus failed with -25204");
-    }
+    kinesto::testing::expectError(
+        [&] { ComputerUseService::isSettableForSetValue(sim["num"], "AXValue"); },
+        ComputerUseError::Kind::message,
+        "isAttributeSettable(AXValue) on the accessibility bus failed with -25204");
     EXPECT_TRUE(ComputerUseService::isTextEntryRole(std::string("AXTextArea")));
     EXPECT_FALSE(ComputerUseService::isTextEntryRole(std::string("AXTextView")));
     EXPECT_FALSE(ComputerUseService::isTextEntryRole(std::nullopt));

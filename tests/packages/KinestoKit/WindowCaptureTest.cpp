@@ -2,6 +2,7 @@
 
 #include "KinestoKit/SnapshotLimits.h"
 #include "platform/windows/SimulatedDesktop.h"
+#include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -22,13 +23,7 @@ namespace json = boost::json;
 namespace {
 
 void expectMessage(const std::function<void()>& body, const std::string& text) {
-    try {
-        body();
-        ADD_FAILURE() << "expected " << text;
-    } catch (const ComputerUseError& e) {
-        EXPECT_EQ(e.kind(), ComputerUseError::Kind::message);
-        EXPECT_EQ(e.text(), text);
-    }
+    kinesto::testing::expectError(body, ComputerUseError::Kind::message, text);
 }
 
 WindowCaptureCandidate candidate(std::uint32_t id, int index, ax::Rect bounds,
