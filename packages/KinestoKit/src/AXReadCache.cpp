@@ -274,7 +274,7 @@ void AXReadCache::batch(const Element& element, const std::vector<std::string>& 
         auto* s = v ? stringIn(*v) : nullptr;
         return s ? std::optional(*s) : std::nullopt;
     };
-    if (asksContent && !isPasswordText("AXValue", text)) {
+    if (asksContent && !isSecureTextField(text("AXRole"), text("AXSubrole"))) {
         for (std::size_t i = 0; i < pending.size(); ++i) {
             if (ax::isSecureContentAttribute(pending[i])) {
                 entry.store(pending[i], std::move((*answer)[i]));
