@@ -35,13 +35,19 @@ CursorMotionPath CursorMotionPath::curved(CursorPoint start, CursorPoint end,
         control1 = {start.x + 0.18 * d.dx + o.dx, start.y + 0.1 * d.dy + o.dy};
         control2 = {start.x + 0.8 * d.dx + 0.48 * o.dx, start.y + 0.96 * d.dy + 0.48 * o.dy};
     }
+    return singleSegment(start, end, control1, control2, c);
+}
+
+CursorMotionPath CursorMotionPath::singleSegment(CursorPoint start, CursorPoint end,
+                                                 CursorPoint control1, CursorPoint control2,
+                                                 double curveScale) {
     CursorMotionPath path;
     path.start = start;
     path.end = end;
     path.startControl = control1;
     path.endControl = control2;
     path.segments = {{end, control1, control2}};
-    path.curveScale = c;
+    path.curveScale = curveScale;
     return path;
 }
 
@@ -103,13 +109,13 @@ CursorMotionMeasurement CursorMotionPath::measure(const std::optional<CursorRect
     constexpr double padding = 20;
     const int n = sampleCount(segments.size(), samplesPerSegment);
     CursorMotionMeasurement m;
-    m.staysInBounds = !bounds || bounds->contains(start, padding);
+    m.staysInBounds = !bounds || contains(*bounds, start, padding);
     CursorPoint previous = start;
     std::optional<double> previousHeading;
     for (int i = 1; i <= n; ++i) {
         CursorPoint p = point(double(i) / n);
         if (m.staysInBounds && bounds) {
-            m.staysInBounds = bounds->contains(p, padding);
+            m.staysInBounds = contains(*bounds, p, padding);
         }
         double step = distance(previous, p);
         // A short step is carried into the next one rather than read as a heading.
@@ -135,16 +141,29 @@ CursorMotionMeasurement CursorMotionPath::measure(const std::optional<CursorRect
     return m;
 }
 
+namespace {
+
+constexpr std::pair<CursorMotionKind, std::string_view> kindTexts[] = {
+    {CursorMotionKind::base, "base"},
+    {CursorMotionKind::arched, "arched"},
+};
+
+} // namespace
+
 std::string_view toString(CursorMotionKind kind) {
-    return kind == CursorMotionKind::base ? "base" : "arched";
+    for (auto [k, text] : kindTexts) {
+        if (k == kind) {
+            return text;
+        }
+    }
+    return {};
 }
 
 std::optional<CursorMotionKind> cursorMotionKind(std::string_view text) {
-    if (text == "base") {
-        return CursorMotionKind::base;
-    }
-    if (text == "arched") {
-        return CursorMotionKind::arched;
+    for (auto [k, t] : kindTexts) {
+        if (t == text) {
+            return k;
+        }
     }
     return std::nullopt;
 }
@@ -256,20 +275,12 @@ std::vector<CursorMotionCandidate> makeCandidates(CursorPoint s, CursorPoint e,
 
     std::vector<CursorMotionCandidate> out;
     out.reserve(20);
-    auto basePath = [&](CursorPoint c1, CursorPoint c2, double curveScale) {
-        CursorMotionPath p;
-        p.start = s;
-        p.end = e;
-        p.startControl = c1;
-        p.endControl = c2;
-        p.segments = {{e, c1, c2}};
-        p.curveScale = curveScale;
-        return p;
-    };
     out.push_back(makeCandidate("base-full-guide", CursorMotionKind::base, 0, std::nullopt,
-                                std::nullopt, basePath(cs, ce, 1), dist, bounds));
-    out.push_back(makeCandidate("base-scaled-guide", CursorMotionKind::base, 0, std::nullopt,
-                                std::nullopt, basePath(csScaled, ceScaled, 0.65), dist, bounds));
+                                std::nullopt, CursorMotionPath::singleSegment(s, e, cs, ce, 1),
+                                dist, bounds));
+    out.push_back(makeCandidate(
+        "base-scaled-guide", CursorMotionKind::base, 0, std::nullopt, std::nullopt,
+        CursorMotionPath::singleSegment(s, e, csScaled, ceScaled, 0.65), dist, bounds));
     for (double ta : tableA) {
         for (double tb : tableB) {
             for (int side : {1, -1}) {

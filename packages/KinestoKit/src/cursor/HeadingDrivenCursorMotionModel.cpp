@@ -151,15 +151,9 @@ CursorMotionPath makePath(CursorPoint s, CursorPoint e, const MotionMetrics& m,
     const CursorPoint c1 = s + rs * gs + (arc * sigma * d.startNormalScale) * m.normal;
     const CursorPoint c2 = e - re * ge + (arc * sigma * d.endNormalScale) * m.normal;
 
-    CursorMotionPath path;
-    path.start = s;
-    path.end = e;
-    path.startControl = c1;
-    path.endControl = c2;
-    path.segments = {{e, c1, c2}};
-    path.curveScale =
-        arc * std::max({std::fabs(d.startNormalScale), std::fabs(d.endNormalScale), 0.12});
-    return path;
+    return CursorMotionPath::singleSegment(
+        s, e, c1, c2,
+        arc * std::max({std::fabs(d.startNormalScale), std::fabs(d.endNormalScale), 0.12}));
 }
 
 double scoreCandidate(const CursorMotionMeasurement& measurement, const CursorMotionPath& path,

@@ -1,5 +1,7 @@
 #include "KinestoKit/cursor/SoftwareCursorOverlay.h"
 
+#include "KinestoKit/AXReadCache.h"
+#include "KinestoKit/ElementText.h"
 #include "KinestoKit/cursor/HeadingDrivenCursorMotionModel.h"
 #include "platform/cursor/QtCursorDesktop.h"
 
@@ -29,20 +31,6 @@ constexpr double moveThreshold = 2;
 
 const CursorWindowGeometry activeArtwork{SoftwareCursorGlyphMetrics::windowSize,
                                          SoftwareCursorGlyphMetrics::tipAnchor};
-
-std::string lowerTrimmed(const std::string& text) {
-    auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
-    auto end = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
-    std::string out = begin < end ? std::string(begin, end) : std::string();
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
-CursorRect toCursorRect(const torvane::platform::ax::Rect& r) {
-    return {r.x, r.y, r.width, r.height};
-}
 
 // The ease-in-ease-out timing curve, the cubic Bézier through (0.42, 0) and (0.58, 1).
 double easeInEaseOut(double u) {
@@ -74,7 +62,7 @@ bool visualCursorEnabled(const Environment& environment) {
     if (it == environment.end()) {
         return true;
     }
-    std::string word = lowerTrimmed(it->second);
+    std::string word = lowercased(trimmed(it->second));
     return !(word == "0" || word == "false" || word == "no" || word == "off");
 }
 
@@ -195,7 +183,7 @@ void SoftwareCursorOverlay::prepareWindowIfNeeded() {
 std::optional<SoftwareCursorOverlay::Screen>
 SoftwareCursorOverlay::screen(CursorPoint containing) const {
     for (const auto& s : desktop_.screens()) {
-        if (toCursorRect(s.frame).contains(containing)) {
+        if (contains(s.frame, containing)) {
             return s;
         }
     }
@@ -225,10 +213,10 @@ CursorPoint SoftwareCursorOverlay::clampTipPosition(CursorPoint point) const {
         return CursorRect{r.minX() + anchor.x, r.minY() + anchor.y, r.width - size.width,
                           r.height - size.height};
     };
-    const CursorRect frame = toCursorRect(s->frame);
+    const CursorRect frame = s->frame;
     // A visible frame smaller than the window: the window stays on the screen at least, or
     // starts at its top-left corner when even the screen is smaller.
-    auto range = tipRange(toCursorRect(s->visibleFrame));
+    auto range = tipRange(s->visibleFrame);
     if (!range) {
         range = tipRange(frame);
     }
@@ -513,9 +501,9 @@ std::optional<CursorRect> SoftwareCursorOverlay::motionBounds(CursorPoint a, Cur
         return std::nullopt;
     }
     if (!start || !end || *start == *end) {
-        return toCursorRect((start ? start : end)->visibleFrame);
+        return (start ? start : end)->visibleFrame;
     }
-    return toCursorRect(start->visibleFrame).united(toCursorRect(end->visibleFrame));
+    return united(start->visibleFrame, end->visibleFrame);
 }
 
 bool SoftwareCursorOverlay::candidatePreference(const CursorMotionCandidate& a,
@@ -553,7 +541,7 @@ namespace {
 
 std::optional<std::uint32_t> topmostAt(const std::vector<WindowInfo>& below, CursorPoint p) {
     for (const auto& w : below) {
-        if (toCursorRect(*w.bounds).contains(p)) {
+        if (contains(*w.bounds, p)) {
             return *w.number > 0 ? w.number : std::nullopt;
         }
     }
@@ -654,7 +642,7 @@ CursorPoint SoftwareCursorOverlay::flyInStart() const {
             main = all.front();
         }
     }
-    const auto frame = main ? toCursorRect(main->frame) : CursorRect{};
+    const CursorRect frame = main ? main->frame : CursorRect{};
     const auto& anchor = state_.artwork.tipAnchor;
     return {frame.minX() + anchor.x, frame.maxY() - (state_.artwork.windowSize.height - anchor.y)};
 }

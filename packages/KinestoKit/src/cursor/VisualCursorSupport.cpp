@@ -1,13 +1,12 @@
 #include "KinestoKit/cursor/VisualCursorSupport.h"
 
 #include "../RecordJson.h"
+#include "KinestoKit/AXReadCache.h"
 #include "KinestoKit/PrivateFiles.h"
 #include "KinestoKit/cursor/SoftwareCursorOverlay.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <algorithm>
-#include <cctype>
 
 namespace kinesto {
 
@@ -17,13 +16,6 @@ constexpr std::string_view recordName = "cursor observation";
 
 bool onMainThread(QCoreApplication* app) {
     return app && QThread::currentThread() == app->thread();
-}
-
-std::string trimmed(const std::string& text) {
-    auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
-    auto end = std::find_if_not(text.rbegin(), text.rend(), isSpace).base();
-    return begin < end ? std::string(begin, end) : std::string();
 }
 
 std::optional<VisualCursorObservationPoint> observed(std::optional<CursorPoint> p) {
@@ -36,19 +28,17 @@ std::optional<VisualCursorObservationPoint> observed(std::optional<CursorPoint> 
 } // namespace
 
 std::string_view toString(VisualCursorPhase phase) {
-    switch (phase) {
-    case VisualCursorPhase::hidden:
-        return "hidden";
-    case VisualCursorPhase::moving:
-        return "moving";
-    case VisualCursorPhase::settling:
-        return "settling";
-    case VisualCursorPhase::pulse:
-        return "pulse";
-    case VisualCursorPhase::idle:
-        return "idle";
+    static constexpr std::pair<VisualCursorPhase, std::string_view> texts[] = {
+        {VisualCursorPhase::hidden, "hidden"},     {VisualCursorPhase::moving, "moving"},
+        {VisualCursorPhase::settling, "settling"}, {VisualCursorPhase::pulse, "pulse"},
+        {VisualCursorPhase::idle, "idle"},
+    };
+    for (auto [p, text] : texts) {
+        if (p == phase) {
+            return text;
+        }
     }
-    return "hidden";
+    return {};
 }
 
 VisualCursorObservationSnapshot

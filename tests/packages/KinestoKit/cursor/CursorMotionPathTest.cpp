@@ -1,5 +1,7 @@
 #include "KinestoKit/cursor/CursorMotionPath.h"
 
+#include "tests/packages/KinestoKit/cursor/CandidateSupport.h"
+
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -213,13 +215,7 @@ TEST(OfficialCursorMotionModel, StartEqualToEndCollapses) {
 }
 
 TEST(OfficialCursorMotionModel, ChoosesInBoundsLowestScoreThenIdentifier) {
-    auto make = [](std::string id, double score, bool inBounds) {
-        CursorMotionCandidate c;
-        c.identifier = std::move(id);
-        c.score = score;
-        c.measurement.staysInBounds = inBounds;
-        return c;
-    };
+    const auto make = kinesto::testing::candidate;
     struct Case {
         const char* name;
         std::vector<CursorMotionCandidate> pool;

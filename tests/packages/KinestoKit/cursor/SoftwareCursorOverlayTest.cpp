@@ -3,6 +3,7 @@
 #include "KinestoKit/cursor/HeadingDrivenCursorMotionModel.h"
 #include "platform/cursor/SimulatedCursorDesktop.h"
 #include "platform/windows/SimulatedDesktop.h"
+#include "tests/packages/KinestoKit/cursor/CandidateSupport.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -485,13 +486,7 @@ TEST(SoftwareCursorOverlay, PrefersPathsThatStayOverTheTargetWindow) {
 }
 
 TEST(SoftwareCursorOverlay, CandidatePreference) {
-    auto make = [](std::string id, double score, bool inBounds) {
-        CursorMotionCandidate c;
-        c.identifier = std::move(id);
-        c.score = score;
-        c.measurement.staysInBounds = inBounds;
-        return c;
-    };
+    const auto make = kinesto::testing::candidate;
     struct Case {
         CursorMotionCandidate a, b;
         bool first;

@@ -1,5 +1,7 @@
 #include "KinestoKit/cursor/VisualCursorSupport.h"
 
+#include "tests/packages/KinestoKit/BuilderSupport.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <boost/json.hpp>
@@ -26,16 +28,6 @@ std::vector<std::string> keysOf(const std::string& text) {
 std::string readFile(const fs::path& file) {
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <class Body>
-std::string errorText(Body body) {
-    try {
-        body();
-    } catch (const VisualCursorObservationError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 } // namespace
@@ -117,6 +109,7 @@ TEST(VisualCursorObservation, EncodesInFieldOrderWithoutAbsentFields) {
 
 TEST(VisualCursorObservation, DecodingNamesWhatIsWrong) {
     using namespace VisualCursorObservation;
+    using kinesto::testing::expectFailure;
     struct Case {
         const char* text;
         const char* error;
@@ -126,18 +119,22 @@ TEST(VisualCursorObservation, DecodingNamesWhatIsWrong) {
         {R"({"phase": "idle", "timestamp": 1, "tipPosition": {"x": 1}})",
          "cursor observation: missing tipPosition.y"},
         {R"({"phase": 3, "timestamp": 1})", "cursor observation: phase must be a string"},
-        {"{", "cursor observation: not JSON: "},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(errorText([&] { decode(c.text); }).rfind(c.error, 0), 0u)
-            << c.text << " gave " << errorText([&] { decode(c.text); });
+        expectFailure<VisualCursorObservationError>([&] { decode(c.text); }, c.error);
+    }
+    try {
+        decode("{");
+        ADD_FAILURE() << "no error";
+    } catch (const VisualCursorObservationError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cursor observation: not JSON: ", 0), 0u) << e.what();
     }
     auto nulls = decode(R"({"phase":"idle","timestamp":2,"rotation":null})");
     EXPECT_FALSE(nulls.rotation);
     auto bad = VisualCursorObservationSnapshot::make(VisualCursorPhase::idle, CursorPoint{NAN, 1},
                                                      std::nullopt, std::nullopt, 1);
-    EXPECT_EQ(errorText([&] { encode(bad); }),
-              "cursor observation: a number that is not finite cannot be written");
+    expectFailure<VisualCursorObservationError>(
+        [&] { encode(bad); }, "cursor observation: a number that is not finite cannot be written");
 }
 
 TEST(VisualCursorObservation, FileSetting) {

@@ -2,6 +2,8 @@
 // Plain double-precision points, vectors and rectangles for the agent cursor, in one flat
 // screen space (top-left origin, y growing downwards, in points).
 
+#include "platform/accessibility/AXValue.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -50,38 +52,25 @@ inline double distance(CursorPoint a, CursorPoint b) {
     return (b - a).length();
 }
 
-struct CursorSize {
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const CursorSize&, const CursorSize&) = default;
-};
+// Sizes and rectangles are the platform layer's own.
+using CursorSize = torvane::platform::ax::Size;
+using CursorRect = torvane::platform::ax::Rect;
 
-struct CursorRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
+// Whether the rectangle grown by `padding` on every side holds the point: minimum edges
+// inside, maximum edges outside, so that adjacent rectangles never share a point.
+inline bool contains(const CursorRect& r, CursorPoint p, double padding = 0) {
+    return p.x >= r.minX() - padding && p.x < r.maxX() + padding && p.y >= r.minY() - padding &&
+           p.y < r.maxY() + padding;
+}
 
-    double minX() const { return x; }
-    double minY() const { return y; }
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    // Whether the rectangle grown by `padding` on every side holds the point: minimum edges
-    // inside, maximum edges outside, so that adjacent rectangles never share a point.
-    bool contains(CursorPoint p, double padding = 0) const {
-        return p.x >= minX() - padding && p.x < maxX() + padding && p.y >= minY() - padding &&
-               p.y < maxY() + padding;
-    }
-    // The smallest rectangle that holds both.
-    CursorRect united(const CursorRect& o) const {
-        double x0 = std::min(minX(), o.minX());
-        double y0 = std::min(minY(), o.minY());
-        double x1 = std::max(maxX(), o.maxX());
-        double y1 = std::max(maxY(), o.maxY());
-        return {x0, y0, x1 - x0, y1 - y0};
-    }
-    friend bool operator==(const CursorRect&, const CursorRect&) = default;
-};
+// The smallest rectangle that holds both.
+inline CursorRect united(const CursorRect& a, const CursorRect& b) {
+    double x0 = std::min(a.minX(), b.minX());
+    double y0 = std::min(a.minY(), b.minY());
+    double x1 = std::max(a.maxX(), b.maxX());
+    double y1 = std::max(a.maxY(), b.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 // The value pulled into [lower, upper]; the lower bound wins when the range is empty.
 inline double clamped(double value, double lower, double upper) {

@@ -53,6 +53,9 @@ struct CursorMotionPath {
     // `curveScale` of 0 or less gives a straight path.
     static CursorMotionPath curved(CursorPoint start, CursorPoint end,
                                    std::optional<double> curveDirection, double curveScale);
+    // One cubic segment with the given controls, recorded as the start and end controls.
+    static CursorMotionPath singleSegment(CursorPoint start, CursorPoint end, CursorPoint control1,
+                                          CursorPoint control2, double curveScale);
 
     // The point and unit tangent at path parameter t; segments share [0, 1] equally.
     CursorMotionSample sample(double t) const;
