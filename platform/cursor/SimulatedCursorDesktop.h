@@ -76,9 +76,9 @@ public:
 
 private:
     struct Timer {
-        double deadline;
-        double interval;
-        bool repeating;
+        double deadline = 0;
+        double interval = 0;
+        bool repeating = false;
         std::function<void()> fire;
     };
     double now_;

@@ -188,8 +188,9 @@ void draw(QPainter& painter, const SoftwareCursorGlyphRenderState& state) {
     std::vector<float> coverage(std::size_t(side) * std::size_t(side));
     for (int y = 0; y < side; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        float* row = coverage.data() + std::ptrdiff_t(y) * side;
         for (int x = 0; x < side; ++x) {
-            coverage[std::size_t(y * side + x)] = float(qAlpha(line[x]));
+            row[x] = float(qAlpha(line[x]));
         }
     }
     // A blur of b points spreads like a Gaussian of deviation b ÷ 2.
@@ -197,8 +198,9 @@ void draw(QPainter& painter, const SoftwareCursorGlyphRenderState& state) {
     QImage shadow(side, side, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < side; ++y) {
         auto* line = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        const float* row = coverage.data() + std::ptrdiff_t(y) * side;
         for (int x = 0; x < side; ++x) {
-            int a = int(coverage[std::size_t(y * side + x)] * float(shadowAlpha) + 0.5f);
+            int a = int(std::lrint(row[x] * float(shadowAlpha)));
             line[x] = qRgba(0, 0, 0, std::clamp(a, 0, 255));
         }
     }

@@ -78,7 +78,7 @@ struct MotionScoringContext {
     const MotionMetrics& metrics;
     CursorVector startForward;
     CursorVector endForward;
-    int preferredSide;
+    int preferredSide = 1;
 
     double turnDemand() const {
         return std::min(std::fabs(signedAngle(startForward, metrics.direction)) / pi, 1.0);
