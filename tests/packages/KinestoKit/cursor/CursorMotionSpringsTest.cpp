@@ -64,6 +64,15 @@ TEST(CursorMotionSprings, SteppingToATimeCatchesUpAfterAPause) {
     EXPECT_EQ(same.progress, 0.3);
     EXPECT_EQ(same.state, ahead);
     EXPECT_EQ(progress::advance(0.3, 1, ahead, official, 1).state, ahead);
+    // A step that does not move time on ends at once instead of never.
+    auto still = official;
+    still.dt = 0;
+    EXPECT_EQ(progress::advance(0.3, 1, ahead, still, 9).progress, 0.3);
+    auto stillDynamics = dynamics;
+    stillDynamics.tipSpring.dt = 0;
+    auto rest = visual::state({1, 2}, 0);
+    EXPECT_EQ(visual::advance(rest, {50, 50}, 5, 0, 0, 1, stillDynamics).state.tipPosition,
+              (CursorPoint{1, 2}));
 }
 
 TEST(CursorMotionSprings, CloseEnoughTime) {
