@@ -32,6 +32,17 @@ std::string unqualified(const std::string& name) {
     return cut == std::string::npos ? name : name.substr(cut + 2);
 }
 
+// The name of an error's type; an error thrown with std::throw_with_nested keeps the name of the
+// error it was given, not that of the library's wrapper around it.
+std::string qualifiedName(const std::exception& e) {
+    std::string name = identity::demangledTypeName(typeid(e));
+    constexpr std::string_view wrapper = "std::_Nested_exception<";
+    if (name.starts_with(wrapper) && name.ends_with('>')) {
+        name = name.substr(wrapper.size(), name.size() - wrapper.size() - 1);
+    }
+    return name;
+}
+
 template <class E>
 ErrorIdentity ofCase(const E&, std::int64_t code) {
     const std::string qualified = identity::demangledTypeName(typeid(E));
@@ -52,7 +63,7 @@ ErrorIdentity identify(const std::exception& e) {
     if (const auto* k = dynamic_cast<const identity::KeychainError*>(&e)) {
         return ofCase(*k, static_cast<std::int64_t>(k->kind()));
     }
-    const std::string qualified = identity::demangledTypeName(typeid(e));
+    const std::string qualified = qualifiedName(e);
     if (const auto* system = dynamic_cast<const std::system_error*>(&e)) {
         return {unqualified(qualified), system->code().category().name(), system->code().value()};
     }

@@ -12,6 +12,7 @@ public:
         : s_(session) {}
 
     runtime::RuntimeClient& runtime() { return *s_.runtime_; }
+    runtime::NetworkMonitor& network() { return *s_.network_; }
     bool started() const { return s_.started_; }
     bool hasEventLoop() const { return s_.eventTask_.has_value(); }
     const std::optional<contracts::DeviceIdentity>& device() const { return s_.device_; }

@@ -15,6 +15,12 @@ using runtime::testing::await;
 using runtime::testing::spinUntil;
 using runtime::testing::watch;
 
+// Watches a task of the identity area like a link's task.
+inline std::shared_ptr<runtime::testing::Outcome<void>> watch(identity::AppTask<void> task) {
+    return runtime::testing::watch(
+        [](identity::AppTask<void> t) -> QCoro::Task<void> { co_await t; }(std::move(task)));
+}
+
 inline std::filesystem::path sourceDir() {
     const char* dir = std::getenv("TORVANE_SOURCE_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
@@ -46,9 +52,11 @@ protected:
     void push(const std::vector<std::string>& events) {
         std::string actions = "[";
         for (const auto& e : events) {
-            actions += (actions.size() > 1 ? "," : "") + std::string(R"({"event":)") + e + "}";
+            actions += R"({"event":)";
+            actions += e;
+            actions += "},";
         }
-        actions += "]";
+        actions += R"({"respond":{}}])";
         const auto out = run(actions);
         ASSERT_FALSE(out.error) << out.errorText();
         // The response follows the event lines, so the events are in the stream by now.
