@@ -8,7 +8,7 @@ AppSessionError AppSessionError::unsupportedProtocol(std::int64_t version) {
         "Unsupported local runtime protocol version: " + std::to_string(version) + ".", version);
 }
 
-AppSessionError AppSessionError::dataAPI(std::string message, std::int64_t status) {
+AppSessionError AppSessionError::dataAPI(const std::string& message, std::int64_t status) {
     return AppSessionError(Case::dataAPI, message, status);
 }
 

@@ -14,7 +14,7 @@ public:
     // The host speaks a protocol version other than the app's.
     static AppSessionError unsupportedProtocol(std::int64_t version);
     // A backend call answered with a status outside 200 to 299; `message` is the text shown.
-    static AppSessionError dataAPI(std::string message, std::int64_t status);
+    static AppSessionError dataAPI(const std::string& message, std::int64_t status);
     static AppSessionError missingDevice();
     static AppSessionError missingIdentity();
     // A backend call whose runtime request itself failed.

@@ -149,13 +149,11 @@ void BM_LinkReadsChatUpdated(benchmark::State& state) {
     for (auto _ : state) {
         wait(client.call("bench.events", params));
         std::int64_t seen = 0;
-        while (seen < burst) {
-            if (client.events().tryNext()) {
-                ++seen;
-            } else {
-                QCoreApplication::processEvents();
+        runUntil([&] {
+            for (; client.events().tryNext(); ++seen) {
             }
-        }
+            return seen >= burst;
+        });
     }
     state.counters["events_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * burst), benchmark::Counter::kIsRate);

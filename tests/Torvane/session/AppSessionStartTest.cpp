@@ -85,7 +85,7 @@ TEST_F(SessionTest, AFailedStepEndsInTheFailedPhaseWithItsText) {
         Phases phases; // the start-up phases reported, in order
         Host host;     // what became of the host
     };
-    const auto text = [](std::string t) { return [t](SessionHarness&) { return t; }; };
+    const auto text = [](const std::string& t) { return [t](SessionHarness&) { return t; }; };
     const auto scenario = [](const char* json) {
         return [json](SessionHarness& h, AppSession::Dependencies&) { h.writeScenario(json); };
     };
