@@ -1,9 +1,12 @@
 #include "tests/desktop/PeerApp.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -18,6 +21,17 @@ namespace torvane::testing {
 bool onTestDesktop() {
     const char* folder = std::getenv("TORVANE_TEST_DESKTOP");
     return folder && *folder;
+}
+
+int runDesktopTests(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!onTestDesktop()) {
+        std::fprintf(stderr,
+                     "run this test on the test desktop (ctest, or scripts/test-desktop.sh)\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {

@@ -14,6 +14,10 @@ namespace torvane::testing {
 // Whether this process runs on the test desktop.
 bool onTestDesktop();
 
+// The main of a GoogleTest program that runs on the test desktop: a Qt core application for
+// the D-Bus connections, and a clear error when there is no test desktop.
+int runDesktopTests(int argc, char** argv);
+
 // Waits until `condition` holds, checking it every few milliseconds; false when the deadline
 // passed first. Real desktops answer at their own pace, so deadlines are generous.
 bool waitUntil(const std::function<bool()>& condition,

@@ -6,7 +6,6 @@
 #include "KinestoKit/SnapshotDiffEmitter.h"
 #include "tests/desktop/PeerApp.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -162,12 +161,5 @@ TEST(RealDesktopSnapshot, AnAppThatStopsAnsweringEndsTheSnapshot) {
 }
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!torvane::testing::onTestDesktop()) {
-        std::fprintf(stderr,
-                     "run this test on the test desktop (ctest or scripts/test-desktop.sh)\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
+    return torvane::testing::runDesktopTests(argc, argv);
 }
