@@ -9,7 +9,8 @@
 //   - snapshot/full: the whole snapshot (window choice, capture and PNG included);
 //   - capture/window and limit/bare_shm_read: capturing a 1,600 x 1,200 window, and the bare
 //     shared-memory read of as many pixels.
-// Counters: elements, D-Bus calls per element.
+// Counters: elements, D-Bus calls per element. The read benchmarks repeat three times and
+// report the median, since the app's own load moves single runs a lot.
 
 #include "KinestoKit/PlatformServices.h"
 #include "KinestoKit/TreeRenderer.h"
@@ -134,7 +135,8 @@ void barePipelined(benchmark::State& state) {
         std::deque<QString> frontier{desktop->windowPath};
         std::size_t started = 0;
         auto send = [&](const QString& path, const QString& interface, const QString& method,
-                        const QList<QVariant>& args, std::function<void(const QDBusMessage&)> done) {
+                        const QList<QVariant>& args,
+                        std::function<void(const QDBusMessage&)> done) {
             auto m = QDBusMessage::createMethodCall(desktop->bus, path, interface, method);
             m.setArguments(args);
             ++calls;
@@ -253,11 +255,11 @@ void bareShmRead(benchmark::State& state) {
     xcb_shm_attach(c, segment, std::uint32_t(id), 0);
     shmctl(id, IPC_RMID, nullptr);
     for (auto _ : state) {
-        auto* reply = xcb_shm_get_image_reply(
-            c,
-            xcb_shm_get_image(c, screen->root, 0, 0, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                              segment, 0),
-            nullptr);
+        auto* reply =
+            xcb_shm_get_image_reply(c,
+                                    xcb_shm_get_image(c, screen->root, 0, 0, w, h, ~0u,
+                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+                                    nullptr);
         benchmark::DoNotOptimize(reply);
         free(reply);
     }
@@ -302,15 +304,21 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("walk/pipelined", walkPipelined)
         ->Iterations(5)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("walk/element_by_element", walkElementByElement)
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("limit/bare_pipelined", barePipelined)
         ->Iterations(5)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("snapshot/full", fullSnapshot)
         ->Iterations(5)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("capture/window", captureWindow)
         ->Iterations(20)
