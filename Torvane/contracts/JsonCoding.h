@@ -166,6 +166,13 @@ struct Codec<std::int64_t> {
     static std::int64_t read(const boost::json::value& in, CodingPath& path);
 };
 
+// Unsigned 64-bit values (bit masks) stay exact too.
+template <>
+struct Codec<std::uint64_t> {
+    static void write(std::uint64_t v, boost::json::value& out) { out = v; }
+    static std::uint64_t read(const boost::json::value& in, CodingPath& path);
+};
+
 template <>
 struct Codec<int> {
     static void write(int v, boost::json::value& out) { out = static_cast<std::int64_t>(v); }

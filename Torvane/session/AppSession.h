@@ -20,6 +20,7 @@
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/RuntimeHostLocator.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/runtime/router/NativePlatformRouter.h"
 #include "Torvane/session/AppPhase.h"
 #include "Torvane/session/OwnedTask.h"
 
@@ -98,6 +99,8 @@ public:
         std::shared_ptr<runtime::TimerSource> timers;
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
+        // What the platform router answers the host's platform requests with.
+        std::function<runtime::NativePlatformRouter::Services()> platformServices;
 
         static Dependencies current();
     };
@@ -117,6 +120,9 @@ public:
     // backend reply; else "errorDomain" and "errorCode", and the underlying error's
     // "underlyingErrorDomain" and "underlyingErrorCode" when it wraps a system error.
     static identity::Properties classification(const std::exception_ptr& error);
+
+    // The router of the host's platform requests, made once and kept for the process.
+    runtime::NativePlatformRouter& platform() const { return *platform_; }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -232,6 +238,7 @@ private:
     void runtimeDidExit(std::int32_t status);
     void reportNetwork();
     void resetUserState();
+    void openableFolders(const identity::AppConfiguration& configuration);
     void applicationDidBecomeActive();
     bool forcesOnboarding() const;
 
@@ -269,6 +276,7 @@ private:
 
     // ---- owned services, made once ----
     std::unique_ptr<runtime::RuntimeClient> runtime_;
+    std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
 
     // ---- observable state ----

@@ -18,6 +18,8 @@ void AppSession::runtimeDidExit(std::int32_t status) {
     if (identity_) {
         identity_->stop(); // kept: a later start replaces it
     }
+    // Every capture session of the host ends.
+    platform_->dispose();
     activeUserID_.reset();
     resetUserState();
     setStartupError(std::string(runtime::RuntimeClientError::processExited(status).what()));
@@ -78,12 +80,16 @@ QCoro::Task<void> AppSession::shutdown() {
     if (!self) {
         co_return;
     }
+    platform_->dispose();
     resetUserState();
     started_ = false;
     total("succeeded");
 }
 
 void AppSession::resetUserState() {
+    // The sessions recorded for the user who is going: none goes on recording and streaming
+    // for whoever comes next.
+    platform_->dispose();
     analytics_.resetVersion();
     setPairingCode("");
     setPairingError(std::nullopt);
@@ -106,6 +112,7 @@ void AppSession::resetUserState() {
     setRuntimeConnectionError(std::nullopt);
     setRuntimeConnectionStatus(std::nullopt);
     analytics_.setConsent(researchConsent_);
+    platform_->captureEnabled = hasCompletedOnboarding_;
 }
 
 } // namespace torvane::session

@@ -1,8 +1,12 @@
 #include "platform/desktop/DesktopBackends.h"
 
 #include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/accessibility/AtspiFocusMonitor.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
+#include "platform/apps/DesktopRunningApplications.h"
 #include "platform/clock/Clock.h"
+#include "platform/input/XInputEventSource.h"
+#include "platform/permissions/PermissionChecks.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
 
@@ -25,6 +29,10 @@ DesktopBackends simulated(std::string reason) {
     struct Owned {
         ax::SimulatedAccessibility accessibility{SystemClock::shared()};
         windows::SimulatedDesktop desktop;
+        apps::SimulatedRunningApplications applications;
+        input::SimulatedInputSource input;
+        permissions::SimulatedPermissionChecks permissions;
+        ax::SimulatedFocusMonitor focus;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -33,8 +41,16 @@ DesktopBackends simulated(std::string reason) {
     b.accessibility = &owned->accessibility;
     b.windows = &owned->desktop;
     b.apps = &owned->desktop;
+    b.runningApplications = &owned->applications;
+    b.input = &owned->input;
+    b.permissions = &owned->permissions;
+    b.focus = &owned->focus;
     b.simulatedAccessibility = &owned->accessibility;
     b.simulatedDesktop = &owned->desktop;
+    b.simulatedApplications = &owned->applications;
+    b.simulatedInput = &owned->input;
+    b.simulatedPermissions = &owned->permissions;
+    b.simulatedFocus = &owned->focus;
     b.owner = owned;
     return b;
 }
@@ -65,6 +81,10 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     struct Owned {
         std::unique_ptr<windows::X11Desktop> x11;
         std::unique_ptr<ax::AtspiAccessibility> atspi;
+        std::unique_ptr<ax::AtspiFocusMonitor> focus;
+        std::unique_ptr<apps::DesktopRunningApplications> applications;
+        std::unique_ptr<input::XInputEventSource> input;
+        std::unique_ptr<permissions::DesktopPermissionChecks> permissions;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -90,6 +110,18 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         owned->x11->setAccessibilityTrust([] { return false; });
         b.reason = "the X11 display " + *display + ", without accessibility: " + busError;
     }
+    auto* x11Desktop = owned->x11.get();
+    owned->focus = owned->atspi ? std::make_unique<ax::AtspiFocusMonitor>(*owned->atspi) : nullptr;
+    owned->applications =
+        std::make_unique<apps::DesktopRunningApplications>(*x11Desktop, b.accessibility);
+    owned->input = std::make_unique<input::XInputEventSource>(
+        *display, [x11Desktop] { return x11Desktop->secondsSinceLastInput(); });
+    owned->permissions =
+        std::make_unique<permissions::DesktopPermissionChecks>(b.accessibility, true);
+    b.focus = owned->focus.get();
+    b.runningApplications = owned->applications.get();
+    b.input = owned->input.get();
+    b.permissions = owned->permissions.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

@@ -23,11 +23,25 @@ namespace torvane::platform {
 namespace ax {
 class SimulatedAccessibility;
 class AtspiAccessibility;
+class FocusMonitor;
+class SimulatedFocusMonitor;
 } // namespace ax
 namespace windows {
 class SimulatedDesktop;
 class X11Desktop;
 } // namespace windows
+namespace apps {
+class RunningApplications;
+class SimulatedRunningApplications;
+} // namespace apps
+namespace input {
+class InputEventSource;
+class SimulatedInputSource;
+} // namespace input
+namespace permissions {
+class PermissionChecks;
+class SimulatedPermissionChecks;
+} // namespace permissions
 
 struct DesktopBackends {
     enum class Kind { simulated, x11 };
@@ -39,11 +53,21 @@ struct DesktopBackends {
     const ax::Accessibility* accessibility = nullptr;
     const windows::WindowServer* windows = nullptr;
     const windows::AppControl* apps = nullptr;
+    // The running apps, the global input listener, what the desktop lets this process do, and
+    // the keyboard focus as apps announce it (none without accessibility).
+    const apps::RunningApplications* runningApplications = nullptr;
+    input::InputEventSource* input = nullptr;
+    permissions::PermissionChecks* permissions = nullptr;
+    const ax::FocusMonitor* focus = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
     ax::SimulatedAccessibility* simulatedAccessibility = nullptr;
     windows::SimulatedDesktop* simulatedDesktop = nullptr;
+    apps::SimulatedRunningApplications* simulatedApplications = nullptr;
+    input::SimulatedInputSource* simulatedInput = nullptr;
+    permissions::SimulatedPermissionChecks* simulatedPermissions = nullptr;
+    ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
     const ax::AtspiAccessibility* atspi = nullptr;
     const windows::X11Desktop* x11 = nullptr;
 

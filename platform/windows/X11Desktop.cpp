@@ -694,6 +694,28 @@ bool X11Desktop::hasWindowManager() const {
     return impl_->hasWindowManager();
 }
 
+std::optional<std::string> X11Desktop::windowClass(std::uint32_t window) const {
+    auto* c = impl_->conn;
+    Reply r(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr));
+    if (!r || r->format != 8) {
+        return std::nullopt;
+    }
+    // The instance name and the class, each ended by a zero byte.
+    std::string names(static_cast<const char*>(xcb_get_property_value(r.p)),
+                      std::size_t(xcb_get_property_value_length(r.p)));
+    auto end = names.find('\0');
+    if (end == std::string::npos) {
+        return std::nullopt;
+    }
+    auto cls = names.substr(end + 1);
+    cls = cls.substr(0, cls.find('\0'));
+    if (cls.empty()) {
+        return std::nullopt;
+    }
+    return cls;
+}
+
 std::optional<std::vector<WindowInfo>> X11Desktop::windowList(std::uint32_t options,
                                                               std::uint32_t relative) const {
     bool onScreenOnlyOption = options & (onScreenOnly | onScreenAboveWindow);

@@ -1,0 +1,18 @@
+#include "Torvane/capture/CapturePlatform.h"
+
+#include "platform/desktop/DesktopBackends.h"
+
+namespace torvane::capture {
+
+CapturePlatform CapturePlatform::desktop() {
+    const auto& b = platform::desktopBackends();
+    CapturePlatform p;
+    p.accessibility = b.accessibility;
+    p.windows = b.windows;
+    p.applications = b.runningApplications;
+    p.permissions = b.permissions;
+    p.focus = b.focus;
+    return p;
+}
+
+} // namespace torvane::capture
