@@ -66,16 +66,15 @@ struct RecorderEngine::Core {
             [this, event = std::move(event)]() mutable { onEvent(std::move(event)); });
     }
 
-    void handleCapturedInput(const CapturedInputEvent& event) {
+    // `focus` is the focus when the event arrived, so a key's text follows the field it was
+    // typed into even when the focus moves on before the event is handled.
+    void handleCapturedInput(const CapturedInputEvent& event,
+                             const std::optional<platform::ax::FocusState>& focus) {
         auto type = captureEventType(*event);
         if (!type) {
             return;
         }
         auto target = targetCache.current();
-        std::optional<platform::ax::FocusState> focus;
-        if (platform.focus) {
-            focus = platform.focus->current();
-        }
         const auto keyText = keyTextRule(target, focus);
         send(std::string(*type), std::move(target), NativePoint{event->x, event->y},
              modifierNames(event->flags), inputPayload(*event, keyText));
@@ -108,7 +107,11 @@ void RecorderEngine::start() {
     subscription_ = tap_.subscribe([weak](const CapturedInputEvent& event) {
         if (auto core = weak.lock()) {
             Core* c = core.get();
-            c->inputQueue.submit([c, event] { c->handleCapturedInput(event); });
+            std::optional<platform::ax::FocusState> focus;
+            if (c->platform.focus) {
+                focus = c->platform.focus->current();
+            }
+            c->inputQueue.submit([c, event, focus] { c->handleCapturedInput(event, focus); });
         }
     });
     if (!subscription_) {
@@ -130,6 +133,8 @@ void RecorderEngine::stop() {
         tap_.unsubscribe(*subscription_);
         subscription_.reset();
     }
+    // Input that arrived before the stop goes out before "bridge.stopped".
+    core_->inputQueue.submitAndWait([] {});
     core_->send("bridge.stopped", frontmostTarget(core_->platform));
 }
 

@@ -189,3 +189,39 @@ TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
                   (boost::json::object{{"method", "session.clear"}}));
     }
 }
+
+TEST_F(SessionTest, CaptureSessionsEndWithTheirUserAndTheirHost) {
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = make();
+    await(s.start());
+    EXPECT_TRUE(s.platform().captureEnabled);
+    // The host opens a capture session for the signed-in user.
+    auto open = [&](const std::string& id) {
+        const auto out = run(R"([{"platformRequest":{"id":"c-)" + id +
+                             R"(","method":"permissions.ensure","params":{"sessionId":")" + id +
+                             R"(","permissions":[]}}},{"respond":{}}])");
+        ASSERT_FALSE(out.error) << out.errorText();
+        ASSERT_TRUE(spinUntil([&] {
+            auto ids = s.platform().sessionIDs();
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        }));
+    };
+    open("s1");
+    // Another account signs in, or the user signs out: nothing recorded for the last user
+    // goes on.
+    probe().resetUserState();
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s1"));
+    EXPECT_TRUE(s.platform().captureEnabled);
+
+    open("s2");
+    auto exit = run(R"([{"exit":3}])");
+    ASSERT_TRUE(spinUntil([&] { return s.phase() == AppPhase::failed; }));
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s2"));
+    // The next start-up lets the new host use any id again.
+    await(s.start());
+    EXPECT_FALSE(s.platform().isDisposed("s1"));
+    EXPECT_FALSE(s.platform().isDisposed("s2"));
+    await(s.shutdown());
+}
