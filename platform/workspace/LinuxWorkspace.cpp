@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <qcoro/qcorodbuspendingcall.h>
-#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,11 +72,12 @@ QCoro::Task<bool> LinuxWorkspace::runOpener(std::string target) {
     process->setArguments({QString::fromStdString(target)});
     process->setStandardInputFile(QProcess::nullDevice());
     process->start();
-    auto started = qCoro(*process).waitForStarted(openerWaitMs);
-    if (!co_await started) {
+    // Only until the program runs or could not be run: a matter of milliseconds.
+    if (!process->waitForStarted(openerWaitMs)) {
         co_return false;
     }
-    auto finished = qCoro(*process).waitForFinished(openerWaitMs);
+    // Its end is told through the event loop, so it cannot slip by before the wait begins.
+    auto finished = qCoro(process.get(), &QProcess::finished, std::chrono::milliseconds(openerWaitMs));
     if (!co_await finished) {
         // Still handing over: it goes on alone and frees itself when it ends.
         auto* running = process.release();
