@@ -1,5 +1,6 @@
 #include "Torvane/identity/IdentityService.h"
 
+#include "Torvane/contracts/RecordCoding.h"
 #include "Torvane/identity/Errors.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <boost/describe/class.hpp>
 
 namespace torvane::identity {
 
@@ -517,60 +519,8 @@ void IdentityService::stop() {
 
 } // namespace torvane::identity
 
-namespace torvane::contracts {
+namespace torvane::identity {
+BOOST_DESCRIBE_STRUCT(AccountProfile, (), (id, email, name, picture))
+} // namespace torvane::identity
 
-namespace {
-
-// g++ 12 at -O3 warns, wrongly, that the path step moved into the path may be uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-std::optional<std::string> optionalString(const boost::json::object& obj, std::string_view key,
-                                          CodingPath& path) {
-    const auto* v = obj.if_contains(key);
-    if (!v || v->is_null()) {
-        return std::nullopt;
-    }
-    PathScope scope(path, std::string(key));
-    return Codec<std::string>::read(*v, path);
-}
-#pragma GCC diagnostic pop
-
-} // namespace
-
-void Codec<identity::AccountProfile>::write(const identity::AccountProfile& v,
-                                            boost::json::value& out) {
-    auto& obj = out.emplace_object();
-    obj["id"] = v.id;
-    for (const auto& [key, field] : {std::pair{"email", &v.email}, std::pair{"name", &v.name},
-                                     std::pair{"picture", &v.picture}}) {
-        if (*field) {
-            obj[key] = **field;
-        }
-    }
-}
-
-identity::AccountProfile Codec<identity::AccountProfile>::read(const boost::json::value& in,
-                                                               CodingPath& path) {
-    const auto* obj = in.if_object();
-    if (!obj) {
-        if (in.is_null()) {
-            throw DecodingError::valueNotFound(path, "object");
-        }
-        throw DecodingError::typeMismatch(path, "object", in);
-    }
-    identity::AccountProfile p;
-    if (!obj->contains("id")) {
-        throw DecodingError::keyNotFound(path, "id");
-    }
-    auto id = optionalString(*obj, "id", path);
-    if (!id) {
-        throw DecodingError::valueNotFound(path, "string");
-    }
-    p.id = std::move(*id);
-    p.email = optionalString(*obj, "email", path);
-    p.name = optionalString(*obj, "name", path);
-    p.picture = optionalString(*obj, "picture", path);
-    return p;
-}
-
-} // namespace torvane::contracts
+TORVANE_DEFINE_RECORD_CODEC(torvane::identity::AccountProfile)

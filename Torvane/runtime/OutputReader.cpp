@@ -75,11 +75,9 @@ void OutputReader::run() {
 
 bool OutputReader::readLines(std::exception_ptr& failure) {
     LineFramer framer;
-    boost::json::parser parser(boost::json::storage_ptr(), [] {
-        boost::json::parse_options options;
-        options.max_depth = 512;
-        return options;
-    }());
+    // The same nesting limit as every other reader of runtime text: a line the records accept
+    // must not end the link here.
+    boost::json::parser parser(boost::json::storage_ptr(), contracts::parseOptions());
     bool stopQuietly = false;
 
     auto onLine = [&](std::string_view line) {

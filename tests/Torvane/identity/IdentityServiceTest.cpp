@@ -5,6 +5,7 @@
 
 #include "Torvane/identity/Errors.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QCoreApplication>
@@ -521,8 +522,26 @@ TEST(AccountProfileCoding, LeavesOutAbsentFieldsAndNeedsAnId) {
               R"({"id":"u1","email":"a@b.c"})");
     EXPECT_EQ(decodeText<AccountProfile>(R"({"id":"u1","name":"Ada","picture":null})"),
               (AccountProfile{"u1", std::nullopt, std::string("Ada"), std::nullopt}));
-    EXPECT_THROW(decodeText<AccountProfile>(R"({"email":"a@b.c"})"),
-                 torvane::contracts::DecodingError);
+    using Kind = torvane::contracts::DecodingError::Kind;
+    struct Case {
+        const char* json;
+        Kind kind;
+        const char* path;
+        const char* description;
+    };
+    const Case cases[] = {
+        {R"({"email":"a@b.c"})", Kind::keyNotFound, "", "No value associated with key \"id\"."},
+        {R"({"id":null})", Kind::valueNotFound, "id", "Expected a string but found null instead."},
+        {R"({"id":"u1","email":5})", Kind::typeMismatch, "email",
+         "Expected a string but found a number instead."},
+        {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
+        {"[]", Kind::typeMismatch, "", "Expected an object but found an array instead."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(torvane::contracts::testing::decodingFails(
+            [&] { decodeText<AccountProfile>(c.json); }, c.kind, c.path, c.description))
+            << c.json;
+    }
 }
 
 TEST_F(IdentityTest, ASignInOutlivingItsServiceEndsCancelled) {
