@@ -7,6 +7,7 @@
 #include <QString>
 #include <cmath>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <stdlib.h>
 #include <stop_token>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace torvane::runtime;
 using namespace torvane::runtime::testing;
@@ -457,14 +460,22 @@ TEST_F(RuntimeClientTest, ALaunchFailureLeavesTheClientIdle) {
 TEST_F(RuntimeClientTest, WritingToAHostThatHasGoneFailsTheSend) {
     client->start(launch());
     // The host exits while a helper of its keeps the output open: the link is not over yet,
-    // but nobody reads the input any more.
-    auto out = watch(client->call("test.run", actions(R"([{"holdOutput":2},{"exit":0}])")));
+    // but nobody reads the input any more. The helper holds on until the test closes its end
+    // of a named pipe.
+    const fs::path release = workDir / "release-output";
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    const int releaseEnd = ::open(release.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(releaseEnd, 0);
+    const std::string holding = R"([{"holdOutput":")" + release.string() + R"("},{"exit":0}])";
+    auto out = watch(client->call("test.run", actions(holding.c_str())));
     ASSERT_TRUE(spinUntil([&] { return !client->isRunning(); }));
     EXPECT_EQ(await(client->call("test.echo")).errorText(), "The local runtime is not running.");
     // SIGPIPE would end this test program; the write fails the send instead.
     auto event = await(client->sendPlatformEvent("s", JSONValue::object({{"x", 1}})));
     EXPECT_THAT(event.errorText(), HasSubstr("Broken pipe"));
+    EXPECT_TRUE(client->processIdentifier()) << "the link lasts while the output is held";
     // Once the helper lets the output go, the link ends as for any exit.
+    ::close(releaseEnd);
     waitForExitHandling();
     EXPECT_EQ(exits, std::vector<std::int32_t>{0});
     EXPECT_TRUE(out->done);
