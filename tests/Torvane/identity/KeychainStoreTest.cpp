@@ -51,7 +51,7 @@ TEST(KeychainStore, BadDataAndFailuresAreErrors) {
             FAIL() << account;
         } catch (const KeychainError& e) {
             EXPECT_EQ(e.kind(), KeychainError::Kind::invalidData);
-            EXPECT_STREQ(e.what(), "The credential stored in Keychain is invalid.");
+            EXPECT_STREQ(e.what(), "The credential stored in the keyring is invalid.");
         }
     }
     keychain.failWith =
@@ -60,14 +60,14 @@ TEST(KeychainStore, BadDataAndFailuresAreErrors) {
         store.string(service, "x");
         FAIL();
     } catch (const KeychainError& e) {
-        EXPECT_STREQ(e.what(), "Keychain access failed: The user name or passphrase is wrong.");
+        EXPECT_STREQ(e.what(), "Keyring access failed: The user name or passphrase is wrong.");
     }
     keychain.failWith = KeychainStatus{-34018, std::nullopt};
     try {
         store.addIfAbsent("v", service, "x");
         FAIL();
     } catch (const KeychainError& e) {
-        EXPECT_STREQ(e.what(), "Keychain access failed: OSStatus -34018");
+        EXPECT_STREQ(e.what(), "Keyring access failed: status -34018");
     }
     EXPECT_THROW(store.remove(service, "x"), KeychainError);
 
@@ -159,7 +159,7 @@ TEST(DeviceIdentity, AcceptsUpperCaseAndRefusesMalformedIdsOnEveryLaunch) {
                 FAIL() << bad;
             } catch (const AuthenticationError& e) {
                 EXPECT_EQ(e.kind(), AuthenticationError::Kind::invalidDeviceID);
-                EXPECT_STREQ(e.what(), "The device ID stored in Keychain is invalid.");
+                EXPECT_STREQ(e.what(), "The device ID stored in the keyring is invalid.");
             }
         }
         EXPECT_EQ(keychain.item(service, "device-id"), std::optional<QByteArray>(QByteArray(bad)))
@@ -185,6 +185,6 @@ TEST(DeviceIdentity, NamesTheMachineFromItsHostName) {
         FAIL();
     } catch (const AuthenticationError& e) {
         EXPECT_EQ(e.kind(), AuthenticationError::Kind::missingDeviceName);
-        EXPECT_STREQ(e.what(), "macOS did not provide a device name.");
+        EXPECT_STREQ(e.what(), "Linux did not provide a device name.");
     }
 }
