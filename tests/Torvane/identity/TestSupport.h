@@ -9,6 +9,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,22 @@ private:
     };
     std::shared_ptr<State> s_ = std::make_shared<State>();
 };
+
+// The text of the error that `work` fails with, which must be an E; otherwise a test failure
+// and an empty text. Failure tests check the kind of error and its text together.
+template <class E, class Work>
+std::string failureText(Work&& work) {
+    try {
+        work();
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "failed with another error: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "did not fail";
+    return {};
+}
 
 class ManualClock final : public Clock {
 public:
