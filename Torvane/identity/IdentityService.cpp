@@ -269,7 +269,10 @@ AppTask<void> IdentityService::signOut() {
     std::exception_ptr signOutFailure;
     try {
         if (auth_) {
-            const auto user = auth_->currentUser();
+            const auto user = co_await auth_->currentUser();
+            if (alive.expired()) {
+                throw TaskCancelled();
+            }
             if (user && endSignIn) {
                 std::exception_ptr endFailure;
                 try {
@@ -293,9 +296,12 @@ AppTask<void> IdentityService::signOut() {
                 }
             }
             try {
-                auth_->signOut();
+                co_await auth_->signOut();
             } catch (...) {
                 signOutFailure = std::current_exception();
+            }
+            if (alive.expired()) {
+                throw TaskCancelled();
             }
         }
         std::exception_ptr syncFailure;
@@ -467,9 +473,16 @@ AppTask<void> IdentityService::restore() {
         auto& auth = configure();
         if (const auto it = deps_.environment.find("TORVANE_FORCE_ONBOARDING");
             it != deps_.environment.end() && it->second == "1") {
-            auth.signOut();
+            co_await auth.signOut();
+            if (alive.expired()) {
+                throw TaskCancelled();
+            }
         }
-        co_await synchronize(auth.currentUser(), G, stop);
+        auto user = co_await auth.currentUser();
+        if (alive.expired()) {
+            throw TaskCancelled();
+        }
+        co_await synchronize(std::move(user), G, stop);
         if (!alive.expired() && generation_ == G) {
             observeTokenChanges(auth);
         }
@@ -482,8 +495,12 @@ AppTask<void> IdentityService::restore() {
 }
 
 AppTask<std::string> IdentityService::idToken(std::string userId) {
+    std::weak_ptr<int> alive = alive_;
     auto& auth = configure();
-    const auto user = auth.currentUser();
+    const auto user = co_await auth.currentUser();
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
     if (!user) {
         throw AuthenticationError::signedOut();
     }
@@ -498,8 +515,12 @@ AppTask<std::string> IdentityService::idToken(std::string userId) {
 }
 
 AppTask<void> IdentityService::refreshAccess() {
+    std::weak_ptr<int> alive = alive_;
     auto& auth = configure();
-    const auto user = auth.currentUser();
+    const auto user = co_await auth.currentUser();
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
     if (!user) {
         co_return;
     }

@@ -4,8 +4,8 @@
 #include "Torvane/identity/IdentityService.h"
 
 #include "Torvane/identity/Errors.h"
-#include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/contracts/DecodingFailure.h"
+#include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QCoreApplication>
