@@ -155,7 +155,8 @@ TEST(PostHogClientCrashes, SendsThePreviousRunsCrashAfterSetup) {
     const QString report = dir.filePath("last-crash");
     QFile f(report);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("signal 6\n0x00000000000011aa 0x0000000000001000 /opt/torvane/bin/Torvane\n");
+    f.write("signal 6\nframe 0x00000000000011aa\nmaps\n"
+            "0000000000001000-0000000000002000 r-xp 00000000 08:01 42 /opt/torvane/bin/Torvane\n");
     f.close();
     ManualClock clock;
     ManualScheduler scheduler;
