@@ -12,6 +12,17 @@
 #include <thread>
 #include <unistd.h>
 
+namespace {
+
+// A true fault. A sanitizer build is told to leave it to the crash reporter: its checks would
+// report it first.
+__attribute__((noinline, no_sanitize_undefined)) void crash() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         return 2;
@@ -32,7 +43,6 @@ int main(int argc, char** argv) {
             return 4;
         }
     }
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    crash();
     return 0;
 }

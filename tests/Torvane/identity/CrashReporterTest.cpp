@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,12 @@ namespace {
 // run takes.
 std::optional<Properties> crashAndTakeReport(const QString& report, QStringList arguments = {}) {
     QProcess probe;
+    // In a sanitizer build the sanitizer's own handler would take the crash this is about.
+    auto environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + ':') + QStringLiteral("handle_segv=0"));
+    probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(TORVANE_CRASH_PROBE), QStringList{report} + arguments);
     // Generous: a crash report is written in well under a second.
     const bool ended = probe.waitForFinished(30000);
