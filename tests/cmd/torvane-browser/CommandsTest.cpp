@@ -6,6 +6,7 @@
 #include "tests/internal/host/Child.h"
 #include "tests/internal/host/RunningRelay.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -125,6 +126,28 @@ TEST(Commands, BackendCommandsSendTheirParamsAndFailOnErrorReplies) {
     EXPECT_EQ(params({"call", "--method", "anything", "--params", "null", "--session-id", "s9"})
                   .at("session_id"),
               json::value("s9"));
+
+    // A flag value that JSON cannot hold fails the command before anything is sent.
+    auto mouseMoves = [&] {
+        std::lock_guard lock(extension.seenMutex);
+        return std::count_if(extension.seen.begin(), extension.seen.end(), [](const auto& r) {
+            return r.at("method") == json::value("moveMouse");
+        });
+    };
+    const auto movesBefore = mouseMoves();
+    for (const char* x : {"1e400", "-inf", "nan"}) {
+        const auto r =
+            runProgram({"move-mouse", "--tab-id", "5", "--x", x, "--socket-dir", dir.path});
+        EXPECT_EQ(r.status, 1) << x;
+        EXPECT_EQ(r.out, "") << x;
+        EXPECT_EQ(r.err, std::string("cannot write the number ") +
+                             (x[0] == 'n'   ? "NaN"
+                              : x[0] == '-' ? "-Inf"
+                                            : "+Inf") +
+                             " as JSON\n")
+            << x;
+    }
+    EXPECT_EQ(mouseMoves(), movesBefore);
 
     // An error reply is printed, and the command fails with its message.
     const auto failed = runProgram({"call", "--method", "fail", "--socket-dir", dir.path});
