@@ -18,6 +18,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
   dbus dbus-bin gnome-keyring chromium xvfb
+  # the shells whose completion scripts the browser bridge tests run
+  zsh fish
 )
 
 missing=()
