@@ -1,6 +1,6 @@
 #include "KinestoKit/AXReadCache.h"
 
-#include "platform/accessibility/SecureText.h"
+#include <algorithm>
 
 namespace kinesto {
 
@@ -104,8 +104,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-// MARK: reader
-
 AXReadCache::Reader AXReadCache::Reader::live() {
     Reader r;
     r.attributes =
@@ -150,8 +148,6 @@ AXReadCache::Reader AXReadCache::Reader::live() {
     return r;
 }
 
-// MARK: scope
-
 AXReadCache::Scope::Scope(AXReadCache* cache)
     : previous_(currentCache) {
     currentCache = cache;
@@ -164,8 +160,6 @@ AXReadCache::Scope::~Scope() {
 AXReadCache* AXReadCache::current() {
     return currentCache;
 }
-
-// MARK: cache
 
 void AXReadCache::Entry::store(std::string_view name, OptionalValue value) {
     for (auto& [n, v] : known) {
@@ -185,7 +179,8 @@ AXReadCache::AXReadCache(std::vector<std::string> prefetching, Reader reader)
     , prefetchedSet_(prefetched_.begin(), prefetched_.end())
     , reader_(std::move(reader)) {}
 
-std::optional<OptionalValue> AXReadCache::lookup(const Element& element, std::string_view name) {
+std::optional<OptionalValue> AXReadCache::kept(const Element& element,
+                                               std::string_view name) const {
     std::lock_guard lock(lock_);
     auto it = entries_.find(element);
     if (it == entries_.end()) {
@@ -229,58 +224,75 @@ void AXReadCache::prefetch(const Element& element) {
 }
 
 void AXReadCache::batch(const Element& element, const std::vector<std::string>& names) {
+    static const std::string identityNames[] = {"AXRole", "AXSubrole"};
     std::vector<std::string> pending;
+    bool asksContent = false;
+    bool identityKnown[2] = {false, false};
     {
         std::lock_guard lock(lock_);
         auto it = entries_.find(element);
+        const Entry* entry = it == entries_.end() ? nullptr : &it->second;
         for (auto& n : names) {
-            if (it == entries_.end() || !it->second.isKnown(n)) {
+            if (!entry || !entry->isKnown(n)) {
                 pending.push_back(n);
+                asksContent = asksContent || ax::isSecureContentAttribute(n);
             }
+        }
+        for (int i = 0; i < 2; ++i) {
+            identityKnown[i] = entry && entry->isKnown(identityNames[i]);
         }
     }
     if (pending.size() < 2) {
         return;
     }
+    // Whether the content may be kept depends on what the element is, not on which names a
+    // caller happened to batch: a request for content also asks for whichever of the role
+    // and subrole is still unknown.
+    if (asksContent) {
+        for (int i = 0; i < 2; ++i) {
+            if (!identityKnown[i] &&
+                std::find(pending.begin(), pending.end(), identityNames[i]) == pending.end()) {
+                pending.push_back(identityNames[i]);
+            }
+        }
+    }
     auto answer = reader_.attributes(element, pending);
     if (!answer || answer->size() != pending.size()) {
         return;
     }
-    // A secure field's content is never kept, even when the platform handed it over.
-    std::optional<std::string_view> role;
-    std::optional<std::string_view> subrole;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (auto* s = stringIn((*answer)[i])) {
-            if (pending[i] == "AXRole") {
-                role = *s;
-            } else if (pending[i] == "AXSubrole") {
-                subrole = *s;
-            }
-        }
-    }
-    bool secure = ax::isSecureTextField(role, subrole);
     std::lock_guard lock(lock_);
     auto& entry = entries_[element];
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (secure && ax::isSecureContentAttribute(pending[i])) {
-            continue;
+        if (!ax::isSecureContentAttribute(pending[i])) {
+            entry.store(pending[i], std::move((*answer)[i]));
         }
-        entry.store(pending[i], std::move((*answer)[i]));
+    }
+    // The element's role and subrole as now known, this answer's included. A secure field's
+    // content is never kept, even when the platform handed it over.
+    auto text = [&](std::string_view name) -> std::optional<std::string> {
+        auto* v = entry.find(name);
+        auto* s = v ? stringIn(*v) : nullptr;
+        return s ? std::optional(*s) : std::nullopt;
+    };
+    if (asksContent && !isSecureTextField(text("AXRole"), text("AXSubrole"))) {
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (ax::isSecureContentAttribute(pending[i])) {
+                entry.store(pending[i], std::move((*answer)[i]));
+            }
+        }
     }
 }
 
 OptionalValue AXReadCache::cachedOrRead(const Element& element, std::string_view name) {
-    if (ax::isSecureContentAttribute(name)) {
-        auto subrole = value(element, "AXSubrole");
-        auto role = value(element, "AXRole");
-        auto* s = stringIn(subrole);
-        auto* r = stringIn(role);
-        if (ax::isSecureTextField(r ? std::optional<std::string_view>(*r) : std::nullopt,
-                                  s ? std::optional<std::string_view>(*s) : std::nullopt)) {
-            return std::nullopt;
-        }
+    auto text = [&](std::string_view n) -> std::optional<std::string> {
+        auto v = value(element, n);
+        auto* s = stringIn(v);
+        return s ? std::optional(*s) : std::nullopt;
+    };
+    if (isPasswordText(name, text)) {
+        return std::nullopt;
     }
-    if (auto known = lookup(element, name)) {
+    if (auto known = kept(element, name)) {
         return std::move(*known);
     }
     auto answer = reader_.attribute(element, name);
@@ -336,8 +348,6 @@ ElementList AXReadCache::children(const Element& element,
     return result;
 }
 
-// MARK: helpers
-
 namespace {
 
 OptionalValue liveRead(const Element& element, std::string_view name) {
@@ -349,23 +359,6 @@ OptionalValue liveRead(const Element& element, std::string_view name) {
 }
 
 } // namespace
-
-bool isSecureTextField(std::optional<std::string_view> subrole,
-                       std::optional<std::string_view> role) {
-    return ax::isSecureTextField(role, subrole);
-}
-
-bool isPasswordText(std::string_view name,
-                    const std::function<std::optional<std::string>(std::string_view)>& read) {
-    if (!ax::isSecureContentAttribute(name)) {
-        return false;
-    }
-    auto subrole = read("AXSubrole");
-    auto role = read("AXRole");
-    return ax::isSecureTextField(role ? std::optional<std::string_view>(*role) : std::nullopt,
-                                 subrole ? std::optional<std::string_view>(*subrole)
-                                         : std::nullopt);
-}
 
 OptionalValue attributeValue(const Element& element, std::string_view name) {
     if (auto* cache = AXReadCache::current()) {

@@ -17,12 +17,13 @@ bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
     }
     std::string path = *bundleURL;
     if (path.starts_with("file:")) {
-        // A file address escapes blanks and other characters ("My%20App.app").
+        // A file address escapes blanks and other characters ("Web%20Browser").
         path = QUrl(QString::fromStdString(path)).toLocalFile().toStdString();
     }
+    // An app built on a browser engine ships it beside its program: Electron and Chromium
+    // their "chrome_*.pak" and "chrome-sandbox", CEF its "libcef.so".
     std::error_code ec;
-    std::filesystem::directory_iterator it(std::filesystem::path(path) / "Contents" / "Frameworks",
-                                           ec);
+    std::filesystem::directory_iterator it(std::filesystem::path(path), ec);
     if (ec) {
         return false;
     }

@@ -8,6 +8,7 @@
 // attribute helpers below go through it.
 
 #include "platform/accessibility/Accessibility.h"
+#include "platform/accessibility/SecureText.h"
 
 #include <functional>
 #include <mutex>
@@ -70,6 +71,10 @@ public:
     ElementList children(const Element& element, const std::function<ElementList()>& compute);
     // Reads the still unknown names of an element in one request (nothing for fewer than two).
     void batch(const Element& element, const std::vector<std::string>& names);
+    // What the cache keeps for a name, as stored and without any rule applied: nothing when the
+    // name is unknown, an absent value when it is known to be absent. A secure field's
+    // content is never among it.
+    std::optional<OptionalValue> kept(const Element& element, std::string_view name) const;
 
     const std::vector<std::string>& prefetched() const { return prefetched_; }
 
@@ -107,13 +112,11 @@ private:
 
     void prefetch(const Element& element);
     OptionalValue cachedOrRead(const Element& element, std::string_view name);
-    // Looks a name up under the lock: known (with the value or none) or unknown.
-    std::optional<OptionalValue> lookup(const Element& element, std::string_view name);
 
     std::vector<std::string> prefetched_;
     NameSet prefetchedSet_;
     Reader reader_;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::unordered_map<Element, Entry, ax::ElementHash> entries_;
 };
 
@@ -130,12 +133,9 @@ std::optional<std::vector<std::string>> copyActions(const Element& element);
 // The owning process; 0 when it cannot be told.
 ax::ProcessID pid(const Element& element);
 
-// The secure-field rule as predicates: the content attributes of an element whose subrole
-// (or role) names a secure text field.
-bool isSecureTextField(std::optional<std::string_view> subrole,
-                       std::optional<std::string_view> role = std::nullopt);
-bool isPasswordText(std::string_view name,
-                    const std::function<std::optional<std::string>(std::string_view)>& read);
+// The secure-field rule: the platform layer's one pair of predicates, used by every reader.
+using ax::isPasswordText;
+using ax::isSecureTextField;
 
 // Text helpers shared by the toolkit.
 bool isBlank(std::string_view text);
