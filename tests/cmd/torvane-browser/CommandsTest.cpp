@@ -14,29 +14,19 @@
 
 using namespace torvane;
 using namespace torvane::browser;
-using torvane::testing::Child;
 using torvane::testing::FakeExtension;
+using torvane::testing::Finished;
 using torvane::testing::HomeFixture;
 using torvane::testing::programPath;
 using torvane::testing::RunningRelay;
+using torvane::testing::runToEnd;
 using torvane::testing::TempDir;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    Child child(programPath(), args, env);
-    child.closeStdin();
-    Result r;
-    r.out = child.readAll(child.stdoutStream);
-    r.err = child.readAll(child.stderrStream);
-    r.status = child.wait();
-    return r;
+Finished runProgram(const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {}) {
+    return runToEnd(programPath(), args, env);
 }
 
 std::string slurp(const std::string& path) {

@@ -28,7 +28,9 @@
 
 using namespace torvane;
 using torvane::testing::Child;
+using torvane::testing::Finished;
 using torvane::testing::programPath;
+using torvane::testing::runToEnd;
 using torvane::testing::TempDir;
 namespace json = boost::json;
 
@@ -245,12 +247,6 @@ std::string waitForHost(const std::string& folder, pid_t browser, const std::str
     return found;
 }
 
-struct ProgramRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 } // namespace
 
 TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
@@ -264,13 +260,7 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
     const std::string userData = home.path + "/.config/google-chrome";
     const std::vector<std::string> env{"HOME=" + home.path, "XDG_DATA_HOME=" + home.path + "/data"};
     auto run = [&](const std::vector<std::string>& args) {
-        Child c(programPath(), args, env);
-        c.closeStdin();
-        ProgramRun r;
-        r.out = c.readAll(c.stdoutStream);
-        r.err = c.readAll(c.stderrStream);
-        r.status = c.wait();
-        return r;
+        return runToEnd(programPath(), args, env);
     };
 
     // The browser starts the program through the stable link, which points at a launcher that
@@ -375,7 +365,7 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
         }
         return r;
     };
-    auto tracedRow = [&](const ProgramRun& r) -> std::optional<json::object> {
+    auto tracedRow = [&](const Finished& r) -> std::optional<json::object> {
         if (r.status != 0) {
             return std::nullopt;
         }
@@ -389,7 +379,7 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
         return std::nullopt;
     };
     auto profiles = runUntil({"profiles", "--connected", "--json", "--socket-dir", folder},
-                             [&](const ProgramRun& r) { return tracedRow(r).has_value(); });
+                             [&](const Finished& r) { return tracedRow(r).has_value(); });
     ASSERT_EQ(profiles.status, 0) << profiles.err;
     const auto row = tracedRow(profiles);
     ASSERT_TRUE(row) << profiles.out;
@@ -409,6 +399,6 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
     EXPECT_NE(status.find(ready), std::string::npos) << status;
     auto routed = runUntil({"ping", "--socket-dir", folder, "--timeout", "30s", "--browser",
                             "chrome", "--profile", "Default"},
-                           [](const ProgramRun& r) { return r.status == 0; });
+                           [](const Finished& r) { return r.status == 0; });
     EXPECT_EQ(routed.status, 0) << routed.err;
 }

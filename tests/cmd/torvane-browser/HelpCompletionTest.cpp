@@ -11,30 +11,15 @@
 
 using namespace torvane;
 using namespace torvane::browser;
-using torvane::testing::Child;
+using torvane::testing::Finished;
 using torvane::testing::programPath;
+using torvane::testing::runToEnd;
 using torvane::testing::TempDir;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result run(const std::string& program, const std::vector<std::string>& args) {
-    Child child(program, args);
-    child.closeStdin();
-    Result r;
-    r.out = child.readAll(child.stdoutStream);
-    r.err = child.readAll(child.stderrStream);
-    r.status = child.wait();
-    return r;
-}
-
-Result runProgram(const std::vector<std::string>& args) {
-    return run(programPath(), args);
+Finished runProgram(const std::vector<std::string>& args) {
+    return runToEnd(programPath(), args);
 }
 
 // The names of the root's commands, in order.
@@ -184,7 +169,7 @@ TEST(Completion, BashCompletesCommandsFlagsAndSubcommands) {
         probe += "COMP_WORDS=(" + words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
                  "COMPREPLY=(); __torvane_browser; echo \"${COMPREPLY[*]}\"\n";
     }
-    const auto r = run("/bin/bash", {"--norc", "-c", probe});
+    const auto r = runToEnd("/bin/bash", {"--norc", "-c", probe});
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     for (const auto& c : cases) {
@@ -216,8 +201,8 @@ TEST(Completion, FishCompletesCommandsFlagsAndSubcommands) {
     };
     for (const auto& c : cases) {
         const auto r =
-            run("/usr/bin/fish",
-                {"--no-config", "-c", "source '" + script + "'; complete -C'" + c.line + "'"});
+            runToEnd("/usr/bin/fish",
+                     {"--no-config", "-c", "source '" + script + "'; complete -C'" + c.line + "'"});
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> got;
         std::istringstream lines(r.out);
@@ -228,8 +213,8 @@ TEST(Completion, FishCompletesCommandsFlagsAndSubcommands) {
     }
     // Every command is offered first.
     const auto all =
-        run("/usr/bin/fish",
-            {"--no-config", "-c", "source '" + script + "'; complete -C'torvane-browser '"});
+        runToEnd("/usr/bin/fish",
+                 {"--no-config", "-c", "source '" + script + "'; complete -C'torvane-browser '"});
     for (const auto& name : commandNames()) {
         EXPECT_NE(all.out.find(name + "\t"), std::string::npos) << name;
     }
@@ -238,7 +223,7 @@ TEST(Completion, FishCompletesCommandsFlagsAndSubcommands) {
 TEST(Completion, ZshAndPowerShellScriptsCoverTheTree) {
     TempDir dir;
     const std::string zsh = scriptFile(dir, "zsh");
-    const auto checked = run("/usr/bin/zsh", {"-n", zsh});
+    const auto checked = runToEnd("/usr/bin/zsh", {"-n", zsh});
     EXPECT_EQ(checked.status, 0) << checked.err;
     const auto zshText = runProgram({"completion", "zsh"}).out;
     const auto ps = runProgram({"completion", "powershell"}).out;
