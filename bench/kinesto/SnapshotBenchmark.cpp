@@ -40,7 +40,7 @@ struct BigApp {
         services.windows = &desktop;
         services.apps = &desktop;
         services.wait.clock = &clock;
-        services.wait.slice = [this](Signal&, double s, bool) { clock.advance(s); };
+        services.wait.slice = [this](Signal&, double s) { clock.advance(s); };
         services.fixtureDirectory = "/nonexistent";
     }
     AppSnapshot build(const AppSnapshot* previous = nullptr) {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <boost/json.hpp>
+#include <charconv>
 #include <thread>
 
 namespace json = boost::json;
@@ -138,38 +139,63 @@ void SimulatedDesktop::load(const json::value& value) {
             windows.push_back(std::move(w));
         }
     }
-    std::lock_guard lock(mutex_);
-    windows_ = std::move(windows);
+    // Everything is read before anything changes: a refused fixture leaves the desktop as it
+    // was.
+    std::unique_lock current(mutex_);
+    auto currentPID = currentPID_;
+    auto frontmostPID = frontmostPID_;
+    auto scale = scale_;
+    auto keepVisible = keepVisible_;
+    auto hardwareCapture = hardwareCapture_;
+    auto permissionDatabase = permissionDatabase_;
+    auto unhideAnswers = unhideAnswers_;
+    auto openAnswers = openAnswers_;
+    current.unlock();
     if (auto* v = o.if_contains("currentPID")) {
-        currentPID_ = ProcessID(number(*v, "currentPID"));
+        currentPID = ProcessID(number(*v, "currentPID"));
     }
     if (auto* v = o.if_contains("frontmostPID")) {
-        frontmostPID_ =
+        frontmostPID =
             v->is_null() ? std::nullopt : std::optional(ProcessID(number(*v, "frontmostPID")));
     }
     if (auto* v = o.if_contains("scale")) {
-        scale_ = number(*v, "scale");
+        scale = number(*v, "scale");
     }
     if (auto* v = o.if_contains("keepVisible")) {
-        keepVisible_ = boolean(*v, "keepVisible");
+        keepVisible = boolean(*v, "keepVisible");
     }
     if (auto* v = o.if_contains("hardwareCapture")) {
-        hardwareCapture_ = boolean(*v, "hardwareCapture");
+        hardwareCapture = boolean(*v, "hardwareCapture");
     }
     if (auto* v = o.if_contains("permissionDatabase")) {
-        permissionDatabase_ =
+        permissionDatabase =
             v->is_null() ? std::nullopt : std::optional(boolean(*v, "permissionDatabase"));
     }
     if (auto* v = o.if_contains("unhide"); v && v->is_object()) {
         for (auto& [k, b] : v->as_object()) {
-            unhideAnswers_[ProcessID(std::stoi(std::string(k)))] = boolean(b, "unhide");
+            ProcessID pid = 0;
+            auto [end, error] = std::from_chars(k.data(), k.data() + k.size(), pid);
+            if (error != std::errc() || end != k.data() + k.size()) {
+                fail("unhide: \"" + std::string(k) + "\" is not a process id");
+            }
+            unhideAnswers[pid] = boolean(b, "unhide");
         }
     }
     if (auto* v = o.if_contains("open"); v && v->is_object()) {
         for (auto& [k, b] : v->as_object()) {
-            openAnswers_[std::string(k)] = boolean(b, "open");
+            openAnswers[std::string(k)] = boolean(b, "open");
         }
     }
+    std::lock_guard lock(mutex_);
+    windows_ = std::move(windows);
+    currentPID_ = currentPID;
+    frontmostPID_ = frontmostPID;
+    scale_ = scale;
+    keepVisible_ = keepVisible;
+    hardwareCapture_ = hardwareCapture;
+    permissionDatabase_ = permissionDatabase;
+    unhideAnswers_ = std::move(unhideAnswers);
+    openAnswers_ = std::move(openAnswers);
 }
 
 void SimulatedDesktop::setWindows(std::vector<WindowInfo> windows) {

@@ -1,6 +1,6 @@
 #include "KinestoKit/AXReadCache.h"
 
-#include "platform/accessibility/SecureText.h"
+#include <algorithm>
 
 namespace kinesto {
 
@@ -104,8 +104,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-// MARK: reader
-
 AXReadCache::Reader AXReadCache::Reader::live() {
     Reader r;
     r.attributes =
@@ -147,10 +145,16 @@ AXReadCache::Reader AXReadCache::Reader::live() {
         auto answer = e.backend()->isAttributeSettable(e, name);
         return answer.error == ax::AXError::success && answer.value.value_or(false);
     };
+    r.tree =
+        [](const Element& root,
+           const ax::TreeReadRequest& request) -> std::optional<std::vector<ax::TreeReadEntry>> {
+        if (!root.backend()) {
+            return std::nullopt;
+        }
+        return root.backend()->readTree(root, request);
+    };
     return r;
 }
-
-// MARK: scope
 
 AXReadCache::Scope::Scope(AXReadCache* cache)
     : previous_(currentCache) {
@@ -164,8 +168,6 @@ AXReadCache::Scope::~Scope() {
 AXReadCache* AXReadCache::current() {
     return currentCache;
 }
-
-// MARK: cache
 
 void AXReadCache::Entry::store(std::string_view name, OptionalValue value) {
     for (auto& [n, v] : known) {
@@ -185,7 +187,8 @@ AXReadCache::AXReadCache(std::vector<std::string> prefetching, Reader reader)
     , prefetchedSet_(prefetched_.begin(), prefetched_.end())
     , reader_(std::move(reader)) {}
 
-std::optional<OptionalValue> AXReadCache::lookup(const Element& element, std::string_view name) {
+std::optional<OptionalValue> AXReadCache::kept(const Element& element,
+                                               std::string_view name) const {
     std::lock_guard lock(lock_);
     auto it = entries_.find(element);
     if (it == entries_.end()) {
@@ -229,58 +232,120 @@ void AXReadCache::prefetch(const Element& element) {
 }
 
 void AXReadCache::batch(const Element& element, const std::vector<std::string>& names) {
+    static const std::string identityNames[] = {"AXRole", "AXSubrole"};
     std::vector<std::string> pending;
+    bool asksContent = false;
+    bool identityKnown[2] = {false, false};
     {
         std::lock_guard lock(lock_);
         auto it = entries_.find(element);
+        const Entry* entry = it == entries_.end() ? nullptr : &it->second;
         for (auto& n : names) {
-            if (it == entries_.end() || !it->second.isKnown(n)) {
+            if (!entry || !entry->isKnown(n)) {
                 pending.push_back(n);
+                asksContent = asksContent || ax::isSecureContentAttribute(n);
             }
+        }
+        for (int i = 0; i < 2; ++i) {
+            identityKnown[i] = entry && entry->isKnown(identityNames[i]);
         }
     }
     if (pending.size() < 2) {
         return;
     }
+    // Whether the content may be kept depends on what the element is, not on which names a
+    // caller happened to batch: a request for content also asks for whichever of the role
+    // and subrole is still unknown.
+    if (asksContent) {
+        for (int i = 0; i < 2; ++i) {
+            if (!identityKnown[i] &&
+                std::find(pending.begin(), pending.end(), identityNames[i]) == pending.end()) {
+                pending.push_back(identityNames[i]);
+            }
+        }
+    }
     auto answer = reader_.attributes(element, pending);
     if (!answer || answer->size() != pending.size()) {
         return;
     }
-    // A secure field's content is never kept, even when the platform handed it over.
-    std::optional<std::string_view> role;
-    std::optional<std::string_view> subrole;
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (auto* s = stringIn((*answer)[i])) {
-            if (pending[i] == "AXRole") {
-                role = *s;
-            } else if (pending[i] == "AXSubrole") {
-                subrole = *s;
-            }
+    std::lock_guard lock(lock_);
+    entries_[element].storeAnswers(pending, *answer);
+}
+
+void AXReadCache::Entry::storeAnswers(const std::vector<std::string>& names,
+                                      std::vector<OptionalValue>& answers) {
+    bool content = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (ax::isSecureContentAttribute(names[i])) {
+            content = true;
+        } else if (!isKnown(names[i])) {
+            store(names[i], std::move(answers[i]));
         }
     }
-    bool secure = ax::isSecureTextField(role, subrole);
+    auto text = [&](std::string_view name) -> std::optional<std::string> {
+        auto* v = find(name);
+        auto* s = v ? stringIn(*v) : nullptr;
+        return s ? std::optional(*s) : std::nullopt;
+    };
+    // A secure field's content is never kept, even when the platform handed it over.
+    if (!content || isSecureTextField(text("AXRole"), text("AXSubrole"))) {
+        return;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (ax::isSecureContentAttribute(names[i]) && !isKnown(names[i])) {
+            store(names[i], std::move(answers[i]));
+        }
+    }
+}
+
+void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDepth) {
+    if (!reader_.tree) {
+        return;
+    }
+    ax::TreeReadRequest request;
+    request.attributes = prefetched_;
+    request.actions = true;
+    request.settable = {"AXValue"};
+    request.maxElements = maxElements;
+    request.maxDepth = maxDepth;
+    auto entries = reader_.tree(root, request);
+    if (!entries) {
+        return;
+    }
     std::lock_guard lock(lock_);
-    auto& entry = entries_[element];
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (secure && ax::isSecureContentAttribute(pending[i])) {
+    for (auto& e : *entries) {
+        if (e.error != ax::AXError::success || e.attributes.size() != prefetched_.size()) {
             continue;
         }
-        entry.store(pending[i], std::move((*answer)[i]));
+        std::vector<OptionalValue> answers;
+        answers.reserve(e.attributes.size());
+        for (auto& a : e.attributes) {
+            answers.push_back(a.error == ax::AXError::success ? std::move(a.value) : std::nullopt);
+        }
+        auto& entry = entries_[e.element];
+        entry.prefetched = true;
+        entry.storeAnswers(prefetched_, answers);
+        if (e.actions && !entry.hasActions) {
+            entry.actions =
+                e.actions->error == ax::AXError::success ? e.actions->value : std::nullopt;
+            entry.hasActions = true;
+        }
+        if (e.settable.size() == 1 && e.settable[0].error == ax::AXError::success) {
+            entry.settable.try_emplace("AXValue", e.settable[0].value.value_or(false));
+        }
     }
 }
 
 OptionalValue AXReadCache::cachedOrRead(const Element& element, std::string_view name) {
-    if (ax::isSecureContentAttribute(name)) {
-        auto subrole = value(element, "AXSubrole");
-        auto role = value(element, "AXRole");
-        auto* s = stringIn(subrole);
-        auto* r = stringIn(role);
-        if (ax::isSecureTextField(r ? std::optional<std::string_view>(*r) : std::nullopt,
-                                  s ? std::optional<std::string_view>(*s) : std::nullopt)) {
-            return std::nullopt;
-        }
+    auto text = [&](std::string_view n) -> std::optional<std::string> {
+        auto v = value(element, n);
+        auto* s = stringIn(v);
+        return s ? std::optional(*s) : std::nullopt;
+    };
+    if (isPasswordText(name, text)) {
+        return std::nullopt;
     }
-    if (auto known = lookup(element, name)) {
+    if (auto known = kept(element, name)) {
         return std::move(*known);
     }
     auto answer = reader_.attribute(element, name);
@@ -336,8 +401,6 @@ ElementList AXReadCache::children(const Element& element,
     return result;
 }
 
-// MARK: helpers
-
 namespace {
 
 OptionalValue liveRead(const Element& element, std::string_view name) {
@@ -349,23 +412,6 @@ OptionalValue liveRead(const Element& element, std::string_view name) {
 }
 
 } // namespace
-
-bool isSecureTextField(std::optional<std::string_view> subrole,
-                       std::optional<std::string_view> role) {
-    return ax::isSecureTextField(role, subrole);
-}
-
-bool isPasswordText(std::string_view name,
-                    const std::function<std::optional<std::string>(std::string_view)>& read) {
-    if (!ax::isSecureContentAttribute(name)) {
-        return false;
-    }
-    auto subrole = read("AXSubrole");
-    auto role = read("AXRole");
-    return ax::isSecureTextField(role ? std::optional<std::string_view>(*role) : std::nullopt,
-                                 subrole ? std::optional<std::string_view>(*subrole)
-                                         : std::nullopt);
-}
 
 OptionalValue attributeValue(const Element& element, std::string_view name) {
     if (auto* cache = AXReadCache::current()) {

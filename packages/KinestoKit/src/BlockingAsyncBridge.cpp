@@ -1,9 +1,6 @@
 #include "KinestoKit/BlockingAsyncBridge.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -28,47 +25,23 @@ bool Signal::waitFor(double seconds) {
                         [&] { return signalled_; });
 }
 
-bool isMainThread() {
-    auto* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-namespace {
-
-void realSlice(Signal& signal, double seconds, bool onMainThread) {
-    if (onMainThread) {
-        // Turn the event loop for one slice so work queued on the main thread proceeds.
-        QEventLoop loop;
-        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-        loop.exec();
-    } else {
-        signal.waitFor(seconds);
-    }
-}
-
-} // namespace
-
 bool waitForSignal(Signal& signal, std::optional<double> timeout, const WaitContext& context) {
-    const bool main = isMainThread();
     auto& clock = *context.clock;
     const std::optional<double> deadline =
         timeout ? std::optional(clock.now() + *timeout) : std::nullopt;
     while (!signal.isSignalled()) {
-        double slice = 0.01;
+        // One wait covers the whole time-out; without one, waits of an hour follow each other.
+        double slice = 3600;
         if (deadline) {
-            double left = *deadline - clock.now();
-            if (left <= 0) {
+            slice = *deadline - clock.now();
+            if (slice <= 0) {
                 return signal.isSignalled();
             }
-            // Off the main thread one wait covers the whole time-out.
-            slice = main ? std::min(slice, left) : left;
-        } else if (!main) {
-            slice = 3600;
         }
         if (context.slice) {
-            context.slice(signal, slice, main);
+            context.slice(signal, slice);
         } else {
-            realSlice(signal, slice, main);
+            signal.waitFor(slice);
         }
     }
     return true;
@@ -87,7 +60,7 @@ std::string timeoutMessage(double timeout) {
     if (p.find('.') != std::string::npos && p.size() > text.size()) {
         text = p;
     }
-    return "ScreenCaptureKit screenshot task timed out after " + text + " seconds.";
+    return "Screen capture screenshot task timed out after " + text + " seconds.";
 }
 
 } // namespace BlockingAsyncBridge

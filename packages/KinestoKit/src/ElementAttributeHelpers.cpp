@@ -1,7 +1,6 @@
 #include "KinestoKit/ElementAttributeHelpers.h"
 
 #include "KinestoKit/ComputerUseError.h"
-#include "platform/accessibility/SecureText.h"
 
 #include <cstdio>
 
@@ -11,8 +10,9 @@ bool setValueAttributeIsSettable(ax::AXError result, bool settable, std::string_
     if (result == ax::AXError::success) {
         return settable;
     }
-    throw ComputerUseError::message("AXUIElementIsAttributeSettable(" + std::string(attribute) +
-                                    ") failed with " + std::to_string(ax::code(result)));
+    throw ComputerUseError::message("isAttributeSettable(" + std::string(attribute) +
+                                    ") on the accessibility bus failed with " +
+                                    std::to_string(ax::code(result)));
 }
 
 namespace ComputerUseService {
@@ -36,12 +36,9 @@ std::optional<std::string> liveString(const Element& element, std::string_view a
 } // namespace
 
 std::optional<std::string> stringValue(const Element& element, std::string_view attribute) {
-    if (ax::isSecureContentAttribute(attribute)) {
-        auto subrole = stringValue(element, "AXSubrole");
-        auto role = stringValue(element, "AXRole");
-        if (ax::isSecureTextField(role, subrole)) {
-            return std::nullopt;
-        }
+    if (isPasswordText(attribute,
+                       [&](std::string_view name) { return liveString(element, name); })) {
+        return std::nullopt;
     }
     return liveString(element, attribute);
 }

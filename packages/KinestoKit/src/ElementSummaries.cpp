@@ -32,8 +32,6 @@ bool wholeTextMatches(std::string_view text, const QRegularExpression& pattern) 
 
 } // namespace
 
-// MARK: rows
-
 bool rowShows(const ax::Rect& row, const ax::Rect& visible) {
     double x0 = std::max(row.minX(), visible.minX());
     double y0 = std::max(row.minY(), visible.minY());
@@ -142,8 +140,6 @@ std::vector<std::string> flattenedRowTexts(const Element& row, const SnapshotTex
     return out;
 }
 
-// MARK: links
-
 std::string markdownEscapedLinkText(std::string_view text) {
     auto out = replacingAll(text, "\\", "\\\\");
     out = replacingAll(out, "[", "\\[");
@@ -212,8 +208,6 @@ std::optional<std::string> summaryTextForLink(const Element& link, const Snapsho
     }
     return summaryMarkdownLinkText(text, *url);
 }
-
-// MARK: text summaries
 
 std::vector<std::string> descendantTextsForSummary(const Element& element, int depth,
                                                    const SnapshotTextLimit& limit) {

@@ -127,7 +127,6 @@ ElementList TreeRenderer::uncachedChildren(const Element& element) {
                                                               axVisibleChildrenAttribute};
     static const std::vector<std::string_view> childrenPrimary = {
         "AXChildren", "AXRows", axContentsAttribute, axVisibleChildrenAttribute};
-    bool isMenuBar = trimmed(role) == "AXMenuBar";
     std::unordered_set<Element, ax::ElementHash> rowSet(rows.begin(), rows.end());
     std::unordered_set<Element, ax::ElementHash> seen;
     ElementList result;
@@ -141,12 +140,6 @@ ElementList TreeRenderer::uncachedChildren(const Element& element) {
             list = copyArray(element, attribute).value_or(ElementList{});
         }
         for (auto& child : list) {
-            if (isMenuBar) {
-                auto title = stringValue(child, "AXTitle");
-                if (title && trimmed(*title) == "Apple") {
-                    continue;
-                }
-            }
             if (attribute != "AXRows" && rowSet.count(child)) {
                 continue;
             }

@@ -129,44 +129,36 @@ preferredWindowCaptureCandidate(const std::vector<WindowCaptureCandidate>& candi
     return front;
 }
 
-std::optional<QImage> WindowCapture::captureImageAsync(std::uint32_t windowID,
-                                                       const ax::Rect& bounds,
-                                                       const CaptureServices& services) {
-    const auto* windows = services.windows;
-    if (!windows) {
-        return std::nullopt;
-    }
+namespace {
+
+// The asynchronous capture of one window at the scale of its screen.
+BlockingAsyncBridge::Operation<std::optional<QImage>>
+asyncCapture(std::uint32_t windowID, const ax::Rect& bounds, const win::WindowServer* windows) {
     double scale = windows->backingScaleFactor(bounds);
-    return BlockingAsyncBridge::run<std::optional<QImage>>(
-        screenshotCaptureTimeout,
-        [&](std::function<void(BlockingAsyncBridge::Outcome<std::optional<QImage>>)> done) {
-            windows->captureWindowAsync(
-                windowID, bounds, [done, scale, bounds](win::AsyncCaptureResult r) {
-                    if (auto* error = std::get_if<std::string>(&r)) {
-                        done(*error);
-                        return;
+    return [windows, windowID, bounds, scale](auto done) {
+        windows->captureWindowAsync(
+            windowID, bounds, [done, scale, bounds](win::AsyncCaptureResult r) {
+                if (auto* error = std::get_if<std::string>(&r)) {
+                    done(*error);
+                    return;
+                }
+                auto image = std::get<std::optional<QImage>>(std::move(r));
+                if (image && !image->isNull()) {
+                    // The capture is made at the screen's scale, at least one pixel each way.
+                    int w = std::max(1, int(std::ceil(scale * bounds.width)));
+                    int h = std::max(1, int(std::ceil(scale * bounds.height)));
+                    if (image->width() != w || image->height() != h) {
+                        *image =
+                            image->scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
                     }
-                    auto image = std::get<std::optional<QImage>>(std::move(r));
-                    if (image && !image->isNull()) {
-                        // The capture is made at the screen's scale, at least one pixel each way.
-                        int w = std::max(1, int(std::ceil(scale * bounds.width)));
-                        int h = std::max(1, int(std::ceil(scale * bounds.height)));
-                        if (image->width() != w || image->height() != h) {
-                            *image = image->scaled(w, h, Qt::IgnoreAspectRatio,
-                                                   Qt::SmoothTransformation);
-                        }
-                    }
-                    done(std::move(image));
-                });
-        },
-        services.wait);
+                }
+                done(std::move(image));
+            });
+    };
 }
 
-std::optional<QImage> WindowCapture::captureImage(std::uint32_t windowID, const ax::Rect& bounds,
-                                                  const CaptureServices& services) {
-    if (!services.windows) {
-        return std::nullopt;
-    }
+// The fast capture, timed; none when it gives no usable image.
+std::optional<QImage> hardwareImage(std::uint32_t windowID, const CaptureServices& services) {
     auto& clock = clockOf(services);
     double start = clock.now();
     auto image = services.windows->hardwareCaptureWindow(windowID);
@@ -174,7 +166,31 @@ std::optional<QImage> WindowCapture::captureImage(std::uint32_t windowID, const 
     if (image && image->width() >= 1 && image->height() >= 1) {
         return image;
     }
-    start = clock.now();
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QImage> WindowCapture::captureImageAsync(std::uint32_t windowID,
+                                                       const ax::Rect& bounds,
+                                                       const CaptureServices& services) {
+    if (!services.windows) {
+        return std::nullopt;
+    }
+    return BlockingAsyncBridge::run<std::optional<QImage>>(
+        screenshotCaptureTimeout, asyncCapture(windowID, bounds, services.windows), services.wait);
+}
+
+std::optional<QImage> WindowCapture::captureImage(std::uint32_t windowID, const ax::Rect& bounds,
+                                                  const CaptureServices& services) {
+    if (!services.windows) {
+        return std::nullopt;
+    }
+    if (auto image = hardwareImage(windowID, services)) {
+        return image;
+    }
+    auto& clock = clockOf(services);
+    double start = clock.now();
     std::optional<QImage> result;
     try {
         result = captureImageAsync(windowID, bounds, services);
@@ -184,6 +200,30 @@ std::optional<QImage> WindowCapture::captureImage(std::uint32_t windowID, const 
     }
     TimingLog::log("snapshot.capture_sck", start, clock);
     return result;
+}
+
+QCoro::Task<std::optional<QImage>> WindowCapture::captureImageAwaited(std::uint32_t windowID,
+                                                                      ax::Rect bounds,
+                                                                      CaptureServices services) {
+    if (!services.windows) {
+        co_return std::nullopt;
+    }
+    if (auto image = hardwareImage(windowID, services)) {
+        co_return image;
+    }
+    auto& clock = clockOf(services);
+    double start = clock.now();
+    std::optional<QImage> result;
+    try {
+        result = co_await BlockingAsyncBridge::awaited<std::optional<QImage>>(
+            screenshotCaptureTimeout, asyncCapture(windowID, bounds, services.windows),
+            services.wait);
+    } catch (const ComputerUseError&) {
+        // A failed or timed-out capture is no image.
+        result.reset();
+    }
+    TimingLog::log("snapshot.capture_sck", start, clock);
+    co_return result;
 }
 
 std::vector<WindowCapture> WindowCapture::sheets(const Element& window, ax::ProcessID pid,

@@ -1,9 +1,13 @@
 #include "KinestoKit/AXReadCache.h"
 
+#include "KinestoKit/ElementAttributeHelpers.h"
+#include "KinestoKit/ElementIdentity.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 using namespace kinesto;
@@ -55,38 +59,168 @@ TEST(AXReadCache, NamesOutsideThePrefetchedListAreReadOnceEvenWhenAbsent) {
     EXPECT_EQ(sim.ax.calls().batched, 0);
 }
 
-TEST(AXReadCache, SecureFieldContentIsNeverAnsweredOrKept) {
-    Sim sim(kFixture);
-    AXReadCache cache;
-    auto pw = sim["pw"];
-    EXPECT_FALSE(cache.value(pw, "AXValue"));
-    EXPECT_FALSE(cache.value(pw, "AXSelectedText"));
-    EXPECT_EQ(*ax::asString(cache.value(pw, "AXTitle")), "Password");
-    // The selected text is not prefetched, yet the rule answers without asking the app.
-    EXPECT_EQ(sim.ax.singleReads("AXSelectedText"), 0);
-    EXPECT_EQ(sim.ax.singleReads("AXValue"), 0);
+namespace {
 
-    // Even a reader that hands the content over (a misbehaving platform) cannot leak it.
-    AXReadCache::Reader leaky = AXReadCache::Reader::live();
-    leaky.attributes = [](const Element&, const std::vector<std::string>& names) {
-        std::vector<OptionalValue> out;
-        for (auto& n : names) {
-            if (n == "AXSubrole") {
-                out.emplace_back(std::string("AXSecureTextField"));
-            } else if (n == "AXValue") {
-                out.emplace_back(std::string("hunter2"));
-            } else {
-                out.emplace_back(std::nullopt);
+// A platform that hands a secure field's content over, as a misbehaving one might, and counts
+// the single reads of each name.
+struct LeakyPlatform {
+    std::map<std::uint64_t, std::map<std::string, Value, std::less<>>> elements;
+    std::map<std::string, int, std::less<>> singleReads;
+
+    OptionalValue lookup(const Element& e, std::string_view name) const {
+        auto& attributes = elements.at(e.token());
+        auto it = attributes.find(name);
+        return it == attributes.end() ? OptionalValue() : OptionalValue(it->second);
+    }
+    AXReadCache::Reader reader() {
+        AXReadCache::Reader r;
+        r.attributes = [this](const Element& e, const std::vector<std::string>& names) {
+            std::vector<OptionalValue> out;
+            for (auto& n : names) {
+                out.push_back(lookup(e, n));
+            }
+            return std::optional(out);
+        };
+        r.attribute = [this](const Element& e, std::string_view name) {
+            ++singleReads[std::string(name)];
+            return lookup(e, name);
+        };
+        r.actions = [](const Element&) { return std::optional<std::vector<std::string>>(); };
+        r.isSettable = [](const Element&, std::string_view) { return false; };
+        return r;
+    }
+};
+
+bool keepsValue(const AXReadCache& cache, const Element& e, std::string_view name) {
+    auto kept = cache.kept(e, name);
+    return kept && kept->has_value();
+}
+
+} // namespace
+
+TEST(AXReadCache, ASecureFieldsContentIsNeverKeptWhicheverReadAsksForIt) {
+    LeakyPlatform app;
+    const Element password(nullptr, 1), pin(nullptr, 2), note(nullptr, 3);
+    app.elements[1] = {{"AXRole", std::string("AXTextField")},
+                       {"AXSubrole", std::string("AXSecureTextField")},
+                       {"AXTitle", std::string("Password")},
+                       {"AXValue", std::string("hunter2")},
+                       {"AXSelectedText", std::string("hunt")}};
+    // A backend that marks the role, not the subrole.
+    app.elements[2] = {{"AXRole", std::string("AXSecureTextField")},
+                       {"AXValue", std::string("1234")},
+                       {"AXSelectedText", std::string("12")}};
+    app.elements[3] = {{"AXRole", std::string("AXTextField")},
+                       {"AXValue", std::string("milk")},
+                       {"AXSelectedText", std::string("mi")}};
+    const std::vector<std::string> content{"AXValue", "AXSelectedText"};
+    using Reads = std::function<void(AXReadCache&, const Element&)>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> prefetching;
+        Reads reads;
+    };
+    const Case cases[] = {
+        {"prefetched, then a batch of the content alone", renderedAttributes(),
+         [&](AXReadCache& c, const Element& e) {
+             c.value(e, "AXTitle");
+             c.values(e, content);
+         }},
+        {"a batch of the content first", renderedAttributes(),
+         [&](AXReadCache& c, const Element& e) { c.values(e, content); }},
+        {"a batch of the selection and another name", renderedAttributes(),
+         [&](AXReadCache& c, const Element& e) {
+             c.batch(e, {"AXSelectedText", "AXHelp"});
+         }},
+        {"the role alone known from the prefetch",
+         {"AXRole", "AXTitle"},
+         [&](AXReadCache& c, const Element& e) {
+             c.value(e, "AXRole");
+             c.values(e, content);
+         }},
+        {"single reads", renderedAttributes(),
+         [&](AXReadCache& c, const Element& e) {
+             c.value(e, "AXValue");
+             c.value(e, "AXSelectedText");
+         }},
+    };
+    for (auto& c : cases) {
+        for (auto& [element, secure] : {std::pair{password, true}, {pin, true}, {note, false}}) {
+            SCOPED_TRACE(std::string(c.name) + ", element " + std::to_string(element.token()));
+            app.singleReads.clear();
+            AXReadCache cache(c.prefetching, app.reader());
+            c.reads(cache, element);
+            for (auto& name : content) {
+                if (secure) {
+                    EXPECT_FALSE(keepsValue(cache, element, name)) << name;
+                    EXPECT_FALSE(cache.value(element, name)) << name;
+                    EXPECT_FALSE(keepsValue(cache, element, name)) << name;
+                    EXPECT_EQ(app.singleReads[name], 0) << name;
+                } else {
+                    // A plain field's content is answered and kept like any other value.
+                    EXPECT_TRUE(cache.value(element, name)) << name;
+                    EXPECT_TRUE(keepsValue(cache, element, name)) << name;
+                }
             }
         }
-        return std::optional(out);
+    }
+    // The other attributes of a secure field are kept and answered as usual.
+    AXReadCache cache(renderedAttributes(), app.reader());
+    EXPECT_EQ(*ax::asString(cache.value(password, "AXTitle")), "Password");
+    EXPECT_TRUE(keepsValue(cache, password, "AXTitle"));
+}
+
+TEST(AXReadCache, OneSecureFieldRuleDecidesForEveryReader) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> role;
+        std::optional<std::string> subrole;
+        bool password;
+        std::vector<std::string> asked;
     };
-    leaky.attribute = [](const Element&, std::string_view) -> OptionalValue {
-        return std::string("hunter2");
+    const Case cases[] = {
+        {"AXValue", "AXTextField", "AXSecureTextField", true, {"AXSubrole"}},
+        {"AXSelectedText", "AXSecureTextField", std::nullopt, true, {"AXSubrole", "AXRole"}},
+        {"AXValue", "AXTextField", std::nullopt, false, {"AXSubrole", "AXRole"}},
+        {"AXSelectedText", std::nullopt, "AXSearchField", false, {"AXSubrole", "AXRole"}},
+        {"AXTitle", "AXTextField", "AXSecureTextField", false, {}},
     };
-    AXReadCache leakyCache(renderedAttributes(), leaky);
-    EXPECT_FALSE(leakyCache.value(pw, "AXValue"));
-    EXPECT_FALSE(leakyCache.value(pw, "AXSelectedText"));
+    for (auto& c : cases) {
+        std::vector<std::string> asked;
+        auto read = [&](std::string_view n) {
+            asked.emplace_back(n);
+            return n == "AXRole" ? c.role : n == "AXSubrole" ? c.subrole : std::nullopt;
+        };
+        EXPECT_EQ(isPasswordText(c.name, read), c.password) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
+
+    // Every reader of the toolkit refuses by that rule without asking the app, whichever of
+    // role and subrole marks the field; a plain field's content is read.
+    Sim sim(R"({"apps": [{"pid": 501, "windows": [{"id": "win", "role": "AXWindow", "children": [
+        {"id": "pw", "role": "AXStaticText", "subrole": "AXSecureTextField", "value": "hunter2"},
+        {"id": "pin", "role": "AXSecureTextField", "value": "1234"},
+        {"id": "note", "role": "AXStaticText", "value": "milk"}]}]}]})");
+    AXReadCache cache;
+    const std::function<std::optional<std::string>(const Element&)> readers[] = {
+        [](const Element& e) { return stringValue(e, "AXValue"); },
+        [](const Element& e) { return ComputerUseService::stringValue(e, "AXValue"); },
+        [&](const Element& e) {
+            AXReadCache::Scope scope(&cache);
+            return stringValue(e, "AXValue");
+        },
+        [](const Element& e) {
+            auto identity = ElementIdentity::read(e);
+            return identity ? identity->value : std::nullopt;
+        },
+    };
+    for (std::size_t i = 0; i < std::size(readers); ++i) {
+        EXPECT_FALSE(readers[i](sim["pw"])) << "reader " << i;
+        EXPECT_FALSE(readers[i](sim["pin"])) << "reader " << i;
+        EXPECT_EQ(readers[i](sim["note"]), "milk") << "reader " << i;
+    }
+    // The note's value, read singly by the three live readers: the secure fields' never.
+    EXPECT_EQ(sim.ax.singleReads("AXValue"), 3);
 }
 
 TEST(AXReadCache, HelpersWithoutACacheReadLiveAndStillApplyTheSecureRule) {
@@ -222,4 +356,68 @@ TEST(AXReadCache, RacingReadersPrefetchAnElementOnce) {
     AXReadCache* seen = &cache;
     std::thread([&] { seen = AXReadCache::current(); }).join();
     EXPECT_EQ(seen, nullptr);
+}
+
+TEST(AXReadCache, ATreeReadFillsTheCacheButNeverKeepsASecureFieldsContent) {
+    Sim sim(kFixture);
+    auto reader = AXReadCache::Reader::live();
+    int treeReads = 0;
+    // A backend that reads trees at once, and hands over more than it should: the secure
+    // field's text, which only the cache's rule keeps out.
+    reader.tree = [&](const ax::Element& root, const ax::TreeReadRequest& request) {
+        ++treeReads;
+        EXPECT_EQ(request.attributes, renderedAttributes());
+        EXPECT_TRUE(request.actions);
+        EXPECT_EQ(request.settable, std::vector<std::string>{"AXValue"});
+        EXPECT_EQ(request.maxElements, 10);
+        auto entry = [&](const char* id, std::map<std::string, ax::Value> values,
+                         std::vector<std::string> actions, bool settable) {
+            ax::TreeReadEntry e;
+            e.element = sim[id];
+            for (auto& name : request.attributes) {
+                auto it = values.find(name);
+                e.attributes.push_back(it == values.end()
+                                           ? ax::AttributeAnswer{ax::AXError::noValue, {}}
+                                           : ax::AttributeAnswer{ax::AXError::success, it->second});
+            }
+            e.actions = ax::AXResult<std::vector<std::string>>::ok(std::move(actions));
+            e.settable = {ax::AXResult<bool>::ok(settable)};
+            return e;
+        };
+        std::vector<ax::TreeReadEntry> entries;
+        entries.push_back(entry("win", {{"AXRole", std::string("AXWindow")}}, {}, false));
+        entries.push_back(
+            entry("save",
+                  {{"AXRole", std::string("AXButton")}, {"AXTitle", std::string("Saved by tree")}},
+                  {"AXPress"}, false));
+        entries.push_back(entry("pw",
+                                {{"AXRole", std::string("AXTextField")},
+                                 {"AXSubrole", std::string("AXSecureTextField")},
+                                 {"AXValue", std::string("hunter2")}},
+                                {}, true));
+        ax::TreeReadEntry failed;
+        failed.element = sim["bare"];
+        failed.error = ax::AXError::cannotComplete;
+        entries.push_back(failed);
+        EXPECT_EQ(root, sim["win"]);
+        return std::optional(entries);
+    };
+    AXReadCache cache(renderedAttributes(), reader);
+    cache.prefetchTree(sim["win"], 10, 0);
+    EXPECT_EQ(treeReads, 1);
+
+    auto save = sim["save"];
+    EXPECT_EQ(*ax::asString(cache.value(save, "AXTitle")), "Saved by tree");
+    EXPECT_FALSE(cache.value(save, "AXHelp"));
+    EXPECT_EQ(cache.actions(save), std::optional(std::vector<std::string>{"AXPress"}));
+    EXPECT_FALSE(cache.isSettable(save, "AXValue"));
+    auto pw = sim["pw"];
+    EXPECT_TRUE(cache.isSettable(pw, "AXValue"));
+    EXPECT_FALSE(cache.value(pw, "AXValue"));
+    EXPECT_FALSE(cache.kept(pw, "AXValue"));
+    EXPECT_EQ(sim.ax.calls().total(), 0);
+
+    // An element the tree read could not read is read as usual.
+    EXPECT_EQ(*ax::asString(cache.value(sim["bare"], "AXValue")), "Hi");
+    EXPECT_EQ(sim.ax.calls().batched, 1);
 }

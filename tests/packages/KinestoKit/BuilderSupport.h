@@ -1,6 +1,7 @@
 #pragma once
 // A simulated app with its window server, loaded from one fixture file.
 
+#include "KinestoKit/ComputerUseError.h"
 #include "KinestoKit/SnapshotBuilder.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/windows/SimulatedDesktop.h"
@@ -8,9 +9,35 @@
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <string>
 
 namespace kinesto::testing {
+
+// Runs `body`, which must fail with an E whose text is `text`.
+template <class E>
+void expectFailure(const std::function<void()>& body, const std::string& text) {
+    try {
+        body();
+        ADD_FAILURE() << "no error, expected " << text;
+    } catch (const E& e) {
+        EXPECT_EQ(e.what(), text);
+    }
+}
+
+// The same for the toolkit's own error, whose kind must match as well.
+inline void expectError(const std::function<void()>& body, ComputerUseError::Kind kind,
+                        const std::string& text) {
+    try {
+        body();
+        ADD_FAILURE() << "no error, expected " << text;
+    } catch (const ComputerUseError& e) {
+        EXPECT_EQ(e.kind(), kind);
+        EXPECT_EQ(e.text(), text);
+    }
+}
 
 inline boost::json::value readFixture(const char* name) {
     const char* root = std::getenv("TORVANE_SOURCE_DIR");
@@ -37,7 +64,7 @@ struct World {
         services.wait.clock = &clock;
         // Waits pass on the manual clock: nothing in a test sleeps.
         desktop.setAsyncDeliveryInline(true);
-        services.wait.slice = [this](Signal&, double seconds, bool) { clock.advance(seconds); };
+        services.wait.slice = [this](Signal&, double seconds) { clock.advance(seconds); };
         services.fixtureDirectory = "/nonexistent/kinesto-fixture";
     }
     explicit World(const char* fixture = "notes_app.json")

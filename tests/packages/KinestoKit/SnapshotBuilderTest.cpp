@@ -6,10 +6,13 @@
 #include <QImage>
 #include <QUrl>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace kinesto;
+using kinesto::testing::expectError;
+using kinesto::testing::expectFailure;
 using kinesto::testing::World;
 namespace json = boost::json;
 
@@ -21,17 +24,6 @@ std::string joined(const std::vector<std::string>& lines) {
         out += l + "\n";
     }
     return out;
-}
-
-void expectError(const std::function<void()>& body, ComputerUseError::Kind kind,
-                 const std::string& text) {
-    try {
-        body();
-        ADD_FAILURE() << "expected " << text;
-    } catch (const ComputerUseError& e) {
-        EXPECT_EQ(e.kind(), kind);
-        EXPECT_EQ(e.text(), text);
-    }
 }
 
 } // namespace
@@ -128,8 +120,8 @@ TEST(SnapshotBuilder, NoWindowFailsOrRecoversByPolicy) {
         w.change(noWindows);
         expectError([&] { w.build(SnapshotRecoveryPolicy::readOnly); },
                     ComputerUseError::Kind::stateUnavailable,
-                    "Apple event error -10005: cgWindowNotFound. The app has no window on screen; "
-                    "it may be closed or hidden. To open or show it, call get_app_state with "
+                    "X11 error: windowNotFound. The app has no window on screen; it may be closed "
+                    "or hidden. To open or show it, call get_app_state with "
                     "allow_window_recovery: true.");
         EXPECT_TRUE(w.desktop.unhidden().empty());
     }
@@ -139,8 +131,7 @@ TEST(SnapshotBuilder, NoWindowFailsOrRecoversByPolicy) {
         w.desktop.setFrontmostPID(900);
         double start = w.clock.now();
         expectError([&] { w.build(SnapshotRecoveryPolicy::recoverWindow); },
-                    ComputerUseError::Kind::stateUnavailable,
-                    "Apple event error -10005: cgWindowNotFound");
+                    ComputerUseError::Kind::stateUnavailable, "X11 error: windowNotFound");
         EXPECT_EQ(w.desktop.unhidden(), std::vector<ax::ProcessID>{501});
         EXPECT_EQ(w.desktop.opened(), std::vector<std::string>{"com.example.notes"});
         EXPECT_TRUE(w.clock.now() - start < 0.01); // neither request succeeded: no wait
@@ -172,21 +163,46 @@ TEST(SnapshotBuilder, WindowServerWithoutTheWindowFailsUnderReadOnly) {
                 noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly));
 }
 
-TEST(SnapshotBuilder, CoveredBrowserWindowsGetANoteOrAreWalkedAgain) {
-    auto bundle = std::filesystem::temp_directory_path() /
-                  ("kinesto-bundle-" + std::to_string(::getpid())) / "Browser.app";
-    std::filesystem::create_directories(bundle / "Contents" / "Frameworks" /
-                                        "Electron Framework.framework");
-    EXPECT_TRUE(appHasLazyWebAccessibility(bundle.string()));
-    EXPECT_TRUE(appHasLazyWebAccessibility("file://" + bundle.string()));
+TEST(SnapshotBuilder, AppsThatShipABrowserEngineBesideTheirProgramLoadWebContentLazily) {
+    auto root =
+        std::filesystem::temp_directory_path() / ("kinesto-apps-" + std::to_string(::getpid()));
+    struct Case {
+        const char* folder;
+        std::vector<const char*> files;
+        bool lazy;
+    };
+    const Case cases[] = {
+        {"slack", {"slack", "chrome_100_percent.pak", "resources/app.asar"}, true},
+        {"spotify", {"spotify", "libcef.so"}, true},
+        {"Web Browser", {"browser", "chrome-sandbox"}, true},
+        {"editor", {"editor", "libeditor.so", "share/chromatic.txt"}, false},
+        // A bundle laid out as on another system is no engine beside the program.
+        {"Mail.app", {"Contents/Frameworks/Electron Framework.framework/x"}, false},
+    };
+    for (auto& c : cases) {
+        auto folder = root / c.folder;
+        for (auto* file : c.files) {
+            std::filesystem::create_directories((folder / file).parent_path());
+            std::ofstream(folder / file) << "x";
+        }
+        EXPECT_EQ(appHasLazyWebAccessibility(folder.string()), c.lazy) << c.folder;
+        // A file address (blanks escaped) names the same folder.
+        auto address = QUrl::fromLocalFile(QString::fromStdString(folder.string()))
+                           .toString(QUrl::FullyEncoded)
+                           .toStdString();
+        EXPECT_EQ(appHasLazyWebAccessibility(address), c.lazy) << address;
+    }
     EXPECT_FALSE(appHasLazyWebAccessibility(std::nullopt));
-    EXPECT_FALSE(appHasLazyWebAccessibility(std::string("/nonexistent/App.app")));
-    auto spaced = bundle.parent_path() / "Web Browser.app";
-    std::filesystem::create_directories(spaced / "Contents" / "Frameworks" / "CEF.framework");
-    EXPECT_TRUE(
-        appHasLazyWebAccessibility(QUrl::fromLocalFile(QString::fromStdString(spaced.string()))
-                                       .toString(QUrl::FullyEncoded)
-                                       .toStdString()));
+    EXPECT_FALSE(appHasLazyWebAccessibility((root / "missing").string()));
+    std::filesystem::remove_all(root);
+}
+
+TEST(SnapshotBuilder, CoveredBrowserWindowsGetANoteOrAreWalkedAgain) {
+    auto bundle =
+        std::filesystem::temp_directory_path() / ("kinesto-browser-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(bundle);
+    std::ofstream(bundle / "chrome_100_percent.pak") << "x";
+    ASSERT_TRUE(appHasLazyWebAccessibility(bundle.string()));
     {
         World w;
         w.notes.runningApplication.bundleURL = bundle.string();
@@ -216,7 +232,7 @@ TEST(SnapshotBuilder, CoveredBrowserWindowsGetANoteOrAreWalkedAgain) {
         EXPECT_FALSE(s.occlusionNote);
         EXPECT_DOUBLE_EQ(w.clock.now() - start, 0.0);
     }
-    std::filesystem::remove_all(bundle.parent_path());
+    std::filesystem::remove_all(bundle);
 }
 
 TEST(SnapshotBuilder, IdsStayStableForTheSameWindowOnly) {
@@ -290,8 +306,10 @@ TEST(SnapshotBuilder, FixtureAppPublishesItsOwnState) {
     // Two elements under one index are refused rather than numbered into a cycle.
     auto duplicated = state;
     duplicated.elements[2].index = 0;
-    EXPECT_THROW(SnapshotBuilder::buildFixtureSnapshot(fixture, duplicated, {}, {}, nullptr, 0),
-                 FixtureBridgeError);
+    expectFailure<FixtureBridgeError>(
+        [&] { SnapshotBuilder::buildFixtureSnapshot(fixture, duplicated, {}, {}, nullptr, 0); },
+        "fixture state: the elements \"fixture-window\" and \"fixture-button\" share the "
+        "index 0");
 
     // Without a state file the fixture is read like any other app.
     std::filesystem::remove_all(dir);

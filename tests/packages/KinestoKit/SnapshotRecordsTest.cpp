@@ -30,10 +30,10 @@ TEST(SnapshotRecords, RecoveryPolicy) {
         EXPECT_EQ(snapshotRecoveryPolicy(c.allow, env), c.expected) << c.env.value_or("(none)");
     }
     EXPECT_EQ(noWindowFoundMessage(SnapshotRecoveryPolicy::recoverWindow),
-              "Apple event error -10005: cgWindowNotFound");
+              "X11 error: windowNotFound");
     EXPECT_EQ(noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly),
-              "Apple event error -10005: cgWindowNotFound. The app has no window on screen; it "
-              "may be closed or hidden. To open or show it, call get_app_state with "
+              "X11 error: windowNotFound. The app has no window on screen; it may be closed "
+              "or hidden. To open or show it, call get_app_state with "
               "allow_window_recovery: true.");
 }
 
@@ -111,7 +111,12 @@ TEST(SnapshotRecords, TitlesQuotesAndFrames) {
     EXPECT_FALSE(renderedLocalFrame({NAN, 0, 1, 1}));
     EXPECT_FALSE(validAccessibilityFrame({0, INFINITY, 1, 1}));
     EXPECT_FALSE(renderedLocalFrame({1e30, 0, 1, 1}));
-    EXPECT_THROW(SnapshotTextLimit(0), std::invalid_argument);
+    try {
+        SnapshotTextLimit(0);
+        ADD_FAILURE() << "a text limit of 0 was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "a text limit must be positive");
+    }
     EXPECT_EQ(AccessibilityTreeLimits::defaults().replacing(10, std::nullopt),
               (AccessibilityTreeLimits{10, 64}));
 }

@@ -1,5 +1,7 @@
 #include "KinestoKit/TimingLog.h"
 
+#include "KinestoKit/ComputerUseError.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -28,14 +30,20 @@ TEST(TimingLog, MeasureWritesALineOnEveryWayOut) {
         },
         clock);
     EXPECT_EQ(v, 7);
-    EXPECT_THROW(TimingLog::measure(
-                     "snapshot.window_capture",
-                     [&]() -> int {
-                         clock.advance(0.002);
-                         throw std::runtime_error("x");
-                     },
-                     clock),
-                 std::runtime_error);
+    // The body's error passes on unchanged, of its own kind and with its own text.
+    try {
+        TimingLog::measure(
+            "snapshot.window_capture",
+            [&]() -> int {
+                clock.advance(0.002);
+                throw ComputerUseError::stateUnavailable("the window went away");
+            },
+            clock);
+        ADD_FAILURE() << "the error was swallowed";
+    } catch (const ComputerUseError& e) {
+        EXPECT_EQ(e.kind(), ComputerUseError::Kind::stateUnavailable);
+        EXPECT_EQ(e.text(), "the window went away");
+    }
     TimingLog::setEnabled(false);
     TimingLog::log("off", clock.now(), clock);
     TimingLog::setSink(nullptr);

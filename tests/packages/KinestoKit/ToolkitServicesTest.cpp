@@ -2,10 +2,12 @@
 #include "KinestoKit/ElementAttributeHelpers.h"
 #include "KinestoKit/FixtureBridge.h"
 #include "KinestoKit/TextSelectionResolver.h"
+#include "tests/packages/KinestoKit/BuilderSupport.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,14 @@
 using namespace kinesto;
 using kinesto::testing::Sim;
 namespace json = boost::json;
+
+namespace {
+
+void expectBridgeError(const std::function<void()>& body, const std::string& message) {
+    kinesto::testing::expectFailure<FixtureBridgeError>(body, message);
+}
+
+} // namespace
 
 TEST(TextSelectionResolver, ResolvesOneOccurrence) {
     using TSR = TextSelectionResolverError;
@@ -96,12 +106,10 @@ TEST(ElementAttributeHelpers, ReadsSettableChecksAndRoles) {
     EXPECT_FALSE(ComputerUseService::stringValue(sim["num"], "AXRoleDescription"));
     EXPECT_TRUE(ComputerUseService::isSettableForSetValue(sim["num"], "AXValue"));
     sim.ax.setResponsiveness(501, ax::SimulatedAccessibility::Responsiveness::unresponsive);
-    try {
-        ComputerUseService::isSettableForSetValue(sim["num"], "AXValue");
-        ADD_FAILURE();
-    } catch (const ComputerUseError& e) {
-        EXPECT_STREQ(e.what(), "AXUIElementIsAttributeSettable(AXValue) failed with -25204");
-    }
+    kinesto::testing::expectError(
+        [&] { ComputerUseService::isSettableForSetValue(sim["num"], "AXValue"); },
+        ComputerUseError::Kind::message,
+        "isAttributeSettable(AXValue) on the accessibility bus failed with -25204");
     EXPECT_TRUE(ComputerUseService::isTextEntryRole(std::string("AXTextArea")));
     EXPECT_FALSE(ComputerUseService::isTextEntryRole(std::string("AXTextView")));
     EXPECT_FALSE(ComputerUseService::isTextEntryRole(std::nullopt));
@@ -134,13 +142,19 @@ TEST_F(FixtureBridgeTest, DecodesRequiredAndOptionalMembers) {
     for (const char* missing : {"windowTitle", "windowBounds", "elements"}) {
         auto value = json::parse(minimal);
         value.as_object().erase(missing);
-        EXPECT_THROW(FixtureBridge::decodeState(value), FixtureBridgeError) << missing;
+        expectBridgeError([&] { FixtureBridge::decodeState(value); },
+                          std::string("fixture state: missing ") + missing);
     }
     for (const char* missing : {"identifier", "index", "role", "actions", "frame"}) {
         auto value = json::parse(minimal);
         value.at("elements").at(0).as_object().erase(missing);
-        EXPECT_THROW(FixtureBridge::decodeState(value), FixtureBridgeError) << missing;
+        expectBridgeError([&] { FixtureBridge::decodeState(value); },
+                          std::string("fixture state: missing elements[0].") + missing);
     }
+    auto wrongKind = json::parse(minimal);
+    wrongKind.at("elements").at(0).as_object()["index"] = "first";
+    expectBridgeError([&] { FixtureBridge::decodeState(wrongKind); },
+                      "fixture state: elements[0].index must be an integer");
     FixtureCommand press;
     press.kind = "press_key";
     press.identifier = "fixture-key-capture";
@@ -177,7 +191,9 @@ TEST_F(FixtureBridgeTest, RefusesLinksAndSharedFoldersAndRetriesBadFiles) {
     {
         std::ofstream(FixtureBridge::stateFileURL(dir)) << "{ not json";
         double start = clock.now();
-        EXPECT_THROW(FixtureBridge::readState(dir, clock), FixtureBridgeError);
+        expectBridgeError([&] { FixtureBridge::readState(dir, clock); },
+                          "fixture state " + FixtureBridge::stateFileURL(dir).string() +
+                              " is not JSON: syntax error");
         EXPECT_NEAR(clock.now() - start, 0.2, 1e-9);
     }
     // A symbolic link in place of the file is not followed.
@@ -186,7 +202,9 @@ TEST_F(FixtureBridgeTest, RefusesLinksAndSharedFoldersAndRetriesBadFiles) {
     std::ofstream(elsewhere) << json::serialize(FixtureBridge::encodeState(state));
     std::filesystem::remove(FixtureBridge::stateFileURL(dir));
     std::filesystem::create_symlink(elsewhere, FixtureBridge::stateFileURL(dir));
-    EXPECT_THROW(FixtureBridge::readState(dir, clock), FixtureBridgeError);
+    expectBridgeError([&] { FixtureBridge::readState(dir, clock); },
+                      "fixture state " + FixtureBridge::stateFileURL(dir).string() +
+                          " cannot be opened: Too many levels of symbolic links");
     std::filesystem::remove(elsewhere);
     std::filesystem::remove(FixtureBridge::stateFileURL(dir));
 
@@ -195,6 +213,8 @@ TEST_F(FixtureBridgeTest, RefusesLinksAndSharedFoldersAndRetriesBadFiles) {
     std::filesystem::permissions(
         dir, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
         std::filesystem::perm_options::add);
-    EXPECT_THROW(FixtureBridge::readState(dir, clock), FixtureBridgeError);
-    EXPECT_THROW(FixtureBridge::writeState(state, dir), FixtureBridgeError);
+    const std::string notPrivate =
+        "fixture state folder " + dir.string() + " is not private to this user";
+    expectBridgeError([&] { FixtureBridge::readState(dir, clock); }, notPrivate);
+    expectBridgeError([&] { FixtureBridge::writeState(state, dir); }, notPrivate);
 }

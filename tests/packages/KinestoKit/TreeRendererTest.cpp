@@ -298,42 +298,44 @@ TEST(TreeRenderer, ElisionMenusSecureFieldsAndTexts) {
     Sim sim(kinesto::testing::oneWindow(children));
     AXReadCache cache;
     auto r = renderWindow(sim, cache);
+    // A menu titled Apple is an app's own menu like any other: no system menu sits there.
     std::string expected =
         "0 window\n"
         "\t1 button Inner, Secondary Actions: Raise\n" // the wrapper group took no number
         "\t2 menu bar\n"
-        "\t\t3 File\n"
-        "\t\t4 Secondary Actions: zoom the window\n"
-        "\t5 secure text field (settable)\n"
-        "\t6 button Line\\nbreak\\n\n"
-        "\t7 text " +
+        "\t\t3 Apple\n"
+        "\t\t4 File\n"
+        "\t\t5 Secondary Actions: zoom the window\n"
+        "\t6 secure text field (settable)\n"
+        "\t7 button Line\\nbreak\\n\n"
+        "\t8 text " +
         std::string(500, 'x') +
         "...\n"
-        "\t8 button Same Help: Tip\n"
-        "\t9 link [Pricing \\[new\\]](/pricing)\n"
-        "\t10 link\n"
-        "\t\t11 text shown\n"
-        "\t12 row\n"
-        "\t13 container\n"
-        "\t\t14 text Total 1,340\n"
-        "\t\t15 image chart\n"
-        "\t16 HTML 内容, URL: https://example.com/\n"
-        "\t\t17 container\n"
-        "\t\t\t18 button A\n"
-        "\t\t\t19 button B\n";
+        "\t9 button Same Help: Tip\n"
+        "\t10 link [Pricing \\[new\\]](/pricing)\n"
+        "\t11 link\n"
+        "\t\t12 text shown\n"
+        "\t13 row\n"
+        "\t14 container\n"
+        "\t\t15 text Total 1,340\n"
+        "\t\t16 image chart\n"
+        "\t17 HTML 内容, URL: https://example.com/\n"
+        "\t\t18 container\n"
+        "\t\t\t19 button A\n"
+        "\t\t\t20 button B\n";
     EXPECT_EQ(joined(r.lines), expected);
     EXPECT_TRUE(r.hasWebArea);
     // The secure field's value is never read singly, and the batch that named it got nothing.
-    auto secure = sim.ax.fixtureID(r.records.at(5)->element.value_or(Element()));
+    auto secure = sim.ax.fixtureID(r.records.at(6)->element.value_or(Element()));
     EXPECT_EQ(sim.ax.singleReads("AXValue"), 0);
     {
         AXReadCache::Scope scope(&cache);
-        EXPECT_FALSE(attributeValue(*r.records.at(5)->element, "AXValue"));
+        EXPECT_FALSE(attributeValue(*r.records.at(6)->element, "AXValue"));
     }
     EXPECT_FALSE(secure.empty());
-    EXPECT_TRUE(r.nodes[14].state.synthetic);
-    EXPECT_EQ(r.nodes[14].parentID, 13);
-    EXPECT_EQ(r.records.at(14)->element, r.records.at(13)->element);
+    EXPECT_TRUE(r.nodes[15].state.synthetic);
+    EXPECT_EQ(r.nodes[15].parentID, 14);
+    EXPECT_EQ(r.records.at(15)->element, r.records.at(14)->element);
     EXPECT_EQ(r.nodes[1].parentID, 0);
     EXPECT_EQ(r.nodes[1].depth, 1);
 }

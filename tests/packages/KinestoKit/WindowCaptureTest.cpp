@@ -1,11 +1,19 @@
 #include "KinestoKit/WindowCapture.h"
 
+#include "KinestoKit/SnapshotLimits.h"
 #include "platform/windows/SimulatedDesktop.h"
+#include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <boost/json.hpp>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+#include <utility>
 
 using namespace kinesto;
 using torvane::platform::ManualClock;
@@ -13,6 +21,10 @@ using torvane::platform::windows::SimulatedDesktop;
 namespace json = boost::json;
 
 namespace {
+
+void expectMessage(const std::function<void()>& body, const std::string& text) {
+    kinesto::testing::expectError(body, ComputerUseError::Kind::message, text);
+}
 
 WindowCaptureCandidate candidate(std::uint32_t id, int index, ax::Rect bounds,
                                  std::optional<std::string> title = std::nullopt, int layer = 0) {
@@ -43,7 +55,7 @@ struct Desk {
         desktop.setAsyncDeliveryInline(true);
         services.windows = &desktop;
         services.wait.clock = &clock;
-        services.wait.slice = [this](Signal&, double seconds, bool) { clock.advance(seconds); };
+        services.wait.slice = [this](Signal&, double seconds) { clock.advance(seconds); };
     }
 };
 
@@ -103,17 +115,20 @@ TEST(WindowCapture, FallsBackToTheAsynchronousCaptureWithATimeOut) {
     double start = d.clock.now();
     EXPECT_FALSE(WindowCapture::captureImage(2, {0, 0, 100, 50}, d.services));
     EXPECT_NEAR(d.clock.now() - start, 5.0, 1e-9);
-    try {
-        WindowCapture::captureImageAsync(2, {0, 0, 100, 50}, d.services);
-        ADD_FAILURE();
-    } catch (const ComputerUseError& e) {
-        EXPECT_STREQ(e.what(), "ScreenCaptureKit screenshot task timed out after 5.0 seconds.");
-    }
-    EXPECT_THROW(WindowCapture::captureImageAsync(3, {0, 0, 100, 50}, d.services),
-                 ComputerUseError);
+    // The asynchronous path alone reports why: its time-out, or the capture's own error.
+    expectMessage(
+        [&] {
+            WindowCapture::captureImageAsync(2, {0, 0, 100, 50}, d.services);
+        },
+        "Screen capture screenshot task timed out after 5.0 seconds.");
+    expectMessage(
+        [&] {
+            WindowCapture::captureImageAsync(3, {0, 0, 100, 50}, d.services);
+        },
+        "The capture failed.");
     EXPECT_FALSE(WindowCapture::captureImage(3, {0, 0, 100, 50}, d.services));
     EXPECT_EQ(BlockingAsyncBridge::timeoutMessage(2.25),
-              "ScreenCaptureKit screenshot task timed out after 2.25 seconds.");
+              "Screen capture screenshot task timed out after 2.25 seconds.");
 }
 
 TEST(WindowCapture, BridgeWaitsForARealWorkerThread) {
@@ -189,20 +204,128 @@ TEST(WindowCapture, CompositeDrawsSheetsAtTheirPlace) {
     EXPECT_EQ(compositeWindowImage(base, {0, 0, 0, 0}, {{sheet, {0, 0, 1, 1}}}), base);
 }
 
-TEST(BlockingAsyncBridge, MainThreadWaitKeepsTheEventLoopTurning) {
+namespace {
+
+// A thread with an event loop that awaits captures, its time-outs on timers the test fires.
+class AwaitingThread : public ::testing::Test {
+protected:
     int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    ASSERT_TRUE(isMainThread());
-    // The signal comes from a timer, which fires only while the wait turns the event loop.
-    Signal signal;
-    QTimer::singleShot(20, [&] { signal.signal(); });
-    EXPECT_TRUE(waitForSignal(signal, 30.0)); // a safety time-out, never reached
-    // On the main thread the bridge's operation may complete through queued work too.
-    auto value = BlockingAsyncBridge::run<int>(
-        30.0, [](std::function<void(BlockingAsyncBridge::Outcome<int>)> done) {
-            QTimer::singleShot(5, [done] { done(42); });
-        });
-    EXPECT_EQ(value, 42);
+    char name[8] = "test";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    ManualClock clock;
+    struct Timer {
+        double seconds;
+        QPointer<QObject> receiver;
+        std::function<void()> fire;
+    };
+    std::vector<Timer> timers;
+
+    WaitContext wait() {
+        WaitContext w;
+        w.clock = &clock;
+        w.timer = [this](double seconds, QObject* receiver, std::function<void()> fire) {
+            timers.push_back({seconds, receiver, std::move(fire)});
+        };
+        return w;
+    }
+    void fireTimers() {
+        for (auto& t : std::exchange(timers, {})) {
+            if (t.receiver) {
+                t.fire();
+            }
+        }
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <class T>
+    struct Awaited {
+        bool done = false;
+        std::optional<T> value;
+        std::optional<ComputerUseError> error;
+        QThread* resumedOn = nullptr;
+    };
+    // Awaits a task the way a caller on this thread would, keeping what it gave.
+    template <class T>
+    static QCoro::Task<void> keep(QCoro::Task<T> task, Awaited<T>& into) {
+        try {
+            into.value = co_await std::move(task);
+        } catch (const ComputerUseError& e) {
+            into.error = e;
+        }
+        into.resumedOn = QThread::currentThread();
+        into.done = true;
+    }
+    template <class T>
+    static bool turnUntilDone(const Awaited<T>& awaited) {
+        // A generous deadline: the outcome comes from another thread through the event loop.
+        return QTest::qWaitFor([&] { return awaited.done; }, 30000);
+    }
+};
+
+} // namespace
+
+TEST_F(AwaitingThread, AwaitsTheCaptureWhileItsEventLoopGoesOn) {
+    SimulatedDesktop desktop; // delivers from a thread of its own
+    desktop.load(json::parse(R"({"scale": 2, "windows": [{"number": 1, "pid": 5, "layer": 0,
+        "bounds": [0, 0, 10, 10], "hardware": false, "image": {"width": 10, "height": 10}}]})"));
+    Awaited<std::optional<QImage>> capture;
+    keep(WindowCapture::captureImageAwaited(1, {0, 0, 10, 10}, {&desktop, wait()}), capture);
+    // The caller got its thread back at once; other work of the loop runs meanwhile.
+    EXPECT_FALSE(capture.done);
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    ASSERT_TRUE(turnUntilDone(capture));
+    EXPECT_TRUE(served);
+    EXPECT_EQ(capture.resumedOn, QThread::currentThread());
+    ASSERT_TRUE(capture.value && *capture.value);
+    EXPECT_EQ((*capture.value)->size(), QSize(20, 20)); // at the screen's scale
+    ASSERT_EQ(timers.size(), 1u);
+    EXPECT_EQ(timers[0].seconds, screenshotCaptureTimeout);
+}
+
+TEST_F(AwaitingThread, TheTimeOutEndsTheWaitAndALateResultIsDropped) {
+    SimulatedDesktop desktop;
+    desktop.load(json::parse(R"({"windows": [{"number": 2, "pid": 5, "layer": 0,
+        "bounds": [0, 0, 10, 10], "hardware": false, "async": "never"}]})"));
+    Awaited<std::optional<QImage>> capture;
+    keep(WindowCapture::captureImageAwaited(2, {0, 0, 10, 10}, {&desktop, wait()}), capture);
+    EXPECT_FALSE(capture.done);
+    fireTimers();
+    EXPECT_TRUE(capture.done); // no image, no error: a capture that timed out is none
+    ASSERT_TRUE(capture.value);
+    EXPECT_FALSE(*capture.value);
+
+    std::function<void(BlockingAsyncBridge::Outcome<int>)> late;
+    Awaited<int> bridged;
+    keep(BlockingAsyncBridge::awaited<int>(
+             2.25, [&](auto done) { late = std::move(done); }, wait()),
+         bridged);
+    fireTimers();
+    ASSERT_TRUE(bridged.done);
+    ASSERT_TRUE(bridged.error);
+    EXPECT_EQ(bridged.error->kind(), ComputerUseError::Kind::message);
+    EXPECT_EQ(bridged.error->text(),
+              "Screen capture screenshot task timed out after 2.25 seconds.");
+    // The result that comes after the time-out, from another thread, changes nothing.
+    std::thread([&] { std::exchange(late, nullptr)(42); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bridged.value);
+}
+
+TEST_F(AwaitingThread, AnErrorOfTheOperationIsTheMessageError) {
+    Awaited<int> bridged;
+    keep(BlockingAsyncBridge::awaited<int>(
+             5.0, [](auto done) { done(std::string("The capture failed.")); }, wait()),
+         bridged);
+    // Even an operation that completes at once resumes its caller from the event loop.
+    EXPECT_FALSE(bridged.done);
+    ASSERT_TRUE(turnUntilDone(bridged));
+    ASSERT_TRUE(bridged.error);
+    EXPECT_EQ(bridged.error->kind(), ComputerUseError::Kind::message);
+    EXPECT_EQ(bridged.error->text(), "The capture failed.");
+    fireTimers(); // the time-out after the outcome does nothing
+    EXPECT_FALSE(bridged.value);
 }

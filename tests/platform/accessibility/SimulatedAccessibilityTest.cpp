@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace torvane::platform;
@@ -172,10 +173,21 @@ TEST(SimulatedAccessibility, MalformedFixturesAreRefusedWithAClearError) {
         }
     }
     Editor e;
-    EXPECT_THROW(e.ax.applyChange(json::parse(R"({"op":"explode"})")), FixtureError);
-    EXPECT_THROW(e.ax.loadFile(fixture("missing.json")), FixtureError);
+    auto expectRefused = [](const std::function<void()>& body, const std::string& message) {
+        try {
+            body();
+            ADD_FAILURE() << "accepted, expected " << message;
+        } catch (const FixtureError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    };
+    expectRefused([&] { e.ax.applyChange(json::parse(R"({"op":"explode"})")); },
+                  "change: unknown op \"explode\"");
+    expectRefused([&] { e.ax.loadFile(fixture("missing.json")); },
+                  "cannot open fixture " + fixture("missing.json").string());
     // A refused change leaves the tree as it was.
-    EXPECT_THROW(e.ax.applyChange(json::parse(R"({"op":"insert","parent":"nope","element":{}})")),
-                 FixtureError);
+    expectRefused(
+        [&] { e.ax.applyChange(json::parse(R"({"op":"insert","parent":"nope","element":{}})")); },
+        "insert: unknown element \"nope\"");
     EXPECT_TRUE(e.ax.element("ok"));
 }

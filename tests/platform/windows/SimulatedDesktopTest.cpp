@@ -52,13 +52,37 @@ TEST(SimulatedDesktop, CapturesAndAppRequests) {
     EXPECT_EQ(image->size(), QSize(4, 3));
 }
 
-TEST(SimulatedDesktop, MalformedFixturesAreRefused) {
-    for (const char* bad :
-         {R"({"windows": {}})", R"({"windows": [{"bounds": [1, 2]}]})",
-          R"({"windows": [{"async": "later"}]})", R"({"windows": [{"image": {"width": 5}}]})",
-          R"({"windows": [{"image": {"width": 5, "height": 5, "color": "nope"}}]})",
-          R"({"keepVisible": "yes"})"}) {
+TEST(SimulatedDesktop, MalformedFixturesAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* fixture;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([])", "desktop must be an object"},
+        {R"({"windows": {}})", "desktop: \"windows\" must be a list"},
+        {R"({"windows": [{"bounds": [1, 2]}]})", "window: \"bounds\" must be a list of 4 numbers"},
+        {R"({"windows": [{"async": "later"}]})", "window: unknown async mode \"later\""},
+        {R"({"windows": [{"image": {"width": 5}}]})",
+         "image: \"width\" and \"height\" are required"},
+        {R"({"windows": [{"image": {"width": 5, "height": 5, "color": "nope"}}]})",
+         "image: invalid color"},
+        {R"({"keepVisible": "yes"})", "keepVisible must be a Boolean"},
+        {R"({"unhide": {"Notes": true}})", "unhide: \"Notes\" is not a process id"},
+        // Windows that read well do not stay when a later key is refused.
+        {R"({"windows": [], "scale": "2x"})", "scale must be a number"},
+    };
+    for (auto& c : cases) {
         SimulatedDesktop d;
-        EXPECT_THROW(d.load(json::parse(bad)), DesktopFixtureError) << bad;
+        d.load(json::parse(R"({"scale": 3, "keepVisible": false,
+            "windows": [{"number": 1, "pid": 10, "layer": 0, "bounds": [0, 0, 10, 10]}]})"));
+        try {
+            d.load(json::parse(c.fixture));
+            ADD_FAILURE() << "accepted " << c.fixture;
+        } catch (const DesktopFixtureError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.fixture;
+        }
+        EXPECT_EQ(d.windowList(allWindows, 0)->size(), 1u) << c.fixture;
+        EXPECT_EQ(d.backingScaleFactor({0, 0, 1, 1}), 3.0) << c.fixture;
+        EXPECT_FALSE(d.keepVisible(1, {0, 0, 10, 10})) << c.fixture;
     }
 }

@@ -35,7 +35,8 @@
 //
 // Methods always available unless the scenario names them: "test.echo" (result = params),
 // "test.environment" (result = the host's environment), "test.journal" (result =
-// {"received": [every message received]}), "test.release" (answers held requests, then itself),
+// {"received": [every message received]}), "test.release" (answers held requests with
+// params.result, {"late": true} without one, then itself),
 // "test.run" (runs params.actions for this request),
 // "bench.event" (an event line of params.bytes bytes, then the response), "bench.events"
 // (params.count lines each carrying params.event, then the response).
@@ -175,8 +176,9 @@ function handleRequest(request) {
     case 'test.journal':
       return respond(request, { result: { received: received.filter((m) => m !== request) } });
     case 'test.release': {
+      const late = request.params && 'result' in request.params ? request.params.result : { late: true };
       for (const r of held.splice(0)) {
-        respond(r, { result: { late: true } });
+        respond(r, { result: late });
       }
       return respond(request);
     }

@@ -55,7 +55,7 @@ private:
     std::string description_;
 };
 
-inline constexpr std::string_view computerUseNoWindowFoundMessage =
-    "Apple event error -10005: cgWindowNotFound";
+// The X server's window list has no window of the app.
+inline constexpr std::string_view computerUseNoWindowFoundMessage = "X11 error: windowNotFound";
 
 } // namespace kinesto

@@ -16,6 +16,8 @@ namespace kinesto {
 struct RunningApplication {
     // Seconds since the Unix epoch; absent when the platform does not say.
     std::optional<double> launchDate;
+    // The app's bundle as Linux has it: the folder that holds the program the process runs
+    // (where an app built on a browser engine ships the engine), as a path or a file address.
     std::optional<std::string> bundleURL;
 };
 

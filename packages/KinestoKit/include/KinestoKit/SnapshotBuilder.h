@@ -29,13 +29,15 @@ struct SnapshotServices {
 inline constexpr std::string_view accessibilityPermissionMessage =
     "Accessibility permission is required. Run `kinesto doctor` and grant access to Kinesto.";
 inline constexpr std::string_view coveredWebContentNote =
-    "Note: this window is covered or on another Space, so the app hides its web content and it is "
+    "Note: this window is covered or on another workspace, so the app hides its web content and it "
+    "is "
     "not in the tree. Bring the window into view once (covering it afterwards keeps working), or "
     "call get_app_state with window_placement=agent_display to park it on the agent's own "
     "display.";
 
-// Whether the app bundle ships a Chromium, Electron or CEF framework (whose web content
-// appears in the accessibility tree only while the window is visible).
+// Whether the app's folder (its bundle as Linux has it) holds a Chromium, Electron or CEF
+// engine, whose web content appears in the accessibility tree only while the window is
+// visible.
 bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL);
 
 namespace SnapshotBuilder {

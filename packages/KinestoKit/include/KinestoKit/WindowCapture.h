@@ -49,8 +49,14 @@ struct WindowCapture {
                                                        const std::optional<std::string>& titleHint,
                                                        std::uint32_t options,
                                                        const CaptureServices& services);
+    // The fast capture, else the asynchronous one, which blocks the calling thread for up to
+    // the capture time-out: for worker threads (the snapshot builder's).
     static std::optional<QImage> captureImage(std::uint32_t windowID, const ax::Rect& bounds,
                                               const CaptureServices& services);
+    // The same for the GUI thread: the asynchronous capture is awaited, so the thread goes on
+    // serving its event loop meanwhile. The window server must outlive the task.
+    static QCoro::Task<std::optional<QImage>>
+    captureImageAwaited(std::uint32_t windowID, ax::Rect bounds, CaptureServices services);
     // The asynchronous path alone, bounded by the capture time-out; throws the bridge's
     // errors.
     static std::optional<QImage> captureImageAsync(std::uint32_t windowID, const ax::Rect& bounds,
