@@ -17,7 +17,8 @@ namespace {
 // A true fault. A sanitizer build is told to leave it to the crash reporter: its checks would
 // report it first.
 __attribute__((noinline, no_sanitize_undefined)) void crash() {
-    volatile int* nowhere = nullptr;
+    // Volatile all through, so the compiler neither drops the store nor sees that it is null.
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 
