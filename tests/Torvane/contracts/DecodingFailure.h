@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,23 @@ template <class Read>
         return ::testing::AssertionFailure() << "failed with another error: " << e.what();
     }
     return ::testing::AssertionFailure() << "read without failing";
+}
+
+// One bad input of a table and the failure it must give.
+struct DecodingCase {
+    const char* input;
+    DecodingError::Kind kind;
+    const char* path;
+    const char* description;
+};
+
+// Reads each case's input with `read` and checks its failure.
+template <class Read>
+void expectEachFails(std::span<const DecodingCase> cases, Read&& read) {
+    for (const auto& c : cases) {
+        EXPECT_TRUE(decodingFails([&] { read(c.input); }, c.kind, c.path, c.description))
+            << c.input;
+    }
 }
 
 } // namespace torvane::contracts::testing

@@ -537,13 +537,7 @@ TEST(AccountProfileCoding, LeavesOutAbsentFieldsAndNeedsAnId) {
     EXPECT_EQ(decodeText<AccountProfile>(R"({"id":"u1","name":"Ada","picture":null})"),
               (AccountProfile{"u1", std::nullopt, std::string("Ada"), std::nullopt}));
     using Kind = torvane::contracts::DecodingError::Kind;
-    struct Case {
-        const char* json;
-        Kind kind;
-        const char* path;
-        const char* description;
-    };
-    const Case cases[] = {
+    const torvane::contracts::testing::DecodingCase cases[] = {
         {R"({"email":"a@b.c"})", Kind::keyNotFound, "", "No value associated with key \"id\"."},
         {R"({"id":null})", Kind::valueNotFound, "id", "Expected a string but found null instead."},
         {R"({"id":"u1","email":5})", Kind::typeMismatch, "email",
@@ -551,11 +545,8 @@ TEST(AccountProfileCoding, LeavesOutAbsentFieldsAndNeedsAnId) {
         {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
         {"[]", Kind::typeMismatch, "", "Expected an object but found an array instead."},
     };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(torvane::contracts::testing::decodingFails(
-            [&] { decodeText<AccountProfile>(c.json); }, c.kind, c.path, c.description))
-            << c.json;
-    }
+    torvane::contracts::testing::expectEachFails(
+        cases, [](const char* json) { decodeText<AccountProfile>(json); });
 }
 
 TEST_F(IdentityTest, ASignInOutlivingItsServiceEndsCancelled) {

@@ -551,13 +551,7 @@ TEST(ResearchConsentCoding, RoundTripsAndRequiresItsKeys) {
     EXPECT_EQ(torvane::contracts::encodeText(ResearchConsent{true, true, "r", true}),
               R"({"rotating":true,"enabled":true,"revision":"r","cloud":true})");
     using Kind = torvane::contracts::DecodingError::Kind;
-    struct Case {
-        const char* json;
-        Kind kind;
-        const char* path;
-        const char* description;
-    };
-    const Case cases[] = {
+    const torvane::contracts::testing::DecodingCase cases[] = {
         {R"({"enabled":true,"revision":"r"})", Kind::keyNotFound, "",
          "No value associated with key \"cloud\"."},
         {R"({"enabled":1,"revision":"r","cloud":true})", Kind::typeMismatch, "enabled",
@@ -568,9 +562,6 @@ TEST(ResearchConsentCoding, RoundTripsAndRequiresItsKeys) {
          "Expected a string but found null instead."},
         {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
     };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(torvane::contracts::testing::decodingFails(
-            [&] { decodeText<ResearchConsent>(c.json); }, c.kind, c.path, c.description))
-            << c.json;
-    }
+    torvane::contracts::testing::expectEachFails(
+        cases, [](const char* json) { decodeText<ResearchConsent>(json); });
 }

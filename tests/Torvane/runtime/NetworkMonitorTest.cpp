@@ -35,13 +35,7 @@ TEST(NetworkMonitor, WritesBothMembersAlways) {
 
 TEST(NetworkMonitor, ReadsAStatusStrictly) {
     using Kind = torvane::contracts::DecodingError::Kind;
-    struct Case {
-        const char* json;
-        Kind kind;
-        const char* path;
-        const char* description;
-    };
-    const Case cases[] = {
+    const torvane::contracts::testing::DecodingCase cases[] = {
         {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
         {R"({"online":true})", Kind::keyNotFound, "", "No value associated with key \"network\"."},
         {R"({"online":null,"network":""})", Kind::valueNotFound, "online",
@@ -49,12 +43,8 @@ TEST(NetworkMonitor, ReadsAStatusStrictly) {
         {R"({"online":true,"network":["eth0"]})", Kind::typeMismatch, "network",
          "Expected a string but found an array instead."},
     };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(torvane::contracts::testing::decodingFails(
-            [&] { torvane::contracts::decodeText<NetworkStatus>(c.json); }, c.kind, c.path,
-            c.description))
-            << c.json;
-    }
+    torvane::contracts::testing::expectEachFails(
+        cases, [](const char* json) { torvane::contracts::decodeText<NetworkStatus>(json); });
 }
 
 TEST(NetworkMonitor, CallsBackOnlyOnRealChanges) {

@@ -10,7 +10,9 @@
 using namespace torvane::runtime;
 using torvane::contracts::decode;
 using torvane::contracts::DecodingError;
+using torvane::contracts::testing::DecodingCase;
 using torvane::contracts::testing::decodingFails;
+using torvane::contracts::testing::expectEachFails;
 using Kind = DecodingError::Kind;
 
 namespace {
@@ -23,13 +25,7 @@ T read(const char* json) {
 TEST(RecorderRecords, SnapshotStatesAreExact) {
     EXPECT_EQ(read<RecorderSnapshot>(R"({"state":"paused","extra":[1]})").state,
               RecorderState::paused);
-    struct Case {
-        const char* json;
-        Kind kind;
-        const char* path;
-        const char* description;
-    };
-    const Case cases[] = {
+    const DecodingCase cases[] = {
         {R"({"state":"Paused"})", Kind::dataCorrupted, "state",
          "Cannot initialize RecorderState from invalid string value \"Paused\"."},
         {R"({"state":null})", Kind::valueNotFound, "state",
@@ -38,11 +34,7 @@ TEST(RecorderRecords, SnapshotStatesAreExact) {
         {"[]", Kind::typeMismatch, "", "Expected an object but found an array instead."},
         {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
     };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(
-            decodingFails([&] { read<RecorderSnapshot>(c.json); }, c.kind, c.path, c.description))
-            << c.json;
-    }
+    expectEachFails(cases, [](const char* json) { read<RecorderSnapshot>(json); });
 }
 
 TEST(RecorderRecords, ACaptureReadsWithItsEnrichmentAndTree) {
@@ -81,13 +73,7 @@ TEST(RecorderRecords, ACaptureReadsWithItsEnrichmentAndTree) {
 }
 
 TEST(RecorderRecords, OneBadPartFailsTheWhole) {
-    struct Case {
-        const char* json;
-        Kind kind;
-        const char* path;
-        const char* description;
-    };
-    const Case cases[] = {
+    const DecodingCase cases[] = {
         {R"({"id":"c","enrichment":{},"startedAt":"a","completedAt":"b"})", Kind::keyNotFound,
          "enrichment", "No value associated with key \"status\"."},
         {R"({"id":"c","startedAt":"a"})", Kind::keyNotFound, "",
@@ -107,11 +93,7 @@ TEST(RecorderRecords, OneBadPartFailsTheWhole) {
          Kind::dataCorrupted, "enrichment.actions[0].start",
          "The number 1.5E0 is not a whole 64-bit integer."},
     };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(
-            decodingFails([&] { read<CaptureRecord>(c.json); }, c.kind, c.path, c.description))
-            << c.json;
-    }
+    expectEachFails(cases, [](const char* json) { read<CaptureRecord>(json); });
     EXPECT_TRUE(decodingFails(
         [] {
             read<std::vector<CaptureRecord>>(

@@ -7,7 +7,8 @@
 
 using namespace torvane::runtime;
 using torvane::contracts::DecodingError;
-using torvane::contracts::testing::decodingFails;
+using torvane::contracts::testing::DecodingCase;
+using torvane::contracts::testing::expectEachFails;
 
 namespace {
 
@@ -21,13 +22,7 @@ RuntimeEvent event(const std::string& object) {
 
 TEST(RuntimeEvent, RefusesWhatDoesNotReadAsItsEventNamingWhereAndWhy) {
     using Kind = DecodingError::Kind;
-    struct Case {
-        const char* object;
-        Kind kind;
-        const char* path;
-        const char* description;
-    };
-    const Case cases[] = {
+    const DecodingCase cases[] = {
         {R"("agent.acting")", Kind::typeMismatch, "event",
          "Expected an object but found a string instead."},
         {R"({"acting":true})", Kind::keyNotFound, "event",
@@ -80,10 +75,7 @@ TEST(RuntimeEvent, RefusesWhatDoesNotReadAsItsEventNamingWhereAndWhy) {
         {R"({"type":"recorder.updated","snapshot":{}})", Kind::keyNotFound, "event.snapshot",
          "No value associated with key \"state\"."},
     };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(decodingFails([&] { event(c.object); }, c.kind, c.path, c.description))
-            << c.object;
-    }
+    expectEachFails(cases, [](const char* object) { event(object); });
 }
 
 TEST(RuntimeEvent, ReadsOnlyItsOwnMembers) {

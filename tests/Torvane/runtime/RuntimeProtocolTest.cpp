@@ -7,7 +7,8 @@
 
 using namespace torvane::runtime;
 using torvane::contracts::DecodingError;
-using torvane::contracts::testing::decodingFails;
+using torvane::contracts::testing::DecodingCase;
+using torvane::contracts::testing::expectEachFails;
 
 namespace {
 
@@ -62,13 +63,7 @@ TEST(RuntimeProtocol, ReadsIncomingMembersAndTreatsNullAsAbsent) {
 
 TEST(RuntimeProtocol, RefusesLinesOfTheWrongShapeNamingWhereAndWhy) {
     using Kind = DecodingError::Kind;
-    struct Case {
-        const char* line;
-        Kind kind;
-        const char* path;
-        const char* description;
-    };
-    const Case cases[] = {
+    const DecodingCase cases[] = {
         {"", Kind::dataCorrupted, "", "The given data was not valid JSON: incomplete JSON"},
         {"   ", Kind::dataCorrupted, "", "The given data was not valid JSON: incomplete JSON"},
         {"not json", Kind::dataCorrupted, "", "The given data was not valid JSON: syntax error"},
@@ -112,11 +107,7 @@ TEST(RuntimeProtocol, RefusesLinesOfTheWrongShapeNamingWhereAndWhy) {
         {R"({"kind":"event","event":"agent.acting"})", Kind::typeMismatch, "event",
          "Expected an object but found a string instead."},
     };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(decodingFails([&] { IncomingMessage::decodeLine(c.line); }, c.kind, c.path,
-                                  c.description))
-            << c.line;
-    }
+    expectEachFails(cases, [](const char* line) { IncomingMessage::decodeLine(line); });
 }
 
 TEST(RuntimeProtocol, ReadsEventsByName) {
