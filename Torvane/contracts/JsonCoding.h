@@ -55,9 +55,8 @@ public:
         : path_(path) {
         path_.push(step);
     }
-    template <class Text>
-    requires std::is_same_v<Text, std::string> PathScope(CodingPath& path, Text&& temporaryKey)
-    = delete;
+    template <class Text, class = std::enable_if_t<std::is_same_v<Text, std::string>>>
+    PathScope(CodingPath& path, Text&& temporaryKey) = delete;
     ~PathScope() { path_.pop(); }
     PathScope(const PathScope&) = delete;
     PathScope& operator=(const PathScope&) = delete;
