@@ -69,24 +69,14 @@ std::string wholeSecondTimestamp(std::chrono::system_clock::time_point time) {
 
 } // namespace torvane::capture
 
-#define TORVANE_CAPTURE_DEFINE_CODEC(Record)                                                       \
-    namespace torvane::contracts {                                                                 \
-    void Codec<Record>::write(const Record& value, boost::json::value& out) {                      \
-        RecordCodec<Record>::write(value, out);                                                    \
-    }                                                                                              \
-    Record Codec<Record>::read(const boost::json::value& in, CodingPath& path) {                   \
-        return RecordCodec<Record>::read(in, path);                                                \
-    }                                                                                              \
-    }
-
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeRect)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativePoint)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeTargetInfo)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeSnapshotTarget)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeInputEventPayload)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeBridgeEvent)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeAXPrivacy)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::AccessibilityCapture)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeSnapshotResult)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeScreenshotCapture)
-TORVANE_CAPTURE_DEFINE_CODEC(torvane::capture::NativeCaptureCommand)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeRect)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativePoint)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeTargetInfo)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeSnapshotTarget)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeInputEventPayload)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeBridgeEvent)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeAXPrivacy)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::AccessibilityCapture)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeSnapshotResult)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeScreenshotCapture)
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeCaptureCommand)

@@ -84,17 +84,4 @@ requestNativeCapturePermission(platform::permissions::PermissionChecks& checks,
 
 } // namespace torvane::capture
 
-namespace torvane::contracts {
-
-void Codec<capture::NativeCapturePermissionSnapshot>::write(
-    const capture::NativeCapturePermissionSnapshot& value, boost::json::value& out) {
-    RecordCodec<capture::NativeCapturePermissionSnapshot>::write(value, out);
-}
-
-capture::NativeCapturePermissionSnapshot
-Codec<capture::NativeCapturePermissionSnapshot>::read(const boost::json::value& in,
-                                                      CodingPath& path) {
-    return RecordCodec<capture::NativeCapturePermissionSnapshot>::read(in, path);
-}
-
-} // namespace torvane::contracts
+TORVANE_DEFINE_RECORD_CODEC(torvane::capture::NativeCapturePermissionSnapshot)

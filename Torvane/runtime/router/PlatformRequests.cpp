@@ -1,6 +1,8 @@
 #include "Torvane/runtime/router/PlatformRequests.h"
 
-#include "Torvane/runtime/RuntimeRecordCoding.h"
+#include "Torvane/contracts/RecordCoding.h"
+
+#include <boost/describe/class.hpp>
 
 namespace torvane::runtime {
 BOOST_DESCRIBE_STRUCT(IDTokenRequest, (), (userId))
@@ -13,11 +15,11 @@ BOOST_DESCRIBE_STRUCT(CaptureRequest, (), (sessionId, command))
 BOOST_DESCRIBE_STRUCT(SecretRequest, (), (userId, slot, value))
 } // namespace torvane::runtime
 
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::IDTokenRequest)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::IDTokenResponse)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::OpenExternalRequest)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::OpenPathRequest)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::SessionRequest)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::PermissionRequest)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::CaptureRequest)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::SecretRequest)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::IDTokenRequest)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::IDTokenResponse)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::OpenExternalRequest)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::OpenPathRequest)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::SessionRequest)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::PermissionRequest)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::CaptureRequest)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::SecretRequest)
