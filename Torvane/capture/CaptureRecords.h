@@ -138,25 +138,16 @@ std::string wholeSecondTimestamp(std::chrono::system_clock::time_point time);
 
 namespace torvane::contracts {
 
-#define TORVANE_CAPTURE_RECORD_CODEC(Record)                                                       \
-    template <>                                                                                    \
-    struct Codec<Record> {                                                                         \
-        static void write(const Record& value, boost::json::value& out);                           \
-        static Record read(const boost::json::value& in, CodingPath& path);                        \
-    };
-
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeRect)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativePoint)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeTargetInfo)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeSnapshotTarget)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeInputEventPayload)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeBridgeEvent)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeAXPrivacy)
-TORVANE_CAPTURE_RECORD_CODEC(capture::AccessibilityCapture)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeSnapshotResult)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeScreenshotCapture)
-TORVANE_CAPTURE_RECORD_CODEC(capture::NativeCaptureCommand)
-
-#undef TORVANE_CAPTURE_RECORD_CODEC
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeRect)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativePoint)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeTargetInfo)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeSnapshotTarget)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeInputEventPayload)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeBridgeEvent)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeAXPrivacy)
+TORVANE_DECLARE_RECORD_CODEC(capture::AccessibilityCapture)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeSnapshotResult)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeScreenshotCapture)
+TORVANE_DECLARE_RECORD_CODEC(capture::NativeCaptureCommand)
 
 } // namespace torvane::contracts

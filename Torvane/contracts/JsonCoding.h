@@ -426,4 +426,14 @@ struct RecordCodec {
     template <>                                                                                    \
     struct Codec<Record> : RecordCodec<Record> {};
 
+// Declares the Codec of a record whose coding a .cpp defines with TORVANE_DEFINE_RECORD_CODEC
+// (RecordCoding.h): records of other areas that travel as JSON. Use inside namespace
+// torvane::contracts.
+#define TORVANE_DECLARE_RECORD_CODEC(Record)                                                       \
+    template <>                                                                                    \
+    struct Codec<Record> {                                                                         \
+        static void write(const Record& value, boost::json::value& out);                           \
+        static Record read(const boost::json::value& in, CodingPath& path);                        \
+    };
+
 namespace torvane::contracts {} // namespace torvane::contracts

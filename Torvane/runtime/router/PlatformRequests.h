@@ -51,22 +51,13 @@ struct SecretRequest {
 
 namespace torvane::contracts {
 
-#define TORVANE_PLATFORM_REQUEST_CODEC(Record)                                                     \
-    template <>                                                                                    \
-    struct Codec<Record> {                                                                         \
-        static void write(const Record& value, boost::json::value& out);                           \
-        static Record read(const boost::json::value& in, CodingPath& path);                        \
-    };
-
-TORVANE_PLATFORM_REQUEST_CODEC(runtime::IDTokenRequest)
-TORVANE_PLATFORM_REQUEST_CODEC(runtime::IDTokenResponse)
-TORVANE_PLATFORM_REQUEST_CODEC(runtime::OpenExternalRequest)
-TORVANE_PLATFORM_REQUEST_CODEC(runtime::OpenPathRequest)
-TORVANE_PLATFORM_REQUEST_CODEC(runtime::SessionRequest)
-TORVANE_PLATFORM_REQUEST_CODEC(runtime::PermissionRequest)
-TORVANE_PLATFORM_REQUEST_CODEC(runtime::CaptureRequest)
-TORVANE_PLATFORM_REQUEST_CODEC(runtime::SecretRequest)
-
-#undef TORVANE_PLATFORM_REQUEST_CODEC
+TORVANE_DECLARE_RECORD_CODEC(runtime::IDTokenRequest)
+TORVANE_DECLARE_RECORD_CODEC(runtime::IDTokenResponse)
+TORVANE_DECLARE_RECORD_CODEC(runtime::OpenExternalRequest)
+TORVANE_DECLARE_RECORD_CODEC(runtime::OpenPathRequest)
+TORVANE_DECLARE_RECORD_CODEC(runtime::SessionRequest)
+TORVANE_DECLARE_RECORD_CODEC(runtime::PermissionRequest)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureRequest)
+TORVANE_DECLARE_RECORD_CODEC(runtime::SecretRequest)
 
 } // namespace torvane::contracts
