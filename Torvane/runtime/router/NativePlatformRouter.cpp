@@ -198,13 +198,13 @@ NativePlatformRouter::handle(std::string method, std::optional<JSONValue> params
         co_return fullDiskAccessRequest();
     }
     if (method == "permissions.ensure") {
-        co_return ensurePermissions(std::move(params));
+        co_return ensurePermissions(params);
     }
     if (method == "capture.command") {
         co_return co_await captureCommand(std::move(params));
     }
     if (method == "capture.dispose") {
-        co_return captureDispose(std::move(params));
+        co_return captureDispose(params);
     }
     throw PlatformRouterError::unknownMethod(method);
 }
@@ -423,7 +423,8 @@ NativePlatformRouter::recorder(const std::string& sessionID, bool existingWhileD
     return service;
 }
 
-std::optional<JSONValue> NativePlatformRouter::ensurePermissions(std::optional<JSONValue> params) {
+std::optional<JSONValue>
+NativePlatformRouter::ensurePermissions(const std::optional<JSONValue>& params) {
     const auto request = decodeParameters<PermissionRequest>(params);
     std::vector<capture::NativeCapturePermission> required;
     for (const auto& name : request.permissions) {
@@ -453,7 +454,8 @@ NativePlatformRouter::captureCommand(std::optional<JSONValue> params) {
     co_return co_await encoded;
 }
 
-std::optional<JSONValue> NativePlatformRouter::captureDispose(std::optional<JSONValue> params) {
+std::optional<JSONValue>
+NativePlatformRouter::captureDispose(const std::optional<JSONValue>& params) {
     const auto request = decodeParameters<SessionRequest>(params);
     disposedSessionIDs_.insert(request.sessionId);
     auto live = recorders_.find(request.sessionId);

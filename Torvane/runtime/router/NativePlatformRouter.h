@@ -95,9 +95,9 @@ private:
     QCoro::Task<std::optional<JSONValue>> windowRead();
     QCoro::Task<std::optional<JSONValue>> asleepOrLocked();
     std::optional<JSONValue> fullDiskAccessRequest();
-    std::optional<JSONValue> ensurePermissions(std::optional<JSONValue> params);
+    std::optional<JSONValue> ensurePermissions(const std::optional<JSONValue>& params);
     QCoro::Task<std::optional<JSONValue>> captureCommand(std::optional<JSONValue> params);
-    std::optional<JSONValue> captureDispose(std::optional<JSONValue> params);
+    std::optional<JSONValue> captureDispose(const std::optional<JSONValue>& params);
 
     // The session of an id, made on first use. `existingWhileDisabled` lets a command reach a
     // live session while new sessions are refused.
