@@ -32,6 +32,8 @@ struct RecorderEngine::Core {
     OnEvent onEvent;
     CapturePlatform platform;
     TargetCache targetCache;
+    // This app, as the running apps know it.
+    std::int32_t ownPID = ::getpid();
     std::optional<std::string> ownIdentifier;
     runtime::SerialQueue inputQueue{"torvane.recorder.input"};
     runtime::SerialQueue eventQueue{"torvane.recorder.events"};
@@ -40,7 +42,7 @@ struct RecorderEngine::Core {
         if (!target) {
             return false;
         }
-        if (target->pid && *target->pid == ::getpid()) {
+        if (target->pid && *target->pid == ownPID) {
             return true;
         }
         return ownIdentifier && target->bundleId && *target->bundleId == *ownIdentifier;
@@ -89,7 +91,9 @@ RecorderEngine::RecorderEngine(OnEvent onEvent, CapturePlatform platform, InputE
     core_->onEvent = std::move(onEvent);
     core_->platform = std::move(platform);
     if (core_->platform.applications) {
-        core_->ownIdentifier = core_->platform.applications->current().bundleIdentifier;
+        const auto own = core_->platform.applications->current();
+        core_->ownPID = own.pid;
+        core_->ownIdentifier = own.bundleIdentifier;
     }
 }
 
