@@ -91,6 +91,7 @@ AppTask<void> AppSession::unlock(UnlockRequest request, std::string code,
     }
     QPointer<AppSession> self(this);
     const auto starting = *service->session();
+    const auto active = activeUserID_;
     setPairingBusy(true);
     setPairingError(std::nullopt);
     std::optional<runtime::JSONValue> result;
@@ -105,14 +106,15 @@ AppTask<void> AppSession::unlock(UnlockRequest request, std::string code,
     if (!self) {
         co_return;
     }
-    if (failure) {
-        setPairingError(runtime::describe(failure));
+    const auto now = identity_ ? identity_->session() : std::nullopt;
+    if (!now || now->userId != starting.userId || activeUserID_ != active) {
+        // Meant for a user who is no longer signed in (whose sign-out also cancelled the
+        // request): dropped without a word.
         setPairingBusy(false);
         co_return;
     }
-    const auto now = identity_ ? identity_->session() : std::nullopt;
-    if (!now || now->userId != starting.userId) {
-        // Meant for a user who is no longer signed in: dropped without a word.
+    if (failure) {
+        setPairingError(runtime::describe(failure));
         setPairingBusy(false);
         co_return;
     }

@@ -57,9 +57,10 @@ function createMemory(emit, scenario) {
   let phone = { state: 'off' };
   let versions = { version: 'local', source: 'bundled', revision: 1, assigned: {} };
   // The consent, and how many more reads the key rotation that a turn-off starts lasts.
-  let research = Object.assign({ enabled: false, revision: '1', cloud: false }, scenario.research || {});
+  const { rotating: rotatingAtStart, ...consentAtStart } = scenario.research || {};
+  let research = Object.assign({ enabled: false, revision: '1', cloud: false }, consentAtStart);
   const rotationReads = scenario.rotationReads === undefined ? 1 : scenario.rotationReads;
-  let rotating = research.rotating ? rotationReads : 0;
+  let rotating = rotatingAtStart ? rotationReads : 0;
   // The workspace on this machine: locked until it is joined or recovered.
   const vault = Object.assign({ pairingRequired: false, joinCode: '24681357', recoveryCode: null,
                                 contributed: false }, scenario.vault || {});
