@@ -12,11 +12,12 @@ bool isWordCharacter(char c) {
            c == '-';
 }
 
-// The last segment of the path that is not empty ("/a/b/" gives "b"), decoded.
+// The last segment of the path that is not empty ("/a/b/" gives "b"), decoded once it has been
+// cut out, so that an encoded "/" stays inside it.
 QString lastPathComponent(const QUrl& url) {
     const QStringList segments =
-        url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return segments.isEmpty() ? QString() : segments.last();
+        url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return segments.isEmpty() ? QString() : QUrl::fromPercentEncoding(segments.last().toUtf8());
 }
 
 } // namespace

@@ -282,6 +282,8 @@ public:
     // The value a request in flight asks for, else the stored consent.
     bool researchEnabled() const;
     bool signInPending() const { return signInPending_; }
+    const std::optional<SharedChatLink>& sharedChatOffer() const { return sharedChatOffer_; }
+    const std::optional<std::string>& sharedChatFailure() const { return sharedChatFailure_; }
     bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
     bool isReplayingSetup() const { return isReplayingSetup_; }
 
