@@ -188,6 +188,8 @@ TEST_F(SignInTest, ASignInThatFailsIsReportedWithItsTextAndLeavesTheAppSignedOut
 TEST_F(SignInTest, ASignInOvertakenBySignOutIsCancelledAndASecondClickDoesNothing) {
     harness.followBrowser = false; // the browser stays open
     auto& s = make();
+    EXPECT_TRUE(s.authenticationIsBusy()) << "while starting";
+    await(s.signIn());
     await(s.start());
     auto first = watch(s.signIn());
     ASSERT_TRUE(spinUntil([&] { return harness.browserOpened.size() == 1; }));
