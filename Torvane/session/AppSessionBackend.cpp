@@ -4,6 +4,7 @@
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/AppSessionError.h"
+#include "Torvane/session/SessionSupport.h"
 
 #include <QPointer>
 #include <QString>
@@ -50,16 +51,6 @@ std::string runtimeErrorName(const std::exception_ptr& error) {
     return std::regex_match(name, plain) ? name : "runtime";
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const identity::TaskCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 AppTask<std::string> AppSession::dataAPI(std::string path,
@@ -99,38 +90,29 @@ AppTask<std::string> AppSession::dataAPI(std::string path,
             std::rethrow_exception(
                 fail(std::make_exception_ptr(AppSessionError::missingIdentity()), "setup"));
         }
-        std::exception_ptr failure;
-        try {
-            auto fetched = service->idToken(session->userId);
-            token = co_await fetched;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            std::rethrow_exception(fail(failure, "token"));
+        auto fetching = attempt(service->idToken(session->userId));
+        auto fetched = co_await fetching;
+        if (fetched.error) {
+            std::rethrow_exception(fail(fetched.error, "token"));
         }
         if (!self) {
             throw identity::TaskCancelled();
         }
+        token = std::move(*fetched.value);
     }
 
-    runtime::DataAPIReply reply;
-    std::exception_ptr failure;
-    try {
-        auto called = runtime::RuntimeCalls::dataApiCall(
-            *runtime_, runtime::DataAPICall{path, *token, deviceID, std::move(body)});
-        reply = co_await called;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto calling = attempt(runtime::RuntimeCalls::dataApiCall(
+        *runtime_, runtime::DataAPICall{path, *token, deviceID, std::move(body)}));
+    auto called = co_await calling;
     if (!self) {
         throw identity::TaskCancelled();
     }
-    if (failure) {
-        extra["runtimeError"] = runtimeErrorName(failure);
+    if (called.error) {
+        extra["runtimeError"] = runtimeErrorName(called.error);
         std::rethrow_exception(
             fail(std::make_exception_ptr(AppSessionError::runtimeCall()), "request"));
     }
+    auto& reply = *called.value;
     if (reply.status >= 200 && reply.status <= 299) {
         co_return std::move(reply.body);
     }
@@ -171,27 +153,19 @@ AppTask<void> AppSession::refreshAccess() {
     if (!service) {
         co_return;
     }
-    try {
-        auto refreshed = service->refreshAccess();
-        co_await refreshed;
-    } catch (...) {
-        // Nothing to show: the gate stays until a token grants access.
-    }
+    // A failure shows nothing: the gate stays until a token grants access.
+    auto refreshed = attempt(service->refreshAccess());
+    co_await refreshed;
 }
 
 AppTask<void> AppSession::bumpWaitlist(std::string answer) {
     QPointer<AppSession> self(this);
-    std::exception_ptr failure;
-    try {
-        auto sent = dataAPI("invites/heard-from",
-                            std::map<std::string, std::string>{{"answer", std::move(answer)}},
-                            std::nullopt);
-        co_await sent;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self) {
-        auto properties = classification(failure);
+    auto sending = attempt(
+        dataAPI("invites/heard-from",
+                std::map<std::string, std::string>{{"answer", std::move(answer)}}, std::nullopt));
+    const auto sent = co_await sending;
+    if (sent.error && self) {
+        auto properties = classification(sent.error);
         properties["workflow"] = "waitlist_bump";
         analytics_.capture("native_failure", properties);
     }

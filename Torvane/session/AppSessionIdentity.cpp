@@ -5,6 +5,7 @@
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
+#include "Torvane/session/SessionSupport.h"
 
 #include <QPointer>
 
@@ -98,20 +99,15 @@ AppTask<void> AppSession::withdrawSession(AppPhase target) {
     runtime_->cancelPendingRequests();
     resetUserState();
     setPhase(target);
-    std::exception_ptr cleared;
-    try {
-        auto sent = runtime::RuntimeCalls::sessionClear(
-            *runtime_, runtime::RuntimeCalls::SessionClearReason::withdrawal);
-        co_await sent;
-    } catch (...) {
-        cleared = std::current_exception();
-    }
-    if (!self || !cleared) {
+    auto sent = attempt(runtime::RuntimeCalls::sessionClear(
+        *runtime_, runtime::RuntimeCalls::SessionClearReason::withdrawal));
+    const auto cleared = co_await sent;
+    if (!self || !cleared.error) {
         co_return;
     }
     // A host that could not drop the session must not keep it: a new one takes its place.
     qCInfo(lcSession, "[session] restarting the runtime after a failed withdrawal: %s",
-           runtime::describe(cleared).c_str());
+           runtime::describe(cleared.error).c_str());
     std::exception_ptr failure;
     try {
         auto stopped = runtime_->stop();
@@ -207,13 +203,10 @@ AppTask<void> AppSession::setSession(bool proactive) {
     params.proactive = proactive;
     params.token = identity_->session()->token;
     params.userId = identity_->session()->userId;
-    try {
-        auto sent = runtime::RuntimeCalls::sessionSet(
-            *runtime_, params, runtime::RuntimeCalls::SessionSetPurpose::proactiveSwitch);
-        co_await sent;
-    } catch (...) {
-        // Dropped: the link has reported the failed call, and the host keeps the last session.
-    }
+    // A failure is dropped: the link has reported it, and the host keeps the last session.
+    auto sent = attempt(runtime::RuntimeCalls::sessionSet(
+        *runtime_, params, runtime::RuntimeCalls::SessionSetPurpose::proactiveSwitch));
+    co_await sent;
 }
 
 } // namespace torvane::session

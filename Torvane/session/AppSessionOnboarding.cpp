@@ -4,6 +4,7 @@
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionLog.h"
+#include "Torvane/session/SessionSupport.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -85,13 +86,10 @@ bool AppSession::acceptLegal() {
 // ---- the end of setup ----------------------------------------------------------------------
 
 identity::AppTask<void> AppSession::syncSuggestionOnboarding() {
-    try {
-        auto sent = runtime::RuntimeCalls::suggestionsSetOnboarding(
-            *runtime_, contracts::SuggestionOnboardingParameters{usesOnboardingSuggestions()});
-        co_await sent;
-    } catch (...) {
-        // Dropped: the link has reported it, and the next hand-over sends it again.
-    }
+    // A failure is dropped: the link has reported it, and the next hand-over sends it again.
+    auto sent = attempt(runtime::RuntimeCalls::suggestionsSetOnboarding(
+        *runtime_, contracts::SuggestionOnboardingParameters{usesOnboardingSuggestions()}));
+    co_await sent;
 }
 
 identity::AppTask<void> AppSession::finishSetup() {
@@ -155,12 +153,9 @@ identity::AppTask<void> AppSession::replaySetup() {
     if (!self) {
         co_return;
     }
-    try {
-        auto replayed = runtime::RuntimeCalls::suggestionsReplayFirstRun(*runtime_);
-        co_await replayed;
-    } catch (...) {
-        // Dropped: the link has reported it.
-    }
+    // A failure is dropped: the link has reported it.
+    auto replayed = attempt(runtime::RuntimeCalls::suggestionsReplayFirstRun(*runtime_));
+    co_await replayed;
 }
 
 } // namespace torvane::session

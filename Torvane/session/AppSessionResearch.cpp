@@ -3,6 +3,7 @@
 
 #include "Torvane/runtime/bridge/ResearchCalls.h"
 #include "Torvane/session/AppSession.h"
+#include "Torvane/session/SessionSupport.h"
 
 #include <QPointer>
 
@@ -35,34 +36,24 @@ identity::AppTask<void> AppSession::research(std::optional<bool> enabled, std::s
     }
     runtime::ResearchParameters params{
         .action = enabled ? "set" : "get", .enabled = enabled, .revision = std::move(revision)};
-    std::optional<identity::ResearchConsent> answer;
-    std::exception_ptr failure;
-    try {
-        auto asked = runtime::RuntimeCalls::research(*runtime_, params);
-        answer = co_await asked;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
+    auto asked = attempt(runtime::RuntimeCalls::research(*runtime_, params));
+    const auto answer = co_await asked;
+    if (!answer.error) {
         if (current() && activeUserID_ == user) {
-            applyConsent(*answer);
+            applyConsent(*answer.value);
         }
     } else if (current()) {
         if (auto action = identity::UIInteraction::active()) {
             action->status = "failed";
         }
-        setResearchError(runtime::describe(failure));
+        setResearchError(runtime::describe(answer.error));
         if (enabled == false) {
             // The turn-off may have gone through in part: show what the host really holds.
-            std::optional<identity::ResearchConsent> reread;
-            try {
-                auto asked = runtime::RuntimeCalls::researchReread(*runtime_);
-                reread = co_await asked;
-            } catch (...) {
-            }
+            auto again = attempt(runtime::RuntimeCalls::researchReread(*runtime_));
+            const auto reread = co_await again;
             // Applied only while it still answers the newest request of the same user.
-            if (reread && current() && activeUserID_ == user) {
-                applyConsent(*reread);
+            if (!reread.error && *reread.value && current() && activeUserID_ == user) {
+                applyConsent(**reread.value);
             }
         }
     }

@@ -4,22 +4,12 @@
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionLog.h"
+#include "Torvane/session/SessionSupport.h"
 
 #include <QPointer>
 #include <algorithm>
 
 namespace torvane::session {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-} // namespace
 
 bool AppSession::openURL(const QUrl& url) {
     return std::visit(Overloaded{
@@ -94,19 +84,14 @@ void AppSession::dismissSharedChatFailure() {
 
 identity::AppTask<void> AppSession::importSharedChat(SharedChatLink link, std::string user) {
     QPointer<AppSession> self(this);
-    std::exception_ptr failure;
-    try {
-        auto imported = runtime::RuntimeCalls::chatSharesImport(
-            *runtime_, contracts::ChatShareImportParameters{link.key, link.shareID});
-        co_await imported;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto importing = attempt(runtime::RuntimeCalls::chatSharesImport(
+        *runtime_, contracts::ChatShareImportParameters{link.key, link.shareID}));
+    const auto imported = co_await importing;
     if (!self) {
         co_return;
     }
-    if (failure && activeUserID_ == user && !shuttingDown_) {
-        setSharedChatFailure(runtime::describe(failure));
+    if (imported.error && activeUserID_ == user && !shuttingDown_) {
+        setSharedChatFailure(runtime::describe(imported.error));
     }
     // (On success the Home shows the imported chat once the Home exists in this build.)
     openingSharedChat_ = false;
@@ -116,15 +101,11 @@ identity::AppTask<void> AppSession::importSharedChat(SharedChatLink link, std::s
 identity::AppTask<void> AppSession::loadTimeBackIdeas() {
     QPointer<AppSession> self(this);
     const auto user = activeUserID_;
-    std::optional<contracts::TimeBackIdeas> ideas;
-    try {
-        auto asked = runtime::RuntimeCalls::timeBackIdeas(*runtime_);
-        ideas = co_await asked;
-    } catch (...) {
-        co_return; // the list stays as it was
-    }
-    if (self && ideas && activeUserID_ == user) {
-        setTimeBackIdeas(std::move(ideas->ideas));
+    auto asked = attempt(runtime::RuntimeCalls::timeBackIdeas(*runtime_));
+    auto ideas = co_await asked;
+    // A failure or no answer leaves the list as it was.
+    if (self && !ideas.error && *ideas.value && activeUserID_ == user) {
+        setTimeBackIdeas(std::move((*ideas.value)->ideas));
     }
 }
 

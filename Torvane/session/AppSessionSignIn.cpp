@@ -4,25 +4,12 @@
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionLog.h"
+#include "Torvane/session/SessionSupport.h"
 
 #include <QPointer>
 #include <QUuid>
 
 namespace torvane::session {
-
-namespace {
-
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const identity::TaskCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace
 
 bool AppSession::authenticationIsBusy() const {
     if (phase_ == AppPhase::starting || signInPending_) {
@@ -57,14 +44,10 @@ identity::AppTask<void> AppSession::signIn() {
     setStartupError(std::nullopt);
     const double started = deps_.clock->uptime();
     qCInfo(lcSession, "[identity] signing in");
-    std::exception_ptr failure;
-    try {
-        // Applies the new session (applyIdentitySession) before it returns.
-        auto signedIn = service->signIn();
-        co_await signedIn;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // Applies the new session (applyIdentitySession) before it returns.
+    auto signingIn = attempt(service->signIn());
+    const auto signedIn = co_await signingIn;
+    const auto failure = signedIn.error;
     if (!self) {
         co_return;
     }
@@ -124,15 +107,11 @@ identity::AppTask<void> AppSession::runSignOut(std::shared_ptr<runtime::Latch> d
     qCInfo(lcSession, "[identity] signing out");
     std::string outcome = "succeeded";
     if (auto service = identity_) {
-        std::exception_ptr failure;
-        try {
-            // Ends the sign-in on the server, signs out here, and withdraws the session from
-            // the host through applyIdentitySession.
-            auto signedOut = service->signOut();
-            co_await signedOut;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        // Ends the sign-in on the server, signs out here, and withdraws the session from the
+        // host through applyIdentitySession.
+        auto signingOut = attempt(service->signOut());
+        const auto signedOut = co_await signingOut;
+        const auto failure = signedOut.error;
         if (!self) {
             co_return;
         }

@@ -3,6 +3,7 @@
 
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
+#include "Torvane/session/SessionSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,15 +95,9 @@ AppTask<void> AppSession::unlock(UnlockRequest request, std::string code,
     const auto active = activeUserID_;
     setPairingBusy(true);
     setPairingError(std::nullopt);
-    std::optional<runtime::JSONValue> result;
-    std::exception_ptr failure;
-    try {
-        // The code goes as the user typed it: the host judges it.
-        auto sent = request(*runtime_, code);
-        result = co_await sent;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // The code goes as the user typed it: the host judges it.
+    auto sent = attempt(request(*runtime_, code));
+    auto answer = co_await sent;
     if (!self) {
         co_return;
     }
@@ -113,25 +108,21 @@ AppTask<void> AppSession::unlock(UnlockRequest request, std::string code,
         setPairingBusy(false);
         co_return;
     }
-    if (failure) {
-        setPairingError(runtime::describe(failure));
+    if (answer.error) {
+        setPairingError(runtime::describe(answer.error));
         setPairingBusy(false);
         co_return;
     }
-    try {
-        // Prepares the workspace again; now that it is unlocked the session goes to the host.
-        auto applied = applyIdentitySession(starting);
-        co_await applied;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // Prepares the workspace again; now that it is unlocked the session goes to the host.
+    auto applying = attempt(applyIdentitySession(starting));
+    const auto applied = co_await applying;
     if (!self) {
         co_return;
     }
-    if (failure) {
-        setPairingError(runtime::describe(failure));
+    if (applied.error) {
+        setPairingError(runtime::describe(applied.error));
     } else {
-        succeeded(*this, std::move(result));
+        succeeded(*this, std::move(*answer.value));
     }
     setPairingBusy(false);
 }
@@ -179,21 +170,15 @@ AppTask<void> AppSession::startDevicePairing() {
     setPairingBusy(true);
     setPairingError(std::nullopt);
     const auto generation = ++pairingGeneration_;
-    std::optional<runtime::DevicePairing> started;
-    std::exception_ptr failure;
-    try {
-        auto asked = runtime::RuntimeCalls::vaultPairingStart(*runtime_);
-        started = co_await asked;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto asked = attempt(runtime::RuntimeCalls::vaultPairingStart(*runtime_));
+    auto started = co_await asked;
     if (!self) {
         co_return;
     }
-    if (failure) {
-        setPairingError(runtime::describe(failure));
+    if (started.error) {
+        setPairingError(runtime::describe(started.error));
     } else if (generation == pairingGeneration_) {
-        setDevicePairing(std::move(started));
+        setDevicePairing(std::move(*started.value));
     }
     setPairingBusy(false);
 }
@@ -205,13 +190,10 @@ AppTask<void> AppSession::refreshDevicePairing() {
     QPointer<AppSession> self(this);
     const bool wasDone = devicePairing_->done;
     const auto generation = pairingGeneration_;
-    std::optional<runtime::DevicePairing> status;
-    try {
-        auto asked = runtime::RuntimeCalls::vaultPairingStatus(*runtime_);
-        status = co_await asked;
-    } catch (...) {
-        status.reset(); // the code disappears; there is nothing to tell the user
-    }
+    auto asked = attempt(runtime::RuntimeCalls::vaultPairingStatus(*runtime_));
+    auto answer = co_await asked;
+    // A failed status removes the code as a null one does; there is nothing to tell the user.
+    const auto status = answer.error ? std::nullopt : std::move(*answer.value);
     if (!self || generation != pairingGeneration_) {
         // The code was withdrawn or replaced meanwhile: this answer is about the old one.
         co_return;
@@ -227,12 +209,9 @@ AppTask<void> AppSession::refreshDevicePairing() {
 AppTask<void> AppSession::cancelDevicePairing() {
     QPointer<AppSession> self(this);
     const auto generation = ++pairingGeneration_;
-    try {
-        auto cancelled = runtime::RuntimeCalls::vaultPairingCancel(*runtime_);
-        co_await cancelled;
-    } catch (...) {
-        // The code is withdrawn here all the same.
-    }
+    // Withdrawn here whatever the host answers.
+    auto cancelled = attempt(runtime::RuntimeCalls::vaultPairingCancel(*runtime_));
+    co_await cancelled;
     if (self && generation == pairingGeneration_) {
         setDevicePairing(std::nullopt);
     }
@@ -243,15 +222,11 @@ AppTask<void> AppSession::cancelDevicePairing() {
 AppTask<void> AppSession::refreshRecoveryStatus() {
     QPointer<AppSession> self(this);
     const auto user = activeUserID_;
-    std::optional<runtime::Status> status;
-    try {
-        auto asked = runtime::RuntimeCalls::vaultRecoveryStatus(*runtime_);
-        status = co_await asked;
-    } catch (...) {
-        co_return; // nothing changes and nothing shows
-    }
-    if (self && status && activeUserID_ == user) {
-        setRecoveryCodeSet(status->set);
+    auto asked = attempt(runtime::RuntimeCalls::vaultRecoveryStatus(*runtime_));
+    const auto status = co_await asked;
+    // A failure or no answer changes nothing and shows nothing.
+    if (self && !status.error && *status.value && activeUserID_ == user) {
+        setRecoveryCodeSet((*status.value)->set);
     }
 }
 
@@ -263,27 +238,21 @@ AppTask<void> AppSession::createRecoveryCode() {
     const auto user = activeUserID_;
     setRecoveryBusy(true);
     setRecoveryError(std::nullopt);
-    std::optional<runtime::Created> created;
-    std::exception_ptr failure;
-    try {
-        auto asked = runtime::RuntimeCalls::vaultRecoveryCreate(*runtime_);
-        created = co_await asked;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto asked = attempt(runtime::RuntimeCalls::vaultRecoveryCreate(*runtime_));
+    auto created = co_await asked;
     if (!self) {
         co_return;
     }
     if (activeUserID_ != user) {
         co_return; // another user's code is never shown; the reset has cleared the flags
     }
-    if (failure) {
-        setRecoveryError(runtime::describe(failure));
+    if (created.error) {
+        setRecoveryError(runtime::describe(created.error));
         setRecoveryBusy(false);
         co_return;
     }
     // Shown once, never logged and never reported.
-    setRecoveryCode(std::move(created->code));
+    setRecoveryCode(std::move(created.value->code));
     setRecoveryCodeSet(true);
     analytics_.capture("recovery_code_created");
     auto read = research(std::nullopt, researchConsent_.revision);

@@ -2,6 +2,7 @@
 // What the session reads from the bodies of backend replies ("dataApi.call").
 
 #include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/runtime/CallerRecords.h"
 
 #include <cstdint>
 #include <string>
@@ -30,20 +31,8 @@ struct BackendFailure {
 
 namespace torvane::contracts {
 
-template <>
-struct Codec<session::InviteLink> {
-    static void write(const session::InviteLink& value, boost::json::value& out);
-    static session::InviteLink read(const boost::json::value& in, CodingPath& path);
-};
-template <>
-struct Codec<session::AccessClaim> {
-    static void write(const session::AccessClaim& value, boost::json::value& out);
-    static session::AccessClaim read(const boost::json::value& in, CodingPath& path);
-};
-template <>
-struct Codec<session::BackendFailure> {
-    static void write(const session::BackendFailure& value, boost::json::value& out);
-    static session::BackendFailure read(const boost::json::value& in, CodingPath& path);
-};
+TORVANE_RUNTIME_RECORD_CODEC(session::InviteLink)
+TORVANE_RUNTIME_RECORD_CODEC(session::AccessClaim)
+TORVANE_RUNTIME_RECORD_CODEC(session::BackendFailure)
 
 } // namespace torvane::contracts

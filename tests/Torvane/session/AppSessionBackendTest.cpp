@@ -21,10 +21,7 @@ const std::vector<std::string> failureKeys = {"errorType",    "httpStatus",  "ha
 
 // A session signed in (with access) whose host scripts "invites/redeem" with `actions`.
 std::unique_ptr<AppSession> signedInWith(SessionHarness& h, const std::string& actions) {
-    h.writeScenario(R"({"dataApi":{"invites/redeem":)" + actions + "}}");
-    h.storeSignIn("u1", true);
-    auto s = h.makeSession();
-    await(s->start());
+    auto s = startSignedIn(h, R"({"dataApi":{"invites/redeem":)" + actions + "}}");
     EXPECT_EQ(s->phase(), AppPhase::ready);
     s->setInviteCode("CODE-1");
     return s;
@@ -217,9 +214,7 @@ TEST_F(SessionTest, ARequestWithoutIdentityOrDeviceFailsBeforeReachingTheHost) {
 }
 
 TEST_F(SessionTest, AGivenTokenIsUsedAsIsAndTheInviteLinkIsReadWithoutABody) {
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn();
 
     const auto given = await(probe().dataAPI("invites/claim", std::map<std::string, std::string>{},
                                              std::string("given-token")));

@@ -26,10 +26,8 @@ std::vector<std::string> activations(const SessionHarness& h) {
 } // namespace
 
 TEST_F(SessionTest, OnlyANewUserCancelsPendingRequestsAndClearsTheUsersState) {
-    harness.writeScenario(R"({"methods":{"timeBack.ideas":[{"journal":"ideas"},{"hold":true}]}})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s =
+        startSignedIn(R"({"methods":{"timeBack.ideas":[{"journal":"ideas"},{"hold":true}]}})");
     ASSERT_EQ(s.phase(), AppPhase::ready);
     probe().setRecoveryCodeSet(true);
     auto ideas = watch(s.loadTimeBackIdeas());

@@ -166,9 +166,7 @@ TEST_F(SessionTest, ALoginItemThatCannotBeRegisteredDoesNotStopCompletion) {
 TEST_F(SessionTest, AFinishedWalkthroughMakesTheSessionProactive) {
     harness.defaults.set("hasCompletedOnboarding", true);
     harness.defaults.set("onboarding.firstSuggestionExited", true);
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn();
     ASSERT_TRUE(spinUntil([&] { return count("suggestions.setOnboarding") == 1; }));
 
     EXPECT_EQ(sentParams("vault.prepare").back().member("proactive"), JSONValue(true));
@@ -190,9 +188,7 @@ TEST_F(SessionTest, AFinishedWalkthroughMakesTheSessionProactive) {
 TEST_F(SessionTest, ReplayingSetupStartsTheFirstRunOverForThisRunOfTheApp) {
     harness.defaults.set("hasCompletedOnboarding", true);
     harness.defaults.set("onboarding.firstSuggestionExited", true);
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn();
     push({R"({"type":"firstSuggestion.checkpoint","checkpoint":3})"});
     ASSERT_EQ(s.firstSuggestionCheckpoint(), 3);
 

@@ -153,11 +153,8 @@ TEST_F(ResearchTest, AnAnswerAfterAUserChangeIsDropped) {
 }
 
 TEST_F(SessionTest, KeepingContributionOnWaitsForTheKeyRotationThenTurnsItOn) {
-    harness.writeScenario(R"({"research":{"enabled":false,"revision":"3","cloud":true,
+    auto& s = startSignedIn(R"({"research":{"enabled":false,"revision":"3","cloud":true,
                                            "rotating":true},"rotationReads":3})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
     ASSERT_TRUE(
         spinUntil([&] { return s.researchConsent().revision == "3" && !s.researchBusy(); }));
     ASSERT_EQ(s.researchConsent().rotating, true);
@@ -179,10 +176,7 @@ TEST_F(SessionTest, KeepingContributionOnWaitsForTheKeyRotationThenTurnsItOn) {
 }
 
 TEST_F(SessionTest, KeepingContributionOnStopsAtOnceWhenItIsOn) {
-    harness.writeScenario(R"({"research":{"enabled":true,"revision":"3","cloud":true}})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn(R"({"research":{"enabled":true,"revision":"3","cloud":true}})");
     ASSERT_TRUE(spinUntil([&] { return s.researchConsent().enabled && !s.researchBusy(); }));
 
     await(probe().keepContributing());

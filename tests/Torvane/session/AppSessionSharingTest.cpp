@@ -99,12 +99,9 @@ TEST_F(SessionTest, TheQueueOfSharedChatsIsCapped) {
 }
 
 TEST_F(SessionTest, AFailedImportIsToldOnlyToTheUserWhoAskedForIt) {
-    harness.writeScenario(
-        R"({"methods":{"chatShares.import":[{"journal":"import"},{"hold":true}]}})");
     harness.defaults.set("hasCompletedOnboarding", true);
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s =
+        startSignedIn(R"({"methods":{"chatShares.import":[{"journal":"import"},{"hold":true}]}})");
     push({R"({"type":"runtime.connection","connected":true})"});
 
     s.openSharedChat("share_a", "key-a");

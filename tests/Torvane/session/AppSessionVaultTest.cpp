@@ -44,18 +44,10 @@ std::string pairingJSON(const torvane::runtime::DevicePairing& p) {
         {"code", p.code}, {"expiresAt", p.expiresAt}, {"done", p.done}, {"expired", p.expired}});
 }
 
-// Waits until the consent read that follows a hand-over has been answered.
-void waitForConsent(AppSession& s) {
-    ASSERT_TRUE(
-        spinUntil([&] { return !s.researchConsent().revision.empty() && !s.researchBusy(); }));
-}
-
 } // namespace
 
 TEST_F(SessionTest, AnotherMachineJoinsWithTheCodeThisMachineOffers) {
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn();
     waitForConsent(s);
 
     // Nothing is shown: polling costs nothing.
@@ -90,11 +82,8 @@ TEST_F(SessionTest, AnotherMachineJoinsWithTheCodeThisMachineOffers) {
 }
 
 TEST_F(SessionTest, AStatusArrivingAfterTheCodeWasWithdrawnOrReplacedIsDropped) {
-    harness.writeScenario(
+    auto& s = startSignedIn(
         R"({"methods":{"vault.pairing.status":[{"journal":"status"},{"hold":true}]}})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
 
     // Withdrawn while its status was on the way.
     await(s.startDevicePairing());
@@ -122,12 +111,9 @@ TEST_F(SessionTest, AStatusArrivingAfterTheCodeWasWithdrawnOrReplacedIsDropped) 
 }
 
 TEST_F(SessionTest, AFailedStartKeepsTheShownCodeAndAFailedCancelWithdrawsIt) {
-    harness.writeScenario(R"({"methods":{
+    auto& s = startSignedIn(R"({"methods":{
         "vault.pairing.start":[{"respond":{"ok":false,"error":"Pairing is not available."}}],
         "vault.pairing.cancel":[{"respond":{"ok":false,"error":"Nothing to cancel."}}]}})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
     const torvane::runtime::DevicePairing shown{"12345678", 1.0, false, false, std::nullopt};
     probe().setDevicePairing(shown);
 
@@ -147,10 +133,7 @@ TEST_F(SessionTest, AFailedStartKeepsTheShownCodeAndAFailedCancelWithdrawsIt) {
 }
 
 TEST_F(SessionTest, ANewMachineUnlocksWithAPairingCode) {
-    harness.writeScenario(R"({"vault":{"pairingRequired":true,"joinCode":"24681357"}})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn(R"({"vault":{"pairingRequired":true,"joinCode":"24681357"}})");
     ASSERT_EQ(s.phase(), AppPhase::needsPairing);
     EXPECT_EQ(probe().activeUserID(), "u1");
     EXPECT_EQ(count("session.set"), 0u) << "the host gets the session once unlocked";
@@ -182,11 +165,8 @@ TEST_F(SessionTest, ANewMachineUnlocksWithAPairingCode) {
 }
 
 TEST_F(SessionTest, ASecondUnlockSendsNothingAndAnAnswerAfterSignOutIsDropped) {
-    harness.writeScenario(R"({"vault":{"pairingRequired":true},
+    auto& s = startSignedIn(R"({"vault":{"pairingRequired":true},
         "methods":{"vault.pairing.join":[{"journal":"join"},{"hold":true}]}})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
     s.setPairingCode("24681357");
     auto first = watch(s.pairDevice());
     ASSERT_TRUE(spinUntil([&] { return harness.journalCount("join") == 1; }));
@@ -204,12 +184,9 @@ TEST_F(SessionTest, ASecondUnlockSendsNothingAndAnAnswerAfterSignOutIsDropped) {
 }
 
 TEST_F(SessionTest, ARecoveryCodeUnlocksAndTurnsContributionBackOn) {
-    harness.writeScenario(R"({"vault":{"pairingRequired":true,"recoveryCode":"RC-1",
+    auto& s = startSignedIn(R"({"vault":{"pairingRequired":true,"recoveryCode":"RC-1",
                                        "contributed":true},
                               "research":{"enabled":false,"revision":"4","cloud":true}})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
     ASSERT_EQ(s.phase(), AppPhase::needsPairing);
 
     s.setRecoveryEntry("RC-0");
@@ -256,10 +233,7 @@ TEST_F(SessionTest, ARecoveryUnlockWithoutContributionLeavesTheConsentAlone) {
          }) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
-        h.writeScenario(c.scenario);
-        h.storeSignIn("u1", true);
-        auto s = h.makeSession();
-        await(s->start());
+        auto s = startSignedIn(h, c.scenario);
         s->setRecoveryEntry("RC-1");
         await(s->useRecoveryCode());
         EXPECT_EQ(s->phase(), c.phase);
@@ -278,9 +252,7 @@ TEST_F(SessionTest, ARecoveryUnlockWithoutContributionLeavesTheConsentAlone) {
 }
 
 TEST_F(SessionTest, ARecoveryCodeIsCreatedOnceShownOnceAndNeverLoggedOrReported) {
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn();
     waitForConsent(s);
     await(s.refreshRecoveryStatus());
     EXPECT_EQ(s.recoveryCodeSet(), false);
@@ -342,9 +314,7 @@ TEST_F(SessionTest, ARecoveryCodeIsCreatedOnceShownOnceAndNeverLoggedOrReported)
 }
 
 TEST_F(SessionTest, ARecoveryCodeThatCannotBeSavedSaysWhy) {
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn();
     await(s.createRecoveryCode());
     ASSERT_TRUE(s.recoveryCode());
     EXPECT_FALSE(s.saveRecoveryCode(harness.dir.filePath("missing/Torvane Recovery Code.txt")));
@@ -354,11 +324,8 @@ TEST_F(SessionTest, ARecoveryCodeThatCannotBeSavedSaysWhy) {
 }
 
 TEST_F(SessionTest, ANewRecoveryCodeRetriesAPendingKeyRotation) {
-    harness.writeScenario(R"({"research":{"enabled":false,"revision":"2","cloud":true,
+    auto& s = startSignedIn(R"({"research":{"enabled":false,"revision":"2","cloud":true,
                                            "rotating":true},"rotationReads":5})");
-    harness.storeSignIn("u1", true);
-    auto& s = make();
-    await(s.start());
     waitForConsent(s);
     EXPECT_TRUE(s.rotatingWorkspace());
 

@@ -84,6 +84,23 @@ inline std::vector<runtime::JSONValue> sentParams(AppSession& session, const std
     return out;
 }
 
+// Waits until the consent read that follows a hand-over has been answered.
+inline void waitForConsent(AppSession& s) {
+    ASSERT_TRUE(
+        spinUntil([&] { return !s.researchConsent().revision.empty() && !s.researchBusy(); }));
+}
+
+// A session of `h` whose host follows `scenario`, started with the user u1 (who has access)
+// signed in from an earlier run.
+inline std::unique_ptr<AppSession> startSignedIn(SessionHarness& h,
+                                                 const std::string& scenario = "{}") {
+    h.writeScenario(scenario);
+    h.storeSignIn("u1", true);
+    auto s = h.makeSession();
+    await(s->start());
+    return s;
+}
+
 inline std::filesystem::path sourceDir() {
     const char* dir = std::getenv("TORVANE_SOURCE_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
@@ -103,6 +120,14 @@ protected:
         return *session;
     }
     AppSessionProbe probe() { return AppSessionProbe(*session); }
+    AppSession& startSignedIn(const std::string& scenario = "{}") {
+        session = testing::startSignedIn(harness, scenario);
+        return *session;
+    }
+    static std::unique_ptr<AppSession> startSignedIn(SessionHarness& h,
+                                                     const std::string& scenario) {
+        return testing::startSignedIn(h, scenario);
+    }
 
     // Runs the host's scripted actions (the stand-in's format) in answer to one request.
     runtime::testing::Outcome<void> run(const std::string& actionsJSON) {
