@@ -1,6 +1,8 @@
 #include "Torvane/session/SessionRecords.h"
 
-#include "Torvane/runtime/RuntimeRecordCoding.h"
+#include "Torvane/contracts/RecordCoding.h"
+
+#include <boost/describe/class.hpp>
 
 namespace torvane::session {
 BOOST_DESCRIBE_STRUCT(InviteLink, (), (remaining, url))
@@ -8,6 +10,6 @@ BOOST_DESCRIBE_STRUCT(AccessClaim, (), (access))
 BOOST_DESCRIBE_STRUCT(BackendFailure, (), (detail))
 } // namespace torvane::session
 
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::session::InviteLink)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::session::AccessClaim)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::session::BackendFailure)
+TORVANE_DEFINE_RECORD_CODEC(torvane::session::InviteLink)
+TORVANE_DEFINE_RECORD_CODEC(torvane::session::AccessClaim)
+TORVANE_DEFINE_RECORD_CODEC(torvane::session::BackendFailure)
