@@ -129,7 +129,7 @@ AppTask<void> AppSession::unlock(UnlockRequest request, std::string code,
 
 AppTask<void> AppSession::pairDevice() {
     auto unlocked = unlock(joinWithPairingCode, pairingCode_,
-                           [](AppSession& s, std::optional<runtime::JSONValue>) {
+                           [](AppSession& s, const std::optional<runtime::JSONValue>&) {
                                if (!s.pairingCode_.empty()) {
                                    s.setPairingCode("");
                                }

@@ -296,3 +296,20 @@ TEST_F(SignInTest, ASecondSignOutJoinsTheFirstAndANewSessionWaitsForIt) {
     EXPECT_EQ(probe().activeUserID(), "u2");
     await(s.shutdown());
 }
+
+TEST_F(SignInTest, ASignOutTheServerCannotEndStillSignsTheUserOutHere) {
+    harness.writeScenario(R"({"dataApi":{"auth/sign-out":[
+        {"respond":{"result":{"status":503,"contentType":"text/html","server":"lb",
+                              "body":"<html>Unavailable</html>"}}}]}})");
+    auto& s = signedIn();
+
+    await(s.signOut());
+
+    EXPECT_EQ(s.phase(), AppPhase::signedOut);
+    EXPECT_EQ(s.identity()->session(), std::nullopt);
+    EXPECT_EQ(s.startupError(), std::nullopt);
+    EXPECT_EQ(harness.sent("logout_completed", {"status"}), (Objects{{{"status", "succeeded"}}}));
+    EXPECT_EQ(harness.sent("data_api_failed", {"method", "stage", "httpStatus"}),
+              (Objects{{{"method", "auth/sign-out"}, {"stage", "response"}, {"httpStatus", 503}}}));
+    await(s.shutdown());
+}

@@ -340,3 +340,20 @@ TEST_F(SessionTest, ANewRecoveryCodeRetriesAPendingKeyRotation) {
     EXPECT_FALSE(s.recoveryBusy());
     await(s.shutdown());
 }
+
+TEST_F(SessionTest, ARecoveryCodeMadeForAnotherUserIsNeverShown) {
+    auto& s = startSignedIn(
+        R"({"methods":{"vault.recovery.create":[{"journal":"create"},{"hold":true}]}})");
+    auto creating = watch(s.createRecoveryCode());
+    ASSERT_TRUE(spinUntil([&] { return harness.journalCount("create") == 1; }));
+    // Another user takes over meanwhile (as a change of identity does).
+    probe().setActiveUserID("u2");
+    probe().resetUserState();
+    release(R"({"code":"RC-OF-U1"})");
+    ASSERT_TRUE(spinUntil([&] { return creating->done; }));
+    EXPECT_EQ(s.recoveryCode(), std::nullopt);
+    EXPECT_EQ(s.recoveryCodeSet(), std::nullopt);
+    EXPECT_FALSE(s.recoveryBusy());
+    EXPECT_TRUE(harness.sent("recovery_code_created", {}).empty());
+    await(s.shutdown());
+}
