@@ -1,9 +1,13 @@
 #pragma once
 // The app's one session object. It builds the services the app runs on once, takes the app
 // through its phases (start-up, sign-in state, failure), routes the runtime host's events, reacts
-// when the host dies and shuts everything down in order on quit. Views read its state through
-// the properties below; each notifies only when its value really changes, except
-// `devicePairing`, `researchConsent` and `identity`, which announce every assignment.
+// when the host dies and shuts everything down in order on quit. For the signed-in user it hands
+// the session to the host (or withdraws it), makes backend requests through the host, unlocks
+// the encrypted workspace on a new machine, keeps the recovery code, the contribution consent,
+// the legal acceptance and the end of first-run setup, and opens shared chats the user confirms.
+// Views read its state through the properties below; each notifies only when its value really
+// changes, except `devicePairing`, `researchConsent` and `identity`, which announce every
+// assignment. Awaited operations return an AppTask that runs at once; a view may drop it.
 //
 // GUI thread only.
 
