@@ -80,10 +80,7 @@ TEST_F(SessionTest, AHandOverThatFailsLeavesThePhaseAndIsReportedAsFailed) {
          }) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
-        h.writeScenario(c.scenario);
-        auto s = h.makeSession();
-        AppSessionProbe p(*s);
-        await(s->start());
+        auto [s, p] = startSession(h, c.scenario);
         p.setActiveUserID("u1");
         p.setPhase(AppPhase::ready);
         p.setRecoveryCodeSet(true);
@@ -138,11 +135,8 @@ TEST_F(SessionTest, AWithdrawalTheHostCannotConfirmRestartsTheHost) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
-        h.writeScenario(std::string(R"({"methods":{"session.clear":)") + c.clear + "}}");
-        h.storeSignIn("u1", true);
-        auto s = h.makeSession();
+        auto s = startSignedIn(h, std::string(R"({"methods":{"session.clear":)") + c.clear + "}}");
         AppSessionProbe p(*s);
-        await(s->start());
         ASSERT_EQ(s->phase(), AppPhase::ready);
         const auto firstHost = p.runtime().processIdentifier();
         c.arrangeRestart(h);

@@ -15,22 +15,23 @@ namespace {
 constexpr const char* heldResearch =
     R"({"methods":{"research":[{"journal":"research"},{"hold":true}]}})";
 
+constexpr const char* consentOn = R"({"enabled":true,"revision":"5","cloud":true})";
+
 class ResearchTest : public SessionTest {
 protected:
-    // Signed in, with the consent read that follows the hand-over answered.
-    AppSession& signedIn(const char* consent = R"({"enabled":true,"revision":"5","cloud":true})") {
-        harness.writeScenario(heldResearch);
-        harness.storeSignIn("u1", true);
-        auto& s = make();
-        await(s.start());
-        waitForRequest(1);
+    // The session of `h`, signed in, with the consent read that follows the hand-over answered.
+    AppSession& signedIn(SessionHarness& h, const char* consent = consentOn) {
+        session = startSignedIn(h, heldResearch);
+        waitForRequest(h, 1);
         release(consent);
-        EXPECT_TRUE(spinUntil([&] { return !s.researchBusy(); }));
-        return s;
+        EXPECT_TRUE(spinUntil([&] { return !session->researchBusy(); }));
+        return *session;
     }
-    void waitForRequest(std::size_t n) {
-        ASSERT_TRUE(spinUntil([&] { return harness.journalCount("research") == n; }));
+    AppSession& signedIn() { return signedIn(harness); }
+    static void waitForRequest(SessionHarness& h, std::size_t n) {
+        ASSERT_TRUE(spinUntil([&] { return h.journalCount("research") == n; }));
     }
+    void waitForRequest(std::size_t n) { waitForRequest(harness, n); }
 };
 
 } // namespace
@@ -75,14 +76,7 @@ TEST_F(ResearchTest, AFailedChangeShowsItsTextAndOnlyAFailedTurnOffReadsTheConse
     for (const bool enabled : {false, true}) {
         SCOPED_TRACE(enabled ? "turning on" : "turning off");
         SessionHarness h(sourceDir());
-        h.writeScenario(heldResearch);
-        h.storeSignIn("u1", true);
-        session = h.makeSession();
-        auto& s = *session;
-        await(s.start());
-        ASSERT_TRUE(spinUntil([&] { return h.journalCount("research") == 1; }));
-        release(R"({"enabled":true,"revision":"5","cloud":true})");
-        ASSERT_TRUE(spinUntil([&] { return !s.researchBusy(); }));
+        auto& s = signedIn(h);
 
         // The user's action is marked failed.
         auto action = torvane::identity::UIInteraction::create(h.analytics, "ContributeDataSection",
@@ -92,11 +86,11 @@ TEST_F(ResearchTest, AFailedChangeShowsItsTextAndOnlyAFailedTurnOffReadsTheConse
             torvane::identity::UIInteraction::Binding bound(action);
             change = watch(s.updateResearch(enabled));
         }
-        ASSERT_TRUE(spinUntil([&] { return h.journalCount("research") == 2; }));
+        waitForRequest(h, 2);
         refuse("The workspace is busy.");
         if (!enabled) {
             // The turn-off may have gone through in part: the host's real state is read.
-            ASSERT_TRUE(spinUntil([&] { return h.journalCount("research") == 3; }));
+            waitForRequest(h, 3);
             EXPECT_EQ(sentParams("research").back(),
                       JSONValue::object({{"action", "get"}, {"revision", ""}}));
             release(R"({"enabled":false,"revision":"6","cloud":true})");
@@ -119,21 +113,14 @@ TEST_F(ResearchTest, AnAnswerAfterAUserChangeIsDropped) {
     for (const bool reread : {false, true}) {
         SCOPED_TRACE(reread ? "second read" : "answer");
         SessionHarness h(sourceDir());
-        h.writeScenario(heldResearch);
-        h.storeSignIn("u1", true);
-        session = h.makeSession();
-        auto& s = *session;
+        auto& s = signedIn(h, R"({"enabled":false,"revision":"5","cloud":true})");
         AppSessionProbe p(s);
-        await(s.start());
-        ASSERT_TRUE(spinUntil([&] { return h.journalCount("research") == 1; }));
-        release(R"({"enabled":false,"revision":"5","cloud":true})");
-        ASSERT_TRUE(spinUntil([&] { return !s.researchBusy(); }));
 
         auto change = watch(s.updateResearch(false));
-        ASSERT_TRUE(spinUntil([&] { return h.journalCount("research") == 2; }));
+        waitForRequest(h, 2);
         if (reread) {
             refuse("The workspace is busy.");
-            ASSERT_TRUE(spinUntil([&] { return h.journalCount("research") == 3; }));
+            waitForRequest(h, 3);
         }
         // Another user takes over meanwhile (as a change of identity does).
         p.setActiveUserID("u2");

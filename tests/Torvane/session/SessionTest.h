@@ -101,6 +101,16 @@ inline std::unique_ptr<AppSession> startSignedIn(SessionHarness& h,
     return s;
 }
 
+// A session of `h` whose host follows `scenario`, started with nobody signed in, and its probe.
+inline std::pair<std::unique_ptr<AppSession>, AppSessionProbe>
+startSession(SessionHarness& h, const std::string& scenario) {
+    h.writeScenario(scenario);
+    auto s = h.makeSession();
+    AppSessionProbe p(*s);
+    await(s->start());
+    return {std::move(s), p};
+}
+
 inline std::filesystem::path sourceDir() {
     const char* dir = std::getenv("TORVANE_SOURCE_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
