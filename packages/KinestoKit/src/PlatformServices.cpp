@@ -1,11 +1,55 @@
 #include "KinestoKit/PlatformServices.h"
 
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/desktopapps/LinuxDesktopApps.h"
 #include "platform/windows/X11Desktop.h"
 
+#include <QLoggingCategory>
+#include <memory>
 #include <mutex>
 
 namespace kinesto {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcApps, "kinesto.apps")
+
+namespace desktopapps = torvane::platform::desktopapps;
+
+// The process's one view of the desktop's apps, made on first use.
+struct DesktopAppsChoice {
+    desktopapps::DesktopApps* apps = nullptr;
+    const desktopapps::AttentionRequests* attention = nullptr;
+    std::unique_ptr<desktopapps::LinuxDesktopApps> real;
+    std::unique_ptr<desktopapps::SimulatedDesktopApps> simulated;
+};
+
+DesktopAppsChoice& desktopAppsChoice() {
+    static DesktopAppsChoice choice = [] {
+        DesktopAppsChoice c;
+        const auto& backends = torvane::platform::desktopBackends();
+        if (backends.x11) {
+            std::string error;
+            c.real = desktopapps::LinuxDesktopApps::connect(
+                backends.accessibility, {}, torvane::platform::xdg::processEnvironment(), &error);
+            if (!c.real) {
+                qCWarning(lcApps) << "the desktop's apps cannot be read:" << error.c_str();
+            }
+        }
+        if (c.real) {
+            c.apps = c.real.get();
+            c.attention = c.real.get();
+        } else {
+            c.simulated = std::make_unique<desktopapps::SimulatedDesktopApps>();
+            c.apps = c.simulated.get();
+            c.attention = c.simulated.get();
+        }
+        return c;
+    }();
+    return choice;
+}
+
+} // namespace
 
 SnapshotServices platformSnapshotServices() {
     const auto& backends = torvane::platform::desktopBackends();
@@ -26,6 +70,22 @@ SnapshotServices platformSnapshotServices() {
     services.windows = backends.windows;
     services.apps = backends.apps;
     return services;
+}
+
+AppDiscoveryServices platformAppDiscoveryServices() {
+    AppDiscoveryServices services;
+    services.apps = desktopAppsChoice().apps;
+    const auto* control = torvane::platform::desktopBackends().apps;
+    if (control) {
+        services.protectFocus = [control](ax::ProcessID launched, ax::ProcessID previous) {
+            control->protectFocus(launched, previous);
+        };
+    }
+    return services;
+}
+
+const desktopapps::AttentionRequests& platformAttentionRequests() {
+    return *desktopAppsChoice().attention;
 }
 
 } // namespace kinesto
