@@ -1,0 +1,126 @@
+#include "Torvane/shell/AppDelegate.h"
+
+#include "Torvane/identity/AppConfiguration.h"
+#include "Torvane/shell/LoginItem.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace torvane::shell {
+
+Q_LOGGING_CATEGORY(shellLog, "torvane.shell")
+
+AppDelegate::Dependencies AppDelegate::Dependencies::current(SingleInstance* instance) {
+    Dependencies d;
+    d.session = session::AppSession::Dependencies::current();
+    d.analytics = &identity::NativeAnalytics::shared();
+    d.defaults = &identity::UserDefaults::standard();
+    d.timers = std::make_shared<runtime::SystemTimerSource>();
+    const auto bundle = platform::AppBundle::main();
+    if (identity::AppConfiguration::updatesEnabled(bundle)) {
+        d.updates.feed = QUrl(*bundle.infoValueString(platform::AppBundle::updateFeedKey));
+    }
+    d.updates.publicKey = bundle.infoValueString(QStringLiteral("UpdatePublicEDKey"))
+                              .value_or(QString())
+                              .toLatin1();
+    d.updates.currentVersion =
+        bundle.infoValueString(QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("0"));
+    d.updates.downloadFolder =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
+    d.staffDomain =
+        bundle.infoValueString(QStringLiteral("TorvaneStaffDomain")).value_or(QString()).toStdString();
+    d.instance = instance;
+    d.opensAtLogin = [] { return LoginItem::isEnabled(); };
+    return d;
+}
+
+AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , deps_(std::move(dependencies))
+    , analytics_(*deps_.analytics)
+    , defaults_(*deps_.defaults) {
+    // The flags come first: analytics applies every version it accepts to them.
+    flags_ = std::make_unique<AppFlags>(defaults_);
+    analytics_.setAppFlags(flags_->analyticsHook());
+    session_ = std::make_unique<session::AppSession>(std::move(deps_.session));
+    updater_ = std::make_unique<Updater>(deps_.updates, network_, *deps_.timers, defaults_);
+    updater_->allowedChannels = [this] {
+        const auto* identity = session_->identity();
+        if (!identity || !identity->account()) {
+            return std::set<std::string>{};
+        }
+        return UpdateChannel::allowedChannels(identity->account()->email, deps_.staffDomain);
+    };
+    updater_->start();
+    connect(session_.get(), &session::AppSession::phaseChanged, this, [this] {
+        const auto phase = session_->phase();
+        if (phase == session::AppPhase::failed) {
+            qCWarning(shellLog).noquote() << "[shell] phase failed:" << session_->startupErrorText();
+            return;
+        }
+        qCInfo(shellLog).noquote() << "[shell] phase" << QString::fromUtf8(session::name(phase).data());
+    });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+QCoro::Task<void> AppDelegate::launch() {
+    QPointer<AppDelegate> self(this);
+    if (deps_.instance) {
+        co_await deps_.instance->waitForPreviousInstance(*deps_.timers);
+        if (!self) {
+            co_return;
+        }
+        deps_.instance->listen();
+    }
+    qCInfo(shellLog).noquote() << "[shell] phase" << QString::fromUtf8(session::name(session_->phase()).data());
+    co_await session_->start();
+    if (!self) {
+        co_return;
+    }
+    const bool ready = session_->phase() == session::AppPhase::ready;
+    analytics_.capture("main_app_opened", identity::Properties{{"surface", "home"}, {"ready", ready}});
+    // Absent or not a Boolean: meeting prompts are on.
+    const bool meetingPrompts = defaults_.string("meetingPromptsEnabled") != std::optional<std::string>("false");
+    analytics_.capture("settings_snapshot",
+                       identity::Properties{
+                           {"automaticUpdates", updater_->automaticallyChecks()},
+                           {"openAtLogin", deps_.opensAtLogin ? deps_.opensAtLogin() : false},
+                           {"developerMode", defaults_.boolValue("devMode")},
+                           {"handOff", defaults_.boolValue("justInTime.handOff.isOn")},
+                           {"meetingPrompts", meetingPrompts},
+                       });
+    emit launched();
+}
+
+void AppDelegate::requestTermination(std::function<void()> quit) {
+    if (terminationPending_) {
+        quit();
+        return;
+    }
+    terminationPending_ = true;
+    qCInfo(shellLog) << "[shell] quitting";
+    [](QPointer<AppDelegate> self, std::function<void()> quit) -> QCoro::Task<void> {
+        co_await self->session_->shutdown();
+        quit();
+    }(this, std::move(quit));
+}
+
+void AppDelegate::open(const QStringList& arguments) {
+    for (const auto& argument : arguments) {
+        const auto link = AppLinks::parse(argument);
+        if (!link) {
+            continue;
+        }
+        if (const auto* invite = std::get_if<InviteLink>(&*link)) {
+            session_->setInviteCode(invite->code);
+            if (showHome) {
+                showHome();
+            }
+        }
+        // A shared chat is queued by the session's shared-chat import.
+    }
+}
+
+} // namespace torvane::shell
