@@ -71,10 +71,11 @@ std::vector<UpdateItem> UpdateFeed::parse(const QByteArray& xml) {
         }
     }
     if (reader.hasError() || !sawRss) {
-        throw UpdateFeedError("The update feed could not be read: " +
-                              (reader.hasError() ? reader.errorString().toStdString()
-                                                 : std::string("it is not an appcast")) +
-                              ".");
+        QString reason = reader.hasError() ? reader.errorString() : QStringLiteral("it is not an appcast");
+        while (reason.endsWith(QLatin1Char('.'))) {
+            reason.chop(1);
+        }
+        throw UpdateFeedError("The update feed could not be read: " + reason.toStdString() + ".");
     }
     return items;
 }
