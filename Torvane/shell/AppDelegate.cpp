@@ -103,7 +103,9 @@ void AppDelegate::requestTermination(std::function<void()> quit) {
     qCInfo(shellLog) << "[shell] quitting";
     [](QPointer<AppDelegate> self, std::function<void()> quit) -> QCoro::Task<void> {
         co_await self->session_->shutdown();
-        quit();
+        if (self) {
+            quit();
+        }
     }(this, std::move(quit));
 }
 

@@ -1,6 +1,7 @@
 #include "Torvane/shell/TorvaneApp.h"
 
 #include "Torvane/shell/InstallLocation.h"
+#include "Torvane/shell/SecretFieldAccessible.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -61,6 +62,8 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     , shell_(std::make_unique<AppShell>(delegate.session(), delegate.analytics(),
                                         &delegate.updater(), InstallLocation::needsMove())) {
     instance = this;
+    // Before any window exists, so that every secret field gets the silent interface.
+    installSecretFieldAccessibility();
     openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     exit = [] { QCoreApplication::quit(); };
     shell_->moveToApplications = [this] {

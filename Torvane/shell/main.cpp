@@ -1,7 +1,6 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
 #include "Torvane/shell/AppDelegate.h"
-#include "Torvane/shell/SecretFieldAccessible.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
 
@@ -66,7 +65,6 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    installSecretFieldAccessibility();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(darkPalette());
 
