@@ -72,7 +72,8 @@ Item {
                         root.shell.pairingCode = text
                 }
                 onAccepted: root.unlock()
-                Component.onCompleted: forceActiveFocus()
+                // Once the screen is in its window, the field takes the keyboard focus.
+                Component.onCompleted: Qt.callLater(forceActiveFocus)
             }
             Button {
                 objectName: "unlockButton"
