@@ -1,5 +1,7 @@
 #include "Torvane/shell/LoginItem.h"
 
+#include "Torvane/shell/DesktopEntry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,14 +35,9 @@ bool enable(const QString& program, const QString& path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         return false;
     }
-    // The program path is quoted as the desktop entry format asks.
-    QString quoted = program;
-    for (const char* c : {"\\", "\"", "`", "$"}) {
-        quoted.replace(QLatin1String(c), QLatin1String("\\") + QLatin1String(c));
-    }
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Torvane\n"
-                                         "Exec=\"%1\"\nX-GNOME-Autostart-enabled=true\n")
-                              .arg(quoted);
+                                         "Exec=%1\nX-GNOME-Autostart-enabled=true\n")
+                              .arg(DesktopEntry::execArgument(program));
     file.write(entry.toUtf8());
     return file.commit();
 }

@@ -1,6 +1,7 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
 #include "Torvane/shell/AppDelegate.h"
+#include "Torvane/shell/DesktopEntry.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
 
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments == QStringList{QStringLiteral("--setup")}) {
+        // Lists the app on the desktop and makes it the handler of its links.
+        const bool done = DesktopEntry::install(QApplication::applicationFilePath());
+        qInfo().noquote() << (done ? "setup: the desktop entry and the torvane: link handler are installed"
+                                   : "setup: the desktop entry could not be written");
+        return done ? 0 : 1;
+    }
     const bool afterInstall = arguments.removeAll(QStringLiteral("--after-install")) > 0;
     SingleInstance instance(SingleInstance::defaultPath());
     // A copy that an install started waits for the old one instead of handing over to it.

@@ -6,6 +6,7 @@
 #include "Torvane/shell/AppLinks.h"
 #include "Torvane/shell/AppMenus.h"
 #include "Torvane/shell/AppShell.h"
+#include "Torvane/shell/DesktopEntry.h"
 #include "Torvane/shell/IntroSequence.h"
 #include "Torvane/shell/LoginItem.h"
 #include "Torvane/shell/UpdateFeed.h"
@@ -132,7 +133,7 @@ protected:
             std::string line = std::string(e.at("value").as_string()) + " " +
                                std::string(e.at("action").as_string());
             if (const auto* source = e.if_contains("source")) {
-                line += " " + std::string(source->as_string());
+                line.append(" ").append(source->as_string());
             }
             out.push_back(line);
         }
@@ -274,8 +275,15 @@ std::string shown(const std::vector<MenuItem>& items) {
         if (!item.visible) {
             continue;
         }
-        out += item.separator ? std::string("---") : item.title + (item.enabled ? "" : " (off)");
-        out += "|";
+        if (item.separator) {
+            out.append("---");
+        } else {
+            out.append(item.title);
+            if (!item.enabled) {
+                out.append(" (off)");
+            }
+        }
+        out.append("|");
     }
     return out;
 }
@@ -513,7 +521,8 @@ TEST(LoginItemTest, TheAutostartEntryStartsTheProgramAndCanBeSwitchedOff) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString entry = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(entry.contains("Exec=\"/opt/My \\\"Apps\\\"/bin/Torvane\"")) << entry.toStdString();
+    // Quoted as an argument, then escaped as the key's string value.
+    EXPECT_TRUE(entry.contains(R"(Exec="/opt/My \\"Apps\\"/bin/Torvane")")) << entry.toStdString();
     file.close();
     QFile::remove(path);
     QFile off(path);
@@ -521,6 +530,35 @@ TEST(LoginItemTest, TheAutostartEntryStartsTheProgramAndCanBeSwitchedOff) {
     off.write("[Desktop Entry]\nHidden=true\n");
     off.close();
     EXPECT_FALSE(LoginItem::isEnabled(path));
+}
+
+TEST(DesktopEntryTest, SetupRegistersTheSchemeAndKeepsTheUsersOtherHandlers) {
+    QTemporaryDir dir;
+    const QString mimeApps = dir.filePath("mimeapps.list");
+    QFile existing(mimeApps);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+                   "x-scheme-handler/torvane=old.desktop\nx-scheme-handler/https=browser.desktop\n");
+    existing.close();
+    ASSERT_TRUE(DesktopEntry::install("/home/u/100% sure/Torvane", dir.filePath("applications"), mimeApps));
+    ASSERT_TRUE(DesktopEntry::install("/home/u/100% sure/Torvane", dir.filePath("applications"), mimeApps));
+
+    QFile list(mimeApps);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(list.readAll()),
+              "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+              "x-scheme-handler/torvane=torvane.desktop\nx-scheme-handler/https=browser.desktop\n");
+    QFile entry(dir.filePath("applications/torvane.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains(R"(Exec="/home/u/100%% sure/Torvane" %u)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MimeType=x-scheme-handler/torvane;"));
+
+    const QString fresh = dir.filePath("fresh/mimeapps.list");
+    ASSERT_TRUE(DesktopEntry::install("/opt/Torvane/bin/Torvane", dir.filePath("applications"), fresh));
+    QFile made(fresh);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), "[Default Applications]\nx-scheme-handler/torvane=torvane.desktop\n");
 }
 
 } // namespace
