@@ -54,6 +54,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: the app's display is $DISPLAY"
 fi
 
+# The desktop entry that hands "torvane:" links to this build (idempotent).
+"$build/bin/Torvane" --setup
+
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-torvane.*.info=true}"
 "$build/bin/Torvane" "$@" &
 app=$!

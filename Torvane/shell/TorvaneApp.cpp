@@ -7,12 +7,15 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
 namespace torvane::shell {
+
+Q_DECLARE_LOGGING_CATEGORY(shellLog)
 
 namespace {
 
@@ -177,6 +180,14 @@ void TorvaneApp::show(const QString& id) {
             return;
         }
         windows_[id] = window;
+        if (id == QLatin1String(mainWindow)) {
+            // Start-up is measured to this line (the benchmark reads it).
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(window, &QQuickWindow::frameSwapped, this, [once] {
+                disconnect(*once);
+                qCInfo(shellLog) << "[shell] first frame of the main window";
+            });
+        }
     }
     window->show();
     window->raise();
