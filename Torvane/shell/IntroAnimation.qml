@@ -13,7 +13,8 @@ Item {
     readonly property real cell: metrics.advanceWidth("m")
     readonly property int count: seq.count
 
-    Accessible.role: Accessible.StaticText
+    // One element for screen readers: the product mark, named.
+    Accessible.role: Accessible.Graphic
     Accessible.name: "Torvane"
 
     IntroSequence {
