@@ -21,15 +21,15 @@ AppDelegate::Dependencies AppDelegate::Dependencies::current(SingleInstance* ins
     if (identity::AppConfiguration::updatesEnabled(bundle)) {
         d.updates.feed = QUrl(*bundle.infoValueString(platform::AppBundle::updateFeedKey));
     }
-    d.updates.publicKey = bundle.infoValueString(QStringLiteral("UpdatePublicEDKey"))
-                              .value_or(QString())
-                              .toLatin1();
+    d.updates.publicKey =
+        bundle.infoValueString(QStringLiteral("UpdatePublicEDKey")).value_or(QString()).toLatin1();
     d.updates.currentVersion =
         bundle.infoValueString(QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("0"));
-    d.updates.downloadFolder =
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates");
-    d.staffDomain =
-        bundle.infoValueString(QStringLiteral("TorvaneStaffDomain")).value_or(QString()).toStdString();
+    d.updates.downloadFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                               QStringLiteral("/updates");
+    d.staffDomain = bundle.infoValueString(QStringLiteral("TorvaneStaffDomain"))
+                        .value_or(QString())
+                        .toStdString();
     d.instance = instance;
     d.opensAtLogin = [] { return LoginItem::isEnabled(); };
     return d;
@@ -56,10 +56,12 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
     connect(session_.get(), &session::AppSession::phaseChanged, this, [this] {
         const auto phase = session_->phase();
         if (phase == session::AppPhase::failed) {
-            qCWarning(shellLog).noquote() << "[shell] phase failed:" << session_->startupErrorText();
+            qCWarning(shellLog).noquote()
+                << "[shell] phase failed:" << session_->startupErrorText();
             return;
         }
-        qCInfo(shellLog).noquote() << "[shell] phase" << QString::fromUtf8(session::name(phase).data());
+        qCInfo(shellLog).noquote()
+            << "[shell] phase" << QString::fromUtf8(session::name(phase).data());
     });
 }
 
@@ -74,15 +76,18 @@ QCoro::Task<void> AppDelegate::launch() {
         }
         deps_.instance->listen();
     }
-    qCInfo(shellLog).noquote() << "[shell] phase" << QString::fromUtf8(session::name(session_->phase()).data());
+    qCInfo(shellLog).noquote() << "[shell] phase"
+                               << QString::fromUtf8(session::name(session_->phase()).data());
     co_await session_->start();
     if (!self) {
         co_return;
     }
     const bool ready = session_->phase() == session::AppPhase::ready;
-    analytics_.capture("main_app_opened", identity::Properties{{"surface", "home"}, {"ready", ready}});
+    analytics_.capture("main_app_opened",
+                       identity::Properties{{"surface", "home"}, {"ready", ready}});
     // Absent or not a Boolean: meeting prompts are on.
-    const bool meetingPrompts = defaults_.string("meetingPromptsEnabled") != std::optional<std::string>("false");
+    const bool meetingPrompts =
+        defaults_.string("meetingPromptsEnabled") != std::optional<std::string>("false");
     analytics_.capture("settings_snapshot",
                        identity::Properties{
                            {"automaticUpdates", updater_->automaticallyChecks()},

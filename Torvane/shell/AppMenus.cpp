@@ -36,21 +36,23 @@ std::vector<MenuItem> AppMenus::trayItems(const MenuState& s) {
     const Meeting meeting = s.meeting.value_or(Meeting::idle);
     const bool inMeeting = meeting != Meeting::idle;
     std::vector<MenuItem> items;
-    items.push_back(item(updateRequired, "Update Required\u2026", s.updateRequired, s.updatesEnabled));
+    items.push_back(
+        item(updateRequired, "Update Required\u2026", s.updateRequired, s.updatesEnabled));
     items.push_back(separator(s.updateRequired));
     items.push_back(item(openHome, "Open Torvane"));
     // Without a dock in the app the item has nothing to toggle.
-    items.push_back(item(toggleDock, s.dockVisible.value_or(false) ? "Hide Dock" : "Show Dock", true,
-                         ready && s.dockVisible.has_value()));
+    items.push_back(item(toggleDock, s.dockVisible.value_or(false) ? "Hide Dock" : "Show Dock",
+                         true, ready && s.dockVisible.has_value()));
     items.push_back(item(toggleRecording, recording ? "Pause Torvane" : "Resume Torvane", true,
                          set && s.recording.has_value() && !s.recordingLoading, !recording));
     items.push_back(item(toggleMeeting, "Stop Meeting Recording", inMeeting, true, false));
-    items.push_back(item(toggleMeetingPause,
-                         meeting == Meeting::paused ? "Resume Meeting Recording"
-                                                    : "Pause Meeting Recording",
-                         inMeeting, true, meeting == Meeting::paused));
+    items.push_back(
+        item(toggleMeetingPause,
+             meeting == Meeting::paused ? "Resume Meeting Recording" : "Pause Meeting Recording",
+             inMeeting, true, meeting == Meeting::paused));
     // Without a meeting recorder in the app there is nothing to start.
-    items.push_back(item(toggleMeeting, "Record Meeting", !inMeeting, set && s.meeting.has_value(), true));
+    items.push_back(
+        item(toggleMeeting, "Record Meeting", !inMeeting, set && s.meeting.has_value(), true));
     items.push_back(separator());
     items.push_back(item(settings, "Settings\u2026"));
     items.push_back(item(checkForUpdates, "Check for Updates\u2026", true, s.updatesEnabled));
@@ -79,7 +81,8 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
         menu_->clear();
         actions_.clear();
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            QAction* action = items_[i].separator ? menu_->addSeparator() : menu_->addAction(QString());
+            QAction* action =
+                items_[i].separator ? menu_->addSeparator() : menu_->addAction(QString());
             if (!items_[i].separator) {
                 connect(action, &QAction::triggered, this, [this, i] {
                     if (onChosen && i < items_.size()) {

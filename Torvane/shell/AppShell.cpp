@@ -45,8 +45,8 @@ AppShell::AppShell(session::AppSession& session, identity::NativeAnalytics& anal
     , updater_(updater)
     , offersInstall_(offersInstall) {
     using S = session::AppSession;
-    for (auto signal : {&S::phaseChanged, &S::updateRequiredChanged,
-                        &S::hasCompletedOnboardingChanged}) {
+    for (auto signal :
+         {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session_, signal, this, &AppShell::recompute);
     }
     for (auto signal : {&S::phaseChanged, &S::signInPendingChanged, &S::startupErrorChanged}) {
@@ -59,8 +59,7 @@ AppShell::AppShell(session::AppSession& session, identity::NativeAnalytics& anal
                         &S::pairingErrorChanged}) {
         connect(&session_, signal, this, &AppShell::pairingChanged);
     }
-    connect(&session_, &S::runtimeConnectionLabelChanged, this,
-            &AppShell::connectionStatusChanged);
+    connect(&session_, &S::runtimeConnectionLabelChanged, this, &AppShell::connectionStatusChanged);
     watchIdentity();
     screen_ = choose({session_.updateRequired().has_value(), offersInstall_, session_.phase(),
                       session_.hasCompletedOnboarding(), anyoneAcceptedLegal()});
@@ -71,9 +70,9 @@ QString AppShell::screenName() const {
 }
 
 void AppShell::recompute() {
-    const Screen next = choose({session_.updateRequired().has_value(), offersInstall_,
-                                session_.phase(), session_.hasCompletedOnboarding(),
-                                anyoneAcceptedLegal()});
+    const Screen next =
+        choose({session_.updateRequired().has_value(), offersInstall_, session_.phase(),
+                session_.hasCompletedOnboarding(), anyoneAcceptedLegal()});
     if (next != screen_) {
         screen_ = next;
         emit screenChanged();
@@ -201,8 +200,9 @@ void AppShell::install() {
         if (!self) {
             co_return;
         }
-        self->installError_ = QString::fromStdString(failure) +
-                              QStringLiteral(" You can also copy Torvane into Applications yourself.");
+        self->installError_ =
+            QString::fromStdString(failure) +
+            QStringLiteral(" You can also copy Torvane into Applications yourself.");
         self->installBusy_ = false;
         emit self->installChanged();
     }(this);
@@ -212,7 +212,8 @@ void AppShell::checkForUpdates() {
     if (!updatesEnabled()) {
         return;
     }
-    analytics_.action("UpdateRequiredView.update", "app", {}, [this] { updater_->checkForUpdates(); });
+    analytics_.action("UpdateRequiredView.update", "app", {},
+                      [this] { updater_->checkForUpdates(); });
 }
 
 void AppShell::signInOrContinue(bool hasContinue) {
@@ -241,10 +242,11 @@ void AppShell::homeShown() {
         return;
     }
     reportedInteractive = true;
-    analytics_.capture("app_interactive",
-                       identity::Properties{
-                           {"surface", "home"},
-                           {"durationMs", (analytics_.uptime() - analytics_.launchedAt()) * 1000.0}});
+    analytics_.capture(
+        "app_interactive",
+        identity::Properties{
+            {"surface", "home"},
+            {"durationMs", (analytics_.uptime() - analytics_.launchedAt()) * 1000.0}});
 }
 
 void AppShell::resetInteractiveReport() {

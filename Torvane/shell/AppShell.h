@@ -35,7 +35,8 @@ class AppShell : public QObject {
     Q_PROPERTY(bool authenticationBusy READ authenticationBusy NOTIFY signInChanged)
     Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
     Q_PROPERTY(QString pairingCode READ pairingCode WRITE setPairingCode NOTIFY pairingChanged)
-    Q_PROPERTY(QString recoveryEntry READ recoveryEntry WRITE setRecoveryEntry NOTIFY pairingChanged)
+    Q_PROPERTY(
+        QString recoveryEntry READ recoveryEntry WRITE setRecoveryEntry NOTIFY pairingChanged)
     Q_PROPERTY(bool pairingBusy READ pairingBusy NOTIFY pairingChanged)
     // Whether each field holds a whole code ("Unlock" also waits while a request runs).
     Q_PROPERTY(bool pairingComplete READ pairingComplete NOTIFY pairingChanged)

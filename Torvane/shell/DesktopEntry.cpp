@@ -37,7 +37,8 @@ QString text(const QString& program) {
 }
 
 bool install(const QString& program, const QString& applicationsFolder, const QString& mimeApps) {
-    if (!write(QDir(applicationsFolder).filePath(QLatin1String(fileName)), text(program).toUtf8())) {
+    if (!write(QDir(applicationsFolder).filePath(QLatin1String(fileName)),
+               text(program).toUtf8())) {
         return false;
     }
     // Sets the scheme's default handler under [Default Applications]; every other line stays.

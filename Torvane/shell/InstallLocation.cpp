@@ -28,8 +28,8 @@ void copyTree(const QString& from, const QString& to) {
         const QString target = QDir(to).filePath(entry.fileName());
         if (entry.isSymLink()) {
             if (!QFile::link(entry.symLinkTarget(), target)) {
-                throw InstallError("Torvane could not copy \u201C" + entry.filePath().toStdString() +
-                                   "\u201D.");
+                throw InstallError("Torvane could not copy \u201C" +
+                                   entry.filePath().toStdString() + "\u201D.");
             }
         } else if (entry.isDir()) {
             copyTree(entry.filePath(), target);

@@ -29,8 +29,8 @@ bool needsMove();
 QString applicationsFolder();
 
 struct Install {
-    QString source;        // the app's folder
-    QString destination;   // the folder to install it as
+    QString source;      // the app's folder
+    QString destination; // the folder to install it as
     // Moves a path to the desktop's trash; false when it cannot.
     std::function<bool(const QString&)> moveToTrash;
     // Starts the installed program as a new process; false when it cannot.

@@ -65,7 +65,8 @@ bool SingleInstance::handOff(const QStringList& arguments) const {
     if (!socket.waitForConnected(connectTimeoutMs)) {
         return false;
     }
-    QByteArray message = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    QByteArray message =
+        QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     message.append('\n');
     socket.write(message);
     if (!socket.waitForBytesWritten(writeTimeoutMs)) {

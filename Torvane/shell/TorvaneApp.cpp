@@ -132,7 +132,8 @@ void TorvaneApp::react() {
             show(QLatin1String(mainWindow));
         }
     });
-    for (auto signal : {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
+    for (auto signal :
+         {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session, signal, this, [this] {
             refreshTray();
             const bool available = settingsHubAvailable();
@@ -175,7 +176,8 @@ void TorvaneApp::show(const QString& id) {
         QObject* made = component.create();
         window = qobject_cast<QQuickWindow*>(made);
         if (!window) {
-            qWarning().noquote() << "[shell] window" << id << "could not be made:" << component.errorString();
+            qWarning().noquote() << "[shell] window" << id
+                                 << "could not be made:" << component.errorString();
             delete made;
             return;
         }

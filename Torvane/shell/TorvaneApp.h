@@ -32,7 +32,8 @@ class TorvaneApp : public QObject {
     Q_PROPERTY(torvane::shell::Updater* updater READ updater CONSTANT)
     Q_PROPERTY(torvane::shell::AppFlags* flags READ flags CONSTANT)
     // The settings hub is for a ready session whose setup is complete.
-    Q_PROPERTY(bool settingsHubAvailable READ settingsHubAvailable NOTIFY settingsHubAvailableChanged)
+    Q_PROPERTY(
+        bool settingsHubAvailable READ settingsHubAvailable NOTIFY settingsHubAvailableChanged)
 
 public:
     // The windows the app opens by name.

@@ -30,11 +30,11 @@ std::vector<UpdateItem> UpdateFeed::parse(const QByteArray& xml) {
                 const auto attributes = reader.attributes();
                 item->download = QUrl(attributes.value(QLatin1String("url")).toString());
                 item->length = attributes.value(QLatin1String("length")).toLongLong();
-                const auto signature = attributes.value(QLatin1String(sparkleNamespace),
-                                                        QLatin1String("edSignature"));
+                const auto signature =
+                    attributes.value(QLatin1String(sparkleNamespace), QLatin1String("edSignature"));
                 item->signature = signature.toLatin1();
-                const auto version = attributes.value(QLatin1String(sparkleNamespace),
-                                                      QLatin1String("version"));
+                const auto version =
+                    attributes.value(QLatin1String(sparkleNamespace), QLatin1String("version"));
                 if (!version.isEmpty() && item->version.isEmpty()) {
                     item->version = version.toString();
                 }
@@ -60,8 +60,7 @@ std::vector<UpdateItem> UpdateFeed::parse(const QByteArray& xml) {
                 }
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("item") && item) {
-            if (!item->version.isEmpty() && item->download.isValid() &&
-                !item->download.isEmpty()) {
+            if (!item->version.isEmpty() && item->download.isValid() && !item->download.isEmpty()) {
                 if (item->displayVersion.isEmpty()) {
                     item->displayVersion = item->version;
                 }
@@ -71,7 +70,8 @@ std::vector<UpdateItem> UpdateFeed::parse(const QByteArray& xml) {
         }
     }
     if (reader.hasError() || !sawRss) {
-        QString reason = reader.hasError() ? reader.errorString() : QStringLiteral("it is not an appcast");
+        QString reason =
+            reader.hasError() ? reader.errorString() : QStringLiteral("it is not an appcast");
         while (reason.endsWith(QLatin1Char('.'))) {
             reason.chop(1);
         }
@@ -121,8 +121,10 @@ std::optional<UpdateItem> UpdateFeed::newest(const std::vector<UpdateItem>& item
 
 bool UpdateSignature::verify(const QByteArray& data, const QByteArray& signature,
                              const QByteArray& publicKey) {
-    const QByteArray key = QByteArray::fromBase64(publicKey.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray sig = QByteArray::fromBase64(signature.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray key =
+        QByteArray::fromBase64(publicKey.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray sig =
+        QByteArray::fromBase64(signature.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (key.size() != 32 || sig.size() != 64) {
         return false;
     }

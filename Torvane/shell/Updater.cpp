@@ -92,14 +92,16 @@ void Updater::finishCheck(QNetworkReply* reply, bool interactive) {
     pending_ = nullptr;
     if (reply->error() != QNetworkReply::NoError) {
         qCWarning(updatesLog) << "[updates] check failed:" << reply->errorString();
-        setStatus(Status::failed,
-                  QStringLiteral("The update feed could not be reached: %1").arg(reply->errorString()));
+        setStatus(
+            Status::failed,
+            QStringLiteral("The update feed could not be reached: %1").arg(reply->errorString()));
         return;
     }
     try {
         const auto items = UpdateFeed::parse(reply->readAll());
-        available_ = UpdateFeed::newest(items, settings_.currentVersion,
-                                        allowedChannels ? allowedChannels() : std::set<std::string>{});
+        available_ =
+            UpdateFeed::newest(items, settings_.currentVersion,
+                               allowedChannels ? allowedChannels() : std::set<std::string>{});
     } catch (const UpdateFeedError& error) {
         qCWarning(updatesLog) << "[updates]" << error.what();
         setStatus(Status::failed, QString::fromStdString(error.what()));
@@ -121,15 +123,17 @@ void Updater::installUpdate() {
         return;
     }
     if (settings_.publicKey.isEmpty()) {
-        setStatus(Status::failed, QStringLiteral("The update cannot be verified: the app's settings "
-                                                 "hold no key to check it with."));
+        setStatus(Status::failed,
+                  QStringLiteral("The update cannot be verified: the app's settings "
+                                 "hold no key to check it with."));
         return;
     }
     if (available_->length > maxDownloadBytes) {
         setStatus(Status::failed, QStringLiteral("The update is larger than Torvane accepts."));
         return;
     }
-    setStatus(Status::downloading, QStringLiteral("Downloading Torvane %1\u2026").arg(available_->displayVersion));
+    setStatus(Status::downloading,
+              QStringLiteral("Downloading Torvane %1\u2026").arg(available_->displayVersion));
     QNetworkRequest request(available_->download);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -148,8 +152,9 @@ void Updater::finishDownload(QNetworkReply* reply, UpdateItem item) {
     reply->deleteLater();
     pending_ = nullptr;
     if (reply->error() != QNetworkReply::NoError) {
-        setStatus(Status::failed,
-                  QStringLiteral("The update could not be downloaded: %1").arg(reply->errorString()));
+        setStatus(
+            Status::failed,
+            QStringLiteral("The update could not be downloaded: %1").arg(reply->errorString()));
         return;
     }
     const QByteArray data = reply->readAll();
@@ -173,10 +178,12 @@ void Updater::finishDownload(QNetworkReply* reply, UpdateItem item) {
         return;
     }
     if (!open || !open(path)) {
-        setStatus(Status::failed, QStringLiteral("The update was saved to %1 but could not be opened.").arg(path));
+        setStatus(Status::failed,
+                  QStringLiteral("The update was saved to %1 but could not be opened.").arg(path));
         return;
     }
-    setStatus(Status::opened, QStringLiteral("The update to Torvane %1 was opened.").arg(item.displayVersion));
+    setStatus(Status::opened,
+              QStringLiteral("The update to Torvane %1 was opened.").arg(item.displayVersion));
 }
 
 std::set<std::string> UpdateChannel::allowedChannels(const std::optional<std::string>& email,

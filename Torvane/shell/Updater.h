@@ -33,8 +33,8 @@ class Updater : public QObject {
     Q_PROPERTY(QString availableVersion READ availableVersion NOTIFY statusChanged)
     Q_PROPERTY(QString releaseNotes READ releaseNotes NOTIFY statusChanged)
     Q_PROPERTY(bool canInstall READ canInstall NOTIFY statusChanged)
-    Q_PROPERTY(bool automaticallyChecks READ automaticallyChecks WRITE setAutomaticallyChecks
-                   NOTIFY automaticallyChecksChanged)
+    Q_PROPERTY(bool automaticallyChecks READ automaticallyChecks WRITE setAutomaticallyChecks NOTIFY
+                   automaticallyChecksChanged)
 
 public:
     enum class Status { idle, checking, upToDate, available, downloading, opened, failed };

@@ -30,7 +30,8 @@ std::map<std::string, WhatsNew::State> decode(const std::optional<std::string>& 
         if (!it.value().isString() || (value != "due" && value != "seen")) {
             return {};
         }
-        states[it.key().toStdString()] = value == "seen" ? WhatsNew::State::seen : WhatsNew::State::due;
+        states[it.key().toStdString()] =
+            value == "seen" ? WhatsNew::State::seen : WhatsNew::State::due;
     }
     return states;
 }
@@ -122,8 +123,9 @@ void WhatsNew::openIfDue() {
     }
     // At most one opens; it stays due until the user answers in its surface.
     find(ids.front())->open();
-    analytics_.capture("whats_new", identity::Properties{
-                                        {"value", ids.front()}, {"action", "shown"}, {"source", "home"}});
+    analytics_.capture(
+        "whats_new",
+        identity::Properties{{"value", ids.front()}, {"action", "shown"}, {"source", "home"}});
 }
 
 void WhatsNew::show(const std::string& id) {
@@ -132,8 +134,9 @@ void WhatsNew::show(const std::string& id) {
         return;
     }
     intro->open();
-    analytics_.capture("whats_new", identity::Properties{
-                                        {"value", id}, {"action", "shown"}, {"source", "experiments"}});
+    analytics_.capture(
+        "whats_new",
+        identity::Properties{{"value", id}, {"action", "shown"}, {"source", "experiments"}});
 }
 
 void WhatsNew::surfacesChanged() {

@@ -8,7 +8,8 @@ namespace torvane::shell {
 bool WindowCoordinator::opensInWindow(const contracts::Execution& run) {
     using contracts::ResultKindEnum;
     return run.canOpen && run.result &&
-           (run.result->kind == ResultKindEnum::artifact || run.result->kind == ResultKindEnum::text);
+           (run.result->kind == ResultKindEnum::artifact ||
+            run.result->kind == ResultKindEnum::text);
 }
 
 QWindow* WindowCoordinator::window(const std::string& chatID) const {

@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
     if (arguments == QStringList{QStringLiteral("--setup")}) {
         // Lists the app on the desktop and makes it the handler of its links.
         const bool done = DesktopEntry::install(QApplication::applicationFilePath());
-        qInfo().noquote() << (done ? "setup: the desktop entry and the torvane: link handler are installed"
-                                   : "setup: the desktop entry could not be written");
+        qInfo().noquote()
+            << (done ? "setup: the desktop entry and the torvane: link handler are installed"
+                     : "setup: the desktop entry could not be written");
         return done ? 0 : 1;
     }
     const bool afterInstall = arguments.removeAll(QStringLiteral("--after-install")) > 0;

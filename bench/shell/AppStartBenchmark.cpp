@@ -51,7 +51,8 @@ struct Desktop {
     QString busAddress;
 
     bool start() {
-        display.process.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1440x900x24", "-nolisten", "tcp"});
+        display.process.start(
+            "Xvfb", {"-displayfd", "1", "-screen", "0", "1440x900x24", "-nolisten", "tcp"});
         if (!display.process.waitForReadyRead(10000)) {
             fprintf(stderr, "shell_bench: Xvfb did not start\n");
             return false;
@@ -68,7 +69,8 @@ struct Desktop {
         environment.insert("XDG_DATA_HOME", dir.filePath("keyring"));
         keyring.process.setProcessEnvironment(environment);
         keyring.process.setProcessChannelMode(QProcess::MergedChannels);
-        keyring.process.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
+        keyring.process.start("gnome-keyring-daemon",
+                              {"--foreground", "--unlock", "--components=secrets"});
         if (!keyring.process.waitForStarted(10000)) {
             fprintf(stderr, "shell_bench: the keyring could not be started\n");
             return false;
@@ -80,8 +82,9 @@ struct Desktop {
         for (int i = 0; i < 200; ++i) {
             QProcess ask;
             ask.setProcessEnvironment(environment);
-            ask.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                                    "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+            ask.start("dbus-send",
+                      {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                       "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
             ask.waitForFinished(5000);
             if (ask.readAll().contains("true")) {
                 return true;
@@ -103,7 +106,8 @@ struct Run {
 Run launchOnce(const Desktop& desktop) {
     QTemporaryDir home;
     QDir(home.path()).mkpath("runtime");
-    QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(home.filePath("runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", desktop.displayName);
     environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -173,7 +177,10 @@ void BM_AppStartToFirstFrameAndSignedOut(benchmark::State& state) {
     state.counters["rss_mb"] = rss;
     state.counters["rss_goal_mb"] = memoryGoalMB;
 }
-BENCHMARK(BM_AppStartToFirstFrameAndSignedOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppStartToFirstFrameAndSignedOut)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

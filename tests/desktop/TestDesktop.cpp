@@ -464,7 +464,8 @@ int main(int argc, char** argv) {
                 "<FocusModel>click</FocusModel>";
         // A system tray (the panel's dock) for the tests that need one; the other tests keep
         // the whole screen.
-        if (const char* tray = std::getenv("TORVANE_TEST_DESKTOP_TRAY"); tray && std::string(tray) == "1") {
+        if (const char* tray = std::getenv("TORVANE_TEST_DESKTOP_TRAY");
+            tray && std::string(tray) == "1") {
             conf << "<Tray x=\"0\" y=\"-1\" height=\"32\"><Dock/></Tray>";
         }
         conf << "</JWM>\n";

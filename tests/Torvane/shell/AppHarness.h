@@ -49,7 +49,8 @@ public:
     }
 
     session::testing::SessionHarness harness{sourceDir()};
-    std::shared_ptr<runtime::ManualTimerSource> timers = std::make_shared<runtime::ManualTimerSource>();
+    std::shared_ptr<runtime::ManualTimerSource> timers =
+        std::make_shared<runtime::ManualTimerSource>();
     QQmlEngine engine;
     std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<TorvaneApp> app;

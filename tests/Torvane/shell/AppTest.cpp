@@ -56,9 +56,9 @@ TEST(App, AFirstRunShowsTheMainWindowAtOnceWithSignInAndReportsTheLaunch) {
     const auto opened = a.harness.sent("main_app_opened", {"surface", "ready"});
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (boost::json::object{{"surface", "home"}, {"ready", false}}));
-    const auto snapshot = a.harness.sent(
-        "settings_snapshot",
-        {"automaticUpdates", "openAtLogin", "developerMode", "handOff", "meetingPrompts"});
+    const auto snapshot =
+        a.harness.sent("settings_snapshot", {"automaticUpdates", "openAtLogin", "developerMode",
+                                             "handOff", "meetingPrompts"});
     ASSERT_EQ(snapshot.size(), 1u);
     EXPECT_EQ(snapshot[0], (boost::json::object{{"automaticUpdates", true},
                                                 {"openAtLogin", false},
@@ -76,7 +76,8 @@ void completeSetup(AppDelegate::Dependencies& d) {
 TEST(App, AfterSetupTheAppStartsWithTheTrayOnlyAndASignedOutPhaseBringsTheWindow) {
     AppHarness a(completeSetup);
     std::vector<QString> order;
-    QObject::connect(a.app.get(), &TorvaneApp::shown, [&](const QString& id) { order.push_back(id); });
+    QObject::connect(a.app.get(), &TorvaneApp::shown,
+                     [&](const QString& id) { order.push_back(id); });
     a.app->start(false);
     EXPECT_TRUE(order.empty()) << "no window at launch once setup is complete";
     ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
@@ -166,8 +167,7 @@ TEST(App, TheTrayMenuOpensTheAppAndItsSettingsAsTracedActions) {
 TEST(App, QuittingWaitsForTheSessionToShutDownAndASecondQuitEndsAtOnce) {
     AppHarness a(completeSetup);
     // The host keeps "session.clear" unanswered, so the shutdown waits on it.
-    a.harness.writeScenario(
-        R"({"methods":{"session.clear":[{"journal":"clear"},{"hold":true}]}})");
+    a.harness.writeScenario(R"({"methods":{"session.clear":[{"journal":"clear"},{"hold":true}]}})");
     launch(a, AppPhase::signedOut);
     a.app->quit();
     EXPECT_TRUE(a.delegate->terminationPending());

@@ -91,7 +91,8 @@ TEST_F(ShellModels, FlagsNotifyOnlyRealChangesButRewriteTheOverrideEachTime) {
 TEST_F(ShellModels, FlagsGiveAnalyticsThePropertiesOfTheEffectiveFlags) {
     AppFlags flags(harness.defaults);
     auto& hook = flags.analyticsHook();
-    EXPECT_EQ(hook.update(std::nullopt), (identity::FlagProperties{{"flag_justInTimeShows", "list"}}));
+    EXPECT_EQ(hook.update(std::nullopt),
+              (identity::FlagProperties{{"flag_justInTimeShows", "list"}}));
     flags.setJustInTimeShowsOverride(JustInTimeShows::window);
     EXPECT_EQ(hook.update(VersionFlags{JustInTimeShows::list}),
               (identity::FlagProperties{{"flag_justInTimeShows", "window"}}));
@@ -372,8 +373,8 @@ TEST(IntroSequenceTest, TheWordLosesLettersDownToTheMarkOnTheGivenTimeline) {
         }
     }
     const std::vector<std::pair<long, int>> expected = {
-        {0, 0},      {406250, 1}, {487500, 2}, {568750, 3}, {650000, 4}, {731250, 5},
-        {843750, 6}, {993750, 7},
+        {0, 0},      {406250, 1}, {487500, 2}, {568750, 3},
+        {650000, 4}, {731250, 5}, {843750, 6}, {993750, 7},
     };
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(std::chrono::duration_cast<microseconds>(timers->now()).count(), 1368750);
@@ -414,10 +415,11 @@ TEST(IntroSequenceTest, HoverTurnsBackFromTheCurrentFrameAndReducedMotionHoldsSt
 // ---- updates ----------------------------------------------------------------------
 
 TEST(UpdateFeedTest, TheNewestItemOfAnAllowedChannelIsChosen) {
-    const auto xml = appcast(appcastItem("41", "https://example.invalid/41.deb", "c2ln") +
-                             appcastItem("45", "https://example.invalid/45.deb", "c2ln", "internal") +
-                             appcastItem("43", "https://example.invalid/43.deb", "c2ln") +
-                             appcastItem("44", "https://example.invalid/44.deb", "c2ln", "beta"));
+    const auto xml =
+        appcast(appcastItem("41", "https://example.invalid/41.deb", "c2ln") +
+                appcastItem("45", "https://example.invalid/45.deb", "c2ln", "internal") +
+                appcastItem("43", "https://example.invalid/43.deb", "c2ln") +
+                appcastItem("44", "https://example.invalid/44.deb", "c2ln", "beta"));
     const auto items = UpdateFeed::parse(xml);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].notes, "Notes of 41 <b>plain</b>") << "notes stay text";
@@ -537,11 +539,14 @@ TEST(DesktopEntryTest, SetupRegistersTheSchemeAndKeepsTheUsersOtherHandlers) {
     const QString mimeApps = dir.filePath("mimeapps.list");
     QFile existing(mimeApps);
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-                   "x-scheme-handler/torvane=old.desktop\nx-scheme-handler/https=browser.desktop\n");
+    existing.write(
+        "[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+        "x-scheme-handler/torvane=old.desktop\nx-scheme-handler/https=browser.desktop\n");
     existing.close();
-    ASSERT_TRUE(DesktopEntry::install("/home/u/100% sure/Torvane", dir.filePath("applications"), mimeApps));
-    ASSERT_TRUE(DesktopEntry::install("/home/u/100% sure/Torvane", dir.filePath("applications"), mimeApps));
+    ASSERT_TRUE(
+        DesktopEntry::install("/home/u/100% sure/Torvane", dir.filePath("applications"), mimeApps));
+    ASSERT_TRUE(
+        DesktopEntry::install("/home/u/100% sure/Torvane", dir.filePath("applications"), mimeApps));
 
     QFile list(mimeApps);
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
@@ -555,7 +560,8 @@ TEST(DesktopEntryTest, SetupRegistersTheSchemeAndKeepsTheUsersOtherHandlers) {
     EXPECT_TRUE(text.contains("MimeType=x-scheme-handler/torvane;"));
 
     const QString fresh = dir.filePath("fresh/mimeapps.list");
-    ASSERT_TRUE(DesktopEntry::install("/opt/Torvane/bin/Torvane", dir.filePath("applications"), fresh));
+    ASSERT_TRUE(
+        DesktopEntry::install("/opt/Torvane/bin/Torvane", dir.filePath("applications"), fresh));
     QFile made(fresh);
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(made.readAll(), "[Default Applications]\nx-scheme-handler/torvane=torvane.desktop\n");

@@ -262,7 +262,8 @@ protected:
         return f.readAll();
     }
     QStringList leftovers() const {
-        return QDir(dir.filePath("Applications")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QDir(dir.filePath("Applications"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir dir;
@@ -307,7 +308,8 @@ TEST_F(Installing, ATrashThatRefusesKeepsTheOldCopyAndDropsTheNewOne) {
         FAIL() << "the install went through";
     } catch (const InstallError& error) {
         EXPECT_EQ(std::string(error.what()), "Torvane could not move the copy at \u201C" +
-                                                 destination.toStdString() + "\u201D to the trash.");
+                                                 destination.toStdString() +
+                                                 "\u201D to the trash.");
     }
     EXPECT_EQ(read(destination + "/bin/Torvane"), "old program");
     EXPECT_EQ(leftovers(), QStringList{"Torvane"});
@@ -316,14 +318,16 @@ TEST_F(Installing, ATrashThatRefusesKeepsTheOldCopyAndDropsTheNewOne) {
 
 TEST_F(Installing, OnlyAReadOnlyFileSystemAsksForAMove) {
     EXPECT_FALSE(InstallLocation::isReadOnly(dir.path()));
-    EXPECT_FALSE(InstallLocation::isReadOnly(dir.filePath("missing/folder"))) << "unreadable counts as writable";
+    EXPECT_FALSE(InstallLocation::isReadOnly(dir.filePath("missing/folder")))
+        << "unreadable counts as writable";
     // A read-only mount of this machine, when it has one.
     QFile mounts("/proc/mounts");
     ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
     for (const QByteArray& line : mounts.readAll().split('\n')) {
         const auto fields = line.split(' ');
         if (fields.size() > 3 && (fields[3] == "ro" || fields[3].startsWith("ro,"))) {
-            EXPECT_TRUE(InstallLocation::isReadOnly(QString::fromUtf8(fields[1]))) << line.toStdString();
+            EXPECT_TRUE(InstallLocation::isReadOnly(QString::fromUtf8(fields[1])))
+                << line.toStdString();
             break;
         }
     }

@@ -37,7 +37,8 @@ public:
         unsigned char raw[32];
         size_t size = sizeof raw;
         EVP_PKEY_get_raw_public_key(key_, raw, &size);
-        return QByteArray(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(size)).toBase64();
+        return QByteArray(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(size))
+            .toBase64();
     }
     // The signature of `data`, base64.
     QByteArray sign(const QByteArray& data) const {
@@ -60,9 +61,10 @@ private:
 // One appcast item; an empty channel is the default one.
 inline QByteArray appcastItem(const QString& version, const QString& url,
                               const QByteArray& signature, const QString& channel = {}) {
-    QString item = QStringLiteral("<item><title>Torvane %1</title><sparkle:version>%1</sparkle:version>"
-                                  "<description>Notes of %1 &lt;b&gt;plain&lt;/b&gt;</description>")
-                       .arg(version);
+    QString item =
+        QStringLiteral("<item><title>Torvane %1</title><sparkle:version>%1</sparkle:version>"
+                       "<description>Notes of %1 &lt;b&gt;plain&lt;/b&gt;</description>")
+            .arg(version);
     if (!channel.isEmpty()) {
         item += QStringLiteral("<sparkle:channel>%1</sparkle:channel>").arg(channel);
     }

@@ -7,9 +7,9 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/desktop/PeerApp.h"
 
-#include <QDBusConnection>
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -64,10 +64,12 @@ std::vector<Control> controls(const Element& root) {
             continue;
         }
         const auto value = [&](std::size_t i) {
-            auto* s = e.attributes[i].value ? std::get_if<std::string>(&*e.attributes[i].value) : nullptr;
+            auto* s =
+                e.attributes[i].value ? std::get_if<std::string>(&*e.attributes[i].value) : nullptr;
             return s ? *s : std::string();
         };
-        auto* enabled = e.attributes[3].value ? std::get_if<bool>(&*e.attributes[3].value) : nullptr;
+        auto* enabled =
+            e.attributes[3].value ? std::get_if<bool>(&*e.attributes[3].value) : nullptr;
         std::string title = value(1);
         for (std::size_t i : {2u, 4u}) {
             if (title.empty()) {
@@ -160,7 +162,8 @@ std::optional<xcb_window_t> trayIconOf(pid_t pid) {
         return std::nullopt;
     }
     const auto atom = [&](const char* name) {
-        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        auto* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
         const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return a;
@@ -187,11 +190,13 @@ std::optional<xcb_window_t> trayIconOf(pid_t pid) {
         }
         auto* prop = xcb_get_property_reply(
             c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        const bool ours = prop && xcb_get_property_value_length(prop) == 4 &&
-                          *static_cast<std::uint32_t*>(xcb_get_property_value(prop)) == std::uint32_t(pid);
+        const bool ours =
+            prop && xcb_get_property_value_length(prop) == 4 &&
+            *static_cast<std::uint32_t*>(xcb_get_property_value(prop)) == std::uint32_t(pid);
         std::free(prop);
         auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        auto* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
         if (ours && geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
             geometry->width <= 64 && geometry->height <= 64) {
             found = w;
@@ -207,7 +212,8 @@ std::optional<xcb_window_t> trayIconOf(pid_t pid) {
 void rightClick(xcb_window_t window) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 4, 4), nullptr);
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 4, 4),
+                                               nullptr);
     for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
         xcb_button_press_event_t event{};
         event.response_type = type;
@@ -223,7 +229,8 @@ void rightClick(xcb_window_t window) {
         event.same_screen = 1;
         event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_3 : 0;
         xcb_send_event(c, 0, window,
-                       type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+                       type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS
+                                                : XCB_EVENT_MASK_BUTTON_RELEASE,
                        reinterpret_cast<const char*>(&event));
     }
     xcb_flush(c);
@@ -244,13 +251,16 @@ public:
         bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             address.arguments().value(0).toString(), QStringLiteral("torvane-shell-popups")));
         // Apps send an event only while someone listens for it.
-        bus_->call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+        bus_->call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry",
+                                                  "/org/a11y/atspi/registry",
                                                   "org.a11y.atspi.Registry", "RegisterEvent")
                    << QStringLiteral("object:state-changed:showing"));
         bus_->connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
                       SLOT(stateChanged(QDBusMessage)));
     }
-    ~PopupWatcher() override { QDBusConnection::disconnectFromBus(QStringLiteral("torvane-shell-popups")); }
+    ~PopupWatcher() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("torvane-shell-popups"));
+    }
 
     struct Item {
         std::string role;
@@ -279,17 +289,20 @@ private slots:
 
 private:
     QVariant property(const QString& service, const QString& path, const char* name) {
-        auto reply = bus_->call(QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get")
-                                << QStringLiteral("org.a11y.atspi.Accessible") << QString::fromLatin1(name));
+        auto reply = bus_->call(
+            QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get")
+            << QStringLiteral("org.a11y.atspi.Accessible") << QString::fromLatin1(name));
         return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
     }
     std::string role(const QString& service, const QString& path) {
-        auto reply = bus_->call(QDBusMessage::createMethodCall(service, path, "org.a11y.atspi.Accessible", "GetRoleName"));
+        auto reply = bus_->call(QDBusMessage::createMethodCall(
+            service, path, "org.a11y.atspi.Accessible", "GetRoleName"));
         return reply.arguments().value(0).toString().toStdString();
     }
     // Whether a state is set; the states are bits of the first word (ENABLED 8, VISIBLE 30).
     bool state(const QString& service, const QString& path, unsigned bit) {
-        auto reply = bus_->call(QDBusMessage::createMethodCall(service, path, "org.a11y.atspi.Accessible", "GetState"));
+        auto reply = bus_->call(
+            QDBusMessage::createMethodCall(service, path, "org.a11y.atspi.Accessible", "GetState"));
         const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
         return !words.isEmpty() && (words[0] & (1u << bit)) != 0;
     }
@@ -297,17 +310,21 @@ private:
         std::vector<Item> out;
         const int count = property(service, path, "ChildCount").toInt();
         for (int i = 0; i < count; ++i) {
-            auto reply = bus_->call(QDBusMessage::createMethodCall(service, path, "org.a11y.atspi.Accessible", "GetChildAtIndex") << i);
+            auto reply =
+                bus_->call(QDBusMessage::createMethodCall(
+                               service, path, "org.a11y.atspi.Accessible", "GetChildAtIndex")
+                           << i);
             const QDBusArgument reference = reply.arguments().value(0).value<QDBusArgument>();
             QString childService;
             QDBusObjectPath childPath;
             reference.beginStructure();
             reference >> childService >> childPath;
             reference.endStructure();
-            out.push_back({role(childService, childPath.path()),
-                           property(childService, childPath.path(), "Name").toString().toStdString(),
-                           state(childService, childPath.path(), 8),
-                           state(childService, childPath.path(), 30)});
+            out.push_back(
+                {role(childService, childPath.path()),
+                 property(childService, childPath.path(), "Name").toString().toStdString(),
+                 state(childService, childPath.path(), 8),
+                 state(childService, childPath.path(), 30)});
         }
         return out;
     }
@@ -342,8 +359,8 @@ TEST_F(RunningApp, TheTrayIconOpensTheMenuWithItsItemsInOrder) {
         }
     }
     const std::vector<std::string> expected = {
-        "Open Torvane",   "Show Dock (off)",           "Resume Torvane (off)", "Record Meeting (off)",
-        "Settings…",      "Check for Updates… (off)", "Quit Torvane"};
+        "Open Torvane", "Show Dock (off)",          "Resume Torvane (off)", "Record Meeting (off)",
+        "Settings…",    "Check for Updates… (off)", "Quit Torvane"};
     EXPECT_EQ(titles, expected);
 }
 

@@ -2,9 +2,8 @@
 // session's harness. QML reaches the app as `App` and the test's handle on the session as
 // `Probe` (module ShellTest).
 
-#include "tests/Torvane/shell/views/ViewProbe.h"
-
 #include "tests/Torvane/shell/AppHarness.h"
+#include "tests/Torvane/shell/views/ViewProbe.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
@@ -15,10 +14,12 @@ Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 using torvane::session::AppPhase;
 
 void ViewProbe::setPhase(const QString& phase) {
-    static const std::map<QString, AppPhase> phases = {
-        {"starting", AppPhase::starting},       {"signedOut", AppPhase::signedOut},
-        {"needsInvite", AppPhase::needsInvite}, {"needsPairing", AppPhase::needsPairing},
-        {"ready", AppPhase::ready},             {"failed", AppPhase::failed}};
+    static const std::map<QString, AppPhase> phases = {{"starting", AppPhase::starting},
+                                                       {"signedOut", AppPhase::signedOut},
+                                                       {"needsInvite", AppPhase::needsInvite},
+                                                       {"needsPairing", AppPhase::needsPairing},
+                                                       {"ready", AppPhase::ready},
+                                                       {"failed", AppPhase::failed}};
     app_.probe().setPhase(phases.at(phase));
 }
 
