@@ -3,6 +3,8 @@
 // Every run is a fresh process of the real program on a private display, a private session bus
 // with a keyring, and fresh user folders (a first run, so the main window opens at launch).
 
+#include "bench/ResidentMemory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,16 +21,6 @@ namespace {
 
 constexpr double firstFrameGoalMs = 500;
 constexpr double memoryGoalMB = 150;
-
-double residentMB(qint64 pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
 
 // A helper program that runs for the whole benchmark; stopped by its own id.
 struct Helper {
@@ -136,7 +128,7 @@ Run launchOnce(const Desktop& desktop) {
             }
             if (line.contains("[shell] phase signedOut") && !run.signedOutMs) {
                 run.signedOutMs = at;
-                run.rssMB = residentMB(app.processId());
+                run.rssMB = torvane::bench::residentMB(app.processId());
             }
         }
     }
