@@ -2,6 +2,8 @@
 // the main window forward, the tray menu's actions, the app's links, quitting in order, and
 // what screen readers learn of the unlock screen's code field.
 
+#include "Torvane/shell/InstallLocation.h"
+#include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/AppHarness.h"
 
 #include <QAccessible>
@@ -275,6 +277,65 @@ TEST(App, TheUnlockFieldFiltersItsCodeAndScreenReadersNeverHearIt) {
     EXPECT_TRUE(reader->text(QAccessible::Value).isEmpty());
     QMetaObject::invokeMethod(a.item("main", "modeSwitch"), "clicked");
     EXPECT_EQ(field->property("text").toString(), "12345678") << "each mode keeps its text";
+}
+
+TEST(App, TheInstallOfferComesFirstAndAFailedInstallSaysWhyAndCanBeTriedAgain) {
+    AppHarness a(completeSetup);
+    a.probe().setPhase(AppPhase::failed);
+    AppShell shell(a.session(), a.harness.analytics, nullptr, true);
+    EXPECT_EQ(shell.screen(), AppShell::Screen::moveToApplications) << "ahead of the failure";
+    int attempts = 0;
+    shell.moveToApplications = [&]() -> QCoro::Task<void> {
+        ++attempts;
+        throw InstallError(
+            "Torvane could not move the copy at \u201C/home/u/Applications/Torvane\u201D "
+            "to the trash.");
+        co_return;
+    };
+    shell.install();
+    ASSERT_TRUE(spinUntil([&] { return !shell.installBusy(); }));
+    EXPECT_EQ(shell.installError(),
+              "Torvane could not move the copy at \u201C/home/u/Applications/Torvane\u201D to the "
+              "trash. You can also copy Torvane into Applications yourself.");
+    shell.install();
+    ASSERT_TRUE(spinUntil([&] { return !shell.installBusy(); }));
+    EXPECT_EQ(attempts, 2);
+
+    shell.skipInstall();
+    EXPECT_FALSE(shell.offersInstall());
+    EXPECT_EQ(shell.screen(), AppShell::Screen::failure) << "the phase decides once skipped";
+    EXPECT_THAT(actions(a),
+                ::testing::ElementsAre("MoveToApplicationsView.install onboarding",
+                                       "MoveToApplicationsView.install onboarding",
+                                       "MoveToApplicationsView.dont_install onboarding"));
+}
+
+TEST(App, WithUpdatesOnANewUpdateRequiredTextStartsOneBackgroundCheck) {
+    identity::test::LoopbackHttpServer feed;
+    feed.answer = [](const identity::test::LoopbackHttpServer::Request&) {
+        return std::optional(identity::test::LoopbackHttpServer::Answer{200, appcast("")});
+    };
+    AppHarness a([&](AppDelegate::Dependencies& d) {
+        completeSetup(d);
+        d.updates.feed = QUrl(feed.url() + "/appcast.xml");
+        d.updates.currentVersion = "42";
+    });
+    a.harness.writeScenario(R"({"methods":{"test.gate":[
+        {"event":{"type":"runtime.updateRequired","message":"Update to keep going."}},
+        {"event":{"type":"runtime.updateRequired","message":"Update to keep going."}},
+        {"respond":{}}]}})");
+    launch(a, AppPhase::signedOut);
+    EXPECT_EQ(a.delegate->updater().checksStarted(), 0);
+    runtime::testing::await(a.probe().runtime().call("test.gate"));
+    ASSERT_TRUE(spinUntil([&] { return a.session().updateRequired().has_value(); }));
+    EXPECT_EQ(a.delegate->updater().checksStarted(), 1) << "the same text again starts no other";
+    EXPECT_TRUE(a.app->window("main")->isVisible());
+    EXPECT_TRUE(a.item("main", "updateButton")->isVisible());
+    EXPECT_TRUE(a.app->trayItems().front().enabled);
+    ASSERT_TRUE(
+        spinUntil([&] { return a.delegate->updater().status() == Updater::Status::upToDate; }));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
 
 } // namespace
