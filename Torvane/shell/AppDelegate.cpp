@@ -53,8 +53,12 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
         return UpdateChannel::allowedChannels(identity->account()->email, deps_.staffDomain);
     };
     updater_->start();
+    whatsNew_ = std::make_unique<WhatsNew>(std::move(deps_.intros), defaults_, analytics_);
     connect(session_.get(), &session::AppSession::phaseChanged, this, [this] {
         const auto phase = session_->phase();
+        if (phase == session::AppPhase::ready) {
+            sessionBecameReady();
+        }
         if (phase == session::AppPhase::failed) {
             qCWarning(shellLog).noquote()
                 << "[shell] phase failed:" << session_->startupErrorText();
@@ -66,6 +70,18 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::sessionBecameReady() {
+    // Each time a signed-in session becomes ready after setup, announcements that are on and
+    // not yet reached are checked once the user's chats have arrived.
+    if (!session_->hasCompletedOnboarding() || !whatsNew_->needsLaunchCheck() || !deps_.chats) {
+        return;
+    }
+    [](QPointer<WhatsNew> whatsNew, WhatsNewLaunchCheck check,
+       std::shared_ptr<runtime::TimerSource> timers) -> QCoro::Task<void> {
+        co_await check.run(whatsNew, *timers);
+    }(whatsNew_.get(), *deps_.chats, deps_.timers);
+}
 
 QCoro::Task<void> AppDelegate::launch() {
     QPointer<AppDelegate> self(this);

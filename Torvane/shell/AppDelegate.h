@@ -14,6 +14,7 @@
 #include "Torvane/shell/AppLinks.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/Updater.h"
+#include "Torvane/shell/WhatsNew.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -37,6 +38,10 @@ public:
         SingleInstance* instance = nullptr;
         // Whether the app is set to open at login.
         std::function<bool()> opensAtLogin;
+        // The announcements and where the launch check learns of the user's chats (none until
+        // the app has a chat model: then no check runs).
+        std::vector<WhatsNew::Intro> intros = WhatsNew::builtInIntros();
+        std::optional<WhatsNewLaunchCheck> chats;
 
         // The running app's: its session, preferences, bundle settings and real time.
         static Dependencies current(SingleInstance* instance);
@@ -49,6 +54,7 @@ public:
     AppFlags& flags() { return *flags_; }
     Updater& updater() { return *updater_; }
     identity::NativeAnalytics& analytics() { return analytics_; }
+    WhatsNew& whatsNew() { return *whatsNew_; }
 
     // The launch sequence: wait for a previous instance, start the session, report the launch.
     QCoro::Task<void> launch();
@@ -67,6 +73,8 @@ signals:
     void launched();
 
 private:
+    void sessionBecameReady();
+
     Dependencies deps_;
     identity::NativeAnalytics& analytics_;
     identity::UserDefaults& defaults_;
@@ -76,6 +84,7 @@ private:
     std::unique_ptr<session::AppSession> session_;
     QNetworkAccessManager network_;
     std::unique_ptr<Updater> updater_;
+    std::unique_ptr<WhatsNew> whatsNew_;
     bool terminationPending_ = false;
 };
 

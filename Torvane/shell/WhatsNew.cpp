@@ -174,19 +174,22 @@ const WhatsNew::Intro* WhatsNew::find(const std::string& id) const {
     return nullptr;
 }
 
-QCoro::Task<void> WhatsNewLaunchCheck::run(WhatsNew& whatsNew, runtime::TimerSource& timers) const {
-    if (!hasChats()) {
+QCoro::Task<void> WhatsNewLaunchCheck::run(QPointer<WhatsNew> whatsNew,
+                                           runtime::TimerSource& timers) const {
+    // A copy: the frame outlives the caller's check.
+    const WhatsNewLaunchCheck self = *this;
+    if (!self.hasChats()) {
         try {
-            co_await loadChats();
+            co_await self.loadChats();
         } catch (...) {
             // A failed load shows as chats that never arrive.
         }
     }
-    for (int waits = 0; !hasChats() && waits < maxWaits; ++waits) {
+    for (int waits = 0; whatsNew && !self.hasChats() && waits < maxWaits; ++waits) {
         co_await Pause{timers, pause};
     }
-    if (hasChats()) {
-        whatsNew.checkAtLaunch(home);
+    if (whatsNew && self.hasChats()) {
+        whatsNew->checkAtLaunch(self.home);
     }
 }
 

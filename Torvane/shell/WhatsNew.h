@@ -12,6 +12,7 @@
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -100,8 +101,9 @@ struct WhatsNewLaunchCheck {
     home::HomeModel* home = nullptr;
 
     // Loads the chats when none are there, looks again every quarter second at most 40 times,
-    // then checks when they have arrived; never fails.
-    QCoro::Task<void> run(WhatsNew& whatsNew, runtime::TimerSource& timers) const;
+    // then checks when they have arrived; never fails, and ends quietly when the announcements
+    // are gone meanwhile.
+    QCoro::Task<void> run(QPointer<WhatsNew> whatsNew, runtime::TimerSource& timers) const;
 };
 
 } // namespace torvane::shell

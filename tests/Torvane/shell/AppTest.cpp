@@ -338,6 +338,34 @@ TEST(App, WithUpdatesOnANewUpdateRequiredTextStartsOneBackgroundCheck) {
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
 
+TEST(App, ASessionThatBecomesReadyAfterSetupChecksTheAnnouncementsOnceTheChatsArrive) {
+    bool chatsArrived = false;
+    int readyAsked = 0;
+    AppHarness a([&](AppDelegate::Dependencies& d) {
+        completeSetup(d);
+        d.intros = {{"feature", [] { return true; },
+                     [&](home::HomeModel*) {
+                         ++readyAsked;
+                         return true;
+                     },
+                     [] { return true; }, [] { return false; }, [] {}}};
+        WhatsNewLaunchCheck chats;
+        chats.hasChats = [&] { return chatsArrived; };
+        chats.loadChats = []() -> QCoro::Task<void> { co_return; };
+        d.chats = chats;
+    });
+    a.probe().setPhase(AppPhase::ready);
+    a.timers->advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(readyAsked, 0) << "not before the chats have arrived";
+    chatsArrived = true;
+    a.timers->advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(readyAsked, 1);
+    EXPECT_TRUE(a.delegate->whatsNew().isDue("feature"));
+    a.probe().setPhase(AppPhase::signedOut);
+    a.probe().setPhase(AppPhase::ready);
+    EXPECT_EQ(a.timers->pendingCount(), 0u) << "an announcement reached needs no check";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -226,7 +226,7 @@ TEST_F(Announcements, TheLaunchCheckWaitsForTheChatsInQuarterSecondsAndGivesUpAf
         };
         bool done = false;
         auto task = [&]() -> QCoro::Task<void> {
-            co_await check.run(*whatsNew, timers);
+            co_await check.run(whatsNew.get(), timers);
             done = true;
         }();
         while (!done && timers.pendingCount() > 0) {
