@@ -39,12 +39,14 @@ QCoro::Task<void> WindowCoordinator::fadeOutAndClose(QWindow* window, double sec
     if (!target) {
         co_return;
     }
-    auto* fade = new QPropertyAnimation(target, "opacity", target);
+    // Kept until the await has resumed: the awaited signal's sender must outlive its emission.
+    QPointer<QPropertyAnimation> fade = new QPropertyAnimation(target, "opacity", target);
     fade->setDuration(static_cast<int>(seconds * 1000));
     fade->setStartValue(target->opacity());
     fade->setEndValue(0.0);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-    co_await qCoro(fade, &QPropertyAnimation::finished);
+    fade->start();
+    co_await qCoro(fade.data(), &QPropertyAnimation::finished);
+    delete fade.data();
     if (!target) {
         co_return;
     }

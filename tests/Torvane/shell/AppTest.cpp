@@ -3,6 +3,7 @@
 // what screen readers learn of the unlock screen's code field.
 
 #include "Torvane/shell/InstallLocation.h"
+#include "Torvane/shell/WindowCoordinator.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/AppHarness.h"
 
@@ -364,6 +365,33 @@ TEST(App, ASessionThatBecomesReadyAfterSetupChecksTheAnnouncementsOnceTheChatsAr
     a.probe().setPhase(AppPhase::signedOut);
     a.probe().setPhase(AppPhase::ready);
     EXPECT_EQ(a.timers->pendingCount(), 0u) << "an announcement reached needs no check";
+}
+
+TEST(WindowCoordinatorTest, ClosingTheUsersWindowsClosesHiddenOnesAndForgetsThemAll) {
+    WindowCoordinator coordinator;
+    auto first = std::make_unique<QWindow>();
+    auto replaced = std::make_unique<QWindow>();
+    auto second = std::make_unique<QWindow>();
+    replaced->show();
+    coordinator.keep("chat-1", replaced.get());
+    coordinator.keep("chat-1", first.get());
+    EXPECT_FALSE(replaced->isVisible()) << "a replaced window is closed";
+    first->show();
+    coordinator.keep("chat-2", second.get()); // hidden, as after the user closed it
+    EXPECT_EQ(coordinator.window("chat-1"), first.get());
+    coordinator.closeUserWindows();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(coordinator.count(), 0u);
+    EXPECT_EQ(coordinator.window("chat-2"), nullptr);
+}
+
+TEST(WindowCoordinatorTest, AFadedWindowClosesWithItsOpacityBack) {
+    QWindow window;
+    window.show();
+    auto fade = runtime::testing::watch(WindowCoordinator::fadeOutAndClose(&window, 0.05));
+    ASSERT_TRUE(spinUntil([&] { return fade->done; }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.opacity(), 1.0);
 }
 
 } // namespace

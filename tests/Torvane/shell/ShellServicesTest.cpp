@@ -5,6 +5,7 @@
 #include "Torvane/shell/InstallLocation.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/Updater.h"
+#include "Torvane/shell/WindowCoordinator.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/ShellTestSupport.h"
 
@@ -331,6 +332,28 @@ TEST_F(Installing, OnlyAReadOnlyFileSystemAsksForAMove) {
             break;
         }
     }
+}
+
+// ---- window coordinator ------------------------------------------------------------
+
+TEST(WindowCoordinatorTest, OnlyTextAndArtifactResultsOfARunThatCanOpenGetAWindow) {
+    using contracts::ResultKindEnum;
+    const auto run = [](bool canOpen, std::optional<ResultKindEnum> kind) {
+        contracts::Execution e;
+        e.canOpen = canOpen;
+        if (kind) {
+            e.result = contracts::ExecutionResult{};
+            e.result->kind = *kind;
+        }
+        return e;
+    };
+    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::artifact)));
+    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::text)));
+    for (auto kind : {ResultKindEnum::url, ResultKindEnum::localPath, ResultKindEnum::appFile}) {
+        EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, kind)));
+    }
+    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(false, ResultKindEnum::artifact)));
+    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, std::nullopt)));
 }
 
 } // namespace
