@@ -13,6 +13,15 @@ Item {
         width: Math.min(520, root.width - 80)
         spacing: 20
 
+        DragToApplicationsAnimation {
+            objectName: "installScene"
+            Layout.alignment: Qt.AlignHCenter
+            // The scene keeps its size in any layout.
+            Layout.minimumWidth: 440
+            Layout.maximumWidth: 440
+            Layout.minimumHeight: 200
+            Layout.maximumHeight: 200
+        }
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -7,6 +7,7 @@
 #include "Torvane/shell/AppMenus.h"
 #include "Torvane/shell/AppShell.h"
 #include "Torvane/shell/DesktopEntry.h"
+#include "Torvane/shell/DragRoute.h"
 #include "Torvane/shell/IntroSequence.h"
 #include "Torvane/shell/LoginItem.h"
 #include "Torvane/shell/UpdateFeed.h"
@@ -410,6 +411,35 @@ TEST(IntroSequenceTest, HoverTurnsBackFromTheCurrentFrameAndReducedMotionHoldsSt
     EXPECT_EQ(IntroSequence::pointSizeFor(1029), 40);
     EXPECT_EQ(IntroSequence::pointSizeFor(5000), 40);
     EXPECT_EQ(IntroSequence::pointSizeFor(100, 40), 40);
+}
+
+// ---- the install offer's scene -----------------------------------------------------
+
+TEST(DragRouteTest, TheLoopRunsFromTheIconIntoTheFolderAndTheArrowSitsWhereTheDotsEnd) {
+    const auto near = [](QPointF a, QPointF b) { return QLineF(a, b).length() < 0.01; };
+    EXPECT_TRUE(near(DragRoute::pointAt(0), QPointF(60, 130)));
+    EXPECT_TRUE(near(DragRoute::pointAt(1), QPointF(380, 130)));
+    const auto drawn = DragRoute::sample(DragRoute::drawnStart, DragRoute::drawnEnd);
+    const auto arrow = DragRoute::arrowhead();
+    ASSERT_EQ(arrow.size(), 3);
+    EXPECT_TRUE(near(arrow[1], drawn.last())) << "the tip is the end of the drawn dots";
+    for (int i : {0, 2}) {
+        EXPECT_NEAR(QLineF(arrow[1], arrow[i]).length(), 14, 1e-9);
+    }
+    // The two strokes open backwards, 0.6 radians either side of the loop's direction.
+    const QPointF back = DragRoute::pointAt(0.80) - arrow[1];
+    const double along = std::atan2(-back.y(), -back.x());
+    for (int i : {0, 2}) {
+        const QPointF stroke = arrow[1] - arrow[i];
+        EXPECT_NEAR(std::abs(std::remainder(std::atan2(stroke.y(), stroke.x()) - along, 2 * M_PI)),
+                    0.6, 1e-9);
+    }
+    // The loop rises above the middle of the scene.
+    double top = 200;
+    for (const auto& p : DragRoute::sample(0, 1)) {
+        top = std::min(top, p.y());
+    }
+    EXPECT_NEAR(top, 44, 1.5);
 }
 
 // ---- updates ----------------------------------------------------------------------

@@ -23,6 +23,11 @@ Item {
         }
     }
 
+    Component {
+        id: sceneView
+        DragToApplicationsAnimation {}
+    }
+
     TestCase {
         name: "ShellViews"
         when: windowShown
@@ -139,6 +144,22 @@ Item {
             Probe.setPairingError("That code has expired.")
             compare(findChild(view, "pairingError").text, "That code has expired.")
             verify(findChild(view, "pairingError").visible)
+        }
+
+        function test_theInstallSceneKeepsItsSizeAndStandsStillWithReducedMotion() {
+            var moving = createTemporaryObject(sceneView, top, {width: 900, height: 600})
+            compare(moving.Accessible.name, "Torvane moving into Applications")
+            var copy = findChild(moving, "movingCopy")
+            compare(copy.opacity, 0.45)
+            grabImage(moving).save("/tmp/install-scene.png")
+            var still = createTemporaryObject(sceneView, top, {reduceMotion: true})
+            compare(still.width, 440)
+            compare(still.height, 200)
+            var stillCopy = findChild(still, "movingCopy")
+            compare(stillCopy.opacity, 0, "no second icon")
+            var at = Qt.point(stillCopy.x, stillCopy.y)
+            waitForRendering(still)
+            compare(Qt.point(stillCopy.x, stillCopy.y), at, "nothing moves")
         }
 
         function test_reducedMotionShowsTheMarkAndTheWordStartsWhole() {
