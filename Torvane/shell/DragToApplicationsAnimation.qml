@@ -7,12 +7,13 @@ import Torvane.Shell
 // motion the scene stands still and shows no copy.
 Item {
     id: root
-    property bool reduceMotion: false
+    property bool reduceMotion: MotionPreference.reduceMotion
     readonly property real iconSize: 80
     readonly property point appCenter: Qt.point(60, 130)
     readonly property point folderCenter: Qt.point(380, 130)
     // Read once: a change of the setting leaves a scene already built as it is.
-    readonly property bool still: reduceMotion
+    property bool still: false
+    Component.onCompleted: still = reduceMotion
 
     width: 440
     height: 200

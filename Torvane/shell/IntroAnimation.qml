@@ -7,7 +7,7 @@ Item {
     id: root
     // Absent (0): from the offered width, at most 40.
     property real pointSize: 0
-    property bool reduceMotion: false
+    property bool reduceMotion: MotionPreference.reduceMotion
     readonly property alias sequence: seq
     readonly property real size: seq.pointSizeFor(width, pointSize)
     readonly property real cell: metrics.advanceWidth("m")

@@ -151,6 +151,8 @@ Item {
             compare(moving.Accessible.name, "Torvane moving into Applications")
             var copy = findChild(moving, "movingCopy")
             compare(copy.opacity, 0.45)
+            moving.reduceMotion = true
+            verify(!moving.still, "a scene already built keeps moving")
             grabImage(moving).save("/tmp/install-scene.png")
             var still = createTemporaryObject(sceneView, top, {reduceMotion: true})
             compare(still.width, 440)
