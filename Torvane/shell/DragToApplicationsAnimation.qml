@@ -13,7 +13,11 @@ Item {
     readonly property point folderCenter: Qt.point(380, 130)
     // Read once: a change of the setting leaves a scene already built as it is.
     property bool still: false
-    Component.onCompleted: still = reduceMotion
+    property bool built: false
+    Component.onCompleted: {
+        still = reduceMotion
+        built = true
+    }
 
     width: 440
     height: 200
@@ -92,7 +96,7 @@ Item {
     }
 
     SequentialAnimation {
-        running: !root.still && root.visible
+        running: root.built && !root.still && root.visible
         loops: Animation.Infinite
         // Back on the app's icon, translucent, full size.
         ScriptAction {
