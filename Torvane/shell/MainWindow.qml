@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Torvane.Shell
 
 // The main window: the root view of the session's phase, with the app's menu commands.
-ApplicationWindow {
+AppWindow {
     id: window
     objectName: "mainWindow"
     title: "Torvane"
@@ -11,8 +11,6 @@ ApplicationWindow {
     height: 596
     minimumWidth: 920
     minimumHeight: 596
-    visible: false
-    color: Theme.background
 
     menuBar: MenuBar {
         Accessible.name: "Main menu"

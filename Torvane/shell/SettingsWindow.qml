@@ -5,15 +5,13 @@ import Torvane.Shell
 
 // The settings window. Until the session is ready with setup complete it asks the user to
 // sign in; the settings themselves come with the settings hub.
-ApplicationWindow {
+AppWindow {
     objectName: "settingsWindow"
     title: "Settings"
     width: 780
     height: 640
     minimumWidth: 660
     minimumHeight: 520
-    visible: false
-    color: Theme.background
 
     ColumnLayout {
         anchors.centerIn: parent

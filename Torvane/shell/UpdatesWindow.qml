@@ -4,13 +4,11 @@ import QtQuick.Layouts
 import Torvane.Shell
 
 // The updater's own window: what a check found, and the update to install.
-ApplicationWindow {
+AppWindow {
     objectName: "updatesWindow"
     title: "Software Update"
     width: 460
     height: 260
-    visible: false
-    color: Theme.background
 
     ColumnLayout {
         anchors.fill: parent
