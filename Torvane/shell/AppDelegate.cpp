@@ -3,6 +3,7 @@
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/shell/LoginItem.h"
 
+#include <QDesktopServices>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
@@ -32,6 +33,8 @@ AppDelegate::Dependencies AppDelegate::Dependencies::current(SingleInstance* ins
                         .toStdString();
     d.instance = instance;
     d.opensAtLogin = [] { return LoginItem::isEnabled(); };
+    d.flags = &AppFlags::shared();
+    d.whatsNew = &WhatsNew::shared();
     return d;
 }
 
@@ -41,7 +44,12 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
     , analytics_(*deps_.analytics)
     , defaults_(*deps_.defaults) {
     // The flags come first: analytics applies every version it accepts to them.
-    flags_ = std::make_unique<AppFlags>(defaults_);
+    if (deps_.flags) {
+        flags_ = deps_.flags;
+    } else {
+        ownFlags_ = std::make_unique<AppFlags>(defaults_);
+        flags_ = ownFlags_.get();
+    }
     analytics_.setAppFlags(flags_->analyticsHook());
     session_ = std::make_unique<session::AppSession>(std::move(deps_.session));
     updater_ = std::make_unique<Updater>(deps_.updates, network_, *deps_.timers, defaults_);
@@ -53,7 +61,16 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
         return UpdateChannel::allowedChannels(identity->account()->email, deps_.staffDomain);
     };
     updater_->start();
-    whatsNew_ = std::make_unique<WhatsNew>(std::move(deps_.intros), defaults_, analytics_);
+    if (deps_.whatsNew) {
+        whatsNew_ = deps_.whatsNew;
+    } else {
+        ownWhatsNew_ = std::make_unique<WhatsNew>(std::move(deps_.intros), defaults_, analytics_);
+        whatsNew_ = ownWhatsNew_.get();
+    }
+    // A verified update is handed to the desktop's handler for its kind (a package installer).
+    updater_->open = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
     connect(session_.get(), &session::AppSession::phaseChanged, this, [this] {
         const auto phase = session_->phase();
         if (phase == session::AppPhase::ready) {
@@ -80,7 +97,7 @@ void AppDelegate::sessionBecameReady() {
     [](QPointer<WhatsNew> whatsNew, WhatsNewLaunchCheck check,
        std::shared_ptr<runtime::TimerSource> timers) -> QCoro::Task<void> {
         co_await check.run(whatsNew, *timers);
-    }(whatsNew_.get(), *deps_.chats, deps_.timers);
+    }(whatsNew_, *deps_.chats, deps_.timers);
 }
 
 QCoro::Task<void> AppDelegate::launch() {

@@ -41,6 +41,10 @@ public:
         // The announcements and where the launch check learns of the user's chats (none until
         // the app has a chat model: then no check runs).
         std::vector<WhatsNew::Intro> intros = WhatsNew::builtInIntros();
+        // The process's one flags and announcements, which other areas reach as `shared()`;
+        // none: the delegate makes its own (tests), announcements from `intros`.
+        AppFlags* flags = nullptr;
+        WhatsNew* whatsNew = nullptr;
         std::optional<WhatsNewLaunchCheck> chats;
 
         // The running app's: its session, preferences, bundle settings and real time.
@@ -80,11 +84,13 @@ private:
     identity::UserDefaults& defaults_;
     // The flags outlive the session, whose analytics applies versions to them; analytics itself
     // lives as long as the process (or the test that made it).
-    std::unique_ptr<AppFlags> flags_;
+    std::unique_ptr<AppFlags> ownFlags_;
+    AppFlags* flags_ = nullptr;
     std::unique_ptr<session::AppSession> session_;
     QNetworkAccessManager network_;
     std::unique_ptr<Updater> updater_;
-    std::unique_ptr<WhatsNew> whatsNew_;
+    std::unique_ptr<WhatsNew> ownWhatsNew_;
+    WhatsNew* whatsNew_ = nullptr;
     bool terminationPending_ = false;
 };
 
