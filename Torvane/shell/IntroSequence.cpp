@@ -138,7 +138,8 @@ void IntroSequence::step(Stage stage) {
             });
         } else {
             const auto d = motionSteps[m - n];
-            setFrame(next, static_cast<int>(std::lround(d.count() / 1000.0)));
+            setFrame(next,
+                     static_cast<int>(std::chrono::round<std::chrono::milliseconds>(d).count()));
             wait(d, Stage::begin);
         }
         return;

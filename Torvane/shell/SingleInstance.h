@@ -21,7 +21,7 @@ class SingleInstance : public QObject {
 
 public:
     // A hand-over larger than this is refused.
-    static constexpr qint64 maxMessageBytes = 64 * 1024;
+    static constexpr qint64 maxMessageBytes = qint64(64) * 1024;
 
     // The socket of the running instance in the user's runtime folder.
     static QString defaultPath();

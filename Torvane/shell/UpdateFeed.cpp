@@ -47,7 +47,8 @@ std::vector<UpdateItem> UpdateFeed::parse(const QByteArray& xml) {
                 const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
                 if (!sparkle && name == QLatin1String("title")) {
                     item->title = text.trimmed();
-                } else if (!sparkle && name == QLatin1String("description")) {
+                } else if ((!sparkle && name == QLatin1String("description")) ||
+                           (sparkle && name == QLatin1String("releaseNotes"))) {
                     item->notes = text.trimmed();
                 } else if (sparkle && name == QLatin1String("version")) {
                     item->version = text.trimmed();
@@ -55,8 +56,6 @@ std::vector<UpdateItem> UpdateFeed::parse(const QByteArray& xml) {
                     item->displayVersion = text.trimmed();
                 } else if (sparkle && name == QLatin1String("channel")) {
                     item->channel = text.trimmed();
-                } else if (sparkle && name == QLatin1String("releaseNotes")) {
-                    item->notes = text.trimmed();
                 }
             }
         } else if (reader.isEndElement() && reader.name() == QLatin1String("item") && item) {

@@ -148,7 +148,7 @@ void Updater::installUpdate() {
             [this, reply, item = *available_] { finishDownload(reply, item); });
 }
 
-void Updater::finishDownload(QNetworkReply* reply, UpdateItem item) {
+void Updater::finishDownload(QNetworkReply* reply, const UpdateItem& item) {
     reply->deleteLater();
     pending_ = nullptr;
     if (reply->error() != QNetworkReply::NoError) {

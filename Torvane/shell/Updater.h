@@ -95,7 +95,7 @@ private:
     void schedule();
     void setStatus(Status status, QString text);
     void finishCheck(QNetworkReply* reply, bool interactive);
-    void finishDownload(QNetworkReply* reply, UpdateItem item);
+    void finishDownload(QNetworkReply* reply, const UpdateItem& item);
 
     Settings settings_;
     QNetworkAccessManager& network_;
