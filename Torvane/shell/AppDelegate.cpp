@@ -1,7 +1,8 @@
 #include "Torvane/shell/AppDelegate.h"
 
 #include "Torvane/identity/AppConfiguration.h"
-#include "Torvane/shell/LoginItem.h"
+#include "Torvane/session/AppLink.h"
+#include "platform/loginitem/LoginItem.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>
@@ -32,7 +33,7 @@ AppDelegate::Dependencies AppDelegate::Dependencies::current(SingleInstance* ins
                         .value_or(QString())
                         .toStdString();
     d.instance = instance;
-    d.opensAtLogin = [] { return LoginItem::isEnabled(); };
+    d.opensAtLogin = [] { return platform::AutostartLoginItem::forCurrentUser().isRegistered(); };
     d.flags = &AppFlags::shared();
     d.whatsNew = &WhatsNew::shared();
     return d;
@@ -149,17 +150,16 @@ void AppDelegate::requestTermination(std::function<void()> quit) {
 
 void AppDelegate::open(const QStringList& arguments) {
     for (const auto& argument : arguments) {
-        const auto link = AppLinks::parse(argument);
-        if (!link) {
+        if (!argument.startsWith(QLatin1String(session::AppLinks::scheme) + QLatin1Char(':'))) {
             continue;
         }
-        if (const auto* invite = std::get_if<InviteLink>(&*link)) {
-            session_->setInviteCode(invite->code);
-            if (showHome) {
-                showHome();
-            }
+        const QUrl url(argument, QUrl::StrictMode);
+        const bool invite =
+            std::holds_alternative<session::InviteCodeLink>(session::AppLinks::parse(url));
+        // An invite brings the app forward; a shared chat waits in the session's queue.
+        if (session_->openURL(url) && invite && showHome) {
+            showHome();
         }
-        // A shared chat is queued by the session's shared-chat import.
     }
 }
 

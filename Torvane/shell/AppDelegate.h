@@ -11,7 +11,6 @@
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/shell/AppFlags.h"
-#include "Torvane/shell/AppLinks.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/Updater.h"
 #include "Torvane/shell/WhatsNew.h"
@@ -66,7 +65,9 @@ public:
     // later one calls `quit` at once.
     void requestTermination(std::function<void()> quit);
     bool terminationPending() const { return terminationPending_; }
-    // Handles each of the app's links in order; anything else is dropped silently.
+    // Hands each of the app's links to the session, in order; anything else is dropped
+    // silently. The scheme must be "torvane" as written: a link is read before parsing folds
+    // the scheme's case.
     void open(const QStringList& arguments);
 
     // What the app does to bring the Home forward (the main window, until the Home peek).

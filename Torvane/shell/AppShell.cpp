@@ -49,10 +49,11 @@ AppShell::AppShell(session::AppSession& session, identity::NativeAnalytics& anal
          {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session_, signal, this, &AppShell::recompute);
     }
-    for (auto signal : {&S::phaseChanged, &S::signInPendingChanged, &S::startupErrorChanged}) {
+    for (auto signal : {&S::phaseChanged, &S::authenticationIsBusyChanged,
+                        &S::authenticationErrorChanged, &S::startupErrorChanged}) {
         connect(&session_, signal, this, &AppShell::signInChanged);
     }
-    connect(&session_, &S::identityChanged, this, &AppShell::watchIdentity);
+    connect(&session_, &S::legalAcceptanceChanged, this, &AppShell::recompute);
     connect(&session_, &S::updateRequiredChanged, this, &AppShell::updateMessageChanged);
     connect(&session_, &S::startupErrorChanged, this, &AppShell::failureDetailChanged);
     for (auto signal : {&S::pairingCodeChanged, &S::recoveryEntryChanged, &S::pairingBusyChanged,
@@ -60,9 +61,8 @@ AppShell::AppShell(session::AppSession& session, identity::NativeAnalytics& anal
         connect(&session_, signal, this, &AppShell::pairingChanged);
     }
     connect(&session_, &S::runtimeConnectionLabelChanged, this, &AppShell::connectionStatusChanged);
-    watchIdentity();
     screen_ = choose({session_.updateRequired().has_value(), offersInstall_, session_.phase(),
-                      session_.hasCompletedOnboarding(), anyoneAcceptedLegal()});
+                      session_.hasCompletedOnboarding(), session_.anyoneAcceptedLegal()});
 }
 
 QString AppShell::screenName() const {
@@ -72,29 +72,11 @@ QString AppShell::screenName() const {
 void AppShell::recompute() {
     const Screen next =
         choose({session_.updateRequired().has_value(), offersInstall_, session_.phase(),
-                session_.hasCompletedOnboarding(), anyoneAcceptedLegal()});
+                session_.hasCompletedOnboarding(), session_.anyoneAcceptedLegal()});
     if (next != screen_) {
         screen_ = next;
         emit screenChanged();
     }
-}
-
-void AppShell::watchIdentity() {
-    disconnect(identityState_);
-    disconnect(identityError_);
-    if (auto* identity = session_.identity()) {
-        identityState_ = connect(identity, &identity::IdentityService::stateChanged, this,
-                                 &AppShell::signInChanged);
-        identityError_ = connect(identity, &identity::IdentityService::errorMessageChanged, this,
-                                 &AppShell::signInChanged);
-    }
-    emit signInChanged();
-}
-
-bool AppShell::anyoneAcceptedLegal() const {
-    // The legal acceptances are kept by the onboarding's legal step; until it records one,
-    // nobody on this machine has accepted the current terms.
-    return false;
 }
 
 QString AppShell::failureDetail() const {
@@ -114,17 +96,12 @@ QString AppShell::signInTitle() const {
 }
 
 bool AppShell::authenticationBusy() const {
-    if (session_.phase() == session::AppPhase::starting || session_.signInPending()) {
-        return true;
-    }
-    const auto* identity = session_.identity();
-    return identity && (identity->state() == identity::IdentityState::restoring ||
-                        identity->state() == identity::IdentityState::signingIn);
+    return session_.authenticationIsBusy();
 }
 
 QString AppShell::signInError() const {
-    if (const auto* identity = session_.identity(); identity && identity->errorMessage()) {
-        return QString::fromStdString(*identity->errorMessage());
+    if (const auto error = session_.authenticationError()) {
+        return QString::fromStdString(*error);
     }
     return session_.startupErrorText();
 }
@@ -224,17 +201,27 @@ void AppShell::signInOrContinue(bool hasContinue) {
             }
             return;
         }
-        // Signing in is the session's (its sign-in flow drives the identity service).
+        QPointer<session::AppSession> session(&session_);
+        analytics_.task([session]() -> identity::AppTask<void> {
+            if (session) {
+                co_await session->signIn();
+            }
+        });
     });
 }
 
 void AppShell::unlock(bool usingRecoveryCode) {
-    // Unlocking is the session's (its pairing and recovery-code requests).
-    Q_UNUSED(usingRecoveryCode);
+    // Sent as typed: the button waits for a whole code, Return does not, and the runtime's
+    // answer decides. A second unlock while one runs is the session's to ignore.
+    if (usingRecoveryCode) {
+        session_.useRecoveryCode();
+    } else {
+        session_.pairDevice();
+    }
 }
 
 void AppShell::signOut() {
-    // Signing out is the session's (its sign-out flow).
+    session_.signOut();
 }
 
 void AppShell::homeShown() {

@@ -134,8 +134,6 @@ signals:
 
 private:
     void recompute();
-    void watchIdentity();
-    bool anyoneAcceptedLegal() const;
 
     session::AppSession& session_;
     identity::NativeAnalytics& analytics_;
@@ -144,8 +142,6 @@ private:
     bool offersInstall_;
     bool installBusy_ = false;
     QString installError_;
-    QMetaObject::Connection identityState_;
-    QMetaObject::Connection identityError_;
 };
 
 } // namespace torvane::shell

@@ -190,13 +190,18 @@ TEST(App, ASecondQuitWhileTheShutdownRunsEndsAtOnce) {
     EXPECT_EQ(a.exits, 1);
 }
 
-TEST(App, AnInviteLinkStoresItsCodeAndBringsTheAppForward) {
+TEST(App, LinksOfTheSchemeAsWrittenReachTheSessionAndAnInviteBringsTheAppForward) {
     AppHarness a(completeSetup);
-    a.delegate->open({"TORVANE://invite/NOPE", "torvane://invite/", "torvane://invite/a/CODE-7",
-                      "torvane://chat/share#key"});
+    a.delegate->open({"TORVANE://invite/NOPE", "Torvane://invite/NOPE", "torvane://invite/",
+                      "torvane://other/NOPE", "--flag", "torvane://chat/share-1"});
+    EXPECT_EQ(a.session().inviteCode(), "");
+    EXPECT_FALSE(a.app->window("main")) << "no link of ours: nothing comes forward";
+
+    a.delegate->open({"torvane://invite/a/CODE-7", "torvane://chat/share-1#the-key"});
     EXPECT_EQ(a.session().inviteCode(), "CODE-7");
     ASSERT_TRUE(a.app->window("main"));
     EXPECT_TRUE(a.app->window("main")->isVisible());
+    EXPECT_EQ(a.probe().pendingSharedChats(), 1u) << "the shared chat waits until the app is ready";
 }
 
 TEST(App, TheHomeReportsThatTheAppIsInteractiveOncePerProcess) {
@@ -392,6 +397,50 @@ TEST(WindowCoordinatorTest, AFadedWindowClosesWithItsOpacityBack) {
     ASSERT_TRUE(spinUntil([&] { return fade->done; }));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.opacity(), 1.0);
+}
+
+TEST(App, TheSignInButtonSignsInThroughTheSessionAndWaitsWhileItRuns) {
+    AppHarness a(completeSetup);
+    launch(a, AppPhase::signedOut);
+    auto* button = a.item("main", "signInButton");
+    ASSERT_TRUE(button);
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return a.harness.browserOpened.size() == 1; }))
+        << "the Google sign-in opens in the browser";
+    EXPECT_TRUE(a.app->shell()->authenticationBusy());
+    EXPECT_FALSE(button->isEnabled()) << "no second sign-in while one runs";
+    EXPECT_TRUE(a.item("main", "signInBusy")->isVisible());
+    EXPECT_THAT(actions(a), ::testing::ElementsAre("AppShellView.sign_in_or_continue onboarding"));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, ANewMachineUnlocksFromTheUnlockScreenAndAWrongCodeSaysWhy) {
+    AppHarness a(completeSetup);
+    a.harness.writeScenario(R"({"vault":{"pairingRequired":true,"joinCode":"24681357"}})");
+    a.harness.storeSignIn("u1", true);
+    launch(a, AppPhase::needsPairing);
+    ASSERT_TRUE(a.app->window("main") && a.app->window("main")->isVisible());
+    auto& shell = *a.app->shell();
+    auto* unlock = a.item("main", "unlockButton");
+    ASSERT_TRUE(unlock);
+
+    shell.setPairingCode("1111 1111");
+    ASSERT_TRUE(unlock->isEnabled());
+    QMetaObject::invokeMethod(unlock, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return !shell.pairingError().isEmpty(); }));
+    auto* error = a.item("main", "pairingError");
+    EXPECT_EQ(error->property("text").toString(), "This pairing code is not valid.");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(shell.pairingCode(), "11111111") << "the code stays to be corrected";
+
+    shell.setPairingCode("24681357");
+    // Return in the field unlocks as the button does.
+    QMetaObject::invokeMethod(a.item("main", "codeField"), "accepted");
+    ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::ready; }));
+    EXPECT_EQ(shell.screen(), AppShell::Screen::home);
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
 
 } // namespace

@@ -3,13 +3,11 @@
 // signatures, the screen chosen for each state, the unlock codes and the login entry.
 
 #include "Torvane/shell/AppFlags.h"
-#include "Torvane/shell/AppLinks.h"
 #include "Torvane/shell/AppMenus.h"
 #include "Torvane/shell/AppShell.h"
 #include "Torvane/shell/DesktopEntry.h"
 #include "Torvane/shell/DragRoute.h"
 #include "Torvane/shell/IntroSequence.h"
-#include "Torvane/shell/LoginItem.h"
 #include "Torvane/shell/UpdateFeed.h"
 #include "Torvane/shell/Updater.h"
 #include "Torvane/shell/WhatsNew.h"
@@ -238,34 +236,6 @@ TEST_F(Announcements, TheLaunchCheckWaitsForTheChatsInQuarterSecondsAndGivesUpAf
         EXPECT_EQ(loads, c.loadsFirst ? 1 : 0);
         EXPECT_EQ(waits, c.waitsTaken);
         EXPECT_EQ(whatsNew->isDue("folders"), c.checked);
-    }
-}
-
-// ---- links ------------------------------------------------------------------------
-
-TEST(AppLinksTest, InviteAndChatLinksCarryTheirArgumentAndEverythingElseIsIgnored) {
-    struct Case {
-        const char* url;
-        std::optional<AppLink> expected;
-    };
-    const Case cases[] = {
-        {"torvane://invite/ABC123", InviteLink{"ABC123"}},
-        {"torvane://invite/first/second", InviteLink{"second"}},
-        {"torvane://invite", std::nullopt},
-        {"torvane://invite/", std::nullopt},
-        {"torvane://chat/share-1#the-key", SharedChatLink{"share-1", "the-key"}},
-        {"torvane://chat/share-1#k/with#more", SharedChatLink{"share-1", "k/with#more"}},
-        {"torvane://chat/share-1", std::nullopt},
-        {"torvane://chat/share-1#", std::nullopt},
-        {"torvane://other/thing", std::nullopt},
-        {"TORVANE://invite/ABC", std::nullopt},
-        {"Torvane://invite/ABC", std::nullopt},
-        {"https://invite/ABC", std::nullopt},
-        {"--some-flag", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(AppLinks::parse(QString::fromUtf8(c.url)), c.expected) << c.url;
     }
 }
 
@@ -540,28 +510,6 @@ TEST(AppShellCodesTest, PairingCodesKeepTheirFirstEightAsciiDigitsAndRecoveryCod
     EXPECT_TRUE(AppShell::isCompleteRecoveryCode("abcd efgh 1234 5678\nijkl mnop 9012 qrst"));
     EXPECT_FALSE(AppShell::isCompleteRecoveryCode(code.chopped(1)));
     EXPECT_FALSE(AppShell::isCompleteRecoveryCode(code + "X"));
-}
-
-// ---- login item -------------------------------------------------------------------
-
-TEST(LoginItemTest, TheAutostartEntryStartsTheProgramAndCanBeSwitchedOff) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("autostart/torvane.desktop");
-    EXPECT_FALSE(LoginItem::isEnabled(path));
-    ASSERT_TRUE(LoginItem::enable("/opt/My \"Apps\"/bin/Torvane", path));
-    EXPECT_TRUE(LoginItem::isEnabled(path));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString entry = QString::fromUtf8(file.readAll());
-    // Quoted as an argument, then escaped as the key's string value.
-    EXPECT_TRUE(entry.contains(R"(Exec="/opt/My \\"Apps\\"/bin/Torvane")")) << entry.toStdString();
-    file.close();
-    QFile::remove(path);
-    QFile off(path);
-    ASSERT_TRUE(off.open(QIODevice::WriteOnly));
-    off.write("[Desktop Entry]\nHidden=true\n");
-    off.close();
-    EXPECT_FALSE(LoginItem::isEnabled(path));
 }
 
 TEST(DesktopEntryTest, SetupRegistersTheSchemeAndKeepsTheUsersOtherHandlers) {
