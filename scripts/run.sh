@@ -29,8 +29,10 @@ trap cleanup EXIT
 
 if [ -n "${TORVANE_RUN_INNER:-}" ]; then
   # The keyring lives in the scratch folder and is unlocked with a password nobody keeps.
+  # Its own session, like the display's below: Ctrl-C reaches the app, which quits in order while
+  # they still serve it.
   head -c 24 /dev/urandom | base64 | XDG_DATA_HOME="$scratch" \
-    gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 &
+    setsid gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   pids+=($!)
   # The daemon registers on the bus before it answers; wait until it has.
   for _ in $(seq 1 100); do
@@ -44,7 +46,7 @@ fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display; starting a private virtual display (Xvfb) for the app"
-  Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+  setsid Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 1 100); do
     [ -s "$scratch/display" ] && break
