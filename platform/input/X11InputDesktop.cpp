@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -538,11 +539,13 @@ struct X11InputDesktop::Impl {
 
     // --- Activation watch ---
 
-    void watch() {
+    // Runs on the watcher thread; `ready` is set once changes are being watched.
+    void watch(std::promise<void>& ready) {
         int screen = 0;
         auto* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screen);
         if (xcb_connection_has_error(c)) {
             xcb_disconnect(c);
+            ready.set_value();
             return;
         }
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -559,7 +562,8 @@ struct X11InputDesktop::Impl {
             }
             return std::nullopt;
         };
-        last = readActive();
+        last = readActive(); // a round trip: the selection above is in force from here
+        ready.set_value();
         pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wake, POLLIN, 0}};
         while (!stopping) {
             bool changed = false;
@@ -992,7 +996,11 @@ X11InputDesktop::watchActivations(std::function<void(std::optional<ProcessID>)> 
     auto token = impl_->nextToken++;
     impl_->watchers[token] = std::move(changed);
     if (!impl_->watcher.joinable()) {
-        impl_->watcher = std::thread([impl = impl_.get()] { impl->watch(); });
+        // Activations from this call on are seen: the watcher starts before it returns.
+        std::promise<void> ready;
+        auto started = ready.get_future();
+        impl_->watcher = std::thread([impl = impl_.get(), &ready] { impl->watch(ready); });
+        started.wait();
     }
     return token;
 }
