@@ -86,6 +86,15 @@ void SimulatedInputDesktop::setMovesLand(bool land) {
     movesLand_ = land;
 }
 
+void SimulatedInputDesktop::setStuck(std::uint32_t window, bool stuck) {
+    Lock lock(mutex_);
+    if (stuck) {
+        stuck_.insert(window);
+    } else {
+        stuck_.erase(window);
+    }
+}
+
 void SimulatedInputDesktop::failMoves(std::optional<PostError> error) {
     Lock lock(mutex_);
     moveError_ = std::move(error);
@@ -258,7 +267,7 @@ PostResult SimulatedInputDesktop::moveWindow(std::uint32_t window, Point topLeft
     if (it == windows_.end()) {
         return PostError{PostError::Kind::unreachable, "no such window"};
     }
-    if (movesLand_) {
+    if (movesLand_ && !stuck_.count(window)) {
         it->second.frame.x = topLeft.x;
         it->second.frame.y = topLeft.y;
     }

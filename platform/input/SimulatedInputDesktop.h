@@ -49,6 +49,8 @@ public:
     void userActivates(std::optional<std::uint32_t> window);
     // Whether moves take effect (a window manager that ignores them leaves frames as they are).
     void setMovesLand(bool land);
+    // Whether moves of one window take effect.
+    void setStuck(std::uint32_t window, bool stuck);
     void failMoves(std::optional<PostError> error);
     void failUnminimize(std::optional<PostError> error);
     void setAgentRegion(std::optional<Rect> region);
@@ -112,6 +114,7 @@ private:
     std::optional<std::uint32_t> active_;
     std::vector<std::uint32_t> activations_;
     bool movesLand_ = true;
+    std::set<std::uint32_t> stuck_;
     std::optional<PostError> moveError_;
     std::optional<PostError> unminimizeError_;
     std::optional<Rect> agentRegion_;
