@@ -784,8 +784,8 @@ bool X11Desktop::openInBackground(const std::string&) const {
 }
 
 void X11Desktop::protectFocus(ProcessID, ProcessID) const {
-    // Handing the front back after a launch needs the user's input state (is the user
-    // switching?), which the input tap provides.
+    // The toolkit's launch focus guard does this, over the input desktop (the toolkit's
+    // snapshot services put it in this one's place).
 }
 
 std::optional<bool> X11Desktop::accessibilityAuthorization() const {
