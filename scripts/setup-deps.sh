@@ -23,6 +23,10 @@ packages=(
   dbus dbus-bin gnome-keyring chromium xvfb
   # the test desktop: accessibility bus and registry, a window manager, and a GTK app to read
   at-spi2-core jwm gtk-3-examples
+  # the cursor's tests there: window shapes, clicks through XTest, and a compositor
+  libxcb-shape0-dev libxcb-xtest0-dev xcompmgr
+  # the shells whose completion scripts the browser bridge tests run
+  zsh fish
 )
 
 missing=()

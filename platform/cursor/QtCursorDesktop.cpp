@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <xcb/xcb.h>
 
@@ -141,8 +142,8 @@ public:
     std::uint32_t windowNumber() const override { return std::uint32_t(window_.winId()); }
 
     void setNeedsDisplay() override {
-        if (shaped_) {
-            updateShape();
+        if (window_.isVisible()) {
+            followCompositor();
         }
         window_.requestUpdate();
     }
@@ -154,7 +155,14 @@ private:
         if (window_.isVisible()) {
             return;
         }
-        // Whether a compositor runs is read again every time the window is shown.
+        followCompositor();
+        window_.show();
+    }
+
+    // Shapes the window to what it draws unless a compositor runs. Read at every frame: a
+    // compositor that quits while the cursor shows would otherwise leave the window's clear
+    // square shown black until the cursor hides.
+    void followCompositor() {
         const bool wasShaped = shaped_;
         shaped_ = x11_ && !compositorRuns();
         if (shaped_) {
@@ -162,14 +170,28 @@ private:
         } else if (wasShaped) {
             window_.setMask(QRegion());
         }
-        window_.show();
     }
 
     // The selection "_NET_WM_CM_S<screen>" has an owner while a compositing manager runs.
-    bool compositorRuns() const {
+    bool compositorRuns() {
+        if (!compositorSelection_) {
+            compositorSelection_ = compositorSelection();
+        }
+        if (*compositorSelection_ == XCB_ATOM_NONE) {
+            return false;
+        }
+        auto* owner = xcb_get_selection_owner_reply(
+            x11_, xcb_get_selection_owner(x11_, *compositorSelection_), nullptr);
+        bool owned = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+        return owned;
+    }
+
+    // The compositor's selection for the window's screen.
+    xcb_atom_t compositorSelection() const {
         auto* geometry = xcb_get_geometry_reply(x11_, xcb_get_geometry(x11_, xid()), nullptr);
         if (!geometry) {
-            return false;
+            return XCB_ATOM_NONE;
         }
         xcb_window_t root = geometry->root;
         std::free(geometry);
@@ -180,15 +202,7 @@ private:
                 break;
             }
         }
-        xcb_atom_t selection = atom(x11_, "_NET_WM_CM_S" + std::to_string(screen));
-        if (selection == XCB_ATOM_NONE) {
-            return false;
-        }
-        auto* owner =
-            xcb_get_selection_owner_reply(x11_, xcb_get_selection_owner(x11_, selection), nullptr);
-        bool owned = owner && owner->owner != XCB_NONE;
-        std::free(owner);
-        return owned;
+        return atom(x11_, "_NET_WM_CM_S" + std::to_string(screen));
     }
 
     // The window's bounding shape: the pixels the paint callback covers at least half.
@@ -233,6 +247,7 @@ private:
     xcb_connection_t* x11_;
     int level_ = 0;
     bool shaped_ = false;
+    std::optional<xcb_atom_t> compositorSelection_;
 };
 
 } // namespace

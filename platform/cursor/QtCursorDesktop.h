@@ -4,7 +4,8 @@
 // empty input shape), never takes the focus (no input hint), and is restacked directly above
 // the frame of the target window (the target's top-level ancestor under the root). With a
 // compositing manager it is a 32-bit window with a transparent background; without one its
-// bounding shape follows what it draws.
+// bounding shape follows what it draws. Whether one runs is read again at every frame, so the
+// window follows a compositor that starts or quits while the cursor shows.
 
 #include "platform/cursor/CursorDesktop.h"
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -24,7 +25,10 @@ bool onTestDesktop() {
 }
 
 int runDesktopTests(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    std::optional<QCoreApplication> app;
+    if (!QCoreApplication::instance()) {
+        app.emplace(argc, argv);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     if (!onTestDesktop()) {
         std::fprintf(stderr,

@@ -15,7 +15,8 @@ namespace torvane::testing {
 bool onTestDesktop();
 
 // The main of a GoogleTest program that runs on the test desktop: a Qt core application for
-// the D-Bus connections, and a clear error when there is no test desktop.
+// the D-Bus connections (unless the program made its own application object first, a GUI
+// one for tests that show windows), and a clear error when there is no test desktop.
 int runDesktopTests(int argc, char** argv);
 
 // Waits until `condition` holds, checking it every few milliseconds; false when the deadline

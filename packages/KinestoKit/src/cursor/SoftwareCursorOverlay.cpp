@@ -4,6 +4,7 @@
 #include "KinestoKit/ElementText.h"
 #include "KinestoKit/cursor/HeadingDrivenCursorMotionModel.h"
 #include "platform/cursor/QtCursorDesktop.h"
+#include "platform/desktop/DesktopBackends.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -132,8 +133,13 @@ SoftwareCursorOverlay::~SoftwareCursorOverlay() {
 SoftwareCursorOverlay& SoftwareCursorOverlay::shared() {
     // Kept for the life of the process and never destroyed: its window must not outlive the
     // application object in a destructor that runs after it at exit.
-    static auto* overlay = new SoftwareCursorOverlay(
-        torvane::platform::cursor::QtCursorDesktop::shared(), VisualCursorSupport::shared());
+    static auto* overlay = [] {
+        auto* o = new SoftwareCursorOverlay(torvane::platform::cursor::QtCursorDesktop::shared(),
+                                            VisualCursorSupport::shared());
+        // The same window list the rest of the toolkit reads.
+        o->setWindowServer(torvane::platform::desktopBackends().windows);
+        return o;
+    }();
     return *overlay;
 }
 

@@ -1,5 +1,7 @@
 #include "KinestoKit/cursor/CursorGlyph.h"
 
+#include "tests/packages/KinestoKit/cursor/GlyphReference.h"
+
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -7,102 +9,11 @@
 #include <numbers>
 
 using namespace kinesto;
+using kinesto::testing::GlyphPose;
 
 namespace {
 
 constexpr double pi = std::numbers::pi;
-
-// What a point of the cursor window shows, worked out from the face's metrics alone.
-enum class Expect { ink, white, outside, edge };
-
-struct Pose {
-    double lean = 0;
-    double hop = 0;
-    CursorVector body;
-};
-
-// `p` in window points. Points within `margin` points of any outline are edges, where
-// anti-aliasing may give anything in between (Qt's coverage ramp spans about a pixel each
-// side of an outline).
-Expect expectAt(QPointF p, const Pose& pose, double margin) {
-    // Undo the body offset, the lean and the squash to reach the face's own coordinates.
-    double x = p.x() - 60.35 - pose.body.dx;
-    double y = p.y() - 55.7 - pose.body.dy;
-    const double squash = 1 - 0.08 * pose.hop;
-    double c = std::cos(-pose.lean), s = std::sin(-pose.lean);
-    double fx = (x * c - y * s) / squash;
-    double fy = (x * s + y * c) / squash;
-    margin /= squash;
-    const double ringY = -0.7 * pose.hop;
-    const double eyeX = 0.512 * 7, eyeY = -1.559 * 7 - 1.575 * pose.hop;
-    const double ring = std::fabs(std::hypot(fx, fy - ringY) - 7);
-    const double eye = std::min(std::hypot(fx - eyeX, fy - eyeY), std::hypot(fx + eyeX, fy - eyeY));
-    // Signed distances to the ink and the halo outlines (negative inside).
-    const double ink = std::min(ring - 0.372 * 7 / 2, eye - 0.232 * 7);
-    const double halo = std::min(ring - (0.372 * 7 / 2 + 1.7), eye - (0.232 * 7 + 1.7));
-    if (std::fabs(ink) < margin || std::fabs(halo) < margin) {
-        return Expect::edge;
-    }
-    return ink < 0 ? Expect::ink : halo < 0 ? Expect::white : Expect::outside;
-}
-
-// The reference picture: ink, white or clear at every device pixel away from an outline.
-QImage reference(const Pose& pose, double scale) {
-    const int side = int(126 * scale);
-    QImage image(side, side, QImage::Format_ARGB32);
-    for (int py = 0; py < side; ++py) {
-        for (int px = 0; px < side; ++px) {
-            QPointF p((px + 0.5) / scale, (py + 0.5) / scale);
-            switch (expectAt(p, pose, 1.25 / scale)) {
-            case Expect::ink:
-                image.setPixel(px, py, qRgba(43, 43, 43, 255));
-                break;
-            case Expect::white:
-                image.setPixel(px, py, qRgba(255, 255, 255, 255));
-                break;
-            case Expect::outside:
-                image.setPixel(px, py, qRgba(0, 0, 0, 0));
-                break;
-            case Expect::edge:
-                image.setPixel(px, py, qRgba(255, 0, 255, 128)); // not compared
-                break;
-            }
-        }
-    }
-    return image;
-}
-
-// Compares a rendering with the reference: face pixels exactly, up to rounding; outside the
-// face only the soft shadow may show (black, at most 35 % opaque).
-void expectMatches(const QImage& rendered, const QImage& expected, const char* what) {
-    ASSERT_EQ(rendered.size(), expected.size()) << what;
-    const QImage r = rendered.convertToFormat(QImage::Format_ARGB32);
-    int compared = 0, wrong = 0, ink = 0;
-    for (int y = 0; y < r.height(); ++y) {
-        for (int x = 0; x < r.width(); ++x) {
-            QRgb e = expected.pixel(x, y), a = r.pixel(x, y);
-            if (e == qRgba(255, 0, 255, 128)) {
-                continue;
-            }
-            ++compared;
-            bool ok;
-            if (qAlpha(e) == 0) {
-                ok = qAlpha(a) <= 0.35 * 255 + 1 && qRed(a) <= 2 && qGreen(a) <= 2 && qBlue(a) <= 2;
-            } else {
-                ink += qRed(e) == 43;
-                ok = qAlpha(a) >= 253 && std::abs(qRed(a) - qRed(e)) <= 3 &&
-                     std::abs(qGreen(a) - qGreen(e)) <= 3 && std::abs(qBlue(a) - qBlue(e)) <= 3;
-            }
-            if (!ok && ++wrong <= 5) {
-                ADD_FAILURE() << what << ": pixel " << x << "," << y << " is " << std::hex << a
-                              << ", expected " << e;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0) << what;
-    EXPECT_GT(compared, r.width() * r.height() / 2) << what;
-    EXPECT_GT(ink, 0) << what;
-}
 
 // An opaque pixel of that colour, up to rounding.
 bool near(QRgb pixel, QColor color) {
@@ -120,7 +31,7 @@ QRgb pixelAt(const QImage& image, QPointF point, double scale) {
 TEST(CursorGlyph, RenderingMatchesTheMetrics) {
     struct Case {
         const char* name;
-        Pose pose;
+        GlyphPose pose;
         double scale;
     } cases[] = {
         {"at rest", {}, 1},
@@ -139,7 +50,8 @@ TEST(CursorGlyph, RenderingMatchesTheMetrics) {
         state.fogOpacity = 0.3;
         QImage rendered = SoftwareCursorGlyphRenderer::render(state, c.scale);
         EXPECT_EQ(rendered.devicePixelRatio(), c.scale);
-        expectMatches(rendered, reference(c.pose, c.scale), c.name);
+        kinesto::testing::expectMatchesGlyphReference(
+            rendered, kinesto::testing::glyphReference(c.pose, c.scale), c.name);
     }
 }
 

@@ -104,7 +104,8 @@ public:
     SoftwareCursorOverlay& operator=(const SoftwareCursorOverlay&) = delete;
 
     // The process's cursor on the application's desktop, reset through
-    // VisualCursorSupport::shared().
+    // VisualCursorSupport::shared(), looking windows up in the window list of the desktop's
+    // backends (desktopBackends()).
     static SoftwareCursorOverlay& shared();
     // Where window presence and the windows under a path are looked up; none answers "no
     // window" (the cursor then stays in front).
