@@ -11,6 +11,7 @@
 #include "KinestoKit/InputSimulation.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/X11InputDesktop.h"
+#include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 
 #include <QCoreApplication>
@@ -42,27 +43,15 @@ const ax::Accessibility& bus() {
 
 std::optional<ax::Element> find(const ax::Element& root, const std::string& role,
                                 const std::string& title) {
-    auto entries = bus().readTree(root, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<ax::TreeReadEntry>{})) {
-        auto* r = ax::asString(e.attributes.at(0).value);
-        auto* t = ax::asString(e.attributes.at(1).value);
-        if (r && t && *r == role && *t == title) {
-            return e.element;
-        }
-    }
-    return std::nullopt;
+    return torvane::testing::findElement(bus(), root, role, title);
 }
 
 ax::Rect frame(const ax::Element& e) {
-    auto p = std::get<ax::Point>(*bus().copyAttributeValue(e, "AXPosition").value);
-    auto s = std::get<ax::Size>(*bus().copyAttributeValue(e, "AXSize").value);
-    return {p.x, p.y, s.width, s.height};
+    return torvane::testing::elementFrame(bus(), e);
 }
 
 std::string value(const ax::Element& e) {
-    auto read = bus().copyAttributeValue(e, "AXValue");
-    auto* s = ax::asString(read.value);
-    return s ? *s : std::string();
+    return torvane::testing::textValue(bus(), e);
 }
 
 void type(benchmark::State& state, const std::string& text) {

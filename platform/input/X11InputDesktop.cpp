@@ -1,5 +1,7 @@
 #include "platform/input/X11InputDesktop.h"
 
+#include "platform/windows/XcbSupport.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -22,17 +24,7 @@ namespace torvane::platform::input {
 
 namespace {
 
-template <class T>
-struct Reply {
-    T* p = nullptr;
-    explicit Reply(T* r)
-        : p(r) {}
-    ~Reply() { free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+using xcb::Reply;
 
 enum AtomName {
     netActiveWindow,
@@ -239,20 +231,8 @@ struct X11InputDesktop::Impl {
         return windows->windowList(options, 0).value_or(std::vector<windows::WindowInfo>{});
     }
 
-    // The top-level ancestor of a window (its window manager frame, or itself).
     std::optional<xcb_window_t> topLevel(xcb_window_t window) const {
-        xcb_window_t current = window;
-        for (int depth = 0; depth < 16; ++depth) {
-            Reply tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, current), nullptr));
-            if (!tree) {
-                return std::nullopt;
-            }
-            if (tree->parent == root || tree->parent == XCB_NONE) {
-                return current;
-            }
-            current = tree->parent;
-        }
-        return std::nullopt;
+        return xcb::topLevelWindow(conn, root, window);
     }
 
     // The deepest subwindow of `window` at a point relative to it, and the point relative to
@@ -308,6 +288,25 @@ struct X11InputDesktop::Impl {
             }
         }
         return std::nullopt;
+    }
+
+    // The window a key route's keys go to (none for the global route), with a fresh copy of
+    // the keyboard map.
+    std::variant<xcb_window_t, PostError> keyTarget(const Route& route) {
+        if (route.kind == Route::Kind::global && !xtest) {
+            return PostError{PostError::Kind::create, "the X server has no XTEST extension"};
+        }
+        xcb_window_t window = route.window;
+        if (route.kind == Route::Kind::process) {
+            auto w = processKeyWindow(route.pid);
+            if (!w) {
+                return unreachable("process " + std::to_string(route.pid) +
+                                   " has no window on screen to take keys");
+            }
+            window = *w;
+        }
+        readKeymap();
+        return window;
     }
 
     // --- Keyboard map ---
@@ -781,28 +780,29 @@ PostResult X11InputDesktop::postScroll(const Route& route, const ScrollEvent& ev
 
 PostResult X11InputDesktop::postKey(const Route& route, const KeyEvent& event) {
     std::lock_guard lock(impl_->mutex);
-    if (route.kind == Route::Kind::global && !impl_->xtest) {
-        return PostError{PostError::Kind::create, "the X server has no XTEST extension"};
+    auto target = impl_->keyTarget(route);
+    if (auto* error = std::get_if<PostError>(&target)) {
+        return *error;
     }
-    xcb_window_t window = route.window;
-    if (route.kind == Route::Kind::process) {
-        auto w = impl_->processKeyWindow(route.pid);
-        if (!w) {
-            return unreachable("process " + std::to_string(route.pid) +
-                               " has no window on screen to take keys");
-        }
-        window = *w;
-    }
-    impl_->readKeymap();
+    const auto window = std::get<xcb_window_t>(target);
     auto key = impl_->keyFor(event.keysym);
     if (!key) {
         return PostError{PostError::Kind::create, "the keyboard map has no key for this symbol"};
     }
+    // A keysym on the key's second level is typed with Shift.
+    const bool addShift = key->shift && !(event.modifiers & Modifier::shift);
     if (route.kind == Route::Kind::global) {
+        auto shiftKey = addShift ? impl_->findKey(keysymShiftL) : std::nullopt;
+        if (shiftKey && event.down) {
+            impl_->fakeKey(shiftKey->code, true);
+        }
         impl_->fakeKey(key->code, event.down);
+        if (shiftKey && !event.down) {
+            impl_->fakeKey(shiftKey->code, false);
+        }
     } else {
-        // The state is the modifiers held before this key went down or up.
-        impl_->sendKey(window, key->code, event.down, std::uint16_t(event.modifiers));
+        auto state = event.modifiers | (addShift ? Modifier::shift : 0u);
+        impl_->sendKey(window, key->code, event.down, std::uint16_t(state));
     }
     if (impl_->lent.count(key->code)) {
         impl_->lastLentUse = std::chrono::steady_clock::now();
@@ -813,19 +813,11 @@ PostResult X11InputDesktop::postKey(const Route& route, const KeyEvent& event) {
 
 PostResult X11InputDesktop::postText(const Route& route, std::u16string_view text) {
     std::lock_guard lock(impl_->mutex);
-    if (route.kind == Route::Kind::global && !impl_->xtest) {
-        return PostError{PostError::Kind::create, "the X server has no XTEST extension"};
+    auto target = impl_->keyTarget(route);
+    if (auto* error = std::get_if<PostError>(&target)) {
+        return *error;
     }
-    xcb_window_t window = route.window;
-    if (route.kind == Route::Kind::process) {
-        auto w = impl_->processKeyWindow(route.pid);
-        if (!w) {
-            return unreachable("process " + std::to_string(route.pid) +
-                               " has no window on screen to take keys");
-        }
-        window = *w;
-    }
-    impl_->readKeymap();
+    const auto window = std::get<xcb_window_t>(target);
     for (auto c : codePoints(text)) {
         auto key = impl_->keyFor(keysymOf(c));
         if (!key) {

@@ -1,5 +1,7 @@
 #include "platform/windows/X11Desktop.h"
 
+#include "platform/windows/XcbSupport.h"
+
 #include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
@@ -26,25 +28,7 @@ namespace torvane::platform::windows {
 
 namespace {
 
-template <class T>
-struct Reply {
-    T* p = nullptr;
-    explicit Reply(T* r)
-        : p(r) {}
-    ~Reply() { free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    Reply(Reply&& o) noexcept
-        : p(o.p) {
-        o.p = nullptr;
-    }
-    Reply& operator=(Reply&& o) noexcept {
-        std::swap(p, o.p);
-        return *this;
-    }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+using xcb::Reply;
 
 enum AtomName {
     netClientListStacking,
@@ -390,17 +374,7 @@ struct X11Desktop::Impl {
 
     // The window's top-level ancestor (the window manager's frame, or the window itself).
     std::optional<xcb_window_t> topLevel(xcb_window_t w) const {
-        for (int i = 0; i < 64; ++i) {
-            Reply tree(xcb_query_tree_reply(captureConn, xcb_query_tree(captureConn, w), nullptr));
-            if (!tree) {
-                return std::nullopt;
-            }
-            if (tree->parent == captureRoot || tree->parent == XCB_NONE) {
-                return w;
-            }
-            w = tree->parent;
-        }
-        return std::nullopt;
+        return xcb::topLevelWindow(captureConn, captureRoot, w);
     }
 
     // Redirects a frame once; the first time, waits until the app has painted into it.

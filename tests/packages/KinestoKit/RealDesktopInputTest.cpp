@@ -11,6 +11,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/X11InputDesktop.h"
 #include "platform/windows/X11Desktop.h"
+#include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 
 #include <algorithm>
@@ -38,25 +39,11 @@ input::X11InputDesktop& x11Input() {
 
 std::optional<ax::Element> find(const ax::Element& root, const std::string& role,
                                 const std::string& title) {
-    auto entries = bus().readTree(root, {{"AXRole", "AXTitle", "AXValue"}, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<ax::TreeReadEntry>{})) {
-        if (e.error != ax::AXError::success) {
-            continue;
-        }
-        auto* r = ax::asString(e.attributes[0].value);
-        auto* t = ax::asString(e.attributes[1].value);
-        auto* v = ax::asString(e.attributes[2].value);
-        if (r && *r == role && ((t && *t == title) || (v && *v == title))) {
-            return e.element;
-        }
-    }
-    return std::nullopt;
+    return torvane::testing::findElement(bus(), root, role, title);
 }
 
 ax::Rect frame(const ax::Element& e) {
-    auto p = std::get<ax::Point>(*bus().copyAttributeValue(e, "AXPosition").value);
-    auto s = std::get<ax::Size>(*bus().copyAttributeValue(e, "AXSize").value);
-    return {p.x, p.y, s.width, s.height};
+    return torvane::testing::elementFrame(bus(), e);
 }
 
 ax::Point centre(const ax::Rect& r) {
@@ -64,9 +51,7 @@ ax::Point centre(const ax::Rect& r) {
 }
 
 std::string value(const ax::Element& e) {
-    auto read = bus().copyAttributeValue(e, "AXValue");
-    auto* s = ax::asString(read.value);
-    return s ? *s : std::string("<none>");
+    return torvane::testing::textValue(bus(), e);
 }
 
 // An app's window: its accessibility element and its X11 number, once both show.
