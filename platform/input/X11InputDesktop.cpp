@@ -638,7 +638,7 @@ std::unique_ptr<X11InputDesktop> X11InputDesktop::connect(const windows::WindowS
     impl->root = it.data->root;
     impl->rootWidth = it.data->width_in_pixels;
     impl->rootHeight = it.data->height_in_pixels;
-    std::array<xcb_intern_atom_cookie_t, atomCount> cookies;
+    std::array<xcb_intern_atom_cookie_t, atomCount> cookies{};
     for (int i = 0; i < atomCount; ++i) {
         cookies[std::size_t(i)] =
             xcb_intern_atom(impl->conn, 0, std::uint16_t(std::strlen(atomNames[i])), atomNames[i]);

@@ -66,8 +66,8 @@ AgentDisplay& AgentDisplay::shared() {
     return display;
 }
 
-AgentDisplay::AgentDisplay(InputServices services)
-    : services_(std::move(services)) {}
+AgentDisplay::AgentDisplay(const InputServices& services)
+    : services_(services) {}
 
 bool AgentDisplay::isSupported() const {
     return services_.desktop && services_.desktop->agentRegion().has_value();

@@ -21,11 +21,12 @@ constexpr std::uint32_t superL = 0xffeb;
 
 std::map<std::string, std::uint32_t> makeMap() {
     std::map<std::string, std::uint32_t> m;
-    for (char c = 'a'; c <= 'z'; ++c) {
-        m[std::string(1, c)] = std::uint32_t(c);
+    // Letters and digits are their own keysyms.
+    for (std::uint32_t c = 'a'; c <= 'z'; ++c) {
+        m[std::string(1, char(c))] = c;
     }
-    for (char c = '0'; c <= '9'; ++c) {
-        m[std::string(1, c)] = std::uint32_t(c);
+    for (std::uint32_t c = '0'; c <= '9'; ++c) {
+        m[std::string(1, char(c))] = c;
     }
     const std::pair<const char*, std::uint32_t> named[] = {
         {"return", 0xff0d},

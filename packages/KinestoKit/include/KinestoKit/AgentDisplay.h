@@ -35,7 +35,7 @@ public:
 
     // The process's display, over the platform's input services.
     static AgentDisplay& shared();
-    explicit AgentDisplay(InputServices services);
+    explicit AgentDisplay(const InputServices& services);
 
     // Whether this desktop can hold the region.
     bool isSupported() const;
