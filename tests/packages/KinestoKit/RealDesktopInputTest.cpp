@@ -252,6 +252,42 @@ TEST_F(InputOnDesktop, ClicksAButtonBehindAnotherWindowWithoutTakingThePointerOr
     }
 }
 
+TEST_F(InputOnDesktop, ClicksGloballyWhereThePointerGoes) {
+    // A button the cover window leaves in the open: the global route clicks what is on screen.
+    auto cover = *x11Input().windowFrame(coverWindow_->number);
+    std::optional<std::pair<std::string, ax::Point>> open;
+    for (auto title : {"Increment", "Open Details", "Extra"}) {
+        auto p = centre(frame(element("AXButton", title)));
+        if (!(p.x >= cover.x && p.x < cover.maxX() && p.y >= cover.y && p.y < cover.maxY())) {
+            open = {{title, p}};
+            break;
+        }
+    }
+    ASSERT_TRUE(open) << "the cover window hides every button";
+    InputSimulation::clickGlobally(open->second, MouseButtonKind::left, 1, platformInputServices());
+    EXPECT_TRUE(app_->waitForLine("pressed " + open->first, 10s));
+    EXPECT_EQ(x11Input().pointerPosition(), open->second);
+    if (open->first == "Open Details") {
+        app_->send("close-details");
+        EXPECT_TRUE(app_->waitForLine("ok close-details"));
+    }
+}
+
+TEST_F(InputOnDesktop, ScrollsAListGloballyWhereThePointerGoes) {
+    // Qt reads the wheel only through XInput2, which no event sent to a window carries: the
+    // global route is the one that scrolls it.
+    auto list = centre(frame(element("AXList", "Rows")));
+    auto first = element("AXRow", "Row 1");
+    ASSERT_TRUE(first);
+    const double top = frame(first).y;
+    auto services = platformInputServices();
+    InputSimulation::scrollGlobally(list, "down", 1, services);
+    EXPECT_TRUE(waitUntil([&] { return frame(first).y < top; })) << "the list did not scroll";
+    EXPECT_EQ(x11Input().pointerPosition(), list);
+    InputSimulation::scrollGlobally(list, "up", 1, services);
+    EXPECT_TRUE(waitUntil([&] { return frame(first).y == top; }));
+}
+
 TEST_F(InputOnDesktop, HandsTheFrontBackWhenAShownAppTakesIt) {
     std::mutex mutex;
     std::vector<std::optional<ax::ProcessID>> seen;
