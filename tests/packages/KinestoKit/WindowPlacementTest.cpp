@@ -7,8 +7,11 @@
 #include "KinestoKit/LaunchFocusGuard.h"
 #include "KinestoKit/QuietWindowRestore.h"
 #include "KinestoKit/WindowOcclusionKeepAlive.h"
+#include "platform/desktop/DesktopBackends.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -356,4 +359,28 @@ TEST(AgentDisplay, NamesWhatStopsAParkAndRestoresTheRestBeforeReportingAFailure)
     desk.input.setStuck(31, false);
     display.restoreAll(501);
     EXPECT_TRUE(display.parkedWindowIDs(501).empty());
+}
+
+TEST(BackgroundWindowStateDeathTest, PutsParkedWindowsAndPinsBackAtExit) {
+    EXPECT_EXIT(
+        {
+            const auto& backends = torvane::platform::desktopBackends();
+            static SimulatedInputDesktop* input = backends.simulatedInput;
+            input->setAgentRegion(region);
+            input->addWindow(31, {501, {100, 80, 640, 480}});
+            // Registered before the toolkit's own exit handlers, so it runs after them.
+            std::atexit([] {
+                auto w = input->window(31);
+                std::fprintf(stderr, "at exit: window at %.0f,%.0f, drawing pin %s\n", w->frame.x,
+                             w->frame.y, input->occlusionSettings()[31] ? "given back" : "kept");
+            });
+            AgentDisplay::shared().park(31, 501);
+            WindowOcclusionKeepAlive::shared().keepVisible(
+                31, {100, 80, 640, 480}, *DesktopOcclusionControl::shared(), *backends.windows);
+            std::fprintf(stderr, "parked at %.0f, pinned %d\n", input->window(31)->frame.x,
+                         int(WindowOcclusionKeepAlive::shared().isPinned(31)));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "parked at 2664, pinned 1\n(.|\n)*at exit: window at 100,80, drawing pin given back");
 }
