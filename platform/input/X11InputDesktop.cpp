@@ -325,11 +325,12 @@ struct X11InputDesktop::Impl {
         perKeycode = r->keysyms_per_keycode;
         auto* syms = xcb_get_keyboard_mapping_keysyms(r.p);
         keysyms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(r.p));
-        if (spare.empty()) {
-            for (int code = maxKeycode; code >= minKeycode; --code) {
-                if (symbolsOf(std::uint8_t(code)).empty() && !lent.count(std::uint8_t(code))) {
-                    spare.push_back(std::uint8_t(code));
-                }
+        // Spare keys: those with no symbol now (another client may have given them one since)
+        // and those lent by us.
+        spare.clear();
+        for (int code = maxKeycode; code >= minKeycode; --code) {
+            if (lent.count(std::uint8_t(code)) || symbolsOf(std::uint8_t(code)).empty()) {
+                spare.push_back(std::uint8_t(code));
             }
         }
     }
