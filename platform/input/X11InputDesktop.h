@@ -13,7 +13,10 @@
 //     the window that had it.
 // Keys are found in the running keyboard map (the first two levels of each key); a character
 // without a key is typed through a spare key (one with no symbol) mapped to it, and the
-// spare keys are given back once the apps had time to read what was typed.
+// spare keys are given back once the apps had time to read what was typed. Apps read a key
+// with the map they fetch when told of a change, so a text with more such characters than
+// there are spare keys (19 on Xvfb's map) lends keys again after a pause, and an app that is
+// still catching up with the map's changes then may type the later characters' symbols.
 //
 // Windows go through the window manager's hints (EWMH and ICCCM): activation by
 // _NET_ACTIVE_WINDOW, moves by _NET_MOVERESIZE_WINDOW, minimising by WM_CHANGE_STATE and
