@@ -88,8 +88,8 @@ public:
         std::map<std::string, std::string> environment;
         // Reads the configuration afresh on every start; throws its own errors.
         std::function<identity::AppConfiguration()> loadConfiguration;
-        // This machine's id and name, created on first use; throws when the keychain refuses.
-        std::function<contracts::DeviceIdentity()> loadDevice;
+        // This machine's id and name, created on first use; fails when the keychain refuses.
+        std::function<identity::AppTask<contracts::DeviceIdentity>()> loadDevice;
         // Where the runtime host is looked for.
         runtime::RuntimeHostLocator::Locations hostLocations;
         // A new, signed-out identity service.

@@ -44,7 +44,12 @@ QCoro::Task<void> AppSession::start() {
         auto configured = analytics_.phase("start", "configuration");
         const auto configuration = deps_.loadConfiguration();
         std::filesystem::create_directories(configuration.runtime.dataRoot);
-        device_ = deps_.loadDevice();
+        auto loading = deps_.loadDevice();
+        auto device = co_await loading;
+        if (!self) {
+            co_return;
+        }
+        device_ = std::move(device);
         analytics_.configure(configuration.subprocessEnvironment, device_->id);
         configured("succeeded");
 

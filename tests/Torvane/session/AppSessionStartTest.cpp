@@ -130,7 +130,7 @@ TEST_F(SessionTest, AFailedStepEndsInTheFailedPhaseWithItsText) {
              h.keychain.failWith =
                  torvane::identity::KeychainStatus{-25308, "The Secret Service is locked."};
          },
-         text("Keychain access failed: The Secret Service is locked."),
+         text("Keyring access failed: The Secret Service is locked."),
          {"launch failed"},
          Host::none},
         {"data folder cannot be made",
