@@ -358,16 +358,7 @@ struct X11Desktop::Impl {
 
     void sendClientMessage(xcb_window_t window, xcb_atom_t type,
                            std::array<std::uint32_t, 5> data) const {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = type;
-        std::copy(data.begin(), data.end(), event.data.data32);
-        xcb_send_event(conn, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-        xcb_flush(conn);
+        xcb::sendWindowManagerMessage(conn, root, window, type, data);
     }
 
     // --- Capture ---

@@ -1,6 +1,10 @@
 #pragma once
-// Small pieces the xcb backends share: owning a reply, and finding a window's top level.
+// Small pieces the xcb backends share: owning a reply, finding a window's top level, and
+// asking the window manager.
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -44,6 +48,21 @@ inline std::optional<xcb_window_t> topLevelWindow(xcb_connection_t* conn, xcb_wi
         window = tree->parent;
     }
     return std::nullopt;
+}
+
+// Sends the window manager a request about a window (an EWMH client message to the root).
+inline void sendWindowManagerMessage(xcb_connection_t* conn, xcb_window_t root, xcb_window_t window,
+                                     xcb_atom_t type, std::array<std::uint32_t, 5> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(conn, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(conn);
 }
 
 } // namespace torvane::platform::xcb
