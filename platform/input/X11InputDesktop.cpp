@@ -35,20 +35,26 @@ enum AtomName {
     wmState,
     wmChangeState,
     timeProbe,
+    xdndSelection,
+    targets,
+    syncReply,
     atomCount,
 };
 
 constexpr const char* atomNames[atomCount] = {
-    "_NET_ACTIVE_WINDOW",     "_NET_WM_PID", "_NET_WM_STATE",   "_NET_WM_STATE_HIDDEN",
-    "_NET_MOVERESIZE_WINDOW", "WM_STATE",    "WM_CHANGE_STATE", "_TORVANE_INPUT_TIME",
+    "_NET_ACTIVE_WINDOW",     "_NET_WM_PID", "_NET_WM_STATE",       "_NET_WM_STATE_HIDDEN",
+    "_NET_MOVERESIZE_WINDOW", "WM_STATE",    "WM_CHANGE_STATE",     "_TORVANE_INPUT_TIME",
+    "XdndSelection",          "TARGETS",     "_TORVANE_INPUT_SYNC",
 };
 
 constexpr std::uint32_t keysymReturn = 0xff0d;
 constexpr std::uint32_t keysymTab = 0xff09;
 constexpr std::uint32_t keysymShiftL = 0xffe1;
 constexpr std::uint8_t iconicState = 3;
-// How long the apps get to read keys typed through a lent key before it is given back.
+// How long an app that does not answer the read check below gets to read keys typed through a
+// lent key before the key is given back, and how long one that does may take to answer.
 constexpr auto lentKeySettle = std::chrono::milliseconds(100);
+constexpr auto readCheckDeadline = std::chrono::seconds(5);
 // The region off the screens starts this far right of the root window.
 constexpr int agentRegionGap = 64;
 constexpr int agentRegionWidth = 1920;
@@ -121,6 +127,11 @@ struct X11InputDesktop::Impl {
     // Keys lent to characters: keycode → keysym, and when they were last typed.
     std::map<std::uint8_t, std::uint32_t> lent;
     std::chrono::steady_clock::time_point lastLentUse;
+    // The windows that got keys typed through lent keys (0 for the global route's).
+    std::set<xcb_window_t> lentReaders;
+    // Where apps answer the read check: a window of a connection of its own.
+    xcb_connection_t* syncConn = nullptr;
+    xcb_window_t syncWindow = 0;
     std::vector<std::uint8_t> spare;
 
     // Buttons held down by posted events, per window they went to (0 for the global route).
@@ -152,6 +163,9 @@ struct X11InputDesktop::Impl {
         if (conn) {
             restoreLent(false);
             xcb_disconnect(conn);
+        }
+        if (syncConn) {
+            xcb_disconnect(syncConn);
         }
     }
 
@@ -404,18 +418,74 @@ struct X11InputDesktop::Impl {
         return Key{*code, false};
     }
 
+    void noteLentUse(xcb_window_t window) {
+        lastLentUse = std::chrono::steady_clock::now();
+        lentReaders.insert(window);
+    }
+
+    // Whether the app of a window has handled every event sent to it before this call. The
+    // check is a request for the drag-and-drop selection, which the app answers (refusing
+    // it) when it gets to it, after the events sent before; an app that does not answer
+    // within the deadline fails the check.
+    bool readEverything(xcb_window_t window) {
+        if (!syncConn) {
+            return false;
+        }
+        xcb_selection_request_event_t request{};
+        request.response_type = XCB_SELECTION_REQUEST;
+        request.time = serverTime();
+        request.owner = window;
+        request.requestor = syncWindow;
+        request.selection = atom(xdndSelection);
+        request.target = atom(targets);
+        request.property = atom(syncReply);
+        // Sent on the connection the keys went by, so it reaches the app after them.
+        xcb_send_event(conn, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&request));
+        xcb_flush(conn);
+        const auto deadline = std::chrono::steady_clock::now() + readCheckDeadline;
+        pollfd fd{xcb_get_file_descriptor(syncConn), POLLIN, 0};
+        for (;;) {
+            while (auto* event = xcb_poll_for_event(syncConn)) {
+                bool answer =
+                    (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
+                    reinterpret_cast<xcb_selection_notify_event_t*>(event)->time == request.time;
+                free(event);
+                if (answer) {
+                    return true;
+                }
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(syncConn)) {
+                return false;
+            }
+            ::poll(&fd, 1, int(std::min<long long>(left.count(), 50)));
+        }
+    }
+
+    // Gives every lent key back; with `settle`, once the apps that got keys through them have
+    // read those (an app reads a key with the keyboard map it fetched last, so a key given
+    // back before it read the key types nothing, or another character).
     void restoreLent(bool settle) {
         if (lent.empty()) {
             return;
         }
         if (settle) {
-            auto until = lastLentUse + lentKeySettle;
-            std::this_thread::sleep_until(until);
+            bool checked = true;
+            for (auto window : lentReaders) {
+                auto reader = window != XCB_NONE ? std::optional(window) : active();
+                checked = reader && readEverything(*reader) && checked;
+            }
+            if (!checked) {
+                std::this_thread::sleep_until(lastLentUse + lentKeySettle);
+            }
         }
         for (auto& [code, keysym] : lent) {
             mapKey(code, 0);
         }
         lent.clear();
+        lentReaders.clear();
         xcb_flush(conn);
     }
 
@@ -650,6 +720,18 @@ std::unique_ptr<X11InputDesktop> X11InputDesktop::connect(const windows::WindowS
     xcb_create_window(impl->conn, XCB_COPY_FROM_PARENT, impl->helper, impl->root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     impl->readServerTime();
+    int syncScreen = 0;
+    impl->syncConn = xcb_connect(name, &syncScreen);
+    if (xcb_connection_has_error(impl->syncConn)) {
+        xcb_disconnect(impl->syncConn);
+        impl->syncConn = nullptr;
+    } else {
+        impl->syncWindow = xcb_generate_id(impl->syncConn);
+        xcb_create_window(impl->syncConn, XCB_COPY_FROM_PARENT, impl->syncWindow, impl->root, -1,
+                          -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                          nullptr);
+        xcb_flush(impl->syncConn);
+    }
     impl->readKeymap();
     impl->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     return std::unique_ptr<X11InputDesktop>(new X11InputDesktop(std::move(impl)));
@@ -797,7 +879,7 @@ PostResult X11InputDesktop::postKey(const Route& route, const KeyEvent& event) {
         impl_->sendKey(window, key->code, event.down, std::uint16_t(state));
     }
     if (impl_->lent.count(key->code)) {
-        impl_->lastLentUse = std::chrono::steady_clock::now();
+        impl_->noteLentUse(window);
     }
     xcb_flush(impl_->conn);
     return std::nullopt;
@@ -818,7 +900,7 @@ PostResult X11InputDesktop::postText(const Route& route, std::u16string_view tex
         }
         impl_->typeKey(route, window, *key, 0);
         if (impl_->lent.count(key->code)) {
-            impl_->lastLentUse = std::chrono::steady_clock::now();
+            impl_->noteLentUse(window);
         }
     }
     xcb_flush(impl_->conn);

@@ -12,11 +12,12 @@
 //     activate it; should it ask all the same, closing the focus gives the activation back to
 //     the window that had it.
 // Keys are found in the running keyboard map (the first two levels of each key); a character
-// without a key is typed through a spare key (one with no symbol) mapped to it, and the
-// spare keys are given back once the apps had time to read what was typed. Apps read a key
-// with the map they fetch when told of a change, so a text with more such characters than
-// there are spare keys (19 on Xvfb's map) lends keys again after a pause, and an app that is
-// still catching up with the map's changes then may type the later characters' symbols.
+// without a key is typed through a spare key (one with no symbol) mapped to it. An app reads a
+// key with the keyboard map it fetched last, so a spare key is given back (or lent to another
+// character, when a text has more such characters than there are spare keys) only once the
+// apps it typed into have read it: each is asked for the drag-and-drop selection on the same
+// connection as the keys, and its answer (a refusal) comes after it handled them. An app that
+// does not answer within five seconds gets a fixed pause instead.
 //
 // Windows go through the window manager's hints (EWMH and ICCCM): activation by
 // _NET_ACTIVE_WINDOW, moves by _NET_MOVERESIZE_WINDOW, minimising by WM_CHANGE_STATE and

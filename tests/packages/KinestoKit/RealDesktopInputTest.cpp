@@ -160,6 +160,8 @@ TEST_F(InputOnDesktop, TypesTextIntoABackgroundWindowAndItsTreeReadsItBack) {
         {"accented", "Grüße aus Köln, café señor Åse"},
         {"beyond the keyboard", "Жук 日本 😀👍🏽 ok"},
         {"paste size", paste},
+        // More characters without a key than the keyboard has spare keys to lend.
+        {"many lent keys", "Съешь же ещё этих мягких французских булок, да выпей чаю! αβγδεζηθ"},
     };
     auto services = platformInputServices();
     for (auto& [what, text] : texts) {
