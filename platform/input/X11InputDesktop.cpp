@@ -54,7 +54,7 @@ constexpr std::uint8_t iconicState = 3;
 // How long an app that does not answer the read check below gets to read keys typed through a
 // lent key before the key is given back, and how long one that does may take to answer.
 constexpr auto lentKeySettle = std::chrono::milliseconds(100);
-constexpr auto readCheckDeadline = std::chrono::seconds(5);
+constexpr auto readCheckDeadline = std::chrono::seconds(2);
 // The region off the screens starts this far right of the root window.
 constexpr int agentRegionGap = 64;
 constexpr int agentRegionWidth = 1920;

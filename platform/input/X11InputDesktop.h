@@ -17,7 +17,7 @@
 // character, when a text has more such characters than there are spare keys) only once the
 // apps it typed into have read it: each is asked for the drag-and-drop selection on the same
 // connection as the keys, and its answer (a refusal) comes after it handled them. An app that
-// does not answer within five seconds gets a fixed pause instead.
+// does not answer within two seconds gets a fixed pause instead.
 //
 // Windows go through the window manager's hints (EWMH and ICCCM): activation by
 // _NET_ACTIVE_WINDOW, moves by _NET_MOVERESIZE_WINDOW, minimising by WM_CHANGE_STATE and
