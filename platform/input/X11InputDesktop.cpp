@@ -1043,12 +1043,13 @@ PostResult X11InputDesktop::setMinimized(std::uint32_t window, bool minimized) {
 }
 
 bool X11InputDesktop::appIsHidden(ProcessID pid) const {
+    // Minimised windows, not those on another workspace, which are only out of view.
     bool any = false;
     for (auto& w : impl_->list(windows::allWindows)) {
-        if (w.ownerPID != pid) {
+        if (w.ownerPID != pid || !w.number) {
             continue;
         }
-        if (w.onScreen) {
+        if (isMinimized(*w.number) != true) {
             return false;
         }
         any = true;

@@ -321,6 +321,18 @@ TEST_F(InputOnDesktop, RestoresAMinimisedWindowBehindTheUsersWindow) {
     desktop.activate(coverWindow_->number);
     ASSERT_TRUE(waitUntil([&] { return desktop.activeWindow() == coverWindow_->number; }));
 
+    // A minimised app takes no window clicks.
+    try {
+        InputSimulation::clickWithSkyLight({610, 410}, {10, 10}, {600, 400, 200, 120},
+                                           notesWindow->number, 1, notes.pid(),
+                                           platformInputServices());
+        ADD_FAILURE() << "a click reached a minimised app";
+    } catch (const ComputerUseError& e) {
+        EXPECT_EQ(e.kind(), ComputerUseError::Kind::stateUnavailable);
+        EXPECT_EQ(e.text(), "sky_click target app is hidden. Unhide it first; sky_click does not "
+                            "change window visibility.");
+    }
+
     QuietWindowRestore::restore(notesWindow->number, descriptor(notes.pid()),
                                 platformInputServices());
     EXPECT_TRUE(waitUntil([&] { return desktop.isMinimized(notesWindow->number) == false; }));
