@@ -1,5 +1,6 @@
 #include "KinestoKit/PlatformServices.h"
 
+#include "KinestoKit/LaunchFocusGuard.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/desktopapps/LinuxDesktopApps.h"
 #include "platform/windows/X11Desktop.h"
@@ -49,6 +50,29 @@ DesktopAppsChoice& desktopAppsChoice() {
     return choice;
 }
 
+namespace win = torvane::platform::windows;
+
+// A real desktop's app control, whose launch protection is the launch focus guard.
+class GuardedAppControl final : public win::AppControl {
+public:
+    explicit GuardedAppControl(const win::AppControl& inner)
+        : inner_(inner) {}
+    std::optional<ax::ProcessID> frontmostPID() const override { return inner_.frontmostPID(); }
+    bool unhide(ax::ProcessID pid) const override { return inner_.unhide(pid); }
+    bool openInBackground(const std::string& bundleIdentifier) const override {
+        return inner_.openInBackground(bundleIdentifier);
+    }
+    void protectFocus(ax::ProcessID launched, ax::ProcessID previous) const override {
+        LaunchFocusGuard::protect(launched, previous, platformInputServices());
+    }
+    std::optional<bool> accessibilityAuthorization() const override {
+        return inner_.accessibilityAuthorization();
+    }
+
+private:
+    const win::AppControl& inner_;
+};
+
 } // namespace
 
 SnapshotServices platformSnapshotServices() {
@@ -69,13 +93,18 @@ SnapshotServices platformSnapshotServices() {
     services.accessibility = backends.accessibility;
     services.windows = backends.windows;
     services.apps = backends.apps;
+    if (backends.x11 && backends.input) {
+        static const GuardedAppControl guarded(*backends.apps);
+        services.apps = &guarded;
+    }
     return services;
 }
 
 AppDiscoveryServices platformAppDiscoveryServices() {
     AppDiscoveryServices services;
     services.apps = desktopAppsChoice().apps;
-    const auto* control = torvane::platform::desktopBackends().apps;
+    // The snapshot services' app control: on a real desktop, the launch focus guard's.
+    const auto* control = platformSnapshotServices().apps;
     if (control) {
         services.protectFocus = [control](ax::ProcessID launched, ax::ProcessID previous) {
             control->protectFocus(launched, previous);
