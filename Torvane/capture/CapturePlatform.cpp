@@ -1,5 +1,6 @@
 #include "Torvane/capture/CapturePlatform.h"
 
+#include "KinestoKit/PlatformServices.h"
 #include "platform/desktop/DesktopBackends.h"
 
 namespace torvane::capture {
@@ -9,7 +10,7 @@ CapturePlatform CapturePlatform::desktop() {
     CapturePlatform p;
     p.accessibility = b.accessibility;
     p.windows = b.windows;
-    p.applications = b.runningApplications;
+    p.apps = kinesto::platformAppDiscoveryServices().apps;
     p.permissions = b.permissions;
     p.focus = b.focus;
     return p;

@@ -5,10 +5,12 @@
 #include "KinestoKit/BlockingAsyncBridge.h"
 #include "platform/accessibility/Accessibility.h"
 #include "platform/accessibility/FocusMonitor.h"
-#include "platform/apps/RunningApplications.h"
 #include "platform/clock/Clock.h"
+#include "platform/desktopapps/DesktopApps.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/windows/WindowServer.h"
+
+#include <unistd.h>
 
 namespace torvane::capture {
 
@@ -16,7 +18,9 @@ struct CapturePlatform {
     // None when the desktop offers no accessibility.
     const platform::ax::Accessibility* accessibility = nullptr;
     const platform::windows::WindowServer* windows = nullptr;
-    const platform::apps::RunningApplications* applications = nullptr;
+    // The desktop's apps (none: no app is known); this process's id among them.
+    const platform::desktopapps::DesktopApps* apps = nullptr;
+    platform::ax::ProcessID ownPID = ::getpid();
     platform::permissions::PermissionChecks* permissions = nullptr;
     // None when apps cannot announce their focus.
     const platform::ax::FocusMonitor* focus = nullptr;

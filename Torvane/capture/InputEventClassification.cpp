@@ -1,6 +1,6 @@
 #include "Torvane/capture/InputEventClassification.h"
 
-#include "platform/apps/SensitiveApps.h"
+#include "Torvane/capture/RunningApps.h"
 
 namespace torvane::capture {
 
@@ -11,7 +11,7 @@ namespace keysyms = platform::input::keysyms;
 
 KeyText keyTextRule(const NativeTargetInfo& front,
                     const std::optional<platform::ax::FocusState>& focus) {
-    if (platform::apps::isSensitiveApp(front.bundleId)) {
+    if (isSensitiveApp(front.bundleId)) {
         return KeyText::withheld;
     }
     if (!focus || focus->secure || !focus->pid || !front.pid || *focus->pid != *front.pid) {

@@ -41,7 +41,7 @@ InputEventTap::~InputEventTap() {
 }
 
 InputEventTap& InputEventTap::shared() {
-    static InputEventTap tap(*platform::desktopBackends().input);
+    static InputEventTap tap(*platform::desktopBackends().inputListener);
     return tap;
 }
 

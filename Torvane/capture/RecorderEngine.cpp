@@ -2,7 +2,7 @@
 
 #include "Torvane/capture/InputEventClassification.h"
 #include "Torvane/capture/PrivacyCapture.h"
-#include "platform/apps/SensitiveApps.h"
+#include "Torvane/capture/RunningApps.h"
 
 #include <chrono>
 #include <unistd.h>
@@ -33,7 +33,7 @@ struct RecorderEngine::Core {
     CapturePlatform platform;
     TargetCache targetCache;
     // This app, as the running apps know it.
-    std::int32_t ownPID = ::getpid();
+    std::int32_t ownPID = 0;
     std::optional<std::string> ownIdentifier;
     runtime::SerialQueue inputQueue{"torvane.recorder.input"};
     runtime::SerialQueue eventQueue{"torvane.recorder.events"};
@@ -90,10 +90,9 @@ RecorderEngine::RecorderEngine(OnEvent onEvent, CapturePlatform platform, InputE
     , home_(std::move(home)) {
     core_->onEvent = std::move(onEvent);
     core_->platform = std::move(platform);
-    if (core_->platform.applications) {
-        const auto own = core_->platform.applications->current();
-        core_->ownPID = own.pid;
-        core_->ownIdentifier = own.bundleIdentifier;
+    core_->ownPID = core_->platform.ownPID;
+    if (auto own = runningApplication(core_->ownPID, core_->platform)) {
+        core_->ownIdentifier = own->bundleIdentifier;
     }
 }
 
@@ -180,7 +179,7 @@ NativeSnapshotResult snapshotSync(std::int64_t maxNodes,
     auto resolved = resolveTarget(requested, platform);
     NativeSnapshotResult result;
     result.target = resolved.target;
-    if (platform::apps::isSensitiveApp(resolved.target.bundleId)) {
+    if (isSensitiveApp(resolved.target.bundleId)) {
         result.warnings = std::vector<std::string>{"Sensitive app suppressed"};
         return result;
     }

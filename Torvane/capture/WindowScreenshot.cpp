@@ -1,7 +1,7 @@
 #include "Torvane/capture/WindowScreenshot.h"
 
 #include "KinestoKit/WindowCapture.h"
-#include "platform/apps/SensitiveApps.h"
+#include "Torvane/capture/RunningApps.h"
 
 #include <QByteArray>
 #include <limits>
@@ -93,12 +93,12 @@ NativeScreenshotCapture captureWindowPngSync(const std::optional<NativeSnapshotT
     }
     const std::int64_t id = *target->windowId;
     auto entry = windowEntry(id, platform);
-    std::optional<platform::apps::RunningApp> owner;
-    if (entry.ownerPID && platform.applications) {
-        owner = platform.applications->application(*entry.ownerPID);
+    std::optional<RunningApp> owner;
+    if (entry.ownerPID) {
+        owner = runningApplication(*entry.ownerPID, platform);
     }
     // The owner's identifier decides before any pixel is read.
-    if (owner && platform::apps::isSensitiveApp(owner->bundleIdentifier)) {
+    if (owner && isSensitiveApp(owner->bundleIdentifier)) {
         throw NativeScreenshotCaptureError::sensitiveAppSuppressed(id);
     }
     const QImage image = imageOf(id, entry, platform);
@@ -113,7 +113,7 @@ NativeScreenshotCapture captureWindowPngSync(const std::optional<NativeSnapshotT
         return s && !s->empty() ? s : std::nullopt;
     };
     const auto title = nonEmptyText(entry.name);
-    const auto ownerName = owner ? nonEmptyText(owner->localizedName) : std::nullopt;
+    const auto ownerName = owner ? nonEmptyText(owner->name) : std::nullopt;
 
     NativeScreenshotCapture record;
     record.pngBase64 = bytes.toBase64().toStdString();

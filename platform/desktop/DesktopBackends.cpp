@@ -3,8 +3,9 @@
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/accessibility/AtspiFocusMonitor.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
-#include "platform/apps/DesktopRunningApplications.h"
 #include "platform/clock/Clock.h"
+#include "platform/input/SimulatedInputDesktop.h"
+#include "platform/input/X11InputDesktop.h"
 #include "platform/input/XInputEventSource.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/windows/SimulatedDesktop.h"
@@ -29,8 +30,8 @@ DesktopBackends simulated(std::string reason) {
     struct Owned {
         ax::SimulatedAccessibility accessibility{SystemClock::shared()};
         windows::SimulatedDesktop desktop;
-        apps::SimulatedRunningApplications applications;
-        input::SimulatedInputSource input;
+        input::SimulatedInputDesktop input;
+        input::SimulatedInputSource listener;
         permissions::SimulatedPermissionChecks permissions;
         ax::SimulatedFocusMonitor focus;
     };
@@ -41,15 +42,15 @@ DesktopBackends simulated(std::string reason) {
     b.accessibility = &owned->accessibility;
     b.windows = &owned->desktop;
     b.apps = &owned->desktop;
-    b.runningApplications = &owned->applications;
-    b.input = &owned->input;
-    b.permissions = &owned->permissions;
-    b.focus = &owned->focus;
     b.simulatedAccessibility = &owned->accessibility;
     b.simulatedDesktop = &owned->desktop;
-    b.simulatedApplications = &owned->applications;
+    b.input = &owned->input;
     b.simulatedInput = &owned->input;
+    b.inputListener = &owned->listener;
+    b.simulatedInputListener = &owned->listener;
+    b.permissions = &owned->permissions;
     b.simulatedPermissions = &owned->permissions;
+    b.focus = &owned->focus;
     b.simulatedFocus = &owned->focus;
     b.owner = owned;
     return b;
@@ -81,13 +82,14 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     struct Owned {
         std::unique_ptr<windows::X11Desktop> x11;
         std::unique_ptr<ax::AtspiAccessibility> atspi;
+        std::unique_ptr<input::X11InputDesktop> input;
         std::unique_ptr<ax::AtspiFocusMonitor> focus;
-        std::unique_ptr<apps::DesktopRunningApplications> applications;
-        std::unique_ptr<input::XInputEventSource> input;
+        std::unique_ptr<input::XInputEventSource> listener;
         std::unique_ptr<permissions::DesktopPermissionChecks> permissions;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
+    owned->input = input::X11InputDesktop::connect(*owned->x11, *display);
     ax::AtspiAccessibility::Options options;
     if (auto address = nonEmpty("AT_SPI_BUS_ADDRESS")) {
         options.busAddress = *address;
@@ -99,6 +101,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.windows = owned->x11.get();
     b.apps = owned->x11.get();
     b.x11 = owned->x11.get();
+    b.input = owned->input.get();
+    b.x11Input = owned->input.get();
     if (owned->atspi) {
         owned->atspi->setWindowSystemBridge(owned->x11.get());
         auto* atspi = owned->atspi.get();
@@ -112,15 +116,12 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     }
     auto* x11Desktop = owned->x11.get();
     owned->focus = owned->atspi ? std::make_unique<ax::AtspiFocusMonitor>(*owned->atspi) : nullptr;
-    owned->applications =
-        std::make_unique<apps::DesktopRunningApplications>(*x11Desktop, b.accessibility);
-    owned->input = std::make_unique<input::XInputEventSource>(
+    owned->listener = std::make_unique<input::XInputEventSource>(
         *display, [x11Desktop] { return x11Desktop->secondsSinceLastInput(); });
     owned->permissions =
         std::make_unique<permissions::DesktopPermissionChecks>(b.accessibility, true);
     b.focus = owned->focus.get();
-    b.runningApplications = owned->applications.get();
-    b.input = owned->input.get();
+    b.inputListener = owned->listener.get();
     b.permissions = owned->permissions.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";

@@ -10,6 +10,7 @@
 // only X11 apps are seen.
 
 #include "platform/accessibility/Accessibility.h"
+#include "platform/input/InputDesktop.h"
 #include "platform/windows/WindowServer.h"
 
 #include <functional>
@@ -30,11 +31,9 @@ namespace windows {
 class SimulatedDesktop;
 class X11Desktop;
 } // namespace windows
-namespace apps {
-class RunningApplications;
-class SimulatedRunningApplications;
-} // namespace apps
 namespace input {
+class SimulatedInputDesktop;
+class X11InputDesktop;
 class InputEventSource;
 class SimulatedInputSource;
 } // namespace input
@@ -53,10 +52,11 @@ struct DesktopBackends {
     const ax::Accessibility* accessibility = nullptr;
     const windows::WindowServer* windows = nullptr;
     const windows::AppControl* apps = nullptr;
-    // The running apps, the global input listener, what the desktop lets this process do, and
-    // the keyboard focus as apps announce it (none without accessibility).
-    const apps::RunningApplications* runningApplications = nullptr;
-    input::InputEventSource* input = nullptr;
+    // Synthetic input and the windows it keeps in place; none when the display refused it.
+    input::InputDesktop* input = nullptr;
+    // The global keyboard and pointer listener, what the desktop lets this process do with
+    // other apps, and the keyboard focus as apps announce it (none without accessibility).
+    input::InputEventSource* inputListener = nullptr;
     permissions::PermissionChecks* permissions = nullptr;
     const ax::FocusMonitor* focus = nullptr;
 
@@ -64,12 +64,13 @@ struct DesktopBackends {
     // ones, idle time of the X11 one); null when not in use.
     ax::SimulatedAccessibility* simulatedAccessibility = nullptr;
     windows::SimulatedDesktop* simulatedDesktop = nullptr;
-    apps::SimulatedRunningApplications* simulatedApplications = nullptr;
-    input::SimulatedInputSource* simulatedInput = nullptr;
-    permissions::SimulatedPermissionChecks* simulatedPermissions = nullptr;
-    ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
     const ax::AtspiAccessibility* atspi = nullptr;
     const windows::X11Desktop* x11 = nullptr;
+    input::SimulatedInputDesktop* simulatedInput = nullptr;
+    input::X11InputDesktop* x11Input = nullptr;
+    input::SimulatedInputSource* simulatedInputListener = nullptr;
+    permissions::SimulatedPermissionChecks* simulatedPermissions = nullptr;
+    ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

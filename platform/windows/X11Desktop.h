@@ -43,9 +43,6 @@ public:
     std::optional<double> secondsSinceLastInput() const;
     // Whether a window manager that keeps the EWMH hints runs.
     bool hasWindowManager() const;
-    // The class of a window: the second of the two names of its WM_CLASS, which names the app
-    // that shows it; none when the window has none.
-    std::optional<std::string> windowClass(std::uint32_t window) const;
 
     // WindowServer
     std::optional<std::vector<WindowInfo>>

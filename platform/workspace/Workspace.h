@@ -32,8 +32,8 @@ public:
 struct LaunchRequest {
     std::string bundleIdentifier;
     // Addresses the application opens.
-    std::vector<std::string> urls;
-    std::vector<std::string> arguments;
+    std::vector<std::string> urls{};
+    std::vector<std::string> arguments{};
     // Whether the application comes to the front.
     bool activates = true;
     // A new instance even when one runs; else a running instance is brought to the front (and

@@ -89,7 +89,7 @@ NativePlatformRouter::Services NativePlatformRouter::Services::current() {
     s.capture = capture::CapturePlatform::desktop();
     s.tap = &capture::InputEventTap::shared();
     const auto& backends = platform::desktopBackends();
-    s.input = backends.input;
+    s.input = backends.inputListener;
     s.loginSession = platform::session::makeLoginSession();
     s.workspace = platform::workspace::makeWorkspace(backends.x11);
     s.keychain = std::make_unique<identity::KeychainStore>();

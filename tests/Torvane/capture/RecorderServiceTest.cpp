@@ -109,7 +109,7 @@ TEST_F(RecorderServiceTest, StreamsInputBetweenStartAndStopWithKeyTextOnlyWhereA
 }
 
 TEST_F(RecorderServiceTest, DropsInputAimedAtThisAppAndEndsForGoodWhenDisposed) {
-    sim.applications.setFrontmost(1); // this app in front when recording starts
+    sim.apps.setFrontmost(1); // this app in front when recording starts
     ASSERT_FALSE(run("start").error);
     sim.focus.set(ax::FocusState{sim.element("name"), 1, false});
     type("z");
@@ -173,7 +173,7 @@ TEST_F(RecorderServiceTest, AnswersSnapshotsAndScreenshotsWithoutRecording) {
 
     // A password manager answers with its target and a warning only.
     auto vault = snapshot(std::nullopt, NativeSnapshotTarget{std::nullopt, 800, std::nullopt});
-    EXPECT_EQ(vault.target.bundleId, "1Password");
+    EXPECT_EQ(vault.target.bundleId, "1password");
     EXPECT_EQ(vault.warnings, std::vector<std::string>{"Sensitive app suppressed"});
     EXPECT_FALSE(vault.privacy);
     EXPECT_FALSE(vault.renderedTree);
@@ -183,6 +183,7 @@ TEST_F(RecorderServiceTest, AnswersSnapshotsAndScreenshotsWithoutRecording) {
     EXPECT_EQ(blind.warnings, std::vector<std::string>{"Accessibility unavailable"});
     EXPECT_FALSE(blind.privacy);
 
-    auto missing = run("snapshot", std::nullopt, NativeSnapshotTarget{std::nullopt, 4242, std::nullopt});
+    auto missing =
+        run("snapshot", std::nullopt, NativeSnapshotTarget{std::nullopt, 4242, std::nullopt});
     EXPECT_EQ(missing.errorText(), "Target application not found for pid=4242 bundleId=nil");
 }

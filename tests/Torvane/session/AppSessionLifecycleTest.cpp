@@ -156,10 +156,7 @@ TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
          }) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
-        h.writeScenario(c.scenario);
-        auto s = h.makeSession();
-        AppSessionProbe p(*s);
-        await(s->start());
+        auto [s, p] = startSession(h, c.scenario);
         if (c.hostGone) {
             await(p.runtime().call(
                 "test.run",
@@ -192,8 +189,8 @@ TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
 
 TEST_F(SessionTest, CaptureSessionsEndWithTheirUserAndTheirHost) {
     harness.defaults.set("hasCompletedOnboarding", true);
-    auto& s = make();
-    await(s.start());
+    auto& s = startSignedIn();
+    ASSERT_EQ(s.phase(), AppPhase::ready);
     EXPECT_TRUE(s.platform().captureEnabled);
     // The host opens a capture session for the signed-in user.
     auto open = [&](const std::string& id) {
@@ -206,22 +203,38 @@ TEST_F(SessionTest, CaptureSessionsEndWithTheirUserAndTheirHost) {
             return std::find(ids.begin(), ids.end(), id) != ids.end();
         }));
     };
+    using torvane::identity::AuthenticatedSession;
     open("s1");
-    // Another account signs in, or the user signs out: nothing recorded for the last user
-    // goes on.
-    probe().resetUserState();
+    // The same user's refreshed token changes nothing.
+    auto same = await(probe().applyIdentitySession(AuthenticatedSession{"token-2", "u1", true}));
+    ASSERT_FALSE(same.error) << same.errorText();
+    EXPECT_EQ(s.platform().sessionIDs(), std::vector<std::string>{"s1"});
+    // Another user: nothing recorded for the first one goes on.
+    auto other = await(probe().applyIdentitySession(AuthenticatedSession{"token-3", "u2", true}));
+    ASSERT_FALSE(other.error) << other.errorText();
     EXPECT_TRUE(s.platform().sessionIDs().empty());
     EXPECT_TRUE(s.platform().isDisposed("s1"));
     EXPECT_TRUE(s.platform().captureEnabled);
 
+    // Signing out ends the sessions too.
     open("s2");
+    auto out = await(probe().applyIdentitySession(std::nullopt));
+    ASSERT_FALSE(out.error) << out.errorText();
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s2"));
+
+    // So does a host that exits; the next start-up lets a new host use any id again.
+    harness.storeSignIn("u1", true);
+    auto again = await(probe().applyIdentitySession(AuthenticatedSession{"token-4", "u1", true}));
+    ASSERT_FALSE(again.error) << again.errorText();
+    open("s3");
     auto exit = run(R"([{"exit":3}])");
     ASSERT_TRUE(spinUntil([&] { return s.phase() == AppPhase::failed; }));
     EXPECT_TRUE(s.platform().sessionIDs().empty());
-    EXPECT_TRUE(s.platform().isDisposed("s2"));
-    // The next start-up lets the new host use any id again.
+    EXPECT_TRUE(s.platform().isDisposed("s3"));
     await(s.start());
-    EXPECT_FALSE(s.platform().isDisposed("s1"));
-    EXPECT_FALSE(s.platform().isDisposed("s2"));
+    for (auto id : {"s1", "s2", "s3"}) {
+        EXPECT_FALSE(s.platform().isDisposed(id)) << id;
+    }
     await(s.shutdown());
 }
