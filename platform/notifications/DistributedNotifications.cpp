@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QMap>
 
 namespace torvane::platform::notifications {
 
@@ -14,6 +16,23 @@ void SessionBusNotificationCenter::post(const std::string& name) {
         QDBusMessage::createSignal(QString::fromLatin1(busPath), QString::fromLatin1(busInterface),
                                    QString::fromLatin1(busMember));
     message << QString::fromStdString(name);
+    bus.send(message);
+}
+
+void SessionBusNotificationCenter::post(const std::string& name, const UserInfo& userInfo) {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    auto message =
+        QDBusMessage::createSignal(QString::fromLatin1(busPath), QString::fromLatin1(busInterface),
+                                   QString::fromLatin1(busMember));
+    QMap<QString, QString> info;
+    for (auto& [key, value] : userInfo) {
+        info.insert(QString::fromStdString(key), QString::fromStdString(value));
+    }
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    message << QString::fromStdString(name) << QVariant::fromValue(info);
     bus.send(message);
 }
 
