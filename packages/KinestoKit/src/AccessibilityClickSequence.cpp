@@ -150,7 +150,8 @@ bool performClickActionSequence(std::string_view action, int repeatCount,
 bool ComputerUseService::performFirstAXClickStages(const ElementRecord& record,
                                                    const AppSnapshot& snapshot,
                                                    MouseButtonKind button, int clickCount,
-                                                   bool& rowPreferred) {
+                                                   bool& rowPreferred,
+                                                   std::optional<ax::Point> clickedPoint) {
     rowPreferred = shouldPreferContainingWebRowAXClick(record, snapshot);
     debugClickDecision("record=" + clickDebugDescription(record) +
                        " preferContainingWebRowAXClick=" + (rowPreferred ? "true" : "false"));
@@ -177,6 +178,12 @@ bool ComputerUseService::performFirstAXClickStages(const ElementRecord& record,
             descendant->element ? liveText(*descendant->element, "AXSubrole") : std::nullopt;
         if ((role && ClickTargets::isNeverPressedRole(*role)) ||
             (subrole && ClickTargets::isWindowButtonSubrole(*subrole))) {
+            continue;
+        }
+        // A control elsewhere in the element (for a window, anywhere in it) is not what a
+        // click at this point meant.
+        if (clickedPoint &&
+            !live::contains(live::insetBy(*descendant->localFrame, -2), *clickedPoint)) {
             continue;
         }
         if (performPreferredClick(*descendant, button, clickCount)) {

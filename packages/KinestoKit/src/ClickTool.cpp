@@ -287,7 +287,7 @@ ToolCallResult ComputerUseService::click(const std::string& app,
                 for (auto& candidate : clickCandidates(windowPoint, snapshot)) {
                     bool rowPreferred = false;
                     if (performFirstAXClickStages(*candidate, snapshot, button, clickCount,
-                                                  rowPreferred)) {
+                                                  rowPreferred, windowPoint)) {
                         handled = true;
                         break;
                     }

@@ -13,7 +13,9 @@
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -124,6 +126,37 @@ struct ToolWorld {
         s.accessibility = &world.ax;
         s.clock = &world.clock;
         return s;
+    }
+
+    // Scripted answers of the app: "id AXAction" or "id AXAttribute" to the answers of the next
+    // sends or writes, in order (the backend answers once they are used up). Every send and
+    // write is logged the same way; `effects` run on a send or write before it is answered.
+    std::map<std::string, std::deque<ax::AXError>> answers;
+    std::map<std::string, std::function<void()>> effects;
+    std::vector<std::string> sends;
+    void scriptApp() {
+        auto answer = [this](const std::string& key) -> std::optional<ax::AXError> {
+            if (key.starts_with("app:")) {
+                return std::nullopt; // the snapshot's own settings of the app
+            }
+            sends.push_back(key);
+            if (auto e = effects.find(key); e != effects.end()) {
+                e->second();
+            }
+            auto it = answers.find(key);
+            if (it == answers.end() || it->second.empty()) {
+                return std::nullopt;
+            }
+            auto error = it->second.front();
+            it->second.pop_front();
+            return error;
+        };
+        world.ax.setActionHook([answer](const std::string& id, std::string_view action) {
+            return answer(id + " " + std::string(action));
+        });
+        world.ax.setWriteHook([answer](const std::string& id, std::string_view name, const ax::Value&) {
+            return answer(id + " " + std::string(name));
+        });
     }
 
     ComputerUseService& tools() { return *service; }

@@ -285,9 +285,11 @@ public:
                                 bool includeNearbyHitTesting, bool allowActivationFallback);
     // The first stages of the sequence, which a click by point tries on each candidate: the
     // containing web row when it is preferred (`rowPreferred` tells), else the element, then
-    // its descendants.
+    // its descendants. For a click at a point, only descendants under the point stand in for
+    // the element.
     bool performFirstAXClickStages(const ElementRecord& record, const AppSnapshot& snapshot,
-                                   MouseButtonKind button, int clickCount, bool& rowPreferred);
+                                   MouseButtonKind button, int clickCount, bool& rowPreferred,
+                                   std::optional<ax::Point> clickedPoint = std::nullopt);
     bool performPreferredClick(const ElementRecord& record, MouseButtonKind button, int clickCount);
     bool performAction(std::string_view name, const Element& element,
                        const std::vector<std::string>& availableActions, int repeatCount);
