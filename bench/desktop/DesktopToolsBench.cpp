@@ -155,12 +155,13 @@ int main(int argc, char** argv) {
     };
     median(benchmark::RegisterBenchmark("tools/get_app_state", getAppState)->Iterations(5));
     median(benchmark::RegisterBenchmark("limit/snapshot_build", snapshotBuild)->Iterations(5));
-    median(benchmark::RegisterBenchmark("tools/click_by_index",
-                                        [](benchmark::State& s) { clickByIndex(s, true); })
-               ->Iterations(5));
-    median(benchmark::RegisterBenchmark("tools/click_by_index_no_read_back",
-                                        [](benchmark::State& s) { clickByIndex(s, false); })
-               ->Iterations(10));
+    median(benchmark::RegisterBenchmark("tools/click_by_index", [](benchmark::State& s) {
+               clickByIndex(s, true);
+           })->Iterations(5));
+    median(
+        benchmark::RegisterBenchmark("tools/click_by_index_no_read_back", [](benchmark::State& s) {
+            clickByIndex(s, false);
+        })->Iterations(10));
     median(benchmark::RegisterBenchmark("limit/bare_press", barePress)->Iterations(10));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

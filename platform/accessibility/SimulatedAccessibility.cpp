@@ -993,7 +993,8 @@ AXError SimulatedAccessibility::setAttributeValue(const Element& element, std::s
         hook = writeHook_;
     }
     if (hook) {
-        if (auto answer = hooked(element, [&](const std::string& id) { return hook(id, name, value); })) {
+        if (auto answer =
+                hooked(element, [&](const std::string& id) { return hook(id, name, value); })) {
             std::lock_guard lock(mutex_);
             ++state_->counts.writes;
             return *answer;
@@ -1026,7 +1027,8 @@ AXError SimulatedAccessibility::performAction(const Element& element,
         hook = actionHook_;
     }
     if (hook) {
-        if (auto answer = hooked(element, [&](const std::string& id) { return hook(id, action); })) {
+        if (auto answer =
+                hooked(element, [&](const std::string& id) { return hook(id, action); })) {
             std::lock_guard lock(mutex_);
             ++state_->counts.performed;
             return *answer;

@@ -99,8 +99,8 @@ public:
     // the element's fixture id, before the backend acts, and may apply changes; an answer it
     // gives is the call's answer (the backend then does nothing of its own), none lets the
     // backend answer.
-    using ActionHook =
-        std::function<std::optional<AXError>(const std::string& fixtureID, std::string_view action)>;
+    using ActionHook = std::function<std::optional<AXError>(const std::string& fixtureID,
+                                                            std::string_view action)>;
     using WriteHook = std::function<std::optional<AXError>(
         const std::string& fixtureID, std::string_view attribute, const Value& value)>;
     void setActionHook(ActionHook hook);
@@ -132,8 +132,9 @@ public:
 private:
     struct State;
     // The hook's answer for a live element of this backend, none otherwise.
-    std::optional<AXError> hooked(const Element& element, const std::function<std::optional<AXError>(
-                                                              const std::string&)>& ask) const;
+    std::optional<AXError>
+    hooked(const Element& element,
+           const std::function<std::optional<AXError>(const std::string&)>& ask) const;
 
     Clock& clock_;
     mutable std::mutex mutex_;

@@ -172,8 +172,7 @@ bool ComputerUseService::performFirstAXClickStages(const ElementRecord& record,
             descendant->localFrame->width <= 0 || descendant->localFrame->height <= 0) {
             continue;
         }
-        auto role =
-            descendant->element ? liveText(*descendant->element, "AXRole") : std::nullopt;
+        auto role = descendant->element ? liveText(*descendant->element, "AXRole") : std::nullopt;
         auto subrole =
             descendant->element ? liveText(*descendant->element, "AXSubrole") : std::nullopt;
         if ((role && ClickTargets::isNeverPressedRole(*role)) ||
@@ -196,9 +195,8 @@ bool ComputerUseService::performFirstAXClickStages(const ElementRecord& record,
 }
 
 bool ComputerUseService::performAXClickSequence(const ElementRecord& record,
-                                                const AppSnapshot& snapshot,
-                                                MouseButtonKind button, int clickCount,
-                                                bool includeNearbyHitTesting,
+                                                const AppSnapshot& snapshot, MouseButtonKind button,
+                                                int clickCount, bool includeNearbyHitTesting,
                                                 bool allowActivationFallback) {
     auto handled = [&](std::string_view how, const ElementRecord& by) {
         debugClickDecision(std::string(how) + clickDebugDescription(by));
@@ -244,16 +242,15 @@ bool ComputerUseService::performAXClickSequence(const ElementRecord& record,
         }
     }
     if (allowActivationFallback && !record.isSyntheticText && button == MouseButtonKind::left &&
-        record.element &&
-        canUseActivationOnlyClickFallback(liveText(*record.element, "AXRole")) &&
+        record.element && canUseActivationOnlyClickFallback(liveText(*record.element, "AXRole")) &&
         activateClickTarget(*record.element, record.rawActions)) {
         return handled("handled by activation fallback ", record);
     }
     return false;
 }
 
-bool ComputerUseService::performPreferredClick(const ElementRecord& record,
-                                               MouseButtonKind button, int clickCount) {
+bool ComputerUseService::performPreferredClick(const ElementRecord& record, MouseButtonKind button,
+                                               int clickCount) {
     if (!record.element) {
         return false;
     }
@@ -378,8 +375,7 @@ bool ComputerUseService::listSelection(const Element& list, const Element& item)
     double start = services_.clock().now();
     for (;;) {
         auto selected = live::elements(list, "AXSelectedChildren");
-        if (!selected ||
-            std::find(selected->begin(), selected->end(), item) != selected->end()) {
+        if (!selected || std::find(selected->begin(), selected->end(), item) != selected->end()) {
             return true;
         }
         if (services_.clock().now() - start >= 0.5) {
@@ -389,8 +385,7 @@ bool ComputerUseService::listSelection(const Element& list, const Element& item)
     }
 }
 
-std::optional<ComputerUseService::PressedListItem>
-ComputerUseService::listItemSelectionBeforePress(
+std::optional<ComputerUseService::PressedListItem> ComputerUseService::listItemSelectionBeforePress(
     const Element& element, const std::vector<std::string>& availableActions) const {
     if (!live::containsIgnoringCase(availableActions, "AXPress") ||
         hasAncestorRole("AXWebArea", element)) {
@@ -542,9 +537,8 @@ void ComputerUseService::refuseDisabledControl(const ElementRecord& record,
     if (!record.element) {
         return;
     }
-    if (auto refusal =
-            disabledControlRefusal(live::boolean(*record.element, "AXEnabled"), record.role,
-                                   elementIndex)) {
+    if (auto refusal = disabledControlRefusal(live::boolean(*record.element, "AXEnabled"),
+                                              record.role, elementIndex)) {
         throw ComputerUseError::message(*refusal);
     }
 }

@@ -37,8 +37,8 @@ bool isWindowButtonSubrole(std::string_view subrole) {
 }
 
 const std::vector<std::string>& labelAttributes() {
-    static const std::vector<std::string> names = {"AXTitle", "AXDescription", "AXHelp",
-                                                   "AXValue", "AXIdentifier"};
+    static const std::vector<std::string> names = {"AXTitle", "AXDescription", "AXHelp", "AXValue",
+                                                   "AXIdentifier"};
     return names;
 }
 
@@ -79,8 +79,7 @@ bool isSideActionLabel(std::string_view label) {
 
 std::vector<ax::Point> localClickActionPoints(const ax::Rect& frame, bool isSyntheticText) {
     ax::Point centre = live::center(frame);
-    double offset =
-        std::min(std::max(0.3 * frame.width, 20.0), std::max(frame.width - 4, 20.0));
+    double offset = std::min(std::max(0.3 * frame.width, 20.0), std::max(frame.width - 4, 20.0));
     ax::Point leading{frame.minX() + offset, centre.y};
     if (isSyntheticText) {
         return {leading};
@@ -197,8 +196,9 @@ bool shouldPreferContainingWebRowAXClickCandidate(
 
 // ---- The searches over live elements.
 
-std::optional<ax::Rect> ComputerUseService::localFrame(
-    const Element& element, const std::optional<ax::Rect>& windowBounds) const {
+std::optional<ax::Rect>
+ComputerUseService::localFrame(const Element& element,
+                               const std::optional<ax::Rect>& windowBounds) const {
     auto position = live::attribute(element, "AXPosition");
     auto size = live::attribute(element, "AXSize");
     auto* p = position ? std::get_if<ax::Point>(&*position) : nullptr;
@@ -361,8 +361,8 @@ ElementRecordRef ComputerUseService::bestElement(ax::Point windowPoint,
     return containing.front();
 }
 
-std::vector<ElementRecordRef> ComputerUseService::clickCandidates(ax::Point windowPoint,
-                                                                  const AppSnapshot& snapshot) const {
+std::vector<ElementRecordRef>
+ComputerUseService::clickCandidates(ax::Point windowPoint, const AppSnapshot& snapshot) const {
     std::vector<ElementRecordRef> out;
     if (auto best = bestElement(windowPoint, snapshot)) {
         out.push_back(best);
@@ -398,10 +398,8 @@ double ComputerUseService::frameArea(const ElementRecord& record) {
     return record.localFrame->width * record.localFrame->height;
 }
 
-std::vector<ElementRecordRef>
-ComputerUseService::descendantClickCandidates(const Element& element,
-                                              const std::optional<ax::Rect>& bounds,
-                                              int depth) const {
+std::vector<ElementRecordRef> ComputerUseService::descendantClickCandidates(
+    const Element& element, const std::optional<ax::Rect>& bounds, int depth) const {
     std::vector<ElementRecordRef> out;
     if (depth > 2) {
         return out;

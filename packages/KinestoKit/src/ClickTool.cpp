@@ -18,8 +18,8 @@ struct ClickMethodName {
 };
 
 constexpr ClickMethodName clickMethodNames[] = {
-    {ClickMethod::automatic, "auto"},     {ClickMethod::accessibility, "accessibility"},
-    {ClickMethod::appPost, "app_post"},   {ClickMethod::skyClick, "sky_click"},
+    {ClickMethod::automatic, "auto"},   {ClickMethod::accessibility, "accessibility"},
+    {ClickMethod::appPost, "app_post"}, {ClickMethod::skyClick, "sky_click"},
     {ClickMethod::global, "global"},
 };
 
@@ -90,7 +90,8 @@ void validateSkyClickArguments(ClickMethod method, std::string_view mouseButton,
         return;
     }
     if (live::trimmedLowercased(mouseButton) != "left") {
-        throw ComputerUseError::message("click_method 'sky_click' only supports mouse_button 'left'");
+        throw ComputerUseError::message(
+            "click_method 'sky_click' only supports mouse_button 'left'");
     }
     if (clickCount != 1 && clickCount != 2) {
         throw ComputerUseError::message("click_method 'sky_click' supports click_count 1 or 2");
@@ -305,8 +306,7 @@ ToolCallResult ComputerUseService::click(const std::string& app,
             }
             if (!performAXClickSequence(*record, snapshot, button, clickCount, true, true)) {
                 throw ComputerUseError::message(
-                    "click_method 'accessibility' could not click element_index=" +
-                    *elementIndex);
+                    "click_method 'accessibility' could not click element_index=" + *elementIndex);
             }
             break;
         case ClickMethod::appPost:

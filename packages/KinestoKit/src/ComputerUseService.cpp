@@ -34,8 +34,9 @@ std::vector<VisualCursorScreenMapping> currentVisualCursorScreenMappings() {
     return out;
 }
 
-ax::Point screenStatePointToAppKitGlobalPoint(ax::Point point,
-                                              const std::vector<VisualCursorScreenMapping>& screens) {
+ax::Point
+screenStatePointToAppKitGlobalPoint(ax::Point point,
+                                    const std::vector<VisualCursorScreenMapping>& screens) {
     for (auto& s : screens) {
         if (live::contains(s.screenStateFrame, point)) {
             return {point.x - s.screenStateFrame.minX() + s.appKitFrame.minX(),
@@ -61,12 +62,10 @@ VisualCursorTarget makeVisualCursorTarget(ax::Point screenStatePoint,
     return target;
 }
 
-std::optional<VisualCursorTarget>
-makeVisualCursorTarget(const std::optional<ax::Rect>& localFrame,
-                       const std::optional<ax::Rect>& windowBounds,
-                       std::optional<std::uint32_t> targetWindowID,
-                       std::optional<int> targetWindowLayer,
-                       const std::vector<VisualCursorScreenMapping>& screens) {
+std::optional<VisualCursorTarget> makeVisualCursorTarget(
+    const std::optional<ax::Rect>& localFrame, const std::optional<ax::Rect>& windowBounds,
+    std::optional<std::uint32_t> targetWindowID, std::optional<int> targetWindowLayer,
+    const std::vector<VisualCursorScreenMapping>& screens) {
     if (!localFrame || !windowBounds) {
         return std::nullopt;
     }
@@ -136,7 +135,9 @@ bool inputFallbackDebugEnabled(const Environment& environment) {
 
 VisualCursorSteps VisualCursorSteps::overlay() {
     VisualCursorSteps steps;
-    auto cursorPoint = [](const VisualCursorTarget& t) { return CursorPoint{t.point.x, t.point.y}; };
+    auto cursorPoint = [](const VisualCursorTarget& t) {
+        return CursorPoint{t.point.x, t.point.y};
+    };
     steps.move = [cursorPoint](const VisualCursorTarget& t) {
         VisualCursorSupport::shared().performOnMain([t, cursorPoint] {
             SoftwareCursorOverlay::shared().moveCursor(cursorPoint(t), t.window);
@@ -226,10 +227,11 @@ void ComputerUseService::storeSnapshot(const AppSnapshot& snapshot, const std::s
     }
 }
 
-AppSnapshot ComputerUseService::refreshSnapshot(const std::string& app,
-                                                const std::optional<SnapshotTextLimit>& textLimit,
-                                                const std::optional<AccessibilityTreeLimits>& treeLimits,
-                                                SnapshotRecoveryPolicy recoveryPolicy) {
+AppSnapshot
+ComputerUseService::refreshSnapshot(const std::string& app,
+                                    const std::optional<SnapshotTextLimit>& textLimit,
+                                    const std::optional<AccessibilityTreeLimits>& treeLimits,
+                                    SnapshotRecoveryPolicy recoveryPolicy) {
     auto resolved = services_.apps->resolve(app);
     // The one list of password managers guards every snapshot, and so every action, whatever
     // the app directory let through.
@@ -238,12 +240,12 @@ AppSnapshot ComputerUseService::refreshSnapshot(const std::string& app,
             throw unsafeAppRefusal(resolved.bundleIdentifier.value_or(resolved.name));
         }
     }
-    const AppSnapshot* previous =
-        storedSnapshot(resolved.bundleIdentifier.value_or(resolved.name));
-    auto text = textLimit ? *textLimit
-                          : (previous ? previous->textLimit : SnapshotTextLimit::defaults());
-    auto tree = treeLimits ? *treeLimits
-                           : (previous ? previous->treeLimits : AccessibilityTreeLimits::defaults());
+    const AppSnapshot* previous = storedSnapshot(resolved.bundleIdentifier.value_or(resolved.name));
+    auto text =
+        textLimit ? *textLimit : (previous ? previous->textLimit : SnapshotTextLimit::defaults());
+    auto tree = treeLimits
+                    ? *treeLimits
+                    : (previous ? previous->treeLimits : AccessibilityTreeLimits::defaults());
     auto snapshot = SnapshotBuilder::build(resolved, services_.snapshots, text, tree,
                                            recoveryPolicy, previous, nextElementID_);
     if (snapshot.tree) {
@@ -275,8 +277,9 @@ AppSnapshot ComputerUseService::restoringMinimizedWindow(const AppSnapshot& snap
     return refreshSnapshot(app, std::nullopt, std::nullopt, SnapshotRecoveryPolicy::readOnly);
 }
 
-ToolCallResult ComputerUseService::snapshotResult(const AppSnapshot& snapshot, bool disableDiff,
-                                                  const std::optional<std::string>& sinceSnapshotID) {
+ToolCallResult
+ComputerUseService::snapshotResult(const AppSnapshot& snapshot, bool disableDiff,
+                                   const std::optional<std::string>& sinceSnapshotID) {
     ToolCallResult result;
     result.content.push_back(
         ToolResultContentItem::text(diffEmitter_.render(snapshot, disableDiff, sinceSnapshotID)));
@@ -316,17 +319,14 @@ ToolCallResult ComputerUseService::listApps() {
     return ToolCallResult::text(text);
 }
 
-ToolCallResult ComputerUseService::getAppState(const std::string& app,
-                                               const SnapshotTextLimit& textLimit,
-                                               const AccessibilityTreeLimits& treeLimits,
-                                               bool disableDiff,
-                                               const std::optional<std::string>& sinceSnapshotID,
-                                               WindowPlacement placement,
-                                               std::optional<bool> allowWindowRecovery,
-                                               bool restoreMinimized) {
+ToolCallResult
+ComputerUseService::getAppState(const std::string& app, const SnapshotTextLimit& textLimit,
+                                const AccessibilityTreeLimits& treeLimits, bool disableDiff,
+                                const std::optional<std::string>& sinceSnapshotID,
+                                WindowPlacement placement, std::optional<bool> allowWindowRecovery,
+                                bool restoreMinimized) {
     if (placement != WindowPlacement::keep) {
-        auto before =
-            refreshSnapshot(app, textLimit, treeLimits, SnapshotRecoveryPolicy::readOnly);
+        auto before = refreshSnapshot(app, textLimit, treeLimits, SnapshotRecoveryPolicy::readOnly);
         if (before.mode == SnapshotMode::fixture) {
             throw ComputerUseError::message("window_placement '" +
                                             std::string(rawValue(placement)) +

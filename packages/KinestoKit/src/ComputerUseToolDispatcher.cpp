@@ -127,8 +127,8 @@ long long ComputerUseToolDispatcher::positiveInt(const json::value& value, std::
     throw refuse();
 }
 
-std::optional<long long> ComputerUseToolDispatcher::optionalPositiveInt(std::string_view key,
-                                                                        const Arguments& arguments) {
+std::optional<long long>
+ComputerUseToolDispatcher::optionalPositiveInt(std::string_view key, const Arguments& arguments) {
     auto* v = find(arguments, key);
     if (!v) {
         return std::nullopt;
@@ -176,8 +176,8 @@ ComputerUseToolDispatcher::normalizedElementIndexArgument(const json::value& val
     return std::nullopt;
 }
 
-std::optional<std::string> ComputerUseToolDispatcher::optionalElementIndex(
-    std::string_view key, const Arguments& arguments) {
+std::optional<std::string>
+ComputerUseToolDispatcher::optionalElementIndex(std::string_view key, const Arguments& arguments) {
     auto* v = find(arguments, key);
     if (!v) {
         return std::nullopt;
@@ -194,8 +194,8 @@ std::string ComputerUseToolDispatcher::requireElementIndex(std::string_view key,
     return *index;
 }
 
-TextSelectionMode ComputerUseToolDispatcher::parseSelectionMode(
-    const std::optional<std::string>& text) {
+TextSelectionMode
+ComputerUseToolDispatcher::parseSelectionMode(const std::optional<std::string>& text) {
     if (!text || text->empty()) {
         return TextSelectionMode::text;
     }
@@ -239,8 +239,8 @@ ToolCallResult ComputerUseToolDispatcher::getAppState(const Arguments& arguments
     auto placement = parseWindowPlacement(optionalString("window_placement", arguments));
     auto allowRecovery = optionalBool("allow_window_recovery", arguments);
     auto restoreMinimized = optionalBool("restore_minimized", arguments).value_or(false);
-    return service_.getAppState(app, textLimit, {clampedInt(nodes), clampedInt(depth)},
-                                disableDiff, since, placement, allowRecovery, restoreMinimized);
+    return service_.getAppState(app, textLimit, {clampedInt(nodes), clampedInt(depth)}, disableDiff,
+                                since, placement, allowRecovery, restoreMinimized);
 }
 
 ToolCallResult ComputerUseToolDispatcher::dispatch(const std::string& name,

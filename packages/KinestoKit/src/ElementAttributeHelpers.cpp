@@ -33,7 +33,8 @@ std::optional<std::string> liveString(const Element& element, std::string_view a
 
 } // namespace
 
-std::optional<std::string> ComputerUseService::stringValue(const Element& element, std::string_view attribute) {
+std::optional<std::string> ComputerUseService::stringValue(const Element& element,
+                                                           std::string_view attribute) {
     if (isPasswordText(attribute,
                        [&](std::string_view name) { return liveString(element, name); })) {
         return std::nullopt;
@@ -54,14 +55,15 @@ bool ComputerUseService::isTextEntryRole(const std::optional<std::string>& role)
 }
 
 std::string ComputerUseService::inputFallbackLine(std::string_view tool, std::string_view target,
-                              const AppSnapshot& snapshot) {
+                                                  const AppSnapshot& snapshot) {
     return "[kinesto] global pointer fallback tool=" + std::string(tool) +
            " app=" + snapshot.app.bundleIdentifier.value_or(snapshot.app.name) +
            " target=" + std::string(target) + "\n";
 }
 
-void ComputerUseService::debugInputFallback(std::string_view tool, std::string_view target, const AppSnapshot& snapshot,
-                        const Environment& environment) {
+void ComputerUseService::debugInputFallback(std::string_view tool, std::string_view target,
+                                            const AppSnapshot& snapshot,
+                                            const Environment& environment) {
     auto it = environment.find("KINESTO_DEBUG_INPUT_FALLBACKS");
     if (!switchIsOn(it == environment.end() ? std::nullopt : std::optional(it->second))) {
         return;

@@ -198,9 +198,9 @@ std::optional<std::string> ComputerUseService::editableBaseValue(const Element& 
         bool showsPlaceholder = normalized.empty() || looksLikeEditablePlaceholder(normalized);
         for (auto name : {"AXPlaceholderValue", "AXPlaceholder"}) {
             auto placeholder = stringValue(element, name);
-            showsPlaceholder = showsPlaceholder ||
-                               (placeholder && normalizeEditablePlaceholderText(*placeholder) ==
-                                                   normalized);
+            showsPlaceholder =
+                showsPlaceholder ||
+                (placeholder && normalizeEditablePlaceholderText(*placeholder) == normalized);
         }
         if (!showsPlaceholder) {
             // The value exactly as read: its line breaks and spacing stay.

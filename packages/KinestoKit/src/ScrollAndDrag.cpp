@@ -127,8 +127,8 @@ ToolCallResult ComputerUseService::scroll(const std::string& app, const std::str
         return actionResult(app, policy);
     }
     if (auto count = integralScrollPageCount(pages); count && record->element) {
-        std::string wanted = "AXScroll" + std::string(1, char(dir[0] - 'a' + 'A')) +
-                             dir.substr(1) + "ByPage";
+        std::string wanted =
+            "AXScroll" + std::string(1, char(dir[0] - 'a' + 'A')) + dir.substr(1) + "ByPage";
         for (auto& action : record->rawActions) {
             if (!live::equalsIgnoringCase(action, wanted)) {
                 continue;
@@ -172,8 +172,8 @@ ToolCallResult ComputerUseService::drag(const std::string& app, double fromX, do
     auto from = screenshotToGlobalPoint(snapshot, fromX, fromY);
     auto to = screenshotToGlobalPoint(snapshot, toX, toY);
     auto description = "from=(" + live::truncatedNumber(fromX) + ", " +
-                       live::truncatedNumber(fromY) + ") to=(" + live::truncatedNumber(toX) +
-                       ", " + live::truncatedNumber(toY) + ")";
+                       live::truncatedNumber(fromY) + ") to=(" + live::truncatedNumber(toX) + ", " +
+                       live::truncatedNumber(toY) + ")";
     auto path = performDragEvent(from, to, description, snapshot);
     return appendingDragDeliveryNote(actionResult(app, policy), path);
 }

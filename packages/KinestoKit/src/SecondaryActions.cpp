@@ -22,8 +22,8 @@ std::optional<std::string> ComputerUseService::matchingAction(const std::string&
             return action;
         }
     }
-    auto choices = record.role ? meaningfulRawActions(record.rawActions, *record.role)
-                               : record.rawActions;
+    auto choices =
+        record.role ? meaningfulRawActions(record.rawActions, *record.role) : record.rawActions;
     std::optional<std::string> match;
     int matches = 0;
     for (auto& choice : choices) {
@@ -58,9 +58,9 @@ ToolCallResult ComputerUseService::performSecondaryAction(const std::string& app
     }
     refuseDisabledControl(*record, elementIndex);
     auto result = live::perform(*record->element, *raw);
-    bool performed = result == ax::AXError::success ||
-                     (result == ax::AXError::attributeUnsupported &&
-                      live::equalsIgnoringCase(*raw, "AXOpen"));
+    bool performed =
+        result == ax::AXError::success ||
+        (result == ax::AXError::attributeUnsupported && live::equalsIgnoringCase(*raw, "AXOpen"));
     if (!performed) {
         throw ComputerUseError::message("performAction on the accessibility bus failed with " +
                                         std::to_string(ax::code(result)));

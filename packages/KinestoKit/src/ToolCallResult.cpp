@@ -10,13 +10,13 @@ ToolResultContentItem ToolResultContentItem::text(std::string_view text) {
 }
 
 ToolResultContentItem ToolResultContentItem::pngImage(const std::vector<std::uint8_t>& png) {
-    auto base64 = QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()),
-                                          qsizetype(png.size()))
-                      .toBase64();
-    return {boost::json::object{{"type", "image"},
-                                {"data", std::string_view(base64.constData(),
-                                                          std::size_t(base64.size()))},
-                                {"mimeType", "image/png"}}};
+    auto base64 =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()))
+            .toBase64();
+    return {boost::json::object{
+        {"type", "image"},
+        {"data", std::string_view(base64.constData(), std::size_t(base64.size()))},
+        {"mimeType", "image/png"}}};
 }
 
 ToolCallResult ToolCallResult::text(std::string_view text, bool isError) {

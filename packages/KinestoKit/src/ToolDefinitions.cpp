@@ -115,7 +115,8 @@ std::vector<std::string_view> clickMethodValues() {
 
 std::vector<std::string_view> windowPlacementValues() {
     std::vector<std::string_view> out;
-    for (auto p : {WindowPlacement::keep, WindowPlacement::agentDisplay, WindowPlacement::restore}) {
+    for (auto p :
+         {WindowPlacement::keep, WindowPlacement::agentDisplay, WindowPlacement::restore}) {
         out.push_back(rawValue(p));
     }
     return out;
@@ -260,8 +261,7 @@ std::vector<ToolDefinition> makeAll() {
                                       "after it. Defaults to text.",
                                       selectionValues())}},
         {"app", "element_index", "text"}));
-    all.push_back(tool("type_text", "Type literal text using keyboard input.",
-                       defaultAnnotations(),
+    all.push_back(tool("type_text", "Type literal text using keyboard input.", defaultAnnotations(),
                        {appProperty(),
                         {"text", stringProperty("Literal text to type")},
                         {"key_method", keyMethodProperty()}},

@@ -116,8 +116,7 @@ std::optional<ax::Range> ComputerUseService::selectedTextRange(const Element& el
     return range ? std::optional<ax::Range>(*range) : std::nullopt;
 }
 
-ToolCallResult ComputerUseService::setValue(const std::string& app,
-                                            const std::string& elementIndex,
+ToolCallResult ComputerUseService::setValue(const std::string& app, const std::string& elementIndex,
                                             const std::string& value) {
     auto snapshot = currentSnapshot(app);
     auto record = lookupElement(snapshot, elementIndex);
@@ -239,14 +238,13 @@ ToolCallResult ComputerUseService::selectText(const std::string& app,
     moveVisualCursor(cursor);
     try {
         live::set(element, "AXFocused", true);
-        auto result = live::set(element, "AXSelectedTextRange",
-                                ax::Range{target.location, target.length});
+        auto result =
+            live::set(element, "AXSelectedTextRange", ax::Range{target.location, target.length});
         if (result != ax::AXError::success) {
             throw ComputerUseError::message(writeFailure(result));
         }
-        auto applied = settledSelectedTextRange(target, 0.5, 0.05,
-                                                [&] { return selectedTextRange(element); },
-                                                services_.clock());
+        auto applied = settledSelectedTextRange(
+            target, 0.5, 0.05, [&] { return selectedTextRange(element); }, services_.clock());
         if (applied && !(*applied == ax::Range{target.location, target.length})) {
             throw ComputerUseError::message(selectTextMismatchErrorMessage(target, *applied));
         }

@@ -71,15 +71,21 @@ TEST(AccessibilityClickSequence, EndsTheClickWhenThePressMayHaveActed) {
     const std::string retry = "; it may have acted, so no other click method was tried. Read the "
                               "app state before retrying; a repeat could act twice.";
     const std::vector<Case> cases = {
-        {{AXError::cannotComplete}, 1,
+        {{AXError::cannotComplete},
+         1,
          "click: AXPress went out and the app did not answer in time" + retry},
-        {{AXError::failure}, 1, "click: AXPress went out and the app answered AXError -25200" + retry},
-        {{AXError::attributeUnsupported}, 1,
+        {{AXError::failure},
+         1,
+         "click: AXPress went out and the app answered AXError -25200" + retry},
+        {{AXError::attributeUnsupported},
+         1,
          "click: AXPress went out and the app answered AXError -25205" + retry},
-        {{AXError::success, AXError::actionUnsupported}, 2,
+        {{AXError::success, AXError::actionUnsupported},
+         2,
          "click: AXPress 2 of 2 was refused after 1 went out; no other click method was tried. "
          "Read the app state before retrying."},
-        {{AXError::apiDisabled}, 1,
+        {{AXError::apiDisabled},
+         1,
          "performAction(AXPress) on the accessibility bus failed with -25211"},
     };
     for (auto& c : cases) {
@@ -87,8 +93,11 @@ TEST(AccessibilityClickSequence, EndsTheClickWhenThePressMayHaveActed) {
         w.scriptApp();
         w.state();
         w.answers["save AXPress"] = c.answers;
-        expectToolError([&] { click(w, "save", {{"click_count", c.clicks}}); }, Kind::message, c.text,
-                        c.text);
+        expectToolError(
+            [&] {
+                click(w, "save", {{"click_count", c.clicks}});
+            },
+            Kind::message, c.text, c.text);
         // One send for each planned click up to the answer that ended it; no mouse event.
         EXPECT_EQ(w.sends, Sends(c.answers.size(), "save AXPress")) << c.text;
         EXPECT_TRUE(w.input.posted().empty()) << c.text;
@@ -150,15 +159,16 @@ TEST(AccessibilityClickSequence, TriesTheNextRouteWhenOneIsNotThere) {
     EXPECT_TRUE(w.sends.empty());
     w.world.ax.setActionHook({});
     w.world.ax.setWriteHook({});
-    auto windowRecord = std::make_shared<ElementRecord>(
-        -1, std::nullopt, w["win"], ax::Rect{0, 0, 800, 600}, std::nullopt,
-        std::vector<std::string>{"AXRaise"}, std::vector<std::string>{"AXRaise"}, false, std::nullopt);
+    auto windowRecord =
+        std::make_shared<ElementRecord>(-1, std::nullopt, w["win"], ax::Rect{0, 0, 800, 600},
+                                        std::nullopt, std::vector<std::string>{"AXRaise"},
+                                        std::vector<std::string>{"AXRaise"}, false, std::nullopt);
     // Its children would be pressed first: this window's record has none to offer.
     w.change(R"({"op": "remove", "element": "confirm"})");
     w.change(R"({"op": "remove", "element": "file"})");
     int writes = w.world.ax.calls().writes;
-    EXPECT_TRUE(w.tools().performAXClickSequence(*windowRecord, w.stored(), MouseButtonKind::left, 1,
-                                                 false, true));
+    EXPECT_TRUE(w.tools().performAXClickSequence(*windowRecord, w.stored(), MouseButtonKind::left,
+                                                 1, false, true));
     EXPECT_EQ(w.performed().back(), "win AXRaise");
     EXPECT_EQ(w.world.ax.calls().writes - writes, 2); // AXMain and AXFocused
 }
@@ -211,10 +221,8 @@ TEST(AccessibilityClickSequence, LeavesOnlyThePressedItemOfAMultiSelectionSelect
         w.effects[std::string(id) + " AXPress"] = [&w, id = std::string(id)] {
             auto now = w.world.ax.copyAttributeValue(w[id], "AXSelected");
             bool selected = std::get<bool>(*now.value);
-            w.world.ax.applyChange(json::object{{"op", "set"},
-                                                {"element", id},
-                                                {"attribute", "AXSelected"},
-                                                {"value", !selected}});
+            w.world.ax.applyChange(json::object{
+                {"op", "set"}, {"element", id}, {"attribute", "AXSelected"}, {"value", !selected}});
         };
     }
     auto selected = [&] {
@@ -242,7 +250,9 @@ TEST(AccessibilityClickSequence, FocusesATextFieldAndNoticesWhenTheFocusStays) {
     w.state();
     // The field takes the focus: handled, nothing pressed.
     w.change(R"({"op": "focus", "pid": 701, "element": "notes"})");
-    w.effects["name AXFocused"] = [&w] { w.change(R"({"op": "focus", "pid": 701, "element": "name"})"); };
+    w.effects["name AXFocused"] = [&w] {
+        w.change(R"({"op": "focus", "pid": 701, "element": "name"})");
+    };
     click(w, "name");
     EXPECT_EQ(w.sends, (Sends{"name AXFocused"}));
     EXPECT_TRUE(w.input.posted().empty());
@@ -253,7 +263,8 @@ TEST(AccessibilityClickSequence, FocusesATextFieldAndNoticesWhenTheFocusStays) {
     w.change(R"({"op": "focus", "pid": 701, "element": "notes"})");
     w.answers["name AXFocused"] = {AXError::success};
     double start = w.world.clock.now();
-    expectToolError([&] { click(w, "name"); }, Kind::message, std::string(clickFocusIgnoredMessage));
+    expectToolError([&] { click(w, "name"); }, Kind::message,
+                    std::string(clickFocusIgnoredMessage));
     EXPECT_GE(w.world.clock.now() - start, 0.3);
     EXPECT_TRUE(w.input.posted().empty());
 
@@ -274,7 +285,9 @@ TEST(AccessibilityClickSequence, RefusesDisabledControlsButNotMenuItems) {
     for (auto method : {"auto", "app_post", "accessibility"}) {
         expectToolError(
             [&] {
-                w.call("click", {{"app", "Editor"}, {"element_index", "+" + send}, {"click_method", method}});
+                w.call(
+                    "click",
+                    {{"app", "Editor"}, {"element_index", "+" + send}, {"click_method", method}});
             },
             Kind::message,
             "element +" + send +

@@ -2,6 +2,7 @@
 // it off side controls, window chrome and menus.
 
 #include "KinestoKit/ClickTargets.h"
+
 #include "tests/packages/KinestoKit/ToolSupport.h"
 
 using namespace kinesto;
@@ -53,10 +54,13 @@ TEST(ClickTargets, TellsSideControlsOfRowsFromTheRowsThemselves) {
         {{280, 3, 40, 24}, true, {"已完成任务"}, true},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(isLikelySyntheticSideActionCandidate(row, c.candidate, c.primary, c.labels), c.side)
-            << c.candidate.x << "," << c.candidate.width << " " << (c.labels.empty() ? "" : c.labels[0]);
+        EXPECT_EQ(isLikelySyntheticSideActionCandidate(row, c.candidate, c.primary, c.labels),
+                  c.side)
+            << c.candidate.x << "," << c.candidate.width << " "
+            << (c.labels.empty() ? "" : c.labels[0]);
     }
-    EXPECT_FALSE(isLikelySyntheticSideActionCandidate(std::nullopt, Rect{0, 0, 1, 1}, true, {"done"}));
+    EXPECT_FALSE(
+        isLikelySyntheticSideActionCandidate(std::nullopt, Rect{0, 0, 1, 1}, true, {"done"}));
 }
 
 TEST(ClickTargets, JudgesStandInsForTheClickedElement) {
@@ -72,9 +76,11 @@ TEST(ClickTargets, JudgesStandInsForTheClickedElement) {
     EXPECT_TRUE(isSafeFallbackPress(std::string("AXButton"), std::nullopt, button, std::nullopt));
     EXPECT_TRUE(isSafeFallbackPress(std::nullopt, std::nullopt, button, Rect{0, 0, 19, 19}));
     EXPECT_FALSE(isSafeFallbackPress(std::nullopt, std::nullopt, button, Rect{0, 0, 17, 17}));
-    EXPECT_FALSE(isSafeFallbackPress(std::string("AXMenuItem"), std::nullopt, button, std::nullopt));
+    EXPECT_FALSE(
+        isSafeFallbackPress(std::string("AXMenuItem"), std::nullopt, button, std::nullopt));
     EXPECT_FALSE(isSafeFallbackPress(std::string("AXWindow"), std::nullopt, button, std::nullopt));
-    EXPECT_FALSE(isSafeFallbackPress(std::nullopt, std::string("AXCloseButton"), button, std::nullopt));
+    EXPECT_FALSE(
+        isSafeFallbackPress(std::nullopt, std::string("AXCloseButton"), button, std::nullopt));
     EXPECT_FALSE(isSafeFallbackPress(std::nullopt, std::nullopt, Rect{0, 0, 0, 5}, std::nullopt));
 
     const Rect text{100, 100, 80, 20};
@@ -84,11 +90,14 @@ TEST(ClickTargets, JudgesStandInsForTheClickedElement) {
     EXPECT_FALSE(isLikelyContainingRowActionFrame(text, Rect{90, 95, 60, 40}, true));  // narrower
 
     EXPECT_TRUE(isElectronScopedWebRowClickOptimizationTarget(" Feishu ", std::nullopt));
-    EXPECT_TRUE(isElectronScopedWebRowClickOptimizationTarget("Chat", std::string("COM.ELECTRON.chat")));
-    EXPECT_TRUE(isElectronScopedWebRowClickOptimizationTarget("x", std::string("org.larksuite.app")));
-    EXPECT_FALSE(isElectronScopedWebRowClickOptimizationTarget("Notes", std::string("org.example.notes")));
-    EXPECT_TRUE(shouldPreferContainingWebRowAXClickCandidate(std::string("AXGroup"), false, true, "Lark",
-                                                             std::nullopt));
+    EXPECT_TRUE(
+        isElectronScopedWebRowClickOptimizationTarget("Chat", std::string("COM.ELECTRON.chat")));
+    EXPECT_TRUE(
+        isElectronScopedWebRowClickOptimizationTarget("x", std::string("org.larksuite.app")));
+    EXPECT_FALSE(
+        isElectronScopedWebRowClickOptimizationTarget("Notes", std::string("org.example.notes")));
+    EXPECT_TRUE(shouldPreferContainingWebRowAXClickCandidate(std::string("AXGroup"), false, true,
+                                                             "Lark", std::nullopt));
     EXPECT_FALSE(shouldPreferContainingWebRowAXClickCandidate(std::string("AXButton"), false, true,
                                                               "Lark", std::nullopt));
     EXPECT_TRUE(shouldPreferContainingWebRowAXClickCandidate(std::nullopt, true, true, "Lark",
@@ -162,20 +171,27 @@ TEST(ClickTargets, TurnsWindowPointsIntoScreenPointsWhereTheWindowIsNow) {
     auto snapshot = w.stored();
     EXPECT_EQ(w.tools().windowPointToGlobalPoint(snapshot, {60, 42}), (Point{260, 142}));
     // The window moved after the snapshot: the point follows it.
-    w.world.desktop.setWindows({{41, 701, 0, Rect{350, 180, 800, 600}, std::string("Draft"), true}});
+    w.world.desktop.setWindows(
+        {{41, 701, 0, Rect{350, 180, 800, 600}, std::string("Draft"), true}});
     EXPECT_EQ(w.tools().windowPointToGlobalPoint(snapshot, {60, 42}), (Point{410, 222}));
     // A window the list no longer shows: the snapshot's bounds.
     w.world.desktop.setWindows({});
     EXPECT_EQ(w.tools().windowPointToGlobalPoint(snapshot, {60, 42}), (Point{260, 142}));
 
     snapshot.windowBounds.reset();
-    expectToolError([&] { w.tools().windowPointToGlobalPoint(snapshot, {1, 1}); },
-                    Kind::stateUnavailable,
-                    "No window bounds are available for org.example.editor. Run get_app_state "
-                    "after bringing the app on screen.");
+    expectToolError(
+        [&] {
+            w.tools().windowPointToGlobalPoint(snapshot, {1, 1});
+        },
+        Kind::stateUnavailable,
+        "No window bounds are available for org.example.editor. Run get_app_state "
+        "after bringing the app on screen.");
     snapshot.app.bundleIdentifier.reset();
-    expectToolError([&] { w.tools().windowPointToGlobalPoint(snapshot, {1, 1}); },
-                    Kind::stateUnavailable,
-                    "No window bounds are available for Editor. Run get_app_state after bringing "
-                    "the app on screen.");
+    expectToolError(
+        [&] {
+            w.tools().windowPointToGlobalPoint(snapshot, {1, 1});
+        },
+        Kind::stateUnavailable,
+        "No window bounds are available for Editor. Run get_app_state after bringing "
+        "the app on screen.");
 }

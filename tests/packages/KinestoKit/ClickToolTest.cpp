@@ -2,6 +2,7 @@
 // posted click, the global pointer and its limits, minimised windows, and the cursor's steps.
 
 #include "KinestoKit/ClickTool.h"
+
 #include "tests/packages/KinestoKit/ToolSupport.h"
 
 using namespace kinesto;
@@ -51,7 +52,9 @@ TEST(ClickTool, ReadsAndChecksTheMethodBeforeTheAppIsLookedAt) {
          "move the system pointer and change foreground focus"},
         {{{"click_method", "sky_click"}, {"element_index", "1"}, {"mouse_button", "right"}},
          "click_method 'sky_click' only supports mouse_button 'left'"},
-        {{{"click_method", "sky_click"}, {"element_index", "1"}, {"click_count", 3},
+        {{{"click_method", "sky_click"},
+          {"element_index", "1"},
+          {"click_count", 3},
           {"mouse_button", "middle"}},
          "click_method 'sky_click' only supports mouse_button 'left'"},
         {{{"click_method", "sky_click"}, {"element_index", "1"}, {"click_count", 0}},
@@ -79,18 +82,21 @@ TEST(ClickTool, FallsBackToAClickPostedToTheAppWhereTheWindowIsNow) {
     w.state();
     auto label = w.indexOf("label");
     // The window moved since the snapshot: the click goes where it is now.
-    w.world.desktop.setWindows({{41, 701, 0, ax::Rect{300, 150, 800, 600}, std::string("Draft"), true}});
+    w.world.desktop.setWindows(
+        {{41, 701, 0, ax::Rect{300, 150, 800, 600}, std::string("Draft"), true}});
     w.env["KINESTO_DEBUG_INPUT_FALLBACKS"] = "1";
     w.call("click", {{"app", "Editor"}, {"element_index", label}});
     EXPECT_EQ(clicks(w), (std::vector<std::string>{"process 1 840,190", "process 2 840,190"}));
-    EXPECT_EQ(w.cursor.steps, (std::vector<std::string>{"move 840,190 in 41", "pulse 840,190 in 41 x1 left"}));
+    EXPECT_EQ(w.cursor.steps,
+              (std::vector<std::string>{"move 840,190 in 41", "pulse 840,190 in 41 x1 left"}));
     ASSERT_FALSE(w.diagnostics.empty());
     EXPECT_EQ(w.diagnostics.front(),
               "[kinesto] click decision record=index=" + label +
                   " role=AXStaticText synthetic=false actions=[] frame=x=440 y=30 w=200 h=20 "
                   "preferContainingWebRowAXClick=false\n");
     // With the switch off, no decision lines.
-    w.world.desktop.setWindows({{41, 701, 0, ax::Rect{200, 100, 800, 600}, std::string("Draft"), true}});
+    w.world.desktop.setWindows(
+        {{41, 701, 0, ax::Rect{200, 100, 800, 600}, std::string("Draft"), true}});
     w.state();
     w.diagnostics.clear();
     w.env.erase("KINESTO_DEBUG_INPUT_FALLBACKS");
@@ -100,11 +106,14 @@ TEST(ClickTool, FallsBackToAClickPostedToTheAppWhereTheWindowIsNow) {
     // The posted click cannot be delivered: the fallback's own text.
     w.input.failPosts(0, 100, {input::PostError::Kind::unreachable, "no window"});
     w.input.clearPosted();
-    expectToolError([&] { w.call("click", {{"app", "Editor"}, {"element_index", label}}); },
-                    Kind::message,
-                    "click could not be handled through accessibility, and global pointer "
-                    "fallback is disabled. Set KINESTO_ALLOW_GLOBAL_POINTER_FALLBACKS=1 to allow "
-                    "physical-pointer fallback for this process.");
+    expectToolError(
+        [&] {
+            w.call("click", {{"app", "Editor"}, {"element_index", label}});
+        },
+        Kind::message,
+        "click could not be handled through accessibility, and global pointer "
+        "fallback is disabled. Set KINESTO_ALLOW_GLOBAL_POINTER_FALLBACKS=1 to allow "
+        "physical-pointer fallback for this process.");
     EXPECT_EQ(w.cursor.steps.back(), "settle 740,140 in 41");
 }
 
@@ -113,10 +122,15 @@ TEST(ClickTool, PostsNothingWhenAccessibilityAloneIsAskedFor) {
     w.state();
     auto label = w.indexOf("label");
     expectToolError(
-        [&] { w.call("click", {{"app", "Editor"}, {"element_index", label}, {"click_method", "accessibility"}}); },
+        [&] {
+            w.call(
+                "click",
+                {{"app", "Editor"}, {"element_index", label}, {"click_method", "accessibility"}});
+        },
         Kind::message, "click_method 'accessibility' could not click element_index=" + label);
     EXPECT_TRUE(w.input.posted().empty());
-    EXPECT_EQ(w.cursor.steps, (std::vector<std::string>{"move 740,140 in 41", "settle 740,140 in 41"}));
+    EXPECT_EQ(w.cursor.steps,
+              (std::vector<std::string>{"move 740,140 in 41", "settle 740,140 in 41"}));
 }
 
 TEST(ClickTool, DeliversTheExplicitMethodsAtTheElementsPoint) {
@@ -124,7 +138,10 @@ TEST(ClickTool, DeliversTheExplicitMethodsAtTheElementsPoint) {
     w.scriptApp();
     w.state();
     auto save = w.indexOf("save");
-    w.call("click", {{"app", "Editor"}, {"element_index", save}, {"click_method", "app_post"}, {"click_count", 2}});
+    w.call("click", {{"app", "Editor"},
+                     {"element_index", save},
+                     {"click_method", "app_post"},
+                     {"click_count", 2}});
     EXPECT_TRUE(w.sends.empty());
     auto posted = clicks(w);
     ASSERT_EQ(posted.size(), 4u);
@@ -134,8 +151,10 @@ TEST(ClickTool, DeliversTheExplicitMethodsAtTheElementsPoint) {
     w.call("click", {{"app", "Editor"}, {"element_index", save}, {"click_method", "sky_click"}});
     posted = clicks(w);
     ASSERT_FALSE(posted.empty());
-    EXPECT_TRUE(std::all_of(posted.begin(), posted.end(), [](auto& p) { return p.starts_with("window"); }));
-    EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](auto& p) { return p == "window 1 260,142"; }));
+    EXPECT_TRUE(
+        std::all_of(posted.begin(), posted.end(), [](auto& p) { return p.starts_with("window"); }));
+    EXPECT_TRUE(
+        std::any_of(posted.begin(), posted.end(), [](auto& p) { return p == "window 1 260,142"; }));
 
     // The global pointer, once allowed: the app is brought forward, the real pointer clicks.
     w.input.clearPosted();
@@ -161,7 +180,10 @@ TEST(ClickTool, KeepsTheGlobalPointerInsideTheTargetWindow) {
     auto raised = w.performed().size();
     for (auto method : {"auto", "global"}) {
         expectToolError(
-            [&] { w.call("click", {{"app", "Editor"}, {"x", 900.7}, {"y", -3}, {"click_method", method}}); },
+            [&] {
+                w.call("click",
+                       {{"app", "Editor"}, {"x", 900.7}, {"y", -3}, {"click_method", method}});
+            },
             Kind::message,
             "click: the point (1100, 97) lies outside the app's window, so the global pointer was "
             "not used and nothing was sent. Act on an element or a point inside the window.",
@@ -190,11 +212,17 @@ TEST(ClickTool, ClicksAPointThroughTheElementsThere) {
     w.call("click", {{"app", "Editor"}, {"x", 10}, {"y", 300}});
     EXPECT_TRUE(w.sends.empty());
     EXPECT_EQ(clicks(w), (std::vector<std::string>{"process 1 210,400", "process 2 210,400"}));
-    expectToolError([&] { w.call("click", {{"app", "Editor"}, {"x", 5}}); }, Kind::invalidArguments,
-                    "click requires either element_index or x/y");
+    expectToolError(
+        [&] {
+            w.call("click", {{"app", "Editor"}, {"x", 5}});
+        },
+        Kind::invalidArguments, "click requires either element_index or x/y");
     auto bar = w.indexOf("menubar");
-    expectToolError([&] { w.call("click", {{"app", "Editor"}, {"element_index", bar}}); },
-                    Kind::stateUnavailable, "element " + bar + " has no clickable frame");
+    expectToolError(
+        [&] {
+            w.call("click", {{"app", "Editor"}, {"element_index", bar}});
+        },
+        Kind::stateUnavailable, "element " + bar + " has no clickable frame");
 }
 
 TEST(ClickTool, ClicksAMinimizedWindowThroughAccessibilityWithoutRestoringIt) {
@@ -223,7 +251,8 @@ TEST(ClickTool, RefusesTheWindowRouteWithoutAWindowNumber) {
     expectToolError(
         [&] {
             w.tools().performExplicitMouseClick(ClickMethod::skyClick, {260, 142}, {60, 42},
-                                                MouseButtonKind::left, 1, "element_index=1", snapshot);
+                                                MouseButtonKind::left, 1, "element_index=1",
+                                                snapshot);
         },
         Kind::stateUnavailable,
         "click_method 'sky_click' requires a current on-screen target window. Run get_app_state "
@@ -231,7 +260,8 @@ TEST(ClickTool, RefusesTheWindowRouteWithoutAWindowNumber) {
     expectToolError(
         [&] {
             w.tools().performExplicitMouseClick(ClickMethod::automatic, {260, 142}, {60, 42},
-                                                MouseButtonKind::left, 1, "element_index=1", snapshot);
+                                                MouseButtonKind::left, 1, "element_index=1",
+                                                snapshot);
         },
         Kind::message, "click_method 'auto' is not a direct mouse event method");
     EXPECT_TRUE(w.input.posted().empty());

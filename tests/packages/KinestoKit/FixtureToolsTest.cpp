@@ -14,7 +14,8 @@ namespace {
 class FixtureTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kinesto-fixture-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kinesto-fixture-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         directory_ = pattern;
         FixtureAppState state;
@@ -24,8 +25,9 @@ protected:
         state.focusedIdentifier = "fixture-input";
         auto element = [](std::string id, int index, std::string role, FixtureRect frame,
                           std::vector<std::string> actions = {}) {
-            return FixtureElementState{std::move(id), index, std::move(role), std::nullopt,
-                                       std::nullopt, std::move(actions), frame};
+            return FixtureElementState{std::move(id), index,        std::move(role),
+                                       std::nullopt,  std::nullopt, std::move(actions),
+                                       frame};
         };
         state.elements = {element("fixture-window", 1, "AXWindow", {0, 0, 600, 400}),
                           element("fixture-button", 2, "AXButton", {10, 10, 100, 30}, {"AXPress"}),
@@ -69,20 +71,23 @@ TEST_F(FixtureTools, SendsEachToolAsACommandWithTheCallersOwnValues) {
     call("type_text", {{"text", "hello"}});
     call("press_key", {{"key", "ctrl+a"}});
     call("set_value", {{"element_index", index("fixture-input")}, {"value", "v"}});
-    call("select_text", {{"element_index", index("fixture-input")}, {"text", "ell"}, {"suffix", "o"}});
-    call("scroll", {{"element_index", index("fixture-list")}, {"direction", "Down"}, {"pages", 1.5}});
+    call("select_text",
+         {{"element_index", index("fixture-input")}, {"text", "ell"}, {"suffix", "o"}});
+    call("scroll",
+         {{"element_index", index("fixture-list")}, {"direction", "Down"}, {"pages", 1.5}});
     call("drag", {{"from_x", 1}, {"from_y", 2}, {"to_x", 3.5}, {"to_y", 4}});
-    EXPECT_EQ(w.fixtureCommands(),
-              (std::vector<std::string>{
-                  R"({"kind":"click","identifier":"fixture-button"})",
-                  R"({"kind":"click","identifier":"fixture-input","x":2.05E1,"y":6.025E1})",
-                  R"({"kind":"type_text","identifier":"fixture-input","value":"hello"})",
-                  R"({"kind":"press_key","identifier":"fixture-key-capture","value":"ctrl+a"})",
-                  R"({"kind":"set_value","identifier":"fixture-input","value":"v"})",
-                  R"({"kind":"select_text","identifier":"fixture-input","value":"ell","selection":"text","suffix":"o"})",
-                  R"({"kind":"scroll","identifier":"fixture-list","direction":"down","pages":1.5E0})",
-                  R"({"kind":"drag","identifier":"fixture-drag-pad","x":1E0,"y":2E0,"toX":3.5E0,"toY":4E0})",
-              }));
+    EXPECT_EQ(
+        w.fixtureCommands(),
+        (std::vector<std::string>{
+            R"({"kind":"click","identifier":"fixture-button"})",
+            R"({"kind":"click","identifier":"fixture-input","x":2.05E1,"y":6.025E1})",
+            R"({"kind":"type_text","identifier":"fixture-input","value":"hello"})",
+            R"({"kind":"press_key","identifier":"fixture-key-capture","value":"ctrl+a"})",
+            R"({"kind":"set_value","identifier":"fixture-input","value":"v"})",
+            R"({"kind":"select_text","identifier":"fixture-input","value":"ell","selection":"text","suffix":"o"})",
+            R"({"kind":"scroll","identifier":"fixture-list","direction":"down","pages":1.5E0})",
+            R"({"kind":"drag","identifier":"fixture-drag-pad","x":1E0,"y":2E0,"toX":3.5E0,"toY":4E0})",
+        }));
     for (auto& name : w.notifications.posted()) {
         EXPECT_EQ(name, "dev.kinesto.fixture.command");
     }
@@ -97,10 +102,12 @@ TEST_F(FixtureTools, WaitsForTheFixtureEvenWithoutReadBack) {
     auto& w = *w_;
     w.env["KINESTO_ACTION_READ_BACK"] = "0";
     double start = w.world.clock.now();
-    EXPECT_EQ(call("click", {{"element_index", index("fixture-button")}}), ToolCallResult::text("ok"));
+    EXPECT_EQ(call("click", {{"element_index", index("fixture-button")}}),
+              ToolCallResult::text("ok"));
     EXPECT_GE(w.world.clock.now() - start, 0.15 - 1e-9);
     // Raise is the one secondary action, and nothing is sent for it.
-    EXPECT_EQ(call("perform_secondary_action", {{"element_index", index("fixture-button")}, {"action", "RAISE"}}),
+    EXPECT_EQ(call("perform_secondary_action",
+                   {{"element_index", index("fixture-button")}, {"action", "RAISE"}}),
               ToolCallResult::text("ok"));
     EXPECT_EQ(w.fixtureCommands().size(), 1u);
 }
@@ -114,22 +121,38 @@ TEST_F(FixtureTools, RefusesWhatTheFixtureCannotDo) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"click", {{"element_index", index("fixture-button")}, {"click_method", "app_post"}}, Kind::message,
+        {"click",
+         {{"element_index", index("fixture-button")}, {"click_method", "app_post"}},
+         Kind::message,
          "click_method 'app_post' is not supported for fixture apps"},
-        {"click", {{"x", 599.9}, {"y", -0.5}}, Kind::invalidArguments,
+        {"click",
+         {{"x", 599.9}, {"y", -0.5}},
+         Kind::invalidArguments,
          "No fixture element contains coordinate (599, 0)"},
         {"click", {{"x", 5}}, Kind::invalidArguments, "click requires either element_index or x/y"},
-        {"type_text", {{"text", "a"}, {"key_method", "sky_key"}}, Kind::message,
+        {"type_text",
+         {{"text", "a"}, {"key_method", "sky_key"}},
+         Kind::message,
          "key_method 'sky_key' is not supported for fixture apps"},
-        {"press_key", {{"key", "a"}, {"key_method", "sky_key"}}, Kind::message,
+        {"press_key",
+         {{"key", "a"}, {"key_method", "sky_key"}},
+         Kind::message,
          "key_method 'sky_key' is not supported for fixture apps"},
-        {"perform_secondary_action", {{"element_index", index("fixture-button")}, {"action", "AXPress"}}, Kind::message,
+        {"perform_secondary_action",
+         {{"element_index", index("fixture-button")}, {"action", "AXPress"}},
+         Kind::message,
          "AXPress is not a valid secondary action for " + index("fixture-button")},
-        {"get_app_state", {{"window_placement", "agent_display"}}, Kind::message,
+        {"get_app_state",
+         {{"window_placement", "agent_display"}},
+         Kind::message,
          "window_placement 'agent_display' is not supported for fixture apps"},
-        {"get_app_state", {{"window_placement", "restore"}}, Kind::message,
+        {"get_app_state",
+         {{"window_placement", "restore"}},
+         Kind::message,
          "window_placement 'restore' is not supported for fixture apps"},
-        {"set_value", {{"element_index", 9}, {"value", "x"}}, Kind::invalidArguments,
+        {"set_value",
+         {{"element_index", 9}, {"value", "x"}},
+         Kind::invalidArguments,
          "unknown element_index '9'"},
     };
     for (auto& c : cases) {

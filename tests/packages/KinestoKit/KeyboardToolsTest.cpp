@@ -2,6 +2,7 @@
 // keyboard route, the window route, sheets of other processes, and minimised windows.
 
 #include "KinestoKit/KeyboardTools.h"
+
 #include "tests/packages/KinestoKit/ToolSupport.h"
 
 using namespace kinesto;
@@ -53,7 +54,8 @@ std::u16string typed(const ToolWorld& w) {
 }
 
 void focus(ToolWorld& w, const char* id) {
-    w.change(("{\"op\": \"focus\", \"pid\": 701, \"element\": \"" + std::string(id) + "\"}").c_str());
+    w.change(
+        ("{\"op\": \"focus\", \"pid\": 701, \"element\": \"" + std::string(id) + "\"}").c_str());
     w.state();
 }
 
@@ -75,12 +77,13 @@ TEST(KeyboardTools, ReadsTheKeyMethodAndWhichFieldsTakeKeys) {
         bool settable;
         bool takesKeys;
     };
-    for (auto& c : std::vector<Case>{{std::nullopt, std::nullopt, true, true},
-                                     {std::nullopt, std::string("text field"), false, false},
-                                     {std::string("AXTextView"), std::nullopt, false, true},
-                                     {std::string("AXGroup"), std::string("Rich Text Area"), false, true},
-                                     {std::string("AXGroup"), std::string("group"), false, false},
-                                     {std::string("AXGroup"), std::nullopt, false, false}}) {
+    for (auto& c :
+         std::vector<Case>{{std::nullopt, std::nullopt, true, true},
+                           {std::nullopt, std::string("text field"), false, false},
+                           {std::string("AXTextView"), std::nullopt, false, true},
+                           {std::string("AXGroup"), std::string("Rich Text Area"), false, true},
+                           {std::string("AXGroup"), std::string("group"), false, false},
+                           {std::string("AXGroup"), std::nullopt, false, false}}) {
         EXPECT_EQ(canUseKeyboardTextFallback(c.role, c.description, c.settable), c.takesKeys)
             << c.role.value_or("-") << " " << c.description.value_or("-");
     }
@@ -151,11 +154,16 @@ TEST(KeyboardTools, NeverTypesAgainWhatAWriteMayHaveEntered) {
     const std::string retry = "; it may have written the text, so it was not typed again. Read "
                               "the app state before retrying; a repeat could enter the text twice.";
     for (auto& c : std::vector<Case>{
-             {AXError::cannotComplete, "type_text: setting AXValue went out and the app did not answer in time" + retry, u""},
-             {AXError::failure, "type_text: setting AXValue went out and the app answered AXError -25200" + retry, u""},
+             {AXError::cannotComplete,
+              "type_text: setting AXValue went out and the app did not answer in time" + retry,
+              u""},
+             {AXError::failure,
+              "type_text: setting AXValue went out and the app answered AXError -25200" + retry,
+              u""},
              {AXError::attributeUnsupported, std::nullopt, u"hello"},
              {AXError::noValue, std::nullopt, u"hello"},
-             {AXError::apiDisabled, "setAttributeValue on the accessibility bus failed with -25211", u""},
+             {AXError::apiDisabled, "setAttributeValue on the accessibility bus failed with -25211",
+              u""},
          }) {
         ToolWorld w(json::parse(textApp));
         w.scriptApp();
@@ -186,15 +194,20 @@ TEST(KeyboardTools, KeepsKeysFromSheetsOfOtherProcesses) {
         };
     };
     EXPECT_FALSE(sheetShowsAnotherProcess(w["win"], 701, liveChildren, liveString, pidOf(701)));
-    EXPECT_FALSE(sheetShowsAnotherProcess(w["win"], 701, liveChildren, liveString, pidOf(std::nullopt)));
+    EXPECT_FALSE(
+        sheetShowsAnotherProcess(w["win"], 701, liveChildren, liveString, pidOf(std::nullopt)));
     EXPECT_TRUE(sheetShowsAnotherProcess(w["win"], 701, liveChildren, liveString, pidOf(4242)));
 
     // A file picker's sheet refuses keys even when all of it is the app's.
-    w.change(R"({"op": "set", "element": "sheet", "attribute": "AXIdentifier", "value": "save-panel"})");
+    w.change(
+        R"({"op": "set", "element": "sheet", "attribute": "AXIdentifier", "value": "save-panel"})");
     w.state();
     for (auto tool : {"type_text", "press_key"}) {
-        expectToolError([&] { w.call(tool, {{"app", "Editor"}, {"text", "a"}, {"key", "Return"}}); },
-                        Kind::message, std::string(keysCannotReachSheetMessage), tool);
+        expectToolError(
+            [&] {
+                w.call(tool, {{"app", "Editor"}, {"text", "a"}, {"key", "Return"}});
+            },
+            Kind::message, std::string(keysCannotReachSheetMessage), tool);
     }
     EXPECT_TRUE(w.input.posted().empty());
     EXPECT_EQ(value(w, "name"), "Ada");
@@ -234,7 +247,10 @@ TEST(KeyboardTools, DeliversToTheWindowOnRequest) {
     }
     w.input.clearPosted();
     expectToolError(
-        [&] { w.call("press_key", {{"app", "Editor"}, {"key", "ctrl+nokey"}, {"key_method", "sky_key"}}); },
+        [&] {
+            w.call("press_key",
+                   {{"app", "Editor"}, {"key", "ctrl+nokey"}, {"key_method", "sky_key"}});
+        },
         Kind::invalidArguments, "unsupported key 'ctrl+nokey'");
     EXPECT_TRUE(w.input.posted().empty());
 }

@@ -62,7 +62,8 @@ protected:
         service_ = std::make_unique<ComputerUseService>(std::move(services));
         dispatcher_ = std::make_unique<ComputerUseToolDispatcher>(*service_);
         ready_ = waitUntil([] {
-            auto result = dispatcher_->callToolAsResult("get_app_state", {{"app", "torvane-test-app"}});
+            auto result =
+                dispatcher_->callToolAsResult("get_app_state", {{"app", "torvane-test-app"}});
             return !result.isError && contains(textOf(result), "Release notes");
         });
     }
@@ -87,9 +88,7 @@ protected:
         return result;
     }
     // The full outline as the app shows it now.
-    static std::string tree() {
-        return textOf(call("get_app_state", {{"disableDiff", true}}));
-    }
+    static std::string tree() { return textOf(call("get_app_state", {{"disableDiff", true}})); }
     static std::string index(const std::string& pattern) {
         auto found = indexOf(tree(), pattern);
         EXPECT_TRUE(found) << pattern;
@@ -165,7 +164,8 @@ TEST_F(ToolsOnDesktop, SetsASlidersValue) {
 
 TEST_F(ToolsOnDesktop, SelectsAWordInATextArea) {
     auto notes = index("text area[^\n]*Notes");
-    auto element = *service_->snapshotsByApp().at("torvane-test-app").elements.at(std::stoi(notes))->element;
+    auto element =
+        *service_->snapshotsByApp().at("torvane-test-app").elements.at(std::stoi(notes))->element;
     auto& bus = *torvane::platform::desktopBackends().accessibility;
     auto selection = [&] {
         auto range = bus.copyAttributeValue(element, "AXSelectedTextRange");
@@ -177,7 +177,9 @@ TEST_F(ToolsOnDesktop, SelectsAWordInATextArea) {
     };
     call("select_text", {{"element_index", notes}, {"text", "gamma"}});
     EXPECT_TRUE(waitUntil([&] { return selection() == "11,5 gamma"; })) << selection();
-    call("select_text", {{"element_index", notes}, {"text", "beta"}, {"prefix", "gamma "},
+    call("select_text", {{"element_index", notes},
+                         {"text", "beta"},
+                         {"prefix", "gamma "},
                          {"selection", "cursor_after"}});
     EXPECT_TRUE(waitUntil([&] { return selection() == "21,0 "; })) << selection();
 }

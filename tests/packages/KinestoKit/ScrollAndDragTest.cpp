@@ -2,6 +2,7 @@
 // steps and signs, the drag's path and the note that tells it.
 
 #include "KinestoKit/ScrollAndDrag.h"
+
 #include "tests/packages/KinestoKit/ToolSupport.h"
 
 #include <cmath>
@@ -70,7 +71,8 @@ TEST(ScrollTool, TurnsWholePagesIntoPageActionsAndTheRestIntoWheelSteps) {
     w.scriptApp();
     w.state();
     scroll(w, "rows", "DOWN", 2);
-    EXPECT_EQ(w.sends, (std::vector<std::string>{"rows AXScrollDownByPage", "rows AXScrollDownByPage"}));
+    EXPECT_EQ(w.sends,
+              (std::vector<std::string>{"rows AXScrollDownByPage", "rows AXScrollDownByPage"}));
     EXPECT_TRUE(w.input.posted().empty());
     // An action the app lists in lower case is matched and sent under its own name.
     w.sends.clear();
@@ -92,8 +94,9 @@ TEST(ScrollTool, TurnsWholePagesIntoPageActionsAndTheRestIntoWheelSteps) {
              {"up", 1}, {"left", 1}, {"right", 0.01}, {"down", 0.5}}) {
         scroll(w, "label", direction, pages);
     }
-    EXPECT_EQ(wheel(w), (std::vector<std::string>{"process 740,140 v12 h0", "process 740,140 v0 h12",
-                                                  "process 740,140 v0 h-1", "process 740,140 v-6 h0"}));
+    EXPECT_EQ(wheel(w),
+              (std::vector<std::string>{"process 740,140 v12 h0", "process 740,140 v0 h12",
+                                        "process 740,140 v0 h-1", "process 740,140 v-6 h0"}));
     auto bar = w.indexOf("menubar");
     expectToolError([&] { w.tools().scroll("Editor", "down", bar, 1); }, Kind::stateUnavailable,
                     "element " + bar + " has no scrollable frame");
@@ -115,7 +118,8 @@ TEST(ScrollTool, ScrollsAMinimizedWindowOnceItIsBackAndKeepsTheRealPointerInIt) 
     EXPECT_EQ(wheel(w), (std::vector<std::string>{"global 740,140 v-12 h0"}));
     EXPECT_EQ(w.performed().back(), "win AXRaise");
     // An element outside the window is not scrolled with the real pointer.
-    w.change(R"({"op": "set", "element": "label", "attribute": "AXPosition", "value": {"point": [1500, 900]}})");
+    w.change(
+        R"({"op": "set", "element": "label", "attribute": "AXPosition", "value": {"point": [1500, 900]}})");
     w.state();
     w.input.clearPosted();
     expectToolError([&] { scroll(w, "label", "down", 1); }, Kind::message,
@@ -128,13 +132,17 @@ TEST(ScrollTool, ScrollsAMinimizedWindowOnceItIsBackAndKeepsTheRealPointerInIt) 
 TEST(DragTool, PostsTheDragToTheAppAndSaysWhichPathItTook) {
     ToolWorld w;
     w.state();
-    auto result = w.call("drag", {{"app", "Editor"}, {"from_x", 20.9}, {"from_y", 30}, {"to_x", 300}, {"to_y", 400}});
+    auto result =
+        w.call("drag",
+               {{"app", "Editor"}, {"from_x", 20.9}, {"from_y", 30}, {"to_x", 300}, {"to_y", 400}});
     ASSERT_EQ(result.content.size(), 3u);
-    EXPECT_EQ(result.content[1], ToolResultContentItem::text(dragDeliveryNote(DragDeliveryPath::appPost)));
+    EXPECT_EQ(result.content[1],
+              ToolResultContentItem::text(dragDeliveryNote(DragDeliveryPath::appPost)));
     EXPECT_EQ(result.content[2].dictionary.at("type"), "image");
     std::vector<input::MouseEvent> presses;
     for (auto& e : w.posted<input::MouseEvent>()) {
-        if (e.type == input::MouseEventType::leftMouseDown || e.type == input::MouseEventType::leftMouseUp) {
+        if (e.type == input::MouseEventType::leftMouseDown ||
+            e.type == input::MouseEventType::leftMouseUp) {
             presses.push_back(e);
         }
     }
@@ -148,22 +156,29 @@ TEST(DragTool, PostsTheDragToTheAppAndSaysWhichPathItTook) {
     }
     // Without a screenshot item the note goes last.
     auto plain = appendingDragDeliveryNote(ToolCallResult::text("ok"), DragDeliveryPath::global);
-    EXPECT_EQ(plain.content.back(), ToolResultContentItem::text(dragDeliveryNote(DragDeliveryPath::global)));
+    EXPECT_EQ(plain.content.back(),
+              ToolResultContentItem::text(dragDeliveryNote(DragDeliveryPath::global)));
     EXPECT_FALSE(plain.isError);
 
     // The real pointer, once allowed, and only inside the window.
     w.input.clearPosted();
     w.env["KINESTO_ALLOW_GLOBAL_POINTER_FALLBACKS"] = "1";
     w.env["KINESTO_DEBUG_INPUT_FALLBACKS"] = "1";
-    auto global = w.call("drag", {{"app", "Editor"}, {"from_x", 20}, {"from_y", 30}, {"to_x", 300}, {"to_y", 400}});
-    EXPECT_EQ(global.content[1], ToolResultContentItem::text(dragDeliveryNote(DragDeliveryPath::global)));
+    auto global = w.call(
+        "drag", {{"app", "Editor"}, {"from_x", 20}, {"from_y", 30}, {"to_x", 300}, {"to_y", 400}});
+    EXPECT_EQ(global.content[1],
+              ToolResultContentItem::text(dragDeliveryNote(DragDeliveryPath::global)));
     EXPECT_EQ(w.diagnostics.back(),
               "[kinesto] global pointer fallback tool=drag app=org.example.editor "
               "target=from=(20, 30) to=(300, 400)\n");
     EXPECT_EQ(w.input.posted().front().route.kind, Route::Kind::global);
     w.input.clearPosted();
     expectToolError(
-        [&] { w.call("drag", {{"app", "Editor"}, {"from_x", 20}, {"from_y", 30}, {"to_x", 900}, {"to_y", 400}}); },
+        [&] {
+            w.call(
+                "drag",
+                {{"app", "Editor"}, {"from_x", 20}, {"from_y", 30}, {"to_x", 900}, {"to_y", 400}});
+        },
         Kind::message,
         "drag: the point (1100, 500) lies outside the app's window, so the global pointer was not "
         "used and nothing was sent. Act on an element or a point inside the window.");

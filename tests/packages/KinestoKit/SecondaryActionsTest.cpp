@@ -20,7 +20,7 @@ TEST(SecondaryActions, MatchesTheRequestedNameToOneActionOrNone) {
         std::optional<std::string> action;
     };
     for (auto& c : std::vector<Case>{
-             {"axshowmenu", "AXShowMenu"},       // exactly, in another letter case
+             {"axshowmenu", "AXShowMenu"}, // exactly, in another letter case
              {"AXPRESS", "AXPress"},
              {"Scroll left", "AXScrollLeftByPage"},
              {"scroll_left", "AXScrollLeftByPage"},
@@ -38,7 +38,8 @@ TEST(SecondaryActions, MatchesTheRequestedNameToOneActionOrNone) {
               "AXShowMenu");
     // Two actions that read alike: neither is guessed.
     EXPECT_EQ(ComputerUseService::matchingAction(
-                  "scroll left", record({"AXScrollLeftByPage", "Name: Scroll left"}, std::string("AXGroup"))),
+                  "scroll left",
+                  record({"AXScrollLeftByPage", "Name: Scroll left"}, std::string("AXGroup"))),
               std::nullopt);
 }
 

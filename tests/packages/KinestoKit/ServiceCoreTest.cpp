@@ -55,9 +55,9 @@ TEST(ComputerUseService, LooksIndexesUpAsDecimalIntegers) {
         }
         EXPECT_EQ(w.tools().lookupElement(snapshot, text)->element, w["save"]) << text;
     }
-    for (std::string text : {save + ".0", " " + save, std::string(""), std::string("+"),
-                             std::string("x1"), std::string("99999999999999999999"),
-                             std::string("-1")}) {
+    for (std::string text :
+         {save + ".0", " " + save, std::string(""), std::string("+"), std::string("x1"),
+          std::string("99999999999999999999"), std::string("-1")}) {
         expectToolError([&] { w.tools().lookupElement(snapshot, text); }, Kind::invalidArguments,
                         "unknown element_index '" + text + "'", text);
     }
@@ -134,9 +134,12 @@ TEST(ComputerUseService, RefusesPasswordManagersWhateverTheDirectoryLetsThrough)
     expectToolError([&] { w.state("org.keepassxc.KeePassXC"); }, Kind::permissionDenied,
                     "Computer Use is not allowed to use the app 'org.keepassxc.KeePassXC' for "
                     "safety reasons.");
-    expectToolError([&] { w.call("type_text", {{"app", "bitwarden"}, {"text", "x"}}); },
-                    Kind::permissionDenied,
-                    "Computer Use is not allowed to use the app 'Bitwarden' for safety reasons.");
+    expectToolError(
+        [&] {
+            w.call("type_text", {{"app", "bitwarden"}, {"text", "x"}});
+        },
+        Kind::permissionDenied,
+        "Computer Use is not allowed to use the app 'Bitwarden' for safety reasons.");
     EXPECT_TRUE(w.tools().snapshotsByApp().empty());
     EXPECT_TRUE(w.input.posted().empty());
 }
@@ -179,12 +182,14 @@ TEST(ComputerUseService, RestoresAMinimizedWindowQuietlyOnlyWhenAsked) {
 }
 
 TEST(ComputerUseService, ConvertsScreenshotPixelsAndCursorPoints) {
-    EXPECT_EQ(screenshotPixelScale(ax::Size{1600, 1200}, ax::Rect{0, 0, 800, 600}), (ax::Size{2, 2}));
+    EXPECT_EQ(screenshotPixelScale(ax::Size{1600, 1200}, ax::Rect{0, 0, 800, 600}),
+              (ax::Size{2, 2}));
     EXPECT_EQ(screenshotPixelScale(ax::Size{800, 600}, ax::Rect{0, 0, 800, 600}), (ax::Size{1, 1}));
     EXPECT_EQ(screenshotPixelScale(std::nullopt, ax::Rect{0, 0, 800, 600}), (ax::Size{1, 1}));
     EXPECT_EQ(screenshotPixelScale(ax::Size{1600, 1200}, ax::Rect{0, 0, 0, 600}), (ax::Size{1, 1}));
-    EXPECT_EQ(screenshotPixelToWindowPoint({300, 100}, ax::Size{1600, 1200}, ax::Rect{9, 9, 800, 600}),
-              (ax::Point{150, 50}));
+    EXPECT_EQ(
+        screenshotPixelToWindowPoint({300, 100}, ax::Size{1600, 1200}, ax::Rect{9, 9, 800, 600}),
+        (ax::Point{150, 50}));
 
     // The PNG header gives the size without the pixels being decoded.
     QImage image(640, 480, QImage::Format_RGB32);
@@ -211,16 +216,17 @@ TEST(ComputerUseService, ConvertsScreenshotPixelsAndCursorPoints) {
               (VisualCursorTarget{{5, 6}, CursorTargetWindow{41, 0}}));
     EXPECT_EQ(makeVisualCursorTarget(ax::Point{5, 6}, std::nullopt, 3, {}),
               (VisualCursorTarget{{5, 6}, std::nullopt}));
-    EXPECT_EQ(makeVisualCursorTarget(ax::Rect{10, 20, 40, 10}, ax::Rect{100, 200, 500, 500}, 41, 2, {}),
-              (VisualCursorTarget{{130, 225}, CursorTargetWindow{41, 2}}));
+    EXPECT_EQ(
+        makeVisualCursorTarget(ax::Rect{10, 20, 40, 10}, ax::Rect{100, 200, 500, 500}, 41, 2, {}),
+        (VisualCursorTarget{{130, 225}, CursorTargetWindow{41, 2}}));
     EXPECT_EQ(makeVisualCursorTarget(std::nullopt, ax::Rect{100, 200, 500, 500}, 41, 2, {}),
               std::nullopt);
 
-    for (auto [role, word] : std::vector<std::pair<const char*, const char*>>{
-             {"AXTextField", "text field"},
-             {"AXTextArea", "text entry area"},
-             {"AXTextView", "text entry area"},
-             {"AXButton", ""}}) {
+    for (auto [role, word] :
+         std::vector<std::pair<const char*, const char*>>{{"AXTextField", "text field"},
+                                                          {"AXTextArea", "text entry area"},
+                                                          {"AXTextView", "text entry area"},
+                                                          {"AXButton", ""}}) {
         EXPECT_EQ(ComputerUseService::humanizedRoleDescription(role), word) << role;
     }
 }

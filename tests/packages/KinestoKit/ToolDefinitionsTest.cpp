@@ -1,7 +1,8 @@
 // The tool listing a client sees and the JSON form of every answer.
 
-#include "KinestoKit/ToolCallResult.h"
 #include "KinestoKit/ToolDefinitions.h"
+
+#include "KinestoKit/ToolCallResult.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -52,15 +53,15 @@ TEST(ToolDefinitions, ListsTheTenToolsInOrderWithTheirAnnotations) {
     EXPECT_EQ(&ToolDefinitions::all(), &ToolDefinitions::all());
     // A definition without annotations leaves the member out.
     ToolDefinition bare{"x", "y", {}, {{"type", "object"}}};
-    EXPECT_EQ(bare.asDictionary(),
-              (json::object{{"name", "x"}, {"description", "y"}, {"inputSchema", {{"type", "object"}}}}));
+    EXPECT_EQ(
+        bare.asDictionary(),
+        (json::object{{"name", "x"}, {"description", "y"}, {"inputSchema", {{"type", "object"}}}}));
 }
 
 TEST(ToolDefinitions, SchemasRequireTheAppAndAcceptNothingElse) {
-    EXPECT_EQ(tool("list_apps").inputSchema,
-              (json::object{{"type", "object"},
-                            {"properties", json::object{}},
-                            {"additionalProperties", false}}));
+    EXPECT_EQ(tool("list_apps").inputSchema, (json::object{{"type", "object"},
+                                                           {"properties", json::object{}},
+                                                           {"additionalProperties", false}}));
     for (auto& t : ToolDefinitions::all()) {
         if (t.name == "list_apps") {
             continue;
@@ -69,8 +70,9 @@ TEST(ToolDefinitions, SchemasRequireTheAppAndAcceptNothingElse) {
         EXPECT_EQ(schema.at("additionalProperties"), false) << t.name;
         EXPECT_EQ(schema.at("required").as_array().at(0), "app") << t.name;
         const auto& properties = schema.at("properties").as_object();
-        EXPECT_EQ(properties.at("app"),
-                  (json::object{{"type", "string"}, {"description", "App name or bundle identifier"}}));
+        EXPECT_EQ(
+            properties.at("app"),
+            (json::object{{"type", "string"}, {"description", "App name or bundle identifier"}}));
         // An element index is a string in every schema, whatever the dispatcher accepts.
         if (auto* index = properties.if_contains("element_index")) {
             EXPECT_EQ(index->at("type"), "string") << t.name;
@@ -93,7 +95,8 @@ TEST(ToolDefinitions, SchemasRequireTheAppAndAcceptNothingElse) {
     EXPECT_EQ(order, (std::vector<std::string>{"app", "element_index", "x", "y", "click_count",
                                                "mouse_button", "click_method"}));
     auto state = tool("get_app_state").inputSchema.at("properties").as_object();
-    EXPECT_EQ(state.at("window_placement").at("enum"), strings({"keep", "agent_display", "restore"}));
+    EXPECT_EQ(state.at("window_placement").at("enum"),
+              strings({"keep", "agent_display", "restore"}));
     EXPECT_EQ(state.at("text_limit").at("anyOf"),
               (json::array{json::object{{"type", "integer"}, {"minimum", 1}},
                            json::object{{"type", "string"}, {"enum", strings({"max"})}}}));
@@ -120,8 +123,8 @@ TEST(ToolCallResult, EncodesTextAndImagesAndFindsThePrimaryText) {
     for (std::size_t i = 0; i < png.size(); ++i) {
         png[i] = std::uint8_t(i * 7);
     }
-    ToolCallResult result{{ToolResultContentItem::text("state"), ToolResultContentItem::pngImage(png)},
-                          false};
+    ToolCallResult result{
+        {ToolResultContentItem::text("state"), ToolResultContentItem::pngImage(png)}, false};
     auto dictionary = result.asDictionary();
     EXPECT_EQ(dictionary.at("isError"), false);
     auto image = dictionary.at("content").at(1).as_object();
@@ -137,9 +140,10 @@ TEST(ToolCallResult, EncodesTextAndImagesAndFindsThePrimaryText) {
 
     EXPECT_EQ(ToolCallResult{}.asDictionary(),
               (json::object{{"content", json::array{}}, {"isError", false}}));
-    EXPECT_EQ(ToolCallResult::text("bad", true).asDictionary(),
-              (json::object{{"content", json::array{json::object{{"type", "text"}, {"text", "bad"}}}},
-                            {"isError", true}}));
+    EXPECT_EQ(
+        ToolCallResult::text("bad", true).asDictionary(),
+        (json::object{{"content", json::array{json::object{{"type", "text"}, {"text", "bad"}}}},
+                      {"isError", true}}));
     // The first text item decides, even without a usable text.
     ToolCallResult imageOnly{{ToolResultContentItem::pngImage(png)}, false};
     EXPECT_EQ(imageOnly.primaryText(), std::nullopt);

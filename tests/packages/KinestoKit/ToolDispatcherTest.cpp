@@ -32,7 +32,8 @@ TEST(ToolDispatcher, RefusesBadArgumentsBeforeAnyAppIsLookedAt) {
         {"get_app_state",
          R"({"app": "Editor", "screenshot_only": true, "window_placement": "keep",
              "text_limit": 5, "restore_minimized": true})",
-         Kind::invalidArguments, "screenshot_only cannot be combined with text_limit, window_placement"},
+         Kind::invalidArguments,
+         "screenshot_only cannot be combined with text_limit, window_placement"},
         {"get_app_state", R"({"app": "Editor", "text_limit": "none"})", Kind::invalidArguments,
          "text_limit must be a positive integer or max"},
         {"get_app_state", R"({"app": "Editor", "text_limit": 0})", Kind::invalidArguments,
@@ -74,7 +75,8 @@ TEST(ToolDispatcher, RefusesBadArgumentsBeforeAnyAppIsLookedAt) {
          "Invalid key_method 'sky-key'. Expected one of: auto, sky_key"},
         {"set_value", R"({"app": "Editor", "element_index": 3, "value": ""})", Kind::message,
          "Missing required argument: value"},
-        {"select_text", R"({"app": "Editor", "element_index": "3", "text": "a", "selection": "Text"})",
+        {"select_text",
+         R"({"app": "Editor", "element_index": "3", "text": "a", "selection": "Text"})",
          Kind::message, "selection must be one of text, cursor_before, cursor_after"},
         {"scroll", R"({"app": "Editor", "direction": "down"})", Kind::message,
          "Missing required argument: element_index"},
@@ -100,9 +102,17 @@ TEST(ToolDispatcher, TurnsEveryElementIndexIntoItsDigitsOrNone) {
         std::optional<std::string> index;
     };
     const std::vector<Case> cases = {
-        {"7", "7"},       {"7.0", "7"},         {"\"7\"", "7"},         {"-3", "-3"},
-        {"\" 7\"", " 7"}, {"7.5", std::nullopt}, {"true", std::nullopt}, {"\"\"", std::nullopt},
-        {"null", std::nullopt}, {"[7]", std::nullopt}, {"1e30", std::nullopt},
+        {"7", "7"},
+        {"7.0", "7"},
+        {"\"7\"", "7"},
+        {"-3", "-3"},
+        {"\" 7\"", " 7"},
+        {"7.5", std::nullopt},
+        {"true", std::nullopt},
+        {"\"\"", std::nullopt},
+        {"null", std::nullopt},
+        {"[7]", std::nullopt},
+        {"1e30", std::nullopt},
         {"18446744073709551615", "18446744073709551615"},
     };
     for (auto& c : cases) {
@@ -150,7 +160,8 @@ TEST(ToolDispatcher, ReadsClickCountsAndButtonsLeniently) {
                      {"click_method", "accessibility"}});
     EXPECT_EQ(w.performed(), (std::vector<std::string>{"save AXPress", "save AXPress"}));
     // A misspelt button is the left one too; "Right" in capitals is the right one.
-    w.call("click", {{"app", "Editor"}, {"element_index", w.indexOf("more")}, {"mouse_button", "Right"}});
+    w.call("click",
+           {{"app", "Editor"}, {"element_index", w.indexOf("more")}, {"mouse_button", "Right"}});
     EXPECT_EQ(w.performed().back(), "more AXShowMenu");
 }
 
@@ -176,8 +187,8 @@ TEST(ToolDispatcher, AnswersEveryFailureAsAnErrorResult) {
     auto unknown = w.dispatcher->callToolAsResult("foo\"bar", {});
     EXPECT_TRUE(unknown.isError);
     EXPECT_EQ(textOf(unknown), "unsupportedTool(\"foo\"bar\")");
-    auto invalid = w.dispatcher->callToolAsResult("get_app_state",
-                                                  {{"app", "Editor"}, {"max_tree_nodes", 0}});
+    auto invalid =
+        w.dispatcher->callToolAsResult("get_app_state", {{"app", "Editor"}, {"max_tree_nodes", 0}});
     EXPECT_EQ(textOf(invalid), "invalidArguments(\"max_tree_nodes must be a positive integer\")");
     auto missing = w.dispatcher->callToolAsResult("get_app_state", {{"app", "Nowhere"}});
     EXPECT_EQ(textOf(missing), "appNotFound(\"Nowhere\")");

@@ -12,10 +12,10 @@
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <boost/json.hpp>
-#include <gtest/gtest.h>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -154,9 +154,10 @@ struct ToolWorld {
         world.ax.setActionHook([answer](const std::string& id, std::string_view action) {
             return answer(id + " " + std::string(action));
         });
-        world.ax.setWriteHook([answer](const std::string& id, std::string_view name, const ax::Value&) {
-            return answer(id + " " + std::string(name));
-        });
+        world.ax.setWriteHook(
+            [answer](const std::string& id, std::string_view name, const ax::Value&) {
+                return answer(id + " " + std::string(name));
+            });
     }
 
     ComputerUseService& tools() { return *service; }

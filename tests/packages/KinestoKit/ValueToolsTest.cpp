@@ -2,6 +2,7 @@
 // messages.
 
 #include "KinestoKit/ValueTools.h"
+
 #include "tests/packages/KinestoKit/ToolSupport.h"
 
 using namespace kinesto;
@@ -12,7 +13,8 @@ using Kind = ComputerUseError::Kind;
 namespace {
 
 ToolCallResult setValue(ToolWorld& w, const char* id, const std::string& value) {
-    return w.call("set_value", {{"app", "Editor"}, {"element_index", w.indexOf(id)}, {"value", value}});
+    return w.call("set_value",
+                  {{"app", "Editor"}, {"element_index", w.indexOf(id)}, {"value", value}});
 }
 
 ToolCallResult select(ToolWorld& w, const char* id, json::object more) {
@@ -31,12 +33,26 @@ TEST(ValueTools, WatchesTheTakeUpOfAWrite) {
     torvane::platform::ManualClock clock;
     int reads = 0;
     // Unchanged for the whole time-out: ignored; read once at once, then every interval.
-    EXPECT_TRUE(setValueWasIgnored("old", 0.5, 0.05, [&] { ++reads; return std::optional<std::string>("old"); }, clock));
+    EXPECT_TRUE(setValueWasIgnored(
+        "old", 0.5, 0.05,
+        [&] {
+            ++reads;
+            return std::optional<std::string>("old");
+        },
+        clock));
     EXPECT_TRUE(reads == 11 || reads == 12) << reads; // the clock's steps are not exact
-    EXPECT_FALSE(setValueWasIgnored("old", 0.5, 0.05, [] { return std::optional<std::string>("new"); }, clock));
-    EXPECT_FALSE(setValueWasIgnored("old", 0.5, 0.05, [] { return std::optional<std::string>(); }, clock));
+    EXPECT_FALSE(setValueWasIgnored(
+        "old", 0.5, 0.05, [] { return std::optional<std::string>("new"); }, clock));
+    EXPECT_FALSE(setValueWasIgnored(
+        "old", 0.5, 0.05, [] { return std::optional<std::string>(); }, clock));
     reads = 0;
-    EXPECT_TRUE(setValueWasIgnored("old", 0, 0.05, [&] { ++reads; return std::optional<std::string>("old"); }, clock));
+    EXPECT_TRUE(setValueWasIgnored(
+        "old", 0, 0.05,
+        [&] {
+            ++reads;
+            return std::optional<std::string>("old");
+        },
+        clock));
     EXPECT_EQ(reads, 1);
 
     TextSelectionTarget target{4, 3, 4, 3, TextSelectionMode::text};
@@ -46,9 +62,15 @@ TEST(ValueTools, WatchesTheTakeUpOfAWrite) {
         return std::optional<ax::Range>(step < 3 ? ax::Range{0, 0} : ax::Range{4, 3});
     };
     EXPECT_EQ(settledSelectedTextRange(target, 0.5, 0.05, settling, clock), (ax::Range{4, 3}));
-    EXPECT_EQ(settledSelectedTextRange(target, 0.5, 0.05, [] { return std::optional<ax::Range>(ax::Range{1, 1}); }, clock),
+    EXPECT_EQ(settledSelectedTextRange(
+                  target, 0.5, 0.05,
+                  [] {
+                      return std::optional<ax::Range>(ax::Range{1, 1});
+                  },
+                  clock),
               (ax::Range{1, 1}));
-    EXPECT_EQ(settledSelectedTextRange(target, 0.5, 0.05, [] { return std::optional<ax::Range>(); }, clock),
+    EXPECT_EQ(settledSelectedTextRange(
+                  target, 0.5, 0.05, [] { return std::optional<ax::Range>(); }, clock),
               std::nullopt);
 }
 
@@ -61,7 +83,8 @@ TEST(ValueTools, SetsAValueAndNoticesWhenTheAppIgnoresIt) {
     EXPECT_FALSE(result.isError);
     EXPECT_EQ(*ax::asString(read(w, "name", "AXValue")), "Grace");
     EXPECT_TRUE(contains(textOf(result), "Grace")) << textOf(result);
-    EXPECT_EQ(w.cursor.steps, (std::vector<std::string>{"move 370,182 in 41", "settle 370,182 in 41"}));
+    EXPECT_EQ(w.cursor.steps,
+              (std::vector<std::string>{"move 370,182 in 41", "settle 370,182 in 41"}));
     // The value it already shows: no watch, only the pause before the read-back.
     start = w.world.clock.now();
     setValue(w, "name", "Grace");
@@ -113,12 +136,20 @@ TEST(ValueTools, SelectsTextOrPlacesTheCaret) {
     w.scriptApp();
     w.state();
     auto notes = w.indexOf("notes");
-    expectToolError([&] { select(w, "notes", {{"text", "two"}}); }, Kind::message,
-                    "select_text found 2 matches in element " + notes +
-                        "; provide prefix or suffix to disambiguate the target");
-    expectToolError([&] { select(w, "notes", {{"text", "four"}}); }, Kind::message,
-                    "select_text could not find the requested text in element " + notes +
-                        "; pass text exactly as it appears in the accessibility tree");
+    expectToolError(
+        [&] {
+            select(w, "notes", {{"text", "two"}});
+        },
+        Kind::message,
+        "select_text found 2 matches in element " + notes +
+            "; provide prefix or suffix to disambiguate the target");
+    expectToolError(
+        [&] {
+            select(w, "notes", {{"text", "four"}});
+        },
+        Kind::message,
+        "select_text could not find the requested text in element " + notes +
+            "; pass text exactly as it appears in the accessibility tree");
     EXPECT_TRUE(w.sends.empty());
 
     select(w, "notes", {{"text", "two"}, {"prefix", "three "}});
@@ -129,22 +160,32 @@ TEST(ValueTools, SelectsTextOrPlacesTheCaret) {
 
     // The app keeps its old selection: both ranges are named.
     w.answers["notes AXSelectedTextRange"] = {AXError::success};
-    expectToolError([&] { select(w, "notes", {{"text", "one"}, {"selection", "cursor_before"}}); },
-                    Kind::message,
-                    "select_text requested range (0, 0) but the element reported (7, 0); the app "
-                    "may not support accessibility range selection. Click into the text and use "
-                    "press_key with shift and the arrow keys instead.");
+    expectToolError(
+        [&] {
+            select(w, "notes", {{"text", "one"}, {"selection", "cursor_before"}});
+        },
+        Kind::message,
+        "select_text requested range (0, 0) but the element reported (7, 0); the app "
+        "may not support accessibility range selection. Click into the text and use "
+        "press_key with shift and the arrow keys instead.");
     EXPECT_EQ(w.cursor.steps.back().substr(0, 7), "settle ");
     // An app that reports no selection at all is taken at its word.
     w.answers["name AXSelectedTextRange"] = {AXError::success};
     EXPECT_FALSE(select(w, "name", {{"text", "Ada"}}).isError);
 
     auto password = w.indexOf("password");
-    expectToolError([&] { select(w, "password", {{"text", "hunter"}}); }, Kind::message,
-                    "element " + password +
-                        " has no readable accessibility text value, so select_text cannot locate "
-                        "the requested text");
+    expectToolError(
+        [&] {
+            select(w, "password", {{"text", "hunter"}});
+        },
+        Kind::message,
+        "element " + password +
+            " has no readable accessibility text value, so select_text cannot locate "
+            "the requested text");
     w.answers["notes AXSelectedTextRange"] = {AXError::attributeUnsupported};
-    expectToolError([&] { select(w, "notes", {{"text", "one"}}); }, Kind::message,
-                    "setAttributeValue on the accessibility bus failed with -25205");
+    expectToolError(
+        [&] {
+            select(w, "notes", {{"text", "one"}});
+        },
+        Kind::message, "setAttributeValue on the accessibility bus failed with -25205");
 }

@@ -49,11 +49,10 @@ bool isSafeFallbackPress(const std::optional<std::string>& role,
 bool isLikelyContainingRowActionFrame(const ax::Rect& targetFrame,
                                       const std::optional<ax::Rect>& candidateFrame,
                                       bool hasPrimaryAction);
-bool isElectronScopedWebRowClickOptimizationTarget(std::string_view appName,
-                                                   const std::optional<std::string>& bundleIdentifier);
-bool shouldPreferContainingWebRowAXClickCandidate(const std::optional<std::string>& role,
-                                                  bool isSyntheticText, bool hasWebAreaAncestor,
-                                                  std::string_view appName,
-                                                  const std::optional<std::string>& bundleIdentifier);
+bool isElectronScopedWebRowClickOptimizationTarget(
+    std::string_view appName, const std::optional<std::string>& bundleIdentifier);
+bool shouldPreferContainingWebRowAXClickCandidate(
+    const std::optional<std::string>& role, bool isSyntheticText, bool hasWebAreaAncestor,
+    std::string_view appName, const std::optional<std::string>& bundleIdentifier);
 
 } // namespace kinesto

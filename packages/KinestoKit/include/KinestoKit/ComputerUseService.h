@@ -63,20 +63,19 @@ struct VisualCursorScreenMapping {
 std::vector<VisualCursorScreenMapping> currentVisualCursorScreenMappings();
 // The point moved from the first screen that holds it (minimum edges inclusive, maximum edges
 // exclusive) into that screen's cursor frame; unchanged when no screen holds it.
-ax::Point screenStatePointToAppKitGlobalPoint(ax::Point point,
-                                              const std::vector<VisualCursorScreenMapping>& screens);
+ax::Point
+screenStatePointToAppKitGlobalPoint(ax::Point point,
+                                    const std::vector<VisualCursorScreenMapping>& screens);
 ax::Point visualCursorAppKitPoint(ax::Point screenStatePoint,
                                   const std::vector<VisualCursorScreenMapping>& screens);
 VisualCursorTarget makeVisualCursorTarget(ax::Point screenStatePoint,
                                           std::optional<std::uint32_t> targetWindowID,
                                           std::optional<int> targetWindowLayer,
                                           const std::vector<VisualCursorScreenMapping>& screens);
-std::optional<VisualCursorTarget>
-makeVisualCursorTarget(const std::optional<ax::Rect>& localFrame,
-                       const std::optional<ax::Rect>& windowBounds,
-                       std::optional<std::uint32_t> targetWindowID,
-                       std::optional<int> targetWindowLayer,
-                       const std::vector<VisualCursorScreenMapping>& screens);
+std::optional<VisualCursorTarget> makeVisualCursorTarget(
+    const std::optional<ax::Rect>& localFrame, const std::optional<ax::Rect>& windowBounds,
+    std::optional<std::uint32_t> targetWindowID, std::optional<int> targetWindowLayer,
+    const std::vector<VisualCursorScreenMapping>& screens);
 
 // Screenshot pixels per window point along each axis: (1, 1) unless both sizes are known and
 // positive.
@@ -177,8 +176,7 @@ public:
                                           const std::string& action);
     ToolCallResult scroll(const std::string& app, const std::string& direction,
                           const std::string& elementIndex, double pages);
-    ToolCallResult drag(const std::string& app, double fromX, double fromY, double toX,
-                        double toY);
+    ToolCallResult drag(const std::string& app, double fromX, double fromY, double toX, double toY);
     ToolCallResult typeText(const std::string& app, const std::string& text, KeyMethod keyMethod);
     ToolCallResult pressKey(const std::string& app, const std::string& key, KeyMethod keyMethod);
     ToolCallResult setValue(const std::string& app, const std::string& elementIndex,
@@ -316,14 +314,13 @@ public:
     std::vector<Element> copyChildren(const Element& element) const;
     bool focusTextEntry(const Element& element);
     std::optional<Element> focusedElement(ax::ProcessID pid) const;
-    bool isElement(const Element& element, const Element& ancestorOrSelfOf,
-                   int maximumDepth) const;
+    bool isElement(const Element& element, const Element& ancestorOrSelfOf, int maximumDepth) const;
     void refuseDisabledControl(const ElementRecord& record, const std::string& elementIndex) const;
 
     // ---- The click tool's deliveries.
 
-    void performExplicitMouseClick(ClickMethod method, ax::Point screenPoint,
-                                   ax::Point windowPoint, MouseButtonKind button, int clickCount,
+    void performExplicitMouseClick(ClickMethod method, ax::Point screenPoint, ax::Point windowPoint,
+                                   MouseButtonKind button, int clickCount,
                                    const std::string& targetDescription,
                                    const AppSnapshot& snapshot);
     void performNonAXClickFallback(ax::Point screenPoint, MouseButtonKind button, int clickCount,

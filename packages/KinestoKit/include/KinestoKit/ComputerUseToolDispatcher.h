@@ -49,7 +49,8 @@ public:
     static std::string requireElementIndex(std::string_view key, const Arguments& arguments);
     static TextSelectionMode parseSelectionMode(const std::optional<std::string>& text);
     // A non-empty text as it is, or the decimal digits of a whole number; none otherwise.
-    static std::optional<std::string> normalizedElementIndexArgument(const boost::json::value& value);
+    static std::optional<std::string>
+    normalizedElementIndexArgument(const boost::json::value& value);
     static long long positiveInt(const boost::json::value& value, std::string_view key,
                                  std::string_view expectedDescription);
 
