@@ -13,12 +13,6 @@ using ax::AXError;
 
 namespace {
 
-std::optional<std::string> liveText(const Element& element, std::string_view name) {
-    auto v = live::attribute(element, name);
-    auto* s = ax::asString(v);
-    return s ? std::optional<std::string>(*s) : std::nullopt;
-}
-
 std::string actionFailedMessage(std::string_view action, AXError result) {
     return "performAction(" + std::string(action) + ") on the accessibility bus failed with " +
            std::to_string(ax::code(result));
@@ -172,9 +166,9 @@ bool ComputerUseService::performFirstAXClickStages(const ElementRecord& record,
             descendant->localFrame->width <= 0 || descendant->localFrame->height <= 0) {
             continue;
         }
-        auto role = descendant->element ? liveText(*descendant->element, "AXRole") : std::nullopt;
+        auto role = descendant->element ? live::text(*descendant->element, "AXRole") : std::nullopt;
         auto subrole =
-            descendant->element ? liveText(*descendant->element, "AXSubrole") : std::nullopt;
+            descendant->element ? live::text(*descendant->element, "AXSubrole") : std::nullopt;
         if ((role && ClickTargets::isNeverPressedRole(*role)) ||
             (subrole && ClickTargets::isWindowButtonSubrole(*subrole))) {
             continue;
@@ -242,7 +236,8 @@ bool ComputerUseService::performAXClickSequence(const ElementRecord& record,
         }
     }
     if (allowActivationFallback && !record.isSyntheticText && button == MouseButtonKind::left &&
-        record.element && canUseActivationOnlyClickFallback(liveText(*record.element, "AXRole")) &&
+        record.element &&
+        canUseActivationOnlyClickFallback(live::text(*record.element, "AXRole")) &&
         activateClickTarget(*record.element, record.rawActions)) {
         return handled("handled by activation fallback ", record);
     }
@@ -342,11 +337,11 @@ ComputerUseService::selectableListItem(const Element& element) const {
         if (!parent) {
             return std::nullopt;
         }
-        if (liveText(*parent, "AXRole") == "AXList" &&
+        if (live::text(*parent, "AXRole") == "AXList" &&
             live::settable(*parent, "AXSelectedChildren")) {
             return std::pair{*parent, item};
         }
-        if (liveText(*parent, "AXSubrole") != "AXSectionList") {
+        if (live::text(*parent, "AXSubrole") != "AXSectionList") {
             item = *parent;
         }
         current = *parent;
@@ -393,7 +388,7 @@ std::optional<ComputerUseService::PressedListItem> ComputerUseService::listItemS
     }
     auto item = selectableItem(element);
     if (!item) {
-        auto role = liveText(element, "AXRole");
+        auto role = live::text(element, "AXRole");
         if (role == "AXStaticText" || role == "AXCell") {
             item = element;
         } else {

@@ -11,12 +11,6 @@ namespace kinesto {
 
 namespace {
 
-std::optional<std::string> liveText(const Element& element, std::string_view name) {
-    auto v = live::attribute(element, name);
-    auto* s = ax::asString(v);
-    return s ? std::optional<std::string>(*s) : std::nullopt;
-}
-
 bool anyAction(const std::vector<std::string>& actions, bool (*test)(std::string_view)) {
     return std::any_of(actions.begin(), actions.end(),
                        [&](const std::string& a) { return test(a); });
@@ -243,7 +237,7 @@ std::optional<ax::Rect> ComputerUseService::clickFrame(const ElementRecord& reco
         windowSize = ax::Size{snapshot.windowBounds->width, snapshot.windowBounds->height};
     }
     if (!record.isSyntheticText && record.element &&
-        liveText(*record.element, "AXRole") == "AXStaticText") {
+        live::text(*record.element, "AXRole") == "AXStaticText") {
         if (auto row = containingRowFrame(*record.element, *record.localFrame,
                                           currentWindowBounds(snapshot))) {
             return visibleClickFrame(*row, windowSize);
@@ -467,7 +461,7 @@ bool ComputerUseService::hasAncestorRole(std::string_view role, const Element& e
             return false;
         }
         current = *parent;
-        if (liveText(current, "AXRole") == role) {
+        if (live::text(current, "AXRole") == role) {
             return true;
         }
     }
@@ -479,8 +473,8 @@ bool ComputerUseService::isSafeFallbackCandidate(const ElementRecord& record,
     std::optional<std::string> role;
     std::optional<std::string> subrole;
     if (record.element) {
-        role = liveText(*record.element, "AXRole");
-        subrole = liveText(*record.element, "AXSubrole");
+        role = live::text(*record.element, "AXRole");
+        subrole = live::text(*record.element, "AXSubrole");
     }
     return isSafeFallbackPress(role, subrole, record.localFrame, target);
 }
@@ -491,7 +485,7 @@ bool ComputerUseService::shouldPreferContainingWebRowAXClick(const ElementRecord
         return false;
     }
     return shouldPreferContainingWebRowAXClickCandidate(
-        liveText(*record.element, "AXRole"), record.isSyntheticText,
+        live::text(*record.element, "AXRole"), record.isSyntheticText,
         hasAncestorRole("AXWebArea", *record.element), snapshot.app.name,
         snapshot.app.bundleIdentifier);
 }
@@ -499,7 +493,7 @@ bool ComputerUseService::shouldPreferContainingWebRowAXClick(const ElementRecord
 std::string ComputerUseService::clickDebugDescription(const ElementRecord& record) const {
     std::optional<std::string> role;
     if (record.element) {
-        role = liveText(*record.element, "AXRole");
+        role = live::text(*record.element, "AXRole");
     }
     std::string actions;
     for (auto& a : record.rawActions) {

@@ -213,6 +213,20 @@ void ComputerUseService::postFixtureCommand(const FixtureCommand& command) {
     FixtureBridge::post(command, *services_.notifications);
 }
 
+ToolCallResult ComputerUseService::sendToFixture(const std::string& app,
+                                                 const FixtureCommand& command,
+                                                 const std::optional<VisualCursorTarget>& cursor) {
+    try {
+        postFixtureCommand(command);
+    } catch (...) {
+        settleVisualCursor(cursor);
+        throw;
+    }
+    sleep(0.15);
+    settleVisualCursor(cursor);
+    return actionResult(app, snapshotRecoveryPolicy(std::nullopt, environment()));
+}
+
 const AppSnapshot* ComputerUseService::storedSnapshot(const std::string& key) const {
     auto it = snapshotsByApp_.find(lowercased(key));
     return it == snapshotsByApp_.end() ? nullptr : &it->second;

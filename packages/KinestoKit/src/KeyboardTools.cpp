@@ -91,9 +91,7 @@ std::vector<Element> liveChildren(const Element& element) {
 }
 
 std::optional<std::string> liveString(const Element& element, std::string_view attribute) {
-    auto value = live::attribute(element, attribute);
-    auto* s = ax::asString(value);
-    return s ? std::optional<std::string>(*s) : std::nullopt;
+    return live::text(element, attribute);
 }
 
 std::optional<ax::ProcessID> elementPID(const Element& element) {
@@ -284,19 +282,24 @@ void ComputerUseService::refuseKeysToForeignSheet(const AppSnapshot& snapshot) c
     }
 }
 
+ToolCallResult ComputerUseService::sendKeysToFixture(const std::string& app, KeyMethod keyMethod,
+                                                     std::string_view kind,
+                                                     std::string_view identifier,
+                                                     const std::string& value) {
+    requireAutoKeyMethodForFixture(keyMethod);
+    FixtureCommand command;
+    command.kind = kind;
+    command.identifier = identifier;
+    command.value = value;
+    return sendToFixture(app, command);
+}
+
 ToolCallResult ComputerUseService::typeText(const std::string& app, const std::string& text,
                                             KeyMethod keyMethod) {
     auto snapshot = currentSnapshot(app);
     auto env = environment();
     if (snapshot.mode == SnapshotMode::fixture) {
-        requireAutoKeyMethodForFixture(keyMethod);
-        FixtureCommand command;
-        command.kind = "type_text";
-        command.identifier = "fixture-input";
-        command.value = text;
-        postFixtureCommand(command);
-        sleep(0.15);
-        return actionResult(app, snapshotRecoveryPolicy(std::nullopt, env));
+        return sendKeysToFixture(app, keyMethod, "type_text", "fixture-input", text);
     }
     refuseKeysToForeignSheet(snapshot);
     if (keyMethod == KeyMethod::skyKey) {
@@ -323,14 +326,7 @@ ToolCallResult ComputerUseService::pressKey(const std::string& app, const std::s
     auto snapshot = currentSnapshot(app);
     auto env = environment();
     if (snapshot.mode == SnapshotMode::fixture) {
-        requireAutoKeyMethodForFixture(keyMethod);
-        FixtureCommand command;
-        command.kind = "press_key";
-        command.identifier = "fixture-key-capture";
-        command.value = key;
-        postFixtureCommand(command);
-        sleep(0.15);
-        return actionResult(app, snapshotRecoveryPolicy(std::nullopt, env));
+        return sendKeysToFixture(app, keyMethod, "press_key", "fixture-key-capture", key);
     }
     if (snapshot.windowElement) {
         refuseKeysToForeignSheet(snapshot);

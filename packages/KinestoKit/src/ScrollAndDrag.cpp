@@ -122,9 +122,7 @@ ToolCallResult ComputerUseService::scroll(const std::string& app, const std::str
         command.identifier = *record->identifier;
         command.direction = dir;
         command.pages = pages;
-        postFixtureCommand(command);
-        sleep(0.15);
-        return actionResult(app, policy);
+        return sendToFixture(app, command);
     }
     if (auto count = integralScrollPageCount(pages); count && record->element) {
         std::string wanted =
@@ -165,9 +163,7 @@ ToolCallResult ComputerUseService::drag(const std::string& app, double fromX, do
         command.y = fromY;
         command.toX = toX;
         command.toY = toY;
-        postFixtureCommand(command);
-        sleep(0.15);
-        return actionResult(app, policy);
+        return sendToFixture(app, command);
     }
     auto from = screenshotToGlobalPoint(snapshot, fromX, fromY);
     auto to = screenshotToGlobalPoint(snapshot, toX, toY);

@@ -33,6 +33,13 @@ inline OptionalValue attribute(const Element& element, std::string_view name) {
     return answer.value;
 }
 
+// A text attribute, none when it holds anything else.
+inline std::optional<std::string> text(const Element& element, std::string_view name) {
+    auto v = attribute(element, name);
+    auto* s = ax::asString(v);
+    return s ? std::optional<std::string>(*s) : std::nullopt;
+}
+
 inline std::optional<bool> boolean(const Element& element, std::string_view name) {
     auto v = attribute(element, name);
     auto* b = v ? std::get_if<bool>(&*v) : nullptr;

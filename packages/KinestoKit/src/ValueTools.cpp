@@ -127,20 +127,12 @@ ToolCallResult ComputerUseService::setValue(const std::string& app, const std::s
             throw ComputerUseError::invalidArguments(
                 "fixture set_value requires a known element identifier");
         }
+        FixtureCommand command;
+        command.kind = "set_value";
+        command.identifier = *record->identifier;
+        command.value = value;
         moveVisualCursor(target);
-        try {
-            FixtureCommand command;
-            command.kind = "set_value";
-            command.identifier = *record->identifier;
-            command.value = value;
-            postFixtureCommand(command);
-        } catch (...) {
-            settleVisualCursor(target);
-            throw;
-        }
-        sleep(0.15);
-        settleVisualCursor(target);
-        return actionResult(app, policy);
+        return sendToFixture(app, command, target);
     }
     if (!record->element) {
         throw ComputerUseError::stateUnavailable("element " + elementIndex +
@@ -202,23 +194,15 @@ ToolCallResult ComputerUseService::selectText(const std::string& app,
             throw ComputerUseError::invalidArguments(
                 "fixture select_text requires a known element identifier");
         }
+        FixtureCommand command;
+        command.kind = "select_text";
+        command.identifier = *record->identifier;
+        command.value = text;
+        command.selection = std::string(rawValue(selection));
+        command.prefix = prefix;
+        command.suffix = suffix;
         moveVisualCursor(cursor);
-        try {
-            FixtureCommand command;
-            command.kind = "select_text";
-            command.identifier = *record->identifier;
-            command.value = text;
-            command.selection = std::string(rawValue(selection));
-            command.prefix = prefix;
-            command.suffix = suffix;
-            postFixtureCommand(command);
-        } catch (...) {
-            settleVisualCursor(cursor);
-            throw;
-        }
-        sleep(0.15);
-        settleVisualCursor(cursor);
-        return actionResult(app, policy);
+        return sendToFixture(app, command, cursor);
     }
     if (!record->element) {
         throw ComputerUseError::stateUnavailable("element " + elementIndex +

@@ -48,13 +48,12 @@ TEST(AccessibilityClickSequence, JudgesEachAnswerOfTheApp) {
     EXPECT_TRUE(clickAttributeWasSet(AXError::success, "AXFocused"));
     EXPECT_FALSE(clickAttributeWasSet(AXError::attributeUnsupported, "AXFocused"));
     EXPECT_FALSE(clickAttributeWasSet(AXError::noValue, "AXFocused"));
-    expectToolError([] { clickAttributeWasSet(AXError::failure, "AXSelectedChildren"); },
-                    Kind::message,
-                    "click: setting AXSelectedChildren went out and the app answered AXError "
-                    "-25200; it may have acted, so no other click method was tried. Read the app "
-                    "state before retrying; a repeat could act twice.");
-    expectToolError([] { clickAttributeWasSet(AXError::apiDisabled, "AXMain"); }, Kind::message,
-                    "setAttributeValue(AXMain) on the accessibility bus failed with -25211");
+    expectError([] { clickAttributeWasSet(AXError::failure, "AXSelectedChildren"); }, Kind::message,
+                "click: setting AXSelectedChildren went out and the app answered AXError "
+                "-25200; it may have acted, so no other click method was tried. Read the app "
+                "state before retrying; a repeat could act twice.");
+    expectError([] { clickAttributeWasSet(AXError::apiDisabled, "AXMain"); }, Kind::message,
+                "setAttributeValue(AXMain) on the accessibility bus failed with -25211");
     EXPECT_EQ(disabledControlRefusal(false, std::string("AXMenuItem"), "4"), std::nullopt);
     EXPECT_EQ(disabledControlRefusal(std::nullopt, std::string("AXButton"), "4"), std::nullopt);
     EXPECT_EQ(disabledControlRefusal(false, std::nullopt, "+4"),
@@ -93,7 +92,7 @@ TEST(AccessibilityClickSequence, EndsTheClickWhenThePressMayHaveActed) {
         w.scriptApp();
         w.state();
         w.answers["save AXPress"] = c.answers;
-        expectToolError(
+        expectError(
             [&] {
                 click(w, "save", {{"click_count", c.clicks}});
             },
@@ -190,7 +189,7 @@ TEST(AccessibilityClickSequence, SelectsListRowsTheWayAClickDoes) {
     w.sends.clear();
     w.answers["rows AXSelectedChildren"] = {AXError::success};
     double start = w.world.clock.now();
-    expectToolError([&] { click(w, "row1"); }, Kind::message, std::string(listDidNotSelectMessage));
+    expectError([&] { click(w, "row1"); }, Kind::message, std::string(listDidNotSelectMessage));
     EXPECT_GE(w.world.clock.now() - start, 0.5);
     EXPECT_EQ(w.sends, (Sends{"rows AXSelectedChildren"}));
     EXPECT_TRUE(w.input.posted().empty());
@@ -263,8 +262,7 @@ TEST(AccessibilityClickSequence, FocusesATextFieldAndNoticesWhenTheFocusStays) {
     w.change(R"({"op": "focus", "pid": 701, "element": "notes"})");
     w.answers["name AXFocused"] = {AXError::success};
     double start = w.world.clock.now();
-    expectToolError([&] { click(w, "name"); }, Kind::message,
-                    std::string(clickFocusIgnoredMessage));
+    expectError([&] { click(w, "name"); }, Kind::message, std::string(clickFocusIgnoredMessage));
     EXPECT_GE(w.world.clock.now() - start, 0.3);
     EXPECT_TRUE(w.input.posted().empty());
 
@@ -283,7 +281,7 @@ TEST(AccessibilityClickSequence, RefusesDisabledControlsButNotMenuItems) {
     w.state();
     auto send = w.indexOf("send");
     for (auto method : {"auto", "app_post", "accessibility"}) {
-        expectToolError(
+        expectError(
             [&] {
                 w.call(
                     "click",

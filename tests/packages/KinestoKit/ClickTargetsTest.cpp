@@ -179,7 +179,7 @@ TEST(ClickTargets, TurnsWindowPointsIntoScreenPointsWhereTheWindowIsNow) {
     EXPECT_EQ(w.tools().windowPointToGlobalPoint(snapshot, {60, 42}), (Point{260, 142}));
 
     snapshot.windowBounds.reset();
-    expectToolError(
+    expectError(
         [&] {
             w.tools().windowPointToGlobalPoint(snapshot, {1, 1});
         },
@@ -187,7 +187,7 @@ TEST(ClickTargets, TurnsWindowPointsIntoScreenPointsWhereTheWindowIsNow) {
         "No window bounds are available for org.example.editor. Run get_app_state "
         "after bringing the app on screen.");
     snapshot.app.bundleIdentifier.reset();
-    expectToolError(
+    expectError(
         [&] {
             w.tools().windowPointToGlobalPoint(snapshot, {1, 1});
         },

@@ -62,11 +62,11 @@ TEST(ClickTool, ReadsAndChecksTheMethodBeforeTheAppIsLookedAt) {
     };
     for (auto c : cases) {
         c.arguments["app"] = "No Such App";
-        expectToolError([&] { w.call("click", c.arguments); }, Kind::message, c.text, c.text);
+        expectError([&] { w.call("click", c.arguments); }, Kind::message, c.text, c.text);
     }
     EXPECT_TRUE(w.directory.resolved.empty());
     // " LEFT " passes the window route's check, and the app is then looked for.
-    expectToolError(
+    expectError(
         [&] {
             w.call("click", {{"app", "No Such App"},
                              {"element_index", "1"},
@@ -106,7 +106,7 @@ TEST(ClickTool, FallsBackToAClickPostedToTheAppWhereTheWindowIsNow) {
     // The posted click cannot be delivered: the fallback's own text.
     w.input.failPosts(0, 100, {input::PostError::Kind::unreachable, "no window"});
     w.input.clearPosted();
-    expectToolError(
+    expectError(
         [&] {
             w.call("click", {{"app", "Editor"}, {"element_index", label}});
         },
@@ -121,7 +121,7 @@ TEST(ClickTool, PostsNothingWhenAccessibilityAloneIsAskedFor) {
     ToolWorld w;
     w.state();
     auto label = w.indexOf("label");
-    expectToolError(
+    expectError(
         [&] {
             w.call(
                 "click",
@@ -179,7 +179,7 @@ TEST(ClickTool, KeepsTheGlobalPointerInsideTheTargetWindow) {
     w.input.clearPosted();
     auto raised = w.performed().size();
     for (auto method : {"auto", "global"}) {
-        expectToolError(
+        expectError(
             [&] {
                 w.call("click",
                        {{"app", "Editor"}, {"x", 900.7}, {"y", -3}, {"click_method", method}});
@@ -212,13 +212,13 @@ TEST(ClickTool, ClicksAPointThroughTheElementsThere) {
     w.call("click", {{"app", "Editor"}, {"x", 10}, {"y", 300}});
     EXPECT_TRUE(w.sends.empty());
     EXPECT_EQ(clicks(w), (std::vector<std::string>{"process 1 210,400", "process 2 210,400"}));
-    expectToolError(
+    expectError(
         [&] {
             w.call("click", {{"app", "Editor"}, {"x", 5}});
         },
         Kind::invalidArguments, "click requires either element_index or x/y");
     auto bar = w.indexOf("menubar");
-    expectToolError(
+    expectError(
         [&] {
             w.call("click", {{"app", "Editor"}, {"element_index", bar}});
         },
@@ -248,7 +248,7 @@ TEST(ClickTool, RefusesTheWindowRouteWithoutAWindowNumber) {
     w.state();
     auto snapshot = w.stored();
     snapshot.targetWindowID.reset();
-    expectToolError(
+    expectError(
         [&] {
             w.tools().performExplicitMouseClick(ClickMethod::skyClick, {260, 142}, {60, 42},
                                                 MouseButtonKind::left, 1, "element_index=1",
@@ -257,7 +257,7 @@ TEST(ClickTool, RefusesTheWindowRouteWithoutAWindowNumber) {
         Kind::stateUnavailable,
         "click_method 'sky_click' requires a current on-screen target window. Run get_app_state "
         "again.");
-    expectToolError(
+    expectError(
         [&] {
             w.tools().performExplicitMouseClick(ClickMethod::automatic, {260, 142}, {60, 42},
                                                 MouseButtonKind::left, 1, "element_index=1",

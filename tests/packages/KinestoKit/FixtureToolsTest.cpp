@@ -156,7 +156,7 @@ TEST_F(FixtureTools, RefusesWhatTheFixtureCannotDo) {
          "unknown element_index '9'"},
     };
     for (auto& c : cases) {
-        expectToolError([&] { call(c.tool, c.arguments); }, c.kind, c.text, c.text);
+        expectError([&] { call(c.tool, c.arguments); }, c.kind, c.text, c.text);
     }
     EXPECT_TRUE(w.fixtureCommands().empty());
 }

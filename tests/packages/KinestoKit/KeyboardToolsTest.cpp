@@ -68,8 +68,8 @@ ToolCallResult type(ToolWorld& w, const std::string& text, const char* method = 
 TEST(KeyboardTools, ReadsTheKeyMethodAndWhichFieldsTakeKeys) {
     EXPECT_EQ(parseKeyMethod(std::nullopt), KeyMethod::automatic);
     EXPECT_EQ(parseKeyMethod(std::string(" SKY_KEY\n")), KeyMethod::skyKey);
-    expectToolError([] { parseKeyMethod(std::string(" sky-key")); }, Kind::message,
-                    "Invalid key_method ' sky-key'. Expected one of: auto, sky_key");
+    expectError([] { parseKeyMethod(std::string(" sky-key")); }, Kind::message,
+                "Invalid key_method ' sky-key'. Expected one of: auto, sky_key");
 
     struct Case {
         std::optional<std::string> role;
@@ -139,9 +139,9 @@ TEST(KeyboardTools, TypesWhatItCannotWriteSafely) {
     // Nothing that takes keys has the focus.
     w.input.clearPosted();
     focus(w, "button");
-    expectToolError([&] { type(w, "x"); }, Kind::stateUnavailable,
-                    "type_text requires a focused editable text element. Click a text entry area "
-                    "first, or use set_value on a settable text element.");
+    expectError([&] { type(w, "x"); }, Kind::stateUnavailable,
+                "type_text requires a focused editable text element. Click a text entry area "
+                "first, or use set_value on a settable text element.");
     EXPECT_TRUE(w.input.posted().empty());
 }
 
@@ -170,7 +170,7 @@ TEST(KeyboardTools, NeverTypesAgainWhatAWriteMayHaveEntered) {
         w.state();
         w.answers["doc AXValue"] = {c.answer};
         if (c.error) {
-            expectToolError([&] { type(w, "hello"); }, Kind::message, *c.error, *c.error);
+            expectError([&] { type(w, "hello"); }, Kind::message, *c.error, *c.error);
         } else {
             EXPECT_FALSE(type(w, "hello").isError);
         }
@@ -203,7 +203,7 @@ TEST(KeyboardTools, KeepsKeysFromSheetsOfOtherProcesses) {
         R"({"op": "set", "element": "sheet", "attribute": "AXIdentifier", "value": "save-panel"})");
     w.state();
     for (auto tool : {"type_text", "press_key"}) {
-        expectToolError(
+        expectError(
             [&] {
                 w.call(tool, {{"app", "Editor"}, {"text", "a"}, {"key", "Return"}});
             },
@@ -246,7 +246,7 @@ TEST(KeyboardTools, DeliversToTheWindowOnRequest) {
         EXPECT_EQ(p.route.window, 41u);
     }
     w.input.clearPosted();
-    expectToolError(
+    expectError(
         [&] {
             w.call("press_key",
                    {{"app", "Editor"}, {"key", "ctrl+nokey"}, {"key_method", "sky_key"}});

@@ -59,8 +59,8 @@ TEST(ScrollTool, RefusesDirectionsAndPagesItCannotScroll) {
                                      {"down", INFINITY, "pages must be > 0"},
                                      {"down", 100.5, "pages must be at most 100"},
                                      {"down", 1e12, "pages must be at most 100"}}) {
-        expectToolError([&] { w.tools().scroll("Editor", c.direction, rows, c.pages); },
-                        Kind::message, c.text, c.text);
+        expectError([&] { w.tools().scroll("Editor", c.direction, rows, c.pages); }, Kind::message,
+                    c.text, c.text);
     }
     EXPECT_TRUE(w.performed().empty());
     EXPECT_TRUE(w.input.posted().empty());
@@ -98,8 +98,8 @@ TEST(ScrollTool, TurnsWholePagesIntoPageActionsAndTheRestIntoWheelSteps) {
               (std::vector<std::string>{"process 740,140 v12 h0", "process 740,140 v0 h12",
                                         "process 740,140 v0 h-1", "process 740,140 v-6 h0"}));
     auto bar = w.indexOf("menubar");
-    expectToolError([&] { w.tools().scroll("Editor", "down", bar, 1); }, Kind::stateUnavailable,
-                    "element " + bar + " has no scrollable frame");
+    expectError([&] { w.tools().scroll("Editor", "down", bar, 1); }, Kind::stateUnavailable,
+                "element " + bar + " has no scrollable frame");
 }
 
 TEST(ScrollTool, ScrollsAMinimizedWindowOnceItIsBackAndKeepsTheRealPointerInIt) {
@@ -122,10 +122,10 @@ TEST(ScrollTool, ScrollsAMinimizedWindowOnceItIsBackAndKeepsTheRealPointerInIt) 
         R"({"op": "set", "element": "label", "attribute": "AXPosition", "value": {"point": [1500, 900]}})");
     w.state();
     w.input.clearPosted();
-    expectToolError([&] { scroll(w, "label", "down", 1); }, Kind::message,
-                    "scroll: the point (1600, 910) lies outside the app's window, so the global "
-                    "pointer was not used and nothing was sent. Act on an element or a point "
-                    "inside the window.");
+    expectError([&] { scroll(w, "label", "down", 1); }, Kind::message,
+                "scroll: the point (1600, 910) lies outside the app's window, so the global "
+                "pointer was not used and nothing was sent. Act on an element or a point "
+                "inside the window.");
     EXPECT_TRUE(w.input.posted().empty());
 }
 
@@ -173,7 +173,7 @@ TEST(DragTool, PostsTheDragToTheAppAndSaysWhichPathItTook) {
               "target=from=(20, 30) to=(300, 400)\n");
     EXPECT_EQ(w.input.posted().front().route.kind, Route::Kind::global);
     w.input.clearPosted();
-    expectToolError(
+    expectError(
         [&] {
             w.call(
                 "drag",

@@ -63,23 +63,23 @@ TEST(SecondaryActions, SendsTheActionOnceUnderTheAppsOwnName) {
     EXPECT_FALSE(act("label", "AXOpen").isError);
     // Any other refusal fails with its code, and nothing is sent again.
     w.answers["volume AXDecrement"] = {AXError::failure};
-    expectToolError([&] { act("volume", "Decrement"); }, Kind::message,
-                    "performAction on the accessibility bus failed with -25200");
+    expectError([&] { act("volume", "Decrement"); }, Kind::message,
+                "performAction on the accessibility bus failed with -25200");
     w.answers["label AXShowMenu"] = {AXError::attributeUnsupported};
-    expectToolError([&] { act("label", "AXShowMenu"); }, Kind::message,
-                    "performAction on the accessibility bus failed with -25205");
+    expectError([&] { act("label", "AXShowMenu"); }, Kind::message,
+                "performAction on the accessibility bus failed with -25205");
     EXPECT_EQ(std::count(w.sends.begin(), w.sends.end(), "volume AXDecrement"), 1);
     // No cursor for secondary actions.
     EXPECT_TRUE(w.cursor.steps.empty());
 
     auto save = w.indexOf("save");
-    expectToolError([&] { act("save", "Raise"); }, Kind::message,
-                    "Raise is not a valid secondary action for " + save);
+    expectError([&] { act("save", "Raise"); }, Kind::message,
+                "Raise is not a valid secondary action for " + save);
     auto send = w.indexOf("send");
     w.sends.clear();
-    expectToolError([&] { act("send", "AXPress"); }, Kind::message,
-                    "element " + send +
-                        " is disabled, so nothing was sent. Wait for it to be enabled, or act on "
-                        "another element.");
+    expectError([&] { act("send", "AXPress"); }, Kind::message,
+                "element " + send +
+                    " is disabled, so nothing was sent. Wait for it to be enabled, or act on "
+                    "another element.");
     EXPECT_TRUE(w.sends.empty());
 }

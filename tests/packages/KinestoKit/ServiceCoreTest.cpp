@@ -58,8 +58,8 @@ TEST(ComputerUseService, LooksIndexesUpAsDecimalIntegers) {
     for (std::string text :
          {save + ".0", " " + save, std::string(""), std::string("+"), std::string("x1"),
           std::string("99999999999999999999"), std::string("-1")}) {
-        expectToolError([&] { w.tools().lookupElement(snapshot, text); }, Kind::invalidArguments,
-                        "unknown element_index '" + text + "'", text);
+        expectError([&] { w.tools().lookupElement(snapshot, text); }, Kind::invalidArguments,
+                    "unknown element_index '" + text + "'", text);
     }
 }
 
@@ -69,7 +69,7 @@ TEST(ComputerUseService, RefusesAnElementThatChangedAndSendsNothing) {
     auto save = w.indexOf("save");
     w.change(R"({"op": "set", "element": "save", "attribute": "AXTitle", "value": "Delete"})");
     for (auto tool : {"click", "perform_secondary_action", "set_value", "scroll"}) {
-        expectToolError(
+        expectError(
             [&] {
                 w.call(tool, {{"app", "Editor"},
                               {"element_index", save},
@@ -123,18 +123,18 @@ TEST(ComputerUseService, ReadsAScreenshotWithoutMovingTheBaseline) {
     w.world.desktop.load(json::parse(R"({"hardwareCapture": false, "windows": [
         {"number": 41, "pid": 701, "layer": 0, "bounds": [200, 100, 800, 600], "name": "Draft",
          "async": "none"}]})"));
-    expectToolError([&] { w.tools().getAppScreenshot("Editor"); }, Kind::stateUnavailable,
-                    "screenshot unavailable for Editor");
+    expectError([&] { w.tools().getAppScreenshot("Editor"); }, Kind::stateUnavailable,
+                "screenshot unavailable for Editor");
 }
 
 TEST(ComputerUseService, RefusesPasswordManagersWhateverTheDirectoryLetsThrough) {
     ToolWorld w;
     w.directory.apps.push_back({"KeePassXC", "org.keepassxc.KeePassXC", 801, {}});
     w.directory.apps.push_back({"Bitwarden", std::nullopt, 802, {}});
-    expectToolError([&] { w.state("org.keepassxc.KeePassXC"); }, Kind::permissionDenied,
-                    "Computer Use is not allowed to use the app 'org.keepassxc.KeePassXC' for "
-                    "safety reasons.");
-    expectToolError(
+    expectError([&] { w.state("org.keepassxc.KeePassXC"); }, Kind::permissionDenied,
+                "Computer Use is not allowed to use the app 'org.keepassxc.KeePassXC' for "
+                "safety reasons.");
+    expectError(
         [&] {
             w.call("type_text", {{"app", "bitwarden"}, {"text", "x"}});
         },

@@ -89,8 +89,8 @@ TEST(ToolDispatcher, RefusesBadArgumentsBeforeAnyAppIsLookedAt) {
         {"Click", R"({"app": "Editor"})", Kind::unsupportedTool, "Click"},
     };
     for (auto& c : cases) {
-        expectToolError([&] { w.dispatcher->callTool(c.tool, args(c.arguments)); }, c.kind, c.text,
-                        std::string(c.tool) + " " + c.arguments);
+        expectError([&] { w.dispatcher->callTool(c.tool, args(c.arguments)); }, c.kind, c.text,
+                    std::string(c.tool) + " " + c.arguments);
     }
     EXPECT_TRUE(w.directory.resolved.empty());
     EXPECT_TRUE(w.input.posted().empty());

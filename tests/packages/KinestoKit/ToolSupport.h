@@ -10,6 +10,7 @@
 #include "KinestoKit/ElementText.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
+#include "tests/packages/KinestoKit/InputSupport.h"
 
 #include <boost/json.hpp>
 #include <deque>
@@ -197,13 +198,7 @@ struct ToolWorld {
     }
     template <class T>
     std::vector<T> posted() const {
-        std::vector<T> out;
-        for (auto& p : input.posted()) {
-            if (auto* e = std::get_if<T>(&p.event)) {
-                out.push_back(*e);
-            }
-        }
-        return out;
+        return postedEvents<T>(input);
     }
     std::vector<std::string> fixtureCommands() const {
         std::vector<std::string> out;
@@ -223,19 +218,6 @@ inline std::string textOf(const ToolCallResult& result) {
 
 inline bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
-}
-
-// Runs `body` and checks the toolkit's error of this kind and text.
-template <class Body>
-void expectToolError(Body&& body, ComputerUseError::Kind kind, const std::string& text,
-                     const std::string& what = {}) {
-    try {
-        body();
-        ADD_FAILURE() << what << ": no error, expected " << text;
-    } catch (const ComputerUseError& e) {
-        EXPECT_EQ(e.kind(), kind) << what << ": " << e.text();
-        EXPECT_EQ(e.text(), text) << what;
-    }
 }
 
 } // namespace kinesto::testing

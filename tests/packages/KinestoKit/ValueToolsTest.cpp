@@ -93,8 +93,8 @@ TEST(ValueTools, SetsAValueAndNoticesWhenTheAppIgnoresIt) {
     // The app answers and keeps its old value: refused after half a second.
     w.answers["name AXValue"] = {AXError::success};
     start = w.world.clock.now();
-    expectToolError([&] { setValue(w, "name", "Hopper"); }, Kind::message,
-                    std::string(ignoredSetValueErrorMessage));
+    expectError([&] { setValue(w, "name", "Hopper"); }, Kind::message,
+                std::string(ignoredSetValueErrorMessage));
     EXPECT_GE(w.world.clock.now() - start, 0.5);
     EXPECT_EQ(w.cursor.steps.back(), "settle 370,182 in 41");
     // A value that cannot be read back during the watch counts as changed.
@@ -110,11 +110,11 @@ TEST(ValueTools, SetsAValueAndNoticesWhenTheAppIgnoresIt) {
     w.answers["password AXValue"] = {AXError::success};
     EXPECT_FALSE(setValue(w, "password", "s3cret").isError);
 
-    expectToolError([&] { setValue(w, "label", "x"); }, Kind::message,
-                    std::string(nonSettableSetValueErrorMessage));
+    expectError([&] { setValue(w, "label", "x"); }, Kind::message,
+                std::string(nonSettableSetValueErrorMessage));
     w.answers["notes AXValue"] = {AXError::apiDisabled};
-    expectToolError([&] { setValue(w, "notes", "x"); }, Kind::message,
-                    "setAttributeValue on the accessibility bus failed with -25211");
+    expectError([&] { setValue(w, "notes", "x"); }, Kind::message,
+                "setAttributeValue on the accessibility bus failed with -25211");
 }
 
 TEST(ValueTools, WritesANumberToAnElementThatHoldsOne) {
@@ -136,14 +136,14 @@ TEST(ValueTools, SelectsTextOrPlacesTheCaret) {
     w.scriptApp();
     w.state();
     auto notes = w.indexOf("notes");
-    expectToolError(
+    expectError(
         [&] {
             select(w, "notes", {{"text", "two"}});
         },
         Kind::message,
         "select_text found 2 matches in element " + notes +
             "; provide prefix or suffix to disambiguate the target");
-    expectToolError(
+    expectError(
         [&] {
             select(w, "notes", {{"text", "four"}});
         },
@@ -160,7 +160,7 @@ TEST(ValueTools, SelectsTextOrPlacesTheCaret) {
 
     // The app keeps its old selection: both ranges are named.
     w.answers["notes AXSelectedTextRange"] = {AXError::success};
-    expectToolError(
+    expectError(
         [&] {
             select(w, "notes", {{"text", "one"}, {"selection", "cursor_before"}});
         },
@@ -174,7 +174,7 @@ TEST(ValueTools, SelectsTextOrPlacesTheCaret) {
     EXPECT_FALSE(select(w, "name", {{"text", "Ada"}}).isError);
 
     auto password = w.indexOf("password");
-    expectToolError(
+    expectError(
         [&] {
             select(w, "password", {{"text", "hunter"}});
         },
@@ -183,7 +183,7 @@ TEST(ValueTools, SelectsTextOrPlacesTheCaret) {
             " has no readable accessibility text value, so select_text cannot locate "
             "the requested text");
     w.answers["notes AXSelectedTextRange"] = {AXError::attributeUnsupported};
-    expectToolError(
+    expectError(
         [&] {
             select(w, "notes", {{"text", "one"}});
         },

@@ -362,6 +362,14 @@ private:
     void diagnostic(std::string_view line) const;
     ax::ProcessID frontmostPID() const;
     void postFixtureCommand(const FixtureCommand& command);
+    // Sends a command to the fixture app, gives it time to act, and answers its state; a
+    // cursor moved before the command settles at `cursor` afterwards, also when it failed.
+    ToolCallResult sendToFixture(const std::string& app, const FixtureCommand& command,
+                                 const std::optional<VisualCursorTarget>& cursor = std::nullopt);
+    // Typed text and keys reach the fixture app as a command to one of its elements.
+    ToolCallResult sendKeysToFixture(const std::string& app, KeyMethod keyMethod,
+                                     std::string_view kind, std::string_view identifier,
+                                     const std::string& value);
     // Raises the app before the real pointer is used, after the debug line.
     void prepareForGlobalPointer(std::string_view tool, const std::string& targetDescription,
                                  const AppSnapshot& snapshot);
