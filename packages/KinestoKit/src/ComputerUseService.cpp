@@ -233,8 +233,8 @@ const AppSnapshot* ComputerUseService::storedSnapshot(const std::string& key) co
 }
 
 void ComputerUseService::storeSnapshot(const AppSnapshot& snapshot, const std::string& app) {
-    for (auto key : {lowercased(app), lowercased(snapshot.app.name),
-                     lowercased(snapshot.app.bundleIdentifier.value_or(""))}) {
+    for (const auto& key : {lowercased(app), lowercased(snapshot.app.name),
+                            lowercased(snapshot.app.bundleIdentifier.value_or(""))}) {
         if (!key.empty()) {
             snapshotsByApp_.insert_or_assign(key, snapshot);
         }

@@ -100,7 +100,7 @@ std::pair<std::string, json::object> appProperty() {
 }
 
 ToolDefinition tool(std::string name, std::string description, json::object annotations,
-                    Properties properties, std::vector<std::string> required) {
+                    const Properties& properties, const std::vector<std::string>& required) {
     return {std::move(name), std::move(description) + plugin, std::move(annotations),
             objectSchema(properties, required)};
 }
