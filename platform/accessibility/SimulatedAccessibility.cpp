@@ -862,10 +862,16 @@ AXResult<Value> SimulatedAccessibility::copyAttributeValue(const Element& elemen
         if (gate.error != AXError::success) {
             result.error = gate.error;
         } else if (!gate.node) {
-            // The system-wide element knows the focused app and its focused element.
+            // The system-wide element knows the apps, the focused app and its focused element.
             auto& s = *state_;
             auto app = s.focusedApp ? s.apps.find(*s.focusedApp) : s.apps.end();
-            if (app == s.apps.end()) {
+            if (name == "AXChildren") {
+                ElementList list;
+                for (auto& [pid, a] : s.apps) {
+                    list.push_back(Element(this, a.token));
+                }
+                result = AXResult<Value>::ok(std::move(list));
+            } else if (app == s.apps.end()) {
                 result.error = AXError::noValue;
             } else if (name == "AXFocusedApplication") {
                 result = AXResult<Value>::ok(Element(this, app->second.token));

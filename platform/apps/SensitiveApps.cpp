@@ -7,14 +7,22 @@
 namespace torvane::platform::apps {
 
 const std::vector<std::string_view>& sensitiveAppIdentifiers() {
-    // 1Password's desktop app, and the two password managers Linux desktops ship most:
-    // KeePassXC (window class "KeePassXC", desktop entry org.keepassxc.KeePassXC) and
-    // Bitwarden's desktop app.
+    // Password managers: by the identifiers their makers give them (the Flatpak id where there
+    // is one), by the desktop-entry ids of their Linux packages, and by the X11 window classes
+    // of their windows (1Password's desktop app, KeePassXC, Bitwarden's desktop app).
     static const std::vector<std::string_view> identifiers = {
+        "com.1password.1password",
+        "com.1password.safari",
+        "com.bitwarden.desktop",
+        "com.dashlane.dashlanephonefinal",
+        "com.lastpass.lastpass",
+        "com.nordsec.nordpass",
+        "me.proton.pass.electron",
+        "me.proton.pass.catalyst",
         "1password",
-        "keepassxc",
-        "org.keepassxc.keepassxc",
         "bitwarden",
+        "org.keepassxc.keepassxc",
+        "keepassxc",
     };
     return identifiers;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The one list of apps whose content is never captured: password managers. Accessibility
-// snapshots, window screenshots and the text of typed keys all stop at an app on this list;
-// every reader asks the predicate below, none keeps a list of its own.
+// The one list of apps whose content is never captured and that computer use never drives:
+// password managers. Accessibility snapshots, window screenshots, the text of typed keys and
+// the computer-use tools all stop at an app on this list; every reader asks the predicate
+// below, none keeps a list of its own.
 //
 // Apps are named by their identifier as this desktop knows them (RunningApplications.h: the
 // X11 window class of their windows), compared without regard to letter case.

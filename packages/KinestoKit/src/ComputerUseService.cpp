@@ -1,12 +1,12 @@
 #include "KinestoKit/ComputerUseService.h"
 
 #include "KinestoKit/AgentDisplay.h"
+#include "KinestoKit/AppDiscovery.h"
 #include "KinestoKit/ComputerUseError.h"
 #include "KinestoKit/ElementText.h"
 #include "KinestoKit/PlatformServices.h"
 #include "KinestoKit/QuietWindowRestore.h"
 #include "ServiceSupport.h"
-#include "platform/apps/SensitiveApps.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -167,16 +167,6 @@ ComputerUseServices ComputerUseServices::platform(const AppDirectory& apps) {
 
 // ---- The service.
 
-namespace {
-
-// The text for an app that computer use never touches.
-ComputerUseError unsafeAppRefusal(std::string_view identifier) {
-    return ComputerUseError::permissionDenied("Computer Use is not allowed to use the app '" +
-                                              std::string(identifier) + "' for safety reasons.");
-}
-
-} // namespace
-
 ComputerUseService::ComputerUseService(ComputerUseServices services)
     : services_(std::move(services)) {
     if (!services_.apps) {
@@ -250,8 +240,9 @@ ComputerUseService::refreshSnapshot(const std::string& app,
     // The one list of password managers guards every snapshot, and so every action, whatever
     // the app directory let through.
     for (const auto& identifier : {resolved.bundleIdentifier, std::optional(resolved.name)}) {
-        if (identifier && torvane::platform::apps::isSensitiveApp(*identifier)) {
-            throw unsafeAppRefusal(resolved.bundleIdentifier.value_or(resolved.name));
+        if (identifier && AppSafetyPolicy::isBlocked(*identifier)) {
+            throw AppSafetyPolicy::permissionDenied(
+                resolved.bundleIdentifier.value_or(resolved.name));
         }
     }
     const AppSnapshot* previous = storedSnapshot(resolved.bundleIdentifier.value_or(resolved.name));
