@@ -754,6 +754,31 @@ void SimulatedAccessibility::setResponsiveness(ProcessID pid, Responsiveness mod
     it->second.delay = delay;
 }
 
+void SimulatedAccessibility::setActionHook(ActionHook hook) {
+    std::lock_guard lock(mutex_);
+    actionHook_ = std::move(hook);
+}
+
+void SimulatedAccessibility::setWriteHook(WriteHook hook) {
+    std::lock_guard lock(mutex_);
+    writeHook_ = std::move(hook);
+}
+
+std::optional<AXError> SimulatedAccessibility::hooked(
+    const Element& element,
+    const std::function<std::optional<AXError>(const std::string&)>& ask) const {
+    std::string id;
+    {
+        std::lock_guard lock(mutex_);
+        auto* n = element.backend() == this ? state_->node(element.token()) : nullptr;
+        if (!n || !n->alive) {
+            return std::nullopt;
+        }
+        id = n->fixtureID;
+    }
+    return ask(id);
+}
+
 bool SimulatedAccessibility::isProcessTrusted() const {
     std::lock_guard lock(mutex_);
     return state_->trusted;
@@ -968,6 +993,19 @@ AXResult<bool> SimulatedAccessibility::isAttributeSettable(const Element& elemen
 
 AXError SimulatedAccessibility::setAttributeValue(const Element& element, std::string_view name,
                                                   const Value& value) const {
+    WriteHook hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = writeHook_;
+    }
+    if (hook) {
+        if (auto answer =
+                hooked(element, [&](const std::string& id) { return hook(id, name, value); })) {
+            std::lock_guard lock(mutex_);
+            ++state_->counts.writes;
+            return *answer;
+        }
+    }
     AXError result;
     double delay = 0;
     {
@@ -989,6 +1027,19 @@ AXError SimulatedAccessibility::setAttributeValue(const Element& element, std::s
 
 AXError SimulatedAccessibility::performAction(const Element& element,
                                               std::string_view action) const {
+    ActionHook hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = actionHook_;
+    }
+    if (hook) {
+        if (auto answer =
+                hooked(element, [&](const std::string& id) { return hook(id, action); })) {
+            std::lock_guard lock(mutex_);
+            ++state_->counts.performed;
+            return *answer;
+        }
+    }
     AXError result;
     double delay = 0;
     {

@@ -1,7 +1,8 @@
 // The peer app of the real-desktop tests and benchmarks: a small Qt Widgets window whose
 // controls the tests read through the accessibility bus, act on, and check through its own
-// tree. It shows buttons, a text field, a password field, a check box, a spin box, a long
-// list, a document with headings and links, and a menu bar; one button opens a second window.
+// tree. It shows buttons, a text field, a password field, a check box, a spin box, a slider,
+// a multi-line text area, a long list, a document with headings and links, and a menu bar;
+// one button opens a second window.
 //
 // Options:
 //   --rows N        rows of the list (default 1000)
@@ -38,8 +39,10 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTextBrowser>
@@ -179,6 +182,18 @@ public:
         copies->setAccessibleName(QStringLiteral("Copies"));
         copies->setValue(3);
         layout->addWidget(copies);
+
+        auto* volume = new QSlider(Qt::Horizontal, central);
+        volume->setAccessibleName(QStringLiteral("Volume"));
+        volume->setRange(0, 100);
+        volume->setValue(30);
+        layout->addWidget(volume);
+
+        auto* notes = new QPlainTextEdit(central);
+        notes->setAccessibleName(QStringLiteral("Notes"));
+        notes->setPlainText(QStringLiteral("alpha beta\ngamma beta"));
+        notes->setFixedHeight(70);
+        layout->addWidget(notes);
 
         auto* list = new QListWidget(central);
         list->setAccessibleName(QStringLiteral("Rows"));

@@ -1,6 +1,7 @@
 #include "KinestoKit/AppDiscovery.h"
 
 #include "KinestoKit/FixtureBridge.h"
+#include "platform/apps/SensitiveApps.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -591,32 +592,16 @@ std::string ListedAppDescriptor::renderedLine() const {
 namespace AppSafetyPolicy {
 
 const std::vector<std::string>& blockedBundleIdentifiers() {
-    // Password managers, by the identifiers their makers give them (the Flatpak id where
-    // there is one) and by the desktop-entry ids of their Linux packages.
-    static const std::vector<std::string> identifiers = {
-        "com.1password.1password",
-        "com.1password.safari",
-        "com.bitwarden.desktop",
-        "com.dashlane.dashlanephonefinal",
-        "com.lastpass.lastpass",
-        "com.nordsec.nordpass",
-        "me.proton.pass.electron",
-        "me.proton.pass.catalyst",
-        "1password",
-        "bitwarden",
-        "org.keepassxc.keepassxc",
-        "keepassxc",
-    };
+    // The desktop's one list of password managers, which capture keeps out as well.
+    static const std::vector<std::string> identifiers = [] {
+        const auto& shared = torvane::platform::apps::sensitiveAppIdentifiers();
+        return std::vector<std::string>(shared.begin(), shared.end());
+    }();
     return identifiers;
 }
 
 bool isBlocked(const std::optional<std::string_view>& bundleIdentifier) {
-    if (!bundleIdentifier) {
-        return false;
-    }
-    auto key = AppDiscovery::listingKey(*bundleIdentifier);
-    const auto& list = blockedBundleIdentifiers();
-    return std::find(list.begin(), list.end(), key) != list.end();
+    return torvane::platform::apps::isSensitiveApp(bundleIdentifier);
 }
 
 ComputerUseError permissionDenied(std::string_view bundleIdentifier) {

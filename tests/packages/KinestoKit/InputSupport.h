@@ -17,6 +17,18 @@ namespace kinesto::testing {
 
 using torvane::platform::input::SimulatedInputDesktop;
 
+// The events of one kind a simulated desktop was given, in order.
+template <class T>
+std::vector<T> postedEvents(const SimulatedInputDesktop& input) {
+    std::vector<T> out;
+    for (auto& p : input.posted()) {
+        if (auto* e = std::get_if<T>(&p.event)) {
+            out.push_back(*e);
+        }
+    }
+    return out;
+}
+
 struct Desk {
     torvane::platform::ManualClock clock;
     SimulatedInputDesktop input;
@@ -37,13 +49,7 @@ struct Desk {
 
     template <class T>
     std::vector<T> posted() const {
-        std::vector<T> out;
-        for (auto& p : input.posted()) {
-            if (auto* e = std::get_if<T>(&p.event)) {
-                out.push_back(*e);
-            }
-        }
-        return out;
+        return postedEvents<T>(input);
     }
 };
 
