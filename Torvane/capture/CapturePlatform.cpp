@@ -13,6 +13,7 @@ CapturePlatform CapturePlatform::desktop() {
     p.apps = kinesto::platformAppDiscoveryServices().apps;
     p.permissions = b.permissions;
     p.focus = b.focus;
+    p.activeWindows = b.activeWindows;
     return p;
 }
 

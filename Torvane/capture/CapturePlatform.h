@@ -8,6 +8,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/desktopapps/DesktopApps.h"
 #include "platform/permissions/PermissionChecks.h"
+#include "platform/session/LoginSession.h"
+#include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/WindowServer.h"
 
 #include <unistd.h>
@@ -24,6 +26,11 @@ struct CapturePlatform {
     platform::permissions::PermissionChecks* permissions = nullptr;
     // None when apps cannot announce their focus.
     const platform::ax::FocusMonitor* focus = nullptr;
+    // How another app coming to the front, or another window of the front app, is noticed;
+    // none: it is not.
+    const platform::windows::ActiveWindowMonitor* activeWindows = nullptr;
+    // The system's sleep and wake (GUI thread); none: they are not noticed.
+    platform::session::LoginSession* session = nullptr;
     // Time for the read guards and the window capture's wait.
     kinesto::WaitContext wait;
 

@@ -4,6 +4,9 @@
 #include "Torvane/capture/PrivacyCapture.h"
 #include "Torvane/capture/RunningApps.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <chrono>
 #include <unistd.h>
 
@@ -35,8 +38,30 @@ struct RecorderEngine::Core {
     // This app, as the running apps know it.
     std::int32_t ownPID = 0;
     std::optional<std::string> ownIdentifier;
-    runtime::SerialQueue inputQueue{"torvane.recorder.input"};
+
+    // Whether what the tap and the desktop report is still taken: input while started, front
+    // and focus changes until disposal. Checked and queued under the one lock, so nothing is
+    // queued once the gate has closed.
+    std::mutex gateLock;
+    bool streaming = false;
+    bool observing = false;
+
+    // The app whose focus changes are followed, and its focused element as last learned.
+    std::mutex observerLock;
+    std::optional<platform::ax::ProcessID> observedPID;
+    std::optional<platform::ax::Element> observedFocusedElement;
+    std::optional<int> focusObserver;
+
+    std::weak_ptr<Core> self;
+
+    // The last active window, as the focus queue learned it (focus queue only).
+    std::optional<platform::windows::ActiveWindow> lastActive;
+
+    // Destroyed first to last, each running what was submitted before: focus and input work
+    // ends in the event queue, which goes last.
     runtime::SerialQueue eventQueue{"torvane.recorder.events"};
+    runtime::SerialQueue inputQueue{"torvane.recorder.input"};
+    runtime::SerialQueue focusQueue{"torvane.recorder.focus"};
 
     bool isOwnApp(const std::optional<NativeTargetInfo>& target) const {
         if (!target) {
@@ -68,8 +93,20 @@ struct RecorderEngine::Core {
             [this, event = std::move(event)]() mutable { onEvent(std::move(event)); });
     }
 
-    // `focus` is the focus when the event arrived, so a key's text follows the field it was
-    // typed into even when the focus moves on before the event is handled.
+    // On the tap's thread: hands the event to the input queue while started.
+    void takeInput(const CapturedInputEvent& event) {
+        // The focus when the event arrived, so a key's text follows the field it was typed
+        // into even when the focus moves on before the event is handled.
+        std::optional<platform::ax::FocusState> focus;
+        if (platform.focus) {
+            focus = platform.focus->current();
+        }
+        std::lock_guard gate(gateLock);
+        if (streaming) {
+            inputQueue.submit([this, event, focus] { handleCapturedInput(event, focus); });
+        }
+    }
+
     void handleCapturedInput(const CapturedInputEvent& event,
                              const std::optional<platform::ax::FocusState>& focus) {
         auto type = captureEventType(*event);
@@ -81,6 +118,142 @@ struct RecorderEngine::Core {
         send(std::string(*type), std::move(target), NativePoint{event->x, event->y},
              modifierNames(event->flags), inputPayload(*event, keyText));
     }
+
+    // Queues front and focus work while the engine follows the desktop.
+    void onFocusQueue(std::function<void()> work) {
+        std::lock_guard gate(gateLock);
+        if (observing) {
+            focusQueue.submit(std::move(work));
+        }
+    }
+
+    // The front target now, kept as the cached one and sent as "window.changed".
+    void frontChanged() {
+        auto target = frontmostTarget(platform);
+        targetCache.update(target);
+        send("window.changed", std::move(target));
+    }
+
+    // Focus queue: the window manager activated another window.
+    void activeWindowChanged(const platform::windows::ActiveWindow& active) {
+        const auto previous = std::exchange(lastActive, active);
+        if (previous && previous->pid == active.pid) {
+            if (previous->window == active.window || !isObserved(active.pid)) {
+                return;
+            }
+            frontChanged(); // the followed app's focused window changed
+            return;
+        }
+        auto target = frontmostTarget(platform);
+        targetCache.update(target);
+        refreshAXObserver(target.pid);
+        send("window.changed", std::move(target));
+    }
+
+    bool isObserved(const std::optional<platform::ax::ProcessID>& pid) {
+        std::lock_guard lock(observerLock);
+        return pid && observedPID == pid && *pid != ownPID;
+    }
+
+    // The app's focused element: as the focus monitor knows it, else as the app says.
+    std::optional<platform::ax::Element> focusedElement(platform::ax::ProcessID pid) const {
+        if (platform.focus) {
+            if (auto state = platform.focus->current(); state && state->pid == pid) {
+                return state->element;
+            }
+        }
+        if (!platform.accessibility) {
+            return std::nullopt;
+        }
+        return elementAttribute(platform.accessibility->applicationElement(pid),
+                                "AXFocusedUIElement");
+    }
+
+    // Focus queue: follows the focus changes of the app `pid` (never this app's own).
+    void refreshAXObserver(const std::optional<platform::ax::ProcessID>& pid) {
+        if (!pid) {
+            return;
+        }
+        std::optional<int> taken;
+        {
+            std::lock_guard lock(observerLock);
+            if (observedPID != pid) {
+                taken = std::exchange(focusObserver, std::nullopt);
+                observedPID = pid;
+                observedFocusedElement.reset();
+            }
+        }
+        if (taken) {
+            platform.focus->removeObserver(*taken);
+        }
+        {
+            std::lock_guard lock(observerLock);
+            if (observedPID != pid || focusObserver) {
+                return;
+            }
+        }
+        if (*pid == ownPID) {
+            return;
+        }
+        auto focused = focusedElement(*pid);
+        if (!platform.focus) {
+            std::lock_guard lock(observerLock);
+            if (observedPID == pid) {
+                observedFocusedElement = std::move(focused);
+            }
+            return;
+        }
+        const int id = platform.focus->addObserver(
+            [weak = self](const std::optional<platform::ax::FocusState>& state) {
+                auto core = weak.lock();
+                if (core && state && state->pid) {
+                    Core* c = core.get();
+                    c->onFocusQueue([c, state] { c->focusChanged(*state); });
+                }
+            });
+        bool kept;
+        {
+            std::lock_guard lock(observerLock);
+            kept = observedPID == pid && !focusObserver;
+            if (kept) {
+                observedFocusedElement = std::move(focused);
+                focusObserver = id;
+            }
+        }
+        if (!kept) {
+            platform.focus->removeObserver(id);
+        }
+    }
+
+    // Focus queue: an element of some app took the focus.
+    void focusChanged(const platform::ax::FocusState& state) {
+        {
+            std::lock_guard lock(observerLock);
+            if (!focusObserver || observedPID != state.pid) {
+                return;
+            }
+            observedFocusedElement = state.element;
+        }
+        frontChanged();
+    }
+
+    void removeAXObserver() {
+        std::optional<int> taken;
+        {
+            std::lock_guard lock(observerLock);
+            taken = std::exchange(focusObserver, std::nullopt);
+            observedPID.reset();
+            observedFocusedElement.reset();
+        }
+        if (taken) {
+            platform.focus->removeObserver(*taken);
+        }
+    }
+
+    std::optional<platform::ax::Element> observedFocus(platform::ax::ProcessID pid) {
+        std::lock_guard lock(observerLock);
+        return observedPID == pid ? observedFocusedElement : std::nullopt;
+    }
 };
 
 RecorderEngine::RecorderEngine(OnEvent onEvent, CapturePlatform platform, InputEventTap& tap,
@@ -88,33 +261,85 @@ RecorderEngine::RecorderEngine(OnEvent onEvent, CapturePlatform platform, InputE
     : core_(std::make_shared<Core>())
     , tap_(tap)
     , home_(std::move(home)) {
+    core_->self = core_;
     core_->onEvent = std::move(onEvent);
     core_->platform = std::move(platform);
     core_->ownPID = core_->platform.ownPID;
     if (auto own = runningApplication(core_->ownPID, core_->platform)) {
         core_->ownIdentifier = own->bundleIdentifier;
     }
+    observeWorkspace();
 }
 
 RecorderEngine::~RecorderEngine() {
     dispose();
 }
 
+void RecorderEngine::observeWorkspace() {
+    if (observingWorkspace_) {
+        return;
+    }
+    Core* c = core_.get();
+    {
+        std::lock_guard gate(c->gateLock);
+        c->observing = true;
+    }
+    if (auto* monitor = c->platform.activeWindows) {
+        // Read here, before any change can be queued, so the first change is told apart from
+        // this state.
+        c->focusQueue.submit([c, initial = monitor->current()] { c->lastActive = initial; });
+        std::weak_ptr<Core> weak = core_;
+        activeWindowObserver_ =
+            monitor->addObserver([weak](const platform::windows::ActiveWindow& active) {
+                if (auto core = weak.lock()) {
+                    Core* k = core.get();
+                    k->onFocusQueue([k, active] { k->activeWindowChanged(active); });
+                }
+            });
+    }
+    notifications_ = std::make_unique<QObject>();
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        c->targetCache.update(gui->focusWindow() != nullptr);
+        QObject::connect(gui, &QGuiApplication::focusWindowChanged, notifications_.get(),
+                         [c](QWindow* window) { c->targetCache.update(window != nullptr); });
+    }
+    if (auto* session = c->platform.session) {
+        QObject::connect(session, &platform::session::LoginSession::willSleep, notifications_.get(),
+                         [this] { systemWillSleep(); });
+        QObject::connect(session, &platform::session::LoginSession::didWake, notifications_.get(),
+                         [this] { systemDidWake(); });
+    }
+    observingWorkspace_ = true;
+}
+
+void RecorderEngine::removeWorkspaceObserver() {
+    if (!observingWorkspace_) {
+        return;
+    }
+    Core* c = core_.get();
+    {
+        std::lock_guard gate(c->gateLock);
+        c->observing = false;
+    }
+    if (activeWindowObserver_) {
+        c->platform.activeWindows->removeObserver(*activeWindowObserver_);
+        activeWindowObserver_.reset();
+    }
+    notifications_.reset();
+    observingWorkspace_ = false;
+}
+
 void RecorderEngine::start() {
     if (started_ || disposed_) {
         return;
     }
+    observeWorkspace();
     auto target = frontmostTarget(core_->platform);
     core_->targetCache.update(target);
     std::weak_ptr<Core> weak = core_;
     subscription_ = tap_.subscribe([weak](const CapturedInputEvent& event) {
         if (auto core = weak.lock()) {
-            Core* c = core.get();
-            std::optional<platform::ax::FocusState> focus;
-            if (c->platform.focus) {
-                focus = c->platform.focus->current();
-            }
-            c->inputQueue.submit([c, event, focus] { c->handleCapturedInput(event, focus); });
+            core->takeInput(event);
         }
     });
     if (!subscription_) {
@@ -123,8 +348,13 @@ void RecorderEngine::start() {
     if (core_->platform.focus) {
         core_->platform.focus->current(); // the focus is followed from now on
     }
+    Core* c = core_.get();
+    c->focusQueue.submit([c, pid = target.pid] { c->refreshAXObserver(pid); });
     started_ = true;
-    core_->send("bridge.started", std::move(target));
+    c->send("bridge.started", std::move(target));
+    // Input is taken from here on, so none goes out before "bridge.started".
+    std::lock_guard gate(c->gateLock);
+    c->streaming = true;
 }
 
 void RecorderEngine::stop() {
@@ -132,11 +362,16 @@ void RecorderEngine::stop() {
         return;
     }
     started_ = false;
+    {
+        std::lock_guard gate(core_->gateLock);
+        core_->streaming = false;
+    }
     if (subscription_) {
         tap_.unsubscribe(*subscription_);
         subscription_.reset();
     }
-    // Input that arrived before the stop goes out before "bridge.stopped".
+    core_->removeAXObserver();
+    // Input taken before the stop goes out before "bridge.stopped".
     core_->inputQueue.submitAndWait([] {});
     core_->send("bridge.stopped", frontmostTarget(core_->platform));
 }
@@ -146,7 +381,28 @@ void RecorderEngine::dispose() {
         return;
     }
     stop();
+    removeWorkspaceObserver();
     disposed_ = true;
+    // Nothing new is taken now; what was goes out before the engine is done.
+    core_->focusQueue.submitAndWait([] {});
+    core_->removeAXObserver();
+    core_->inputQueue.submitAndWait([] {});
+    core_->eventQueue.submitAndWait([] {});
+}
+
+void RecorderEngine::systemWillSleep() {
+    if (started_) {
+        core_->send("system.sleep", core_->targetCache.current());
+    }
+}
+
+void RecorderEngine::systemDidWake() {
+    if (!started_) {
+        return;
+    }
+    auto target = frontmostTarget(core_->platform);
+    core_->targetCache.update(target);
+    core_->send("system.wake", std::move(target));
 }
 
 QCoro::Task<NativeSnapshotResult>
@@ -162,20 +418,28 @@ RecorderEngine::snapshot(std::int64_t maxNodes, std::optional<NativeSnapshotTarg
         queue = slot.get();
     }
     auto platform = core_->platform;
+    std::weak_ptr<Core> weak = core_;
+    auto observed =
+        [weak](
+            torvane::platform::ax::ProcessID pid) -> std::optional<torvane::platform::ax::Element> {
+        auto core = weak.lock();
+        return core ? core->observedFocus(pid) : std::nullopt;
+    };
     const double queued = platform.clock().now();
     auto submit = [queue](std::function<void()> work) { queue->submit(std::move(work)); };
     runtime::OffThread<NativeSnapshotResult> taken(submit, home_, [=] {
         if (platform.clock().now() - queued >= snapshotQueueWait) {
             throw CaptureCancelled();
         }
-        return snapshotSync(maxNodes, target, platform);
+        return snapshotSync(maxNodes, target, platform, observed);
     });
     co_return co_await taken;
 }
 
 NativeSnapshotResult snapshotSync(std::int64_t maxNodes,
                                   const std::optional<NativeSnapshotTarget>& requested,
-                                  const CapturePlatform& platform) {
+                                  const CapturePlatform& platform,
+                                  const ObservedFocus& observedFocus) {
     auto resolved = resolveTarget(requested, platform);
     NativeSnapshotResult result;
     result.target = resolved.target;
@@ -204,7 +468,10 @@ NativeSnapshotResult snapshotSync(std::int64_t maxNodes,
                                      ? *resolved.windowElement
                                      : timed([&] { return focusedWindow(app); }).value_or(app);
     std::optional<platform::ax::Element> focused;
-    if (platform.focus) {
+    if (observedFocus) {
+        focused = observedFocus(pid);
+    }
+    if (!focused && platform.focus) {
         if (auto state = platform.focus->current(); state && state->pid == pid) {
             focused = state->element;
         }

@@ -1,16 +1,21 @@
 #pragma once
 // The working half of one capture session: it streams what the user does as capture events
-// (lifecycle events when it starts and stops, one event per click, drag, scroll, key press and
-// release anywhere on the desktop, from the shared input tap) and takes privacy-filtered
-// accessibility snapshots on request.
+// and takes privacy-filtered accessibility snapshots on request. Events:
+//   - "bridge.started" and "bridge.stopped" when it starts and stops;
+//   - one event per click, release, right click, drag, scroll, key press and release anywhere on
+//     the desktop, from the shared input tap, while started;
+//   - "window.changed" whenever another app comes to the front, or the front app's focused
+//     element or window changes, from its construction to its disposal, started or not;
+//   - "system.sleep" and "system.wake" while started.
 //
-// Events leave through `onEvent`, one at a time and in order, from the queue
-// "torvane.recorder.events". Input events aimed at this app itself are not sent; a key's text
-// goes along only as keyTextRule allows (InputEventClassification.h).
+// Events leave through `onEvent`, one at a time and in the order they were made, from the queue
+// "torvane.recorder.events". Input, sleep and wake aimed at this app itself are not sent, nor
+// keys while one of this app's windows has the keyboard focus; a key's text goes along only as
+// keyTextRule allows (InputEventClassification.h).
 //
-// Not yet here: "window.changed" when the front app or its focus changes, "system.sleep" and
-// "system.wake", and dropping keys while one of this app's windows is key; the target of input
-// events is the front target when the engine started.
+// Its own serial queues: "torvane.recorder.input" classifies input, "torvane.recorder.focus"
+// follows the front app and its focus, "torvane.recorder.events" delivers, and one
+// "torvane.recorder.snapshot" queue per process id runs that app's snapshots one at a time.
 
 #include "Torvane/capture/CapturePlatform.h"
 #include "Torvane/capture/CaptureRecords.h"
@@ -19,6 +24,7 @@
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/SerialQueue.h"
 
+#include <QObject>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,11 +66,14 @@ public:
     RecorderEngine(const RecorderEngine&) = delete;
     RecorderEngine& operator=(const RecorderEngine&) = delete;
 
-    // Starts streaming; does nothing while started. Throws RecorderEngineError. GUI thread.
+    // Starts streaming; does nothing while started. Throws RecorderEngineError, with the input
+    // tap left as it was. GUI thread.
     void start();
-    // Stops streaming; does nothing while stopped. GUI thread.
+    // Stops streaming; does nothing while stopped. Input taken before the stop goes out before
+    // "bridge.stopped"; none after it. GUI thread.
     void stop();
-    // Stops for good.
+    // Stops for good: every event already taken has been handed to `onEvent` when it returns,
+    // and none is handed on afterwards. GUI thread.
     void dispose();
     bool started() const { return started_; }
 
@@ -77,20 +86,35 @@ public:
     struct Core;
 
 private:
+    // Follows the front app and its windows, this app's focus window, sleep and wake.
+    void observeWorkspace();
+    void removeWorkspaceObserver();
+    void systemWillSleep();
+    void systemDidWake();
+
     std::shared_ptr<Core> core_;
     InputEventTap& tap_;
     std::shared_ptr<runtime::MainThreadHandoff> home_;
     std::optional<InputEventTap::SubscriptionID> subscription_;
     bool started_ = false;
     bool disposed_ = false;
+    bool observingWorkspace_ = false;
+    std::optional<int> activeWindowObserver_;
+    // The GUI-thread notifications (sleep, wake, this app's focus window) end with it.
+    std::unique_ptr<QObject> notifications_;
     std::mutex snapshotQueuesLock_;
     std::map<std::int32_t, std::unique_ptr<runtime::SerialQueue>> snapshotQueues_;
 };
+
+// The focused element of an app as a recorder last learned it; none when it does not know.
+using ObservedFocus =
+    std::function<std::optional<platform::ax::Element>(platform::ax::ProcessID pid)>;
 
 // The snapshot itself, on the calling thread: the target, then (unless the app is on the
 // sensitive-app list or accessibility is unavailable) its window's outline and privacy record.
 NativeSnapshotResult snapshotSync(std::int64_t maxNodes,
                                   const std::optional<NativeSnapshotTarget>& requested,
-                                  const CapturePlatform& platform);
+                                  const CapturePlatform& platform,
+                                  const ObservedFocus& observedFocus = {});
 
 } // namespace torvane::capture

@@ -4,16 +4,21 @@
 
 namespace torvane::platform::ax {
 
-int FocusMonitor::addObserver(Observer observer) {
+int FocusMonitor::addObserver(Observer observer) const {
     std::lock_guard lock(observersMutex_);
     const int id = nextObserver_++;
     observers_.emplace(id, std::move(observer));
     return id;
 }
 
-void FocusMonitor::removeObserver(int id) {
+void FocusMonitor::removeObserver(int id) const {
     std::lock_guard lock(observersMutex_);
     observers_.erase(id);
+}
+
+std::size_t FocusMonitor::observerCount() const {
+    std::lock_guard lock(observersMutex_);
+    return observers_.size();
 }
 
 void FocusMonitor::notify(const std::optional<FocusState>& state) const {

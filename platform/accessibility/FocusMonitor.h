@@ -32,16 +32,17 @@ public:
     // none when no app announced one.
     virtual std::optional<FocusState> current() const = 0;
     // Told after every change of current(), on the monitor's own thread.
-    int addObserver(Observer observer);
-    void removeObserver(int id);
+    int addObserver(Observer observer) const;
+    void removeObserver(int id) const;
+    std::size_t observerCount() const;
 
 protected:
     void notify(const std::optional<FocusState>& state) const;
 
 private:
     mutable std::mutex observersMutex_;
-    std::map<int, Observer> observers_;
-    int nextObserver_ = 1;
+    mutable std::map<int, Observer> observers_;
+    mutable int nextObserver_ = 1;
 };
 
 // A focus set by a test.

@@ -5,9 +5,11 @@
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/clock/Clock.h"
 #include "platform/input/SimulatedInputDesktop.h"
+#include "platform/input/TouchContactSource.h"
 #include "platform/input/X11InputDesktop.h"
 #include "platform/input/XInputEventSource.h"
 #include "platform/permissions/PermissionChecks.h"
+#include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
 
@@ -34,6 +36,8 @@ DesktopBackends simulated(std::string reason) {
         input::SimulatedInputSource listener;
         permissions::SimulatedPermissionChecks permissions;
         ax::SimulatedFocusMonitor focus;
+        windows::SimulatedActiveWindowMonitor activeWindows;
+        input::SimulatedTouchContactSource touchContacts;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -52,6 +56,10 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedPermissions = &owned->permissions;
     b.focus = &owned->focus;
     b.simulatedFocus = &owned->focus;
+    b.activeWindows = &owned->activeWindows;
+    b.simulatedActiveWindows = &owned->activeWindows;
+    b.touchContacts = &owned->touchContacts;
+    b.simulatedTouchContacts = &owned->touchContacts;
     b.owner = owned;
     return b;
 }
@@ -86,6 +94,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<ax::AtspiFocusMonitor> focus;
         std::unique_ptr<input::XInputEventSource> listener;
         std::unique_ptr<permissions::DesktopPermissionChecks> permissions;
+        std::unique_ptr<windows::X11ActiveWindowMonitor> activeWindows;
+        std::unique_ptr<input::XITouchContactSource> touchContacts;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -123,6 +133,10 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.focus = owned->focus.get();
     b.inputListener = owned->listener.get();
     b.permissions = owned->permissions.get();
+    owned->activeWindows = std::make_unique<windows::X11ActiveWindowMonitor>(*display);
+    owned->touchContacts = std::make_unique<input::XITouchContactSource>(*display);
+    b.activeWindows = owned->activeWindows.get();
+    b.touchContacts = owned->touchContacts.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

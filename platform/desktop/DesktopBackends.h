@@ -30,12 +30,16 @@ class SimulatedFocusMonitor;
 namespace windows {
 class SimulatedDesktop;
 class X11Desktop;
+class ActiveWindowMonitor;
+class SimulatedActiveWindowMonitor;
 } // namespace windows
 namespace input {
 class SimulatedInputDesktop;
 class X11InputDesktop;
 class InputEventSource;
 class SimulatedInputSource;
+class TouchContactSource;
+class SimulatedTouchContactSource;
 } // namespace input
 namespace permissions {
 class PermissionChecks;
@@ -59,6 +63,9 @@ struct DesktopBackends {
     input::InputEventSource* inputListener = nullptr;
     permissions::PermissionChecks* permissions = nullptr;
     const ax::FocusMonitor* focus = nullptr;
+    // The window manager's active window, followed; the touch devices' finger contacts.
+    const windows::ActiveWindowMonitor* activeWindows = nullptr;
+    input::TouchContactSource* touchContacts = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -71,6 +78,8 @@ struct DesktopBackends {
     input::SimulatedInputSource* simulatedInputListener = nullptr;
     permissions::SimulatedPermissionChecks* simulatedPermissions = nullptr;
     ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
+    windows::SimulatedActiveWindowMonitor* simulatedActiveWindows = nullptr;
+    input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

@@ -91,6 +91,7 @@ NativePlatformRouter::Services NativePlatformRouter::Services::current() {
     const auto& backends = platform::desktopBackends();
     s.input = backends.inputListener;
     s.loginSession = platform::session::makeLoginSession();
+    s.capture.session = s.loginSession.get();
     s.workspace = platform::workspace::makeWorkspace(backends.x11);
     s.keychain = std::make_unique<identity::KeychainStore>();
     return s;

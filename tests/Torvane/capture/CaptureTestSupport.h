@@ -6,6 +6,8 @@
 #include "Torvane/capture/InputEventTap.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/desktopapps/DesktopApps.h"
+#include "platform/session/LoginSession.h"
+#include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/SimulatedDesktop.h"
 
 #include <boost/json.hpp>
@@ -37,6 +39,8 @@ struct SimulatedCapture {
     ax::SimulatedFocusMonitor focus;
     platform::input::SimulatedInputSource input;
     InputEventTap tap{input};
+    platform::windows::SimulatedActiveWindowMonitor activeWindows;
+    platform::session::SimulatedLoginSession session;
 
     // The Editor (700, "org.example.Editor"), 1Password (800), an app without an identifier
     // (900) and this process (1), in front of a desktop whose window list holds their windows.
@@ -72,6 +76,8 @@ struct SimulatedCapture {
         p.ownPID = 1;
         p.permissions = &permissions;
         p.focus = &focus;
+        p.activeWindows = &activeWindows;
+        p.session = &session;
         p.wait.clock = &clock;
         return p;
     }

@@ -3,6 +3,7 @@
 #include "Torvane/capture/InputEventTap.h"
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -47,8 +48,8 @@ TEST(InputEventTap, RunsTheListenerWhileAnyoneSubscribesAndSharesEachEvent) {
     const auto listener = source.listenerThread();
 
     // Every kind the capture knows reaches both subscribers, modifier changes included.
-    for (auto type : {InputEventType::keyDown, InputEventType::flagsChanged,
-                      InputEventType::scrollWheel}) {
+    for (auto type :
+         {InputEventType::keyDown, InputEventType::flagsChanged, InputEventType::scrollWheel}) {
         ASSERT_TRUE(source.post(event(type)));
     }
     ASSERT_EQ(first.events.size(), 3u);
@@ -87,6 +88,42 @@ TEST(InputEventTap, ASubscriptionFailsWithoutTraceUntilTheListenerCanBeInstalled
     ASSERT_TRUE(source.post(event(InputEventType::leftMouseDown)));
     EXPECT_EQ(calls, 1);
     tap.unsubscribe(*id);
+}
+
+namespace {
+
+// A listener that cannot be installed; the first try takes as long as the test says.
+class SlowFailingSource final : public torvane::platform::input::InputEventSource {
+public:
+    bool start(Sink) override {
+        if (starts++ == 0) {
+            entered.set_value();
+            release.get_future().wait();
+        }
+        return false;
+    }
+    void stop() override {}
+    std::optional<double> secondsSinceLastInput() const override { return std::nullopt; }
+
+    std::atomic<int> starts{0};
+    std::promise<void> entered;
+    std::promise<void> release;
+};
+
+} // namespace
+
+TEST(InputEventTap, ASubscriberArrivingWhileTheListenerStartsSharesItsOutcome) {
+    SlowFailingSource source;
+    InputEventTap tap(source);
+    auto first = std::async(std::launch::async, [&] { return tap.subscribe([](auto&) {}); });
+    source.entered.get_future().wait();
+    // The listener is still starting: a second subscriber must not be told it runs.
+    auto second = std::async(std::launch::async, [&] { return tap.subscribe([](auto&) {}); });
+    source.release.set_value();
+    EXPECT_FALSE(first.get());
+    EXPECT_FALSE(second.get());
+    EXPECT_EQ(tap.subscriberCount(), 0u);
+    EXPECT_FALSE(tap.installed());
 }
 
 TEST(InputEventTap, AHandlerMaySubscribeAnotherWhileTheListenerRuns) {
@@ -145,8 +182,8 @@ TEST(ModifierDoubleTapDetector, PressModeCountsTwoPressesWithinTheWindow) {
           {100.5, command, false},
           {100.6, 0, false},
           {100.7, command, true}}},
-        {"with shift held, no tap", {{100.0, command | shift, false}, {100.1, shift, false},
-                                     {100.2, command | shift, false}}},
+        {"with shift held, no tap",
+         {{100.0, command | shift, false}, {100.1, shift, false}, {100.2, command | shift, false}}},
         {"a third press starts a new pair",
          {{100.0, command, false},
           {100.1, 0, false},
@@ -182,7 +219,7 @@ TEST(ModifierDoubleTapDetector, ReleaseModeCountsShortPressesByWhenTheyBegan) {
     d.cancel();
     play(d, now, {{200.8, command, false}, {200.9, 0, false}}, "after cancel: a first tap");
     d.reset();
-    play(d, now, {{201.0, command, false}, {201.1, 0, false}, {201.2, command, false},
-                  {201.3, 0, true}},
+    play(d, now,
+         {{201.0, command, false}, {201.1, 0, false}, {201.2, command, false}, {201.3, 0, true}},
          "after reset");
 }

@@ -42,15 +42,25 @@ protected:
         return await(service->handle(NativeCaptureCommand{type, maxNodes, target}));
     }
 
-    // The events so far, written as the host receives them, without their timestamps.
+    // The events so far, written as the host receives them, without their timestamps and
+    // without the "window.changed" that focus changes bring.
     std::vector<boost::json::object> received(std::size_t atLeast) {
+        auto wanted = [this] {
+            std::vector<NativeBridgeEvent> out;
+            for (auto& e : events) {
+                if (e.type != "window.changed") {
+                    out.push_back(e);
+                }
+            }
+            return out;
+        };
         EXPECT_TRUE(spinUntil([&] {
             std::lock_guard lock(mutex);
-            return events.size() >= atLeast;
+            return wanted().size() >= atLeast;
         }));
         std::lock_guard lock(mutex);
         std::vector<boost::json::object> out;
-        for (auto& e : events) {
+        for (auto& e : wanted()) {
             auto o = torvane::contracts::encode(e).as_object();
             EXPECT_EQ(o.at("timestamp").as_string().size(), 24u) << o.at("timestamp");
             o.erase("timestamp");

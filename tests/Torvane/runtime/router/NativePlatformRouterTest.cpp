@@ -46,8 +46,8 @@ protected:
         this->workspace = workspace.get();
         services.workspace = std::move(workspace);
         services.keychain = std::make_unique<identity::KeychainStore>(
-            keychain, platform::AppBundle(std::nullopt, QJsonObject{{"TorvaneKeychainService",
-                                                                     keychainService}}));
+            keychain, platform::AppBundle(
+                          std::nullopt, QJsonObject{{"TorvaneKeychainService", keychainService}}));
         router = std::make_unique<NativePlatformRouter>(*client, std::move(services));
         QPointer<NativePlatformRouter> r(router.get());
         client->setPlatformHandler([r](std::string method, std::optional<JSONValue> params) {
@@ -64,9 +64,9 @@ protected:
         fs::remove_all(workDir);
     }
 
-    static QCoro::Task<std::optional<JSONValue>>
-    forward(QPointer<NativePlatformRouter> router, std::string method,
-            std::optional<JSONValue> params) {
+    static QCoro::Task<std::optional<JSONValue>> forward(QPointer<NativePlatformRouter> router,
+                                                         std::string method,
+                                                         std::optional<JSONValue> params) {
         auto handled = router->handle(std::move(method), std::move(params));
         co_return co_await handled;
     }
@@ -93,9 +93,9 @@ protected:
         }
         request += "}";
         auto sent = await(client->call<JSONValue>(
-            "test.run", JSONValue::object({{"actions", JSONValue::parse("[{\"platformRequest\":" +
-                                                                        request +
-                                                                        "},{\"respond\":{}}]")}})));
+            "test.run",
+            JSONValue::object({{"actions", JSONValue::parse("[{\"platformRequest\":" + request +
+                                                            "},{\"respond\":{}}]")}})));
         EXPECT_FALSE(sent.error) << sent.errorText();
         std::optional<JSONValue> answer;
         EXPECT_TRUE(spinUntil([&] {
@@ -138,10 +138,13 @@ protected:
         return out;
     }
 
+    // Their types, without the "window.changed" that focus changes bring.
     std::vector<std::string> eventTypes(const std::string& session) {
         std::vector<std::string> out;
         for (auto& e : events(session)) {
-            out.emplace_back(*e.member("type")->stringValue());
+            if (e.member("type") != JSONValue("window.changed")) {
+                out.emplace_back(*e.member("type")->stringValue());
+            }
         }
         return out;
     }
@@ -229,7 +232,8 @@ TEST_F(RouterTest, OpensWebAddressesAndOnlyTheAppsOwnFilesWithTheirHandlers) {
     };
     for (const auto& c : cases) {
         auto before = workspace->calls().size();
-        EXPECT_FALSE(result("openPath", JSONValue::object({{"path", c.path.string()}}).text().c_str()))
+        EXPECT_FALSE(
+            result("openPath", JSONValue::object({{"path", c.path.string()}}).text().c_str()))
             << c.path;
         auto calls = workspace->calls();
         ASSERT_EQ(calls.size(), before + 1) << c.path;
@@ -241,14 +245,16 @@ TEST_F(RouterTest, OpensWebAddressesAndOnlyTheAppsOwnFilesWithTheirHandlers) {
             << bad;
     }
     const auto before = workspace->calls().size();
-    EXPECT_EQ(failure("openPath", JSONValue::object({{"path", (data / "none").string()}}).text().c_str()),
-              "Linux could not open the requested local path.");
+    EXPECT_EQ(
+        failure("openPath", JSONValue::object({{"path", (data / "none").string()}}).text().c_str()),
+        "Linux could not open the requested local path.");
     EXPECT_EQ(workspace->calls().size(), before);
 }
 
 TEST_F(RouterTest, OpensAndLaunchesTheBrowserAsAsked) {
     const char* store = R"({"url":"https://chromewebstore.google.com/detail/x"})";
-    EXPECT_EQ(failure("browser.openChrome", store), "The runtime requested an invalid external URL.");
+    EXPECT_EQ(failure("browser.openChrome", store),
+              "The runtime requested an invalid external URL.");
     EXPECT_EQ(failure("browser.launchChrome", R"({"profile":"Default"})"),
               "Linux could not open the requested URL.");
     EXPECT_EQ(failure("browser.showChrome"), "Linux could not open the requested URL.");
@@ -284,7 +290,8 @@ TEST_F(RouterTest, OpensAndLaunchesTheBrowserAsAsked) {
     EXPECT_EQ(workspace->launches().size(), launched);
     EXPECT_EQ(opening, 5);
     EXPECT_FALSE(result("browser.showChrome", R"({"ignored":true})"));
-    EXPECT_EQ(workspace->launches().back(), (LaunchRequest{"com.google.Chrome", {}, {}, true, false}));
+    EXPECT_EQ(workspace->launches().back(),
+              (LaunchRequest{"com.google.Chrome", {}, {}, true, false}));
     EXPECT_EQ(workspace->launches().at(0).urls,
               std::vector<std::string>{"https://chromewebstore.google.com/detail/x"});
 
@@ -294,7 +301,8 @@ TEST_F(RouterTest, OpensAndLaunchesTheBrowserAsAsked) {
 
 TEST_F(RouterTest, HandsOutTokensAndSecretsOnlyForTheUserAProviderVouchesFor) {
     const char* secret = R"({"userId":"u1","slot":"device","value":"s3cret"})";
-    EXPECT_EQ(failure("auth.idToken", R"({"userId":"u1"})"), "Native authentication is unavailable.");
+    EXPECT_EQ(failure("auth.idToken", R"({"userId":"u1"})"),
+              "Native authentication is unavailable.");
     EXPECT_EQ(failure("vault.secret", secret), "Native authentication is unavailable.");
     EXPECT_EQ(keychain.calls, 0);
 
@@ -370,9 +378,10 @@ TEST_F(RouterTest, CaptureSessionsNeedSetupAndStayEndedOnceDisposed) {
               "The native capture session is already disposed.");
     EXPECT_EQ(failure("capture.command", R"({"sessionId":"s1","command":{"type":"Start"}})"),
               "Unknown native capture command: Start");
-    EXPECT_EQ(failure("capture.command",
-                      R"({"sessionId":"s1","command":{"type":"captureWindowPng","target":{"pid":700}}})"),
-              "Cannot capture a native screenshot without a target window id");
+    EXPECT_EQ(
+        failure("capture.command",
+                R"({"sessionId":"s1","command":{"type":"captureWindowPng","target":{"pid":700}}})"),
+        "Cannot capture a native screenshot without a target window id");
     EXPECT_EQ(router->sessionIDs(), std::vector<std::string>{"s1"}); // one session, kept
 
     EXPECT_EQ(failure("permissions.ensure",
@@ -390,12 +399,14 @@ TEST_F(RouterTest, CaptureSessionsNeedSetupAndStayEndedOnceDisposed) {
     sim.permissions.setScreenCapture(true);
 
     // The results travel whole through the link.
-    auto snapshot = result("capture.command", R"({"sessionId":"s1","command":{"type":"snapshot"}})");
+    auto snapshot =
+        result("capture.command", R"({"sessionId":"s1","command":{"type":"snapshot"}})");
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->member("target")->member("pid"), JSONValue(700));
     EXPECT_EQ(snapshot->member("privacy")->member("truncated"), JSONValue(false));
-    auto shot = result("capture.command",
-                       R"({"sessionId":"s2","command":{"type":"captureWindowPng","target":{"windowId":32}}})");
+    auto shot = result(
+        "capture.command",
+        R"({"sessionId":"s2","command":{"type":"captureWindowPng","target":{"windowId":32}}})");
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->member("sourceName"), JSONValue("Editor - Other"));
 
@@ -430,8 +441,12 @@ TEST_F(RouterTest, ALiveSessionCanBeStoppedAfterCaptureWasSwitchedOff) {
     EXPECT_FALSE(result("capture.command", R"({"sessionId":"s1","command":{"type":"stop"}})"));
     EXPECT_FALSE(sim.tap.installed());
     EXPECT_TRUE(spinUntil([&] { return eventTypes("s1").size() == 3; }));
-    EXPECT_EQ(eventTypes("s1"),
-              (std::vector<std::string>{"bridge.started", "keyboard.text_input", "bridge.stopped"}));
-    EXPECT_EQ(events("s1")[1].member("input")->member("characters"), JSONValue("k"));
+    EXPECT_EQ(eventTypes("s1"), (std::vector<std::string>{"bridge.started", "keyboard.text_input",
+                                                          "bridge.stopped"}));
+    for (auto& e : events("s1")) {
+        if (e.member("type") == JSONValue("keyboard.text_input")) {
+            EXPECT_EQ(e.member("input")->member("characters"), JSONValue("k"));
+        }
+    }
     EXPECT_TRUE(router->sessionIDs() == std::vector<std::string>{"s1"});
 }

@@ -1,0 +1,61 @@
+#include "platform/windows/ActiveWindowMonitor.h"
+
+#include <vector>
+
+namespace torvane::platform::windows {
+
+int ActiveWindowMonitor::addObserver(Observer observer) const {
+    bool first;
+    int id;
+    {
+        std::lock_guard lock(observersMutex_);
+        first = nextObserver_ == 1;
+        id = nextObserver_++;
+        observers_.emplace(id, std::move(observer));
+    }
+    if (first) {
+        listen();
+    }
+    return id;
+}
+
+void ActiveWindowMonitor::removeObserver(int id) const {
+    std::lock_guard lock(observersMutex_);
+    observers_.erase(id);
+}
+
+std::size_t ActiveWindowMonitor::observerCount() const {
+    std::lock_guard lock(observersMutex_);
+    return observers_.size();
+}
+
+void ActiveWindowMonitor::notify(const ActiveWindow& active) const {
+    std::vector<Observer> copy;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (auto& [id, o] : observers_) {
+            copy.push_back(o);
+        }
+    }
+    for (auto& o : copy) {
+        o(active);
+    }
+}
+
+void SimulatedActiveWindowMonitor::activate(ActiveWindow active) {
+    {
+        std::lock_guard lock(mutex_);
+        if (active_ == active) {
+            return;
+        }
+        active_ = active;
+    }
+    notify(active);
+}
+
+ActiveWindow SimulatedActiveWindowMonitor::current() const {
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
+} // namespace torvane::platform::windows

@@ -1,0 +1,163 @@
+#include "platform/windows/ActiveWindowMonitor.h"
+#include "platform/windows/XcbSupport.h"
+
+#include <QLoggingCategory>
+#include <cstring>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcActiveWindow, "torvane.windows.active")
+
+namespace torvane::platform::windows {
+
+using xcb::Reply;
+
+struct X11ActiveWindowMonitor::Impl {
+    std::string display;
+    std::mutex mutex; // guards the connection's set-up, `last` and the thread
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t activeAtom = XCB_NONE;
+    xcb_atom_t pidAtom = XCB_NONE;
+    int stopFd = -1;
+    std::thread thread;
+    ActiveWindow last;
+
+    ~Impl() {
+        if (thread.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(stopFd, &one, sizeof one);
+            thread.join();
+        }
+        if (stopFd >= 0) {
+            ::close(stopFd);
+        }
+        if (conn) {
+            xcb_disconnect(conn);
+        }
+    }
+
+    // Connects on first use; false when the display cannot be opened.
+    bool connect() {
+        if (conn) {
+            return !xcb_connection_has_error(conn);
+        }
+        int screenNumber = 0;
+        conn = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+        if (xcb_connection_has_error(conn)) {
+            return false;
+        }
+        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+        for (int i = 0; i < screenNumber && it.rem; ++i) {
+            xcb_screen_next(&it);
+        }
+        root = it.data->root;
+        auto intern = [&](const char* name) {
+            Reply r(xcb_intern_atom_reply(
+                conn, xcb_intern_atom(conn, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+            return r ? r->atom : xcb_atom_t(XCB_NONE);
+        };
+        activeAtom = intern("_NET_ACTIVE_WINDOW");
+        pidAtom = intern("_NET_WM_PID");
+        return true;
+    }
+
+    std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type) const {
+        Reply r(xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, window, property, type, 0, 1), nullptr));
+        if (!r || r->format != 32 || xcb_get_property_value_length(r.p) < 4) {
+            return std::nullopt;
+        }
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(r.p));
+    }
+
+    ActiveWindow read() const {
+        ActiveWindow a;
+        auto window = cardinal(root, activeAtom, XCB_ATOM_WINDOW);
+        if (!window || *window == XCB_NONE) {
+            return a;
+        }
+        a.window = *window;
+        if (auto pid = cardinal(*window, pidAtom, XCB_ATOM_CARDINAL); pid && *pid > 0) {
+            a.pid = ax::ProcessID(*pid);
+        }
+        return a;
+    }
+
+    void run(const X11ActiveWindowMonitor& monitor) {
+        const int xfd = xcb_get_file_descriptor(conn);
+        for (;;) {
+            while (auto* event = xcb_poll_for_event(conn)) {
+                const bool changed =
+                    (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                    reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == activeAtom;
+                free(event);
+                if (!changed) {
+                    continue;
+                }
+                const auto now = read();
+                {
+                    std::lock_guard lock(mutex);
+                    if (now == last) {
+                        continue;
+                    }
+                    last = now;
+                }
+                monitor.notify(now);
+            }
+            if (xcb_connection_has_error(conn)) {
+                qCWarning(lcActiveWindow) << "the display closed; the active window is no longer "
+                                             "followed";
+                return;
+            }
+            pollfd fds[2] = {{xfd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+                return;
+            }
+            if (fds[1].revents & POLLIN) {
+                return;
+            }
+        }
+    }
+};
+
+X11ActiveWindowMonitor::X11ActiveWindowMonitor(std::string display)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->display = std::move(display);
+}
+
+X11ActiveWindowMonitor::~X11ActiveWindowMonitor() = default;
+
+ActiveWindow X11ActiveWindowMonitor::current() const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->connect()) {
+        return {};
+    }
+    return impl_->read();
+}
+
+void X11ActiveWindowMonitor::listen() const {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->thread.joinable() || !impl_->connect()) {
+        return;
+    }
+    impl_->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (impl_->stopFd < 0) {
+        return;
+    }
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(impl_->conn, impl_->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(impl_->conn);
+    impl_->last = impl_->read();
+    auto* impl = impl_.get();
+    impl_->thread = std::thread([impl, this] {
+        pthread_setname_np(pthread_self(), "active-window");
+        impl->run(*this);
+    });
+}
+
+} // namespace torvane::platform::windows
