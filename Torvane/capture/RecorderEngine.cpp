@@ -30,7 +30,8 @@ bool isLifecycle(std::string_view type) {
 } // namespace
 
 // What the engine's threads share; queued work holds it by plain pointer, because the queues
-// are its last members and finish their work before anything else of it goes.
+// are its last members and finish their work before anything else of it goes. The input queue
+// goes first: what is left in it still hands events to the event queue.
 struct RecorderEngine::Core {
     OnEvent onEvent;
     CapturePlatform platform;
