@@ -4,11 +4,20 @@
 //   - limit/bare_copy_and_call: its floor: the same copy and three calls, with no tap;
 //   - event/key_to_json: what a session does with a key press: its class, the key-text rule,
 //     its payload and record, the timestamp, and the JSON line the host receives;
-//   - limit/bare_json_line: its floor: writing the same JSON object, already built, as text.
+//   - limit/bare_json_line: its floor: writing the same JSON object, already built, as text;
+//   - engine/tap_thread_share: a started recorder's share of the tap's thread for one event
+//     (the tap's copy and hand-over, the focus read, the gate, the queueing), which must stay
+//     mere queueing: the tap serves every feature that watches input;
+//   - limit/tap_and_queue: its floor: the same tap with a subscriber that only queues the
+//     event on a serial queue.
 
 #include "Torvane/capture/InputEventClassification.h"
 #include "Torvane/capture/InputEventTap.h"
+#include "Torvane/capture/RecorderEngine.h"
+#include "platform/accessibility/FocusMonitor.h"
 
+#include <QObject>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
 
@@ -132,11 +141,56 @@ void bareJsonLine(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 
+// Posts key presses through a tap until the run ends, then lets the queues drain.
+void postThrough(benchmark::State& state, DirectSource& source) {
+    const auto event = keyPress();
+    for (auto _ : state) {
+        source.post(event);
+    }
+}
+
+void engineTapThreadShare(benchmark::State& state) {
+    DirectSource source;
+    InputEventTap tap(source);
+    torvane::platform::ax::SimulatedFocusMonitor focus;
+    focus.set(torvane::platform::ax::FocusState{{}, 700, false});
+    CapturePlatform platform;
+    platform.focus = &focus;
+    platform.wait.clock = &torvane::platform::SystemClock::shared();
+    QObject context;
+    std::atomic<std::uint64_t> delivered{0};
+    {
+        RecorderEngine engine([&](NativeBridgeEvent) { delivered.fetch_add(1); }, platform, tap,
+                              std::make_shared<torvane::runtime::MainThreadHandoff>(&context));
+        engine.start();
+        postThrough(state, source);
+        engine.dispose();
+    }
+    state.counters["delivered"] = double(delivered.load());
+}
+
+void tapAndQueue(benchmark::State& state) {
+    DirectSource source;
+    InputEventTap tap(source);
+    std::atomic<std::uint64_t> seen{0};
+    {
+        torvane::runtime::SerialQueue queue("bench.queue");
+        auto id = tap.subscribe([&](const CapturedInputEvent& e) {
+            queue.submit([&seen, e] { seen.fetch_add(std::uint64_t(e->keyCode)); });
+        });
+        postThrough(state, source);
+        tap.unsubscribe(*id);
+    }
+    benchmark::DoNotOptimize(seen.load());
+}
+
 } // namespace
 
 BENCHMARK(tapFanOut)->Name("tap/fan_out");
 BENCHMARK(bareCopyAndCall)->Name("limit/bare_copy_and_call");
 BENCHMARK(keyToJson)->Name("event/key_to_json");
 BENCHMARK(bareJsonLine)->Name("limit/bare_json_line");
+BENCHMARK(engineTapThreadShare)->Name("engine/tap_thread_share");
+BENCHMARK(tapAndQueue)->Name("limit/tap_and_queue");
 
 BENCHMARK_MAIN();
