@@ -1,4 +1,5 @@
 #include "platform/input/TouchContactSource.h"
+#include "platform/windows/XcbSupport.h"
 
 #include <QLoggingCategory>
 #include <cerrno>
@@ -44,16 +45,11 @@ struct XITouchContactSource::Listener {
 
     // Empty when listening, else why not.
     std::string install(const std::string& display) {
-        int screenNumber = 0;
-        conn = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+        xcb_window_t root = 0;
+        conn = xcb::connectDisplay(display, &root);
         if (xcb_connection_has_error(conn)) {
             return "cannot open the X11 display";
         }
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i) {
-            xcb_screen_next(&it);
-        }
-        const xcb_window_t root = it.data->root;
         const auto* xi = xcb_get_extension_data(conn, &xcb_input_id);
         if (!xi || !xi->present) {
             return "the X server has no XInput extension";
@@ -111,7 +107,6 @@ struct XITouchContactSource::Listener {
     }
 
     void run() {
-        const int xfd = xcb_get_file_descriptor(conn);
         for (;;) {
             while (auto* event = xcb_poll_for_event(conn)) {
                 handle(event);
@@ -121,11 +116,7 @@ struct XITouchContactSource::Listener {
                 qCWarning(lcTouch) << "the display closed; touch contacts are no longer read";
                 return;
             }
-            pollfd fds[2] = {{xfd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                return;
-            }
-            if (fds[1].revents & POLLIN) {
+            if (!xcb::waitForEvents(conn, stopFd)) {
                 return;
             }
         }

@@ -1,5 +1,7 @@
 #include "platform/input/XInputEventSource.h"
 
+#include "platform/windows/XcbSupport.h"
+
 #include <QLoggingCategory>
 #include <array>
 #include <bitset>
@@ -119,16 +121,10 @@ struct XInputEventSource::Listener {
 
     // Installs the listener; an empty text when it is in place, else why it is not.
     std::string install() {
-        int screenNumber = 0;
-        conn = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+        conn = xcb::connectDisplay(display, &root);
         if (xcb_connection_has_error(conn)) {
             return "cannot open the X11 display";
         }
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i) {
-            xcb_screen_next(&it);
-        }
-        root = it.data->root;
 
         const auto* xi = xcb_get_extension_data(conn, &xcb_input_id);
         if (!xi || !xi->present) {

@@ -45,16 +45,10 @@ struct X11ActiveWindowMonitor::Impl {
         if (conn) {
             return !xcb_connection_has_error(conn);
         }
-        int screenNumber = 0;
-        conn = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+        conn = xcb::connectDisplay(display, &root);
         if (xcb_connection_has_error(conn)) {
             return false;
         }
-        auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
-        for (int i = 0; i < screenNumber && it.rem; ++i) {
-            xcb_screen_next(&it);
-        }
-        root = it.data->root;
         auto intern = [&](const char* name) {
             Reply r(xcb_intern_atom_reply(
                 conn, xcb_intern_atom(conn, 0, std::uint16_t(std::strlen(name)), name), nullptr));
@@ -89,7 +83,6 @@ struct X11ActiveWindowMonitor::Impl {
     }
 
     void run(const X11ActiveWindowMonitor& monitor) {
-        const int xfd = xcb_get_file_descriptor(conn);
         for (;;) {
             while (auto* event = xcb_poll_for_event(conn)) {
                 const bool changed =
@@ -114,11 +107,7 @@ struct X11ActiveWindowMonitor::Impl {
                                              "followed";
                 return;
             }
-            pollfd fds[2] = {{xfd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                return;
-            }
-            if (fds[1].revents & POLLIN) {
+            if (!xcb::waitForEvents(conn, stopFd)) {
                 return;
             }
         }

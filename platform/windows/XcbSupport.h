@@ -4,13 +4,42 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <poll.h>
+#include <string>
 #include <utility>
 #include <xcb/xcb.h>
 
 namespace torvane::platform::xcb {
+
+// Connects to `display` (DISPLAY when empty) and finds its screen's root window. The connection
+// is returned also when it failed (xcb_connection_has_error tells), for the caller to close.
+inline xcb_connection_t* connectDisplay(const std::string& display, xcb_window_t* root) {
+    int screenNumber = 0;
+    auto* conn = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(conn)) {
+        return conn;
+    }
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNumber && it.rem; ++i) {
+        xcb_screen_next(&it);
+    }
+    *root = it.data->root;
+    return conn;
+}
+
+// Waits until the connection has something to read or `stopFd` is signalled; false when the
+// reading thread is to end (signalled, or waiting failed).
+inline bool waitForEvents(xcb_connection_t* conn, int stopFd) {
+    pollfd fds[2] = {{xcb_get_file_descriptor(conn), POLLIN, 0}, {stopFd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+        return false;
+    }
+    return !(fds[1].revents & POLLIN);
+}
 
 // Owns one reply of an xcb request (xcb hands replies out to be freed by the caller).
 template <class T>
