@@ -1,4 +1,5 @@
 #include "platform/input/TouchContactSource.h"
+#include "platform/input/XInputSupport.h"
 #include "platform/windows/XcbSupport.h"
 
 #include <QLoggingCategory>
@@ -29,19 +30,7 @@ struct XITouchContactSource::Listener {
     // The touches down on each device, by touch id (listener's thread only).
     std::map<std::uint16_t, std::set<std::uint32_t>> down;
 
-    ~Listener() {
-        if (thread.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] auto n = ::write(stopFd, &one, sizeof one);
-            thread.join();
-        }
-        if (stopFd >= 0) {
-            ::close(stopFd);
-        }
-        if (conn) {
-            xcb_disconnect(conn);
-        }
-    }
+    ~Listener() { xcb::endReader(thread, stopFd, conn); }
 
     // Empty when listening, else why not.
     std::string install(const std::string& display) {
@@ -50,17 +39,11 @@ struct XITouchContactSource::Listener {
         if (xcb_connection_has_error(conn)) {
             return "cannot open the X11 display";
         }
-        const auto* xi = xcb_get_extension_data(conn, &xcb_input_id);
-        if (!xi || !xi->present) {
-            return "the X server has no XInput extension";
+        int minor = 0;
+        if (auto error = queryXInput2(conn, &xiOpcode, &minor); !error.empty()) {
+            return error;
         }
-        xiOpcode = xi->major_opcode;
-        auto* version =
-            xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr);
-        const bool touch = version && (version->major_version > 2 || (version->major_version == 2 &&
-                                                                      version->minor_version >= 2));
-        free(version);
-        if (!touch) {
+        if (minor < 2) {
             return "the X server's XInput extension has no touch events (older than 2.2)";
         }
         if (!hasTouchDevice()) {

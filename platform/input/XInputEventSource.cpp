@@ -1,5 +1,6 @@
 #include "platform/input/XInputEventSource.h"
 
+#include "platform/input/XInputSupport.h"
 #include "platform/windows/XcbSupport.h"
 
 #include <QLoggingCategory>
@@ -126,17 +127,9 @@ struct XInputEventSource::Listener {
             return "cannot open the X11 display";
         }
 
-        const auto* xi = xcb_get_extension_data(conn, &xcb_input_id);
-        if (!xi || !xi->present) {
-            return "the X server has no XInput extension";
-        }
-        xiOpcode = xi->major_opcode;
-        auto* version =
-            xcb_input_xi_query_version_reply(conn, xcb_input_xi_query_version(conn, 2, 2), nullptr);
-        const bool xi2 = version && version->major_version >= 2;
-        free(version);
-        if (!xi2) {
-            return "the X server's XInput extension is older than version 2";
+        int minor = 0;
+        if (auto error = queryXInput2(conn, &xiOpcode, &minor); !error.empty()) {
+            return error;
         }
 
         std::uint16_t xkbMajor = 0;

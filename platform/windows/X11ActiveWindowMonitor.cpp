@@ -26,19 +26,7 @@ struct X11ActiveWindowMonitor::Impl {
     std::thread thread;
     ActiveWindow last;
 
-    ~Impl() {
-        if (thread.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] auto n = ::write(stopFd, &one, sizeof one);
-            thread.join();
-        }
-        if (stopFd >= 0) {
-            ::close(stopFd);
-        }
-        if (conn) {
-            xcb_disconnect(conn);
-        }
-    }
+    ~Impl() { xcb::endReader(thread, stopFd, conn); }
 
     // Connects on first use; false when the display cannot be opened.
     bool connect() {

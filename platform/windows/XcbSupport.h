@@ -10,6 +10,8 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -29,6 +31,22 @@ inline xcb_connection_t* connectDisplay(const std::string& display, xcb_window_t
     }
     *root = it.data->root;
     return conn;
+}
+
+// Ends a reader thread (signalling `stopFd`, which waitForEvents watches), then closes the
+// signal and the connection; each may be missing.
+inline void endReader(std::thread& thread, int stopFd, xcb_connection_t* conn) {
+    if (thread.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(stopFd, &one, sizeof one);
+        thread.join();
+    }
+    if (stopFd >= 0) {
+        ::close(stopFd);
+    }
+    if (conn) {
+        xcb_disconnect(conn);
+    }
 }
 
 // Waits until the connection has something to read or `stopFd` is signalled; false when the
