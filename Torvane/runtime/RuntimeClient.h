@@ -113,6 +113,14 @@ public:
         co_await sent;
     }
 
+    // Writes one "platform.event" line from any thread, without waiting: the capture sessions'
+    // event queues hand their events over here, in order. A failed write is dropped.
+    template <contracts::Codable Event>
+    void postPlatformEvent(std::string sessionID, Event event) {
+        transport_.post(
+            PlatformEventMessage<Event>{std::move(sessionID), std::move(event)}.toJSON());
+    }
+
     // The current host's process id (diagnostics and tests).
     std::optional<pid_t> processIdentifier() const;
     std::size_t pendingCount() const { return pending_.size(); }

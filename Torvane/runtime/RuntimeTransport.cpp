@@ -142,6 +142,21 @@ QCoro::Task<void> RuntimeTransport::send(boost::json::value message) {
     co_await written;
 }
 
+void RuntimeTransport::post(boost::json::value message) {
+    queue_.submit([this, message = std::move(message)] {
+        if (input_ < 0) {
+            return;
+        }
+        std::string line = boost::json::serialize(message);
+        line.push_back('\n');
+        try {
+            writeAll(input_, abort_, line.data(), line.size());
+        } catch (const std::exception&) {
+            // The host has gone or stopped reading: nobody is left to tell.
+        }
+    });
+}
+
 QCoro::Task<void> RuntimeTransport::closeInput() {
     // A write blocked on a host that no longer reads gives up, so the close is not held up.
     abortWrites();

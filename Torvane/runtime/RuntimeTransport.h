@@ -27,6 +27,10 @@ public:
     // handle is held, or with the write's error; a write to a host that has gone fails the
     // send instead of raising SIGPIPE.
     QCoro::Task<void> send(boost::json::value message);
+    // The same, from any thread and without waiting for the write (no coroutine runs on the
+    // caller's thread); a write that fails is dropped. Goes out after every message sent or
+    // posted before.
+    void post(boost::json::value message);
     // Closes the handle, and any given up by disconnect() (the host's signal to shut down),
     // after every send submitted before.
     QCoro::Task<void> closeInput();

@@ -72,16 +72,6 @@ bool isInside(const fs::path& path, const fs::path& folder) {
     return true;
 }
 
-// Sends one capture event; a failure (no host, the pipe closed) is dropped.
-QCoro::Task<void> forward(RuntimeClient& runtime, std::string sessionID,
-                          capture::NativeBridgeEvent event) {
-    try {
-        auto sent = runtime.sendPlatformEvent(std::move(sessionID), std::move(event));
-        co_await sent;
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 NativePlatformRouter::Services NativePlatformRouter::Services::current() {
@@ -415,7 +405,7 @@ NativePlatformRouter::recorder(const std::string& sessionID, bool existingWhileD
     std::weak_ptr<RuntimeClient*> link = link_;
     auto onEvent = [link, sessionID](capture::NativeBridgeEvent event) {
         if (auto runtime = link.lock()) {
-            forward(**runtime, sessionID, std::move(event));
+            (*runtime)->postPlatformEvent(sessionID, std::move(event));
         }
     };
     auto service = std::make_shared<capture::RecorderService>(std::move(onEvent), services_.capture,
