@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QMap>
+#include <QObject>
+#include <QThread>
 
 namespace torvane::platform::notifications {
 
@@ -29,6 +31,61 @@ void send(const std::string& name, const DistributedNotificationCenter::UserInfo
     bus.send(message);
 }
 
+// Receives the bus's signals for one name, on the thread it lives in.
+class Receiver : public QObject {
+    Q_OBJECT
+public:
+    explicit Receiver(std::function<void()> handler)
+        : handler_(std::move(handler)) {}
+public slots:
+    void posted(const QString&) { handler_(); }
+
+private:
+    std::function<void()> handler_;
+};
+
+class BusObservation final : public NotificationObservation {
+public:
+    BusObservation(const std::string& name, std::function<void()> handler)
+        : name_(QString::fromStdString(name))
+        , receiver_(new Receiver(std::move(handler))) {
+        auto bus = QDBusConnection::sessionBus();
+        // The bus matches arg0, so only this name's signals reach the process.
+        connected_ = bus.isConnected() &&
+                     bus.connect(QString(), QString::fromLatin1(busPath),
+                                 QString::fromLatin1(busInterface), QString::fromLatin1(busMember),
+                                 QStringList{name_}, QString(), receiver_, SLOT(posted(QString)));
+    }
+    ~BusObservation() override {
+        if (connected_) {
+            QDBusConnection::sessionBus().disconnect(
+                QString(), QString::fromLatin1(busPath), QString::fromLatin1(busInterface),
+                QString::fromLatin1(busMember), QStringList{name_}, QString(), receiver_,
+                SLOT(posted(QString)));
+        }
+        if (receiver_->thread() == QThread::currentThread()) {
+            delete receiver_;
+        } else {
+            receiver_->deleteLater();
+        }
+    }
+
+private:
+    QString name_;
+    Receiver* receiver_;
+    bool connected_ = false;
+};
+
+class SimulatedObservation final : public NotificationObservation {
+public:
+    explicit SimulatedObservation(std::function<void()> remove)
+        : remove_(std::move(remove)) {}
+    ~SimulatedObservation() override { remove_(); }
+
+private:
+    std::function<void()> remove_;
+};
+
 } // namespace
 
 void SessionBusNotificationCenter::post(const std::string& name) {
@@ -39,9 +96,45 @@ void SessionBusNotificationCenter::post(const std::string& name, const UserInfo&
     send(name, &userInfo);
 }
 
+std::unique_ptr<NotificationObservation>
+SessionBusNotificationCenter::observe(const std::string& name, std::function<void()> handler) {
+    return std::make_unique<BusObservation>(name, std::move(handler));
+}
+
 SessionBusNotificationCenter& SessionBusNotificationCenter::shared() {
     static SessionBusNotificationCenter center;
     return center;
 }
 
+void SimulatedNotificationCenter::post(const std::string& name, const UserInfo& userInfo) {
+    std::vector<std::shared_ptr<std::function<void()>>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(name);
+        userInfos_.push_back(userInfo);
+        for (auto& [id, observer] : observers_) {
+            if (observer.name == name) {
+                handlers.push_back(observer.handler);
+            }
+        }
+    }
+    // Outside the lock: a handler may post or observe in turn.
+    for (auto& handler : handlers) {
+        (*handler)();
+    }
+}
+
+std::unique_ptr<NotificationObservation>
+SimulatedNotificationCenter::observe(const std::string& name, std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    auto id = nextObserver_++;
+    observers_[id] = {name, std::make_shared<std::function<void()>>(std::move(handler))};
+    return std::make_unique<SimulatedObservation>([this, id] {
+        std::lock_guard lock(mutex_);
+        observers_.erase(id);
+    });
+}
+
 } // namespace torvane::platform::notifications
+
+#include "DistributedNotifications.moc"
