@@ -1,6 +1,7 @@
 #include "JSONText.h"
 
 #include <boost/json/parse.hpp>
+#include <cmath>
 #include <cstdint>
 
 namespace kinesto::JSONText {
@@ -32,6 +33,29 @@ bool isUTF8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+bool hasOnlyFiniteNumbers(const boost::json::value& value) {
+    switch (value.kind()) {
+    case boost::json::kind::double_:
+        return std::isfinite(value.get_double());
+    case boost::json::kind::array:
+        for (const auto& item : value.get_array()) {
+            if (!hasOnlyFiniteNumbers(item)) {
+                return false;
+            }
+        }
+        return true;
+    case boost::json::kind::object:
+        for (const auto& member : value.get_object()) {
+            if (!hasOnlyFiniteNumbers(member.value())) {
+                return false;
+            }
+        }
+        return true;
+    default:
+        return true;
+    }
 }
 
 std::variant<boost::json::value, std::string> parseObjectOrArray(std::string_view text) {

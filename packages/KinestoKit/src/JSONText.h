@@ -13,6 +13,10 @@ namespace kinesto::JSONText {
 // beyond Unicode).
 bool isUTF8(std::string_view text);
 
+// Whether every number in the value is finite: a number too large for a double (1e400) reads
+// as an infinity, which JSON text cannot hold.
+bool hasOnlyFiniteNumbers(const boost::json::value& value);
+
 // The parsed value, or the parser's text of why the text is not an object or an array.
 std::variant<boost::json::value, std::string> parseObjectOrArray(std::string_view text);
 

@@ -55,10 +55,14 @@ namespace {
 constexpr std::int64_t methodNotFound = -32601;
 constexpr std::int64_t invalidPayload = -32700;
 
-// One compact line, "/" as it is; the bytes must be UTF-8.
+// One compact line, "/" as it is; the bytes must be UTF-8, and the text JSON (an id of 1e400
+// reads as an infinity, which the serialiser would write as a bare word).
 std::string encode(const json::value& id, std::string_view member, json::object body) {
     json::object envelope{{"jsonrpc", "2.0"}, {"id", id}};
     envelope[member] = std::move(body);
+    if (!JSONText::hasOnlyFiniteNumbers(envelope)) {
+        throw ComputerUseError::message("Failed to encode JSON-RPC response.");
+    }
     auto text = json::serialize(envelope);
     if (!JSONText::isUTF8(text)) {
         throw ComputerUseError::message("Failed to encode JSON-RPC response.");
@@ -75,12 +79,14 @@ std::string encodeError(const json::value& id, std::int64_t code, std::string_vi
 }
 
 // A line that could not be served is still answered, as a result that is an error, so that
-// the client sees why; under the line's id when the line has one.
+// the client sees why; under the line's id when the line has one that can be written back,
+// else under null, as JSON-RPC answers a request whose id cannot be made out.
 std::optional<std::string> recovered(std::string_view line, std::string_view message) {
     json::value id = nullptr;
     auto parsed = JSONText::parseObjectOrArray(line);
     if (auto* value = std::get_if<json::value>(&parsed); value && value->is_object()) {
-        if (auto* given = value->get_object().if_contains("id")) {
+        if (auto* given = value->get_object().if_contains("id");
+            given && JSONText::hasOnlyFiniteNumbers(*given)) {
             id = *given;
         }
     }

@@ -93,6 +93,11 @@ TEST(StdioMCPServer, AnswersEachKindOfLine) {
         {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])",
          R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Invalid JSON-RPC payload"}})"},
         {R"({"id":3,"result":{}})", std::nullopt},
+        // An id that JSON text cannot hold (it reads as an infinity) is answered under null.
+        {R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})",
+         errorResult("null", "Failed to encode JSON-RPC response.")},
+        {R"({"jsonrpc":"2.0","id":[1,{"a":-1e999}],"method":"nope"})",
+         errorResult("null", "Failed to encode JSON-RPC response.")},
         {R"({"jsonrpc":"2.0","id":11,"method":5})", std::nullopt},
     };
     for (const auto& c : cases) {
