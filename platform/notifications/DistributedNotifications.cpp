@@ -1,5 +1,6 @@
 #include "platform/notifications/DistributedNotifications.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -35,33 +36,46 @@ void send(const std::string& name, const DistributedNotificationCenter::UserInfo
 class Receiver : public QObject {
     Q_OBJECT
 public:
-    explicit Receiver(std::function<void()> handler)
+    explicit Receiver(DistributedNotificationCenter::Handler handler)
         : handler_(std::move(handler)) {}
 public slots:
-    void posted(const QString&) { handler_(); }
+    // The whole message, so that a signal with user info and one without both arrive.
+    void posted(const QString&, const QDBusMessage& message) {
+        DistributedNotificationCenter::UserInfo userInfo;
+        const auto arguments = message.arguments();
+        if (arguments.size() > 1 && arguments[1].canConvert<QDBusArgument>()) {
+            QMap<QString, QString> info;
+            arguments[1].value<QDBusArgument>() >> info;
+            for (auto it = info.cbegin(); it != info.cend(); ++it) {
+                userInfo.emplace(it.key().toStdString(), it.value().toStdString());
+            }
+        }
+        handler_(userInfo);
+    }
 
 private:
-    std::function<void()> handler_;
+    DistributedNotificationCenter::Handler handler_;
 };
 
 class BusObservation final : public NotificationObservation {
 public:
-    BusObservation(const std::string& name, std::function<void()> handler)
+    BusObservation(const std::string& name, DistributedNotificationCenter::Handler handler)
         : name_(QString::fromStdString(name))
         , receiver_(new Receiver(std::move(handler))) {
         auto bus = QDBusConnection::sessionBus();
         // The bus matches arg0, so only this name's signals reach the process.
-        connected_ = bus.isConnected() &&
-                     bus.connect(QString(), QString::fromLatin1(busPath),
-                                 QString::fromLatin1(busInterface), QString::fromLatin1(busMember),
-                                 QStringList{name_}, QString(), receiver_, SLOT(posted(QString)));
+        connected_ =
+            bus.isConnected() &&
+            bus.connect(QString(), QString::fromLatin1(busPath), QString::fromLatin1(busInterface),
+                        QString::fromLatin1(busMember), QStringList{name_}, QString(), receiver_,
+                        SLOT(posted(QString, QDBusMessage)));
     }
     ~BusObservation() override {
         if (connected_) {
             QDBusConnection::sessionBus().disconnect(
                 QString(), QString::fromLatin1(busPath), QString::fromLatin1(busInterface),
                 QString::fromLatin1(busMember), QStringList{name_}, QString(), receiver_,
-                SLOT(posted(QString)));
+                SLOT(posted(QString, QDBusMessage)));
         }
         if (receiver_->thread() == QThread::currentThread()) {
             delete receiver_;
@@ -97,7 +111,7 @@ void SessionBusNotificationCenter::post(const std::string& name, const UserInfo&
 }
 
 std::unique_ptr<NotificationObservation>
-SessionBusNotificationCenter::observe(const std::string& name, std::function<void()> handler) {
+SessionBusNotificationCenter::observe(const std::string& name, Handler handler) {
     return std::make_unique<BusObservation>(name, std::move(handler));
 }
 
@@ -107,7 +121,7 @@ SessionBusNotificationCenter& SessionBusNotificationCenter::shared() {
 }
 
 void SimulatedNotificationCenter::post(const std::string& name, const UserInfo& userInfo) {
-    std::vector<std::shared_ptr<std::function<void()>>> handlers;
+    std::vector<std::shared_ptr<Handler>> handlers;
     {
         std::lock_guard lock(mutex_);
         posted_.push_back(name);
@@ -120,15 +134,15 @@ void SimulatedNotificationCenter::post(const std::string& name, const UserInfo& 
     }
     // Outside the lock: a handler may post or observe in turn.
     for (auto& handler : handlers) {
-        (*handler)();
+        (*handler)(userInfo);
     }
 }
 
 std::unique_ptr<NotificationObservation>
-SimulatedNotificationCenter::observe(const std::string& name, std::function<void()> handler) {
+SimulatedNotificationCenter::observe(const std::string& name, Handler handler) {
     std::lock_guard lock(mutex_);
     auto id = nextObserver_++;
-    observers_[id] = {name, std::make_shared<std::function<void()>>(std::move(handler))};
+    observers_[id] = {name, std::make_shared<Handler>(std::move(handler))};
     return std::make_unique<SimulatedObservation>([this, id] {
         std::lock_guard lock(mutex_);
         observers_.erase(id);

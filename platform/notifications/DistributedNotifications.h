@@ -35,11 +35,13 @@ public:
     virtual void post(const std::string& name) = 0;
     // Posts the name with a dictionary of texts; best effort, never fails.
     virtual void post(const std::string& name, const UserInfo& userInfo) = 0;
-    // Calls the handler for each notification of the name posted from now on, by any
-    // process of the session (this one included), until the observation is dropped. Never
-    // fails: where nothing can be heard, the handler is never called.
+    // Calls the handler with the user info (empty when none came) for each notification of
+    // the name posted from now on, by any process of the session (this one included), until
+    // the observation is dropped. Never fails: where nothing can be heard, the handler is
+    // never called.
+    using Handler = std::function<void(const UserInfo& userInfo)>;
     virtual std::unique_ptr<NotificationObservation> observe(const std::string& name,
-                                                             std::function<void()> handler) = 0;
+                                                             Handler handler) = 0;
 };
 
 // The session bus; posting without a session bus does nothing, and nothing is heard. A
@@ -49,7 +51,7 @@ public:
     void post(const std::string& name) override;
     void post(const std::string& name, const UserInfo& userInfo) override;
     std::unique_ptr<NotificationObservation> observe(const std::string& name,
-                                                     std::function<void()> handler) override;
+                                                     Handler handler) override;
     static SessionBusNotificationCenter& shared();
 };
 
@@ -60,7 +62,7 @@ public:
     void post(const std::string& name) override { post(name, {}); }
     void post(const std::string& name, const UserInfo& userInfo) override;
     std::unique_ptr<NotificationObservation> observe(const std::string& name,
-                                                     std::function<void()> handler) override;
+                                                     Handler handler) override;
     std::vector<std::string> posted() const {
         std::lock_guard lock(mutex_);
         return posted_;
@@ -74,7 +76,7 @@ public:
 private:
     struct Observer {
         std::string name;
-        std::shared_ptr<std::function<void()>> handler;
+        std::shared_ptr<Handler> handler;
     };
     mutable std::mutex mutex_;
     std::vector<std::string> posted_;

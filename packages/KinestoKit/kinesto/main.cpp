@@ -168,7 +168,7 @@ int serveMcp(QCoreApplication& application, bool cursor) {
     StdioMCPServer server(tools.service, resetKinestoBackgroundWindowState);
     auto observation =
         torvane::platform::notifications::SessionBusNotificationCenter::shared().observe(
-            kinestoTurnEndedNotificationName, [&server] { server.turnEnded(); });
+            kinestoTurnEndedNotificationName, [&server](const auto&) { server.turnEnded(); });
     std::unique_ptr<AppAgentSocketServer> socket;
     if (auto path = hostSessionSocketPath()) {
         try {

@@ -78,7 +78,7 @@ TEST(DistributedNotifications, CarryUserInfoToObserversThatAskForIt) {
 TEST(DistributedNotifications, AnObserverHearsItsNameUntilDropped) {
     int heard = 0;
     auto observation = SessionBusNotificationCenter::shared().observe(
-        "com.velmor.kinesto.turn-ended", [&heard] { ++heard; });
+        "com.velmor.kinesto.turn-ended", [&heard](const auto&) { ++heard; });
     // Another process of the session posts; so does this one.
     auto other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "poster");
     ASSERT_TRUE(other.isConnected());
@@ -97,7 +97,10 @@ TEST(DistributedNotifications, AnObserverHearsItsNameUntilDropped) {
     observation.reset();
     int markers = 0;
     auto marker =
-        SessionBusNotificationCenter::shared().observe("dev.example.marker", [&] { ++markers; });
+        SessionBusNotificationCenter::shared().observe("dev.example.marker", [&](const auto& info) {
+            ++markers;
+            EXPECT_TRUE(info.empty());
+        });
     SessionBusNotificationCenter::shared().post("com.velmor.kinesto.turn-ended");
     SessionBusNotificationCenter::shared().post("dev.example.marker");
     ASSERT_TRUE(waitFor([&] { return markers == 1; }));
@@ -105,16 +108,31 @@ TEST(DistributedNotifications, AnObserverHearsItsNameUntilDropped) {
     QDBusConnection::disconnectFromBus("poster");
 }
 
+TEST(DistributedNotifications, AnObserverHearsTheUserInfoThatCameWithTheName) {
+    std::vector<DistributedNotificationCenter::UserInfo> heard;
+    auto observation = SessionBusNotificationCenter::shared().observe(
+        "dev.kinesto.fixture.command", [&](const auto& info) { heard.push_back(info); });
+    SessionBusNotificationCenter::shared().post("dev.kinesto.fixture.command",
+                                                {{"payload", "{\"kind\":\"click\"}"}, {"é", "ü"}});
+    SessionBusNotificationCenter::shared().post("dev.kinesto.fixture.command");
+    ASSERT_TRUE(waitFor([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard[0], (DistributedNotificationCenter::UserInfo{
+                            {"payload", "{\"kind\":\"click\"}"}, {"é", "ü"}}));
+    EXPECT_TRUE(heard[1].empty());
+}
+
 TEST(DistributedNotifications, TheSimulatedCenterCallsItsObserversWithinThePost) {
     SimulatedNotificationCenter center;
     std::vector<std::string> heard;
-    auto first = center.observe("a", [&] { heard.push_back("first a"); });
-    auto second = center.observe("b", [&] { heard.push_back("second b"); });
-    center.post("a");
+    auto first = center.observe("a", [&](const auto& info) {
+        heard.push_back("first a " + (info.empty() ? std::string() : info.at("k")));
+    });
+    auto second = center.observe("b", [&](const auto&) { heard.push_back("second b"); });
+    center.post("a", {{"k", "v"}});
     center.post("b");
     second.reset();
     center.post("b");
-    EXPECT_EQ(heard, (std::vector<std::string>{"first a", "second b"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"first a v", "second b"}));
     EXPECT_EQ(center.posted(), (std::vector<std::string>{"a", "b", "b"}));
 }
 
