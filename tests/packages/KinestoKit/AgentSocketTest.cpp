@@ -123,7 +123,8 @@ TEST(AgentSocketTest, AProcessOfAnotherUserThatReachesTheSocketIsRefusedUnread) 
             ::_exit(3);
         }
         const char message[] = "{\"message\":\"turn-ended\",\"payload\":\"from nobody\"}\n";
-        [[maybe_unused]] auto sent = ::write(fd, message, sizeof message - 1);
+        // The server may have closed the connection already: no SIGPIPE for that.
+        [[maybe_unused]] auto sent = ::send(fd, message, sizeof message - 1, MSG_NOSIGNAL);
         char answer[64];
         ::_exit(::read(fd, answer, sizeof answer) > 0 ? 0 : 1);
     }
