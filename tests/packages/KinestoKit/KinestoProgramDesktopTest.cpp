@@ -8,6 +8,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/desktopapps/LinuxDesktopApps.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/packages/KinestoKit/ProgramSupport.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,36 +24,10 @@ using namespace torvane::platform;
 using torvane::testing::waitUntil;
 namespace fs = std::filesystem;
 namespace json = boost::json;
+using kinesto::testing::kinestoPath;
+using kinesto::testing::runKinesto;
 
 namespace {
-
-QString kinestoPath() {
-    return QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/bin/kinesto";
-}
-
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Run runKinesto(const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(kinestoPath(), arguments);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "did not finish";
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
-}
 
 // A `kinesto mcp` process and its client's side of the conversation.
 class McpSession {

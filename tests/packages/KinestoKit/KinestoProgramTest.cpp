@@ -5,8 +5,8 @@
 
 #include "KinestoKit/KinestoCLI.h"
 #include "KinestoKit/ToolDefinitions.h"
+#include "tests/packages/KinestoKit/ProgramSupport.h"
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <boost/json.hpp>
 #include <filesystem>
@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 namespace json = boost::json;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class KinestoProgram : public ::testing::Test {
 protected:
@@ -54,24 +48,11 @@ protected:
         std::ofstream(folder_ / name) << text;
     }
 
-    Outcome kinesto(const QStringList& arguments, const std::string& input = {}) const {
-        QProcess process;
-        process.setProcessEnvironment(environment_);
-        process.setWorkingDirectory(QString::fromStdString(folder_.string()));
-        process.start(QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/bin/kinesto",
-                      arguments);
-        process.write(QByteArray::fromStdString(input));
-        process.closeWriteChannel();
-        Outcome run;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "kinesto did not end";
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
+    kinesto::testing::ProgramRun kinesto(const QStringList& arguments,
+                                         const std::string& input = {}) const {
+        auto run = kinesto::testing::runKinesto(arguments, environment_, input,
+                                                QString::fromStdString(folder_.string()));
+        EXPECT_NE(run.status, -1) << run.err;
         return run;
     }
 
