@@ -1,8 +1,10 @@
 // The kinesto program as a user runs it on the test desktop: the doctor, a snapshot of the
 // test app launched in the background from its desktop entry, the app listing, the desktop's
 // attention requests of that app, an MCP session that drives the app with the agent cursor
-// and ends with the host's turn, and call sequences that reuse their first snapshot.
+// and ends with the host's turn, call sequences that reuse their first snapshot, and the
+// fixture app read from its state file and driven by commands over the session bus.
 
+#include "KinestoKit/FixtureBridge.h"
 #include "KinestoKit/KinestoCLI.h"
 #include "KinestoKit/cursor/VisualCursorSupport.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -10,6 +12,7 @@
 #include "tests/desktop/PeerApp.h"
 #include "tests/packages/KinestoKit/ProgramSupport.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <boost/json.hpp>
@@ -319,6 +322,68 @@ TEST_F(KinestoProgram, ACallSequenceReusesTheIndexesOfItsFirstSnapshot) {
                                              {"text", "invalidArguments(\"unknown "
                                                       "element_index '999999'\")"}}}},
                                           {"isError", true}}}}));
+}
+
+TEST_F(KinestoProgram, TheFixtureAppIsReadFromItsStateAndDrivenOverTheSessionBus) {
+    // An app named as the fixture, whose window the fixture's state file stands for.
+    std::ofstream(data_ / "applications" / "KinestoFixture.desktop")
+        << "[Desktop Entry]\nType=Application\nName=KinestoFixture\n"
+        << "Exec=" << qgetenv("TORVANE_TEST_APP").toStdString() << " --title KinestoFixture\n";
+    using kinesto::FixtureElementState;
+    kinesto::FixtureAppState state;
+    state.windowTitle = "Fixture Window";
+    state.windowBounds = {40, 40, 400, 300};
+    state.focusedIdentifier = "fixture-input";
+    state.elements = {
+        FixtureElementState{
+            "fixture-window", 1, "AXWindow", std::nullopt, std::nullopt, {}, {0, 0, 400, 300}},
+        FixtureElementState{"fixture-button",
+                            2,
+                            "AXButton",
+                            "Press Me",
+                            std::nullopt,
+                            {"AXPress"},
+                            {10, 10, 100, 30}},
+        FixtureElementState{"fixture-input", 3, "AXTextField", "Name", "", {}, {10, 50, 200, 30}},
+    };
+    kinesto::FixtureBridge::writeState(state);
+    std::vector<kinesto::FixtureCommand> heard;
+    auto listening = kinesto::FixtureBridge::observeCommands(
+        [&](const kinesto::FixtureCommand& command) { heard.push_back(command); });
+
+    auto environment = environment_;
+    environment.insert("KINESTO_VISUAL_CURSOR", "off");
+    auto first =
+        runKinesto({"call", "get_app_state", "--args", R"({"app":"KinestoFixture"})"}, environment);
+    std::smatch pid;
+    if (std::regex_search(first.out, pid, std::regex("\\(pid ([0-9]+)\\)"))) {
+        launched_.push_back(std::stoi(pid[1]));
+    }
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::string tree(json::parse(first.out).at("content").at(0).at("text").as_string());
+    EXPECT_NE(tree.find("Window: \"Fixture Window\", App: KinestoFixture."), std::string::npos)
+        << tree;
+    auto run = runKinesto(
+        {"call", "--sleep", "0", "--calls",
+         QString::fromStdString(
+             R"([{"tool":"click","args":{"app":"KinestoFixture","element_index":")" +
+             indexOf(tree, "AXButton Press Me") +
+             R"("}},{"tool":"type_text","args":{"app":"KinestoFixture","text":"hi"}}])")},
+        environment);
+    fs::remove_all(kinesto::FixtureBridge::stateDirectory());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+    // The commands reached this process, the fixture's side, over the session bus.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return heard.size() == 2;
+    })) << heard.size();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].kind, "click");
+    EXPECT_EQ(heard[0].identifier, "fixture-button");
+    EXPECT_EQ(heard[1].kind, "type_text");
+    EXPECT_EQ(heard[1].identifier, "fixture-input");
+    EXPECT_EQ(heard[1].value, "hi");
 }
 
 int main(int argc, char** argv) {
