@@ -118,31 +118,22 @@ struct CodeParameters {
 
 namespace torvane::contracts {
 
-#ifndef TORVANE_RUNTIME_RECORD_CODEC
-#define TORVANE_RUNTIME_RECORD_CODEC(Record)                                                       \
-    template <>                                                                                    \
-    struct Codec<Record> {                                                                         \
-        static void write(const Record& value, boost::json::value& out);                           \
-        static Record read(const boost::json::value& in, CodingPath& path);                        \
-    };
-#endif
-
-TORVANE_RUNTIME_RECORD_CODEC(runtime::DataAPICall)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::DataAPIReply)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::HomeOrganization::ActParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::NoParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::ResearchParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::DevicePairing)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::Preparation)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::Status)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::Created)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::Recovered)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::WorkspaceAuthorization)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionCheckResult)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionSaveParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionChoiceParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionDeleteParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::SignOutParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CodeParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::DataAPICall)
+TORVANE_DECLARE_RECORD_CODEC(runtime::DataAPIReply)
+TORVANE_DECLARE_RECORD_CODEC(runtime::HomeOrganization::ActParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::NoParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::ResearchParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::DevicePairing)
+TORVANE_DECLARE_RECORD_CODEC(runtime::Preparation)
+TORVANE_DECLARE_RECORD_CODEC(runtime::Status)
+TORVANE_DECLARE_RECORD_CODEC(runtime::Created)
+TORVANE_DECLARE_RECORD_CODEC(runtime::Recovered)
+TORVANE_DECLARE_RECORD_CODEC(runtime::WorkspaceAuthorization)
+TORVANE_DECLARE_RECORD_CODEC(runtime::VersionCheckResult)
+TORVANE_DECLARE_RECORD_CODEC(runtime::VersionSaveParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::VersionChoiceParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::VersionDeleteParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::SignOutParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CodeParameters)
 
 } // namespace torvane::contracts

@@ -121,22 +121,13 @@ struct EnumTable<runtime::CaptureSemanticTreeUpdate::Kind> {
 };
 
 // Records of the runtime link whose coding is defined in its own .cpp files.
-#ifndef TORVANE_RUNTIME_RECORD_CODEC
-#define TORVANE_RUNTIME_RECORD_CODEC(Record)                                                       \
-    template <>                                                                                    \
-    struct Codec<Record> {                                                                         \
-        static void write(const Record& value, boost::json::value& out);                           \
-        static Record read(const boost::json::value& in, CodingPath& path);                        \
-    };
-#endif
-
-TORVANE_RUNTIME_RECORD_CODEC(runtime::RecorderSnapshot)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::SemanticUITreeNode)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureSemanticTreeUpdate)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureActionLabel)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureEnrichment)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureRecord)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::ArtifactPathResponse)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::RuntimeProtocolResponse)
+TORVANE_DECLARE_RECORD_CODEC(runtime::RecorderSnapshot)
+TORVANE_DECLARE_RECORD_CODEC(runtime::SemanticUITreeNode)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureSemanticTreeUpdate)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureActionLabel)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureEnrichment)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureRecord)
+TORVANE_DECLARE_RECORD_CODEC(runtime::ArtifactPathResponse)
+TORVANE_DECLARE_RECORD_CODEC(runtime::RuntimeProtocolResponse)
 
 } // namespace torvane::contracts

@@ -2,16 +2,43 @@
 
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
+#include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QThread>
 
 Q_LOGGING_CATEGORY(lcSession, "torvane.session")
 
 namespace torvane::session {
+
+namespace {
+
+// Hands a platform request to the router while it exists.
+QCoro::Task<std::optional<runtime::JSONValue>>
+routePlatformRequest(QPointer<runtime::NativePlatformRouter> router, std::string method,
+                     std::optional<runtime::JSONValue> params) {
+    if (!router) {
+        throw runtime::RuntimeClientError::platformUnavailable();
+    }
+    auto handled = router->handle(std::move(method), std::move(params));
+    co_return co_await handled;
+}
+
+// An ID token of the signed-in user the host names, from the identity service of the moment.
+identity::AppTask<std::string> provideIDToken(QPointer<AppSession> session, std::string userID) {
+    auto* identity = session ? session->identity() : nullptr;
+    if (!identity) {
+        throw AppSessionError::missingIdentity();
+    }
+    auto token = identity->idToken(std::move(userID));
+    co_return co_await token;
+}
+
+} // namespace
 
 std::string_view name(AppPhase phase) {
     switch (phase) {
@@ -45,6 +72,7 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     d.makeIdentity = [] { return std::make_unique<identity::IdentityService>(); };
     d.timers = std::make_shared<runtime::SystemTimerSource>();
     d.networkPath = std::make_unique<runtime::SystemNetworkPathMonitor>();
+    d.platformServices = [] { return runtime::NativePlatformRouter::Services::current(); };
     static platform::AutostartLoginItem loginItem = platform::AutostartLoginItem::forCurrentUser();
     d.loginItem = &loginItem;
     d.packaged = identity::AppConfiguration::isPackaged();
@@ -67,6 +95,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     runtime_ = std::make_unique<runtime::RuntimeClient>(deps_.timers);
     // Every call is traced and an unexpected exit reported by the link itself.
     runtime::connectAnalytics(*runtime_, analytics_);
+    platform_ = std::make_unique<runtime::NativePlatformRouter>(
+        *runtime_, deps_.platformServices ? deps_.platformServices()
+                                          : runtime::NativePlatformRouter::Services::current());
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,
@@ -77,6 +108,14 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
                 });
     }
 
+    QPointer<runtime::NativePlatformRouter> router(platform_.get());
+    runtime_->setPlatformHandler(
+        [router](std::string method, std::optional<runtime::JSONValue> params) {
+            return routePlatformRequest(router, std::move(method), std::move(params));
+        });
+    QPointer<AppSession> self(this);
+    platform_->setIDTokenProvider(
+        [self](std::string userID) { return provideIDToken(self, std::move(userID)); });
     runtime_->onUnexpectedExit = [this](std::int32_t status) { runtimeDidExit(status); };
     network_->onChange = [this] { reportNetwork(); };
     network_->start();
@@ -87,6 +126,8 @@ AppSession::~AppSession() {
     // nothing is left that the stream could resume.
     eventTask_.reset();
     endedLoops_.clear();
+    // The capture sessions end before the link their events travel on.
+    platform_.reset();
 }
 
 bool AppSession::forcesOnboarding() const {

@@ -25,6 +25,7 @@
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/RuntimeHostLocator.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/runtime/router/NativePlatformRouter.h"
 #include "Torvane/session/AppLink.h"
 #include "Torvane/session/AppPhase.h"
 #include "Torvane/session/OwnedTask.h"
@@ -132,6 +133,8 @@ public:
         std::shared_ptr<runtime::TimerSource> timers;
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
+        // What the platform router answers the host's platform requests with.
+        std::function<runtime::NativePlatformRouter::Services()> platformServices;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
         const identity::Clock* clock = &identity::Clock::system();
         // Opening the app at login, which completing onboarding asks for.
@@ -158,6 +161,8 @@ public:
     // "underlyingErrorDomain" and "underlyingErrorCode" when it wraps a system error.
     static identity::Properties classification(const std::exception_ptr& error);
 
+    // The router of the host's platform requests, made once and kept for the process.
+    runtime::NativePlatformRouter& platform() const { return *platform_; }
     // ---- sign-in and sign-out ----
     // Runs the browser sign-in unless authentication is busy; never fails to its caller: a
     // failure shows through authenticationError, or startupError when the identity service keeps
@@ -387,6 +392,7 @@ private:
     void runtimeDidExit(std::int32_t status);
     void reportNetwork();
     void resetUserState();
+    void openableFolders(const identity::AppConfiguration& configuration);
     void applicationDidBecomeActive();
     bool forcesOnboarding() const;
     // Ends a running setup funnel and walkthrough with `reason`.
@@ -469,6 +475,7 @@ private:
 
     // ---- owned services, made once ----
     std::unique_ptr<runtime::RuntimeClient> runtime_;
+    std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
 
     // ---- observable state ----
