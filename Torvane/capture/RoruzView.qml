@@ -16,10 +16,7 @@ Item {
     // The folders shown open.
     property var expandedPaths: []
     readonly property real shownSidebarWidth: clampWidth(sidebarWidth + sidebarDrag)
-    readonly property var rows: {
-        view.model.tree // follows the snapshot
-        return view.model.visibleRows(view.expandedPaths)
-    }
+    readonly property var rows: view.model.visibleRows(view.model.tree, view.expandedPaths)
 
     function clampWidth(w) {
         return Math.min(300, Math.max(180, w))

@@ -108,7 +108,10 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     });
     recording_ = std::make_unique<capture::RecordingModel>(*runtime_, analytics_);
     pausedReminder_ = std::make_unique<capture::ScreenPausedReminder>(
-        *recording_, deps_.timers, *deps_.clock, [input]() -> std::optional<double> {
+        *recording_,
+        deps_.reminderTimers ? deps_.reminderTimers
+                             : std::make_shared<runtime::SystemTimerSource>(),
+        *deps_.clock, [input]() -> std::optional<double> {
             return input ? input->secondsSinceLastInput() : std::nullopt;
         });
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);

@@ -140,6 +140,8 @@ public:
         std::function<std::unique_ptr<identity::IdentityService>()> makeIdentity;
         // The runtime link's waits and time-outs.
         std::shared_ptr<runtime::TimerSource> timers;
+        // The paused reminder's beat; real time when none is given.
+        std::shared_ptr<runtime::TimerSource> reminderTimers;
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
         // What the platform router answers the host's platform requests with.

@@ -40,9 +40,9 @@ TEST(RoruzModelTest, LoadsTheTreeReadsPagesAndRunsTheJobNow) {
     EXPECT_FALSE(model.isLoading());
 
     // Folders open in the host's order; pages are never folders.
-    const auto closed = model.visibleRows({});
+    const auto closed = RoruzModel::visibleRows(model.treeValue(), {});
     ASSERT_EQ(closed.size(), 3);
-    const auto open = model.visibleRows({"people", "empty"});
+    const auto open = RoruzModel::visibleRows(model.treeValue(), {"people", "empty"});
     ASSERT_EQ(open.size(), 4);
     EXPECT_EQ(open[1].toMap()["path"], "people/ada.md");
     EXPECT_EQ(open[1].toMap()["depth"], 1);
