@@ -4,6 +4,7 @@
 #include "Torvane/capture/PrivacyCapture.h"
 #include "Torvane/capture/RunningApps.h"
 
+#include <atomic>
 #include <chrono>
 #include <unistd.h>
 
@@ -27,7 +28,8 @@ bool isLifecycle(std::string_view type) {
 } // namespace
 
 // What the engine's threads share; queued work holds it by plain pointer, because the queues
-// are its last members and finish their work before anything else of it goes.
+// are its last members and finish their work before anything else of it goes. The input queue
+// goes first: what is left in it still hands events to the event queue.
 struct RecorderEngine::Core {
     OnEvent onEvent;
     CapturePlatform platform;
@@ -35,8 +37,11 @@ struct RecorderEngine::Core {
     // This app, as the running apps know it.
     std::int32_t ownPID = 0;
     std::optional<std::string> ownIdentifier;
-    runtime::SerialQueue inputQueue{"torvane.recorder.input"};
+    // Input goes out only between "bridge.started" and "bridge.stopped": the tap may still
+    // hand over an event it took before the engine unsubscribed. Read on the input queue.
+    std::atomic<bool> streaming{false};
     runtime::SerialQueue eventQueue{"torvane.recorder.events"};
+    runtime::SerialQueue inputQueue{"torvane.recorder.input"};
 
     bool isOwnApp(const std::optional<NativeTargetInfo>& target) const {
         if (!target) {
@@ -73,7 +78,7 @@ struct RecorderEngine::Core {
     void handleCapturedInput(const CapturedInputEvent& event,
                              const std::optional<platform::ax::FocusState>& focus) {
         auto type = captureEventType(*event);
-        if (!type) {
+        if (!type || !streaming.load()) {
             return;
         }
         auto target = targetCache.current();
@@ -125,6 +130,7 @@ void RecorderEngine::start() {
     }
     started_ = true;
     core_->send("bridge.started", std::move(target));
+    core_->streaming = true;
 }
 
 void RecorderEngine::stop() {
@@ -136,8 +142,8 @@ void RecorderEngine::stop() {
         tap_.unsubscribe(*subscription_);
         subscription_.reset();
     }
-    // Input that arrived before the stop goes out before "bridge.stopped".
-    core_->inputQueue.submitAndWait([] {});
+    // Input that arrived before the stop goes out before "bridge.stopped"; none after it.
+    core_->inputQueue.submitAndWait([c = core_.get()] { c->streaming = false; });
     core_->send("bridge.stopped", frontmostTarget(core_->platform));
 }
 

@@ -6,8 +6,10 @@
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 
 #include <boost/json.hpp>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 using namespace torvane::capture;
 using namespace torvane::capture::testing;
@@ -124,6 +126,43 @@ TEST_F(RecorderServiceTest, DropsInputAimedAtThisAppAndEndsForGoodWhenDisposed) 
         auto r = run(type);
         EXPECT_EQ(r.errorText(), "Recorder service is disposed.") << type;
     }
+}
+
+TEST_F(RecorderServiceTest, AnEventTheTapHandsOverAfterTheStopIsNotSent) {
+    // Another subscriber, first in line, holds the tap's hand-over of one key press until the
+    // recording has stopped: the tap then still hands the press to the stopped recorder.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool held = false;
+    bool open = false;
+    auto first = sim.tap.subscribe([&](const CapturedInputEvent&) {
+        std::unique_lock lock(gate);
+        held = true;
+        opened.notify_all();
+        opened.wait(lock, [&] { return open; });
+    });
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(run("start").error);
+    sim.focus.set(ax::FocusState{sim.element("name"), 700, false});
+    std::thread typist([&] { type("a"); });
+    {
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return held; });
+    }
+    ASSERT_FALSE(run("stop").error);
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    typist.join();
+    service.reset(); // whatever its queues still held has run
+    sim.tap.unsubscribe(*first);
+
+    auto seen = received(2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].at("type"), "bridge.started");
+    EXPECT_EQ(seen[1].at("type"), "bridge.stopped");
 }
 
 TEST_F(RecorderServiceTest, RefusesUnknownCommandsAndStartsOnlyWithBothPermissions) {
