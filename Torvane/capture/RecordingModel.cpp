@@ -1,8 +1,8 @@
 #include "Torvane/capture/RecordingModel.h"
 
+#include "Torvane/capture/ModelCall.h"
 #include "Torvane/capture/TimestampText.h"
 #include "Torvane/runtime/RuntimeCalls.h"
-#include "Torvane/runtime/RuntimeErrors.h"
 
 #include <QPointer>
 #include <QThread>
@@ -101,24 +101,18 @@ identity::AppTask<void> RecordingModel::load() {
     const auto generation = generation_;
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    std::optional<runtime::RecorderSnapshot> answer;
-    std::exception_ptr failure;
-    try {
-        auto call = analytics_.response("recorder.snapshot", [this] {
-            return runtime::RuntimeCalls::recorderSnapshot(runtime_);
-        });
-        answer = co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto sent = modelCall<runtime::RecorderSnapshot>(analytics_, "recorder.snapshot", [this] {
+        return runtime::RuntimeCalls::recorderSnapshot(runtime_);
+    });
+    auto outcome = co_await sent;
     if (!self || generation != self->generation_) {
         co_return;
     }
-    if (failure) {
-        self->setErrorMessage(runtime::describe(failure));
+    if (outcome.failure) {
+        self->setErrorMessage(outcome.failure);
     } else if (!self->snapshot_) {
         // A state that arrived meanwhile is newer than this reply.
-        self->setSnapshot(answer);
+        self->setSnapshot(outcome.value);
     }
     self->setIsLoading(false);
 }
@@ -140,23 +134,18 @@ identity::AppTask<void> RecordingModel::changeState(std::string method, Recorder
     const auto generation = generation_;
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    std::optional<runtime::RecorderSnapshot> answer;
-    std::exception_ptr failure;
-    try {
-        auto sent = analytics_.response(method, [this, call] { return call(runtime_); });
-        answer = co_await sent;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto sent = modelCall<std::optional<runtime::RecorderSnapshot>>(
+        analytics_, std::move(method), [this, call] { return call(runtime_); });
+    auto outcome = co_await sent;
     if (!self || generation != self->generation_) {
         co_return;
     }
-    if (failure) {
-        self->setErrorMessage(runtime::describe(failure));
-    } else if (answer) {
+    if (outcome.failure) {
+        self->setErrorMessage(outcome.failure);
+    } else if (*outcome.value) {
         // A reply without a state tells nothing about it: the known state stays until the
         // host's event.
-        self->setSnapshot(answer);
+        self->setSnapshot(*outcome.value);
     }
     self->setIsLoading(false);
 }
@@ -224,25 +213,19 @@ identity::AppTask<void> RecordingModel::refreshCaptures(QPointer<RecordingModel>
     // Requests that come during one fetch fold into exactly one more.
     while (self && generation == self->generation_ && self->captureRefreshPending_) {
         self->captureRefreshPending_ = false;
-        std::vector<CaptureRecord> list;
-        std::exception_ptr failure;
-        try {
-            auto* model = self.data();
-            auto fetched = model->analytics_.response("recorder.listCaptures", [model] {
-                return runtime::RuntimeCalls::recorderListCaptures(model->runtime_);
-            });
-            list = co_await fetched;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto* model = self.data();
+        auto fetched = modelCall<std::vector<CaptureRecord>>(
+            model->analytics_, "recorder.listCaptures",
+            [model] { return runtime::RuntimeCalls::recorderListCaptures(model->runtime_); });
+        auto outcome = co_await fetched;
         if (!self || generation != self->generation_) {
             // Reset meanwhile: this fetch belongs to the previous user, and the loop with it.
             co_return;
         }
-        if (failure) {
-            self->setErrorMessage(runtime::describe(failure));
+        if (outcome.failure) {
+            self->setErrorMessage(outcome.failure);
         } else {
-            self->setCaptures(std::move(list));
+            self->setCaptures(std::move(*outcome.value));
         }
         self->setCapturesLoaded(true);
     }
