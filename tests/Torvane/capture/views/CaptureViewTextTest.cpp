@@ -116,7 +116,7 @@ TEST(RecordingPermissionGuardTest, PausesARecordingRecorderAndAsksWheneverAPermi
     guard.appActivated(); // back from the desktop's settings
     EXPECT_TRUE(guard.showsPermissions());
     ASSERT_TRUE(h.waitFor("recorder.pause", 1));
-    ASSERT_TRUE(spinUntil([&] { return h.recording->isPaused(); }));
+    ASSERT_TRUE(spinUntil([&] { return h.recording->isPaused() && !h.recording->isLoading(); }));
 
     guard.notNow();
     EXPECT_FALSE(guard.showsPermissions());
