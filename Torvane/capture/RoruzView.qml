@@ -52,9 +52,14 @@ Item {
                 width: ListView.view.width
                 leftPadding: 8 + modelData.depth * 16
                 highlighted: !modelData.folder && modelData.path === view.selectedPath
-                text: (modelData.folder ? (modelData.expanded ? "\u25be \ud83d\udcc1 " : "\u25b8 \ud83d\udcc1 ")
-                                        : "\ud83d\udcc4 ") + modelData.name
                 Accessible.name: modelData.name
+                // The host's names are text, never markup.
+                contentItem: Label {
+                    text: (modelData.folder ? (modelData.expanded ? "\u25be \ud83d\udcc1 " : "\u25b8 \ud83d\udcc1 ")
+                                            : "\ud83d\udcc4 ") + modelData.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                }
                 onClicked: {
                     if (modelData.folder)
                         view.toggleFolder(modelData.path)
