@@ -95,9 +95,31 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     runtime_ = std::make_unique<runtime::RuntimeClient>(deps_.timers);
     // Every call is traced and an unexpected exit reported by the link itself.
     runtime::connectAnalytics(*runtime_, analytics_);
-    platform_ = std::make_unique<runtime::NativePlatformRouter>(
-        *runtime_, deps_.platformServices ? deps_.platformServices()
-                                          : runtime::NativePlatformRouter::Services::current());
+    auto services = deps_.platformServices ? deps_.platformServices()
+                                           : runtime::NativePlatformRouter::Services::current();
+    auto* permissionChecks = services.capture.permissions;
+    auto* input = services.input;
+    platform_ = std::make_unique<runtime::NativePlatformRouter>(*runtime_, std::move(services));
+
+    // The feature models, in the order they are built.
+    capturePermissions_ = std::make_unique<capture::CapturePermissionsState>([permissionChecks] {
+        return permissionChecks ? capture::currentNativeCapturePermissions(*permissionChecks)
+                                : capture::NativeCapturePermissionSnapshot{};
+    });
+    recording_ = std::make_unique<capture::RecordingModel>(*runtime_, analytics_);
+    pausedReminder_ = std::make_unique<capture::ScreenPausedReminder>(
+        *recording_,
+        deps_.reminderTimers ? deps_.reminderTimers
+                             : std::make_shared<runtime::SystemTimerSource>(),
+        *deps_.clock, [input]() -> std::optional<double> {
+            return input ? input->secondsSinceLastInput() : std::nullopt;
+        });
+    roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
+    // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
+    // overlay's card) comes with the pointer overlay; until then none is shown.
+    pausedReminder_->isEnabled = [this] {
+        return phase_ == AppPhase::ready && hasCompletedOnboarding_;
+    };
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,
@@ -128,6 +150,7 @@ AppSession::~AppSession() {
     endedLoops_.clear();
     // The capture sessions end before the link their events travel on.
     platform_.reset();
+    pausedReminder_.reset();
 }
 
 bool AppSession::forcesOnboarding() const {
@@ -223,7 +246,12 @@ void AppSession::changingComputed(F change) {
 }
 
 void AppSession::setPhase(AppPhase phase) {
+    const bool readyNow = phase == AppPhase::ready && phase_ != AppPhase::ready;
     assign(phase_, phase, &AppSession::phaseChanged);
+    if (readyNow) {
+        // The recorder's state for the user who is now ready.
+        recording_->load();
+    }
     identityStateChanged();
     // Every assignment, an equal one included, looks again for a shared chat to open.
     openPendingSharedChat();

@@ -11,6 +11,10 @@
 //
 // GUI thread only.
 
+#include "Torvane/capture/CapturePermissionsState.h"
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/capture/RoruzModel.h"
+#include "Torvane/capture/ScreenPausedReminder.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
 #include "Torvane/identity/AppConfiguration.h"
@@ -112,6 +116,11 @@ class AppSession : public QObject {
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY
                    hasCompletedOnboardingChanged)
     Q_PROPERTY(bool isReplayingSetup READ isReplayingSetup NOTIFY isReplayingSetupChanged)
+    // The feature models, one each for the life of the session.
+    Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
+    Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
+    Q_PROPERTY(torvane::capture::CapturePermissionsState* capturePermissions READ capturePermissions
+                   CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -131,6 +140,8 @@ public:
         std::function<std::unique_ptr<identity::IdentityService>()> makeIdentity;
         // The runtime link's waits and time-outs.
         std::shared_ptr<runtime::TimerSource> timers;
+        // The paused reminder's beat; real time when none is given.
+        std::shared_ptr<runtime::TimerSource> reminderTimers;
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
         // What the platform router answers the host's platform requests with.
@@ -252,6 +263,15 @@ public:
     identity::AppTask<void> completeOnboarding(std::function<identity::AppTask<void>()> leaving);
     // Starts the first run over, for this run of the app.
     Q_INVOKABLE identity::AppTask<void> replaySetup();
+
+    // ---- feature models ----
+    capture::RecordingModel* recording() const { return recording_.get(); }
+    capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
+    capture::RoruzModel* roruz() const { return roruz_.get(); }
+    // Both capture permissions as the recording views watch them.
+    capture::CapturePermissionsState* capturePermissions() const {
+        return capturePermissions_.get();
+    }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -477,6 +497,10 @@ private:
     std::unique_ptr<runtime::RuntimeClient> runtime_;
     std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
+    std::unique_ptr<capture::CapturePermissionsState> capturePermissions_;
+    std::unique_ptr<capture::RecordingModel> recording_;
+    std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
+    std::unique_ptr<capture::RoruzModel> roruz_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

@@ -114,6 +114,8 @@ void AppSession::resetUserState() {
     setRuntimeConnectionStatus(std::nullopt);
     analytics_.setConsent(researchConsent_);
     platform_->captureEnabled = hasCompletedOnboarding_;
+    recording_->reset();
+    roruz_->reset();
 }
 
 } // namespace torvane::session
