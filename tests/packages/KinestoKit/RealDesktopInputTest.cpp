@@ -175,7 +175,7 @@ TEST_F(InputOnDesktop, TypesTextIntoABackgroundWindowAndItsTreeReadsItBack) {
 
 TEST_F(InputOnDesktop, PressesKeyCombinationsTheAppReportsAndReleasesTheirModifiers) {
     struct Case {
-        std::string specification;
+        std::string keys;
         std::string reported;
         bool throughWindow;
     };
@@ -191,13 +191,13 @@ TEST_F(InputOnDesktop, PressesKeyCombinationsTheAppReportsAndReleasesTheirModifi
     emptyNameField();
     for (auto& c : cases) {
         if (c.throughWindow) {
-            InputSimulation::pressKeyWithSkyLight(c.specification, window_->number, app_->pid(),
+            InputSimulation::pressKeyWithSkyLight(c.keys, window_->number, app_->pid(),
                                                   services);
         } else {
-            InputSimulation::pressKey(c.specification, app_->pid(), services);
+            InputSimulation::pressKey(c.keys, app_->pid(), services);
         }
         auto line = app_->waitForLine("key ", 10s);
-        EXPECT_EQ(line.value_or("<nothing>"), c.reported) << c.specification;
+        EXPECT_EQ(line.value_or("<nothing>"), c.reported) << c.keys;
     }
     // Nothing stays held: the next key types its plain character.
     auto name = emptyNameField();
