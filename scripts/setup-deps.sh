@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs from Debian 12's packages.
 # Idempotent and quick when everything is already there.
+#   scripts/setup-deps.sh [fuzz]   # "fuzz" adds clang and its libFuzzer runtime (scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
   dbus dbus-bin gnome-keyring chromium xvfb
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
