@@ -52,11 +52,9 @@ run_one() {
   "$build/fuzz/$name" "$work" "$repo" -max_total_time="$seconds" -print_final_stats=1 \
     -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 -timeout=10 -rss_limit_mb=4096 \
     -artifact_prefix="$findings/" > "$log" 2>&1 || true
+  # The last progress line of the fork mode counts every execution of every job.
   local execs found
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | awk '{s+=$2} END {print s+0}')
-  if [ "$execs" = 0 ]; then
-    execs=$(grep -o 'exec/s: [0-9]*\|#[0-9]*' "$log" | grep -o '#[0-9]*' | tail -1 | tr -d '#')
-  fi
+  execs=$({ grep -o '^#[0-9]*' "$log" || true; } | tail -1 | tr -d '#')
   found=$(find "$findings" -type f | wc -l)
   echo "fuzz: $name ran ${seconds}s, ${execs:-0} executions, $found findings ($findings)"
   if [ "$merge" = 1 ]; then

@@ -90,8 +90,10 @@ void handleClientFrame(const std::string& payload) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::InputBytes input(data, size);
     const std::size_t step = 1 + input.takeByte() % 16;
-    // A small limit now and then, so refusals before the payload is read are tried too.
-    const std::uint32_t limit = input.takeByte() < 32 ? input.takeShort() : wire::kMaxFrameSize;
+    // A small limit now and then, so refusals before the payload is read are tried too. Every
+    // reader of the program passes a limit; none reads without one.
+    const std::uint32_t limit =
+        input.takeByte() < 32 ? 1u + input.takeShort() : wire::kMaxFrameSize;
     ShortReads stream(input.rest(), step);
     for (;;) {
         const std::size_t before = stream.left();
@@ -109,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             return 0;
         }
-        expect(limit == 0 || payload.size() <= limit, "no frame over the limit is read");
+        expect(payload.size() <= limit, "no frame over the limit is read");
         handleClientFrame(payload);
     }
 }
