@@ -8,5 +8,9 @@ for b in "$build"/bench/*; do
   name="$(basename "$b")"
   if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then continue; fi
   echo "== $name"
-  "$b" --benchmark_counters_tabular=true
+  case "$name" in
+    # Benchmarks of real windows run on a test desktop of their own.
+    desktop_*) bash "$root/scripts/test-desktop.sh" "$b" --benchmark_counters_tabular=true ;;
+    *) "$b" --benchmark_counters_tabular=true ;;
+  esac
 done

@@ -13,12 +13,20 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-templates
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  # the X11 backend
+  libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev
   # libraries
   libboost1.81-dev libboost-json1.81-dev libcli11-dev libsnappy-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
   dbus dbus-bin gnome-keyring chromium xvfb
+  # the test desktop: accessibility bus and registry, a window manager, and a GTK app to read
+  at-spi2-core jwm gtk-3-examples
+  # the cursor's tests there: window shapes, clicks through XTest, and a compositor
+  libxcb-shape0-dev libxcb-xtest0-dev xcompmgr
+  # the shells whose completion scripts the browser bridge tests run
+  zsh fish
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)

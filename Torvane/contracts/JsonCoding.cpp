@@ -153,14 +153,21 @@ std::int64_t Codec<std::int64_t>::read(const boost::json::value& in, CodingPath&
                                                      " does not fit a 64-bit integer.");
     }
     if (const auto* d = in.if_double()) {
+        // The parser gives a whole number outside the signed 64-bit range as a double, rounded:
+        // one a little below -2^63 arrives as -2^63 exactly. So only a double strictly between
+        // -2^63 and 2^63 surely stands for a number inside the range.
+        constexpr double limit = 9223372036854775808.0; // 2^63
+        if (!(*d > -limit && *d < limit)) {
+            throw DecodingError::dataCorrupted(path, "The number " + boost::json::serialize(in) +
+                                                         " does not fit a 64-bit integer.");
+        }
         // A whole number written with a fraction or an exponent (3.0, 3e0) is accepted.
         double whole = 0;
-        if (std::modf(*d, &whole) == 0.0 && *d >= -9223372036854775808.0 &&
-            *d < 9223372036854775808.0) {
-            return static_cast<std::int64_t>(*d);
+        if (std::modf(*d, &whole) != 0.0) {
+            throw DecodingError::dataCorrupted(path, "The number " + boost::json::serialize(in) +
+                                                         " is not a whole 64-bit integer.");
         }
-        throw DecodingError::dataCorrupted(path, "The number " + boost::json::serialize(in) +
-                                                     " is not a whole 64-bit integer.");
+        return static_cast<std::int64_t>(*d);
     }
     mismatchOrMissing(in, path, "an integer");
 }

@@ -26,8 +26,8 @@
 namespace torvane::contracts {
 
 // The keys and list positions from the root of the decoded value down to the one being read.
-// While reading, a key step only views the key (of the record's member list or of the JSON
-// being read); steps() makes owned copies for a failure to keep.
+// While reading, a key step only views the key (of the record's member list, of the JSON being
+// read, or a literal), which outlives the read; steps() makes owned copies for a failure to keep.
 class CodingPath {
 public:
     using Step = std::variant<std::string, std::size_t>;
@@ -46,13 +46,17 @@ private:
     std::vector<StepView> steps_;
 };
 
-// Keeps one step on the path for the scope of a nested read.
+// Keeps one step on the path for the scope of a nested read. The key must outlive the scope and
+// any failure raised in it: a temporary string would leave the path viewing freed bytes, so one
+// is refused where it is written.
 class PathScope {
 public:
     PathScope(CodingPath& path, CodingPath::StepView step)
         : path_(path) {
         path_.push(step);
     }
+    template <class Text, class = std::enable_if_t<std::is_same_v<Text, std::string>>>
+    PathScope(CodingPath& path, Text&& temporaryKey) = delete;
     ~PathScope() { path_.pop(); }
     PathScope(const PathScope&) = delete;
     PathScope& operator=(const PathScope&) = delete;
@@ -372,6 +376,8 @@ constexpr bool enumTableIsSound() {
 
 [[noreturn]] void failEnumRead(const boost::json::value& in, CodingPath& path,
                                std::string_view enumName);
+// Where an object was expected: null is a missing value, anything else the wrong type.
+[[noreturn]] void failRecordRead(const boost::json::value& in, CodingPath& path);
 } // namespace detail
 
 template <class E>

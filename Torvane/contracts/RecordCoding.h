@@ -42,7 +42,6 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
 using RecordMembers = boost::describe::describe_members<T, boost::describe::mod_public>;
 
-[[noreturn]] void failRecordRead(const boost::json::value& in, CodingPath& path);
 [[noreturn]] void failTooDeep(CodingPath& path);
 
 // Every overload is declared before any is defined, so that nested kinds (an optional list of
@@ -209,4 +208,17 @@ bool recordsEqual(const T& a, const T& b) {
     template struct RecordCodec<Record>;                                                           \
     bool operator==(const Record& a, const Record& b) {                                            \
         return recordsEqual(a, b);                                                                 \
+    }
+
+// Defines the Codec of a record declared outside this library (its Codec specialisation declared
+// beside it, its members named with BOOST_DESCRIBE_STRUCT in its own namespace) by the same rules
+// as the contract records. Use at namespace scope, outside any namespace.
+#define TORVANE_DEFINE_RECORD_CODEC(Record)                                                        \
+    namespace torvane::contracts {                                                                 \
+    void Codec<Record>::write(const Record& value, boost::json::value& out) {                      \
+        RecordCodec<Record>::write(value, out);                                                    \
+    }                                                                                              \
+    Record Codec<Record>::read(const boost::json::value& in, CodingPath& path) {                   \
+        return RecordCodec<Record>::read(in, path);                                                \
+    }                                                                                              \
     }

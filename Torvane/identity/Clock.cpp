@@ -49,6 +49,10 @@ public:
         timer->start();
     }
 
+    void after(std::chrono::milliseconds delay, std::function<void()> work) override {
+        QTimer::singleShot(delay, &owner_, std::move(work));
+    }
+
 private:
     QObject owner_;
 };

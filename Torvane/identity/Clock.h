@@ -23,13 +23,15 @@ public:
     static const Clock& system();
 };
 
-// Runs work again and again on the thread that owns it.
+// Runs work later on the thread that owns it: again and again, or once.
 class Scheduler {
 public:
     virtual ~Scheduler() = default;
     virtual void every(std::chrono::seconds interval, std::function<void()> work) = 0;
+    // Runs `work` once, when `delay` has passed.
+    virtual void after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
 
-    // Repeats with Qt timers on the calling thread's event loop.
+    // Qt timers on the event loop of the thread that first asks for it (the GUI thread).
     static Scheduler& qt();
 };
 

@@ -2,13 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#include <vector>
 
 namespace torvane::identity::CrashReporter {
 
@@ -35,6 +36,25 @@ void writeHex(int fd, std::uintptr_t value) {
     writeText(fd, buf);
 }
 
+// Copies the process's memory map into the report: where each image was loaded, which the next
+// run needs to tell which image a frame lies in. Asking the dynamic loader instead (dladdr) is
+// not safe in a crashed process: it takes the loader's lock, which the crash may have left held.
+void writeMemoryMap(int fd) {
+    const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (maps < 0) {
+        return;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(maps, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        (void)!::write(fd, buffer, static_cast<std::size_t>(n));
+    }
+    ::close(maps);
+}
+
 void onFatalSignal(int signal) {
     const int fd = ::open(reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -55,19 +75,52 @@ void onFatalSignal(int signal) {
         void* frames[64];
         const int count = backtrace(frames, 64);
         for (int i = 0; i < count; ++i) {
-            Dl_info info{};
-            const bool known = dladdr(frames[i], &info) != 0 && info.dli_fname != nullptr;
+            writeText(fd, "frame ");
             writeHex(fd, reinterpret_cast<std::uintptr_t>(frames[i]));
-            writeText(fd, " ");
-            writeHex(fd, known ? reinterpret_cast<std::uintptr_t>(info.dli_fbase) : 0);
-            writeText(fd, " ");
-            writeText(fd, known ? info.dli_fname : "?");
             writeText(fd, "\n");
         }
+        writeText(fd, "maps\n");
+        writeMemoryMap(fd);
         ::close(fd);
     }
     // The default action follows (the handler was installed to run once).
     ::raise(signal);
+}
+
+// An address as the report has always shown it: "0x" and sixteen hexadecimal digits.
+std::string hexText(std::uintptr_t value) {
+    char text[2 + sizeof(value) * 2 + 1];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// One mapped file of the memory map.
+struct Mapping {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    QByteArray image;
+};
+
+// The file mappings of a copied memory map ("start-end perms offset device inode path").
+std::vector<Mapping> readMemoryMap(const QList<QByteArray>& lines, qsizetype first) {
+    std::vector<Mapping> mappings;
+    for (qsizetype i = first; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].simplified().split(' ');
+        if (fields.size() < 6 || !fields[5].startsWith('/')) {
+            continue; // anonymous memory, the stack, the heap
+        }
+        const QList<QByteArray> range = fields[0].split('-');
+        bool startOk = false, endOk = false;
+        Mapping m;
+        m.start = static_cast<std::uintptr_t>(range.value(0).toULongLong(&startOk, 16));
+        m.end = static_cast<std::uintptr_t>(range.value(1).toULongLong(&endOk, 16));
+        // A path may hold spaces: it is everything after the fifth field.
+        m.image = fields.mid(5).join(' ');
+        if (startOk && endOk) {
+            mappings.push_back(std::move(m));
+        }
+    }
+    return mappings;
 }
 
 } // namespace
@@ -107,16 +160,39 @@ std::optional<Properties> takeReport(const QString& path) {
     }
     const QByteArray program =
         QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    const qsizetype mapsAt = lines.indexOf("maps");
+    const auto mappings = readMemoryMap(lines, mapsAt < 0 ? lines.size() : mapsAt + 1);
     boost::json::array frames;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> parts = lines[i].split(' ');
-        if (parts.size() < 3) {
+    for (qsizetype i = 1; i < (mapsAt < 0 ? lines.size() : mapsAt); ++i) {
+        if (!lines[i].startsWith("frame ")) {
             continue;
         }
-        const QByteArray image = lines[i].mid(parts[0].size() + parts[1].size() + 2);
+        bool ok = false;
+        const auto address = static_cast<std::uintptr_t>(lines[i].mid(6).toULongLong(&ok, 16));
+        if (!ok) {
+            continue;
+        }
+        // The image holding the address, and where it was loaded: its lowest mapping.
+        const Mapping* holder = nullptr;
+        for (const auto& m : mappings) {
+            if (address >= m.start && address < m.end) {
+                holder = &m;
+                break;
+            }
+        }
+        std::uintptr_t base = 0;
+        if (holder) {
+            base = holder->start;
+            for (const auto& m : mappings) {
+                if (m.image == holder->image && m.start < base) {
+                    base = m.start;
+                }
+            }
+        }
+        const QByteArray image = holder ? holder->image : QByteArray("?");
         frames.push_back(boost::json::object{
-            {"instruction_addr", parts[0].toStdString()},
-            {"image_addr", parts[1].toStdString()},
+            {"instruction_addr", hexText(address)},
+            {"image_addr", hexText(base)},
             {"filename", image.toStdString()},
             {"in_app", image == program || image.contains("torvane") || image.contains("Torvane")},
         });

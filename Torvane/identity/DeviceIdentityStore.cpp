@@ -23,18 +23,18 @@ QString deviceName(const QString& hostName) {
     return name.trimmed();
 }
 
-DeviceIdentity loadOrCreate() {
+AppTask<DeviceIdentity> loadOrCreate() {
     return loadOrCreate(KeychainStore(), QSysInfo::machineHostName());
 }
 
-DeviceIdentity loadOrCreate(const KeychainStore& store, const QString& hostName) {
+AppTask<DeviceIdentity> loadOrCreate(KeychainStore store, QString hostName) {
     const std::string service = store.service();
-    auto stored = store.string(service, keychainAccount);
+    auto stored = co_await store.string(service, keychainAccount);
     if (!stored) {
         const std::string fresh =
             QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
-        store.addIfAbsent(fresh, service, keychainAccount);
-        stored = store.string(service, keychainAccount);
+        co_await store.addIfAbsent(fresh, service, keychainAccount);
+        stored = co_await store.string(service, keychainAccount);
         if (!stored) {
             throw AuthenticationError::invalidDeviceID();
         }
@@ -48,7 +48,7 @@ DeviceIdentity loadOrCreate(const KeychainStore& store, const QString& hostName)
     if (name.isEmpty()) {
         throw AuthenticationError::missingDeviceName();
     }
-    return DeviceIdentity{*stored, name.toStdString()};
+    co_return DeviceIdentity{*stored, name.toStdString()};
 }
 
 } // namespace torvane::identity::DeviceIdentityStore

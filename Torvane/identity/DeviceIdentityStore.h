@@ -15,8 +15,8 @@ inline constexpr const char* keychainAccount = "device-id";
 // Reads the stored id, creating a random version-4 UUID on the first launch. A stored id that
 // is not a version-4 UUID fails with AuthenticationError::invalidDeviceID and is left as it is;
 // an empty host name fails with AuthenticationError::missingDeviceName.
-DeviceIdentity loadOrCreate();
-DeviceIdentity loadOrCreate(const KeychainStore& store, const QString& hostName);
+AppTask<DeviceIdentity> loadOrCreate();
+AppTask<DeviceIdentity> loadOrCreate(KeychainStore store, QString hostName);
 
 // The device name of a host name: without a trailing ".local" (any case), trimmed.
 QString deviceName(const QString& hostName);

@@ -4,17 +4,17 @@ namespace torvane::identity {
 
 KeychainError KeychainError::status(std::int32_t status,
                                     std::optional<std::string> platformMessage) {
-    std::string text = "Keychain access failed: ";
+    std::string text = "Keyring access failed: ";
     if (platformMessage && !platformMessage->empty()) {
         text += *platformMessage;
     } else {
-        text += "OSStatus " + std::to_string(status);
+        text += "status " + std::to_string(status);
     }
     return KeychainError(Kind::status, status, text);
 }
 
 KeychainError KeychainError::invalidData() {
-    return KeychainError(Kind::invalidData, 0, "The credential stored in Keychain is invalid.");
+    return KeychainError(Kind::invalidData, 0, "The credential stored in the keyring is invalid.");
 }
 
 AuthenticationError
@@ -24,7 +24,7 @@ AuthenticationError::missingConfiguration(const std::vector<std::string>& labels
         joined += (i > 0 ? ", " : "") + labels[i];
     }
     return AuthenticationError(Kind::missingConfiguration,
-                               "GoogleService-Info.plist is missing: " + joined + ".");
+                               "GoogleService-Info.json is missing: " + joined + ".");
 }
 
 AuthenticationError
@@ -32,19 +32,18 @@ AuthenticationError::firebaseBundleIDMismatch(const std::string& application,
                                               const std::string& configuration) {
     return AuthenticationError(Kind::firebaseBundleIDMismatch,
                                "The app bundle ID (" + application +
-                                   ") does not match GoogleService-Info.plist (" + configuration +
+                                   ") does not match GoogleService-Info.json (" + configuration +
                                    ").");
 }
 
 AuthenticationError AuthenticationError::missingFirebaseConfiguration() {
     return AuthenticationError(Kind::missingFirebaseConfiguration,
-                               "GoogleService-Info.plist is missing from the Torvane app bundle.");
+                               "GoogleService-Info.json is missing from the Torvane app bundle.");
 }
 
 AuthenticationError AuthenticationError::invalidFirebaseConfiguration() {
-    return AuthenticationError(
-        Kind::invalidFirebaseConfiguration,
-        "GoogleService-Info.plist is not a valid Firebase Apple configuration.");
+    return AuthenticationError(Kind::invalidFirebaseConfiguration,
+                               "GoogleService-Info.json is not a valid Firebase configuration.");
 }
 
 AuthenticationError AuthenticationError::missingPresentationWindow() {
@@ -69,11 +68,11 @@ AuthenticationError AuthenticationError::identityMismatch() {
 
 AuthenticationError AuthenticationError::invalidDeviceID() {
     return AuthenticationError(Kind::invalidDeviceID,
-                               "The device ID stored in Keychain is invalid.");
+                               "The device ID stored in the keyring is invalid.");
 }
 
 AuthenticationError AuthenticationError::missingDeviceName() {
-    return AuthenticationError(Kind::missingDeviceName, "macOS did not provide a device name.");
+    return AuthenticationError(Kind::missingDeviceName, "Linux did not provide a device name.");
 }
 
 } // namespace torvane::identity

@@ -152,27 +152,36 @@ json::object FirebaseAuthClient::claimsOf(const std::string& token) {
     return !ec && doc.is_object() ? doc.as_object() : json::object{};
 }
 
-void FirebaseAuthClient::load() {
+AppTask<void> FirebaseAuthClient::load() {
     if (loaded_) {
-        return;
+        co_return;
     }
+    const auto epoch = epoch_;
+    std::weak_ptr<int> alive = alive_;
     // A keychain that fails now (locked, not answering) is asked again next time rather than
     // taken to hold no user.
-    const auto text = keychain_.string(keychain_.service(), keychainAccount);
+    const auto text = co_await keychain_.string(keychain_.service(), keychainAccount);
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
+    // Another read got there first, or a sign-in or sign-out has since decided the user.
+    if (loaded_ || epoch != epoch_) {
+        co_return;
+    }
     loaded_ = true;
     if (!text) {
-        return;
+        co_return;
     }
     json::error_code ec;
     const auto doc = json::parse(*text, ec);
     if (ec || !doc.is_object()) {
-        return; // an unreadable record is treated as no user; the next sign-in replaces it
+        co_return; // an unreadable record is treated as no user; the next sign-in replaces it
     }
     const auto& o = doc.as_object();
     auto uid = stringAt(o, "uid");
     auto refresh = stringAt(o, "refreshToken");
     if (!uid || !refresh) {
-        return;
+        co_return;
     }
     Stored s;
     s.user.uid = *uid;
@@ -187,7 +196,7 @@ void FirebaseAuthClient::load() {
     user_ = s.user;
 }
 
-void FirebaseAuthClient::store(const Stored& s) {
+AppTask<void> FirebaseAuthClient::store(Stored s) {
     json::object o{{"uid", s.user.uid}, {"refreshToken", s.refreshToken}};
     if (s.user.email) {
         o["email"] = *s.user.email;
@@ -204,12 +213,16 @@ void FirebaseAuthClient::store(const Stored& s) {
                              .count();
     }
     // Replaced in place: a failed write must not lose the stored sign-in.
-    keychain_.replace(json::serialize(o), keychain_.service(), keychainAccount);
+    co_await keychain_.replace(json::serialize(o), keychain_.service(), keychainAccount);
 }
 
-const std::optional<FirebaseUser>& FirebaseAuthClient::currentUser() {
-    load();
-    return user_;
+AppTask<std::optional<FirebaseUser>> FirebaseAuthClient::currentUser() {
+    std::weak_ptr<int> alive = alive_;
+    co_await load();
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
+    co_return user_;
 }
 
 void FirebaseAuthClient::notify() {
@@ -234,9 +247,12 @@ AppTask<std::pair<int, std::string>> FirebaseAuthClient::post(QUrl url, std::str
 
 AppTask<FirebaseUser> FirebaseAuthClient::signIn(std::string googleIDToken,
                                                  std::string googleAccessToken) {
-    load();
-    const auto epoch = ++epoch_;
     std::weak_ptr<int> alive = alive_;
+    co_await load();
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
+    const auto epoch = ++epoch_;
     QUrlQuery postBody;
     postBody.addQueryItem(QStringLiteral("id_token"), QString::fromStdString(googleIDToken));
     postBody.addQueryItem(QStringLiteral("access_token"),
@@ -287,7 +303,10 @@ AppTask<FirebaseUser> FirebaseAuthClient::signIn(std::string googleIDToken,
     if (lookup.first >= 200 && lookup.first < 300) {
         s.user.createdAt = createdAtOf(lookup.second);
     }
-    store(s);
+    co_await store(s);
+    if (alive.expired() || epoch != epoch_) {
+        throw TaskCancelled();
+    }
     stored_ = s;
     user_ = s.user;
     setToken(*idToken, secondsAt(o, "expiresIn"));
@@ -295,22 +314,32 @@ AppTask<FirebaseUser> FirebaseAuthClient::signIn(std::string googleIDToken,
     co_return s.user;
 }
 
-void FirebaseAuthClient::signOut() {
-    load();
+AppTask<void> FirebaseAuthClient::signOut() {
+    std::weak_ptr<int> alive = alive_;
+    co_await load();
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
     ++epoch_;
     const bool hadUser = user_.has_value();
     stored_.reset();
     user_.reset();
     idToken_.clear();
-    keychain_.remove(keychain_.service(), keychainAccount);
+    co_await keychain_.remove(keychain_.service(), keychainAccount);
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
     if (hadUser) {
         notify();
     }
 }
 
-AppTask<IDTokenResult> FirebaseAuthClient::idTokenResult(const std::string& uid,
-                                                         bool forceRefresh) {
-    load();
+AppTask<IDTokenResult> FirebaseAuthClient::idTokenResult(std::string uid, bool forceRefresh) {
+    std::weak_ptr<int> alive = alive_;
+    co_await load();
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
     if (!stored_ || stored_->user.uid != uid) {
         throw AuthenticationError::signedOut();
     }
@@ -318,7 +347,6 @@ AppTask<IDTokenResult> FirebaseAuthClient::idTokenResult(const std::string& uid,
         co_return IDTokenResult{idToken_, claimsOf(idToken_)};
     }
     const auto epoch = epoch_;
-    std::weak_ptr<int> alive = alive_;
     const auto body = json::serialize(json::object{
         {"grant_type", "refresh_token"},
         {"refresh_token", stored_->refreshToken},
@@ -344,7 +372,10 @@ AppTask<IDTokenResult> FirebaseAuthClient::idTokenResult(const std::string& uid,
     }
     if (auto refresh = stringAt(o, "refresh_token"); refresh && *refresh != stored_->refreshToken) {
         stored_->refreshToken = *refresh;
-        store(*stored_);
+        co_await store(*stored_);
+        if (alive.expired() || epoch != epoch_ || !stored_ || stored_->user.uid != uid) {
+            throw TaskCancelled();
+        }
     }
     const bool changed = *idToken != idToken_;
     setToken(*idToken, secondsAt(o, "expires_in"));

@@ -73,13 +73,13 @@ public:
 
     const FirebaseOptions& options() const { return options_; }
     // The signed-in user, read back from the keychain on first use.
-    const std::optional<FirebaseUser>& currentUser();
+    AppTask<std::optional<FirebaseUser>> currentUser();
 
     AppTask<FirebaseUser> signIn(std::string googleIDToken, std::string googleAccessToken);
-    // Forgets the user here (the keychain item included); throws when the keychain fails.
-    void signOut();
+    // Forgets the user here (the keychain item included); fails when the keychain fails.
+    AppTask<void> signOut();
     // The current user's ID token, refreshed when forced or about to expire.
-    AppTask<IDTokenResult> idTokenResult(const std::string& uid, bool forceRefresh);
+    AppTask<IDTokenResult> idTokenResult(std::string uid, bool forceRefresh);
 
     using Listener = std::function<void(const std::optional<FirebaseUser>&)>;
     int addIDTokenListener(Listener listener);
@@ -93,8 +93,9 @@ private:
         FirebaseUser user;
         std::string refreshToken;
     };
-    void load();
-    void store(const Stored& stored);
+    // Reads the stored user once; a keychain that fails is asked again next time.
+    AppTask<void> load();
+    AppTask<void> store(Stored stored);
     void notify();
     void setToken(std::string token, std::int64_t expiresIn);
     AppTask<std::pair<int, std::string>> post(QUrl url, std::string body);

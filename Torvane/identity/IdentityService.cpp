@@ -1,5 +1,6 @@
 #include "Torvane/identity/IdentityService.h"
 
+#include "Torvane/contracts/RecordCoding.h"
 #include "Torvane/identity/Errors.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <boost/describe/class.hpp>
 
 namespace torvane::identity {
 
@@ -267,7 +269,10 @@ AppTask<void> IdentityService::signOut() {
     std::exception_ptr signOutFailure;
     try {
         if (auth_) {
-            const auto user = auth_->currentUser();
+            const auto user = co_await auth_->currentUser();
+            if (alive.expired()) {
+                throw TaskCancelled();
+            }
             if (user && endSignIn) {
                 std::exception_ptr endFailure;
                 try {
@@ -291,9 +296,12 @@ AppTask<void> IdentityService::signOut() {
                 }
             }
             try {
-                auth_->signOut();
+                co_await auth_->signOut();
             } catch (...) {
                 signOutFailure = std::current_exception();
+            }
+            if (alive.expired()) {
+                throw TaskCancelled();
             }
         }
         std::exception_ptr syncFailure;
@@ -465,9 +473,16 @@ AppTask<void> IdentityService::restore() {
         auto& auth = configure();
         if (const auto it = deps_.environment.find("TORVANE_FORCE_ONBOARDING");
             it != deps_.environment.end() && it->second == "1") {
-            auth.signOut();
+            co_await auth.signOut();
+            if (alive.expired()) {
+                throw TaskCancelled();
+            }
         }
-        co_await synchronize(auth.currentUser(), G, stop);
+        auto user = co_await auth.currentUser();
+        if (alive.expired()) {
+            throw TaskCancelled();
+        }
+        co_await synchronize(std::move(user), G, stop);
         if (!alive.expired() && generation_ == G) {
             observeTokenChanges(auth);
         }
@@ -480,8 +495,12 @@ AppTask<void> IdentityService::restore() {
 }
 
 AppTask<std::string> IdentityService::idToken(std::string userId) {
+    std::weak_ptr<int> alive = alive_;
     auto& auth = configure();
-    const auto user = auth.currentUser();
+    const auto user = co_await auth.currentUser();
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
     if (!user) {
         throw AuthenticationError::signedOut();
     }
@@ -496,8 +515,12 @@ AppTask<std::string> IdentityService::idToken(std::string userId) {
 }
 
 AppTask<void> IdentityService::refreshAccess() {
+    std::weak_ptr<int> alive = alive_;
     auto& auth = configure();
-    const auto user = auth.currentUser();
+    const auto user = co_await auth.currentUser();
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
     if (!user) {
         co_return;
     }
@@ -517,60 +540,8 @@ void IdentityService::stop() {
 
 } // namespace torvane::identity
 
-namespace torvane::contracts {
+namespace torvane::identity {
+BOOST_DESCRIBE_STRUCT(AccountProfile, (), (id, email, name, picture))
+} // namespace torvane::identity
 
-namespace {
-
-// g++ 12 at -O3 warns, wrongly, that the path step moved into the path may be uninitialised.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-std::optional<std::string> optionalString(const boost::json::object& obj, std::string_view key,
-                                          CodingPath& path) {
-    const auto* v = obj.if_contains(key);
-    if (!v || v->is_null()) {
-        return std::nullopt;
-    }
-    PathScope scope(path, std::string(key));
-    return Codec<std::string>::read(*v, path);
-}
-#pragma GCC diagnostic pop
-
-} // namespace
-
-void Codec<identity::AccountProfile>::write(const identity::AccountProfile& v,
-                                            boost::json::value& out) {
-    auto& obj = out.emplace_object();
-    obj["id"] = v.id;
-    for (const auto& [key, field] : {std::pair{"email", &v.email}, std::pair{"name", &v.name},
-                                     std::pair{"picture", &v.picture}}) {
-        if (*field) {
-            obj[key] = **field;
-        }
-    }
-}
-
-identity::AccountProfile Codec<identity::AccountProfile>::read(const boost::json::value& in,
-                                                               CodingPath& path) {
-    const auto* obj = in.if_object();
-    if (!obj) {
-        if (in.is_null()) {
-            throw DecodingError::valueNotFound(path, "object");
-        }
-        throw DecodingError::typeMismatch(path, "object", in);
-    }
-    identity::AccountProfile p;
-    if (!obj->contains("id")) {
-        throw DecodingError::keyNotFound(path, "id");
-    }
-    auto id = optionalString(*obj, "id", path);
-    if (!id) {
-        throw DecodingError::valueNotFound(path, "string");
-    }
-    p.id = std::move(*id);
-    p.email = optionalString(*obj, "email", path);
-    p.name = optionalString(*obj, "name", path);
-    p.picture = optionalString(*obj, "picture", path);
-    return p;
-}
-
-} // namespace torvane::contracts
+TORVANE_DEFINE_RECORD_CODEC(torvane::identity::AccountProfile)

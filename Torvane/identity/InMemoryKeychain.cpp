@@ -2,49 +2,48 @@
 
 namespace torvane::identity {
 
-std::pair<KeychainStatus, std::optional<QByteArray>>
-InMemoryKeychain::copyMatching(const KeychainQuery& query) {
+AppTask<KeychainBackend::Item> InMemoryKeychain::copyMatching(KeychainQuery query) {
     ++calls;
     if (failWith) {
-        return {*failWith, std::nullopt};
+        co_return Item{*failWith, std::nullopt};
     }
     const auto it = items_.find({query.service, query.account});
     if (it == items_.end()) {
-        return {KeychainStatus{KeychainStatus::itemNotFound, {}}, std::nullopt};
+        co_return Item{KeychainStatus{KeychainStatus::itemNotFound, {}}, std::nullopt};
     }
-    return {KeychainStatus{}, it->second};
+    co_return Item{KeychainStatus{}, it->second};
 }
 
-KeychainStatus InMemoryKeychain::add(const KeychainQuery& query, const QByteArray& data) {
+AppTask<KeychainStatus> InMemoryKeychain::add(KeychainQuery query, QByteArray data) {
     ++calls;
     if (failWith) {
-        return *failWith;
+        co_return *failWith;
     }
-    const auto [it, inserted] = items_.try_emplace({query.service, query.account}, data);
-    return inserted ? KeychainStatus{} : KeychainStatus{KeychainStatus::duplicateItem, {}};
+    const bool inserted = items_.try_emplace({query.service, query.account}, data).second;
+    co_return inserted ? KeychainStatus{} : KeychainStatus{KeychainStatus::duplicateItem, {}};
 }
 
-KeychainStatus InMemoryKeychain::update(const KeychainQuery& query, const QByteArray& data) {
+AppTask<KeychainStatus> InMemoryKeychain::update(KeychainQuery query, QByteArray data) {
     ++calls;
     if (failWith) {
-        return *failWith;
+        co_return *failWith;
     }
     const auto it = items_.find({query.service, query.account});
     if (it == items_.end()) {
-        return {KeychainStatus::itemNotFound, {}};
+        co_return KeychainStatus{KeychainStatus::itemNotFound, {}};
     }
     it->second = data;
-    return {};
+    co_return KeychainStatus{};
 }
 
-KeychainStatus InMemoryKeychain::remove(const KeychainQuery& query) {
+AppTask<KeychainStatus> InMemoryKeychain::remove(KeychainQuery query) {
     ++calls;
     if (failWith) {
-        return *failWith;
+        co_return *failWith;
     }
-    return items_.erase({query.service, query.account}) > 0
-               ? KeychainStatus{}
-               : KeychainStatus{KeychainStatus::itemNotFound, {}};
+    co_return items_.erase({query.service, query.account}) > 0
+        ? KeychainStatus{}
+        : KeychainStatus{KeychainStatus::itemNotFound, {}};
 }
 
 void InMemoryKeychain::put(const std::string& service, const std::string& account,

@@ -1,7 +1,11 @@
 #pragma once
 // The platform's keychain calls, reduced to what the keychain store needs: generic-password
 // items named by a service and an account, each holding bytes. A call answers a status in the
-// keychain's own codes; a failure may carry the platform's description of it.
+// keychain's own codes; a failure may carry the platform's description of it. Calls are awaited:
+// the keychain may take its time (a locked keyring asks for its password), and the GUI thread
+// goes on meanwhile.
+
+#include "Torvane/identity/AppTask.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -34,29 +38,30 @@ struct KeychainStatus {
 
 class KeychainBackend {
 public:
+    using Item = std::pair<KeychainStatus, std::optional<QByteArray>>;
+
     virtual ~KeychainBackend() = default;
 
     // The item's bytes; itemNotFound when there is none. A found item without data answers
     // success with no bytes.
-    virtual std::pair<KeychainStatus, std::optional<QByteArray>>
-    copyMatching(const KeychainQuery& query) = 0;
+    virtual AppTask<Item> copyMatching(KeychainQuery query) = 0;
     // Adds an item readable after the first unlock, on this device only; duplicateItem when one
     // exists.
-    virtual KeychainStatus add(const KeychainQuery& query, const QByteArray& data) = 0;
+    virtual AppTask<KeychainStatus> add(KeychainQuery query, QByteArray data) = 0;
     // Replaces an existing item's bytes; itemNotFound when there is none.
-    virtual KeychainStatus update(const KeychainQuery& query, const QByteArray& data) = 0;
+    virtual AppTask<KeychainStatus> update(KeychainQuery query, QByteArray data) = 0;
     // itemNotFound when there is none.
-    virtual KeychainStatus remove(const KeychainQuery& query) = 0;
+    virtual AppTask<KeychainStatus> remove(KeychainQuery query) = 0;
 };
 
-// Items kept in memory, for tests and demos. Failures can be scripted per operation.
+// Items kept in memory, for tests and demos: every call answers at once. Failures can be
+// scripted per operation.
 class InMemoryKeychain final : public KeychainBackend {
 public:
-    std::pair<KeychainStatus, std::optional<QByteArray>>
-    copyMatching(const KeychainQuery& query) override;
-    KeychainStatus add(const KeychainQuery& query, const QByteArray& data) override;
-    KeychainStatus update(const KeychainQuery& query, const QByteArray& data) override;
-    KeychainStatus remove(const KeychainQuery& query) override;
+    AppTask<Item> copyMatching(KeychainQuery query) override;
+    AppTask<KeychainStatus> add(KeychainQuery query, QByteArray data) override;
+    AppTask<KeychainStatus> update(KeychainQuery query, QByteArray data) override;
+    AppTask<KeychainStatus> remove(KeychainQuery query) override;
 
     // Puts an item in place as another program would (any bytes, or none).
     void put(const std::string& service, const std::string& account,

@@ -45,11 +45,14 @@ std::string KeychainStore::service() const {
     return AppConfiguration::infoString(bundle_, "TorvaneKeychainService");
 }
 
-std::optional<std::string> KeychainStore::string(const std::string& service,
-                                                 const std::string& account) const {
-    auto [status, data] = backend_->copyMatching(baseQuery(service, account));
+// Past their first await the operations use the backend alone: it outlives every call, while
+// the store that started one may not.
+
+AppTask<std::optional<std::string>> KeychainStore::read(KeychainBackend& backend,
+                                                        KeychainQuery query) {
+    auto [status, data] = co_await backend.copyMatching(std::move(query));
     if (status.code == KeychainStatus::itemNotFound) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
     if (!status.ok()) {
         throw KeychainError::status(status.code, status.message);
@@ -62,50 +65,67 @@ std::optional<std::string> KeychainStore::string(const std::string& service,
     if (decoder.hasError()) {
         throw KeychainError::invalidData();
     }
-    return data->toStdString();
+    co_return data->toStdString();
 }
 
-void KeychainStore::addIfAbsent(const std::string& value, const std::string& service,
-                                const std::string& account) const {
-    const auto status = backend_->add(baseQuery(service, account), utf8(value));
-    if (status.ok() || status.code == KeychainStatus::duplicateItem) {
-        return;
+AppTask<void> KeychainStore::add(KeychainBackend& backend, KeychainQuery query, std::string value) {
+    const auto status = co_await backend.add(std::move(query), utf8(value));
+    if (!status.ok() && status.code != KeychainStatus::duplicateItem) {
+        throw KeychainError::status(status.code, status.message);
     }
-    throw KeychainError::status(status.code, status.message);
 }
 
-void KeychainStore::replace(const std::string& value, const std::string& service,
-                            const std::string& account) const {
-    const auto status = backend_->update(baseQuery(service, account), utf8(value));
+AppTask<void> KeychainStore::write(KeychainBackend& backend, KeychainQuery query,
+                                   std::string value) {
+    const auto status = co_await backend.update(query, utf8(value));
     if (status.code == KeychainStatus::itemNotFound) {
-        addIfAbsent(value, service, account);
+        co_await add(backend, std::move(query), std::move(value));
     } else if (!status.ok()) {
         throw KeychainError::status(status.code, status.message);
     }
 }
 
-void KeychainStore::remove(const std::string& service, const std::string& account) const {
-    const auto status = backend_->remove(baseQuery(service, account));
-    if (status.ok() || status.code == KeychainStatus::itemNotFound) {
-        return;
-    }
-    throw KeychainError::status(status.code, status.message);
+AppTask<std::optional<std::string>> KeychainStore::string(std::string service,
+                                                          std::string account) const {
+    return read(*backend_, baseQuery(service, account));
 }
 
-std::optional<std::string>
-KeychainStore::vaultSecret(const std::string& userID, const std::string& slot,
-                           const std::optional<std::string>& value) const {
+AppTask<void> KeychainStore::addIfAbsent(std::string value, std::string service,
+                                         std::string account) const {
+    return add(*backend_, baseQuery(service, account), std::move(value));
+}
+
+AppTask<void> KeychainStore::replace(std::string value, std::string service,
+                                     std::string account) const {
+    return write(*backend_, baseQuery(service, account), std::move(value));
+}
+
+AppTask<void> KeychainStore::remove(std::string service, std::string account) const {
+    return erase(*backend_, baseQuery(service, account));
+}
+
+AppTask<void> KeychainStore::erase(KeychainBackend& backend, KeychainQuery query) {
+    const auto status = co_await backend.remove(std::move(query));
+    if (!status.ok() && status.code != KeychainStatus::itemNotFound) {
+        throw KeychainError::status(status.code, status.message);
+    }
+}
+
+AppTask<std::optional<std::string>>
+KeychainStore::vaultSecret(std::string userID, std::string slot,
+                           std::optional<std::string> value) const {
+    // The store is read before the first await, while the caller holds it.
+    KeychainBackend& backend = *backend_;
     const std::string svc = service();
     const auto word = slotWord(slot);
     if (!word) {
         throw KeychainError::invalidData();
     }
-    const std::string account = "runtime-" + *word + ":" + userID;
-    if (!value) {
-        return string(svc, account);
+    const auto query = baseQuery(svc, "runtime-" + *word + ":" + userID);
+    if (value) {
+        co_await write(backend, query, std::move(*value));
     }
-    replace(*value, svc, account);
-    return string(svc, account);
+    co_return co_await read(backend, query);
 }
 
 } // namespace torvane::identity

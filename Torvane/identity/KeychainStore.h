@@ -10,6 +10,8 @@
 
 namespace torvane::identity {
 
+// Every operation is awaited and fails with the error its comment names. An operation may
+// outlive the store it was called on: it keeps what it needs.
 class KeychainStore {
 public:
     // The running app's store: the Secret Service and the app's own bundle.
@@ -18,27 +20,30 @@ public:
 
     // The stored text, or none when there is no item. KeychainError::invalidData when the item
     // holds no data or bytes that are not UTF-8.
-    std::optional<std::string> string(const std::string& service, const std::string& account) const;
+    AppTask<std::optional<std::string>> string(std::string service, std::string account) const;
     // Adds the item unless one exists (which keeps its data and counts as success).
-    void addIfAbsent(const std::string& value, const std::string& service,
-                     const std::string& account) const;
+    AppTask<void> addIfAbsent(std::string value, std::string service, std::string account) const;
     // Stores `value` as the item's data: replaces an existing item's data in place (a failure
     // leaves the old data), else adds the item.
-    void replace(const std::string& value, const std::string& service,
-                 const std::string& account) const;
+    AppTask<void> replace(std::string value, std::string service, std::string account) const;
     // Removes the item; a missing item counts as success.
-    void remove(const std::string& service, const std::string& account) const;
+    AppTask<void> remove(std::string service, std::string account) const;
 
     // The runtime host's secret of `slot` ("device", "workspace" or "identity") for a user:
-    // without a value it reads, with one it stores and reads back.
-    std::optional<std::string> vaultSecret(const std::string& userID, const std::string& slot,
-                                           const std::optional<std::string>& value) const;
+    // without a value it reads, with one it stores and reads back. A slot outside the list
+    // fails with KeychainError::invalidData before the keychain is touched.
+    AppTask<std::optional<std::string>> vaultSecret(std::string userID, std::string slot,
+                                                    std::optional<std::string> value) const;
 
     // The service name, read afresh from the app-info record.
     std::string service() const;
 
 private:
     static KeychainQuery baseQuery(const std::string& service, const std::string& account);
+    static AppTask<std::optional<std::string>> read(KeychainBackend& backend, KeychainQuery query);
+    static AppTask<void> add(KeychainBackend& backend, KeychainQuery query, std::string value);
+    static AppTask<void> write(KeychainBackend& backend, KeychainQuery query, std::string value);
+    static AppTask<void> erase(KeychainBackend& backend, KeychainQuery query);
 
     KeychainBackend* backend_;
     platform::AppBundle bundle_;

@@ -237,14 +237,21 @@ void PostHogClient::flush() {
                 return;
             }
             if (status == 0 || status == 429 || status >= 500) {
-                // Kept for the next flush, oldest first, within the queue's limit.
-                qCInfo(lcAnalytics, "[analytics] upload failed (HTTP %d); kept %zu events", status,
-                       batch.size());
-                for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
-                    if (queue_.size() >= queueLimit) {
-                        break;
-                    }
+                // Kept for the next flush, oldest first, within the queue's limit: when events
+                // have filled the queue meanwhile, the oldest of the batch are the ones dropped.
+                std::size_t kept = 0;
+                for (auto it = batch.rbegin(); it != batch.rend() && queue_.size() < queueLimit;
+                     ++it, ++kept) {
                     queue_.push_front(std::move(*it));
+                }
+                if (kept == batch.size()) {
+                    qCInfo(lcAnalytics, "[analytics] upload failed (HTTP %d); kept %zu events",
+                           status, kept);
+                } else {
+                    qCWarning(lcAnalytics,
+                              "[analytics] upload failed (HTTP %d); kept %zu events, dropped %zu: "
+                              "the queue is full",
+                              status, kept, batch.size() - kept);
                 }
                 return;
             }

@@ -1,22 +1,13 @@
 #include "Torvane/identity/SecretServiceKeychain.h"
 
-#include <QEventLoop>
+#include <QTimer>
+#include <coroutine>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace torvane::identity {
 
 namespace {
-
-// Runs a job to its end. The calls are blocking by design: the keychain is read at start-up and
-// for the host's secret requests, and each call is short.
-void runToEnd(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
 
 KeychainStatus statusOf(const QKeychain::Job& job) {
     switch (job.error()) {
@@ -31,53 +22,103 @@ KeychainStatus statusOf(const QKeychain::Job& job) {
     }
 }
 
-// Stores the item's bytes, whether or not it exists.
-KeychainStatus write(const KeychainQuery& query, const QByteArray& data) {
-    QKeychain::WritePasswordJob job(QString::fromStdString(query.service));
-    job.setKey(QString::fromStdString(query.account));
-    job.setBinaryData(data);
-    runToEnd(job);
-    return statusOf(job);
+// The end of one job: its answer, or the answer limit passing first, whichever comes first.
+struct JobEnd {
+    std::optional<KeychainBackend::Item> item;
+    std::coroutine_handle<> waiter;
+
+    void settle(KeychainBackend::Item answer) {
+        if (item) {
+            return; // the other way ended it first
+        }
+        item = std::move(answer);
+        if (auto h = std::exchange(waiter, nullptr)) {
+            h.resume();
+        }
+    }
+};
+
+struct JobEndAwaiter {
+    std::shared_ptr<JobEnd> end;
+
+    bool await_ready() const noexcept { return end->item.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) { end->waiter = h; }
+    KeychainBackend::Item await_resume() { return std::move(*end->item); }
+};
+
+// Starts a job and awaits its end. The job deletes itself once it has ended, also when it was
+// given up on: the service may still answer it later, and that answer is then dropped.
+AppTask<KeychainBackend::Item> run(QKeychain::Job* job, Scheduler& timers,
+                                   std::chrono::milliseconds limit) {
+    auto end = std::make_shared<JobEnd>();
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    QObject::connect(job, &QKeychain::Job::finished, [end](QKeychain::Job* done) {
+        KeychainBackend::Item answer{statusOf(*done), std::nullopt};
+        if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done);
+            read && answer.first.ok()) {
+            answer.second = read->binaryData();
+        }
+        // Resumed from the event loop, never inside the job's own signal: the awaiting code
+        // may start the next job at once.
+        QTimer::singleShot(
+            0, [end, answer = std::move(answer)]() mutable { end->settle(std::move(answer)); });
+    });
+    timers.after(limit, [end] {
+        end->settle({KeychainStatus{QKeychain::OtherError, SecretServiceKeychain::noAnswerText},
+                     std::nullopt});
+    });
+    job->start();
+    // A named awaiter: GCC 12 mishandles brace-initialised temporaries inside co_await.
+    JobEndAwaiter awaiter{end};
+    co_return co_await awaiter;
 }
 
 } // namespace
 
-std::pair<KeychainStatus, std::optional<QByteArray>>
-SecretServiceKeychain::copyMatching(const KeychainQuery& query) {
-    QKeychain::ReadPasswordJob job(QString::fromStdString(query.service));
-    job.setKey(QString::fromStdString(query.account));
-    runToEnd(job);
-    auto status = statusOf(job);
-    if (!status.ok()) {
-        return {status, std::nullopt};
-    }
-    return {status, job.binaryData()};
+SecretServiceKeychain::SecretServiceKeychain(Scheduler& timers, std::chrono::milliseconds limit)
+    : timers_(timers)
+    , limit_(limit) {}
+
+AppTask<KeychainBackend::Item> SecretServiceKeychain::copyMatching(KeychainQuery query) {
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(query.service));
+    job->setKey(QString::fromStdString(query.account));
+    return run(job, timers_, limit_);
 }
 
-KeychainStatus SecretServiceKeychain::add(const KeychainQuery& query, const QByteArray& data) {
-    auto [status, existing] = copyMatching(query);
-    if (status.ok()) {
-        return {KeychainStatus::duplicateItem, {}};
-    }
-    if (status.code != KeychainStatus::itemNotFound) {
-        return status;
-    }
-    return write(query, data);
+// Stores the item's bytes, whether or not it exists.
+AppTask<KeychainStatus> SecretServiceKeychain::write(KeychainQuery query, QByteArray data) {
+    auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(query.service));
+    job->setKey(QString::fromStdString(query.account));
+    job->setBinaryData(data);
+    const auto item = co_await run(job, timers_, limit_);
+    co_return item.first;
 }
 
-KeychainStatus SecretServiceKeychain::update(const KeychainQuery& query, const QByteArray& data) {
-    auto [status, existing] = copyMatching(query);
-    if (!status.ok()) {
-        return status;
+AppTask<KeychainStatus> SecretServiceKeychain::add(KeychainQuery query, QByteArray data) {
+    const auto existing = co_await copyMatching(query);
+    if (existing.first.ok()) {
+        co_return KeychainStatus{KeychainStatus::duplicateItem, {}};
     }
-    return write(query, data);
+    if (existing.first.code != KeychainStatus::itemNotFound) {
+        co_return existing.first;
+    }
+    co_return co_await write(std::move(query), std::move(data));
 }
 
-KeychainStatus SecretServiceKeychain::remove(const KeychainQuery& query) {
-    QKeychain::DeletePasswordJob job(QString::fromStdString(query.service));
-    job.setKey(QString::fromStdString(query.account));
-    runToEnd(job);
-    return statusOf(job);
+AppTask<KeychainStatus> SecretServiceKeychain::update(KeychainQuery query, QByteArray data) {
+    const auto existing = co_await copyMatching(query);
+    if (!existing.first.ok()) {
+        co_return existing.first;
+    }
+    co_return co_await write(std::move(query), std::move(data));
+}
+
+AppTask<KeychainStatus> SecretServiceKeychain::remove(KeychainQuery query) {
+    auto* job = new QKeychain::DeletePasswordJob(QString::fromStdString(query.service));
+    job->setKey(QString::fromStdString(query.account));
+    const auto item = co_await run(job, timers_, limit_);
+    co_return item.first;
 }
 
 SecretServiceKeychain& SecretServiceKeychain::shared() {

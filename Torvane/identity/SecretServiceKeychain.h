@@ -2,21 +2,42 @@
 // Keychain items in the desktop's Secret Service (GNOME Keyring, KWallet) through QtKeychain.
 // The plain-file fallback is switched off: when no Secret Service answers, calls fail instead of
 // writing a secret to disk in the clear.
+//
+// Each call is awaited, never waited for in a nested event loop, and gives up when the service
+// leaves it unanswered for the answer limit (a locked keyring whose password nobody types, a
+// service that hangs): it then fails with a keychain status the user can read.
 
+#include "Torvane/identity/Clock.h"
 #include "Torvane/identity/KeychainBackend.h"
+
+#include <chrono>
 
 namespace torvane::identity {
 
 class SecretServiceKeychain final : public KeychainBackend {
 public:
-    std::pair<KeychainStatus, std::optional<QByteArray>>
-    copyMatching(const KeychainQuery& query) override;
-    KeychainStatus add(const KeychainQuery& query, const QByteArray& data) override;
-    KeychainStatus update(const KeychainQuery& query, const QByteArray& data) override;
-    KeychainStatus remove(const KeychainQuery& query) override;
+    // Long enough for the user to unlock the keyring when the desktop asks.
+    static constexpr std::chrono::seconds answerLimit{60};
+    // The text of a call given up on.
+    static constexpr const char* noAnswerText = "The keyring did not answer in time.";
+
+    // `timers` runs the answer limit; on the GUI thread.
+    explicit SecretServiceKeychain(Scheduler& timers = Scheduler::qt(),
+                                   std::chrono::milliseconds limit = answerLimit);
+
+    AppTask<Item> copyMatching(KeychainQuery query) override;
+    AppTask<KeychainStatus> add(KeychainQuery query, QByteArray data) override;
+    AppTask<KeychainStatus> update(KeychainQuery query, QByteArray data) override;
+    AppTask<KeychainStatus> remove(KeychainQuery query) override;
 
     // The process's one instance.
     static SecretServiceKeychain& shared();
+
+private:
+    AppTask<KeychainStatus> write(KeychainQuery query, QByteArray data);
+
+    Scheduler& timers_;
+    std::chrono::milliseconds limit_;
 };
 
 } // namespace torvane::identity

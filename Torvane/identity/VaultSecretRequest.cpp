@@ -4,7 +4,7 @@
 
 namespace torvane::identity {
 
-AppTask<std::optional<std::string>> serveVaultSecret(const KeychainStore& store,
+AppTask<std::optional<std::string>> serveVaultSecret(KeychainStore store,
                                                      const IDTokenProvider* provider,
                                                      std::string userID, std::string slot,
                                                      std::optional<std::string> value) {
@@ -13,7 +13,7 @@ AppTask<std::optional<std::string>> serveVaultSecret(const KeychainStore& store,
     }
     // The token itself is not needed; producing one proves the user is signed in here.
     (void)co_await (*provider)(userID);
-    co_return store.vaultSecret(userID, slot, value);
+    co_return co_await store.vaultSecret(userID, slot, value);
 }
 
 } // namespace torvane::identity

@@ -18,7 +18,7 @@ using IDTokenProvider = std::function<AppTask<std::string>(std::string userID)>;
 // The secret now stored for the user and slot (none when there is none). Fails with the
 // provider's error when no token comes, and with "Native authentication is unavailable." when
 // no provider is installed.
-AppTask<std::optional<std::string>> serveVaultSecret(const KeychainStore& store,
+AppTask<std::optional<std::string>> serveVaultSecret(KeychainStore store,
                                                      const IDTokenProvider* provider,
                                                      std::string userID, std::string slot,
                                                      std::optional<std::string> value);

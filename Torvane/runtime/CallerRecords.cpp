@@ -1,6 +1,8 @@
 #include "CallerRecords.h"
 
-#include "RuntimeRecordCoding.h"
+#include "Torvane/contracts/RecordCoding.h"
+
+#include <boost/describe/class.hpp>
 
 namespace torvane::runtime {
 BOOST_DESCRIBE_STRUCT(DataAPICall, (), (path, token, deviceId, body))
@@ -24,20 +26,20 @@ BOOST_DESCRIBE_STRUCT(SignOutParameters, (), (signOut))
 BOOST_DESCRIBE_STRUCT(CodeParameters, (), (code))
 } // namespace torvane::runtime
 
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::DataAPICall)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::DataAPIReply)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::HomeOrganization::ActParameters)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::NoParameters)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::ResearchParameters)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::DevicePairing)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::Preparation)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::Status)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::Created)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::Recovered)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::WorkspaceAuthorization)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionCheckResult)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionSaveParameters)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionChoiceParameters)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::VersionDeleteParameters)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::SignOutParameters)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::CodeParameters)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::DataAPICall)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::DataAPIReply)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::HomeOrganization::ActParameters)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::NoParameters)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::ResearchParameters)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::DevicePairing)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::Preparation)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::Status)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::Created)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::Recovered)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::WorkspaceAuthorization)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::VersionCheckResult)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::VersionSaveParameters)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::VersionChoiceParameters)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::VersionDeleteParameters)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::SignOutParameters)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::CodeParameters)

@@ -32,7 +32,7 @@ void checkFinite(const boost::json::value& v, contracts::CodingPath& path) {
     case boost::json::kind::object:
         for (const auto& kv : v.get_object()) {
             if (kv.value().is_structured() || kv.value().is_double()) {
-                contracts::PathScope scope(path, std::string(kv.key()));
+                contracts::PathScope scope(path, kv.key());
                 checkFinite(kv.value(), path);
             }
         }

@@ -1,8 +1,11 @@
 #include "NetworkMonitor.h"
 
+#include "Torvane/contracts/RecordCoding.h"
+
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QTimer>
+#include <boost/describe/class.hpp>
 
 namespace torvane::runtime {
 
@@ -125,36 +128,8 @@ void NetworkMonitor::update(NetworkStatus status) {
 
 } // namespace torvane::runtime
 
-namespace torvane::contracts {
+namespace torvane::runtime {
+BOOST_DESCRIBE_STRUCT(NetworkStatus, (), (online, network))
+} // namespace torvane::runtime
 
-void Codec<runtime::NetworkStatus>::write(const runtime::NetworkStatus& v,
-                                          boost::json::value& out) {
-    auto& obj = out.emplace_object();
-    obj["online"] = v.online;
-    obj["network"] = v.network;
-}
-
-runtime::NetworkStatus Codec<runtime::NetworkStatus>::read(const boost::json::value& in,
-                                                           CodingPath& path) {
-    const auto* obj = in.if_object();
-    if (!obj) {
-        throw DecodingError::typeMismatch(path, "an object", in);
-    }
-    runtime::NetworkStatus s;
-    for (const char* key : {"online", "network"}) {
-        if (!obj->contains(key)) {
-            throw DecodingError::keyNotFound(path, key);
-        }
-    }
-    {
-        PathScope scope(path, std::string("online"));
-        s.online = Codec<bool>::read(obj->at("online"), path);
-    }
-    {
-        PathScope scope(path, std::string("network"));
-        s.network = Codec<std::string>::read(obj->at("network"), path);
-    }
-    return s;
-}
-
-} // namespace torvane::contracts
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::NetworkStatus)

@@ -32,17 +32,24 @@ char* LineFramer::reserve(std::size_t size) {
     return buffer_.get() + filled_;
 }
 
-std::shared_ptr<OutputReader> OutputReader::start(int output, OnMessage onMessage, OnEnd onEnd) {
-    std::shared_ptr<OutputReader> reader(
-        new OutputReader(output, std::move(onMessage), std::move(onEnd)));
-    // The thread holds the reader until it ends; the owner may forget it at any time.
-    std::thread([reader] { reader->run(); }).detach();
-    return reader;
+std::shared_ptr<OutputReader> OutputReader::make(OnMessage onMessage, OnEnd onEnd) {
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    if (wake < 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "Making the output reader's wake-up handle failed");
+    }
+    return std::shared_ptr<OutputReader>(
+        new OutputReader(wake, std::move(onMessage), std::move(onEnd)));
 }
 
-OutputReader::OutputReader(int output, OnMessage onMessage, OnEnd onEnd)
-    : output_(output)
-    , wake_(::eventfd(0, EFD_CLOEXEC))
+void OutputReader::start(int output) {
+    output_ = output;
+    // The thread holds the reader until it ends; the owner may forget it at any time.
+    std::thread([reader = shared_from_this()] { reader->run(); }).detach();
+}
+
+OutputReader::OutputReader(int wake, OnMessage onMessage, OnEnd onEnd)
+    : wake_(wake)
     , onMessage_(std::move(onMessage))
     , onEnd_(std::move(onEnd)) {}
 
@@ -75,11 +82,9 @@ void OutputReader::run() {
 
 bool OutputReader::readLines(std::exception_ptr& failure) {
     LineFramer framer;
-    boost::json::parser parser(boost::json::storage_ptr(), [] {
-        boost::json::parse_options options;
-        options.max_depth = 512;
-        return options;
-    }());
+    // The same nesting limit as every other reader of runtime text: a line the records accept
+    // must not end the link here.
+    boost::json::parser parser(boost::json::storage_ptr(), contracts::parseOptions());
     bool stopQuietly = false;
 
     auto onLine = [&](std::string_view line) {

@@ -73,25 +73,30 @@ bool LineFramer::append(const char* data, std::size_t size, OnLine&& line) {
 // Reads one output handle on a thread of its own until the end of the output, a bad line, or
 // cancellation. Every decoded message, and then the end, is handed to the callbacks on that thread
 // (the owner queues them to the GUI thread). The reader owns and closes the handle.
-class OutputReader {
+class OutputReader : public std::enable_shared_from_this<OutputReader> {
 public:
     using OnMessage = std::function<bool(IncomingMessage&&)>; // false: stop quietly
     // No error: a clean end; an error: a bad, overlong or partial last line.
     using OnEnd = std::function<void(std::exception_ptr error)>;
 
-    static std::shared_ptr<OutputReader> start(int output, OnMessage onMessage, OnEnd onEnd);
+    // A reader ready to start. Fails with std::system_error when its wake-up handle cannot be
+    // made: a reader that a cancel cannot interrupt would hold a stop up for good.
+    static std::shared_ptr<OutputReader> make(OnMessage onMessage, OnEnd onEnd);
+    // Starts reading `output` on a thread of its own; the reader owns the handle from here on.
+    // Called once.
+    void start(int output);
     ~OutputReader();
 
     // Stops reading; the end is then not reported.
     void cancel();
 
 private:
-    OutputReader(int output, OnMessage onMessage, OnEnd onEnd);
+    OutputReader(int wake, OnMessage onMessage, OnEnd onEnd);
     void run();
     // Reads until the end; false when reading stopped quietly.
     bool readLines(std::exception_ptr& failure);
 
-    int output_;
+    int output_ = -1;
     int wake_; // eventfd that interrupts the wait on cancel
     std::atomic<bool> cancelled_{false};
     OnMessage onMessage_;

@@ -1,6 +1,8 @@
 #include "RecorderRecords.h"
 
-#include "RuntimeRecordCoding.h"
+#include "Torvane/contracts/RecordCoding.h"
+
+#include <boost/describe/class.hpp>
 
 namespace torvane::runtime {
 BOOST_DESCRIBE_STRUCT(RecorderSnapshot, (), (state))
@@ -15,11 +17,11 @@ BOOST_DESCRIBE_STRUCT(ArtifactPathResponse, (), (chatId, revision, title, path))
 BOOST_DESCRIBE_STRUCT(RuntimeProtocolResponse, (), (protocolVersion))
 } // namespace torvane::runtime
 
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::RecorderSnapshot)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::SemanticUITreeNode)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::CaptureSemanticTreeUpdate)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::CaptureActionLabel)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::CaptureEnrichment)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::CaptureRecord)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::ArtifactPathResponse)
-TORVANE_RUNTIME_DEFINE_CODEC(torvane::runtime::RuntimeProtocolResponse)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::RecorderSnapshot)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::SemanticUITreeNode)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::CaptureSemanticTreeUpdate)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::CaptureActionLabel)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::CaptureEnrichment)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::CaptureRecord)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::ArtifactPathResponse)
+TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::RuntimeProtocolResponse)

@@ -59,6 +59,15 @@ void RuntimeClient::start(const RuntimeLaunchConfiguration& configuration) {
     if (process_) {
         return;
     }
+    // What interrupts the link's writes and reads is made before the host exists: without it a
+    // stop could wait for good, and a failure here leaves nothing to undo.
+    std::shared_ptr<ReaderTask> reader;
+    try {
+        transport_.prepare();
+        reader = makeReader();
+    } catch (const std::system_error& e) {
+        throw RuntimeLaunchError(configuration.executableURL.string(), e.code().value());
+    }
     stopping_ = false;
     auto launched = HostProcess::launch(configuration);
     process_ = launched.process;
@@ -73,7 +82,7 @@ void RuntimeClient::start(const RuntimeLaunchConfiguration& configuration) {
         },
         Qt::QueuedConnection);
     transport_.connect(launched.input);
-    readOutput(launched.output);
+    readOutput(std::move(reader), launched.output);
 }
 
 QCoro::Task<void> RuntimeClient::stop(std::stop_token cancel) {
@@ -302,14 +311,12 @@ void RuntimeClient::cancelPendingRequests() {
 
 // ---- output --------------------------------------------------------------------------------
 
-void RuntimeClient::readOutput(int output) {
+std::shared_ptr<RuntimeClient::ReaderTask> RuntimeClient::makeReader() {
     const std::uint64_t generation = ++outputGeneration_;
-    output_ = generation;
     auto task = std::make_shared<ReaderTask>(this);
     task->generation = generation;
     auto handoff = handoff_;
-    task->reader = OutputReader::start(
-        output,
+    task->reader = OutputReader::make(
         [this, handoff, generation](IncomingMessage&& message) {
             return handoff->post([this, generation, m = std::move(message)]() mutable {
                 receive(std::move(m), generation);
@@ -324,6 +331,12 @@ void RuntimeClient::readOutput(int output) {
                 }
             });
         });
+    return task;
+}
+
+void RuntimeClient::readOutput(std::shared_ptr<ReaderTask> task, int output) {
+    output_ = task->generation;
+    task->reader->start(output);
     outputTask_ = std::move(task);
 }
 

@@ -193,7 +193,9 @@ private:
     void failRequest(const std::string& id, std::exception_ptr error);
     void failPending(const std::exception_ptr& error);
 
-    void readOutput(int output);
+    // A reader of the next host's output, not yet reading; fails with std::system_error.
+    std::shared_ptr<ReaderTask> makeReader();
+    void readOutput(std::shared_ptr<ReaderTask> task, int output);
     void receive(IncomingMessage message, std::uint64_t generation);
     void outputDidEnd(std::uint64_t generation, const std::exception_ptr& error);
     QCoro::Task<void> handlePlatformRequest(std::string id, std::string method,

@@ -28,7 +28,7 @@ runtime::RuntimeContracts Codec<runtime::RuntimeContracts>::read(const boost::js
                                                                  CodingPath& path) {
     const auto* object = in.if_object();
     if (!object) {
-        throw DecodingError::typeMismatch(path, "an object", in);
+        detail::failRecordRead(in, path); // null is a missing value, anything else a mismatch
     }
     runtime::RuntimeContracts result;
     auto member = [&](std::string_view key) -> const boost::json::value& {

@@ -23,7 +23,7 @@ std::optional<std::string> optionalString(boost::json::object& obj, std::string_
     if (!v) {
         return std::nullopt;
     }
-    PathScope scope(path, std::string(key));
+    PathScope scope(path, key);
     if (auto* s = v->if_string()) {
         return std::string(s->data(), s->size());
     }
@@ -81,12 +81,12 @@ IncomingMessage IncomingMessage::decode(boost::json::value&& line) {
         throw DecodingError::keyNotFound(path, "kind");
     }
     {
-        PathScope scope(path, std::string("kind"));
+        PathScope scope(path, "kind");
         m.kind = contracts::Codec<std::string>::read(*kind, path);
     }
     m.id = optionalString(*obj, "id", path);
     if (auto* ok = presentMember(*obj, "ok")) {
-        PathScope scope(path, std::string("ok"));
+        PathScope scope(path, "ok");
         m.ok = contracts::Codec<bool>::read(*ok, path);
     }
     m.method = optionalString(*obj, "method", path);
@@ -94,7 +94,7 @@ IncomingMessage IncomingMessage::decode(boost::json::value&& line) {
     m.result = optionalValue(*obj, "result");
     m.params = optionalValue(*obj, "params");
     if (auto* event = presentMember(*obj, "event")) {
-        PathScope scope(path, std::string("event"));
+        PathScope scope(path, "event");
         m.event = RuntimeEvent::decode(std::move(*event), path);
     }
     return m;

@@ -61,7 +61,7 @@ void writeAll(int fd, int abort, const char* data, std::size_t size) {
 RuntimeTransport::RuntimeTransport(std::shared_ptr<MainThreadHandoff> home)
     : home_(std::move(home))
     , queue_("torvane.runtime.transport")
-    , abort_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    , abort_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { // made again by prepare() if this failed
     queue_.submitAndWait([] {
         sigset_t pipe;
         sigemptyset(&pipe);
@@ -78,15 +78,36 @@ RuntimeTransport::~RuntimeTransport() {
             ::close(fd);
         }
     });
-    ::close(abort_);
+    if (abort_ >= 0) {
+        ::close(abort_);
+    }
+}
+
+void RuntimeTransport::prepare() {
+    if (abort_ >= 0) {
+        return;
+    }
+    const int handle = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (handle < 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "Making the transport's wake-up handle failed");
+    }
+    // Set before any work that reads it is submitted to the queue.
+    abort_ = handle;
 }
 
 void RuntimeTransport::abortWrites() {
+    if (abort_ < 0) {
+        return; // never prepared: no write was ever made
+    }
     const std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(abort_, &one, sizeof one);
 }
 
 void RuntimeTransport::clearAbort() {
+    if (abort_ < 0) {
+        return;
+    }
     std::uint64_t count = 0;
     [[maybe_unused]] auto n = ::read(abort_, &count, sizeof count);
 }

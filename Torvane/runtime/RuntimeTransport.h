@@ -18,6 +18,9 @@ public:
     explicit RuntimeTransport(std::shared_ptr<MainThreadHandoff> home);
     ~RuntimeTransport(); // closes a handle still held
 
+    // Makes sure a write can be made to give up (see abortWrites); fails with std::system_error
+    // when its wake-up handle cannot be made. Called before each host is launched.
+    void prepare();
     // Takes the write end of the host's standard input (the caller waits until it is set).
     void connect(int input);
     // Writes one message and a line feed with one whole write. Fails with notRunning when no
@@ -44,7 +47,7 @@ private:
     SerialQueue queue_;
     int input_ = -1; // touched only on the queue
     std::vector<int> retired_;
-    int abort_; // eventfd: readable while writes are to give up
+    int abort_; // eventfd: readable while writes are to give up; -1 until one could be made
 };
 
 } // namespace torvane::runtime

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace torvane::browser {
@@ -20,24 +19,7 @@ namespace fs = std::filesystem;
 namespace json = boost::json;
 using wire::Error;
 
-std::function<std::string()> kernelRelease = [] {
-    utsname u{};
-    if (::uname(&u) != 0) {
-        return std::string();
-    }
-    return std::string(u.release);
-};
-
 namespace {
-
-bool profileFoldersBlocked() {
-    const std::string release = kernelRelease ? kernelRelease() : std::string();
-    const std::string major = release.substr(0, release.find('.'));
-    if (major.empty() || !std::all_of(major.begin(), major.end(), ::isdigit) || major.size() > 9) {
-        return false;
-    }
-    return std::stoi(major) > 25;
-}
 
 // Names in a folder, sorted by name; throws with the system error code when it cannot be read.
 struct DirEntry {
@@ -243,10 +225,9 @@ std::vector<BrowserProfileRoot> supportedBrowserProfileRoots() {
     return roots;
 }
 
+// The folders are read whatever the system's version: reading another program's files in the
+// user's own home asks for no consent on Linux, so no version needs to be held back from it.
 std::vector<std::string> chromeProfileDirs(const std::string& root) {
-    if (profileFoldersBlocked()) {
-        throw wire::systemError("open " + root, std::make_error_code(std::errc::permission_denied));
-    }
     std::vector<std::string> out;
     for (const auto& e : readDir(root)) {
         if (e.isDir && (e.name == "Default" || e.name.rfind("Profile ", 0) == 0)) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/json.hpp>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,10 +43,6 @@ struct ExtensionDetection {
 // The store id of the extension.
 inline constexpr const char* kStoreExtensionID = "pkjlhnfcbgoaedmipkjlhnfcbgoaedmi";
 const std::vector<std::string>& knownExtensionIDs();
-
-// The kernel release text; replaceable for tests. When its major number is above 25 the
-// browsers' profile folders are treated as unreadable (permission denied).
-extern std::function<std::string()> kernelRelease;
 
 // The user's home folder ($HOME); throws when it is unknown.
 std::string homeFolder();

@@ -3,6 +3,7 @@
 #include "cmd/torvane-browser/ActionPlan.h"
 #include "cmd/torvane-browser/BackendClient.h"
 #include "cmd/torvane-browser/BrowserProfiles.h"
+#include "cmd/torvane-browser/Completion.h"
 #include "cmd/torvane-browser/McpServer.h"
 #include "cmd/torvane-browser/ProfilesCommand.h"
 #include "cmd/torvane-browser/Setup.h"
@@ -14,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <map>
 #include <ostream>
 
 namespace torvane::browser {
@@ -27,6 +29,40 @@ void runHost(const std::string& socketDir, const std::string& socketPath) {
 }
 
 namespace {
+
+// Help for a command: its long help (its short help when it has none), then its usage, flags
+// and subcommands. "X --help" and "help X" print the same text.
+class CommandHelp : public CLI::Formatter {
+public:
+    void setLongHelp(const CLI::App* command, std::string text) {
+        longHelp_[command] = std::move(text);
+    }
+
+    std::string make_description(const CLI::App* app) const override {
+        const auto it = longHelp_.find(app);
+        if (it == longHelp_.end()) {
+            return CLI::Formatter::make_description(app);
+        }
+        return it->second + "\n\n";
+    }
+
+private:
+    std::map<const CLI::App*, std::string> longHelp_;
+};
+
+void setLongHelp(CLI::App& command, std::string text) {
+    if (auto* help = dynamic_cast<CommandHelp*>(command.get_formatter().get())) {
+        help->setLongHelp(&command, std::move(text));
+    }
+}
+
+std::string helpText(const CLI::App& command) {
+    std::string path = command.get_name();
+    for (const auto* p = command.get_parent(); p != nullptr; p = p->get_parent()) {
+        path = p->get_name() + " " + path;
+    }
+    return command.get_formatter()->make_help(&command, path, CLI::AppFormatMode::Normal);
+}
 
 CLI::App* newHostCommand(CLI::App& root) {
     auto* cmd = root.add_subcommand("host", "Run the native messaging host relay");
@@ -370,10 +406,11 @@ void newSetFileChooserFilesCommand(CLI::App& root, CommandIO io) {
 void newUploadFileCommand(CLI::App& root, CommandIO io) {
     auto b = backendCommand(root, "upload-file",
                             "Upload local files through a file input, file chooser, or drop zone");
-    b.cmd->footer(
-        "The element matching --selector can be a file input, a label for one, or an element that "
-        "opens a file chooser when clicked (which is then clicked). With --drop the files are "
-        "dropped onto the element instead.");
+    setLongHelp(*b.cmd,
+                "Upload local files through a file input, file chooser, or drop zone.\n\n"
+                "The element matching --selector can be a file input, a label for one, or an\n"
+                "element that opens a file chooser when clicked (which is then clicked). With\n"
+                "--drop the files are dropped onto the element instead.");
     auto tab = std::make_shared<std::int64_t>(0);
     auto selector = std::make_shared<std::string>();
     auto files = std::make_shared<std::vector<std::string>>();
@@ -427,16 +464,17 @@ void newProfilesCommand(CLI::App& root, CommandIO io) {
 
 CLI::App* newRunCommand(CLI::App& root, CommandIO io) {
     auto* cmd = root.add_subcommand("run", "Run a line-oriented browser action plan");
-    cmd->footer(
-        "An action plan is not a general programming language: each non-empty, non-comment line "
-        "is one supported browser action. All actions share one browser session and one turn, "
-        "and open-tab or claim-tab sets the default tab for later tab-scoped actions.\n\n"
-        "Example:\n"
-        "  name-session \"Docs scan\"\n"
-        "  open-tab https://example.com/docs\n"
-        "  wait-load domcontentloaded\n"
-        "  page-info\n"
-        "  finalize-tabs []");
+    setLongHelp(*cmd, "Run a line-oriented browser action plan.\n\n"
+                      "An action plan is not a general programming language: each non-empty,\n"
+                      "non-comment line is one supported browser action. All actions share one\n"
+                      "browser session and one turn, and open-tab or claim-tab sets the default\n"
+                      "tab for later tab-scoped actions.\n\n"
+                      "Example:\n"
+                      "  name-session \"Docs scan\"\n"
+                      "  open-tab https://example.com/docs\n"
+                      "  wait-load domcontentloaded\n"
+                      "  page-info\n"
+                      "  finalize-tabs []");
     auto options = std::make_shared<SocketOptions>();
     auto command = std::make_shared<std::string>();
     auto file = std::make_shared<std::string>();
@@ -469,11 +507,11 @@ CLI::App* newRunCommand(CLI::App& root, CommandIO io) {
 
 CLI::App* newMCPCommand(CLI::App& root, CommandIO io) {
     auto* cmd = root.add_subcommand("mcp", "Run an MCP stdio server for Torvane Browser");
-    cmd->footer(
-        "Run an MCP stdio server for Torvane Browser.\n\n"
-        "The server exposes browser tools over newline-delimited JSON-RPC on stdin/stdout.\n"
-        "It is intended for agent runtimes that can launch local MCP servers, for example\n"
-        "with the command \"torvane-browser mcp\".");
+    setLongHelp(
+        *cmd, "Run an MCP stdio server for Torvane Browser.\n\n"
+              "The server exposes browser tools over newline-delimited JSON-RPC on stdin/stdout.\n"
+              "It is intended for agent runtimes that can launch local MCP servers, for example\n"
+              "with the command \"torvane-browser mcp\".");
     auto options = std::make_shared<SocketOptions>();
     addSocketFlags(*cmd, *options, "torvane-mcp");
     cmd->callback([io, options] {
@@ -490,11 +528,96 @@ CLI::App* newVersionCommand(CLI::App& root, CommandIO io) {
     return cmd;
 }
 
+// "help [command]": the help of the root, or of the command the words name.
+void newHelpCommand(CLI::App& root, CommandIO io) {
+    auto* cmd = root.add_subcommand("help", "Help about any command");
+    setLongHelp(*cmd, "Help about any command.\n\n"
+                      "Prints the help of the command that the words name, as the command's own\n"
+                      "--help flag does; without words, the help of torvane-browser itself.");
+    auto topic = std::make_shared<std::vector<std::string>>();
+    cmd->add_option("command", *topic, "command to describe");
+    cmd->callback([io, topic, &root] {
+        const CLI::App* command = &root;
+        for (const auto& word : *topic) {
+            const auto subs = command->get_subcommands(
+                [&word](const CLI::App* sub) { return sub->get_name() == word; });
+            if (subs.empty()) {
+                std::string words;
+                for (const auto& w : *topic) {
+                    words += (words.empty() ? "" : " ") + w;
+                }
+                throw Error("unknown help topic " + wire::quote(words));
+            }
+            command = subs.front();
+        }
+        io.out << helpText(*command);
+    });
+}
+
+void newCompletionCommand(CLI::App& root, CommandIO io) {
+    auto* cmd = root.add_subcommand("completion", "Print a shell completion script");
+    setLongHelp(*cmd,
+                "Print a shell completion script.\n\n"
+                "The script completes the commands and flags of torvane-browser in bash, zsh,\n"
+                "fish or PowerShell; each shell's command says how to load it.");
+    struct ShellCommand {
+        const char* name;
+        Shell shell;
+        const char* longHelp;
+    };
+    const ShellCommand shells[] = {
+        {"bash", Shell::Bash,
+         "Print the completion script for bash.\n\n"
+         "To load completions in the current shell:\n\n"
+         "  source <(torvane-browser completion bash)\n\n"
+         "To load them in every new shell (with the bash-completion package):\n\n"
+         "  torvane-browser completion bash > "
+         "~/.local/share/bash-completion/completions/torvane-browser"},
+        {"zsh", Shell::Zsh,
+         "Print the completion script for zsh.\n\n"
+         "Completion must be enabled in zsh (autoload -U compinit; compinit). To load\n"
+         "completions in the current shell:\n\n"
+         "  source <(torvane-browser completion zsh)\n\n"
+         "To load them in every new shell, write the script as _torvane-browser into a\n"
+         "folder of $fpath:\n\n"
+         "  torvane-browser completion zsh > \"${fpath[1]}/_torvane-browser\""},
+        {"fish", Shell::Fish,
+         "Print the completion script for fish.\n\n"
+         "To load completions in the current shell:\n\n"
+         "  torvane-browser completion fish | source\n\n"
+         "To load them in every new shell:\n\n"
+         "  torvane-browser completion fish > ~/.config/fish/completions/torvane-browser.fish"},
+        {"powershell", Shell::PowerShell,
+         "Print the completion script for PowerShell.\n\n"
+         "To load completions in the current shell:\n\n"
+         "  torvane-browser completion powershell | Out-String | Invoke-Expression\n\n"
+         "To load them in every new shell, add that line to your PowerShell profile."},
+    };
+    for (const auto& s : shells) {
+        auto* sub =
+            cmd->add_subcommand(s.name, std::string("Print the completion script for ") +
+                                            (s.shell == Shell::PowerShell ? "PowerShell" : s.name));
+        setLongHelp(*sub, s.longHelp);
+        sub->callback([io, shell = s.shell, &root] {
+            io.out << completionScript(root, shell);
+            io.out.flush();
+        });
+    }
+    // Without a shell it explains itself, like any command that only groups others.
+    cmd->callback([io, cmd] {
+        if (cmd->get_subcommands().empty()) {
+            io.out << helpText(*cmd);
+        }
+    });
+}
+
 } // namespace
 
 std::unique_ptr<CLI::App> newRootCommand(CommandIO io) {
     auto root =
         std::make_unique<CLI::App>("Torvane Browser native host and CLI", "torvane-browser");
+    // Set before the subcommands are added: they share the root's formatter.
+    root->formatter(std::make_shared<CommandHelp>());
     root->require_subcommand(0, 1);
     auto showVersion = std::make_shared<bool>(false);
     root->add_flag("-v,--version", *showVersion, "print version");
@@ -527,6 +650,8 @@ std::unique_ptr<CLI::App> newRootCommand(CommandIO io) {
     newSimpleRPCCommand(*root, io, "turn-ended", "End the current browser turn", "turnEnded");
     newProfilesCommand(*root, io);
     newVersionCommand(*root, io);
+    newCompletionCommand(*root, io);
+    newHelpCommand(*root, io);
     root->callback([io, showVersion, r = root.get()] {
         if (*showVersion) {
             io.out << kVersion << "\n";
@@ -553,7 +678,13 @@ void run(const std::vector<std::string>& args, CommandIO io) {
     try {
         root->parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        io.out << root->help();
+        // The help of the deepest command given, as "help" prints it.
+        const CLI::App* command = root.get();
+        for (auto subs = command->get_subcommands(); !subs.empty();
+             subs = command->get_subcommands()) {
+            command = subs.front();
+        }
+        io.out << helpText(*command);
     } catch (const CLI::CallForAllHelp&) {
         io.out << root->help("", CLI::AppFormatMode::All);
     } catch (const CLI::ParseError& e) {

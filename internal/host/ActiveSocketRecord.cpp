@@ -2,6 +2,7 @@
 
 #include "internal/wire/Error.h"
 #include "internal/wire/Json.h"
+#include "internal/wire/TrustedUser.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -46,7 +47,7 @@ std::string readWholeFile(const std::string& path) {
 }
 
 // A folder that is a link, no folder at all or another user's is not ours to put sockets in.
-void refuseUnsafeFolder(const std::string& dir, const struct stat& st) {
+void refuseForeignFolder(const std::string& dir, const struct stat& st) {
     if (S_ISLNK(st.st_mode)) {
         throw Error("socket folder " + wire::quote(dir) +
                     " is a symbolic link; refusing to use it");
@@ -54,10 +55,16 @@ void refuseUnsafeFolder(const std::string& dir, const struct stat& st) {
     if (!S_ISDIR(st.st_mode)) {
         throw Error("socket folder " + wire::quote(dir) + " is not a folder");
     }
-    if (st.st_uid != ::geteuid()) {
+    if (st.st_uid != wire::trustedUser()) {
         throw Error("socket folder " + wire::quote(dir) + " is owned by another user (uid " +
                     std::to_string(st.st_uid) + "); refusing to use it");
     }
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 
 } // namespace
@@ -71,7 +78,13 @@ void checkPrivateFolder(const std::string& dir) {
     if (::lstat(dir.c_str(), &st) != 0) {
         return;
     }
-    refuseUnsafeFolder(dir, st);
+    refuseForeignFolder(dir, st);
+    // Whoever else may write here may have replaced the record or planted sockets: nothing in
+    // the folder can be trusted until the host makes it private again.
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw Error("socket folder " + wire::quote(dir) + " is writable by group or others (mode " +
+                    modeText(st.st_mode) + "); refusing to use it");
+    }
 }
 
 void ensurePrivateFolder(const std::string& dir) {
@@ -91,7 +104,34 @@ void ensurePrivateFolder(const std::string& dir) {
     if (::lstat(dir.c_str(), &st) != 0) {
         throw wire::systemError("stat " + dir, lastError());
     }
-    refuseUnsafeFolder(dir, st);
+    refuseForeignFolder(dir, st);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+        return;
+    }
+    // Our own folder, opened to others: make it private again. The folder is opened without
+    // following links and changed through that descriptor, so a swap after the check above
+    // changes nothing but the folder that was checked.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        throw wire::systemError("open " + dir, lastError());
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const auto ec = lastError();
+        ::close(fd);
+        throw wire::systemError("stat " + dir, ec);
+    }
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        ::close(fd);
+        throw Error("socket folder " + wire::quote(dir) +
+                    " was replaced while it was checked; refusing to use it");
+    }
+    if (::fchmod(fd, 0700) != 0) {
+        const auto ec = lastError();
+        ::close(fd);
+        throw wire::systemError("chmod " + dir, ec);
+    }
+    ::close(fd);
 }
 
 bool isSocketFile(const std::string& path) {

@@ -13,14 +13,15 @@ inline constexpr const char* kDefaultSocketDir = "/tmp/torvane-browser";
 // `dir`, or the default folder when it is empty.
 std::string socketDirOrDefault(std::string_view dir);
 
-// Creates `dir` and its missing parents with mode 0700 (an existing folder keeps its mode) and
-// refuses a folder that is a symbolic link, not a folder, or owned by another user: other
-// users must not be able to plant sockets or records where clients look for the host.
+// Creates `dir` and its missing parents with mode 0700 and refuses a folder that is a symbolic
+// link, not a folder, or owned by another user: other users must not be able to plant sockets
+// or records where clients look for the host. An existing folder of ours that group or others
+// may write to is made private (0700) again; otherwise it keeps its mode.
 void ensurePrivateFolder(const std::string& dir);
 
-// Refuses an existing folder that is a symbolic link, not a folder, or owned by another user,
-// without creating anything (a missing folder passes). Clients check the folder before they
-// trust its record or its sockets.
+// Refuses an existing folder that is a symbolic link, not a folder, owned by another user or
+// writable by group or others, without creating or changing anything (a missing folder
+// passes). Clients check the folder before they trust its record or its sockets.
 void checkPrivateFolder(const std::string& dir);
 
 // True when `path` is a socket file (not followed through a symbolic link).

@@ -2,9 +2,13 @@
 
 #include "internal/host/ActiveSocketRecord.h"
 #include "internal/wire/Frame.h"
+#include "internal/wire/TrustedUser.h"
 
 #include <algorithm>
+#include <array>
+#include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
+#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/socket.h>
@@ -25,6 +29,8 @@ struct Relay::ClientConn {
     std::set<std::string> sessions;
     std::deque<std::shared_ptr<const std::string>> queue;
     std::size_t queuedBytes = 0;
+    std::size_t pendingRequests = 0;
+    std::size_t pendingIdBytes = 0;
     bool writing = false;
     bool closed = false;
 };
@@ -39,6 +45,120 @@ std::shared_ptr<const std::string> makeFrame(std::string_view payload) {
     frame->append(payload);
     return frame;
 }
+
+std::string tooLargeForExtension(std::size_t size, std::size_t limit) {
+    return "request too large for the browser extension: " + std::to_string(size) + " > " +
+           std::to_string(limit) + " bytes";
+}
+
+// Reads a request piece by piece only as far as its top-level "id", so that a request too
+// large to keep can still be answered under its own id. An id that is an object or an array,
+// or a text id longer than any sensible one, is not kept (the answer then carries null).
+struct RequestIdFinder {
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+    static constexpr std::size_t kMaxIdText = 4096;
+    using error_code = boost::system::error_code;
+
+    int depth = 0;
+    std::string key;
+    bool atId = false; // the top-level key just read is "id"
+    std::string text;
+    bool inNumber = false; // a number split across pieces, and whether it began with "-"
+    bool negative = false;
+    std::optional<json::value> id;
+
+    // Ends the search: returning false stops the parser.
+    bool found(json::value value, error_code& ec) {
+        id = std::move(value);
+        ec = boost::system::errc::make_error_code(boost::system::errc::operation_canceled);
+        return false;
+    }
+    bool scalar(json::value value, error_code& ec) {
+        if (depth == 1 && atId) {
+            return found(std::move(value), ec);
+        }
+        return true;
+    }
+    bool open(error_code& ec) {
+        if (depth == 1 && atId) {
+            return found(nullptr, ec);
+        }
+        ++depth;
+        return true;
+    }
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code& ec) { return open(ec); }
+    bool on_object_end(std::size_t, error_code&) {
+        --depth;
+        return true;
+    }
+    bool on_array_begin(error_code& ec) { return open(ec); }
+    bool on_array_end(std::size_t, error_code&) {
+        --depth;
+        return true;
+    }
+    bool on_key_part(json::string_view s, std::size_t, error_code&) {
+        if (depth == 1 && key.size() < 3) {
+            key.append(s.data(), std::min<std::size_t>(s.size(), 3));
+        }
+        return true;
+    }
+    bool on_key(json::string_view s, std::size_t, error_code& ec) {
+        if (depth == 1) {
+            on_key_part(s, 0, ec);
+            atId = key == "id";
+            key.clear();
+        }
+        return true;
+    }
+    bool on_string_part(json::string_view s, std::size_t, error_code& ec) {
+        if (depth == 1 && atId) {
+            if (text.size() + s.size() > kMaxIdText) {
+                return found(nullptr, ec);
+            }
+            text.append(s.data(), s.size());
+        }
+        return true;
+    }
+    bool on_string(json::string_view s, std::size_t n, error_code& ec) {
+        if (depth == 1 && atId) {
+            if (!on_string_part(s, n, ec)) {
+                return false;
+            }
+            return found(json::string(text), ec);
+        }
+        return true;
+    }
+    bool on_number_part(json::string_view s, error_code&) {
+        if (!inNumber) {
+            inNumber = true;
+            negative = s.starts_with('-');
+        }
+        return true;
+    }
+    bool on_int64(std::int64_t i, json::string_view s, error_code& ec) {
+        const bool minus = inNumber ? negative : s.starts_with('-');
+        inNumber = false;
+        return scalar(i == 0 && minus ? json::value(-0.0) : json::value(i), ec);
+    }
+    bool on_uint64(std::uint64_t u, json::string_view, error_code& ec) {
+        inNumber = false;
+        return scalar(u, ec);
+    }
+    bool on_double(double d, json::string_view, error_code& ec) {
+        inNumber = false;
+        return scalar(std::isfinite(d) ? json::value(d) : json::value(nullptr), ec);
+    }
+    bool on_bool(bool b, error_code& ec) { return scalar(b, ec); }
+    bool on_null(error_code& ec) { return scalar(nullptr, ec); }
+    bool on_comment_part(json::string_view, error_code&) { return true; }
+    bool on_comment(json::string_view, error_code&) { return true; }
+};
 
 std::optional<Error> ownerResult(std::exception_ptr ep) {
     if (!ep) {
@@ -107,6 +227,14 @@ void Relay::serve() {
         boost::system::error_code ec;
         listener_->bind(endpoint, ec);
         ::umask(old);
+        if (ec == asio::error::address_in_use && !isSocketFile(path_)) {
+            // Only sockets are ever removed from the path; anything else stays and is named.
+            listener_.reset();
+            throw Error("listen unix socket " + wire::quote(path_) + " (path length " +
+                            std::to_string(path_.size()) +
+                            "): a file that is not a socket is in the way",
+                        ErrorKind::Other, ec);
+        }
         if (ec) {
             throw boost::system::system_error(ec);
         }
@@ -189,11 +317,10 @@ asio::awaitable<void> Relay::acceptLoop() {
             }
             throw Error("accept: " + wire::errorText(ec), ErrorKind::Other, ec);
         }
-        ucred cred{};
-        socklen_t len = sizeof cred;
-        if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-            cred.uid != ::geteuid()) {
-            logger_.warn("rejected client of another user", {{"uid", std::to_string(cred.uid)}});
+        const auto peer = wire::peerUser(socket.native_handle());
+        if (peer != wire::trustedUser()) {
+            logger_.warn("rejected client of another user",
+                         {{"uid", peer ? std::to_string(*peer) : std::string("unknown")}});
             boost::system::error_code ignored;
             socket.close(ignored);
             continue;
@@ -240,13 +367,27 @@ std::string Relay::clientErrorPayload(const json::value& id, std::string_view me
 asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
     for (;;) {
         std::string payload;
+        std::optional<json::value> oversizedId;
+        std::uint32_t length = 0;
         try {
-            payload = co_await wire::asyncReadFrame(client->socket, wire::kMaxFrameSize);
+            // The announced length decides before anything is allocated: a request that the
+            // extension could not take is never held, only read through for its id.
+            length = co_await wire::asyncReadLength(client->socket, wire::kMaxFrameSize);
+            if (length > limits_.extensionMessageBytes) {
+                oversizedId = co_await skipOversizedRequest(client, length);
+            } else {
+                payload = co_await wire::asyncReadPayload(client->socket, length);
+            }
         } catch (const Error&) {
             break;
         }
         if (client->closed) {
             break;
+        }
+        if (oversizedId) {
+            writeClientError(client, *oversizedId,
+                             tooLargeForExtension(length, limits_.extensionMessageBytes));
+            continue;
         }
         Rewritten rewritten;
         try {
@@ -256,14 +397,25 @@ asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
             continue;
         }
         if (rewritten.payload.size() > limits_.extensionMessageBytes) {
-            writeClientError(client, rewritten.originalId,
-                             "request too large for the browser extension: " +
-                                 std::to_string(rewritten.payload.size()) + " > " +
-                                 std::to_string(limits_.extensionMessageBytes) + " bytes");
+            writeClientError(
+                client, rewritten.originalId,
+                tooLargeForExtension(rewritten.payload.size(), limits_.extensionMessageBytes));
             continue;
         }
         if (rewritten.relayId) {
-            pending_[*rewritten.relayId] = PendingRequest{client, rewritten.originalId};
+            const std::size_t idBytes = wire::compactJson(rewritten.originalId).size();
+            if (client->pendingRequests >= limits_.clientPendingRequests ||
+                client->pendingIdBytes + idBytes > limits_.clientPendingIdBytes) {
+                writeClientError(
+                    client, rewritten.originalId,
+                    "too many requests await the browser extension's reply: at most " +
+                        std::to_string(limits_.clientPendingRequests) + " requests with " +
+                        std::to_string(limits_.clientPendingIdBytes) + " bytes of ids per client");
+                continue;
+            }
+            pending_[*rewritten.relayId] = PendingRequest{client, rewritten.originalId, idBytes};
+            ++client->pendingRequests;
+            client->pendingIdBytes += idBytes;
         }
         if (rewritten.sessionId) {
             client->sessions.insert(*rewritten.sessionId);
@@ -272,7 +424,7 @@ asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
             co_await writeExtension(std::move(rewritten.payload));
         } catch (const Error& e) {
             if (rewritten.relayId) {
-                pending_.erase(*rewritten.relayId);
+                forgetPending(pending_.find(*rewritten.relayId));
             }
             writeClientError(client, rewritten.originalId, e.what());
         }
@@ -294,6 +446,39 @@ asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
         orphaned = orphanedSessions(*client);
     }
     co_await reportOrphanedSessions(std::move(orphaned));
+}
+
+asio::awaitable<json::value> Relay::skipOversizedRequest(ClientPtr client, std::uint32_t length) {
+    json::basic_parser<RequestIdFinder> finder{json::parse_options{}};
+    bool searching = true;
+    std::array<char, 64 * 1024> piece;
+    std::size_t left = length;
+    while (left > 0) {
+        const std::size_t want = std::min(left, piece.size());
+        auto [ec, n] = co_await asio::async_read(client->socket, asio::buffer(piece.data(), want),
+                                                 asio::as_tuple(asio::use_awaitable));
+        if (ec) {
+            throw wire::readFailure(ec, 4 + (length - left) + n);
+        }
+        left -= n;
+        if (searching) {
+            boost::system::error_code parseError;
+            finder.write_some(left > 0, piece.data(), n, parseError);
+            searching = !parseError && !finder.handler().id;
+        }
+    }
+    co_return finder.handler().id.value_or(nullptr);
+}
+
+void Relay::forgetPending(std::unordered_map<std::string, PendingRequest>::iterator it) {
+    if (it == pending_.end()) {
+        return;
+    }
+    if (auto client = it->second.client.lock()) {
+        --client->pendingRequests;
+        client->pendingIdBytes -= it->second.idBytes;
+    }
+    pending_.erase(it);
 }
 
 std::vector<std::string> Relay::orphanedSessions(const ClientConn& departing) const {
@@ -388,13 +573,13 @@ void Relay::dispatchExtensionPayload(const std::string& payload) {
         const std::string key(id->get_string());
         auto it = pending_.find(key);
         if (it != pending_.end()) {
-            PendingRequest request = std::move(it->second);
-            pending_.erase(it);
-            auto client = request.client.lock();
+            auto client = it->second.client.lock();
+            json::value originalID = std::move(it->second.originalID);
+            forgetPending(it);
             if (!client || client->closed) {
                 return;
             }
-            *id = request.originalID;
+            *id = std::move(originalID);
             enqueue(client, makeFrame(wire::compactJson(object)));
             return;
         }

@@ -46,7 +46,13 @@ public:
     struct Limits {
         std::size_t clientQueueBytes = 128u * 1024u * 1024u;
         std::size_t clientQueueFrames = 4096;
+        // A client frame that announces more is never held in memory: it is read in small
+        // pieces, only to answer it with its id, and refused.
         std::size_t extensionMessageBytes = kExtensionMessageLimit;
+        // What one client may have waiting for the extension's replies: requests, and the
+        // bytes of their ids, which the relay keeps until the reply comes.
+        std::size_t clientPendingRequests = 1024;
+        std::size_t clientPendingIdBytes = 1024u * 1024u;
     };
 
     // Takes ownership of the two descriptors.
@@ -88,10 +94,13 @@ private:
     struct PendingRequest {
         std::weak_ptr<ClientConn> client;
         json::value originalID;
+        std::size_t idBytes = 0;
     };
 
     asio::awaitable<void> acceptLoop();
     asio::awaitable<void> readClientLoop(ClientPtr client);
+    asio::awaitable<json::value> skipOversizedRequest(ClientPtr client, std::uint32_t length);
+    void forgetPending(std::unordered_map<std::string, PendingRequest>::iterator it);
     asio::awaitable<void> readExtensionLoop();
     asio::awaitable<void> clientWriter(ClientPtr client);
     asio::awaitable<void> writeExtension(std::string payload);

@@ -1,7 +1,6 @@
 #include "internal/wire/Conn.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
+#include "internal/wire/TrustedUser.h"
 
 namespace torvane::wire {
 
@@ -67,13 +66,11 @@ std::unique_ptr<Conn> Conn::dial(const std::string& path, std::chrono::nanosecon
         throw systemError("dial unix " + path + ": connect", ec);
     }
     // Only a host of this user may receive our requests.
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(conn->socket_.native_handle(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-        cred.uid != ::geteuid()) {
+    const auto peer = peerUser(conn->socket_.native_handle());
+    if (peer != trustedUser()) {
         conn->close();
-        throw Error("dial unix " + path + ": the socket belongs to another user (uid " +
-                    std::to_string(cred.uid) + ")");
+        throw Error("dial unix " + path + ": the socket belongs to another user (" +
+                    (peer ? "uid " + std::to_string(*peer) : std::string("uid unknown")) + ")");
     }
     conn->setDeadline(std::nullopt);
     return conn;

@@ -84,8 +84,11 @@ json::value readJSON(SyncReadStream& stream) {
     return parseJson(readFrame(stream, kMaxFrameSize));
 }
 
+// The two halves of reading a frame, for a reader that decides what to do with a frame from
+// its announced length before anything is allocated: the length (checked against `limit`) and
+// then exactly that many payload bytes.
 template <class AsyncReadStream>
-asio::awaitable<std::string> asyncReadFrame(AsyncReadStream& stream, std::uint32_t limit) {
+asio::awaitable<std::uint32_t> asyncReadLength(AsyncReadStream& stream, std::uint32_t limit) {
     unsigned char header[4];
     auto [ec, n] = co_await asio::async_read(stream, asio::buffer(header),
                                              asio::as_tuple(asio::use_awaitable));
@@ -94,13 +97,24 @@ asio::awaitable<std::string> asyncReadFrame(AsyncReadStream& stream, std::uint32
     }
     const std::uint32_t length = decodeLength(header);
     checkFrameLength(length, limit);
+    co_return length;
+}
+
+template <class AsyncReadStream>
+asio::awaitable<std::string> asyncReadPayload(AsyncReadStream& stream, std::uint32_t length) {
     std::string payload(length, '\0');
-    auto [ec2, n2] = co_await asio::async_read(stream, asio::buffer(payload.data(), payload.size()),
-                                               asio::as_tuple(asio::use_awaitable));
-    if (ec2) {
-        throw readFailure(ec2, 4 + n2);
+    auto [ec, n] = co_await asio::async_read(stream, asio::buffer(payload.data(), payload.size()),
+                                             asio::as_tuple(asio::use_awaitable));
+    if (ec) {
+        throw readFailure(ec, 4 + n);
     }
     co_return payload;
+}
+
+template <class AsyncReadStream>
+asio::awaitable<std::string> asyncReadFrame(AsyncReadStream& stream, std::uint32_t limit) {
+    const std::uint32_t length = co_await asyncReadLength(stream, limit);
+    co_return co_await asyncReadPayload(stream, length);
 }
 
 // Writes header and payload in one gathered write, so a frame is never interleaved with

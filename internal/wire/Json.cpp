@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace torvane::wire {
@@ -151,6 +153,14 @@ double toDouble(const json::value& v) {
     }
 }
 
+// How a number that JSON cannot hold is named in texts.
+std::string nonFiniteText(double d) {
+    if (std::isnan(d)) {
+        return "NaN";
+    }
+    return d < 0 ? "-Inf" : "+Inf";
+}
+
 void newline(std::string& out, const JsonStyle& style, int depth) {
     out += '\n';
     out.append(static_cast<size_t>(style.indent * depth), ' ');
@@ -254,6 +264,10 @@ void appendDefault(std::string& out, const json::value& v) {
     case json::kind::uint64:
     case json::kind::double_: {
         const double d = toDouble(v);
+        if (!std::isfinite(d)) {
+            out += nonFiniteText(d);
+            return;
+        }
         if (d == 0) {
             out += std::signbit(d) ? "-0" : "0";
             return;
@@ -309,9 +323,97 @@ void appendDefault(std::string& out, const json::value& v) {
     }
 }
 
+// Builds the decoded value, as the library's own parser does, with two differences that keep
+// every number the program reads writable again: "-0" stays a negative zero (a double) rather
+// than becoming the integer 0, and a number beyond a double's range is a decoding error rather
+// than an infinity, which no JSON text can hold.
+struct ValueBuilder {
+    static constexpr std::size_t max_object_size = json::object::max_size();
+    static constexpr std::size_t max_array_size = json::array::max_size();
+    static constexpr std::size_t max_key_size = json::string::max_size();
+    static constexpr std::size_t max_string_size = json::string::max_size();
+    using error_code = boost::system::error_code;
+
+    json::value_stack stack;
+    std::string numberText; // the parts of a number split across writes
+    std::optional<std::string> outOfRange;
+
+    bool on_document_begin(error_code&) { return true; }
+    bool on_document_end(error_code&) { return true; }
+    bool on_object_begin(error_code&) { return true; }
+    bool on_object_end(std::size_t n, error_code&) {
+        stack.push_object(n);
+        return true;
+    }
+    bool on_array_begin(error_code&) { return true; }
+    bool on_array_end(std::size_t n, error_code&) {
+        stack.push_array(n);
+        return true;
+    }
+    bool on_key_part(json::string_view s, std::size_t, error_code&) {
+        stack.push_chars(s);
+        return true;
+    }
+    bool on_key(json::string_view s, std::size_t, error_code&) {
+        stack.push_key(s);
+        return true;
+    }
+    bool on_string_part(json::string_view s, std::size_t, error_code&) {
+        stack.push_chars(s);
+        return true;
+    }
+    bool on_string(json::string_view s, std::size_t, error_code&) {
+        stack.push_string(s);
+        return true;
+    }
+    bool on_number_part(json::string_view s, error_code&) {
+        numberText.append(s.data(), s.size());
+        return true;
+    }
+    bool on_int64(std::int64_t i, json::string_view s, error_code&) {
+        const bool negative = numberText.empty() ? s.starts_with('-') : numberText[0] == '-';
+        numberText.clear();
+        if (i == 0 && negative) {
+            stack.push_double(-0.0);
+        } else {
+            stack.push_int64(i);
+        }
+        return true;
+    }
+    bool on_uint64(std::uint64_t u, json::string_view, error_code&) {
+        numberText.clear();
+        stack.push_uint64(u);
+        return true;
+    }
+    bool on_double(double d, json::string_view s, error_code& ec) {
+        if (!std::isfinite(d)) {
+            numberText.append(s.data(), s.size());
+            outOfRange = std::move(numberText);
+            ec = boost::system::errc::make_error_code(boost::system::errc::result_out_of_range);
+            return false;
+        }
+        numberText.clear();
+        stack.push_double(d);
+        return true;
+    }
+    bool on_bool(bool b, error_code&) {
+        stack.push_bool(b);
+        return true;
+    }
+    bool on_null(error_code&) {
+        stack.push_null();
+        return true;
+    }
+    bool on_comment_part(json::string_view, error_code&) { return true; }
+    bool on_comment(json::string_view, error_code&) { return true; }
+};
+
 } // namespace
 
 std::string formatNumber(double number) {
+    if (!std::isfinite(number)) {
+        throw Error("cannot write the number " + nonFiniteText(number) + " as JSON");
+    }
     const double a = std::fabs(number);
     if (a != 0 && (a < 1e-6 || a >= 1e21)) {
         std::string s = shortest(number, std::chars_format::scientific);
@@ -410,11 +512,19 @@ std::string defaultText(const json::value& value) {
 }
 
 json::value parseJson(std::string_view text) {
-    json::stream_parser parser;
+    json::basic_parser<ValueBuilder> parser{json::parse_options{}};
+    parser.handler().stack.reset();
     boost::system::error_code ec;
-    parser.write(text.data(), text.size(), ec);
-    if (!ec) {
-        parser.finish(ec);
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (parser.handler().outOfRange) {
+        std::string token = parser.handler().outOfRange->substr(0, 32);
+        if (parser.handler().outOfRange->size() > token.size()) {
+            token += "...";
+        }
+        throw Error("invalid JSON: number " + token + " is out of range");
+    }
+    if (!ec && used < text.size()) {
+        ec = json::error::extra_data;
     }
     if (ec) {
         if (ec == json::error::incomplete || text.find_first_not_of(" \t\r\n") == text.npos) {
@@ -422,7 +532,7 @@ json::value parseJson(std::string_view text) {
         }
         throw Error("invalid JSON: " + ec.message());
     }
-    return parser.release();
+    return parser.handler().stack.release();
 }
 
 json::object parseJsonObject(std::string_view text) {

@@ -14,6 +14,7 @@ namespace json = boost::json;
 //   (as \u003c, \u003e, \u0026); invalid UTF-8 becomes U+FFFD;
 // - numbers are written through double precision in the shortest form that reads back the
 //   same, in plain decimal from 1e-6 up to below 1e21 and with an exponent outside that range;
+//   a number that JSON cannot hold (an infinity, NaN) is never written: encoding throws Error;
 // - object keys come out sorted by bytes (decoded maps), except in the outermost
 //   `orderedLevels` levels of objects, which keep their insertion order (records whose fields
 //   have a fixed order);
@@ -35,7 +36,7 @@ inline std::string compactJson(const json::value& value) {
 // printed output and of its files).
 std::string indentedJson(const json::value& value, int orderedLevels = 0);
 
-// One number in the form described above.
+// One number in the form described above; throws Error for an infinity or NaN.
 std::string formatNumber(double number);
 
 // The text of a JSON string literal of `text`, quotes included.
@@ -45,10 +46,13 @@ std::string quoteJsonString(std::string_view text);
 std::string quote(std::string_view text);
 
 // The default printed form of a decoded value ("%v"): texts bare, numbers in the shortest
-// general form, objects as map[key:value ...] with sorted keys, arrays as [a b], null as <nil>.
+// general form (+Inf, -Inf and NaN for numbers JSON cannot hold), objects as map[key:value ...]
+// with sorted keys, arrays as [a b], null as <nil>.
 std::string defaultText(const json::value& value);
 
-// Decodes one JSON document; a syntax error becomes an Error with the decoder's message.
+// Decodes one JSON document; a syntax error becomes an Error with the decoder's message. A
+// number beyond a double's range (1e400) is an error too, so that every value read can be
+// written again; "-0" keeps its sign.
 json::value parseJson(std::string_view text);
 
 // Decodes one JSON document that must be an object.

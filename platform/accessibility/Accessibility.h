@@ -54,6 +54,31 @@ struct AttributeAnswer {
 
 using ProcessID = std::int32_t;
 
+// What a tree read asks of every element of a subtree.
+struct TreeReadRequest {
+    // Read of every element, as by copyMultipleAttributeValues.
+    std::vector<std::string> attributes;
+    // Also each element's action names.
+    bool actions = false;
+    // Also whether these attributes of each element are settable.
+    std::vector<std::string> settable;
+    // How many elements at most, taken in depth-first order (the order an outline prints
+    // them), and how deep below the root; 0 leaves either to the backend's own bound.
+    int maxElements = 0;
+    int maxDepth = 0;
+};
+
+// One element of a tree read. `error` is the element's own (it could not be read at all);
+// otherwise `attributes` is parallel to the request's names and `settable` to its settable
+// names, and `actions` holds the action names' answer when they were asked for.
+struct TreeReadEntry {
+    Element element;
+    AXError error = AXError::success;
+    std::vector<AttributeAnswer> attributes;
+    std::optional<AXResult<std::vector<std::string>>> actions;
+    std::vector<AXResult<bool>> settable;
+};
+
 class Accessibility {
 public:
     static constexpr double defaultMessagingTimeout = 6.0;
@@ -91,6 +116,15 @@ public:
     virtual AXResult<ProcessID> pid(const Element& element) const = 0;
     // The window server's number of a window element; absent when there is none.
     virtual std::optional<std::uint32_t> windowNumber(const Element& window) const = 0;
+    // Reads a subtree, root first, with many requests to the app in flight at once, for
+    // platforms whose apps answer one request at a time; the children that lead on are the
+    // elements' "AXChildren". None (the default) when the backend reads element by element
+    // as fast, and callers then read each element themselves. Entries come in depth-first
+    // order.
+    virtual std::optional<std::vector<TreeReadEntry>>
+    readTree(const Element& root, const TreeReadRequest& request) const {
+        return std::nullopt;
+    }
 };
 
 } // namespace torvane::platform::ax

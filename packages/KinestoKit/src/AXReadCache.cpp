@@ -145,6 +145,14 @@ AXReadCache::Reader AXReadCache::Reader::live() {
         auto answer = e.backend()->isAttributeSettable(e, name);
         return answer.error == ax::AXError::success && answer.value.value_or(false);
     };
+    r.tree =
+        [](const Element& root,
+           const ax::TreeReadRequest& request) -> std::optional<std::vector<ax::TreeReadEntry>> {
+        if (!root.backend()) {
+            return std::nullopt;
+        }
+        return root.backend()->readTree(root, request);
+    };
     return r;
 }
 
@@ -261,24 +269,69 @@ void AXReadCache::batch(const Element& element, const std::vector<std::string>& 
         return;
     }
     std::lock_guard lock(lock_);
-    auto& entry = entries_[element];
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (!ax::isSecureContentAttribute(pending[i])) {
-            entry.store(pending[i], std::move((*answer)[i]));
+    entries_[element].storeAnswers(pending, *answer);
+}
+
+void AXReadCache::Entry::storeAnswers(const std::vector<std::string>& names,
+                                      std::vector<OptionalValue>& answers) {
+    bool content = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (ax::isSecureContentAttribute(names[i])) {
+            content = true;
+        } else if (!isKnown(names[i])) {
+            store(names[i], std::move(answers[i]));
         }
     }
-    // The element's role and subrole as now known, this answer's included. A secure field's
-    // content is never kept, even when the platform handed it over.
     auto text = [&](std::string_view name) -> std::optional<std::string> {
-        auto* v = entry.find(name);
+        auto* v = find(name);
         auto* s = v ? stringIn(*v) : nullptr;
         return s ? std::optional(*s) : std::nullopt;
     };
-    if (asksContent && !isSecureTextField(text("AXRole"), text("AXSubrole"))) {
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            if (ax::isSecureContentAttribute(pending[i])) {
-                entry.store(pending[i], std::move((*answer)[i]));
-            }
+    // A secure field's content is never kept, even when the platform handed it over.
+    if (!content || isSecureTextField(text("AXRole"), text("AXSubrole"))) {
+        return;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (ax::isSecureContentAttribute(names[i]) && !isKnown(names[i])) {
+            store(names[i], std::move(answers[i]));
+        }
+    }
+}
+
+void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDepth) {
+    if (!reader_.tree) {
+        return;
+    }
+    ax::TreeReadRequest request;
+    request.attributes = prefetched_;
+    request.actions = true;
+    request.settable = {"AXValue"};
+    request.maxElements = maxElements;
+    request.maxDepth = maxDepth;
+    auto entries = reader_.tree(root, request);
+    if (!entries) {
+        return;
+    }
+    std::lock_guard lock(lock_);
+    for (auto& e : *entries) {
+        if (e.error != ax::AXError::success || e.attributes.size() != prefetched_.size()) {
+            continue;
+        }
+        std::vector<OptionalValue> answers;
+        answers.reserve(e.attributes.size());
+        for (auto& a : e.attributes) {
+            answers.push_back(a.error == ax::AXError::success ? std::move(a.value) : std::nullopt);
+        }
+        auto& entry = entries_[e.element];
+        entry.prefetched = true;
+        entry.storeAnswers(prefetched_, answers);
+        if (e.actions && !entry.hasActions) {
+            entry.actions =
+                e.actions->error == ax::AXError::success ? e.actions->value : std::nullopt;
+            entry.hasActions = true;
+        }
+        if (e.settable.size() == 1 && e.settable[0].error == ax::AXError::success) {
+            entry.settable.try_emplace("AXValue", e.settable[0].value.value_or(false));
         }
     }
 }

@@ -210,10 +210,19 @@ struct Walk {
         , renderer(ctx, cache) {}
 };
 
+// How many elements a tree read takes in for a walk: the walk numbers at most the node
+// budget, and visits a few more that it does not number (wrappers it leaves out, texts it
+// summarises). The read goes as deep as the walk may: left-out wrappers do not count
+// towards the depth limit, so it gives none.
+int treeReadBudget(const AccessibilityTreeLimits& limits) {
+    return limits.maxNodeCount + limits.maxNodeCount / 4;
+}
+
 std::unique_ptr<Walk> walkWindow(const Element& window, const RenderContext& ctx,
                                  torvane::platform::Clock& clock) {
     auto walk = std::make_unique<Walk>(ctx);
     double start = clock.now();
+    walk->cache.prefetchTree(window, treeReadBudget(ctx.treeLimits), 0);
     walk->renderer.render(window);
     TimingLog::log("snapshot.tree_walk", start, clock);
     return walk;
@@ -352,6 +361,7 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     }
     // 13. The menu bar as a second root.
     if (auto menuBar = copyElement(appElement, "AXMenuBar"); menuBar && *menuBar != *window) {
+        walk->cache.prefetchTree(*menuBar, treeReadBudget(treeLimits), 0);
         walk->renderer.render(*menuBar);
     }
     // 14, 15. Stable ids against the previous snapshot of the same window and process.

@@ -7,6 +7,7 @@
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/contracts/HomeFolderRecords.h"
 #include "Torvane/contracts/JustInTimeRecords.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
 
 #include <boost/json/parse.hpp>
 #include <chrono>
@@ -17,15 +18,8 @@ namespace {
 
 using boost::json::parse;
 
-DecodingError failureOf(auto&& read) {
-    try {
-        read();
-    } catch (const DecodingError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "read without failing";
-    return DecodingError(DecodingError::Kind::dataCorrupted, {}, "none");
-}
+using testing::decodingFails;
+using Kind = DecodingError::Kind;
 
 TEST(CodingRules, AbsentOptionalMembersAreLeftOutAndNeverWrittenAsNull) {
     EXPECT_EQ(encodeText(BrowserPageText{}), "{}");
@@ -56,19 +50,22 @@ TEST(CodingRules, NullOrMissingOptionalReadsAbsentAndUnknownKeysAreIgnoredAtAnyD
 }
 
 TEST(CodingRules, RequiredMemberFailuresNameTheKeyOrThePath) {
-    auto missing = failureOf([] { decode<ChatScreen>(parse(R"({"appName":"Mail"})")); });
-    EXPECT_EQ(missing.kind(), DecodingError::Kind::keyNotFound);
-    EXPECT_EQ(missing.pathText(), "");
-    EXPECT_NE(missing.description().find("hasScreenshot"), std::string::npos);
-
-    auto nested = failureOf([] {
+    EXPECT_TRUE(decodingFails([] { decode<ChatScreen>(parse(R"({"appName":"Mail"})")); },
+                              Kind::keyNotFound, "",
+                              "No value associated with key \"hasScreenshot\"."));
+    const auto nested = [] {
         decode<ChatUpdate>(parse(R"({"chats":[{"createdAt":"t","engagements":[],
             "entries":[{"kind":"execution","updates":[{"id":"u","kind":"commentary"}]}],
             "id":"c","isUnread":false,"messages":[],"textedAt":[],"title":"","updatedAt":"t"}]})"));
-    });
-    EXPECT_EQ(nested.kind(), DecodingError::Kind::keyNotFound);
-    EXPECT_EQ(nested.pathText(), "chats[0].entries[0].updates[0]");
-    EXPECT_NE(std::string(nested.what()).find("chats[0].entries[0].updates[0]"), std::string::npos);
+    };
+    EXPECT_TRUE(decodingFails(nested, Kind::keyNotFound, "chats[0].entries[0].updates[0]",
+                              "No value associated with key \"text\"."));
+    try {
+        nested();
+    } catch (const DecodingError& e) {
+        EXPECT_STREQ(e.what(), "key not found at chats[0].entries[0].updates[0]: No value "
+                               "associated with key \"text\".");
+    }
 }
 
 TEST(CodingRules, NumbersKeepTheirKinds) {
@@ -77,25 +74,50 @@ TEST(CodingRules, NumbersKeepTheirKinds) {
               3.0);
     EXPECT_EQ(decode<HomeFolder>(parse(R"({"color":3.0,"id":"a","name":"b"})")).color, 3);
     EXPECT_EQ(decode<HomeFolder>(parse(R"({"color":3e0,"id":"a","name":"b"})")).color, 3);
-    for (const char* bad : {R"({"color":1.5,"id":"a","name":"b"})",
-                            R"({"color":9223372036854775808,"id":"a","name":"b"})",
-                            R"({"color":1e19,"id":"a","name":"b"})"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(failureOf([&] { decode<HomeFolder>(parse(bad)); }).kind(),
-                  DecodingError::Kind::dataCorrupted);
+    struct Case {
+        const char* color;
+        const char* description;
+    };
+    for (const auto& c : {
+             Case{"1.5", "The number 1.5E0 is not a whole 64-bit integer."},
+             Case{"9223372036854775808",
+                  "The number 9223372036854775808 does not fit a 64-bit integer."},
+             Case{"1e19", "The number 1E19 does not fit a 64-bit integer."},
+             // Below the 64-bit range the parser rounds up to -2^63 itself; still refused.
+             Case{"-9223372036854775809",
+                  "The number -9.223372036854776E18 does not fit a 64-bit integer."},
+             Case{"-9223372036854776832",
+                  "The number -9.223372036854776E18 does not fit a 64-bit integer."},
+             Case{"-9223372036854777856",
+                  "The number -9.223372036854778E18 does not fit a 64-bit integer."},
+         }) {
+        EXPECT_TRUE(decodingFails(
+            [&] {
+                decode<HomeFolder>(
+                    parse(std::string(R"({"color":)") + c.color + R"(,"id":"a","name":"b"})"));
+            },
+            Kind::dataCorrupted, "color", c.description))
+            << c.color;
     }
     // A number beyond a double's range does not fit a floating-point member either; one too
     // small to tell from zero reads as zero.
-    for (const char* bad : {R"({"height":1e400,"width":1,"x":0,"y":0})",
-                            R"({"height":1,"width":-1e400,"x":0,"y":0})"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(failureOf([&] { decodeText<JustInTimeBox>(bad); }).kind(),
-                  DecodingError::Kind::dataCorrupted);
+    for (const auto& [json, path] :
+         {std::pair{R"({"height":1e400,"width":1,"x":0,"y":0})", "height"},
+          std::pair{R"({"height":1,"width":-1e400,"x":0,"y":0})", "width"}}) {
+        EXPECT_TRUE(decodingFails([&] { decodeText<JustInTimeBox>(json); }, Kind::dataCorrupted,
+                                  path,
+                                  std::string("The number ") + (path[0] == 'w' ? "-" : "") +
+                                      "Infinity does not fit a 64-bit floating-point number."))
+            << json;
     }
     EXPECT_EQ(decodeText<JustInTimeBox>(R"({"height":1e-400,"width":1,"x":0,"y":0})").height, 0.0);
     // A number that is not finite cannot be written.
-    EXPECT_THROW(encode(JustInTimeBox{.height = std::numeric_limits<double>::infinity()}),
-                 EncodingError);
+    try {
+        encode(JustInTimeBox{.height = std::numeric_limits<double>::infinity()});
+        ADD_FAILURE() << "written without failing";
+    } catch (const EncodingError& e) {
+        EXPECT_STREQ(e.what(), "A number that is not finite cannot be written as JSON.");
+    }
 }
 
 TEST(CodingRules, IntegersStayExactBeyondTwoToTheFiftyThird) {
@@ -137,15 +159,25 @@ TEST(CodingRules, DatesTravelAsSecondsSinceTheStartOf2001) {
               Date(sys_days{year{2026} / January / 2} + hours(3) + minutes(4) + seconds(5)));
     // Times beyond what a Date holds (past 2262, or far back) are refused, never wrapped
     // around to another instant.
-    for (const char* seconds : {"1e300", "8.3e9", "8.9e9", "-9.3e9"}) {
-        EXPECT_EQ(failureOf([&] {
-                      decodeText<ExecuteParameters>(
-                          std::string(R"({"chatId":"c","expectedUpdatedAt":)") + seconds +
-                          R"(,"requestId":"r"})");
-                  }).kind(),
-                  DecodingError::Kind::dataCorrupted)
+    for (const auto& [seconds, shown] :
+         {std::pair{"8.3e9", "8300000000.000000"}, std::pair{"8.9e9", "8900000000.000000"},
+          std::pair{"-9.3e9", "-9300000000.000000"}}) {
+        EXPECT_TRUE(decodingFails(
+            [&] {
+                decodeText<ExecuteParameters>(std::string(R"({"chatId":"c","expectedUpdatedAt":)") +
+                                              seconds + R"(,"requestId":"r"})");
+            },
+            Kind::dataCorrupted, "expectedUpdatedAt",
+            std::string("The time ") + shown + " is out of range."))
             << seconds;
     }
+    EXPECT_TRUE(decodingFails(
+        [] {
+            decodeText<ExecuteParameters>(
+                R"({"chatId":"c","expectedUpdatedAt":1e300,"requestId":"r"})");
+        },
+        Kind::dataCorrupted, "expectedUpdatedAt",
+        "The time " + std::to_string(1e300) + " is out of range."));
     // Up to there the instant is kept: 8e9 seconds after 2001 lies in 2254.
     const auto late =
         decodeText<ExecuteParameters>(R"({"chatId":"c","expectedUpdatedAt":8e9,"requestId":"r"})");
@@ -165,10 +197,9 @@ TEST(CodingRules, MessageReadsTextOrChatMessageAndNothingElse) {
     for (const char* bad :
          {"5", "true", "[]", R"({"text":"hi"})",
           R"({"capturedLocalTime":"c","createdAt":"t","id":"m","role":"User","text":"hi"})"}) {
-        SCOPED_TRACE(bad);
-        const auto e = failureOf([&] { decodeText<Message>(bad); });
-        EXPECT_EQ(e.kind(), DecodingError::Kind::typeMismatch);
-        EXPECT_EQ(e.description(), "Wrong type for Message");
+        EXPECT_TRUE(decodingFails([&] { decodeText<Message>(bad); }, Kind::typeMismatch, "",
+                                  "Wrong type for Message"))
+            << bad;
     }
     // An entry whose message is null or missing has none.
     EXPECT_FALSE(decodeText<ChatEntry>(R"({"kind":"message","message":null})").message);
@@ -200,10 +231,13 @@ TEST(CodingRules, EnumerationTablesServeBothDirections) {
 }
 
 TEST(CodingRules, TextThatIsNotJsonIsDataCorrupted) {
-    for (const char* bad : {"", "{", R"({"taskId": })", "[1,]"}) {
-        SCOPED_TRACE(bad);
-        const auto e = failureOf([&] { decodeText<BrowserTaskParameters>(bad); });
-        EXPECT_EQ(e.kind(), DecodingError::Kind::dataCorrupted);
+    for (const auto& [bad, why] :
+         {std::pair{"", "incomplete JSON"}, std::pair{"{", "incomplete JSON"},
+          std::pair{R"({"taskId": })", "syntax error"}, std::pair{"[1,]", "syntax error"}}) {
+        EXPECT_TRUE(decodingFails([&] { decodeText<BrowserTaskParameters>(bad); },
+                                  Kind::dataCorrupted, "",
+                                  std::string("The given data was not valid JSON: ") + why))
+            << bad;
     }
 }
 

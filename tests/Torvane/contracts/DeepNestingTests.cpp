@@ -3,6 +3,7 @@
 // nests beyond the limit is refused as corrupted, never crashed on.
 
 #include "Torvane/contracts/KnowledgeRecords.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
@@ -14,11 +15,19 @@
 namespace torvane::contracts {
 namespace {
 
-// Runs `work` on a thread with a stack of the given size and waits for it.
+// AddressSanitizer pads every frame with guard zones, which makes deep recursion take several
+// times the stack it takes in a plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t stackScale = 4;
+#else
+constexpr std::size_t stackScale = 1;
+#endif
+
+// Runs `work` on a thread with a stack of the given size (in a plain build) and waits for it.
 void runWithStack(std::size_t stackBytes, std::function<void()> work) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes * stackScale), 0);
     pthread_t thread;
     auto body = [](void* arg) -> void* {
         (*static_cast<std::function<void()>*>(arg))();
@@ -68,26 +77,26 @@ TEST(DeepNesting, ADeepTreeReadsWritesAndComparesOnASmallStack) {
 }
 
 TEST(DeepNesting, TextDeeperThanTheLimitIsRefusedAsCorrupted) {
-    try {
-        decodeText<RoruzSnapshot>(chainText(static_cast<int>(maxNestingDepth)));
-        FAIL() << "read without failing";
-    } catch (const DecodingError& e) {
-        EXPECT_EQ(e.kind(), DecodingError::Kind::dataCorrupted) << e.what();
-    }
+    // The snapshot and its tree take two levels; this chain takes the text past the limit.
+    EXPECT_TRUE(testing::decodingFails(
+        [] { decodeText<RoruzSnapshot>(chainText(static_cast<int>(maxNestingDepth))); },
+        DecodingError::Kind::dataCorrupted, "", "The given data was not valid JSON: too deep"));
 }
 
 TEST(DeepNesting, AValueParsedElsewhereIsRefusedBeyondTheLimitToo) {
-    // A parser with a larger limit hands over a deeper value: the reader stops it itself.
+    // A parser with a larger limit hands over a deeper value: the reader stops it itself, at
+    // the node whose path reaches the limit.
     boost::json::parse_options lax;
     lax.max_depth = 4 * maxNestingDepth;
     const auto value = boost::json::parse(chainText(static_cast<int>(maxNestingDepth)), {}, lax);
+    std::string path = "tree[0]";
+    for (std::size_t steps = 2; steps < maxNestingDepth; steps += 2) {
+        path += ".children[0]";
+    }
     runWithStack(2 * 1024 * 1024, [&] {
-        try {
-            decode<RoruzSnapshot>(value);
-            ADD_FAILURE() << "read without failing";
-        } catch (const DecodingError& e) {
-            EXPECT_EQ(e.kind(), DecodingError::Kind::dataCorrupted) << e.what();
-        }
+        EXPECT_TRUE(testing::decodingFails([&] { decode<RoruzSnapshot>(value); },
+                                           DecodingError::Kind::dataCorrupted, path,
+                                           "The value nests deeper than 2000 levels."));
     });
 }
 

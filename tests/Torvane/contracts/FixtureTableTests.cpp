@@ -3,25 +3,12 @@
 
 #include "ContractFixtures.h"
 #include "Torvane/contracts/JsonCoding.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
 
 #include <gtest/gtest.h>
 
 namespace torvane::contracts::testing {
 namespace {
-
-const char* kindName(DecodingError::Kind kind) {
-    switch (kind) {
-    case DecodingError::Kind::keyNotFound:
-        return "keyNotFound";
-    case DecodingError::Kind::valueNotFound:
-        return "valueNotFound";
-    case DecodingError::Kind::typeMismatch:
-        return "typeMismatch";
-    case DecodingError::Kind::dataCorrupted:
-        return "dataCorrupted";
-    }
-    return "?";
-}
 
 class FixtureTable : public ::testing::TestWithParam<const char*> {};
 
@@ -47,7 +34,7 @@ TEST_P(FixtureTable, RefusesEveryBadInputWithItsKindAndPath) {
             contractType(c.type).decode(c.json);
             ADD_FAILURE() << "read without failing";
         } catch (const DecodingError& e) {
-            EXPECT_EQ(kindName(e.kind()), c.kind) << e.what();
+            EXPECT_EQ(decodingKindName(e.kind()), c.kind) << e.what();
             EXPECT_EQ(e.pathText(), c.path) << e.what();
             if (!c.description.empty()) {
                 EXPECT_NE(e.description().find(c.description), std::string::npos) << e.what();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace torvane::identity;
+using torvane::identity::test::failureText;
 using torvane::platform::AppBundle;
 
 namespace {
@@ -120,12 +121,16 @@ TEST(EnvironmentFile, ParsesTheFileRules) {
 
 TEST(EnvironmentFile, MissingOrNonUtf8FileFailsWithTheFileError) {
     QTemporaryDir dir;
-    EXPECT_THROW(AppConfiguration::readEnvironmentFile(dir.filePath(".env.client")), FileReadError);
+    EXPECT_EQ(failureText<FileReadError>(
+                  [&] { AppConfiguration::readEnvironmentFile(dir.filePath(".env.client")); }),
+              "The file \".env.client\" could not be read: No such file or directory");
     QFile f(dir.filePath("bad"));
     f.open(QIODevice::WriteOnly);
     f.write("A=\xff\xfe\n");
     f.close();
-    EXPECT_THROW(AppConfiguration::readEnvironmentFile(dir.filePath("bad")), FileReadError);
+    EXPECT_EQ(failureText<FileReadError>(
+                  [&] { AppConfiguration::readEnvironmentFile(dir.filePath("bad")); }),
+              "The file \"bad\" could not be read: its text is not valid UTF-8.");
 }
 
 TEST(AppConfiguration, LoadsTheRecordAndTheHostEnvironment) {
@@ -305,7 +310,9 @@ TEST(AppConfiguration, UpdatesAndInfoStrings) {
     EXPECT_TRUE(AppConfiguration::updatesEnabled(b.sources().bundle));
     EXPECT_EQ(AppConfiguration::infoString(b.sources().bundle, "TorvaneKeychainService"),
               "app.torvane.test");
-    EXPECT_THROW(AppConfiguration::infoString(b.sources().bundle, "Nope"), ConfigurationError);
+    EXPECT_EQ(failureText<ConfigurationError>(
+                  [&] { AppConfiguration::infoString(b.sources().bundle, "Nope"); }),
+              "The app contains missing or invalid configuration for Nope. Reinstall Torvane.");
 }
 
 TEST(AppBundle, ResourcesSitBesideTheProgramsFolder) {

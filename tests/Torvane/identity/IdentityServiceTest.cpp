@@ -4,6 +4,7 @@
 #include "Torvane/identity/IdentityService.h"
 
 #include "Torvane/identity/Errors.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
@@ -426,28 +427,42 @@ TEST_F(IdentityTest, ConfigurationFaultsAreReported) {
         writeOptions({{"API_KEY", ""}, {"CLIENT_ID", ""}});
         auto service = makeService();
         EXPECT_EQ(finish(service->signIn()).error,
-                  "GoogleService-Info.plist is missing: API_KEY, CLIENT_ID.");
+                  "GoogleService-Info.json is missing: API_KEY, CLIENT_ID.");
         EXPECT_EQ(service->state(), IdentityState::signedOut);
         EXPECT_EQ(service->errorMessage(),
-                  "GoogleService-Info.plist is missing: API_KEY, CLIENT_ID.");
+                  "GoogleService-Info.json is missing: API_KEY, CLIENT_ID.");
     }
     {
         writeOptions({{"BUNDLE_ID", "x"}});
         auto service = makeService();
         EXPECT_EQ(
             finish(service->signIn()).error,
-            "The app bundle ID (app.torvane.Torvane) does not match GoogleService-Info.plist (x).");
+            "The app bundle ID (app.torvane.Torvane) does not match GoogleService-Info.json (x).");
     }
     {
         QFile::remove(dir.filePath("GoogleService-Info.json"));
         auto service = makeService();
         EXPECT_EQ(finish(service->signIn()).error,
-                  "GoogleService-Info.plist is missing from the Torvane app bundle.");
+                  "GoogleService-Info.json is missing from the Torvane app bundle.");
         // Signing out before anything was configured contacts nobody.
         EXPECT_EQ(finish(service->signOut()).error, "");
         EXPECT_EQ(endSignIns, 0);
     }
-    EXPECT_THROW(googleIdentityAuthorizationRequest("", {}), BadURLError);
+    {
+        QFile file(dir.filePath("GoogleService-Info.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[\"not an object\"]");
+        file.close();
+        auto service = makeService();
+        EXPECT_EQ(finish(service->signIn()).error,
+                  "GoogleService-Info.json is not a valid Firebase configuration.");
+    }
+    try {
+        googleIdentityAuthorizationRequest("", {});
+        ADD_FAILURE() << "made a request without a client ID";
+    } catch (const BadURLError& e) {
+        EXPECT_STREQ(e.what(), "The URL is not valid.");
+    }
 }
 
 TEST_F(IdentityTest, ASecondSignInSupersedesTheFirst) {
@@ -521,8 +536,17 @@ TEST(AccountProfileCoding, LeavesOutAbsentFieldsAndNeedsAnId) {
               R"({"id":"u1","email":"a@b.c"})");
     EXPECT_EQ(decodeText<AccountProfile>(R"({"id":"u1","name":"Ada","picture":null})"),
               (AccountProfile{"u1", std::nullopt, std::string("Ada"), std::nullopt}));
-    EXPECT_THROW(decodeText<AccountProfile>(R"({"email":"a@b.c"})"),
-                 torvane::contracts::DecodingError);
+    using Kind = torvane::contracts::DecodingError::Kind;
+    const torvane::contracts::testing::DecodingCase cases[] = {
+        {R"({"email":"a@b.c"})", Kind::keyNotFound, "", "No value associated with key \"id\"."},
+        {R"({"id":null})", Kind::valueNotFound, "id", "Expected a string but found null instead."},
+        {R"({"id":"u1","email":5})", Kind::typeMismatch, "email",
+         "Expected a string but found a number instead."},
+        {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
+        {"[]", Kind::typeMismatch, "", "Expected an object but found an array instead."},
+    };
+    torvane::contracts::testing::expectEachFails(
+        cases, [](const char* json) { decodeText<AccountProfile>(json); });
 }
 
 TEST_F(IdentityTest, ASignInOutlivingItsServiceEndsCancelled) {
@@ -559,7 +583,7 @@ TEST_F(IdentityTest, ARestoreThatFindsTheKeychainFailingCanBeRetried) {
     keychain.failWith = KeychainStatus{5, std::string("The keyring is locked.")};
     ASSERT_TRUE(finish(service->restore()).done);
     EXPECT_EQ(service->state(), IdentityState::signedOut);
-    EXPECT_EQ(service->errorMessage(), "Keychain access failed: The keyring is locked.");
+    EXPECT_EQ(service->errorMessage(), "Keyring access failed: The keyring is locked.");
     keychain.failWith.reset();
     ASSERT_TRUE(finish(service->restore()).done);
     EXPECT_EQ(service->state(), IdentityState::signedIn) << "the stored user was read again";

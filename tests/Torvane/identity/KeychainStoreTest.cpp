@@ -1,16 +1,22 @@
+// The keychain store over the in-memory keychain, whose calls answer at once: each task has
+// ended by the time the call returns.
 #include "Torvane/identity/KeychainStore.h"
 
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/identity/Errors.h"
+#include "tests/Torvane/identity/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace torvane::identity;
+using torvane::identity::test::ended;
+using torvane::identity::test::failureText;
 using torvane::platform::AppBundle;
 
 namespace {
 
 const std::string service = "app.torvane.test";
+const std::string invalidCredential = "The credential stored in the keyring is invalid.";
 
 AppBundle bundleWithService(std::optional<QString> name = QString::fromStdString(service)) {
     QJsonObject info;
@@ -29,15 +35,15 @@ QByteArray bytes(const char* s) {
 TEST(KeychainStore, ReadsAddsAndRemovesItems) {
     InMemoryKeychain keychain;
     KeychainStore store(keychain, bundleWithService());
-    EXPECT_EQ(store.string(service, "a"), std::nullopt);
-    store.addIfAbsent("first", service, "a");
-    store.addIfAbsent("second", service, "a"); // an existing item stays as it is
-    EXPECT_EQ(store.string(service, "a"), "first");
-    store.addIfAbsent("", service, "empty");
-    EXPECT_EQ(store.string(service, "empty"), "");
-    store.remove(service, "a");
-    store.remove(service, "a"); // a missing item counts as success
-    EXPECT_EQ(store.string(service, "a"), std::nullopt);
+    EXPECT_EQ(ended(store.string(service, "a")), std::nullopt);
+    ended(store.addIfAbsent("first", service, "a"));
+    ended(store.addIfAbsent("second", service, "a")); // an existing item stays as it is
+    EXPECT_EQ(ended(store.string(service, "a")), "first");
+    ended(store.addIfAbsent("", service, "empty"));
+    EXPECT_EQ(ended(store.string(service, "empty")), "");
+    ended(store.remove(service, "a"));
+    ended(store.remove(service, "a")); // a missing item counts as success
+    EXPECT_EQ(ended(store.string(service, "a")), std::nullopt);
 }
 
 TEST(KeychainStore, BadDataAndFailuresAreErrors) {
@@ -47,58 +53,60 @@ TEST(KeychainStore, BadDataAndFailuresAreErrors) {
     keychain.put(service, "binary", bytes("\xff\xfe"));
     for (const char* account : {"nodata", "binary"}) {
         try {
-            store.string(service, account);
-            FAIL() << account;
+            ended(store.string(service, account));
+            ADD_FAILURE() << account;
         } catch (const KeychainError& e) {
             EXPECT_EQ(e.kind(), KeychainError::Kind::invalidData);
-            EXPECT_STREQ(e.what(), "The credential stored in Keychain is invalid.");
+            EXPECT_EQ(e.what(), invalidCredential);
         }
     }
     keychain.failWith =
         KeychainStatus{-25293, std::string("The user name or passphrase is wrong.")};
-    try {
-        store.string(service, "x");
-        FAIL();
-    } catch (const KeychainError& e) {
-        EXPECT_STREQ(e.what(), "Keychain access failed: The user name or passphrase is wrong.");
-    }
+    EXPECT_EQ(failureText<KeychainError>([&] { ended(store.string(service, "x")); }),
+              "Keyring access failed: The user name or passphrase is wrong.");
     keychain.failWith = KeychainStatus{-34018, std::nullopt};
     try {
-        store.addIfAbsent("v", service, "x");
-        FAIL();
+        ended(store.addIfAbsent("v", service, "x"));
+        ADD_FAILURE() << "added without failing";
     } catch (const KeychainError& e) {
-        EXPECT_STREQ(e.what(), "Keychain access failed: OSStatus -34018");
+        EXPECT_EQ(e.kind(), KeychainError::Kind::status);
+        EXPECT_EQ(e.statusCode(), -34018);
+        EXPECT_STREQ(e.what(), "Keyring access failed: status -34018");
     }
-    EXPECT_THROW(store.remove(service, "x"), KeychainError);
+    EXPECT_EQ(failureText<KeychainError>([&] { ended(store.remove(service, "x")); }),
+              "Keyring access failed: status -34018");
 
     // Replacing an item's data: a failed write keeps what was stored.
     keychain.failWith.reset();
-    store.replace("old", service, "kept");
+    ended(store.replace("old", service, "kept"));
     keychain.failWith = KeychainStatus{-25293, std::nullopt};
-    EXPECT_THROW(store.replace("new", service, "kept"), KeychainError);
+    EXPECT_EQ(failureText<KeychainError>([&] { ended(store.replace("new", service, "kept")); }),
+              "Keyring access failed: status -25293");
     keychain.failWith.reset();
-    EXPECT_EQ(store.string(service, "kept"), "old");
-    store.replace("new", service, "kept");
-    EXPECT_EQ(store.string(service, "kept"), "new");
+    EXPECT_EQ(ended(store.string(service, "kept")), "old");
+    ended(store.replace("new", service, "kept"));
+    EXPECT_EQ(ended(store.string(service, "kept")), "new");
 }
 
 TEST(KeychainStore, VaultSecretsPerUserAndSlot) {
     InMemoryKeychain keychain;
     KeychainStore store(keychain, bundleWithService());
-    EXPECT_EQ(store.vaultSecret("A", "workspace", std::nullopt), std::nullopt);
-    EXPECT_EQ(store.vaultSecret("A", "workspace", "s1"), "s1");
-    EXPECT_EQ(store.vaultSecret("B", "workspace", "s2"), "s2");
-    EXPECT_EQ(store.vaultSecret("A", "workspace", std::nullopt), "s1");
+    EXPECT_EQ(ended(store.vaultSecret("A", "workspace", std::nullopt)), std::nullopt);
+    EXPECT_EQ(ended(store.vaultSecret("A", "workspace", "s1")), "s1");
+    EXPECT_EQ(ended(store.vaultSecret("B", "workspace", "s2")), "s2");
+    EXPECT_EQ(ended(store.vaultSecret("A", "workspace", std::nullopt)), "s1");
     EXPECT_EQ(keychain.item(service, "runtime-vault:A"), std::optional<QByteArray>(bytes("s1")));
-    EXPECT_EQ(store.vaultSecret("A", "workspace", "s3"), "s3"); // replaces
-    EXPECT_EQ(store.vaultSecret("A", "device", ""), "");
-    EXPECT_EQ(store.vaultSecret(" A ", "identity", "x"), "x");
+    EXPECT_EQ(ended(store.vaultSecret("A", "workspace", "s3")), "s3"); // replaces
+    EXPECT_EQ(ended(store.vaultSecret("A", "device", "")), "");
+    EXPECT_EQ(ended(store.vaultSecret(" A ", "identity", "x")), "x");
     EXPECT_TRUE(keychain.item(service, "runtime-identity: A ").has_value());
 
     // Bad bytes are replaced by a store, and the read-back succeeds.
     keychain.put(service, "runtime-device:C", bytes("\xff"));
-    EXPECT_THROW(store.vaultSecret("C", "device", std::nullopt), KeychainError);
-    EXPECT_EQ(store.vaultSecret("C", "device", "good"), "good");
+    EXPECT_EQ(
+        failureText<KeychainError>([&] { ended(store.vaultSecret("C", "device", std::nullopt)); }),
+        invalidCredential);
+    EXPECT_EQ(ended(store.vaultSecret("C", "device", "good")), "good");
 }
 
 TEST(KeychainStore, RefusesSlotsOutsideTheListWithoutTouchingTheKeychain) {
@@ -106,38 +114,54 @@ TEST(KeychainStore, RefusesSlotsOutsideTheListWithoutTouchingTheKeychain) {
     KeychainStore store(keychain, bundleWithService());
     for (const char* slot : {"vault", "Device", "", "other"}) {
         try {
-            store.vaultSecret("A", slot, "x");
-            FAIL() << slot;
+            ended(store.vaultSecret("A", slot, "x"));
+            ADD_FAILURE() << slot;
         } catch (const KeychainError& e) {
-            EXPECT_EQ(e.kind(), KeychainError::Kind::invalidData);
+            EXPECT_EQ(e.kind(), KeychainError::Kind::invalidData) << slot;
+            EXPECT_EQ(e.what(), invalidCredential) << slot;
         }
     }
     EXPECT_EQ(keychain.calls, 0);
 }
 
 TEST(KeychainStore, MissingServiceNameFailsBeforeAnyKeychainCall) {
+    const std::string text = "The app contains missing or invalid configuration for "
+                             "TorvaneKeychainService. Reinstall Torvane.";
     for (const auto& name : {std::optional<QString>(), std::optional<QString>("")}) {
         InMemoryKeychain keychain;
         KeychainStore store(keychain, bundleWithService(name));
         try {
-            store.vaultSecret("A", "device", std::nullopt);
-            FAIL();
+            ended(store.vaultSecret("A", "device", std::nullopt));
+            ADD_FAILURE() << "read without a service name";
         } catch (const ConfigurationError& e) {
             EXPECT_EQ(e.setting(), "TorvaneKeychainService");
+            EXPECT_EQ(e.what(), text);
         }
-        EXPECT_THROW(DeviceIdentityStore::loadOrCreate(store, "host"), ConfigurationError);
+        EXPECT_EQ(failureText<ConfigurationError>(
+                      [&] { ended(DeviceIdentityStore::loadOrCreate(store, "host")); }),
+                  text);
         EXPECT_EQ(keychain.calls, 0);
     }
+}
+
+TEST(KeychainStore, AnOperationOutlivesTheStoreThatStartedIt) {
+    InMemoryKeychain keychain;
+    AppTask<std::optional<std::string>> task;
+    {
+        KeychainStore store(keychain, bundleWithService());
+        task = store.vaultSecret("A", "workspace", "kept");
+    }
+    EXPECT_EQ(ended(task), "kept");
 }
 
 TEST(DeviceIdentity, CreatesOnceAndReadsAfterwards) {
     InMemoryKeychain keychain;
     KeychainStore store(keychain, bundleWithService());
-    const auto first = DeviceIdentityStore::loadOrCreate(store, "studio");
+    const auto first = ended(DeviceIdentityStore::loadOrCreate(store, "studio"));
     EXPECT_TRUE(DeviceIdentityStore::isUUIDv4(first.id));
     EXPECT_EQ(first.id, QString::fromStdString(first.id).toLower().toStdString());
     EXPECT_EQ(first.name, "studio");
-    EXPECT_EQ(DeviceIdentityStore::loadOrCreate(store, "studio"), first);
+    EXPECT_EQ(ended(DeviceIdentityStore::loadOrCreate(store, "studio")), first);
     EXPECT_EQ(keychain.item(service, "device-id"),
               std::optional<QByteArray>(QByteArray::fromStdString(first.id)));
 }
@@ -147,7 +171,7 @@ TEST(DeviceIdentity, AcceptsUpperCaseAndRefusesMalformedIdsOnEveryLaunch) {
     KeychainStore store(keychain, bundleWithService());
     const std::string upper = "0F8FAD5B-D9CB-469F-A165-70867728950E";
     keychain.put(service, "device-id", QByteArray::fromStdString(upper));
-    EXPECT_EQ(DeviceIdentityStore::loadOrCreate(store, "h").id, upper);
+    EXPECT_EQ(ended(DeviceIdentityStore::loadOrCreate(store, "h")).id, upper);
 
     for (const char* bad : {"0f8fad5b-d9cb-369f-a165-70867728950e", // version 3
                             "0f8fad5b-d9cb-469f-c165-70867728950e", // variant c
@@ -155,11 +179,11 @@ TEST(DeviceIdentity, AcceptsUpperCaseAndRefusesMalformedIdsOnEveryLaunch) {
         keychain.put(service, "device-id", QByteArray(bad));
         for (int launch = 0; launch < 2; ++launch) {
             try {
-                DeviceIdentityStore::loadOrCreate(store, "h");
-                FAIL() << bad;
+                ended(DeviceIdentityStore::loadOrCreate(store, "h"));
+                ADD_FAILURE() << bad;
             } catch (const AuthenticationError& e) {
                 EXPECT_EQ(e.kind(), AuthenticationError::Kind::invalidDeviceID);
-                EXPECT_STREQ(e.what(), "The device ID stored in Keychain is invalid.");
+                EXPECT_STREQ(e.what(), "The device ID stored in the keyring is invalid.");
             }
         }
         EXPECT_EQ(keychain.item(service, "device-id"), std::optional<QByteArray>(QByteArray(bad)))
@@ -181,10 +205,10 @@ TEST(DeviceIdentity, NamesTheMachineFromItsHostName) {
     InMemoryKeychain keychain;
     KeychainStore store(keychain, bundleWithService());
     try {
-        DeviceIdentityStore::loadOrCreate(store, ".local");
-        FAIL();
+        ended(DeviceIdentityStore::loadOrCreate(store, ".local"));
+        ADD_FAILURE() << "named a machine without a name";
     } catch (const AuthenticationError& e) {
         EXPECT_EQ(e.kind(), AuthenticationError::Kind::missingDeviceName);
-        EXPECT_STREQ(e.what(), "macOS did not provide a device name.");
+        EXPECT_STREQ(e.what(), "Linux did not provide a device name.");
     }
 }

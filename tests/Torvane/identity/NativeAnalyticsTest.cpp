@@ -1,5 +1,6 @@
 #include "Torvane/identity/NativeAnalytics.h"
 
+#include "tests/Torvane/contracts/DecodingFailure.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -441,9 +442,13 @@ TEST_F(AnalyticsTest, VersionStatusSetsSyncEvenWhenStale) {
     // Flags that are not the runtime's flags give no properties of their own: a reply carrying
     // them is refused, and read leniently they are none, which leaves the defaults.
     const json::value oddFlags = json::object{{"a", "x"}, {"b", 1}};
-    EXPECT_THROW(contracts::decode<contracts::VersionsStatus>(
-                     json::object{{"version", "v6"}, {"source", "s"}, {"flags", oddFlags}}),
-                 contracts::DecodingError);
+    EXPECT_TRUE(contracts::testing::decodingFails(
+        [&] {
+            contracts::decode<contracts::VersionsStatus>(
+                json::object{{"version", "v6"}, {"source", "s"}, {"flags", oddFlags}});
+        },
+        contracts::DecodingError::Kind::keyNotFound, "flags",
+        "No value associated with key \"justInTimeShows\"."));
     contracts::VersionsStatus odd{
         "v6", "s", std::nullopt, 6, contracts::lenientVersionFlags(&oddFlags), {}};
     EXPECT_FALSE(odd.flags);
@@ -545,8 +550,18 @@ TEST(ResearchConsentCoding, RoundTripsAndRequiresItsKeys) {
     EXPECT_FALSE(c.active());
     EXPECT_EQ(torvane::contracts::encodeText(ResearchConsent{true, true, "r", true}),
               R"({"rotating":true,"enabled":true,"revision":"r","cloud":true})");
-    EXPECT_THROW(decodeText<ResearchConsent>(R"({"enabled":true,"revision":"r"})"),
-                 torvane::contracts::DecodingError);
-    EXPECT_THROW(decodeText<ResearchConsent>(R"({"enabled":1,"revision":"r","cloud":true})"),
-                 torvane::contracts::DecodingError);
+    using Kind = torvane::contracts::DecodingError::Kind;
+    const torvane::contracts::testing::DecodingCase cases[] = {
+        {R"({"enabled":true,"revision":"r"})", Kind::keyNotFound, "",
+         "No value associated with key \"cloud\"."},
+        {R"({"enabled":1,"revision":"r","cloud":true})", Kind::typeMismatch, "enabled",
+         "Expected a boolean but found a number instead."},
+        {R"({"rotating":"yes","enabled":true,"revision":"r","cloud":true})", Kind::typeMismatch,
+         "rotating", "Expected a boolean but found a string instead."},
+        {R"({"enabled":true,"revision":null,"cloud":true})", Kind::valueNotFound, "revision",
+         "Expected a string but found null instead."},
+        {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
+    };
+    torvane::contracts::testing::expectEachFails(
+        cases, [](const char* json) { decodeText<ResearchConsent>(json); });
 }

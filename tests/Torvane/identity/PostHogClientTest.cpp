@@ -6,7 +6,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtGlobal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace torvane::identity;
 using namespace torvane::identity::test;
@@ -155,7 +159,8 @@ TEST(PostHogClientCrashes, SendsThePreviousRunsCrashAfterSetup) {
     const QString report = dir.filePath("last-crash");
     QFile f(report);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("signal 6\n0x00000000000011aa 0x0000000000001000 /opt/torvane/bin/Torvane\n");
+    f.write("signal 6\nframe 0x00000000000011aa\nmaps\n"
+            "0000000000001000-0000000000002000 r-xp 00000000 08:01 42 /opt/torvane/bin/Torvane\n");
     f.close();
     ManualClock clock;
     ManualScheduler scheduler;
@@ -178,4 +183,71 @@ TEST(PostHogClientCrashes, SendsThePreviousRunsCrashAfterSetup) {
                             {"filename", "Torvane"}}));
     EXPECT_FALSE(QFile::exists(report));
     ASSERT_TRUE(waitUntil([&] { return !client.uploading(); }));
+}
+
+namespace {
+
+// Holds each upload until the test answers it.
+class HeldTransport final : public HttpTransport {
+public:
+    void post(const std::string&, std::string body,
+              std::function<void(int, const std::string&)> done) override {
+        bodies.push_back(std::move(body));
+        pending.push_back(std::move(done));
+    }
+    void answer(int status) {
+        auto done = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(status, "{}");
+    }
+    std::vector<std::string> bodies;
+    std::vector<std::function<void(int, const std::string&)>> pending;
+};
+
+std::vector<std::string> analyticsLog;
+
+void keepAnalyticsLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (QByteArray(context.category) == "torvane.analytics") {
+        analyticsLog.push_back(message.toStdString());
+    }
+}
+
+} // namespace
+
+TEST(PostHogClientQueue, AFailedUploadSaysHowManyEventsItKeptAndHowManyItDropped) {
+    QTemporaryDir dir;
+    HeldTransport transport;
+    ManualClock clock;
+    ManualScheduler scheduler;
+    UserDefaults defaults(dir.filePath("d.ini"));
+    PostHogClient client(transport, defaults, clock, scheduler);
+    AnalyticsClientConfiguration configuration;
+    configuration.apiKey = "k";
+    configuration.host = "https://analytics.example";
+    client.setup(std::move(configuration));
+    analyticsLog.clear();
+    qInstallMessageHandler(keepAnalyticsLog);
+
+    // A batch fails while the queue has room for it: all of it is kept.
+    for (std::size_t i = 0; i < PostHogClient::flushAt; ++i) {
+        client.capture("e", {});
+    }
+    ASSERT_EQ(transport.pending.size(), 1u);
+    transport.answer(503);
+    EXPECT_EQ(client.queued(), PostHogClient::flushAt);
+    // The next one fails after the queue has filled up meanwhile: the oldest of it, which no
+    // longer fits, are dropped, and the log says so.
+    client.flush();
+    ASSERT_EQ(transport.pending.size(), 1u);
+    constexpr std::size_t roomLeft = 5;
+    while (client.queued() < PostHogClient::queueLimit - roomLeft) {
+        client.capture("later", {});
+    }
+    transport.answer(500);
+    EXPECT_EQ(client.queued(), PostHogClient::queueLimit);
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(analyticsLog,
+              (std::vector<std::string>{"[analytics] upload failed (HTTP 503); kept 20 events",
+                                        "[analytics] upload failed (HTTP 500); kept 5 events, "
+                                        "dropped 15: the queue is full"}));
 }

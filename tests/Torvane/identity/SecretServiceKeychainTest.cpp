@@ -6,12 +6,14 @@
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/identity/Errors.h"
 #include "Torvane/identity/KeychainStore.h"
+#include "tests/Torvane/identity/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
@@ -49,36 +51,93 @@ torvane::platform::AppBundle bundle() {
         QJsonObject{{"TorvaneKeychainService", "app.torvane.keychaintest"}});
 }
 
+// Runs the event loop until the task has ended (with a generous safety limit), and gives its
+// result.
+template <class T>
+T finish(const AppTask<T>& task) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!task.isReady() && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (!task.isReady()) {
+        ADD_FAILURE() << "the keychain did not answer";
+        throw std::runtime_error("the keychain did not answer");
+    }
+    return task.result();
+}
+
 } // namespace
 
 TEST(SecretServiceKeychain, StoresReadsAndRemovesThroughTheSecretService) {
     KeychainStore store(SecretServiceKeychain::shared(), bundle());
     const std::string svc = store.service();
-    EXPECT_EQ(store.string(svc, "missing"), std::nullopt);
+    EXPECT_EQ(finish(store.string(svc, "missing")), std::nullopt);
 
-    store.addIfAbsent("first", svc, "item");
-    store.addIfAbsent("second", svc, "item");
-    EXPECT_EQ(store.string(svc, "item"), "first");
-    store.remove(svc, "item");
-    store.remove(svc, "item");
-    EXPECT_EQ(store.string(svc, "item"), std::nullopt);
+    finish(store.addIfAbsent("first", svc, "item"));
+    finish(store.addIfAbsent("second", svc, "item"));
+    EXPECT_EQ(finish(store.string(svc, "item")), "first");
+    finish(store.remove(svc, "item"));
+    finish(store.remove(svc, "item"));
+    EXPECT_EQ(finish(store.string(svc, "item")), std::nullopt);
 
-    EXPECT_EQ(store.vaultSecret("user-a", "workspace", "s1"), "s1");
-    EXPECT_EQ(store.vaultSecret("user-b", "workspace", "s2"), "s2");
-    EXPECT_EQ(store.vaultSecret("user-a", "workspace", "s3"), "s3");
-    EXPECT_EQ(store.vaultSecret("user-b", "workspace", std::nullopt), "s2");
-    EXPECT_EQ(store.vaultSecret("user-a", "identity", ""), "");
-    EXPECT_EQ(store.vaultSecret("user-a", "device", std::nullopt), std::nullopt);
+    EXPECT_EQ(finish(store.vaultSecret("user-a", "workspace", "s1")), "s1");
+    EXPECT_EQ(finish(store.vaultSecret("user-b", "workspace", "s2")), "s2");
+    EXPECT_EQ(finish(store.vaultSecret("user-a", "workspace", "s3")), "s3");
+    EXPECT_EQ(finish(store.vaultSecret("user-b", "workspace", std::nullopt)), "s2");
+    EXPECT_EQ(finish(store.vaultSecret("user-a", "identity", "")), "");
+    EXPECT_EQ(finish(store.vaultSecret("user-a", "device", std::nullopt)), std::nullopt);
 
-    const auto identity = DeviceIdentityStore::loadOrCreate(store, "Studio.local");
+    const auto identity = finish(DeviceIdentityStore::loadOrCreate(store, "Studio.local"));
     EXPECT_EQ(identity.name, "Studio");
-    EXPECT_EQ(DeviceIdentityStore::loadOrCreate(store, "Studio.local").id, identity.id);
-    EXPECT_EQ(store.string(svc, "device-id"), identity.id);
+    EXPECT_EQ(finish(DeviceIdentityStore::loadOrCreate(store, "Studio.local")).id, identity.id);
+    EXPECT_EQ(finish(store.string(svc, "device-id")), identity.id);
+}
+
+TEST(SecretServiceKeychain, ACallIsAwaitedWithoutRunningTheEventLoopInsideIt) {
+    KeychainStore store(SecretServiceKeychain::shared(), bundle());
+    // Work queued before the call runs only when the caller's event loop gets to it, never
+    // inside the keychain call.
+    bool ranEarly = false;
+    QTimer::singleShot(0, [&] { ranEarly = true; });
+    auto read = store.string(store.service(), "queued-check");
+    EXPECT_FALSE(ranEarly);
+    EXPECT_FALSE(read.isReady());
+    EXPECT_EQ(finish(read), std::nullopt);
+    EXPECT_TRUE(ranEarly);
+}
+
+TEST(SecretServiceKeychain, ACallLeftUnansweredFailsWhenItsTimeIsUp) {
+    test::ManualScheduler timers;
+    SecretServiceKeychain keychain(timers, std::chrono::seconds(60));
+    KeychainStore store(keychain, bundle());
+    auto read = store.string(store.service(), "slow-item");
+    ASSERT_EQ(timers.once.size(), 1u);
+    EXPECT_EQ(timers.once[0].first, std::chrono::milliseconds(60000));
+    // The service has not been reached yet (the event loop has not run): its time is up.
+    timers.fireOnce();
+    ASSERT_TRUE(read.isReady());
+    try {
+        read.result();
+        ADD_FAILURE() << "read without an answer";
+    } catch (const KeychainError& e) {
+        EXPECT_EQ(e.kind(), KeychainError::Kind::status);
+        EXPECT_STREQ(e.what(), "Keyring access failed: The keyring did not answer in time.");
+    }
+    // The job given up on still runs to its end, and its late answer changes nothing; the
+    // service takes calls one at a time, so the next call answers after it.
+    auto next = store.string(store.service(), "slow-item");
+    EXPECT_EQ(finish(next), std::nullopt);
+    EXPECT_EQ(test::failureText<KeychainError>([&] { read.result(); }),
+              "Keyring access failed: The keyring did not answer in time.");
+    // Nor does a time limit that passes after the answer.
+    timers.fireOnce();
+    EXPECT_EQ(next.result(), std::nullopt);
 }
 
 TEST(SecretServiceKeychain, NothingIsWrittenToAPlainFile) {
     KeychainStore store(SecretServiceKeychain::shared(), bundle());
-    store.addIfAbsent("do-not-leak-7f3a", store.service(), "plain-check");
+    finish(store.addIfAbsent("do-not-leak-7f3a", store.service(), "plain-check"));
     // QtKeychain's fallback would write an INI file under the config home; our secret must not
     // appear in any file of the temporary home outside the keyring itself.
     QProcess grep;

@@ -2,6 +2,7 @@
 // Clocks, a scheduler and an analytics client that tests drive by hand.
 
 #include "Torvane/identity/AnalyticsClient.h"
+#include "Torvane/identity/AppTask.h"
 #include "Torvane/identity/Clock.h"
 
 #include <QString>
@@ -9,8 +10,10 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,33 @@ private:
     std::shared_ptr<State> s_ = std::make_shared<State>();
 };
 
+// The result of a task that has already ended (all its awaits answered at once); a test failure
+// when it has not.
+template <class T>
+T ended(const AppTask<T>& task) {
+    if (!task.isReady()) {
+        ADD_FAILURE() << "the task has not ended";
+        throw std::logic_error("the task has not ended");
+    }
+    return task.result();
+}
+
+// The text of the error that `work` fails with, which must be an E; otherwise a test failure
+// and an empty text. Failure tests check the kind of error and its text together.
+template <class E, class Work>
+std::string failureText(Work&& work) {
+    try {
+        work();
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "failed with another error: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "did not fail";
+    return {};
+}
+
 class ManualClock final : public Clock {
 public:
     explicit ManualClock(std::int64_t unixSeconds = 1'780'000'000)
@@ -76,12 +106,23 @@ public:
     void every(std::chrono::seconds interval, std::function<void()> work) override {
         tasks.push_back({interval, std::move(work)});
     }
+    void after(std::chrono::milliseconds delay, std::function<void()> work) override {
+        once.push_back({delay, std::move(work)});
+    }
+    // Runs every repeating task once.
     void fire() {
         for (auto& t : tasks) {
             t.second();
         }
     }
+    // Runs the one-off tasks due so far, as if their delays had passed.
+    void fireOnce() {
+        for (auto& t : std::exchange(once, {})) {
+            t.second();
+        }
+    }
     std::vector<std::pair<std::chrono::seconds, std::function<void()>>> tasks;
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> once;
 };
 
 // Records what it is asked; passes captures through the configured outgoing hook like a client.

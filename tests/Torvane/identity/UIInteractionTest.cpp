@@ -259,7 +259,8 @@ TEST_F(InteractionTest, InteroperatesWithQCoroTasksAndFreesItsFrames) {
         co_return co_await [](Gate<int> h) -> QCoro::Task<int> { co_return co_await h; }(g);
     }(failing);
     failing.fail(RemoteRuntimeError());
-    EXPECT_THROW(f.result(), RemoteRuntimeError);
+    EXPECT_EQ(failureText<RemoteRuntimeError>([&] { f.result(); }),
+              "The local runtime request failed.");
 }
 
 TEST(AppTaskAwaiting, ANamedAwaiterIsAwaitedItself) {
@@ -286,7 +287,8 @@ TEST_F(InteractionTest, TracesCallsAndPassesOutcomesThrough) {
         Gate<int> g;
         auto t = call("chats.list", g);
         g.fail(RemoteRuntimeError());
-        EXPECT_THROW(t.result(), RemoteRuntimeError);
+        EXPECT_EQ(failureText<RemoteRuntimeError>([&] { t.result(); }),
+                  "The local runtime request failed.");
         EXPECT_TRUE(events("ui_action_response").empty());
         const auto failed = events("runtime_call_failed");
         ASSERT_EQ(failed.size(), 1u);
@@ -337,7 +339,7 @@ TEST_F(InteractionTest, CancellationAndUntracedMethods) {
 
     held->status = "completed";
     data.fail(std::runtime_error("backend"));
-    EXPECT_THROW(b.result(), std::runtime_error);
+    EXPECT_EQ(failureText<std::runtime_error>([&] { b.result(); }), "backend");
     research.fail(TimedOut());
     EXPECT_EQ(held->status, "completed");
     EXPECT_EQ(events("ui_action_response").size(), 1u);

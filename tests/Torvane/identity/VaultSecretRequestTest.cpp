@@ -61,7 +61,7 @@ TEST(VaultSecretRequest, NeedsATokenForTheSameUserBeforeTheKeychain) {
               "The signed-in user does not match.");
     EXPECT_EQ(keychain.calls, 0);
     EXPECT_EQ(failureText(serveVaultSecret(store, &signedInAsA, "A", "vault", "s")),
-              "The credential stored in Keychain is invalid.");
+              "The credential stored in the keyring is invalid.");
     EXPECT_EQ(keychain.calls, 0);
 
     EXPECT_EQ(serve(serveVaultSecret(store, &signedInAsA, "A", "workspace", "s")).value, "s");

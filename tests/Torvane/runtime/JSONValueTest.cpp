@@ -1,5 +1,10 @@
 #include "Torvane/runtime/JSONValue.h"
 
+#include "Torvane/contracts/RecordCoding.h"
+#include "Torvane/runtime/CallerRecords.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
+
+#include <boost/describe/class.hpp>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -8,45 +13,30 @@ using torvane::contracts::Codec;
 using torvane::contracts::CodingPath;
 using torvane::contracts::DecodingError;
 using torvane::contracts::EncodingError;
+using torvane::contracts::testing::decodingFails;
+using DecodingKind = DecodingError::Kind;
 using torvane::runtime::JSONValue;
 using Kind = JSONValue::Kind;
 
-namespace {
+namespace sample {
 
 // A record with a required integer and an optional text, as the contract records are.
 struct Sample {
     std::int64_t count = 0;
     std::optional<std::string> note;
 };
+BOOST_DESCRIBE_STRUCT(Sample, (), (count, note))
 
-} // namespace
+} // namespace sample
+
+using sample::Sample;
 
 template <>
 struct torvane::contracts::Codec<Sample> {
-    static void write(const Sample& v, boost::json::value& out) {
-        auto& o = out.emplace_object();
-        o["count"] = v.count;
-        if (v.note) {
-            o["note"] = *v.note;
-        }
-    }
-    static Sample read(const boost::json::value& in, CodingPath& path) {
-        const auto* o = in.if_object();
-        if (!o) {
-            throw in.is_null() ? DecodingError::valueNotFound(path, "an object")
-                               : DecodingError::typeMismatch(path, "an object", in);
-        }
-        Sample s;
-        if (!o->contains("count")) {
-            throw DecodingError::keyNotFound(path, "count");
-        }
-        s.count = Codec<std::int64_t>::read(o->at("count"), path);
-        if (const auto* n = o->if_contains("note"); n && !n->is_null()) {
-            s.note = Codec<std::string>::read(*n, path);
-        }
-        return s;
-    }
+    static void write(const Sample& v, boost::json::value& out);
+    static Sample read(const boost::json::value& in, CodingPath& path);
 };
+TORVANE_DEFINE_RECORD_CODEC(Sample)
 
 TEST(JSONValue, ReadsEachKindFromText) {
     struct Case {
@@ -131,20 +121,69 @@ TEST(JSONValue, EncodeLeavesAbsentOptionalsOut) {
 
 TEST(JSONValue, NullDecodesOnlyIntoWhatAcceptsNull) {
     JSONValue null;
-    EXPECT_THROW(null.decode<Sample>(), DecodingError);
+    EXPECT_TRUE(decodingFails([&] { null.decode<Sample>(); }, DecodingKind::valueNotFound, "",
+                              "Expected an object but found null instead."));
     EXPECT_EQ(null.decode<std::optional<Sample>>(), std::nullopt);
     EXPECT_EQ(null.decode<JSONValue>(), JSONValue());
-    EXPECT_THROW(JSONValue::parse(R"({"note":"x"})").decode<Sample>(), DecodingError);
-    EXPECT_THROW(JSONValue::parse(R"({"count":"3"})").decode<Sample>(), DecodingError);
+    EXPECT_TRUE(decodingFails([] { JSONValue::parse(R"({"note":"x"})").decode<Sample>(); },
+                              DecodingKind::keyNotFound, "",
+                              "No value associated with key \"count\"."));
+    EXPECT_TRUE(decodingFails([] { JSONValue::parse(R"({"count":"3"})").decode<Sample>(); },
+                              DecodingKind::typeMismatch, "count",
+                              "Expected an integer but found a string instead."));
 }
 
-TEST(JSONValue, RefusesNumbersJSONCannotHold) {
+TEST(JSONValue, WholeNumbersOutsideSixtyFourBitsAreNoIntegers) {
+    // However the parser holds them (an unsigned integer, or a double that rounds into range),
+    // whole numbers beyond either end of the signed 64-bit range do not read as integers.
+    for (const char* text :
+         {"9223372036854775808", "18446744073709551615", "18446744073709551616",
+          "9223372036854775807.0", "-9223372036854775809", "-9223372036854776000",
+          "-9223372036854776832", "-9.2233720368547758e18", "-1e19"}) {
+        const auto value = JSONValue::parse(text);
+        EXPECT_EQ(value.integerValue(), std::nullopt) << text;
+        EXPECT_TRUE(decodingFails(
+            [&] { JSONValue::parse(std::string(R"({"count":)") + text + "}").decode<Sample>(); },
+            DecodingKind::dataCorrupted, "count",
+            "The number " + value.text() + " does not fit a 64-bit integer."))
+            << text;
+    }
+    EXPECT_EQ(JSONValue::parse("-9223372036854775808").integerValue(),
+              std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(JSONValue::parse("-9223372036854774784.0").integerValue(),
+              std::numeric_limits<std::int64_t>::min() + 1024);
+}
+
+TEST(JSONValue, RefusesNumbersJSONCannotHoldNamingWhere) {
     // Out of the range of a double, anywhere in the tree: the whole value fails.
-    EXPECT_THROW(JSONValue::parse("1e400"), DecodingError);
-    EXPECT_THROW(JSONValue::parse(R"({"a":[1,{"b":-1e999}]})"), DecodingError);
-    EXPECT_THROW(JSONValue(std::numeric_limits<double>::infinity()), EncodingError);
-    EXPECT_THROW(JSONValue::encode(std::nan("")), EncodingError);
-    EXPECT_THROW(JSONValue::parse("[1,"), DecodingError);
+    const std::string beyond = "A number is beyond the range of a double.";
+    EXPECT_TRUE(
+        decodingFails([] { JSONValue::parse("1e400"); }, DecodingKind::dataCorrupted, "", beyond));
+    EXPECT_TRUE(decodingFails([] { JSONValue::parse(R"({"a":[1,{"b":-1e999}]})"); },
+                              DecodingKind::dataCorrupted, "a[1].b", beyond));
+    // Member names longer than a short string's inline room are named whole.
+    EXPECT_TRUE(decodingFails(
+        [] { JSONValue::parse(R"({"aMemberNameLongerThanSixteenBytes":{"x":[1e400]}})"); },
+        DecodingKind::dataCorrupted, "aMemberNameLongerThanSixteenBytes.x[0]", beyond));
+    // Below a record's member, the path runs from the record.
+    EXPECT_TRUE(decodingFails(
+        [] {
+            torvane::contracts::decodeText<torvane::runtime::HomeOrganization::ActParameters>(
+                R"({"actions":[{},{"listOfItemsWithALongName":[0,1e400]}]})");
+        },
+        DecodingKind::dataCorrupted, "actions[1].listOfItemsWithALongName[1]", beyond));
+    EXPECT_TRUE(decodingFails([] { JSONValue::parse("[1,"); }, DecodingKind::dataCorrupted, "",
+                              "The given data was not valid JSON: incomplete JSON"));
+
+    const std::string notFinite = "A number that is not finite cannot be written as JSON.";
+    for (const double v : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+        try {
+            JSONValue::encode(v);
+            ADD_FAILURE() << "written without failing";
+        } catch (const EncodingError& e) {
+            EXPECT_EQ(e.what(), notFinite);
+        }
+    }
 }
 
 TEST(JSONValue, TextIsCompactAndReadsBack) {

@@ -2,6 +2,7 @@
 
 #include "RuntimeTestSupport.h"
 #include "Torvane/runtime/JSONValue.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,22 @@ TEST(NetworkMonitor, WritesBothMembersAlways) {
               JSONValue::parse(R"({"online":false,"network":""})"));
     EXPECT_EQ(JSONValue::encode(NetworkStatus{true, "eth0"}),
               JSONValue::parse(R"({"online":true,"network":"eth0"})"));
+    EXPECT_EQ(JSONValue::parse(R"({"online":true,"network":"eth0"})").decode<NetworkStatus>(),
+              (NetworkStatus{true, "eth0"}));
+}
+
+TEST(NetworkMonitor, ReadsAStatusStrictly) {
+    using Kind = torvane::contracts::DecodingError::Kind;
+    const torvane::contracts::testing::DecodingCase cases[] = {
+        {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
+        {R"({"online":true})", Kind::keyNotFound, "", "No value associated with key \"network\"."},
+        {R"({"online":null,"network":""})", Kind::valueNotFound, "online",
+         "Expected a boolean but found null instead."},
+        {R"({"online":true,"network":["eth0"]})", Kind::typeMismatch, "network",
+         "Expected a string but found an array instead."},
+    };
+    torvane::contracts::testing::expectEachFails(
+        cases, [](const char* json) { torvane::contracts::decodeText<NetworkStatus>(json); });
 }
 
 TEST(NetworkMonitor, CallsBackOnlyOnRealChanges) {

@@ -2,12 +2,18 @@
 
 #include "Torvane/runtime/RecorderRecords.h"
 
+#include "tests/Torvane/contracts/DecodingFailure.h"
+
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 using namespace torvane::runtime;
 using torvane::contracts::decode;
 using torvane::contracts::DecodingError;
+using torvane::contracts::testing::DecodingCase;
+using torvane::contracts::testing::decodingFails;
+using torvane::contracts::testing::expectEachFails;
+using Kind = DecodingError::Kind;
 
 namespace {
 
@@ -19,9 +25,16 @@ T read(const char* json) {
 TEST(RecorderRecords, SnapshotStatesAreExact) {
     EXPECT_EQ(read<RecorderSnapshot>(R"({"state":"paused","extra":[1]})").state,
               RecorderState::paused);
-    for (const char* bad : {R"({"state":"Paused"})", R"({"state":null})", "{}", "[]", "null"}) {
-        EXPECT_THROW(read<RecorderSnapshot>(bad), DecodingError) << bad;
-    }
+    const DecodingCase cases[] = {
+        {R"({"state":"Paused"})", Kind::dataCorrupted, "state",
+         "Cannot initialize RecorderState from invalid string value \"Paused\"."},
+        {R"({"state":null})", Kind::valueNotFound, "state",
+         "Expected a string but found null instead."},
+        {"{}", Kind::keyNotFound, "", "No value associated with key \"state\"."},
+        {"[]", Kind::typeMismatch, "", "Expected an object but found an array instead."},
+        {"null", Kind::valueNotFound, "", "Expected an object but found null instead."},
+    };
+    expectEachFails(cases, [](const char* json) { read<RecorderSnapshot>(json); });
 }
 
 TEST(RecorderRecords, ACaptureReadsWithItsEnrichmentAndTree) {
@@ -60,24 +73,33 @@ TEST(RecorderRecords, ACaptureReadsWithItsEnrichmentAndTree) {
 }
 
 TEST(RecorderRecords, OneBadPartFailsTheWhole) {
-    for (const char* bad : {
-             R"({"id":"c","enrichment":{},"startedAt":"a","completedAt":"b"})",
-             R"({"id":"c","startedAt":"a"})",
-             R"({"id":"c","startedAt":"a","completedAt":"b","enrichment":{"status":"complete",
-                 "provider":"p","model":"m","generatedAt":"g","warnings":["x",null]}})",
-             R"({"id":"c","startedAt":"a","completedAt":"b","enrichment":{"status":"complete",
-                 "provider":"p","model":"m","generatedAt":"g",
-                 "semanticTreeUpdate":{"kind":"sameTree","contextKey":"k"}}})",
-             R"({"id":"c","startedAt":"a","completedAt":"b","enrichment":{"status":"complete",
-                 "provider":"p","model":"m","generatedAt":"g","actions":[{"start":1.5,"end":2,
-                 "caption":"x"}]}})",
-         }) {
-        EXPECT_THROW(read<CaptureRecord>(bad), DecodingError) << bad;
-    }
-    EXPECT_THROW(
-        read<std::vector<CaptureRecord>>(
-            R"([{"id":"a","startedAt":"a","completedAt":"b"},{"id":"b","startedAt":"a"}])"),
-        DecodingError);
+    const DecodingCase cases[] = {
+        {R"({"id":"c","enrichment":{},"startedAt":"a","completedAt":"b"})", Kind::keyNotFound,
+         "enrichment", "No value associated with key \"status\"."},
+        {R"({"id":"c","startedAt":"a"})", Kind::keyNotFound, "",
+         "No value associated with key \"completedAt\"."},
+        {R"({"id":"c","startedAt":"a","completedAt":"b","enrichment":{"status":"complete",
+             "provider":"p","model":"m","generatedAt":"g","warnings":["x",null]}})",
+         Kind::valueNotFound, "enrichment.warnings[1]", "Expected element but found null instead."},
+        {R"({"id":"c","startedAt":"a","completedAt":"b","enrichment":{"status":"complete",
+             "provider":"p","model":"m","generatedAt":"g",
+             "semanticTreeUpdate":{"kind":"sameTree","contextKey":"k"}}})",
+         Kind::dataCorrupted, "enrichment.semanticTreeUpdate.kind",
+         "Cannot initialize Kind from invalid string value "
+         "\"sameTree\"."},
+        {R"({"id":"c","startedAt":"a","completedAt":"b","enrichment":{"status":"complete",
+             "provider":"p","model":"m","generatedAt":"g","actions":[{"start":1.5,"end":2,
+             "caption":"x"}]}})",
+         Kind::dataCorrupted, "enrichment.actions[0].start",
+         "The number 1.5E0 is not a whole 64-bit integer."},
+    };
+    expectEachFails(cases, [](const char* json) { read<CaptureRecord>(json); });
+    EXPECT_TRUE(decodingFails(
+        [] {
+            read<std::vector<CaptureRecord>>(
+                R"([{"id":"a","startedAt":"a","completedAt":"b"},{"id":"b","startedAt":"a"}])");
+        },
+        Kind::keyNotFound, "[1]", "No value associated with key \"completedAt\"."));
 }
 
 TEST(RecorderRecords, ArtifactPathAndProtocolVersion) {
@@ -85,11 +107,15 @@ TEST(RecorderRecords, ArtifactPathAndProtocolVersion) {
         R"({"chatId":"c","revision":3,"title":"Plan","path":"/tmp/a b.md"})");
     EXPECT_EQ(path.revision, 3);
     EXPECT_EQ(path.path, "/tmp/a b.md");
-    EXPECT_THROW(
-        read<ArtifactPathResponse>(R"({"chatId":"c","revision":"3","title":"t","path":"p"})"),
-        DecodingError);
+    EXPECT_TRUE(decodingFails(
+        [] {
+            read<ArtifactPathResponse>(R"({"chatId":"c","revision":"3","title":"t","path":"p"})");
+        },
+        Kind::typeMismatch, "revision", "Expected an integer but found a string instead."));
     EXPECT_EQ(read<RuntimeProtocolResponse>(R"({"protocolVersion":2})").protocolVersion, 2);
-    EXPECT_THROW(read<RuntimeProtocolResponse>(R"({"protocolVersion":1e30})"), DecodingError);
+    EXPECT_TRUE(decodingFails([] { read<RuntimeProtocolResponse>(R"({"protocolVersion":1e30})"); },
+                              Kind::dataCorrupted, "protocolVersion",
+                              "The number 1E30 does not fit a 64-bit integer."));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cmath>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <stdlib.h>
 #include <stop_token>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace torvane::runtime;
 using namespace torvane::runtime::testing;
@@ -292,26 +295,38 @@ TEST_F(RuntimeClientTest, EveryEndingOfTheOutputEndsTheLink) {
         const char* name;
         const char* actions;
         const char* error;
-        bool logged;
+        const char* logged; // the failure's text in the log line; none when nothing is logged
     };
     const char* invalid = "The local runtime sent an invalid message.";
-    for (const auto& c : std::vector<Case>{
-             {"empty line", R"([{"raw":"\n"}])", invalid, true},
-             {"broken JSON",
-              R"([{"raw":"{\"kind\":\"response\",\"id\":\"$id\",\"token\":\"sk-SECRET\n"}])",
-              invalid, true},
-             {"numeric id",
-              R"([{"line":{"kind":"response","id":5,"ok":true,"token":"sk-SECRET"}}])", invalid,
-              true},
-             {"unknown event", R"([{"event":{"type":"agent.Acting","acting":true}}])", invalid,
-              true},
-             {"lines after a bad one", R"([{"raw":"oops\n"},{"respond":{}}])", invalid, true},
-             {"partial last line", R"([{"raw":"{\"kind\":"},{"closeOutput":true}])", invalid, true},
-             {"over-long line",
-              R"([{"fill":{"prefix":"{\"kind\":\"event\",\"pad\":\"","count":104857600}}])",
-              invalid, true},
-             {"clean end", R"([{"closeOutput":true}])", "The local runtime is not running.", false},
-         }) {
+    for (
+        const auto& c : std::vector<Case>{
+            {"empty line", R"([{"raw":"\n"}])", invalid,
+             "data corrupted at the root: The given data was not valid JSON: incomplete JSON"},
+            {"broken JSON",
+             R"([{"raw":"{\"kind\":\"response\",\"id\":\"$id\",\"token\":\"sk-SECRET\n"}])",
+             invalid,
+             "data corrupted at the root: The given data was not valid JSON: incomplete JSON"},
+            {"numeric id", R"([{"line":{"kind":"response","id":5,"ok":true,"token":"sk-SECRET"}}])",
+             invalid, "type mismatch at id: Expected a string but found a number instead."},
+            {"unknown event", R"([{"event":{"type":"agent.Acting","acting":true}}])", invalid,
+             "data corrupted at event.type: Unknown event type \"agent.Acting\"."},
+            {"event without a type", R"([{"event":{"acting":true}}])", invalid,
+             "key not found at event: No value associated with key \"type\"."},
+            {"number beyond a double under a long name",
+             R"([{"raw":"{\"kind\":\"response\",\"id\":\"$id\",\"result\":{\"aMemberNameLongerThanSixteenBytes\":1e400}}\n"}])",
+             invalid,
+             "data corrupted at result.aMemberNameLongerThanSixteenBytes: A number is beyond "
+             "the range of a double."},
+            {"lines after a bad one", R"([{"raw":"oops\n"},{"respond":{}}])", invalid,
+             "data corrupted at the root: The given data was not valid JSON: syntax error"},
+            {"partial last line", R"([{"raw":"{\"kind\":"},{"closeOutput":true}])", invalid,
+             invalid},
+            {"over-long line",
+             R"([{"fill":{"prefix":"{\"kind\":\"event\",\"pad\":\"","count":104857600}}])", invalid,
+             invalid},
+            {"clean end", R"([{"closeOutput":true}])", "The local runtime is not running.",
+             nullptr},
+        }) {
         SCOPED_TRACE(c.name);
         fs::remove(journalPath);
         {
@@ -341,7 +356,8 @@ TEST_F(RuntimeClientTest, EveryEndingOfTheOutputEndsTheLink) {
 
         const std::string log = allLog();
         if (c.logged) {
-            EXPECT_THAT(log, HasSubstr("[runtime] invalid message:"));
+            EXPECT_THAT(log,
+                        HasSubstr(std::string("[runtime] invalid message: ") + c.logged + "\n"));
         } else {
             EXPECT_THAT(log, Not(HasSubstr("invalid message")));
         }
@@ -444,14 +460,22 @@ TEST_F(RuntimeClientTest, ALaunchFailureLeavesTheClientIdle) {
 TEST_F(RuntimeClientTest, WritingToAHostThatHasGoneFailsTheSend) {
     client->start(launch());
     // The host exits while a helper of its keeps the output open: the link is not over yet,
-    // but nobody reads the input any more.
-    auto out = watch(client->call("test.run", actions(R"([{"holdOutput":2},{"exit":0}])")));
+    // but nobody reads the input any more. The helper holds on until the test closes its end
+    // of a named pipe.
+    const fs::path release = workDir / "release-output";
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    const int releaseEnd = ::open(release.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(releaseEnd, 0);
+    const std::string holding = R"([{"holdOutput":")" + release.string() + R"("},{"exit":0}])";
+    auto out = watch(client->call("test.run", actions(holding.c_str())));
     ASSERT_TRUE(spinUntil([&] { return !client->isRunning(); }));
     EXPECT_EQ(await(client->call("test.echo")).errorText(), "The local runtime is not running.");
     // SIGPIPE would end this test program; the write fails the send instead.
     auto event = await(client->sendPlatformEvent("s", JSONValue::object({{"x", 1}})));
     EXPECT_THAT(event.errorText(), HasSubstr("Broken pipe"));
+    EXPECT_TRUE(client->processIdentifier()) << "the link lasts while the output is held";
     // Once the helper lets the output go, the link ends as for any exit.
+    ::close(releaseEnd);
     waitForExitHandling();
     EXPECT_EQ(exits, std::vector<std::int32_t>{0});
     EXPECT_TRUE(out->done);
@@ -653,6 +677,59 @@ TEST_F(RuntimeClientTest, DecodesTheTwentyEventsFromTheHostsOutput) {
     EXPECT_EQ(connection->error, "offline");
     EXPECT_EQ(connection->status, "retrying");
     EXPECT_TRUE(events[19].get<RuntimeEvent::AgentActing>()->acting);
+}
+
+TEST_F(RuntimeClientTest, ADeepKnowledgeTreeCrossesTheLinkUpToTheNestingLimit) {
+    // A "roruz.updated" line whose tree is one chain of folders `levels` deep.
+    const auto deepEvent = [](int levels) {
+        std::string line =
+            R"({"kind":"event","event":{"type":"roruz.updated","snapshot":)"
+            R"({"status":{"backend":"codex","pageCount":1,"running":false},"tree":[)";
+        for (int i = 0; i < levels; ++i) {
+            line += R"({"name":"n","path":"p","children":[)";
+        }
+        for (int i = 0; i < levels; ++i) {
+            line += "]}";
+        }
+        return line + "]}}}\n";
+    };
+    const auto send = [](const std::string& line) {
+        return JSONValue::object(
+            {{"actions",
+              JSONValue::array({JSONValue::object({{"raw", line}}),
+                                JSONValue::object({{"respond", JSONValue::object({})}})})}});
+    };
+    // Each folder takes two levels and the envelope five: 990 folders nest the line about 1,985
+    // levels deep, inside the limit of every reader of runtime text.
+    constexpr int levels = 990;
+    static_assert(2 * levels + 5 < torvane::contracts::maxNestingDepth);
+    client->start(launch());
+    auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
+    auto out = await(client->call<JSONValue>("test.run", send(deepEvent(levels))));
+    ASSERT_FALSE(out.error) << out.errorText();
+    auto event = client->events().tryNext();
+    ASSERT_TRUE(event);
+    const auto* roruz = event->get<RuntimeEvent::RoruzUpdated>();
+    ASSERT_TRUE(roruz);
+    int depth = 0;
+    for (const auto* node = &roruz->snapshot.tree; !node->empty();
+         node = &*node->front().children) {
+        ++depth;
+    }
+    EXPECT_EQ(depth, levels);
+    EXPECT_TRUE(client->isRunning());
+    EXPECT_FALSE(pending->done);
+    EXPECT_FALSE(await(client->call("test.echo")).error);
+
+    // Past the limit the line is refused like any line that does not read, and the link ends.
+    const auto invalid = "The local runtime sent an invalid message.";
+    auto refused = await(client->call<JSONValue>(
+        "test.run", send(deepEvent(static_cast<int>(torvane::contracts::maxNestingDepth)))));
+    EXPECT_EQ(refused.errorText(), invalid);
+    ASSERT_TRUE(spinUntil([&] { return pending->done; }));
+    EXPECT_EQ(pending->errorText(), invalid);
+    EXPECT_THAT(allLog(), HasSubstr("[runtime] invalid message: data corrupted at the root: The "
+                                    "given data was not valid JSON: too deep\n"));
 }
 
 TEST_F(RuntimeClientTest, AnEventWhosePayloadDoesNotReadEndsTheLink) {

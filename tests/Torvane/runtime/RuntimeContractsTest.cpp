@@ -2,6 +2,8 @@
 
 #include "Torvane/runtime/RuntimeContracts.h"
 
+#include "tests/Torvane/contracts/DecodingFailure.h"
+
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
@@ -9,16 +11,15 @@ using namespace torvane::runtime;
 using torvane::contracts::decode;
 using torvane::contracts::DecodingError;
 using torvane::contracts::encode;
+using torvane::contracts::testing::decodingFails;
 
 namespace {
 
-std::string failure(const boost::json::value& json) {
-    try {
-        decode<RuntimeContracts>(json);
-    } catch (const DecodingError& e) {
-        return e.what();
-    }
-    return "decoded";
+using Kind = DecodingError::Kind;
+
+::testing::AssertionResult fails(const boost::json::value& json, Kind kind, const char* path,
+                                 const std::string& description) {
+    return decodingFails([&] { decode<RuntimeContracts>(json); }, kind, path, description);
 }
 
 TEST(RuntimeContracts, WritesEveryTypeUnderItsNameAndReadsItBack) {
@@ -50,17 +51,20 @@ TEST(RuntimeContracts, TheFirstMissingOrNullKeyIsNamed) {
     const auto json = encode(RuntimeContracts{});
     auto withoutAutoRun = json;
     withoutAutoRun.as_object().erase("AutoRun");
-    EXPECT_NE(failure(withoutAutoRun).find("AutoRun"), std::string::npos);
+    EXPECT_TRUE(
+        fails(withoutAutoRun, Kind::keyNotFound, "", "No value associated with key \"AutoRun\"."));
     auto withoutBoth = withoutAutoRun;
     withoutBoth.as_object().erase("AgentBackend");
-    EXPECT_NE(failure(withoutBoth).find("AgentBackend"), std::string::npos);
-    EXPECT_EQ(failure(withoutBoth).find("AutoRun"), std::string::npos);
+    EXPECT_TRUE(fails(withoutBoth, Kind::keyNotFound, "",
+                      "No value associated with key \"AgentBackend\"."));
     auto nullMember = json;
     nullMember.as_object()["WorkspaceWriteGrantParameters"] = nullptr;
-    EXPECT_NE(failure(nullMember).find("WorkspaceWriteGrantParameters"), std::string::npos);
+    EXPECT_TRUE(fails(nullMember, Kind::valueNotFound, "WorkspaceWriteGrantParameters",
+                      "Expected a value but found null instead."));
     auto badMember = json;
     badMember.as_object()["ChatRole"] = "narrator";
-    EXPECT_NE(failure(badMember).find("ChatRole"), std::string::npos);
+    EXPECT_TRUE(fails(badMember, Kind::dataCorrupted, "ChatRole",
+                      "Cannot initialize ChatRole from invalid string value \"narrator\"."));
 
     // Keyed by member names instead of type names.
     boost::json::object byMember;
@@ -69,10 +73,22 @@ TEST(RuntimeContracts, TheFirstMissingOrNullKeyIsNamed) {
         key[0] = static_cast<char>(std::tolower(key[0]));
         byMember[key] = entry.value();
     }
-    EXPECT_NE(failure(byMember).find("AgentBackend"), std::string::npos);
+    EXPECT_TRUE(
+        fails(byMember, Kind::keyNotFound, "", "No value associated with key \"AgentBackend\"."));
 
-    for (const char* other : {"[]", R"("catalogue")", "null", "3"}) {
-        EXPECT_THROW(decode<RuntimeContracts>(boost::json::parse(other)), DecodingError);
+    struct Case {
+        const char* json;
+        Kind kind;
+        const char* description;
+    };
+    for (const auto& c : {
+             Case{"[]", Kind::typeMismatch, "Expected an object but found an array instead."},
+             Case{R"("catalogue")", Kind::typeMismatch,
+                  "Expected an object but found a string instead."},
+             Case{"3", Kind::typeMismatch, "Expected an object but found a number instead."},
+             Case{"null", Kind::valueNotFound, "Expected an object but found null instead."},
+         }) {
+        EXPECT_TRUE(fails(boost::json::parse(c.json), c.kind, "", c.description)) << c.json;
     }
 }
 

@@ -1,11 +1,14 @@
 // Decoding of event objects: the names, the members each event reads and the lenient flags.
 
 #include "Torvane/runtime/RuntimeProtocol.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
 
 #include <gtest/gtest.h>
 
 using namespace torvane::runtime;
 using torvane::contracts::DecodingError;
+using torvane::contracts::testing::DecodingCase;
+using torvane::contracts::testing::expectEachFails;
 
 namespace {
 
@@ -17,33 +20,62 @@ RuntimeEvent event(const std::string& object) {
     return std::move(*message.event);
 }
 
-TEST(RuntimeEvent, RefusesWhatDoesNotReadAsItsEvent) {
-    for (const char* object : {
-             R"("agent.acting")",
-             R"({"acting":true})",
-             R"({"type":"Agent.acting","acting":true})",
-             R"({"type":"agent.acting ","acting":true})",
-             R"({"type":"agent.fidgeting","acting":true})",
-             R"({"type":null,"acting":true})",
-             R"({"type":"agent.acting"})",
-             R"({"type":"agent.acting","acting":null})",
-             R"({"type":"agent.acting","acting":"true"})",
-             R"({"type":"chat.updated","snapshot":{"chats":[]}})",
-             R"({"type":"versions.changed","flags":{"justInTimeShows":"list"}})",
-             R"({"type":"versions.changed","revision":"3"})",
-             R"({"type":"versions.changed","revision":1.5})",
-             R"({"type":"versions.changed","version":7,"revision":1})",
-             R"({"type":"versions.changed","flags":"window"})",
-             R"({"type":"runtime.connection","error":"x"})",
-             R"({"type":"runtime.connection","connected":false,"status":5})",
-             R"({"type":"runtime.updateRequired","message":false})",
-             R"({"type":"firstSuggestion.checkpoint","checkpoint":"3"})",
-             R"({"type":"suggestions.updated","snapshot":null})",
-             R"({"type":"recorder.updated","snapshot":{"state":"Paused"}})",
-             R"({"type":"recorder.updated","snapshot":{}})",
-         }) {
-        EXPECT_THROW(event(object), DecodingError) << object;
-    }
+TEST(RuntimeEvent, RefusesWhatDoesNotReadAsItsEventNamingWhereAndWhy) {
+    using Kind = DecodingError::Kind;
+    const DecodingCase cases[] = {
+        {R"("agent.acting")", Kind::typeMismatch, "event",
+         "Expected an object but found a string instead."},
+        {R"({"acting":true})", Kind::keyNotFound, "event",
+         "No value associated with key \"type\"."},
+        {R"({"type":"Agent.acting","acting":true})", Kind::dataCorrupted, "event.type",
+         "Unknown event type \"Agent.acting\"."},
+        {R"({"type":"agent.acting ","acting":true})", Kind::dataCorrupted, "event.type",
+         "Unknown event type \"agent.acting \"."},
+        {R"({"type":"agent.fidgeting","acting":true})", Kind::dataCorrupted, "event.type",
+         "Unknown event type \"agent.fidgeting\"."},
+        {R"({"type":null,"acting":true})", Kind::valueNotFound, "event.type",
+         "Expected a value but found null instead."},
+        {R"({"type":"agent.acting"})", Kind::keyNotFound, "event",
+         "No value associated with key \"acting\"."},
+        {R"({"type":"agent.acting","acting":null})", Kind::valueNotFound, "event.acting",
+         "Expected a value but found null instead."},
+        {R"({"type":"agent.acting","acting":"true"})", Kind::typeMismatch, "event.acting",
+         "Expected a boolean but found a string instead."},
+        {R"({"type":"chat.updated","snapshot":{"chats":[]}})", Kind::keyNotFound, "event",
+         "No value associated with key \"update\"."},
+        {R"({"type":"versions.changed","flags":{"justInTimeShows":"list"}})", Kind::keyNotFound,
+         "event", "No value associated with key \"revision\"."},
+        {R"({"type":"versions.changed","revision":"3"})", Kind::typeMismatch, "event.revision",
+         "Expected an integer but found a string instead."},
+        {R"({"type":"versions.changed","revision":1.5})", Kind::dataCorrupted, "event.revision",
+         "The number 1.5E0 is not a whole 64-bit integer."},
+        {R"({"type":"versions.changed","version":7,"revision":1})", Kind::typeMismatch,
+         "event.version", "Expected a string but found a number instead."},
+        {R"({"type":"versions.changed","flags":"window"})", Kind::keyNotFound, "event",
+         "No value associated with key \"revision\"."},
+        {R"({"type":"runtime.connection","error":"x"})", Kind::keyNotFound, "event",
+         "No value associated with key \"connected\"."},
+        {R"({"type":"runtime.connection","connected":false,"status":5})", Kind::typeMismatch,
+         "event.status", "Expected a string but found a number instead."},
+        {R"({"type":"runtime.updateRequired","message":false})", Kind::typeMismatch,
+         "event.message", "Expected a string but found a boolean instead."},
+        {R"({"type":"firstSuggestion.checkpoint","checkpoint":"3"})", Kind::typeMismatch,
+         "event.checkpoint", "Expected an integer but found a string instead."},
+        // Whole numbers just below the signed 64-bit range reach the reader rounded into it.
+        {R"({"type":"firstSuggestion.checkpoint","checkpoint":-9223372036854775809})",
+         Kind::dataCorrupted, "event.checkpoint",
+         "The number -9.223372036854776E18 does not fit a 64-bit integer."},
+        {R"({"type":"versions.changed","revision":-9223372036854776832})", Kind::dataCorrupted,
+         "event.revision", "The number -9.223372036854776E18 does not fit a 64-bit integer."},
+        {R"({"type":"suggestions.updated","snapshot":null})", Kind::valueNotFound, "event.snapshot",
+         "Expected a value but found null instead."},
+        {R"({"type":"recorder.updated","snapshot":{"state":"Paused"}})", Kind::dataCorrupted,
+         "event.snapshot.state",
+         "Cannot initialize RecorderState from invalid string value \"Paused\"."},
+        {R"({"type":"recorder.updated","snapshot":{}})", Kind::keyNotFound, "event.snapshot",
+         "No value associated with key \"state\"."},
+    };
+    expectEachFails(cases, [](const char* object) { event(object); });
 }
 
 TEST(RuntimeEvent, ReadsOnlyItsOwnMembers) {
@@ -88,15 +120,6 @@ TEST(RuntimeEvent, FlagsThatDoNotReadAreAbsent) {
     ASSERT_TRUE(extra.get<RuntimeEvent::VersionsChanged>()->flags);
     EXPECT_EQ(extra.get<RuntimeEvent::VersionsChanged>()->flags->justInTimeShows,
               torvane::contracts::JustInTimeShows::list);
-}
-
-TEST(RuntimeEvent, AnUnknownNameIsNamedInTheError) {
-    try {
-        event(R"({"type":"agent.resting"})");
-        FAIL();
-    } catch (const DecodingError& e) {
-        EXPECT_NE(std::string(e.what()).find("agent.resting"), std::string::npos) << e.what();
-    }
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "Torvane/runtime/RuntimeProtocol.h"
 
 #include "Torvane/runtime/RuntimeErrors.h"
+#include "tests/Torvane/contracts/DecodingFailure.h"
 
 #include <gtest/gtest.h>
 
 using namespace torvane::runtime;
 using torvane::contracts::DecodingError;
+using torvane::contracts::testing::DecodingCase;
+using torvane::contracts::testing::expectEachFails;
 
 namespace {
 
@@ -58,29 +61,53 @@ TEST(RuntimeProtocol, ReadsIncomingMembersAndTreatsNullAsAbsent) {
     EXPECT_EQ(IncomingMessage::decodeLine(R"({"kind":"mystery","id":"1"})").kind, "mystery");
 }
 
-TEST(RuntimeProtocol, RefusesLinesOfTheWrongShape) {
-    for (const char* line : {
-             "",
-             "   ",
-             "not json",
-             "[1,2]",
-             "\"kind\"",
-             R"({"id":"x"})",
-             R"({"kind":7})",
-             R"({"kind":null})",
-             R"({"kind":"response","id":12,"ok":true})",
-             R"({"kind":"response","id":"a","ok":"true"})",
-             R"({"kind":"platform.request","id":"a","method":3})",
-             R"({"kind":"response","id":"a","error":false})",
-             R"({"kind":"response","id":"a","ok":true,"result":1e400})",
-             R"({"kind":"event","event":{"type":"agent.Acting","acting":true}})",
-             R"({"kind":"event","event":{"type":"agent.acting ","acting":true}})",
-             R"({"kind":"event","event":{"acting":true}})",
-             R"({"kind":"event","event":"agent.acting"})",
-             R"({"kind":"response","id":"a"} trailing)",
-         }) {
-        EXPECT_THROW(IncomingMessage::decodeLine(line), DecodingError) << line;
-    }
+TEST(RuntimeProtocol, RefusesLinesOfTheWrongShapeNamingWhereAndWhy) {
+    using Kind = DecodingError::Kind;
+    const DecodingCase cases[] = {
+        {"", Kind::dataCorrupted, "", "The given data was not valid JSON: incomplete JSON"},
+        {"   ", Kind::dataCorrupted, "", "The given data was not valid JSON: incomplete JSON"},
+        {"not json", Kind::dataCorrupted, "", "The given data was not valid JSON: syntax error"},
+        {R"({"kind":"response","id":"a"} trailing)", Kind::dataCorrupted, "",
+         "The given data was not valid JSON: extra data"},
+        {"[1,2]", Kind::typeMismatch, "", "Expected an object but found an array instead."},
+        {"\"kind\"", Kind::typeMismatch, "", "Expected an object but found a string instead."},
+        {R"({"id":"x"})", Kind::keyNotFound, "", "No value associated with key \"kind\"."},
+        {R"({"kind":7})", Kind::typeMismatch, "kind",
+         "Expected a string but found a number instead."},
+        {R"({"kind":null})", Kind::valueNotFound, "kind",
+         "Expected a string but found null instead."},
+        {R"({"kind":"response","id":12,"ok":true})", Kind::typeMismatch, "id",
+         "Expected a string but found a number instead."},
+        {R"({"kind":"response","id":"a","ok":"true"})", Kind::typeMismatch, "ok",
+         "Expected a boolean but found a string instead."},
+        {R"({"kind":"platform.request","id":"a","method":3})", Kind::typeMismatch, "method",
+         "Expected a string but found a number instead."},
+        {R"({"kind":"response","id":"a","error":false})", Kind::typeMismatch, "error",
+         "Expected a string but found a boolean instead."},
+        // A number beyond a double fails the line wherever it stands, listed member or not.
+        {R"({"kind":"response","id":"a","ok":true,"result":1e400})", Kind::dataCorrupted, "result",
+         "A number is beyond the range of a double."},
+        {R"({"kind":"response","id":"a","unlisted":[0,-1e400]})", Kind::dataCorrupted,
+         "unlisted[1]", "A number is beyond the range of a double."},
+        {R"({"kind":"response","id":"a","result":{"aMemberNameLongerThanSixteenBytes":[1e999]}})",
+         Kind::dataCorrupted, "result.aMemberNameLongerThanSixteenBytes[0]",
+         "A number is beyond the range of a double."},
+        {R"({"kind":"event","event":{"type":"agent.Acting","acting":true}})", Kind::dataCorrupted,
+         "event.type", "Unknown event type \"agent.Acting\"."},
+        {R"({"kind":"event","event":{"type":"agent.acting ","acting":true}})", Kind::dataCorrupted,
+         "event.type", "Unknown event type \"agent.acting \"."},
+        {R"({"kind":"event","event":{"type":7,"acting":true}})", Kind::typeMismatch, "event.type",
+         "Expected a string but found a number instead."},
+        {R"({"kind":"event","event":{"acting":true}})", Kind::keyNotFound, "event",
+         "No value associated with key \"type\"."},
+        {R"({"kind":"event","event":{"type":"agent.acting"}})", Kind::keyNotFound, "event",
+         "No value associated with key \"acting\"."},
+        {R"({"kind":"event","event":{"type":"agent.acting","acting":1}})", Kind::typeMismatch,
+         "event.acting", "Expected a boolean but found a number instead."},
+        {R"({"kind":"event","event":"agent.acting"})", Kind::typeMismatch, "event",
+         "Expected an object but found a string instead."},
+    };
+    expectEachFails(cases, [](const char* line) { IncomingMessage::decodeLine(line); });
 }
 
 TEST(RuntimeProtocol, ReadsEventsByName) {

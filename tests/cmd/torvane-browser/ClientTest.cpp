@@ -1,12 +1,15 @@
 #include "cmd/torvane-browser/BackendClient.h"
 #include "cmd/torvane-browser/BrowserProfiles.h"
 #include "internal/host/ActiveSocketRecord.h"
+#include "internal/wire/TrustedUser.h"
 #include "tests/cmd/torvane-browser/HomeFixture.h"
 #include "tests/internal/host/RunningRelay.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 
@@ -253,44 +256,77 @@ TEST(BackendClient, Durations) {
     }
 }
 
-TEST(BackendClient, ForeignFoldersAndSocketsAreRefused) {
+TEST(BackendClient, FoldersAndHostsNotPrivatelyOursAreRefused) {
     TempDir dir;
+    Host host(dir.path, "inst-1");
+    const std::string quoted = "\"" + dir.path + "\"";
+    const std::string ownUid = std::to_string(::geteuid());
+    struct Case {
+        std::string name;
+        mode_t mode;
+        bool otherUser; // another uid than ours is the trusted one
+        std::string error;
+    };
+    const Case cases[] = {
+        {"group may write", 0770, false,
+         "socket folder " + quoted +
+             " is writable by group or others (mode 0770); refusing "
+             "to use it"},
+        {"others may write", 0702, false,
+         "socket folder " + quoted +
+             " is writable by group or others (mode 0702); refusing "
+             "to use it"},
+        {"another user's", 0700, true,
+         "socket folder " + quoted + " is owned by another user (uid " + ownUid +
+             "); refusing to use it"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(dir.path.c_str(), c.mode), 0);
+        std::optional<wire::TrustedUserOverride> otherUser;
+        if (c.otherUser) {
+            otherUser.emplace(::geteuid() + 1);
+        }
+        SocketOptions options;
+        options.socketDir = dir.path;
+        options.timeout = std::chrono::seconds(5);
+        // The record, the scan and the profile routing all refuse the folder.
+        EXPECT_EQ(errorOf([&] { invokeWithOptions(options, "ping", {}); }), c.error) << c.name;
+        EXPECT_EQ(
+            errorOf([&] { pickSocketForProfile(dir.path, "chrome", "", std::chrono::seconds(1)); }),
+            c.error)
+            << c.name;
+        EXPECT_EQ(errorOf([&] { listSocketCandidates(dir.path); }), c.error) << c.name;
+        // A client changes nothing in a folder it does not trust.
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+        EXPECT_EQ(host::readActiveSocketRecord(dir.path).socketPath, host.relay.path) << c.name;
+    }
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0700), 0);
+
+    // A host socket of another user is never sent a request, even when named explicitly.
+    {
+        wire::TrustedUserOverride otherUser(::geteuid() + 1);
+        SocketOptions options;
+        options.socketPath = host.relay.path;
+        EXPECT_EQ(errorOf([&] { invokeWithOptions(options, "ping", {}); }),
+                  "dial unix " + host.relay.path + ": the socket belongs to another user (uid " +
+                      ownUid + ")");
+    }
+    {
+        std::lock_guard lock(host.extension.seenMutex);
+        EXPECT_TRUE(host.extension.seen.empty());
+    }
+
     std::filesystem::create_directory_symlink(dir.path, dir.path + "-link");
     SocketOptions options;
     options.socketDir = dir.path + "-link";
-    EXPECT_NE(errorOf([&] { invokeWithOptions(options, "ping", {}); }).find("is a symbolic link"),
-              std::string::npos);
+    EXPECT_EQ(errorOf([&] { invokeWithOptions(options, "ping", {}); }),
+              "socket folder \"" + dir.path + "-link\" is a symbolic link; refusing to use it");
     std::filesystem::remove(dir.path + "-link");
-    if (::geteuid() != 0) {
-        return;
-    }
-    // A host socket of another user is never sent a request.
-    Host host(dir.path, "inst-1");
-    ::chmod(dir.path.c_str(), 0755);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setuid(65534) != 0) {
-            ::_exit(2);
-        }
-        try {
-            wire::Conn::dial(host.relay.path, std::chrono::seconds(2));
-        } catch (const wire::Error& e) {
-            // The socket is 0600: another user cannot even connect.
-            ::_exit(std::string(e.what()).find("permission denied") != std::string::npos ? 0 : 3);
-        }
-        ::_exit(4);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_EQ(::chown(dir.path.c_str(), 65534, 65534), 0);
+
+    // Once private again, the same folder serves.
     options.socketDir = dir.path;
-    EXPECT_NE(
-        errorOf([&] { invokeWithOptions(options, "ping", {}); }).find("is owned by another user"),
-        std::string::npos);
-    EXPECT_NE(errorOf([&] {
-                  pickSocketForProfile(dir.path, "chrome", "", std::chrono::seconds(1));
-              }).find("is owned by another user"),
-              std::string::npos);
-    ASSERT_EQ(::chown(dir.path.c_str(), 0, 0), 0);
+    EXPECT_EQ(invokeWithOptions(options, "ping", {}).at("result").at("method"),
+              json::value("ping"));
 }

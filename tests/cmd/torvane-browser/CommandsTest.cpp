@@ -6,6 +6,7 @@
 #include "tests/internal/host/Child.h"
 #include "tests/internal/host/RunningRelay.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -13,29 +14,19 @@
 
 using namespace torvane;
 using namespace torvane::browser;
-using torvane::testing::Child;
 using torvane::testing::FakeExtension;
+using torvane::testing::Finished;
 using torvane::testing::HomeFixture;
 using torvane::testing::programPath;
 using torvane::testing::RunningRelay;
+using torvane::testing::runToEnd;
 using torvane::testing::TempDir;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    Child child(programPath(), args, env);
-    child.closeStdin();
-    Result r;
-    r.out = child.readAll(child.stdoutStream);
-    r.err = child.readAll(child.stderrStream);
-    r.status = child.wait();
-    return r;
+Finished runProgram(const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {}) {
+    return runToEnd(programPath(), args, env);
 }
 
 std::string slurp(const std::string& path) {
@@ -125,6 +116,28 @@ TEST(Commands, BackendCommandsSendTheirParamsAndFailOnErrorReplies) {
     EXPECT_EQ(params({"call", "--method", "anything", "--params", "null", "--session-id", "s9"})
                   .at("session_id"),
               json::value("s9"));
+
+    // A flag value that JSON cannot hold fails the command before anything is sent.
+    auto mouseMoves = [&] {
+        std::lock_guard lock(extension.seenMutex);
+        return std::count_if(extension.seen.begin(), extension.seen.end(), [](const auto& r) {
+            return r.at("method") == json::value("moveMouse");
+        });
+    };
+    const auto movesBefore = mouseMoves();
+    for (const char* x : {"1e400", "-inf", "nan"}) {
+        const auto r =
+            runProgram({"move-mouse", "--tab-id", "5", "--x", x, "--socket-dir", dir.path});
+        EXPECT_EQ(r.status, 1) << x;
+        EXPECT_EQ(r.out, "") << x;
+        EXPECT_EQ(r.err, std::string("cannot write the number ") +
+                             (x[0] == 'n'   ? "NaN"
+                              : x[0] == '-' ? "-Inf"
+                                            : "+Inf") +
+                             " as JSON\n")
+            << x;
+    }
+    EXPECT_EQ(mouseMoves(), movesBefore);
 
     // An error reply is printed, and the command fails with its message.
     const auto failed = runProgram({"call", "--method", "fail", "--socket-dir", dir.path});

@@ -1,8 +1,11 @@
 // The whole program in a real browser: a stand-in extension of our own, loaded into headless
 // Chromium, starts the program as its native host through the manifest that "install-manifest"
 // writes; the command line then drives a page served on 127.0.0.1, and "profiles --connected"
-// traces the running host to the profile whose storage holds the extension's instance id.
+// traces the running host to the profile whose storage holds the extension's instance id. The
+// host serves a private socket folder of the test's own, so that neither other users nor other
+// runs decide what the test finds.
 
+#include "cmd/torvane-browser/Setup.h"
 #include "internal/host/ActiveSocketRecord.h"
 #include "internal/wire/Conn.h"
 #include "tests/internal/host/Child.h"
@@ -18,13 +21,16 @@
 #include <sstream>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <thread>
 
 using namespace torvane;
 using torvane::testing::Child;
+using torvane::testing::Finished;
 using torvane::testing::programPath;
+using torvane::testing::runToEnd;
 using torvane::testing::TempDir;
 namespace json = boost::json;
 
@@ -213,9 +219,7 @@ pid_t hostParent(const std::string& socket) {
 }
 
 // Waits (on inotify events, with a safety time-out) until a socket of the folder belongs to the
-// host that our own browser started and serves the extension with the given id. Every socket
-// is asked rather than only the one the record names: other hosts of the same user (another
-// run of this test, say) share the folder and may rewrite the record at any moment.
+// host that our own browser started and serves the extension with the given id.
 std::string waitForHost(const std::string& folder, pid_t browser, const std::string& extensionID) {
     const int in = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ::inotify_add_watch(in, folder.c_str(), IN_MOVED_TO | IN_CREATE | IN_CLOSE_WRITE);
@@ -243,12 +247,6 @@ std::string waitForHost(const std::string& folder, pid_t browser, const std::str
     return found;
 }
 
-struct ProgramRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 } // namespace
 
 TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
@@ -262,26 +260,20 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
     const std::string userData = home.path + "/.config/google-chrome";
     const std::vector<std::string> env{"HOME=" + home.path, "XDG_DATA_HOME=" + home.path + "/data"};
     auto run = [&](const std::vector<std::string>& args) {
-        Child c(programPath(), args, env);
-        c.closeStdin();
-        ProgramRun r;
-        r.out = c.readAll(c.stdoutStream);
-        r.err = c.readAll(c.stderrStream);
-        r.status = c.wait();
-        return r;
+        return runToEnd(programPath(), args, env);
     };
 
-    auto installed = run({"install-manifest", "--extension-id", extensionID, "--output",
-                          userData + "/NativeMessagingHosts/com.torvane.browser.json"});
+    // The browser starts the program through the stable link, which points at a launcher that
+    // runs the host on the test's own private socket folder (made by mkdtemp, mode 0700).
+    TempDir sockets;
+    const std::string folder = sockets.path;
+    const std::string launcher = home.path + "/native-host";
+    std::ofstream(launcher) << "#!/bin/sh\nexec '" << programPath() << "' host --socket-dir '"
+                            << folder << "'\n";
+    ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
+    auto installed = run({"install-manifest", "--extension-id", extensionID, "--path", launcher,
+                          "--output", userData + "/NativeMessagingHosts/com.torvane.browser.json"});
     ASSERT_EQ(installed.status, 0) << installed.err;
-
-    // The folder the browser-started host uses; made here so it can be watched.
-    const std::string folder = host::kDefaultSocketDir;
-    try {
-        host::ensurePrivateFolder(folder);
-    } catch (const wire::Error& e) {
-        GTEST_SKIP() << "the shared socket folder cannot be used here: " << e.what();
-    }
 
     std::string page;
     {
@@ -373,7 +365,7 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
         }
         return r;
     };
-    auto tracedRow = [&](const ProgramRun& r) -> std::optional<json::object> {
+    auto tracedRow = [&](const Finished& r) -> std::optional<json::object> {
         if (r.status != 0) {
             return std::nullopt;
         }
@@ -387,20 +379,26 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
         return std::nullopt;
     };
     auto profiles = runUntil({"profiles", "--connected", "--json", "--socket-dir", folder},
-                             [&](const ProgramRun& r) { return tracedRow(r).has_value(); });
+                             [&](const Finished& r) { return tracedRow(r).has_value(); });
     ASSERT_EQ(profiles.status, 0) << profiles.err;
     const auto row = tracedRow(profiles);
     ASSERT_TRUE(row) << profiles.out;
     EXPECT_EQ(row->at("target"), json::value("chrome:Default"));
     EXPECT_EQ(row->at("socketPath"), json::value(socket));
 
-    // The start-up status finds the connected extension through the record file.
+    // The start-up status finds the connected extension through the record file (of the
+    // default folder when the program runs it; of the test's folder here).
     const std::string ready = "🧩 Browser extension: Ready, installed and connected at v0.1.76.";
-    auto status =
-        runUntil({}, [&](const ProgramRun& r) { return r.out.find(ready) != std::string::npos; });
-    EXPECT_NE(status.out.find(ready), std::string::npos) << status.out;
+    std::string status;
+    for (int attempt = 0; attempt < 5 && status.find(ready) == std::string::npos; ++attempt) {
+        std::ostringstream out;
+        browser::renderStartupStatus(out, browser::detectBrowserExtensionForBrowser(
+                                              folder, std::chrono::milliseconds(700), ""));
+        status = out.str();
+    }
+    EXPECT_NE(status.find(ready), std::string::npos) << status;
     auto routed = runUntil({"ping", "--socket-dir", folder, "--timeout", "30s", "--browser",
                             "chrome", "--profile", "Default"},
-                           [](const ProgramRun& r) { return r.status == 0; });
+                           [](const Finished& r) { return r.status == 0; });
     EXPECT_EQ(routed.status, 0) << routed.err;
 }

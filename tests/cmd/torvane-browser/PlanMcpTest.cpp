@@ -3,6 +3,7 @@
 #include "tests/internal/host/FdStream.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace torvane;
 using namespace torvane::browser;
@@ -171,4 +172,23 @@ TEST(McpServer, ProtocolEdges) {
               0u);
     EXPECT_EQ(call("null").at("error").at("message"), json::value("tools/call requires params"));
     EXPECT_EQ(call(R"({"arguments":{}})").at("error").at("code"), json::value(-32602));
+}
+
+TEST(McpServer, NumbersJsonCannotHoldAreParseErrorsAndNegativeZeroIdsEchoed) {
+    McpServer server("/nonexistent/none.sock", "", std::chrono::seconds(1), "", "", "");
+    const std::string parseError =
+        R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+    std::istringstream in(
+        R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})"
+        "\n"
+        R"([{"jsonrpc":"2.0","id":"a","method":"ping"},{"jsonrpc":"2.0","id":-1e400,"method":"ping"}])"
+        "\n"
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"move_mouse","arguments":{"tab_id":1,"x":1e999,"y":0}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":-0,"method":"ping"})"
+        "\n");
+    std::ostringstream out;
+    server.serve(in, out);
+    EXPECT_EQ(out.str(), parseError + "\n" + parseError + "\n" + parseError + "\n" +
+                             R"({"id":-0,"jsonrpc":"2.0","result":{}})" + "\n");
 }

@@ -100,18 +100,6 @@ TEST(BrowserProfiles, PackedWinsTiesUnpackedWinsWhenHigher) {
     EXPECT_EQ(detectExtensionInProfile(profile, kID).version, "1.0.0");
 }
 
-TEST(BrowserProfiles, NewKernelReleasesHideProfileFolders) {
-    HomeFixture home;
-    HomeFixture::packed(home.chromeRoot() + "/Default", kID, "1.0.0");
-    auto saved = kernelRelease;
-    kernelRelease = [] { return std::string("26.0.0"); };
-    EXPECT_TRUE(listInstalledChromeProfiles().empty());
-    EXPECT_FALSE(detectInstalledChromeExtension().found);
-    kernelRelease = [] { return std::string("garbage"); };
-    EXPECT_EQ(listInstalledChromeProfiles().size(), 1u);
-    kernelRelease = saved;
-}
-
 TEST(BrowserProfiles, MissingHomeIsAnError) {
     HomeFixture home;
     ::unsetenv("HOME");

@@ -1,9 +1,11 @@
+#include "internal/host/ActiveSocketRecord.h"
 #include "internal/wire/Conn.h"
 #include "tests/internal/host/Child.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace torvane;
@@ -96,9 +98,20 @@ TEST(Program, BrokenExtensionStreamsEndTheHostWithTheFrameError) {
 }
 
 TEST(Program, ExtensionOriginStartsTheHostInTheDefaultFolder) {
+    // The default folder is shared by all users of the machine. Where something that is not
+    // our folder stands there, the host refuses it, which shows the choice just as well.
+    struct stat st {};
+    const bool ours = ::lstat(host::kDefaultSocketDir, &st) != 0 ||
+                      (S_ISDIR(st.st_mode) && st.st_uid == ::geteuid());
     Child host(programPath(),
                {"--parent-window=0", "chrome-extension://abcdefghijklmnop/", "call"});
-    const std::string socket = socketFromLog(host.stderrLine());
+    const std::string line = host.stderrLine();
+    if (!ours) {
+        EXPECT_TRUE(line.starts_with("socket folder \"/tmp/torvane-browser\" ")) << line;
+        EXPECT_EQ(host.wait(), 1);
+        return;
+    }
+    const std::string socket = socketFromLog(line);
     EXPECT_TRUE(socket.starts_with("/tmp/torvane-browser/")) << socket;
     EXPECT_TRUE(std::filesystem::exists(socket));
     host.closeStdin();

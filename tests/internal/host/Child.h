@@ -130,6 +130,25 @@ private:
     bool exited_ = false;
 };
 
+// How a program that ran to its end left: its exit status and everything it printed.
+struct Finished {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with its standard input closed until it ends.
+inline Finished runToEnd(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv = {}) {
+    Child child(program, args, extraEnv);
+    child.closeStdin();
+    Finished r;
+    r.out = child.readAll(child.stdoutStream);
+    r.err = child.readAll(child.stderrStream);
+    r.status = child.wait();
+    return r;
+}
+
 inline std::string programPath() {
     const char* dir = std::getenv("TORVANE_BINARY_DIR");
     return std::string(dir ? dir : "build") + "/bin/torvane-browser";

@@ -2,14 +2,19 @@
 
 #include "internal/host/ActiveSocketRecord.h"
 #include "internal/wire/Conn.h"
+#include "internal/wire/TrustedUser.h"
 #include "tests/internal/host/FdStream.h"
+#include "tests/internal/host/LargestAllocation.h"
 #include "tests/internal/host/RunningRelay.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 using namespace torvane;
@@ -26,6 +31,11 @@ namespace {
 json::value readReply(Conn& conn) {
     conn.setDeadline(wire::Clock::now() + std::chrono::seconds(10));
     return parseJson(conn.readFrame());
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace
@@ -177,7 +187,7 @@ TEST(Relay, BadClientFramesAreAnsweredOrEndOnlyThatClient) {
                   .rfind("request too large for the browser extension: ", 0),
               0u);
     a->writeFrame(R"({"id":"after","method":"ok"})");
-    EXPECT_EQ(relay.extensionReceives(), parseJson(R"({"id":"host:2","method":"ok"})"));
+    EXPECT_EQ(relay.extensionReceives(), parseJson(R"({"id":"host:1","method":"ok"})"));
 
     // A frame that announces more than 64 MiB ends client A only.
     const auto header = wire::encodeLength(wire::kMaxFrameSize + 1);
@@ -192,9 +202,113 @@ TEST(Relay, BadClientFramesAreAnsweredOrEndOnlyThatClient) {
     ::close(fd);
 
     b->writeFrame(R"({"id":3,"method":"still"})");
-    EXPECT_EQ(relay.extensionReceives(), parseJson(R"({"id":"host:3","method":"still"})"));
-    relay.extensionSends(R"({"id":"host:3","result":1})");
+    EXPECT_EQ(relay.extensionReceives(), parseJson(R"({"id":"host:2","method":"still"})"));
+    relay.extensionSends(R"({"id":"host:2","result":1})");
     EXPECT_EQ(readReply(*b), parseJson(R"({"id":3,"result":1})"));
+}
+
+TEST(Relay, RequestsTooLargeForTheExtensionAreAnsweredWithoutBeingHeld) {
+    TempDir dir;
+    RunningRelay relay(Config{dir.path, ""});
+    auto a = relay.connect();
+    struct Case {
+        std::string head; // what comes before the bulk of the request
+        json::value id;   // the id of the answer
+    };
+    const Case cases[] = {
+        {R"({"id":"big","method":"call","params":{"blob":")", "big"},
+        {R"({"jsonrpc":"2.0","method":"call","id":-0,"params":{"blob":")", -0.0},
+        {R"({"method":"call","params":{"id":7,"blob":")", nullptr},
+        {R"({"id":{"nested":true},"method":"call","params":{"blob":")", nullptr},
+        {R"([{"id":"inside an array"},")", nullptr},
+    };
+    const std::size_t size = 8 * kExtensionMessageLimit;
+    for (const auto& c : cases) {
+        std::string request = c.head;
+        request.append(size - c.head.size() - 3, 'x');
+        request += c.head[0] == '[' ? "\"]" : "\"}}";
+        request.resize(size, ' ');
+        torvane::testing::largestAllocation = 0;
+        a->writeFrame(request);
+        const auto reply = readReply(*a);
+        EXPECT_LT(torvane::testing::largestAllocation.load(), kExtensionMessageLimit) << c.head;
+        EXPECT_EQ(wire::compactJson(reply.at("id")), wire::compactJson(c.id)) << c.head;
+        EXPECT_EQ(reply.at("error"),
+                  parseJson(R"({"code":-32000,"message":"request too large for the browser )"
+                            R"(extension: 8388608 > 1048576 bytes"})"))
+            << c.head;
+    }
+    // The stream is still at a frame boundary: the next request goes through.
+    a->writeFrame(R"({"id":"after","method":"ok"})");
+    EXPECT_EQ(relay.extensionReceives(), parseJson(R"({"id":"host:1","method":"ok"})"));
+}
+
+TEST(Relay, EachClientMayHaveOnlySoManyRequestsPending) {
+    TempDir dir;
+    Relay::Limits limits;
+    limits.clientPendingRequests = 2;
+    limits.clientPendingIdBytes = 32;
+    RunningRelay relay(Config{dir.path, ""}, limits);
+    auto a = relay.connect();
+    auto b = relay.connect();
+    const std::string refused =
+        R"("error":{"code":-32000,"message":"too many requests await the browser extension's )"
+        R"(reply: at most 2 requests with 32 bytes of ids per client"})";
+
+    a->writeFrame(R"({"id":1,"method":"one"})");
+    a->writeFrame(R"({"id":2,"method":"two"})");
+    a->writeFrame(R"({"id":3,"method":"three"})");
+    EXPECT_EQ(relay.extensionReceives().at("method"), json::value("one"));
+    EXPECT_EQ(relay.extensionReceives().at("method"), json::value("two"));
+    EXPECT_EQ(wire::compactJson(readReply(*a)),
+              wire::compactJson(parseJson(R"({"jsonrpc":"2.0","id":3,)" + refused + "}")));
+    // Notifications wait for nothing and other clients have their own allowance.
+    a->writeFrame(R"({"method":"note"})");
+    EXPECT_EQ(relay.extensionReceives().at("method"), json::value("note"));
+    b->writeFrame(R"({"id":1,"method":"b-one"})");
+    EXPECT_EQ(relay.extensionReceives().at("method"), json::value("b-one"));
+
+    // A reply frees its place.
+    relay.extensionSends(R"({"id":"host:1","result":1})");
+    EXPECT_EQ(readReply(*a), parseJson(R"({"id":1,"result":1})"));
+    a->writeFrame(R"({"id":4,"method":"four"})");
+    EXPECT_EQ(relay.extensionReceives().at("method"), json::value("four"));
+
+    // Ids are kept until the reply comes, so their size counts too.
+    b->writeFrame(R"({"id":"an id of more than thirty-two bytes","method":"long"})");
+    EXPECT_EQ(
+        wire::compactJson(readReply(*b)),
+        wire::compactJson(parseJson(
+            R"({"jsonrpc":"2.0","id":"an id of more than thirty-two bytes",)" + refused + "}")));
+}
+
+TEST(Relay, NumbersJsonCannotHoldAreRefusedAndNegativeZeroIsKept) {
+    TempDir dir;
+    RunningRelay relay(Config{dir.path, ""});
+    auto a = relay.connect();
+    for (const char* frame :
+         {R"({"id":1e400,"method":"m"})", R"({"id":"x","method":"m","params":{"n":-1e400}})"}) {
+        a->writeFrame(frame);
+        const auto reply = readReply(*a);
+        EXPECT_TRUE(reply.at("id").is_null()) << frame;
+        EXPECT_EQ(reply.at("error").at("code"), json::value(-32000)) << frame;
+        EXPECT_NE(std::string(reply.at("error").at("message").as_string()).find("is out of range"),
+                  std::string::npos)
+            << frame;
+    }
+    // An event the extension sends with such a number is dropped, not passed on as "inf".
+    relay.extensionSends(R"({"method":"onCDPEvent","params":{"n":1e400}})");
+    relay.extensionSends(R"({"method":"onCDPEvent","params":{"n":1}})");
+    a->setDeadline(wire::Clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(a->readFrame(), R"({"method":"onCDPEvent","params":{"n":1}})");
+
+    // Nothing refused reached the extension; -0 travels with its sign both ways.
+    a->writeFrame(R"({"id":-0,"method":"m","params":{"x":-0}})");
+    EXPECT_EQ(wire::readFrame(relay.extensionIn, 0),
+              R"({"id":"host:1","method":"m","params":{"x":-0}})");
+    relay.extensionSends(R"({"id":"host:1","result":-0})");
+    a->setDeadline(wire::Clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(a->readFrame(), R"({"id":-0,"result":-0})");
 }
 
 TEST(Relay, ClientThatStopsReadingIsDroppedWithoutStallingOthers) {
@@ -278,6 +392,8 @@ TEST(Relay, RefusesUnsafeFoldersAndTooLongPaths) {
     auto serveWith = [&](Config config) -> std::string {
         Pipe in, out;
         Relay relay(std::move(config), logger, in.releaseRead(), out.releaseWrite());
+        // A relay that wrongly starts ends at once, as if the browser had closed its port.
+        in.closeWrite();
         try {
             relay.serve();
             return "";
@@ -298,13 +414,37 @@ TEST(Relay, RefusesUnsafeFoldersAndTooLongPaths) {
                          0),
               0u);
 
-    if (::geteuid() == 0) {
-        const std::string foreign = dir.path + "/foreign";
-        std::filesystem::create_directory(foreign);
-        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
-        EXPECT_NE(serveWith(Config{foreign, ""}).find("is owned by another user"),
-                  std::string::npos);
+    // A folder of another user, played by trusting another uid than ours.
+    const std::string foreign = dir.path + "/foreign";
+    std::filesystem::create_directory(foreign);
+    {
+        wire::TrustedUserOverride otherUser(::geteuid() + 1);
+        EXPECT_EQ(serveWith(Config{foreign, ""}),
+                  "socket folder \"" + foreign + "\" is owned by another user (uid " +
+                      std::to_string(::geteuid()) + "); refusing to use it");
     }
+
+    // Whatever stands at an explicit socket path and is not a socket stays, and is named.
+    struct InTheWay {
+        std::string name;
+        std::function<void(const std::string&)> make;
+    };
+    const InTheWay inTheWay[] = {
+        {"file.sock", [](const std::string& p) { std::ofstream(p) << "keep me"; }},
+        {"folder.sock", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"link.sock",
+         [&](const std::string& p) { std::filesystem::create_symlink(dir.path + "/x.sock", p); }},
+    };
+    for (const auto& c : inTheWay) {
+        const std::string path = dir.path + "/" + c.name;
+        c.make(path);
+        EXPECT_EQ(serveWith(Config{dir.path, path}),
+                  "listen unix socket \"" + path + "\" (path length " +
+                      std::to_string(path.size()) + "): a file that is not a socket is in the way")
+            << c.name;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << c.name;
+    }
+    EXPECT_EQ(slurp(dir.path + "/file.sock"), "keep me");
 
     // A new folder is created private.
     const std::string fresh = dir.path + "/a/b";
@@ -314,41 +454,55 @@ TEST(Relay, RefusesUnsafeFoldersAndTooLongPaths) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST(Relay, ClientsOfOtherUsersAreDropped) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to connect as another user";
+TEST(Relay, OwnFoldersOpenedToOthersAreMadePrivate) {
+    for (const mode_t mode : {0777, 0770, 0702, 01777}) {
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path.c_str(), mode), 0);
+        RunningRelay relay(Config{dir.path, ""});
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << std::oct << mode;
+        EXPECT_EQ(readActiveSocketRecord(dir.path).socketPath, relay.path);
     }
+}
+
+TEST(Relay, ClientsOfOtherUsersAreDropped) {
     TempDir dir;
     RunningRelay relay(Config{dir.path, ""});
-    // Open the folder and socket to everybody, so that only the peer check stands in the way.
-    ::chmod(dir.path.c_str(), 0777);
-    ::chmod(relay.path.c_str(), 0777);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setuid(65534) != 0) {
-            ::_exit(2);
-        }
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    {
+        // While another uid is the trusted one, this process is the other user.
+        wire::TrustedUserOverride otherUser(::geteuid() + 1);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", relay.path.c_str());
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::_exit(3);
-        }
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         const std::string payload = R"({"id":1,"method":"intruder"})";
         const auto h = wire::encodeLength(static_cast<std::uint32_t>(payload.size()));
         // The relay may already have closed the connection: no SIGPIPE.
         (void)!::send(fd, h.data(), 4, MSG_NOSIGNAL);
         (void)!::send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
-        char c;
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, 15000);
-        ::_exit(::read(fd, &c, 1) <= 0 ? 0 : 4);
+        FdStream raw{fd};
+        try {
+            wire::readFrame(raw, 0);
+            ADD_FAILURE() << "the relay answered a client of another user";
+        } catch (const wire::Error& e) {
+            EXPECT_TRUE(e.is(wire::ErrorKind::EndOfStream) ||
+                        e.code() == std::errc::connection_reset)
+                << e.what();
+        }
+        ::close(fd);
+
+        // And a client never sends to a host of another user.
+        try {
+            relay.connect();
+            ADD_FAILURE() << "dialled a host of another user";
+        } catch (const wire::Error& e) {
+            EXPECT_EQ(std::string(e.what()), "dial unix " + relay.path +
+                                                 ": the socket belongs to another user (uid " +
+                                                 std::to_string(::geteuid()) + ")");
+        }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     // Nothing of the intruder reached the extension: the next frame is ours.
     auto a = relay.connect();
     a->writeFrame(R"({"id":1,"method":"mine"})");

@@ -2,7 +2,9 @@
 
 #include "internal/wire/Error.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace torvane::wire;
 
@@ -77,5 +79,73 @@ TEST(JsonText, DecodeErrors) {
         FAIL();
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "cannot decode JSON array as an object");
+    }
+}
+
+TEST(JsonNumbers, NegativeZeroKeepsItsSign) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"-0", "-0"},
+        {"0", "0"},
+        {R"({"id":-0,"x":[-0,-0.0,-0e5,-1e-400]})", R"({"id":-0,"x":[-0,-0,-0,-0]})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compactJson(parseJson(c.in)), c.out) << c.in;
+    }
+    EXPECT_EQ(defaultText(parseJson("-0")), "-0");
+}
+
+TEST(JsonNumbers, NumbersBeyondADoubleAreDecodingErrors) {
+    struct Case {
+        std::string in;
+        std::string error;
+    };
+    const std::string huge = "1" + std::string(400, '0');
+    const Case cases[] = {
+        {"1e400", "invalid JSON: number 1e400 is out of range"},
+        {R"({"jsonrpc":"2.0","id":-1e400,"method":"ping"})",
+         "invalid JSON: number -1e400 is out of range"},
+        {"[0.5," + huge + "]",
+         "invalid JSON: number " + huge.substr(0, 32) + "... is out of range"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseJson(c.in);
+            ADD_FAILURE() << "no error for " << c.in;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+            EXPECT_EQ(e.kind(), ErrorKind::Other);
+        }
+    }
+    // The smallest doubles still read, as zero when they underflow.
+    EXPECT_EQ(compactJson(parseJson("[1e-400,4.9e-324,1.7976931348623157e308]")),
+              "[0,5e-324,1.7976931348623157e+308]");
+}
+
+TEST(JsonNumbers, NumbersJsonCannotHoldAreNeverWritten) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {inf, "+Inf"}, {-inf, "-Inf"}, {std::numeric_limits<double>::quiet_NaN(), "NaN"}};
+    for (const auto& c : cases) {
+        const json::value v = json::object{{"id", c.number}};
+        for (const auto& write : {std::function<std::string()>([&] { return compactJson(v); }),
+                                  std::function<std::string()>([&] { return indentedJson(v); })}) {
+            try {
+                const std::string text = write();
+                ADD_FAILURE() << "written as " << text;
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          std::string("cannot write the number ") + c.name + " as JSON");
+            }
+        }
+        // Texts for people name it instead of failing.
+        EXPECT_EQ(defaultText(v), std::string("map[id:") + c.name + "]");
     }
 }

@@ -357,3 +357,67 @@ TEST(AXReadCache, RacingReadersPrefetchAnElementOnce) {
     std::thread([&] { seen = AXReadCache::current(); }).join();
     EXPECT_EQ(seen, nullptr);
 }
+
+TEST(AXReadCache, ATreeReadFillsTheCacheButNeverKeepsASecureFieldsContent) {
+    Sim sim(kFixture);
+    auto reader = AXReadCache::Reader::live();
+    int treeReads = 0;
+    // A backend that reads trees at once, and hands over more than it should: the secure
+    // field's text, which only the cache's rule keeps out.
+    reader.tree = [&](const ax::Element& root, const ax::TreeReadRequest& request) {
+        ++treeReads;
+        EXPECT_EQ(request.attributes, renderedAttributes());
+        EXPECT_TRUE(request.actions);
+        EXPECT_EQ(request.settable, std::vector<std::string>{"AXValue"});
+        EXPECT_EQ(request.maxElements, 10);
+        auto entry = [&](const char* id, std::map<std::string, ax::Value> values,
+                         std::vector<std::string> actions, bool settable) {
+            ax::TreeReadEntry e;
+            e.element = sim[id];
+            for (auto& name : request.attributes) {
+                auto it = values.find(name);
+                e.attributes.push_back(it == values.end()
+                                           ? ax::AttributeAnswer{ax::AXError::noValue, {}}
+                                           : ax::AttributeAnswer{ax::AXError::success, it->second});
+            }
+            e.actions = ax::AXResult<std::vector<std::string>>::ok(std::move(actions));
+            e.settable = {ax::AXResult<bool>::ok(settable)};
+            return e;
+        };
+        std::vector<ax::TreeReadEntry> entries;
+        entries.push_back(entry("win", {{"AXRole", std::string("AXWindow")}}, {}, false));
+        entries.push_back(
+            entry("save",
+                  {{"AXRole", std::string("AXButton")}, {"AXTitle", std::string("Saved by tree")}},
+                  {"AXPress"}, false));
+        entries.push_back(entry("pw",
+                                {{"AXRole", std::string("AXTextField")},
+                                 {"AXSubrole", std::string("AXSecureTextField")},
+                                 {"AXValue", std::string("hunter2")}},
+                                {}, true));
+        ax::TreeReadEntry failed;
+        failed.element = sim["bare"];
+        failed.error = ax::AXError::cannotComplete;
+        entries.push_back(failed);
+        EXPECT_EQ(root, sim["win"]);
+        return std::optional(entries);
+    };
+    AXReadCache cache(renderedAttributes(), reader);
+    cache.prefetchTree(sim["win"], 10, 0);
+    EXPECT_EQ(treeReads, 1);
+
+    auto save = sim["save"];
+    EXPECT_EQ(*ax::asString(cache.value(save, "AXTitle")), "Saved by tree");
+    EXPECT_FALSE(cache.value(save, "AXHelp"));
+    EXPECT_EQ(cache.actions(save), std::optional(std::vector<std::string>{"AXPress"}));
+    EXPECT_FALSE(cache.isSettable(save, "AXValue"));
+    auto pw = sim["pw"];
+    EXPECT_TRUE(cache.isSettable(pw, "AXValue"));
+    EXPECT_FALSE(cache.value(pw, "AXValue"));
+    EXPECT_FALSE(cache.kept(pw, "AXValue"));
+    EXPECT_EQ(sim.ax.calls().total(), 0);
+
+    // An element the tree read could not read is read as usual.
+    EXPECT_EQ(*ax::asString(cache.value(sim["bare"], "AXValue")), "Hi");
+    EXPECT_EQ(sim.ax.calls().batched, 1);
+}

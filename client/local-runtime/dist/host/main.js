@@ -26,7 +26,8 @@
 //   {"spin": ms}              hang: neither read input nor handle signals for that long
 //   {"stay": true}            keep running after the input has ended
 //   {"hold": true}            keep the request unanswered until "test.release"
-//   {"holdOutput": seconds}   leave a helper holding standard output open (then "exit")
+//   {"holdOutput": "fifo"}    leave a helper holding standard output open until every writer
+//                             of the named pipe "fifo" has closed it (then "exit")
 //   {"closeOutput": true}     close standard output
 //   {"exit": code}            exit with a status
 //   {"signal": "SIGSEGV"}     end by a signal
@@ -34,7 +35,8 @@
 //
 // Methods always available unless the scenario names them: "test.echo" (result = params),
 // "test.environment" (result = the host's environment), "test.journal" (result =
-// {"received": [every message received]}), "test.release" (answers held requests, then itself),
+// {"received": [every message received]}), "test.release" (answers held requests with
+// params.result, {"late": true} without one, then itself),
 // "test.run" (runs params.actions for this request),
 // "bench.event" (an event line of params.bytes bytes, then the response), "bench.events"
 // (params.count lines each carrying params.event, then the response).
@@ -140,10 +142,14 @@ async function run(actions, request) {
     } else if ('hold' in action) {
       held.push(request);
     } else if ('holdOutput' in action) {
-      // A helper that keeps standard output open for a while after this host has gone.
-      require('child_process').spawn('sleep', [String(action.holdOutput)], {
-        stdio: ['ignore', 'inherit', 'inherit'],
+      // A helper that keeps standard output open after this host has gone, until whoever holds
+      // the pipe's write end lets it go: it reads the pipe, its standard input, to the end. The
+      // pipe is opened here, so the helper holds it before this host can exit.
+      const release = fs.openSync(action.holdOutput, 'r');
+      require('child_process').spawn(process.execPath, ['-e', 'require("fs").readFileSync(0)'], {
+        stdio: [release, 'inherit', 'inherit'],
       });
+      fs.closeSync(release);
     } else if ('closeOutput' in action) {
       outputOpen = false;
       fs.closeSync(1);
@@ -170,8 +176,9 @@ function handleRequest(request) {
     case 'test.journal':
       return respond(request, { result: { received: received.filter((m) => m !== request) } });
     case 'test.release': {
+      const late = request.params && 'result' in request.params ? request.params.result : { late: true };
       for (const r of held.splice(0)) {
-        respond(r, { result: { late: true } });
+        respond(r, { result: late });
       }
       return respond(request);
     }

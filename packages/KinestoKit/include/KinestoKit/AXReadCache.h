@@ -39,6 +39,12 @@ public:
         std::function<OptionalValue(const Element&, std::string_view)> attribute;
         std::function<std::optional<std::vector<std::string>>(const Element&)> actions;
         std::function<bool(const Element&, std::string_view)> isSettable;
+        // Reads a whole subtree at once, where the backend reads many elements in parallel;
+        // none when it reads element by element. It answers for the four functions above, so
+        // a reader that replaces one of them replaces or clears this one too.
+        std::function<std::optional<std::vector<ax::TreeReadEntry>>(const Element&,
+                                                                    const ax::TreeReadRequest&)>
+            tree;
 
         // Reads through each element's own backend.
         static Reader live();
@@ -71,6 +77,10 @@ public:
     ElementList children(const Element& element, const std::function<ElementList()>& compute);
     // Reads the still unknown names of an element in one request (nothing for fewer than two).
     void batch(const Element& element, const std::vector<std::string>& names);
+    // Fills the cache for a subtree in one go, when the reader reads trees: the prefetched
+    // names, the action names and whether "AXValue" is settable of at most `maxElements`
+    // elements in outline order. Elements it could not read are left to later reads.
+    void prefetchTree(const Element& root, int maxElements, int maxDepth);
     // What the cache keeps for a name, as stored and without any rule applied: nothing when the
     // name is unknown, an absent value when it is known to be absent. A secure field's
     // content is never among it.
@@ -99,6 +109,10 @@ private:
         std::optional<ElementList> children;
 
         void store(std::string_view name, OptionalValue value);
+        // Stores the answers of the names not known yet, a text field's content only once the
+        // element's role and subrole, as now known, say it is no secure field.
+        void storeAnswers(const std::vector<std::string>& names,
+                          std::vector<OptionalValue>& answers);
         bool isKnown(std::string_view name) const { return find(name) != nullptr; }
         const OptionalValue* find(std::string_view name) const {
             for (auto& [n, v] : known) {

@@ -1,0 +1,69 @@
+// The one consumer of the runtime host's events: each event, in the order of the host's lines,
+// goes to the models that take it and then to the session's own state.
+
+#include "Torvane/session/AppSession.h"
+
+#include <QPointer>
+#include <variant>
+
+namespace torvane::session {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+} // namespace
+
+void AppSession::observeEvents() {
+    // One loop at a time: it survives failed starts and host exits, since the link keeps one
+    // stream for its whole life and events of a later host reach the same loop.
+    if (eventTask_) {
+        return;
+    }
+    std::stop_source stop;
+    auto task = readEvents(this, runtime_->events(), stop.get_token());
+    eventTask_.emplace(EventLoop{std::move(stop), std::move(task)});
+}
+
+OwnedTask AppSession::readEvents(AppSession* session, runtime::RuntimeEventStream& stream,
+                                 std::stop_token stop) {
+    QPointer<AppSession> self(session);
+    for (;;) {
+        // A named awaiter: GCC 12 mishandles temporaries inside co_await expressions.
+        auto next = stream.next();
+        runtime::RuntimeEvent event = co_await next;
+        if (stop.stop_requested() || !self) {
+            co_return; // the event is dropped
+        }
+        // Applied to the end before the next event is read.
+        self->apply(event);
+    }
+}
+
+void AppSession::apply(const runtime::RuntimeEvent& event) {
+    using E = runtime::RuntimeEvent;
+    std::visit(Overloaded{
+                   [&](const E::VersionsChanged& e) {
+                       // An older revision than the one in force is dropped; an equal one taken.
+                       analytics_.running(e.version, e.source, e.arm, e.flags, e.revision);
+                   },
+                   [&](const E::FirstSuggestionCheckpoint& e) {
+                       setFirstSuggestionCheckpoint(e.checkpoint);
+                   },
+                   [&](const E::RuntimeUpdateRequired& e) { setUpdateRequired(e.message); },
+                   [&](const E::RuntimeConnection& e) {
+                       setRuntimeConnected(e.connected);
+                       setRuntimeConnectionError(e.error);
+                       setRuntimeConnectionStatus(e.status);
+                   },
+                   [](const auto&) {},
+               },
+               event.payload());
+}
+
+} // namespace torvane::session

@@ -1,0 +1,111 @@
+// The host's unexpected exit, network reports, the quit sequence and the one place that forgets
+// the signed-in user's state.
+
+#include "Torvane/runtime/RuntimeCalls.h"
+#include "Torvane/session/AppSession.h"
+
+#include <QPointer>
+
+namespace torvane::session {
+
+void AppSession::runtimeDidExit(std::int32_t status) {
+    // An exit before start has run, after a failed start or while quitting is nobody's news.
+    if (!started_ || shuttingDown_) {
+        return;
+    }
+    // The link has already failed the waiting requests and reported its own "runtime_exited".
+    analytics_.capture("runtime_exited", identity::Properties{{"exitCode", status}});
+    if (identity_) {
+        identity_->stop(); // kept: a later start replaces it
+    }
+    activeUserID_.reset();
+    resetUserState();
+    setStartupError(std::string(runtime::RuntimeClientError::processExited(status).what()));
+    setPhase(AppPhase::failed);
+    // No automatic restart: "Try Again" runs start anew.
+    started_ = false;
+}
+
+void AppSession::reportNetwork() {
+    const auto& current = network_->current();
+    if (!current) {
+        return;
+    }
+    // Nothing is queued for later: a user who becomes active does not hear of earlier changes.
+    if (!activeUserID_) {
+        return;
+    }
+    [](runtime::RuntimeClient& runtime, runtime::NetworkStatus status) -> QCoro::Task<void> {
+        try {
+            auto sent = runtime::RuntimeCalls::networkChanged(runtime, status);
+            co_await sent;
+        } catch (...) {
+            // Dropped: the link has reported the failed call, and the next change is sent anew.
+        }
+    }(*runtime_, *current);
+}
+
+QCoro::Task<void> AppSession::shutdown() {
+    if (shuttingDown_) {
+        co_return;
+    }
+    shuttingDown_ = true;
+    QPointer<AppSession> self(this);
+    auto total = analytics_.phase("shutdown", "total");
+    // Analytics sends its held summaries and repeat counts with this event.
+    analytics_.capture("app_quit");
+    if (eventTask_) {
+        // Events still in the stream are no longer applied; the loop ends at its next wake-up.
+        eventTask_->stop.request_stop();
+        endedLoops_.push_back(std::move(*eventTask_));
+        eventTask_.reset();
+    }
+    if (identity_) {
+        identity_->stop();
+    }
+    try {
+        auto cleared = runtime::RuntimeCalls::sessionClear(
+            *runtime_, runtime::RuntimeCalls::SessionClearReason::shutdown);
+        co_await cleared;
+    } catch (...) {
+        // A host that is gone, refuses or does not answer in time is stopped all the same.
+    }
+    if (!self) {
+        co_return;
+    }
+    auto stopped = runtime_->stop();
+    co_await stopped;
+    if (!self) {
+        co_return;
+    }
+    resetUserState();
+    started_ = false;
+    total("succeeded");
+}
+
+void AppSession::resetUserState() {
+    analytics_.resetVersion();
+    setPairingCode("");
+    setPairingError(std::nullopt);
+    setPairingBusy(false);
+    setDevicePairing(std::nullopt);
+    setRecoveryEntry("");
+    setRecoveryCode(std::nullopt);
+    setRecoveryCodeSet(std::nullopt);
+    setRecoveryBusy(false);
+    setRecoveryError(std::nullopt);
+    setFirstSuggestionCheckpoint(0);
+    setTimeBackIdeas({});
+    // Replies of research requests made for the previous user are dropped by this number.
+    ++researchGeneration_;
+    setRequestedResearch(std::nullopt);
+    setResearchBusy(false);
+    setResearchError(std::nullopt);
+    setResearchConsent(identity::ResearchConsent{});
+    setRuntimeConnected(false);
+    setRuntimeConnectionError(std::nullopt);
+    setRuntimeConnectionStatus(std::nullopt);
+    analytics_.setConsent(researchConsent_);
+}
+
+} // namespace torvane::session

@@ -1,0 +1,14 @@
+#pragma once
+// The toolkit on the desktop this process runs on.
+
+#include "KinestoKit/SnapshotBuilder.h"
+
+namespace kinesto {
+
+// The snapshot services of this desktop: the backends the environment picks (the X11 and
+// AT-SPI ones on a real desktop, the simulated ones when the environment asks for them or
+// there is no display; the choice is logged once), the system clock, and the desktop's
+// activity (front app, idle time) for the snapshot texts.
+SnapshotServices platformSnapshotServices();
+
+} // namespace kinesto

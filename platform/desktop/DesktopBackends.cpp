@@ -1,0 +1,110 @@
+#include "platform/desktop/DesktopBackends.h"
+
+#include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/accessibility/SimulatedAccessibility.h"
+#include "platform/clock/Clock.h"
+#include "platform/windows/SimulatedDesktop.h"
+#include "platform/windows/X11Desktop.h"
+
+#include <QLoggingCategory>
+#include <cstdlib>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcDesktop, "torvane.desktop")
+
+namespace torvane::platform {
+
+namespace {
+
+std::optional<std::string> processEnvironment(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+DesktopBackends simulated(std::string reason) {
+    struct Owned {
+        ax::SimulatedAccessibility accessibility{SystemClock::shared()};
+        windows::SimulatedDesktop desktop;
+    };
+    auto owned = std::make_shared<Owned>();
+    DesktopBackends b;
+    b.kind = DesktopBackends::Kind::simulated;
+    b.reason = std::move(reason);
+    b.accessibility = &owned->accessibility;
+    b.windows = &owned->desktop;
+    b.apps = &owned->desktop;
+    b.simulatedAccessibility = &owned->accessibility;
+    b.simulatedDesktop = &owned->desktop;
+    b.owner = owned;
+    return b;
+}
+
+} // namespace
+
+DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
+    auto env = reader ? reader : EnvironmentReader(processEnvironment);
+    auto nonEmpty = [&](const char* name) {
+        auto v = env(name);
+        return v && !v->empty() ? v : std::nullopt;
+    };
+    if (auto asked = nonEmpty("TORVANE_DESKTOP"); asked && *asked == "simulated") {
+        return simulated("the simulated desktop, as TORVANE_DESKTOP asks");
+    }
+    auto display = nonEmpty("DISPLAY");
+    if (!display) {
+        return simulated(nonEmpty("WAYLAND_DISPLAY")
+                             ? "the simulated desktop: this Wayland session has no X11 display "
+                               "(XWayland), and only X11 apps can be read"
+                             : "the simulated desktop: there is no X11 display");
+    }
+    std::string error;
+    auto x11 = windows::X11Desktop::connect(*display, &error);
+    if (!x11) {
+        return simulated("the simulated desktop: " + error);
+    }
+    struct Owned {
+        std::unique_ptr<windows::X11Desktop> x11;
+        std::unique_ptr<ax::AtspiAccessibility> atspi;
+    };
+    auto owned = std::make_shared<Owned>();
+    owned->x11 = std::move(x11);
+    ax::AtspiAccessibility::Options options;
+    if (auto address = nonEmpty("AT_SPI_BUS_ADDRESS")) {
+        options.busAddress = *address;
+    }
+    std::string busError;
+    owned->atspi = ax::AtspiAccessibility::connect(options, &busError);
+    DesktopBackends b;
+    b.kind = DesktopBackends::Kind::x11;
+    b.windows = owned->x11.get();
+    b.apps = owned->x11.get();
+    b.x11 = owned->x11.get();
+    if (owned->atspi) {
+        owned->atspi->setWindowSystemBridge(owned->x11.get());
+        auto* atspi = owned->atspi.get();
+        owned->x11->setAccessibilityTrust([atspi] { return atspi->isProcessTrusted(); });
+        b.accessibility = atspi;
+        b.atspi = atspi;
+        b.reason = "the X11 display " + *display + " and the accessibility bus";
+    } else {
+        owned->x11->setAccessibilityTrust([] { return false; });
+        b.reason = "the X11 display " + *display + ", without accessibility: " + busError;
+    }
+    if (nonEmpty("WAYLAND_DISPLAY")) {
+        b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
+    }
+    b.owner = owned;
+    return b;
+}
+
+const DesktopBackends& desktopBackends() {
+    static std::once_flag once;
+    static DesktopBackends chosen;
+    std::call_once(once, [] {
+        chosen = chooseDesktopBackends();
+        qCInfo(lcDesktop).noquote() << "desktop backends:" << QString::fromStdString(chosen.reason);
+    });
+    return chosen;
+}
+
+} // namespace torvane::platform

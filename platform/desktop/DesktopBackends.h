@@ -1,0 +1,64 @@
+#pragma once
+// Which backends of the accessibility and window layers this process uses, picked once from
+// the environment:
+//   - TORVANE_DESKTOP=simulated (tests, demos), or no X11 display: the simulated backends,
+//     empty until a caller loads fixtures into them;
+//   - otherwise the X11 backend for windows and apps and, when the session has an
+//     accessibility bus, the AT-SPI backend for accessibility (without one, accessibility is
+//     unavailable and snapshots ask for it).
+// The choice and its reason are logged once. A Wayland session is served through XWayland:
+// only X11 apps are seen.
+
+#include "platform/accessibility/Accessibility.h"
+#include "platform/windows/WindowServer.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace torvane::platform {
+
+namespace ax {
+class SimulatedAccessibility;
+class AtspiAccessibility;
+} // namespace ax
+namespace windows {
+class SimulatedDesktop;
+class X11Desktop;
+} // namespace windows
+
+struct DesktopBackends {
+    enum class Kind { simulated, x11 };
+    Kind kind = Kind::simulated;
+    // Why this choice, as logged.
+    std::string reason;
+
+    // None when the desktop offers no accessibility.
+    const ax::Accessibility* accessibility = nullptr;
+    const windows::WindowServer* windows = nullptr;
+    const windows::AppControl* apps = nullptr;
+
+    // The backends themselves, for what only one kind offers (fixtures of the simulated
+    // ones, idle time of the X11 one); null when not in use.
+    ax::SimulatedAccessibility* simulatedAccessibility = nullptr;
+    windows::SimulatedDesktop* simulatedDesktop = nullptr;
+    const ax::AtspiAccessibility* atspi = nullptr;
+    const windows::X11Desktop* x11 = nullptr;
+
+    // Keeps the backends alive.
+    std::shared_ptr<void> owner;
+};
+
+// Reads the environment: a variable's value, none when unset.
+using EnvironmentReader = std::function<std::optional<std::string>(const std::string&)>;
+
+// Picks the backends for an environment (the process's own by default). Each call makes new
+// backends and logs nothing; `desktopBackends()` is the process's one choice.
+DesktopBackends chooseDesktopBackends(const EnvironmentReader& environment = {});
+
+// The process's backends, chosen on first use and logged once.
+const DesktopBackends& desktopBackends();
+
+} // namespace torvane::platform

@@ -1,0 +1,164 @@
+// The host's events through the session's loop: what each of the twenty does to the session's
+// state, and the version and connection rules.
+
+#include "tests/Torvane/session/SessionTest.h"
+
+#include <QMetaProperty>
+#include <fstream>
+#include <set>
+
+using namespace torvane::session;
+using namespace torvane::session::testing;
+
+namespace {
+
+// One representative event object of each of the twenty events (the link's fixture), in order.
+std::vector<std::string> fixtureEvents() {
+    std::ifstream in(sourceDir() / "tests/Torvane/runtime/fixtures/event-lines.jsonl");
+    std::vector<std::string> events;
+    for (std::string line; std::getline(in, line);) {
+        events.push_back(boost::json::serialize(boost::json::parse(line).at("event")));
+    }
+    return events;
+}
+
+// Counts the change notices of every property of an object.
+class ChangeRecorder {
+public:
+    explicit ChangeRecorder(QObject* object) {
+        const auto* meta = object->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const auto property = meta->property(i);
+            spies_.emplace(property.name(),
+                           std::make_unique<QSignalSpy>(object, property.notifySignal()));
+        }
+    }
+    // The properties that announced a change since the last call.
+    std::set<std::string> take() {
+        std::set<std::string> changed;
+        for (auto& [name, spy] : spies_) {
+            if (spy->count() > 0) {
+                changed.insert(name);
+                spy->clear();
+            }
+        }
+        return changed;
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<QSignalSpy>> spies_;
+};
+
+} // namespace
+
+TEST_F(SessionTest, EachEventReachesTheStateItConcernsAndOnlyThat) {
+    auto& s = make();
+    await(s.start());
+    ASSERT_EQ(s.phase(), AppPhase::signedOut);
+    ChangeRecorder changes(&s);
+
+    using Names = std::set<std::string>;
+    const std::map<std::string, Names> expected = {
+        {"firstSuggestion.checkpoint", {"firstSuggestionCheckpoint"}},
+        {"runtime.updateRequired", {"updateRequired"}},
+        {"runtime.connection",
+         {"runtimeConnectionError", "runtimeConnectionStatus", "runtimeConnectionLabel"}},
+    };
+    const auto events = fixtureEvents();
+    ASSERT_EQ(events.size(), 20u);
+    for (const auto& event : events) {
+        const std::string type(boost::json::parse(event).at("type").as_string());
+        SCOPED_TRACE(type);
+        push({event});
+        const auto it = expected.find(type);
+        EXPECT_EQ(changes.take(), it == expected.end() ? Names{} : it->second);
+    }
+    EXPECT_EQ(s.firstSuggestionCheckpoint(), 3);
+    EXPECT_EQ(s.updateRequired(), "Update Torvane to keep going.");
+    EXPECT_FALSE(s.runtimeConnected());
+    EXPECT_EQ(s.runtimeConnectionError(), "offline");
+    EXPECT_EQ(s.runtimeConnectionStatus(), "retrying");
+    EXPECT_EQ(s.runtimeConnectionLabel(), "retrying");
+    // The version event went to analytics: its version state and the flags it carried.
+    EXPECT_EQ(harness.analytics.version(), "v7");
+    EXPECT_EQ(harness.analytics.versionSource(), "assigned");
+    EXPECT_EQ(harness.analytics.versionArm(), "b");
+    EXPECT_EQ(harness.analytics.versionRevision(), 12);
+    EXPECT_EQ(harness.analytics.flagProperties().at("flag_justInTimeShows"), "window");
+
+    // The same checkpoint again announces nothing.
+    push({R"({"type":"firstSuggestion.checkpoint","checkpoint":3})"});
+    EXPECT_EQ(changes.take(), Names{});
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, AnOlderVersionRevisionIsDroppedAndAnEqualOneTaken) {
+    auto& s = make();
+    await(s.start());
+    struct Case {
+        const char* event;
+        const char* version; // in force afterwards
+        std::int64_t revision;
+        const char* shows; // the just-in-time flag in force afterwards
+    };
+    for (
+        const auto& c : std::vector<Case>{
+            {R"({"type":"versions.changed","version":"a","flags":{"justInTimeShows":"window"},"revision":5})",
+             "a", 5, "window"},
+            {R"({"type":"versions.changed","version":"b","revision":3})", "a", 5, "window"},
+            {R"({"type":"versions.changed","version":"c","revision":5})", "c", 5, "list"},
+            {R"({"type":"versions.changed","version":"d","flags":{"justInTimeShows":"bogus"},"revision":6})",
+             "d", 6, "list"},
+        }) {
+        SCOPED_TRACE(c.event);
+        push({c.event});
+        EXPECT_EQ(harness.analytics.version(), c.version);
+        EXPECT_EQ(harness.analytics.versionRevision(), c.revision);
+        EXPECT_EQ(harness.analytics.flagProperties().at("flag_justInTimeShows"), c.shows);
+    }
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, TheConnectionEventSetsAllThreeFieldsAndTheLabelFollows) {
+    auto& s = make();
+    await(s.start());
+    struct Case {
+        const char* event;
+        bool connected;
+        std::optional<std::string> error, status, label;
+    };
+    for (
+        const auto& c : std::vector<Case>{
+            {R"({"type":"runtime.connection","connected":true,"error":"stale"})", true, "stale",
+             std::nullopt, std::nullopt},
+            {R"({"type":"runtime.connection","connected":false,"error":"e","status":"Signing in"})",
+             false, "e", "Signing in", "Signing in"},
+            {R"({"type":"runtime.connection","connected":false})", false, std::nullopt,
+             std::nullopt, "Connecting\u2026"},
+            {R"({"type":"runtime.connection","connected":false,"error":"offline"})", false,
+             "offline", std::nullopt, "Still connecting: offline"},
+        }) {
+        SCOPED_TRACE(c.event);
+        push({c.event});
+        EXPECT_EQ(s.runtimeConnected(), c.connected);
+        EXPECT_EQ(s.runtimeConnectionError(), c.error);
+        EXPECT_EQ(s.runtimeConnectionStatus(), c.status);
+        EXPECT_EQ(s.runtimeConnectionLabel(), c.label);
+    }
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, EventsSentBeforeTheLoopStartsAreRoutedInOrder) {
+    // The host speaks first, before it has even been configured.
+    harness.writeScenario(R"({"start":[
+        {"event":{"type":"firstSuggestion.checkpoint","checkpoint":1}},
+        {"event":{"type":"runtime.updateRequired","message":"first"}},
+        {"event":{"type":"firstSuggestion.checkpoint","checkpoint":2}}]})");
+    auto& s = make();
+    QSignalSpy checkpoints(&s, &AppSession::firstSuggestionCheckpointChanged);
+    await(s.start());
+    ASSERT_TRUE(spinUntil([&] { return s.firstSuggestionCheckpoint() == 2; }));
+    EXPECT_EQ(checkpoints.count(), 2);
+    EXPECT_EQ(s.updateRequired(), "first");
+    await(s.shutdown());
+}

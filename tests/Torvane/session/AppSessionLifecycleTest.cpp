@@ -1,0 +1,191 @@
+// The host's unexpected exit, the network reports and the quit sequence, against the real
+// stand-in host.
+
+#include "tests/Torvane/session/SessionTest.h"
+
+#include <gmock/gmock.h>
+
+using namespace torvane::session;
+using namespace torvane::session::testing;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+namespace {
+
+using Objects = std::vector<boost::json::object>;
+
+} // namespace
+
+TEST_F(SessionTest, AHostThatExitsFailsThePhaseAndClearsTheUsersState) {
+    harness.writeScenario(R"({"start":[{"journal":"started"}]})");
+    auto& s = make();
+    await(s.start());
+    ASSERT_EQ(s.phase(), AppPhase::signedOut);
+    // A sign-in is under way in the browser, and the user's state is filled.
+    auto signIn = watch(s.identity()->signIn());
+    ASSERT_TRUE(spinUntil([&] { return harness.browserOpened.size() == 1; }));
+    push({R"({"type":"runtime.connection","connected":true,"status":"ok"})",
+          R"({"type":"firstSuggestion.checkpoint","checkpoint":4})",
+          R"({"type":"versions.changed","version":"v2","revision":9})"});
+    probe().setPairingError("Wrong code.");
+    probe().setRecoveryCodeSet(true);
+    probe().setResearchConsent({std::nullopt, true, "7", true});
+    const auto generation = probe().researchGeneration();
+    auto* service = s.identity();
+
+    auto exit = run(R"([{"exit":1}])");
+    EXPECT_EQ(exit.errorText(), "The local runtime is not running.");
+    ASSERT_TRUE(spinUntil([&] { return s.phase() == AppPhase::failed; }));
+
+    EXPECT_EQ(s.startupError(), "The local runtime exited with status 1.");
+    // The link's own report comes first, then the session's.
+    EXPECT_EQ(harness.sent("runtime_exited", {"status", "exitCode"}),
+              (Objects{{{"status", 1}}, {{"exitCode", 1}}}));
+    // The identity service was stopped (its sign-in ends) and is kept.
+    ASSERT_TRUE(spinUntil([&] { return signIn->done; }));
+    EXPECT_EQ(signIn->errorText(), "The sign-in was cancelled.");
+    EXPECT_EQ(s.identity(), service);
+    // Everything of the user is gone.
+    EXPECT_FALSE(s.runtimeConnected());
+    EXPECT_EQ(s.runtimeConnectionStatus(), std::nullopt);
+    EXPECT_EQ(s.firstSuggestionCheckpoint(), 0);
+    EXPECT_EQ(s.pairingError(), std::nullopt);
+    EXPECT_EQ(s.recoveryCodeSet(), std::nullopt);
+    EXPECT_FALSE(s.researchConsent().enabled);
+    EXPECT_EQ(probe().researchGeneration(), generation + 1);
+    EXPECT_EQ(harness.analytics.version(), std::nullopt);
+    EXPECT_EQ(harness.analytics.versionRevision(), 0);
+    EXPECT_EQ(harness.analytics.consent(), torvane::identity::ResearchConsent{});
+    EXPECT_FALSE(probe().started());
+
+    // No automatic restart.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness.journalCount("started"), 1u);
+    EXPECT_FALSE(probe().runtime().isRunning());
+
+    // "Try Again" launches a new host; the loop of the first run routes its events.
+    await(s.start());
+    EXPECT_EQ(s.phase(), AppPhase::signedOut);
+    EXPECT_EQ(s.startupError(), std::nullopt);
+    EXPECT_EQ(harness.journalCount("started"), 2u);
+    EXPECT_EQ(harness.identitiesMade, 2);
+    push({R"({"type":"firstSuggestion.checkpoint","checkpoint":5})"});
+    EXPECT_EQ(s.firstSuggestionCheckpoint(), 5);
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, NetworkChangesReachTheHostOnlyWhileAUserIsActive) {
+    auto& s = make();
+    await(s.start());
+    const auto path = [](bool satisfied, std::vector<std::string> interfaces) {
+        return torvane::runtime::NetworkPath{satisfied, std::move(interfaces)};
+    };
+    // Signed out: nothing is sent, and nothing is kept for later.
+    harness.networkPath->report(path(true, {"wlan0"}));
+    ASSERT_TRUE(spinUntil([&] { return probe().network().current().has_value(); }));
+    probe().setActiveUserID("u1");
+    EXPECT_TRUE(received("network.changed").empty());
+
+    struct Case {
+        torvane::runtime::NetworkPath path;
+        const char* sent;
+        bool connected; // the stand-in answers with a connection event
+    };
+    std::size_t count = 0;
+    for (const auto& c : std::vector<Case>{
+             {path(true, {"eth0", "wlan0"}), R"({"network":"eth0","online":true})", true},
+             {path(false, {}), R"({"network":"","online":false})", false},
+         }) {
+        SCOPED_TRACE(c.sent);
+        harness.networkPath->report(c.path);
+        ASSERT_TRUE(spinUntil([&] { return s.runtimeConnected() == c.connected; }));
+        const auto sent = received("network.changed");
+        ASSERT_EQ(sent.size(), ++count);
+        EXPECT_EQ(*sent.back().member("params"), torvane::runtime::JSONValue::parse(c.sent));
+    }
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, ShutdownWithdrawsTheSessionStopsTheHostAndReportsItsTime) {
+    // The host's withdrawal also pushes an event, which arrives after the loop was told to end.
+    harness.writeScenario(R"({"methods":{"session.clear":[
+        {"journal":"session.clear"},
+        {"event":{"type":"runtime.updateRequired","message":"too late"}},
+        {"respond":{}}]}})");
+    auto& s = make();
+    await(s.start());
+    push({R"({"type":"runtime.connection","connected":true})",
+          R"({"type":"firstSuggestion.checkpoint","checkpoint":2})"});
+    auto* service = s.identity();
+
+    auto quitting = watch(s.shutdown());
+    EXPECT_TRUE(watch(s.shutdown())->done) << "a second call returns at once";
+    harness.clock.advance(1.5);
+    ASSERT_TRUE(spinUntil([&] { return quitting->done; }));
+
+    // "session.clear", then the end of the host's input.
+    EXPECT_THAT(harness.journal(), ElementsAre("session.clear", "input ended"));
+    EXPECT_FALSE(probe().runtime().isRunning());
+    EXPECT_EQ(harness.sent("app_quit", {}).size(), 1u);
+    EXPECT_EQ(harness.sent("workflow_phase", {"workflow", "phase", "status", "durationMs"}).back(),
+              (boost::json::object{{"workflow", "shutdown"},
+                                   {"phase", "total"},
+                                   {"status", "succeeded"},
+                                   {"durationMs", 1500.0}}));
+    EXPECT_FALSE(s.runtimeConnected());
+    EXPECT_EQ(s.firstSuggestionCheckpoint(), 0);
+    EXPECT_EQ(s.updateRequired(), std::nullopt);
+    EXPECT_FALSE(probe().started());
+    EXPECT_FALSE(probe().hasEventLoop());
+    EXPECT_EQ(s.identity(), service);
+    EXPECT_TRUE(harness.sent("runtime_exited", {}).empty());
+}
+
+TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
+    struct Case {
+        const char* name;
+        const char* scenario;
+        bool hostGone; // the host has exited before the quit
+    };
+    for (const auto& c : std::vector<Case>{
+             {"host ignores session.clear", R"({"methods":{"session.clear":[{"hold":true}]}})",
+              false},
+             {"host refuses session.clear",
+              R"({"methods":{"session.clear":[{"respond":{"ok":false,"error":"No."}}]}})", false},
+             {"host already gone", "{}", true},
+         }) {
+        SCOPED_TRACE(c.name);
+        SessionHarness h(sourceDir());
+        h.writeScenario(c.scenario);
+        auto s = h.makeSession();
+        AppSessionProbe p(*s);
+        await(s->start());
+        if (c.hostGone) {
+            await(p.runtime().call(
+                "test.run",
+                torvane::runtime::JSONValue::object(
+                    {{"actions", torvane::runtime::JSONValue::parse(R"([{"exit":0}])")}})));
+            ASSERT_TRUE(spinUntil([&] { return s->phase() == AppPhase::failed; }));
+        }
+        auto quitting = watch(s->shutdown());
+        if (std::string(c.name) == "host ignores session.clear") {
+            // The withdrawal's time-out runs out after 125 s; then the host is stopped.
+            ASSERT_TRUE(spinUntil([&] { return h.timers->pendingCount() == 1; }));
+            EXPECT_FALSE(quitting->done);
+            // Sent without parameters.
+            auto journal = await(p.runtime().call<torvane::runtime::JSONValue>("test.journal"));
+            const auto sent = *journal.value->member("received")->at(1);
+            EXPECT_EQ(sent.member("method"), torvane::runtime::JSONValue("session.clear"));
+            EXPECT_FALSE(sent.member("params"));
+            h.timers->advance(124s);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(quitting->done);
+            h.timers->advance(1s);
+        }
+        ASSERT_TRUE(spinUntil([&] { return quitting->done; }));
+        EXPECT_FALSE(p.runtime().isRunning());
+        EXPECT_EQ(h.phases("shutdown"), std::vector<std::string>{"total succeeded"});
+        EXPECT_EQ(h.sent("runtime_call_failed", {"method"}).back(),
+                  (boost::json::object{{"method", "session.clear"}}));
+    }
+}

@@ -1,0 +1,274 @@
+#pragma once
+// Everything a session runs on, set up for tests and benchmarks: an app bundle in a temporary
+// folder (its app-info record, ".env.client" and the identity provider's settings), preferences
+// in a file, analytics into a recording client, an in-memory keychain, the identity provider's
+// token service answering from memory, hand-driven time, a scripted network, and the stand-in
+// runtime host of the checkout, scripted by a scenario file and keeping a journal.
+
+#include "Torvane/identity/AppConfiguration.h"
+#include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/identity/IdentityService.h"
+#include "Torvane/identity/KeychainBackend.h"
+#include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/identity/PostHogClient.h"
+#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/runtime/NetworkMonitor.h"
+#include "Torvane/runtime/TimerSource.h"
+#include "Torvane/session/AppSession.h"
+#include "tests/Torvane/identity/TestSupport.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <boost/json.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace boost::json {
+// Readable objects in test failures.
+inline void PrintTo(const object& value, std::ostream* out) {
+    *out << serialize(value);
+}
+} // namespace boost::json
+
+namespace torvane::session::testing {
+
+// An ID token whose claims the app reads (the signature is never checked by the app).
+inline std::string idToken(const boost::json::object& claims) {
+    const auto b64 = [](const QByteArray& raw) {
+        return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    return (b64(R"({"alg":"none"})") + "." +
+            b64(QByteArray::fromStdString(boost::json::serialize(claims))) + ".sig")
+        .toStdString();
+}
+
+// The identity provider's token service: refreshes the stored user's ID token, answering on a
+// later turn of the event loop like the network, or only when released.
+class FakeTokenService final : public identity::HttpTransport {
+public:
+    using Done = std::function<void(int, const std::string&)>;
+
+    void post(const std::string& url, std::string, Done done) override {
+        requests.push_back(url);
+        if (holdReplies) {
+            held.push_back(std::move(done));
+            return;
+        }
+        reply(std::move(done));
+    }
+    void releaseHeld() {
+        for (auto& done : std::exchange(held, {})) {
+            reply(std::move(done));
+        }
+    }
+
+    std::string user = "u1";
+    bool access = true;
+    bool holdReplies = false;
+    std::vector<std::string> requests;
+    std::vector<Done> held;
+
+private:
+    void reply(Done done) {
+        const std::string answer = boost::json::serialize(
+            boost::json::object{{"id_token", idToken({{"sub", user}, {"access", access}})},
+                                {"refresh_token", "refresh-" + user},
+                                {"expires_in", "3600"},
+                                {"user_id", user}});
+        QTimer::singleShot(0, [done = std::move(done), answer] { done(200, answer); });
+    }
+};
+
+class SessionHarness {
+public:
+    static constexpr const char* keychainService = "app.torvane.test";
+
+    explicit SessionHarness(std::filesystem::path sourceDir)
+        : sourceDir_(std::move(sourceDir))
+        , resources(dir.filePath("resources"))
+        , defaults(dir.filePath("defaults.ini"))
+        , bundle(resources, QJsonObject{{"CFBundleIdentifier", "app.torvane.Torvane"},
+                                        {"CFBundleShortVersionString", "1.2.3"},
+                                        {"CFBundleVersion", "42"},
+                                        {"TorvaneEnvironment", "development"},
+                                        {"TorvaneDataDirectory", "TorvaneTest"},
+                                        {"TorvaneKeychainService", keychainService}})
+        , analytics(analyticsClient, defaults, clock, scheduler, bundle)
+        , browser([this](const QUrl& url) { browserOpened.push_back(url); }) {
+        QDir().mkpath(resources);
+        write(QDir(resources).filePath(".env.client"), "DATA_API_BASE_URL=http://127.0.0.1:8001\n"
+                                                       "LITELLM_BASE_URL=http://127.0.0.1:4000\n"
+                                                       "OBSERVER_GEMINI_ENRICHMENT=1\n");
+        write(QDir(resources).filePath("GoogleService-Info.json"),
+              R"({"API_KEY":"the-api-key","PROJECT_ID":"torvane-test","GOOGLE_APP_ID":"1:2:3",
+                  "CLIENT_ID":"123.apps.example.com","BUNDLE_ID":"app.torvane.Torvane",
+                  "AUTH_URI":"http://127.0.0.1:9/auth","TOKEN_URI":"http://127.0.0.1:9/token",
+                  "IDENTITY_TOOLKIT_URI":"http://127.0.0.1:9",
+                  "SECURE_TOKEN_URI":"http://127.0.0.1:9"})");
+        applicationSupport = dir.filePath("support");
+        processEnvironment = {
+            {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+            {"POSTHOG_API_KEY", "test-key"},
+            {"TORVANE_RUNTIME_JOURNAL", journalPath()},
+        };
+        timers = std::make_shared<runtime::ManualTimerSource>();
+    }
+
+    // The host's script for the next launches (its format: the stand-in's main.js).
+    void writeScenario(const std::string& json) {
+        write(QString::fromStdString(scenarioPath()), json.c_str());
+        processEnvironment["TORVANE_RUNTIME_SCENARIO"] = scenarioPath();
+    }
+
+    // A user signed in by an earlier run of the app, as the identity provider's client keeps it.
+    void storeSignIn(const std::string& user, bool access) {
+        tokens.user = user;
+        tokens.access = access;
+        keychain.put(keychainService, identity::FirebaseAuthClient::keychainAccount,
+                     QByteArray::fromStdString(boost::json::serialize(
+                         boost::json::object{{"uid", user}, {"refreshToken", "refresh-" + user}})));
+    }
+
+    AppSession::Dependencies dependencies() {
+        AppSession::Dependencies d;
+        d.analytics = &analytics;
+        d.defaults = &defaults;
+        d.environment = sessionEnvironment;
+        d.loadConfiguration = [this] {
+            identity::AppConfiguration::Sources sources;
+            sources.bundle = bundle;
+            sources.processEnvironment = processEnvironment;
+            sources.applicationSupport = applicationSupport;
+            sources.clock = &clock;
+            return identity::AppConfiguration::load(sources);
+        };
+        d.loadDevice = [this] {
+            return identity::DeviceIdentityStore::loadOrCreate(
+                identity::KeychainStore(keychain, bundle), QStringLiteral("test-machine.local"));
+        };
+        d.hostLocations.applicationFolder = sourceDir_;
+        d.hostLocations.workingDirectory = sourceDir_;
+        d.makeIdentity = [this] {
+            identity::IdentityService::Dependencies i;
+            i.bundle = bundle;
+            i.keychain = identity::KeychainStore(keychain, bundle);
+            i.transport = &tokens;
+            i.clock = &clock;
+            i.analytics = &analytics;
+            i.browser = &browser;
+            i.environment = sessionEnvironment;
+            ++identitiesMade;
+            return std::make_unique<identity::IdentityService>(std::move(i));
+        };
+        d.timers = timers;
+        auto network = std::make_unique<runtime::ScriptedNetworkPathMonitor>();
+        networkPath = network.get();
+        d.networkPath = std::move(network);
+        return d;
+    }
+
+    std::unique_ptr<AppSession> makeSession() {
+        return std::make_unique<AppSession>(dependencies());
+    }
+
+    std::string journalPath() const { return dir.filePath("journal").toStdString(); }
+    std::string scenarioPath() const { return dir.filePath("scenario.json").toStdString(); }
+    // The host's journal, one entry a line.
+    std::vector<std::string> journal() const {
+        std::vector<std::string> lines;
+        std::ifstream in(journalPath());
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    std::size_t journalCount(const std::string& entry) const {
+        std::size_t n = 0;
+        for (const auto& line : journal()) {
+            n += line == entry ? 1 : 0;
+        }
+        return n;
+    }
+
+    // The analytics events sent so far, with only the named properties kept, in order.
+    std::vector<boost::json::object> sent(const std::string& event,
+                                          const std::vector<std::string>& keep) const {
+        std::vector<boost::json::object> out;
+        const auto take = [&](const std::string& name, const identity::Properties& properties) {
+            if (name != event) {
+                return;
+            }
+            boost::json::object o;
+            for (const auto& k : keep) {
+                if (const auto* v = properties.if_contains(k)) {
+                    o[k] = *v;
+                }
+            }
+            out.push_back(std::move(o));
+        };
+        // Events wait in analytics until it is configured, then go to the client in order.
+        for (const auto& p : analytics.pending()) {
+            take(p.event, p.properties);
+        }
+        for (const auto& c : analyticsClient.captured) {
+            take(c.event, c.properties);
+        }
+        return out;
+    }
+    // The start-up phases reported so far: "phase status", in order.
+    std::vector<std::string> phases(const std::string& workflow = "start") const {
+        std::vector<std::string> out;
+        for (const auto& o : sent("workflow_phase", {"workflow", "phase", "status"})) {
+            if (o.at("workflow").as_string() == workflow) {
+                out.push_back(std::string(o.at("phase").as_string()) + " " +
+                              std::string(o.at("status").as_string()));
+            }
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+
+private:
+    static void write(const QString& path, const char* text) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text);
+    }
+
+    std::filesystem::path sourceDir_;
+
+public:
+    QString resources;
+    QString applicationSupport;
+    identity::UserDefaults defaults;
+    platform::AppBundle bundle;
+    identity::test::FakeAnalyticsClient analyticsClient;
+    identity::test::ManualClock clock;
+    identity::test::ManualScheduler scheduler;
+    identity::NativeAnalytics analytics;
+    identity::InMemoryKeychain keychain;
+    FakeTokenService tokens;
+    std::vector<QUrl> browserOpened;
+    identity::BrowserSignInClient browser;
+    std::shared_ptr<runtime::ManualTimerSource> timers;
+    runtime::ScriptedNetworkPathMonitor* networkPath = nullptr;
+    // The environment the configuration is read from (and the host receives).
+    std::map<std::string, std::string> processEnvironment;
+    // The session's own view of the process environment.
+    std::map<std::string, std::string> sessionEnvironment;
+    int identitiesMade = 0;
+};
+
+} // namespace torvane::session::testing

@@ -1,0 +1,61 @@
+#pragma once
+// What a test on the test desktop uses: waiting for a condition, and starting a peer app
+// (our Qt test app, or any program) that dies with the test.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace torvane::testing {
+
+// Whether this process runs on the test desktop.
+bool onTestDesktop();
+
+// The main of a GoogleTest program that runs on the test desktop: a Qt core application for
+// the D-Bus connections (unless the program made its own application object first, a GUI
+// one for tests that show windows), and a clear error when there is no test desktop.
+int runDesktopTests(int argc, char** argv);
+
+// Waits until `condition` holds, checking it every few milliseconds; false when the deadline
+// passed first. Real desktops answer at their own pace, so deadlines are generous.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+class PeerApp {
+public:
+    // Starts the test app (TORVANE_TEST_APP) with these arguments.
+    static PeerApp startTestApp(const std::vector<std::string>& args = {});
+    // Starts any program, found on PATH.
+    static PeerApp start(const std::string& program, const std::vector<std::string>& args = {});
+
+    PeerApp(PeerApp&& other) noexcept;
+    PeerApp& operator=(PeerApp&&) = delete;
+    ~PeerApp();
+
+    pid_t pid() const { return pid_; }
+    bool running() const;
+    // Sends one command line to the app's standard input.
+    void send(const std::string& line);
+    // Waits for a line of the app's standard output that starts with `prefix`; lines before
+    // it are dropped.
+    std::optional<std::string>
+    waitForLine(const std::string& prefix,
+                std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    // Stops and continues the process (an app that does not answer).
+    void suspend();
+    void resume();
+    // Ends the app and reaps it.
+    void stop();
+
+private:
+    PeerApp() = default;
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffered_;
+};
+
+} // namespace torvane::testing

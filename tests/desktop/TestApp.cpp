@@ -1,0 +1,284 @@
+// The peer app of the real-desktop tests and benchmarks: a small Qt Widgets window whose
+// controls the tests read through the accessibility bus, act on, and check through its own
+// tree. It shows buttons, a text field, a password field, a check box, a spin box, a long
+// list, a document with headings and links, and a menu bar; one button opens a second window.
+//
+// Options:
+//   --rows N        rows of the list (default 1000)
+//   --extra N       check boxes in a grid below the list (default 0), to size the window's tree
+//   --size WxH      the window's size (default 900x700)
+//   --title TEXT    the main window's title (default "Torvane Test App")
+//   --fill #RRGGBB  show a plain window of one colour instead (for capture tests)
+//   --pos X,Y       where to place the window
+//
+// Lines on standard input change the app the way a user would, so a test can change it
+// without going through the layer it tests:
+//   count N          sets the counter label to "Count: N"
+//   name TEXT        sets the text field
+//   remove-extra     removes the button "Extra"
+//   open-details     opens and activates the second window
+//   close-details    closes it
+//   raise            raises and activates the main window
+//   quit             quits
+// The app answers each line with "ok <line>" once it is done, and prints "pressed <button>"
+// when a button runs its handler, so a test can tell an action that ran from one that only
+// answered success.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QSpinBox>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Options {
+    int rows = 1000;
+    int extra = 0;
+    QSize size{900, 700};
+    QString title = QStringLiteral("Torvane Test App");
+    QString fill;
+    std::optional<QPoint> pos;
+};
+
+Options parse(const QStringList& args) {
+    Options o;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        const auto& key = args[i];
+        const auto& value = args[i + 1];
+        if (key == "--rows") {
+            o.rows = value.toInt();
+        } else if (key == "--extra") {
+            o.extra = value.toInt();
+        } else if (key == "--size") {
+            auto parts = value.split('x');
+            if (parts.size() == 2) {
+                o.size = QSize(parts[0].toInt(), parts[1].toInt());
+            }
+        } else if (key == "--title") {
+            o.title = value;
+        } else if (key == "--fill") {
+            o.fill = value;
+        } else if (key == "--pos") {
+            auto parts = value.split(',');
+            if (parts.size() == 2) {
+                o.pos = QPoint(parts[0].toInt(), parts[1].toInt());
+            }
+        } else {
+            continue;
+        }
+        ++i;
+    }
+    return o;
+}
+
+void say(const QString& line) {
+    std::cout << line.toStdString() << std::endl;
+}
+
+QPushButton* button(const QString& title, QWidget* parent) {
+    auto* b = new QPushButton(title, parent);
+    QObject::connect(b, &QPushButton::clicked, [title] { say("pressed " + title); });
+    return b;
+}
+
+class TestWindow : public QMainWindow {
+public:
+    explicit TestWindow(const Options& o) {
+        setWindowTitle(o.title);
+        resize(o.size);
+        auto* file = menuBar()->addMenu(QStringLiteral("File"));
+        file->addAction(QStringLiteral("New"));
+        file->addAction(QStringLiteral("Open"));
+        file->addAction(QStringLiteral("Quit"), qApp, &QApplication::quit);
+        auto* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+        edit->addAction(QStringLiteral("Undo"));
+        edit->addAction(QStringLiteral("Copy"));
+
+        auto* central = new QWidget(this);
+        auto* layout = new QVBoxLayout(central);
+        auto* buttons = new QHBoxLayout;
+        auto* increment = button(QStringLiteral("Increment"), central);
+        connect(increment, &QPushButton::clicked, this, [this] { setCount(count_ + 1); });
+        buttons->addWidget(increment);
+        auto* details = button(QStringLiteral("Open Details"), central);
+        connect(details, &QPushButton::clicked, this, [this] { openDetails(); });
+        buttons->addWidget(details);
+        extra_ = button(QStringLiteral("Extra"), central);
+        buttons->addWidget(extra_);
+        layout->addLayout(buttons);
+
+        countLabel_ = new QLabel(central);
+        setCount(0);
+        layout->addWidget(countLabel_);
+
+        name_ = new QLineEdit(central);
+        name_->setAccessibleName(QStringLiteral("Name"));
+        name_->setPlaceholderText(QStringLiteral("Your name"));
+        name_->setText(QStringLiteral("Ada"));
+        layout->addWidget(name_);
+
+        auto* password = new QLineEdit(central);
+        password->setAccessibleName(QStringLiteral("Password"));
+        password->setEchoMode(QLineEdit::Password);
+        password->setText(QStringLiteral("hunter2-secret"));
+        layout->addWidget(password);
+
+        auto* subscribe = new QCheckBox(QStringLiteral("Subscribe"), central);
+        subscribe->setChecked(true);
+        layout->addWidget(subscribe);
+
+        auto* copies = new QSpinBox(central);
+        copies->setAccessibleName(QStringLiteral("Copies"));
+        copies->setValue(3);
+        layout->addWidget(copies);
+
+        auto* list = new QListWidget(central);
+        list->setAccessibleName(QStringLiteral("Rows"));
+        for (int i = 1; i <= o.rows; ++i) {
+            list->addItem(QStringLiteral("Row %1").arg(i));
+        }
+        layout->addWidget(list, 1);
+
+        auto* document = new QTextBrowser(central);
+        document->setAccessibleName(QStringLiteral("Document"));
+        document->setOpenLinks(false);
+        document->setHtml(QStringLiteral(
+            "<h1>Release notes</h1><p>The desktop backends read real windows.</p>"
+            "<h2>Links</h2><p><a href=\"https://example.org/guide\">Read the guide</a></p>"));
+        layout->addWidget(document, 1);
+
+        if (o.extra > 0) {
+            auto* grid = new QGridLayout;
+            const int columns = 10;
+            for (int i = 0; i < o.extra; ++i) {
+                grid->addWidget(new QCheckBox(QStringLiteral("Option %1").arg(i + 1), central),
+                                i / columns, i % columns);
+            }
+            layout->addLayout(grid);
+        }
+        setCentralWidget(central);
+    }
+
+    void setCount(int n) {
+        count_ = n;
+        countLabel_->setText(QStringLiteral("Count: %1").arg(n));
+    }
+    void setName(const QString& text) { name_->setText(text); }
+    void removeExtra() { delete extra_.data(); }
+
+    void openDetails() {
+        if (!details_) {
+            details_ = new QWidget;
+            details_->setAttribute(Qt::WA_DeleteOnClose);
+            details_->setWindowTitle(QStringLiteral("Details"));
+            auto* layout = new QVBoxLayout(details_);
+            layout->addWidget(new QLabel(QStringLiteral("Shown on request"), details_));
+            layout->addWidget(button(QStringLiteral("Close"), details_));
+            details_->resize(400, 300);
+            details_->move(geometry().topLeft() + QPoint(60, 60));
+        }
+        details_->show();
+        details_->raise();
+        details_->activateWindow();
+    }
+    void closeDetails() {
+        if (details_) {
+            details_->close();
+        }
+    }
+
+private:
+    int count_ = 0;
+    QLabel* countLabel_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QPointer<QPushButton> extra_;
+    QPointer<QWidget> details_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The app must register on the accessibility bus whatever the desktop's settings say.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("torvane-test-app"));
+    auto options = parse(app.arguments());
+    std::unique_ptr<TestWindow> window;
+    std::unique_ptr<QWidget> plain;
+    QWidget* shown;
+    if (options.fill.isEmpty()) {
+        window = std::make_unique<TestWindow>(options);
+        shown = window.get();
+    } else {
+        plain = std::make_unique<QWidget>();
+        plain->setWindowTitle(options.title);
+        plain->resize(options.size);
+        plain->setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(options.fill));
+        plain->setPalette(palette);
+        shown = plain.get();
+    }
+    if (options.pos) {
+        shown->move(*options.pos);
+    }
+    shown->show();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, shown, [&] {
+        char buffer[4096];
+        auto n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(buffer, std::size_t(n));
+        std::size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            auto line = QString::fromStdString(pending.substr(0, end));
+            pending.erase(0, end + 1);
+            auto command = line.section(' ', 0, 0);
+            auto argument = line.section(' ', 1);
+            if (command == "count" && window) {
+                window->setCount(argument.toInt());
+            } else if (command == "name" && window) {
+                window->setName(argument);
+            } else if (command == "remove-extra" && window) {
+                window->removeExtra();
+            } else if (command == "open-details" && window) {
+                window->openDetails();
+            } else if (command == "close-details" && window) {
+                window->closeDetails();
+            } else if (command == "raise") {
+                shown->raise();
+                shown->activateWindow();
+            } else if (command == "quit") {
+                app.quit();
+            } else {
+                say("unknown " + line);
+                continue;
+            }
+            say("ok " + line);
+        }
+    });
+    return app.exec();
+}

@@ -1,0 +1,494 @@
+// torvane-test-desktop: runs one command on a private desktop and tears the desktop down
+// afterwards, whatever the command did.
+//
+//   torvane-test-desktop [--] COMMAND [ARGS...]
+//
+// The desktop is a private Xvfb display, a private session bus, the accessibility bus with
+// its registry, and a window manager that keeps the window manager hints (jwm), started in
+// that order, each ready before the next starts, so that an app the command starts registers
+// on the accessibility bus and shows in the window list. Every service runs as a direct child
+// of this program (none forks into the background), and this program adopts whatever they
+// leave behind, so that every process of the desktop is reaped here: process 1 of the test
+// machines reaps no orphans.
+//
+// The command gets DISPLAY, DBUS_SESSION_BUS_ADDRESS, a private XDG_RUNTIME_DIR, and
+// TORVANE_TEST_DESKTOP (the desktop's folder, which also holds an `env` file with these
+// variables). Apps find the accessibility bus through the session bus (org.a11y.Bus); the
+// command gets no AT_SPI_BUS_ADDRESS, because a Qt 6.4 app that finds that variable connects
+// to the bus but never registers its tree. Run under a desktop already (TORVANE_TEST_DESKTOP set
+// and alive), the command runs on that desktop instead of a new one. Without a command it runs the
+// user's shell.
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// How long one service may take to become ready; a loaded 2-core machine needs well under a
+// second for each.
+constexpr auto readyDeadline = std::chrono::seconds(30);
+
+volatile sig_atomic_t commandPID = 0;
+volatile sig_atomic_t stopRequested = 0;
+
+void forwardSignal(int sig) {
+    stopRequested = sig;
+    if (commandPID > 0) {
+        ::kill(commandPID, sig);
+    }
+}
+
+[[noreturn]] void die(const std::string& text) {
+    std::fprintf(stderr, "torvane-test-desktop: %s\n", text.c_str());
+    std::exit(125);
+}
+
+struct Service {
+    std::string name;
+    pid_t pid = -1;
+};
+
+class Environment {
+public:
+    Environment() {
+        for (char** e = environ; *e; ++e) {
+            std::string entry(*e);
+            auto eq = entry.find('=');
+            if (eq != std::string::npos) {
+                values_[entry.substr(0, eq)] = entry.substr(eq + 1);
+            }
+        }
+    }
+    void set(const std::string& key, const std::string& value) { values_[key] = value; }
+    void unset(const std::string& key) { values_.erase(key); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        for (auto& [k, v] : values_) {
+            out.push_back(k + "=" + v);
+        }
+        return out;
+    }
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+// Starts a program as a direct child that dies with this program. `keep` are descriptors the
+// child keeps open (all others above 2 are closed by their close-on-exec flag).
+pid_t spawn(const std::vector<std::string>& args, const Environment& env,
+            const std::vector<int>& keep = {}) {
+    std::vector<std::string> envStrings = env.entries();
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        die("cannot fork: " + std::string(std::strerror(errno)));
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        for (int fd : keep) {
+            int flags = ::fcntl(fd, F_GETFD);
+            ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Reads one line from a pipe, waiting at most until the deadline.
+std::optional<std::string> readLine(int fd, Clock::time_point deadline) {
+    std::string line;
+    while (Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        int r = ::poll(&p, 1, int(std::max<long long>(1, left.count())));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            break;
+        }
+        char c;
+        auto n = ::read(fd, &c, 1);
+        if (n <= 0) {
+            break;
+        }
+        if (c == '\n') {
+            return line;
+        }
+        line.push_back(c);
+    }
+    return std::nullopt;
+}
+
+// Waits for a condition, checking it often; false when the deadline passed first or a
+// service died.
+bool waitFor(const std::function<bool()>& ready, const std::vector<Service>& services) {
+    auto deadline = Clock::now() + readyDeadline;
+    while (Clock::now() < deadline) {
+        if (ready()) {
+            return true;
+        }
+        for (auto& s : services) {
+            int status;
+            if (::waitpid(s.pid, &status, WNOHANG) == s.pid) {
+                std::fprintf(stderr, "torvane-test-desktop: %s exited early\n", s.name.c_str());
+                return false;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool windowManagerReady(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    bool ready = false;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        auto* prop = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        ready = prop && xcb_get_property_value_length(prop) == 4;
+        free(prop);
+    }
+    free(atom);
+    xcb_disconnect(c);
+    return ready;
+}
+
+// The processes whose parent is this program (services, and whatever they orphaned).
+std::vector<pid_t> children() {
+    std::vector<pid_t> out;
+    const pid_t self = ::getpid();
+    DIR* proc = ::opendir("/proc");
+    if (!proc) {
+        return out;
+    }
+    while (auto* entry = ::readdir(proc)) {
+        pid_t pid = pid_t(std::atoi(entry->d_name));
+        if (pid <= 0) {
+            continue;
+        }
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        auto close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == self) {
+            out.push_back(pid);
+        }
+    }
+    ::closedir(proc);
+    return out;
+}
+
+void reapAll() {
+    int status;
+    while (::waitpid(-1, &status, WNOHANG) > 0) {
+    }
+}
+
+// Stops the services newest first, then every process left under this program.
+void tearDown(std::vector<Service>& services) {
+    for (auto it = services.rbegin(); it != services.rend(); ++it) {
+        ::kill(it->pid, SIGTERM);
+        auto deadline = Clock::now() + std::chrono::seconds(5);
+        int status;
+        while (::waitpid(it->pid, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                ::kill(it->pid, SIGKILL);
+                ::waitpid(it->pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        reapAll();
+    }
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        reapAll();
+        auto left = children();
+        if (left.empty()) {
+            break;
+        }
+        bool late = Clock::now() > deadline;
+        for (pid_t pid : left) {
+            ::kill(pid, late ? SIGKILL : SIGTERM);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int runCommand(std::vector<std::string> command, const Environment& env) {
+    if (command.empty()) {
+        const char* shell = std::getenv("SHELL");
+        command = {shell ? shell : "/bin/sh"};
+    }
+    pid_t pid = spawn(command, env);
+    commandPID = pid;
+    int status = 0;
+    for (;;) {
+        pid_t done = ::waitpid(-1, &status, 0);
+        if (done == pid) {
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    commandPID = 0;
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+bool desktopAlive(const char* folder) {
+    return folder && *folder && fs::exists(fs::path(folder) / "env");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> command;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (command.empty() && a == "--") {
+            continue;
+        }
+        command.push_back(a);
+    }
+    Environment env;
+    if (desktopAlive(std::getenv("TORVANE_TEST_DESKTOP"))) {
+        // Already on a desktop: share it.
+        return runCommand(command, env);
+    }
+
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct sigaction sa {};
+    sa.sa_handler = forwardSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(sig, &sa, nullptr);
+    }
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/torvane-desktop-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        die("cannot make the desktop's folder: " + std::string(std::strerror(errno)));
+    }
+    const fs::path folder = pattern;
+    const fs::path runtime = folder / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+
+    env.set("XDG_RUNTIME_DIR", runtime.string());
+    // Settings written by the accessibility bus launcher stay in memory, never in the
+    // user's configuration.
+    env.set("GSETTINGS_BACKEND", "memory");
+    env.unset("WAYLAND_DISPLAY");
+    env.unset("NO_AT_BRIDGE");
+    env.unset("AT_SPI_BUS_ADDRESS");
+    env.unset("DBUS_SESSION_BUS_PID");
+
+    std::vector<Service> services;
+    int exitCode = 125;
+    auto fail = [&](const std::string& text) {
+        std::fprintf(stderr, "torvane-test-desktop: %s\n", text.c_str());
+        tearDown(services);
+        fs::remove_all(folder);
+        std::exit(125);
+    };
+
+    // 1. The display.
+    int displayPipe[2];
+    if (::pipe2(displayPipe, O_CLOEXEC) != 0) {
+        fail("cannot make a pipe");
+    }
+    services.push_back(
+        {"Xvfb", spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0",
+                        "2560x1600x24", "-nolisten", "tcp", "-noreset"},
+                       env, {displayPipe[1]})});
+    ::close(displayPipe[1]);
+    auto number = readLine(displayPipe[0], Clock::now() + readyDeadline);
+    ::close(displayPipe[0]);
+    if (!number || number->empty()) {
+        fail("Xvfb did not start");
+    }
+    const std::string display = ":" + *number;
+    env.set("DISPLAY", display);
+
+    // 2. The session bus, with no services to start on demand: everything the tests talk to
+    // is started here, as a child of this program.
+    const auto busConfig = folder / "session.conf";
+    {
+        std::ofstream conf(busConfig);
+        conf << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig><type>session</type><listen>unix:path="
+             << (runtime / "bus").string()
+             << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                "<allow own=\"*\"/></policy></busconfig>\n";
+    }
+    int busPipe[2];
+    if (::pipe2(busPipe, O_CLOEXEC) != 0) {
+        fail("cannot make a pipe");
+    }
+    services.push_back(
+        {"dbus-daemon", spawn({"dbus-daemon", "--config-file=" + busConfig.string(), "--nofork",
+                               "--print-address=" + std::to_string(busPipe[1])},
+                              env, {busPipe[1]})});
+    ::close(busPipe[1]);
+    auto busAddress = readLine(busPipe[0], Clock::now() + readyDeadline);
+    ::close(busPipe[0]);
+    if (!busAddress || busAddress->empty()) {
+        fail("the session bus did not start");
+    }
+    env.set("DBUS_SESSION_BUS_ADDRESS", *busAddress);
+
+    // 3. The accessibility bus.
+    services.push_back({"at-spi-bus-launcher",
+                        spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, env)});
+    QCoreApplication app(argc, argv);
+    auto session = QDBusConnection::connectToBus(QString::fromStdString(*busAddress),
+                                                 QStringLiteral("torvane-test-desktop"));
+    if (!session.isConnected()) {
+        fail("cannot reach the session bus");
+    }
+    QString a11yAddress;
+    if (!waitFor(
+            [&] {
+                auto call = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                    QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+                QDBusReply<QString> reply = session.call(call, QDBus::Block, 2000);
+                if (reply.isValid() && !reply.value().isEmpty()) {
+                    a11yAddress = reply.value();
+                    return true;
+                }
+                return false;
+            },
+            services)) {
+        fail("the accessibility bus did not start");
+    }
+    // Apps started from now on switch their accessibility on.
+    auto enable = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+           << QVariant::fromValue(QDBusVariant(true));
+    session.call(enable, QDBus::Block, 5000);
+
+    // 4. The registry: the first call to it starts it on the accessibility bus.
+    auto a11y = QDBusConnection::connectToBus(a11yAddress, QStringLiteral("torvane-test-a11y"));
+    if (!a11y.isConnected()) {
+        fail("cannot reach the accessibility bus");
+    }
+    if (!waitFor(
+            [&] {
+                auto call = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.a11y.atspi.Registry"),
+                    QStringLiteral("/org/a11y/atspi/accessible/root"),
+                    QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+                auto reply = a11y.call(call, QDBus::Block, 5000);
+                return reply.type() == QDBusMessage::ReplyMessage;
+            },
+            services)) {
+        fail("the accessibility registry did not answer");
+    }
+
+    // 5. The window manager, with a plain configuration: one desktop, no panel, click to
+    // focus.
+    const auto wmConfig = folder / "jwmrc";
+    {
+        std::ofstream conf(wmConfig);
+        conf << "<?xml version=\"1.0\"?>\n<JWM><Desktops width=\"1\" height=\"1\"/>"
+                "<FocusModel>click</FocusModel></JWM>\n";
+    }
+    services.push_back({"jwm", spawn({"jwm", "-display", display, "-f", wmConfig.string()}, env)});
+    if (!waitFor([&] { return windowManagerReady(display); }, services)) {
+        fail("the window manager did not start");
+    }
+
+    env.set("TORVANE_TEST_DESKTOP", folder.string());
+    env.set("QT_QPA_PLATFORM", "xcb");
+    env.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    {
+        std::ofstream file(folder / "env");
+        for (auto key :
+             {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "TORVANE_TEST_DESKTOP"}) {
+            for (auto& e : env.entries()) {
+                if (e.rfind(std::string(key) + "=", 0) == 0) {
+                    file << e << "\n";
+                }
+            }
+        }
+    }
+
+    if (!stopRequested) {
+        exitCode = runCommand(command, env);
+    }
+    session.disconnectFromBus(QStringLiteral("torvane-test-desktop"));
+    a11y.disconnectFromBus(QStringLiteral("torvane-test-a11y"));
+    tearDown(services);
+    fs::remove_all(folder);
+    return exitCode;
+}
