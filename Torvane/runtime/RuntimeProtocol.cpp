@@ -1,5 +1,8 @@
 #include "RuntimeProtocol.h"
 
+#include <algorithm>
+#include <boost/json/monotonic_resource.hpp>
+
 namespace torvane::runtime {
 
 namespace {
@@ -36,7 +39,7 @@ std::optional<JSONValue> optionalValue(boost::json::object& obj, std::string_vie
         return std::nullopt;
     }
     // Numbers were checked for the whole line; the member is moved out, not copied.
-    return JSONValue::fromJSON(std::move(*v));
+    return JSONValue::fromCheckedJSON(std::move(*v));
 }
 
 } // namespace
@@ -101,7 +104,24 @@ IncomingMessage IncomingMessage::decode(boost::json::value&& line) {
 }
 
 IncomingMessage IncomingMessage::decodeLine(std::string_view line) {
-    return decode(contracts::parseText(line));
+    return MessageDecoder().decode(line);
+}
+
+MessageDecoder::MessageDecoder()
+    : parser_(boost::json::storage_ptr(), contracts::parseOptions()) {}
+
+IncomingMessage MessageDecoder::decode(std::string_view line) {
+    // Values of a line take about as many bytes as its text; the arena starts that big.
+    parser_.reset(boost::json::make_shared_resource<boost::json::monotonic_resource>(
+        std::max<std::size_t>(line.size(), 1024)));
+    boost::system::error_code ec;
+    parser_.write(line.data(), line.size(), ec);
+    if (ec) {
+        CodingPath root;
+        throw DecodingError::dataCorrupted(root,
+                                           "The given data was not valid JSON: " + ec.message());
+    }
+    return IncomingMessage::decode(parser_.release());
 }
 
 } // namespace torvane::runtime

@@ -4,6 +4,7 @@
 #include "JSONValue.h"
 #include "RuntimeEvent.h"
 
+#include <boost/json/parser.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,19 @@ struct IncomingMessage {
     static IncomingMessage decode(boost::json::value&& line);
     // Parses and reads one line (without its line feed).
     static IncomingMessage decodeLine(std::string_view line);
+};
+
+// Parses and reads the lines of one output, one after another, as the reader does. Each line is
+// parsed into an arena of its own, one allocation instead of one per value; a result or
+// parameters taken from the line keep that arena for as long as they live.
+class MessageDecoder {
+public:
+    MessageDecoder();
+    // Throws contracts::DecodingError, as IncomingMessage::decode.
+    IncomingMessage decode(std::string_view line);
+
+private:
+    boost::json::parser parser_;
 };
 
 // App to host: the answer to one "platform.request".

@@ -27,6 +27,9 @@ public:
     // handle is held, or with the write's error; a write to a host that has gone fails the
     // send instead of raising SIGPIPE.
     QCoro::Task<void> send(boost::json::value message);
+    // The same, not awaited: `failed` is called on the thread of `home` only when the write
+    // fails. A request needs no word back when its line went out, so none crosses threads.
+    void post(boost::json::value message, std::function<void(std::exception_ptr)> failed);
     // Closes the handle, and any given up by disconnect() (the host's signal to shut down),
     // after every send submitted before.
     QCoro::Task<void> closeInput();
@@ -38,7 +41,8 @@ public:
     const std::string& label() const { return queue_.label(); }
 
 private:
-    void closeHandle(); // on the queue
+    void writeLine(const boost::json::value& message); // on the queue
+    void closeHandle();                                // on the queue
     void abortWrites(); // any thread: a write waiting for room gives up
     void clearAbort();  // on the queue
     OffThread<void>::Submit submitter();

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parser.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -166,6 +168,54 @@ void bareRoundTrips(benchmark::State& state, BareChild& child) {
     state.counters["median_us"] = median(micros);
 }
 
+// The link's small call and the raw round trip through a second stand-in host, taken in turns
+// within each iteration, so that both meet the same load: the medians and their ratio (the
+// raw round trip over the link's, at least 0.5 being the aim) come from one run.
+void BM_RoundTripBesideHost(benchmark::State& state) {
+    RuntimeClient client;
+    client.start(standIn());
+    BareChild host({"/usr/bin/env", "node",
+                    std::string(TORVANE_SOURCE_DIR) + "/client/local-runtime/dist/host/main.js"});
+    const NetworkStatus params{true, "eth0"};
+    const std::string line =
+        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
+        "\n";
+    std::vector<char> buffer(1 << 16);
+    QCoro::waitFor(client.call<NetworkStatus>("test.echo", params)); // warm up
+    host.writeAll(line.data(), line.size());
+    host.readLines(1, buffer);
+    std::vector<double> link;
+    std::vector<double> raw;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = QCoro::waitFor(client.call<NetworkStatus>("test.echo", params));
+        link.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+        benchmark::DoNotOptimize(r);
+        t0 = std::chrono::steady_clock::now();
+        host.writeAll(line.data(), line.size());
+        host.readLines(1, buffer);
+        raw.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    const double linkMedian = median(link);
+    const double rawMedian = median(raw);
+    double linkTotal = 0;
+    double rawTotal = 0;
+    for (std::size_t i = 0; i < link.size(); ++i) {
+        linkTotal += link[i];
+        rawTotal += raw[i];
+    }
+    state.counters["link_median_us"] = linkMedian;
+    state.counters["raw_median_us"] = rawMedian;
+    state.counters["median_ratio"] = linkMedian > 0 ? rawMedian / linkMedian : 0;
+    state.counters["throughput_ratio"] = linkTotal > 0 ? rawTotal / linkTotal : 0;
+    QCoro::waitFor(client.stop());
+}
+BENCHMARK(BM_RoundTripBesideHost)->UseRealTime()->MinTime(3.0);
+
 void BM_PipeEchoRoundTrip(benchmark::State& state) {
     BareChild cat({"/bin/cat"});
     bareRoundTrips(state, cat);
@@ -250,17 +300,40 @@ const std::vector<std::string>& eventLines() {
     return lines;
 }
 
-void BM_DecodeEvent(benchmark::State& state) {
-    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+void labelEvent(benchmark::State& state, const std::string& line) {
     const auto type = boost::json::parse(line).at("event").at("type").as_string();
     state.SetLabel(std::string(type.data(), type.size()));
+}
+
+// One event line read as the reader reads it: parsed, checked and decoded into its records.
+void BM_DecodeEvent(benchmark::State& state) {
+    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+    labelEvent(state, line);
+    MessageDecoder decoder;
     for (auto _ : state) {
-        auto message = IncomingMessage::decodeLine(line);
+        auto message = decoder.decode(line);
         benchmark::DoNotOptimize(message);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(BM_DecodeEvent)->DenseRange(0, 19);
+
+// The limit: the same bytes only parsed into a JSON tree, by a parser kept from line to line,
+// into an arena (the cheapest tree any decoder could start from).
+void BM_ParseEventLine(benchmark::State& state) {
+    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+    labelEvent(state, line);
+    boost::json::parser parser;
+    for (auto _ : state) {
+        boost::json::monotonic_resource arena;
+        parser.reset(&arena);
+        parser.write(line.data(), line.size());
+        auto tree = parser.release();
+        benchmark::DoNotOptimize(tree);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_ParseEventLine)->DenseRange(0, 19);
 
 // A burst of "chat.updated" events through the reader of a real link, in events per second.
 void BM_ChatUpdatedBurst(benchmark::State& state) {
