@@ -12,6 +12,7 @@
 #include "TimerSource.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <chrono>
 #include <coroutine>
 #include <cstdint>
