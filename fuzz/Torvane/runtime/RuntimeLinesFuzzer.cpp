@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, as the host's standard output cut into chunks of varying sizes, to the
-// line framer and reads every line as a message of the runtime link. The framer hands out
-// exactly the bytes between line feeds, whatever the chunks; a line either reads or fails with
-// a decoding error, and a message that reads can be written back in the envelope the app uses.
+// line framer and reads every line as a message of the runtime link with the reader's decoder.
+// The framer hands out exactly the bytes between line feeds, whatever the chunks; a line either
+// reads or fails with a decoding error, and a message that reads can be written back in the
+// envelope the app uses.
 
 #include "FuzzSupport.h"
 #include "Torvane/runtime/OutputReader.h"
@@ -15,10 +16,10 @@ using torvane::fuzz::expect;
 
 namespace {
 
-void readLine(std::string_view line) {
+void readLine(MessageDecoder& decoder, std::string_view line) {
     IncomingMessage message;
     try {
-        message = IncomingMessage::decodeLine(line);
+        message = decoder.decode(line);
     } catch (const torvane::contracts::DecodingError& e) {
         expect(e.what()[0] != '\0', "a decoding error says what failed");
         return;
@@ -44,11 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view output = input.rest();
 
     LineFramer framer;
+    MessageDecoder decoder; // one for the whole output, as the reader keeps it
     std::string joined;
     auto onLine = [&](std::string_view line) {
         joined.append(line);
         joined.push_back('\n');
-        readLine(line);
+        readLine(decoder, line);
     };
     // Chunks of growing and shrinking sizes, so lines end at every position of a chunk.
     std::size_t at = 0;
