@@ -90,10 +90,11 @@ void handleClientFrame(const std::string& payload) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::InputBytes input(data, size);
     const std::size_t step = 1 + input.takeByte() % 16;
-    // A small limit now and then, so refusals before the payload is read are tried too. Every
-    // reader of the program passes a limit; none reads without one.
-    const std::uint32_t limit =
-        input.takeByte() < 32 ? 1u + input.takeShort() : wire::kMaxFrameSize;
+    // The relay takes a client's frame only up to what the extension accepts, and refuses a
+    // longer one from its announced length; a small limit now and then tries that refusal more.
+    const std::uint32_t limit = input.takeByte() < 32
+                                    ? 1u + input.takeShort()
+                                    : static_cast<std::uint32_t>(host::kExtensionMessageLimit);
     ShortReads stream(input.rest(), step);
     for (;;) {
         const std::size_t before = stream.left();
