@@ -1,6 +1,5 @@
 #include "RuntimeProtocol.h"
 
-#include <algorithm>
 #include <boost/json/monotonic_resource.hpp>
 
 namespace torvane::runtime {
@@ -38,7 +37,12 @@ std::optional<JSONValue> optionalValue(boost::json::object& obj, std::string_vie
     if (!v) {
         return std::nullopt;
     }
-    // Numbers were checked for the whole line; the member is moved out, not copied.
+    // Numbers were checked for the whole line. A member in a reader's arena, which the next line
+    // reuses, is copied into an arena of its own (one allocation); any other is moved out.
+    if (v->storage().is_not_shared_and_deallocate_is_trivial()) {
+        return JSONValue::fromCheckedJSON(boost::json::value(
+            *v, boost::json::make_shared_resource<boost::json::monotonic_resource>()));
+    }
     return JSONValue::fromCheckedJSON(std::move(*v));
 }
 
@@ -108,12 +112,15 @@ IncomingMessage IncomingMessage::decodeLine(std::string_view line) {
 }
 
 MessageDecoder::MessageDecoder()
-    : parser_(boost::json::storage_ptr(), contracts::parseOptions()) {}
+    : buffer_(new unsigned char[firstBlock])
+    , arena_(buffer_.get(), firstBlock)
+    , parser_(boost::json::storage_ptr(), contracts::parseOptions()) {}
 
 IncomingMessage MessageDecoder::decode(std::string_view line) {
-    // Values of a line take about as many bytes as its text; the arena starts that big.
-    parser_.reset(boost::json::make_shared_resource<boost::json::monotonic_resource>(
-        std::max<std::size_t>(line.size(), 1024)));
+    // Nothing of the previous line is alive: what it gave was copied out or read into records.
+    parser_.reset();
+    arena_.release();
+    parser_.reset(&arena_);
     boost::system::error_code ec;
     parser_.write(line.data(), line.size(), ec);
     if (ec) {

@@ -4,7 +4,9 @@
 #include "JSONValue.h"
 #include "RuntimeEvent.h"
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parser.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +42,10 @@ struct IncomingMessage {
     static IncomingMessage decodeLine(std::string_view line);
 };
 
-// Parses and reads the lines of one output, one after another, as the reader does. Each line is
-// parsed into an arena of its own, one allocation instead of one per value; a result or
-// parameters taken from the line keep that arena for as long as they live.
+// Parses and reads the lines of one output, one after another, as the reader does. A line is
+// parsed into an arena that the next line reuses: no allocation per value, and nothing to free
+// value by value. A result or parameters taken from the line are copied out into storage of
+// their own.
 class MessageDecoder {
 public:
     MessageDecoder();
@@ -50,6 +53,9 @@ public:
     IncomingMessage decode(std::string_view line);
 
 private:
+    static constexpr std::size_t firstBlock = 64 * 1024;
+    std::unique_ptr<unsigned char[]> buffer_;
+    boost::json::monotonic_resource arena_;
     boost::json::parser parser_;
 };
 

@@ -335,6 +335,41 @@ void BM_ParseEventLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseEventLine)->DenseRange(0, 19);
 
+// The two above in turns, batch by batch, so that both meet the same load: decoding's speed as a
+// share of the bare parse's (0.4 being the aim for "chat.updated").
+void BM_DecodeBesideParse(benchmark::State& state) {
+    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+    labelEvent(state, line);
+    constexpr int batch = 16;
+    MessageDecoder decoder;
+    boost::json::parser parser;
+    std::chrono::duration<double> decoding{};
+    std::chrono::duration<double> parsing{};
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            auto message = decoder.decode(line);
+            benchmark::DoNotOptimize(message);
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            boost::json::monotonic_resource arena;
+            parser.reset(&arena);
+            parser.write(line.data(), line.size());
+            auto tree = parser.release();
+            benchmark::DoNotOptimize(tree);
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        decoding += t1 - t0;
+        parsing += t2 - t1;
+    }
+    const double bytes = static_cast<double>(state.iterations()) * batch * line.size();
+    state.counters["decode_MBps"] = bytes / decoding.count() / 1e6;
+    state.counters["parse_MBps"] = bytes / parsing.count() / 1e6;
+    state.counters["decode_share"] = parsing.count() / decoding.count();
+}
+BENCHMARK(BM_DecodeBesideParse)->DenseRange(0, 19);
+
 // A burst of "chat.updated" events through the reader of a real link, in events per second.
 void BM_ChatUpdatedBurst(benchmark::State& state) {
     constexpr std::int64_t burst = 10'000;
