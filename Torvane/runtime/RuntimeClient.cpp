@@ -242,7 +242,8 @@ QCoro::Task<std::shared_ptr<void>> RuntimeClient::request(std::string method,
         });
     }
     // The line is written on the transport's queue; only a failed write comes back here.
-    transport_.post(RequestMessage{id, std::move(method), std::move(params)}.toJSON(),
+    transport_.post([message = RequestMessage{id, std::move(method),
+                                              std::move(params)}] { return message.text(); },
                     [this, id](std::exception_ptr failure) { failRequest(id, failure); });
 
     struct Awaiter {

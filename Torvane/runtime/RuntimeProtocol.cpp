@@ -60,6 +60,19 @@ boost::json::value RequestMessage::toJSON() const {
     return out;
 }
 
+std::string RequestMessage::text() const {
+    std::string out = R"({"kind":"request","id":)";
+    out += boost::json::serialize(boost::json::string_view(id));
+    out += R"(,"method":)";
+    out += boost::json::serialize(boost::json::string_view(method));
+    if (params) {
+        out += R"(,"params":)";
+        out += boost::json::serialize(params->json());
+    }
+    out += '}';
+    return out;
+}
+
 boost::json::value PlatformResponseMessage::toJSON() const {
     boost::json::object out;
     out.reserve(5);

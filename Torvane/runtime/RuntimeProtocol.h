@@ -20,6 +20,8 @@ struct RequestMessage {
     std::optional<JSONValue> params; // left out when absent; a present null is written
 
     boost::json::value toJSON() const;
+    // The same object as compact JSON text, written straight from the parameters' tree.
+    std::string text() const;
 };
 
 // Host to app: a "response", an "event" or a "platform.request" (other kinds decode and are

@@ -128,11 +128,10 @@ void RuntimeTransport::connect(int input) {
     });
 }
 
-void RuntimeTransport::writeLine(const boost::json::value& message) {
+void RuntimeTransport::writeLine(std::string line) {
     if (input_ < 0) {
         throw RuntimeClientError::notRunning();
     }
-    std::string line = boost::json::serialize(message);
     line.push_back('\n');
     writeAll(input_, abort_, line.data(), line.size());
 }
@@ -140,15 +139,16 @@ void RuntimeTransport::writeLine(const boost::json::value& message) {
 QCoro::Task<void> RuntimeTransport::send(boost::json::value message) {
     auto shared = std::make_shared<const boost::json::value>(std::move(message));
     // Awaited as a named object: GCC 12 mishandles temporaries inside co_await expressions.
-    OffThread<void> written(submitter(), home_, [this, shared] { writeLine(*shared); });
+    OffThread<void> written(submitter(), home_,
+                            [this, shared] { writeLine(boost::json::serialize(*shared)); });
     co_await written;
 }
 
-void RuntimeTransport::post(boost::json::value message,
+void RuntimeTransport::post(std::function<std::string()> message,
                             std::function<void(std::exception_ptr)> failed) {
     queue_.submit([this, message = std::move(message), failed = std::move(failed)]() mutable {
         try {
-            writeLine(message);
+            writeLine(message());
         } catch (...) {
             home_->post(
                 [failed = std::move(failed), error = std::current_exception()] { failed(error); });

@@ -169,9 +169,11 @@ void bareRoundTrips(benchmark::State& state, BareChild& child) {
 }
 
 // The link's small call and the raw round trip through a second stand-in host, taken in turns
-// within each iteration, so that both meet the same load: the medians and their ratio (the
-// raw round trip over the link's, at least 0.5 being the aim) come from one run.
+// (a batch of each per iteration), so that both meet the same load: the medians and their ratio
+// (the raw round trip over the link's, at least 0.5 being the aim) come from one run. The link's
+// calls are awaited in a coroutine on the running event loop, as the app awaits them.
 void BM_RoundTripBesideHost(benchmark::State& state) {
+    constexpr int batch = 16;
     RuntimeClient client;
     client.start(standIn());
     BareChild host({"/usr/bin/env", "node",
@@ -181,24 +183,36 @@ void BM_RoundTripBesideHost(benchmark::State& state) {
         R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
         "\n";
     std::vector<char> buffer(1 << 16);
-    QCoro::waitFor(client.call<NetworkStatus>("test.echo", params)); // warm up
-    host.writeAll(line.data(), line.size());
-    host.readLines(1, buffer);
     std::vector<double> link;
     std::vector<double> raw;
+    auto linkBatch = [&]() -> QCoro::Task<void> {
+        for (int i = 0; i < batch; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            auto called = client.call<NetworkStatus>("test.echo", params);
+            auto r = co_await called;
+            link.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                    .count());
+            benchmark::DoNotOptimize(r);
+        }
+    };
+    auto rawBatch = [&] {
+        for (int i = 0; i < batch; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            host.writeAll(line.data(), line.size());
+            host.readLines(1, buffer);
+            raw.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                    .count());
+        }
+    };
+    QCoro::waitFor(linkBatch()); // warm up
+    rawBatch();
+    link.clear();
+    raw.clear();
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        auto r = QCoro::waitFor(client.call<NetworkStatus>("test.echo", params));
-        link.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                .count());
-        benchmark::DoNotOptimize(r);
-        t0 = std::chrono::steady_clock::now();
-        host.writeAll(line.data(), line.size());
-        host.readLines(1, buffer);
-        raw.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                .count());
+        QCoro::waitFor(linkBatch());
+        rawBatch();
     }
     const double linkMedian = median(link);
     const double rawMedian = median(raw);
@@ -208,6 +222,7 @@ void BM_RoundTripBesideHost(benchmark::State& state) {
         linkTotal += link[i];
         rawTotal += raw[i];
     }
+    state.SetItemsProcessed(state.iterations() * batch);
     state.counters["link_median_us"] = linkMedian;
     state.counters["raw_median_us"] = rawMedian;
     state.counters["median_ratio"] = linkMedian > 0 ? rawMedian / linkMedian : 0;
