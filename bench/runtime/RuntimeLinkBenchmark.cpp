@@ -335,16 +335,20 @@ BENCHMARK(BM_DecodeEvent)->DenseRange(0, 19);
 
 // The limit: the same bytes only parsed into a JSON tree, by a parser kept from line to line,
 // into an arena (the cheapest tree any decoder could start from).
+void parseBare(boost::json::parser& parser, const std::string& line) {
+    boost::json::monotonic_resource arena;
+    parser.reset(&arena);
+    parser.write(line.data(), line.size());
+    auto tree = parser.release();
+    benchmark::DoNotOptimize(tree);
+}
+
 void BM_ParseEventLine(benchmark::State& state) {
     const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
     labelEvent(state, line);
     boost::json::parser parser;
     for (auto _ : state) {
-        boost::json::monotonic_resource arena;
-        parser.reset(&arena);
-        parser.write(line.data(), line.size());
-        auto tree = parser.release();
-        benchmark::DoNotOptimize(tree);
+        parseBare(parser, line);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
@@ -368,11 +372,7 @@ void BM_DecodeBesideParse(benchmark::State& state) {
         }
         auto t1 = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
-            boost::json::monotonic_resource arena;
-            parser.reset(&arena);
-            parser.write(line.data(), line.size());
-            auto tree = parser.release();
-            benchmark::DoNotOptimize(tree);
+            parseBare(parser, line);
         }
         auto t2 = std::chrono::steady_clock::now();
         decoding += t1 - t0;
