@@ -5,7 +5,16 @@
 # The third-party and standard headers that nearly every file of a kind parses, precompiled once
 # per kind and shared by every target of that kind (REUSE_FROM). Only headers that do not change
 # with our code go here, so editing our headers never rebuilds a precompiled header.
-option(TORVANE_PCH "Precompile the heavy third-party headers" ON)
+# A precompiled header differs from build to build and embeds its folder, so no file compiled on
+# one is ever found in a compiler cache by another build: with ccache, a warm cache beats it by
+# far, and it is off unless asked for. Without a cache (or with a cold one) it cuts a build's
+# compile time by about a fifth.
+if(CCACHE_PROGRAM)
+    set(_torvane_pch_default OFF)
+else()
+    set(_torvane_pch_default ON)
+endif()
+option(TORVANE_PCH "Precompile the heavy third-party headers" ${_torvane_pch_default})
 
 # Nothing here may bring std::quoted (<iomanip>, which <filesystem>, <QDir> and <QFile> include)
 # into files that do not include it: an unqualified quoted() of our own would lose to it.
