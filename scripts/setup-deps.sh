@@ -15,9 +15,12 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   # the X11 backend
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev
+  libxcb-xtest0-dev
   # libraries
   libboost1.81-dev libboost-json1.81-dev libcli11-dev libsnappy-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
+  # update signatures (Ed25519)
+  libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
   dbus dbus-bin gnome-keyring chromium xvfb

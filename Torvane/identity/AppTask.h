@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -27,6 +28,9 @@ class TaskCancelled : public std::runtime_error {
 public:
     TaskCancelled()
         : std::runtime_error("The task was cancelled.") {}
+    // With the text of what was cancelled, for a caller that shows it.
+    explicit TaskCancelled(const std::string& text)
+        : std::runtime_error(text) {}
 };
 
 // `co_await thisTaskStopToken()` inside an AppTask gives the token that its handle's cancel()

@@ -199,9 +199,12 @@ AppTask<IdentityService::GoogleCredential> IdentityService::googleCredential(QSt
     if (alive.expired()) {
         throw TaskCancelled();
     }
-    if (generation_ == generation) {
-        authorizationFlow_.reset();
+    if (generation_ != generation) {
+        // A newer sign-in or sign-out ended the browser flow: this sign-in was cancelled, it
+        // did not fail.
+        throw TaskCancelled("The sign-in was cancelled.");
     }
+    authorizationFlow_.reset();
     if (auto* error = std::get_if<std::exception_ptr>(&result)) {
         std::rethrow_exception(*error);
     }

@@ -20,6 +20,8 @@ public:
     bool boolValue(const std::string& key) const;
     void set(const std::string& key, const std::string& value);
     void set(const std::string& key, bool value);
+    // Without this a string literal would convert to bool and be stored as true.
+    void set(const std::string& key, const char* value) { set(key, std::string(value)); }
     void remove(const std::string& key);
     bool contains(const std::string& key) const;
 

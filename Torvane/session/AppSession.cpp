@@ -2,11 +2,14 @@
 
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
+#include "Torvane/session/SessionLog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QThread>
+
+Q_LOGGING_CATEGORY(lcSession, "torvane.session")
 
 namespace torvane::session {
 
@@ -42,6 +45,9 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     d.makeIdentity = [] { return std::make_unique<identity::IdentityService>(); };
     d.timers = std::make_shared<runtime::SystemTimerSource>();
     d.networkPath = std::make_unique<runtime::SystemNetworkPathMonitor>();
+    static platform::AutostartLoginItem loginItem = platform::AutostartLoginItem::forCurrentUser();
+    d.loginItem = &loginItem;
+    d.packaged = identity::AppConfiguration::isPackaged();
     return d;
 }
 
@@ -55,6 +61,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     , defaults_(*deps_.defaults) {
     // A forced onboarding ignores the stored flag without clearing it.
     hasCompletedOnboarding_ = !forcesOnboarding() && defaults_.boolValue("hasCompletedOnboarding");
+    authenticationIsBusy_ = authenticationIsBusy();
 
     network_ = std::make_unique<runtime::NetworkMonitor>(std::move(deps_.networkPath));
     runtime_ = std::make_unique<runtime::RuntimeClient>(deps_.timers);
@@ -85,6 +92,31 @@ AppSession::~AppSession() {
 bool AppSession::forcesOnboarding() const {
     const auto it = deps_.environment.find("TORVANE_FORCE_ONBOARDING");
     return it != deps_.environment.end() && it->second == "1";
+}
+
+void AppSession::endOnboarding(const std::string& reason) {
+    // Ends the setup funnel and dismisses the first-suggestion walkthrough with `reason`, for
+    // the onboarding flow's analytics; neither runs in this build yet.
+    (void)reason;
+}
+
+void AppSession::later(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppSession::sleep(runtime::TimerSource::Duration delay) {
+    struct Wait {
+        std::shared_ptr<runtime::TimerSource> timers;
+        runtime::TimerSource::Duration delay;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) {
+            timers->start(delay, [h] { h.resume(); });
+        }
+        void await_resume() const noexcept {}
+    };
+    // Named: GCC 12 mishandles temporaries inside co_await expressions.
+    Wait wait{deps_.timers, delay};
+    co_await wait;
 }
 
 void AppSession::applicationDidBecomeActive() {
@@ -151,6 +183,9 @@ void AppSession::changingComputed(F change) {
 
 void AppSession::setPhase(AppPhase phase) {
     assign(phase_, phase, &AppSession::phaseChanged);
+    identityStateChanged();
+    // Every assignment, an equal one included, looks again for a shared chat to open.
+    openPendingSharedChat();
 }
 
 void AppSession::setStartupError(std::optional<std::string> error) {
@@ -158,8 +193,25 @@ void AppSession::setStartupError(std::optional<std::string> error) {
 }
 
 void AppSession::setIdentity(std::shared_ptr<identity::IdentityService> service) {
+    if (identity_) {
+        disconnect(identity_.get(), nullptr, this, nullptr);
+    }
     identity_ = std::move(service);
+    if (auto* s = identity_.get()) {
+        for (auto changed : {&identity::IdentityService::stateChanged,
+                             &identity::IdentityService::errorMessageChanged,
+                             &identity::IdentityService::accountChanged}) {
+            connect(s, changed, this, &AppSession::identityStateChanged);
+        }
+    }
     emit identityChanged();
+    identityStateChanged();
+}
+
+void AppSession::identityStateChanged() {
+    assign(authenticationIsBusy_, authenticationIsBusy(), &AppSession::authenticationIsBusyChanged);
+    assign(authenticationError_, authenticationError(), &AppSession::authenticationErrorChanged);
+    assign(account_, account(), &AppSession::accountChanged);
 }
 
 void AppSession::setUpdateRequired(std::optional<std::string> message) {
@@ -169,6 +221,8 @@ void AppSession::setUpdateRequired(std::optional<std::string> message) {
 void AppSession::setRuntimeConnected(bool connected) {
     changingComputed(
         [&] { assign(runtimeConnected_, connected, &AppSession::runtimeConnectedChanged); });
+    // Every assignment, an equal one included, looks again for a shared chat to open.
+    openPendingSharedChat();
 }
 
 void AppSession::setRuntimeConnectionError(std::optional<std::string> error) {
@@ -251,6 +305,99 @@ void AppSession::setResearchBusy(bool busy) {
 
 void AppSession::setResearchError(std::optional<std::string> error) {
     assign(researchError_, std::move(error), &AppSession::researchErrorChanged);
+}
+
+void AppSession::setSignInPending(bool pending) {
+    assign(signInPending_, pending, &AppSession::signInPendingChanged);
+    identityStateChanged();
+}
+
+void AppSession::setHasCompletedOnboarding(bool completed) {
+    assign(hasCompletedOnboarding_, completed, &AppSession::hasCompletedOnboardingChanged);
+}
+
+void AppSession::setIsReplayingSetup(bool replaying) {
+    assign(isReplayingSetup_, replaying, &AppSession::isReplayingSetupChanged);
+}
+
+void AppSession::setActiveUserID(std::optional<std::string> user) {
+    if (user == activeUserID_) {
+        return;
+    }
+    changingLegal([&] { activeUserID_ = std::move(user); });
+    // A shared chat offered to the previous user goes back to the head of the queue.
+    if (auto offer = std::exchange(sharedChatOffer_, std::nullopt)) {
+        pendingSharedChats_.push_front(std::move(*offer));
+        openingSharedChat_ = false;
+        emit sharedChatOfferChanged();
+    }
+}
+
+void AppSession::setSharedChatOffer(std::optional<SharedChatLink> offer) {
+    assign(sharedChatOffer_, std::move(offer), &AppSession::sharedChatOfferChanged);
+}
+
+void AppSession::setSharedChatFailure(std::optional<std::string> failure) {
+    assign(sharedChatFailure_, std::move(failure), &AppSession::sharedChatFailureChanged);
+}
+
+void AppSession::changingLegal(const std::function<void()>& change) {
+    const bool accepted = hasAcceptedLegal();
+    const bool anyone = anyoneAcceptedLegal();
+    change();
+    if (accepted != hasAcceptedLegal() || anyone != anyoneAcceptedLegal()) {
+        emit legalAcceptanceChanged();
+    }
+}
+
+// ---- values for views -------------------------------------------------------------
+
+QVariantMap AppSession::accountValue() const {
+    QVariantMap out;
+    if (const auto a = account()) {
+        out[QStringLiteral("id")] = QString::fromStdString(a->id);
+        for (const auto& [key, field] : {std::pair{"email", &a->email}, std::pair{"name", &a->name},
+                                         std::pair{"picture", &a->picture}}) {
+            if (*field) {
+                out[QLatin1String(key)] = QString::fromStdString(**field);
+            }
+        }
+    }
+    return out;
+}
+
+QVariantMap AppSession::devicePairingValue() const {
+    QVariantMap out;
+    if (const auto& p = devicePairing_) {
+        out[QStringLiteral("code")] = QString::fromStdString(p->code);
+        out[QStringLiteral("expiresAt")] = p->expiresAt;
+        out[QStringLiteral("done")] = p->done;
+        out[QStringLiteral("expired")] = p->expired;
+        if (p->error) {
+            out[QStringLiteral("error")] = QString::fromStdString(*p->error);
+        }
+    }
+    return out;
+}
+
+QVariantMap AppSession::researchConsentValue() const {
+    QVariantMap out{{QStringLiteral("enabled"), researchConsent_.enabled},
+                    {QStringLiteral("revision"), QString::fromStdString(researchConsent_.revision)},
+                    {QStringLiteral("cloud"), researchConsent_.cloud}};
+    if (researchConsent_.rotating) {
+        out[QStringLiteral("rotating")] = *researchConsent_.rotating;
+    }
+    return out;
+}
+
+QVariantList AppSession::timeBackIdeasValue() const {
+    QVariantList out;
+    for (const auto& idea : timeBackIdeas_) {
+        out.push_back(QVariantMap{{QStringLiteral("detail"), QString::fromStdString(idea.detail)},
+                                  {QStringLiteral("symbol"), QString::fromStdString(idea.symbol)},
+                                  {QStringLiteral("title"), QString::fromStdString(idea.title)}});
+    }
+    return out;
 }
 
 } // namespace torvane::session

@@ -1,9 +1,13 @@
 #pragma once
 // The app's one session object. It builds the services the app runs on once, takes the app
 // through its phases (start-up, sign-in state, failure), routes the runtime host's events, reacts
-// when the host dies and shuts everything down in order on quit. Views read its state through
-// the properties below; each notifies only when its value really changes, except
-// `devicePairing`, `researchConsent` and `identity`, which announce every assignment.
+// when the host dies and shuts everything down in order on quit. For the signed-in user it hands
+// the session to the host (or withdraws it), makes backend requests through the host, unlocks
+// the encrypted workspace on a new machine, keeps the recovery code, the contribution consent,
+// the legal acceptance and the end of first-run setup, and opens shared chats the user confirms.
+// Views read its state through the properties below; each notifies only when its value really
+// changes, except `devicePairing`, `researchConsent` and `identity`, which announce every
+// assignment. Awaited operations return an AppTask that runs at once; a view may drop it.
 //
 // GUI thread only.
 
@@ -15,18 +19,26 @@
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/runtime/CallerRecords.h"
+#include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/NetworkMonitor.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/RuntimeHostLocator.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/session/AppLink.h"
 #include "Torvane/session/AppPhase.h"
 #include "Torvane/session/OwnedTask.h"
+#include "Torvane/session/SessionRecords.h"
+#include "platform/loginitem/LoginItem.h"
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -35,6 +47,7 @@
 #include <qcoro/qcorotask.h>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace torvane::session {
@@ -74,6 +87,27 @@ class AppSession : public QObject {
     Q_PROPERTY(bool rotatingWorkspace READ rotatingWorkspace NOTIFY rotatingWorkspaceChanged)
     Q_PROPERTY(bool researchEnabled READ researchEnabled NOTIFY researchEnabledChanged)
     Q_PROPERTY(bool signInPending READ signInPending NOTIFY signInPendingChanged)
+    Q_PROPERTY(
+        bool authenticationIsBusy READ authenticationIsBusy NOTIFY authenticationIsBusyChanged)
+    Q_PROPERTY(
+        QString authenticationError READ authenticationErrorText NOTIFY authenticationErrorChanged)
+    // {"id", "email", "name", "picture"} of the signed-in account; empty when nobody is.
+    Q_PROPERTY(QVariantMap account READ accountValue NOTIFY accountChanged)
+    // {"code", "expiresAt", "done", "expired", "error"} of the code offered to another machine;
+    // empty when none is.
+    Q_PROPERTY(QVariantMap devicePairing READ devicePairingValue NOTIFY devicePairingChanged)
+    // {"rotating" (only when known), "enabled", "revision", "cloud"}.
+    Q_PROPERTY(QVariantMap researchConsent READ researchConsentValue NOTIFY researchConsentChanged)
+    // [{"detail", "symbol", "title"}].
+    Q_PROPERTY(QVariantList timeBackIdeas READ timeBackIdeasValue NOTIFY timeBackIdeasChanged)
+    Q_PROPERTY(bool hasAcceptedLegal READ hasAcceptedLegal NOTIFY legalAcceptanceChanged)
+    Q_PROPERTY(bool anyoneAcceptedLegal READ anyoneAcceptedLegal NOTIFY legalAcceptanceChanged)
+    // The share id of a shared-chat link waiting for the user to confirm its import; empty when
+    // none waits.
+    Q_PROPERTY(QString sharedChatOffer READ sharedChatOfferText NOTIFY sharedChatOfferChanged)
+    // Why the last confirmed shared chat could not be opened (the alert's informative text, under
+    // sharedChatFailureTitle); empty when there is nothing to tell.
+    Q_PROPERTY(QString sharedChatFailure READ sharedChatFailureText NOTIFY sharedChatFailureChanged)
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY
                    hasCompletedOnboardingChanged)
     Q_PROPERTY(bool isReplayingSetup READ isReplayingSetup NOTIFY isReplayingSetupChanged)
@@ -98,6 +132,12 @@ public:
         std::shared_ptr<runtime::TimerSource> timers;
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
+        // Dates (legal acceptance, a replayed setup) and durations (analytics).
+        const identity::Clock* clock = &identity::Clock::system();
+        // Opening the app at login, which completing onboarding asks for.
+        platform::LoginItem* loginItem = nullptr;
+        // The app runs from its installed package (not from a checkout's build).
+        bool packaged = false;
 
         static Dependencies current();
     };
@@ -117,6 +157,96 @@ public:
     // backend reply; else "errorDomain" and "errorCode", and the underlying error's
     // "underlyingErrorDomain" and "underlyingErrorCode" when it wraps a system error.
     static identity::Properties classification(const std::exception_ptr& error);
+
+    // ---- sign-in and sign-out ----
+    // Runs the browser sign-in unless authentication is busy; never fails to its caller: a
+    // failure shows through authenticationError, or startupError when the identity service keeps
+    // no text of its own.
+    Q_INVOKABLE identity::AppTask<void> signIn();
+    // Signs out here and on the server; a second call joins the sign-out under way.
+    Q_INVOKABLE identity::AppTask<void> signOut();
+    // Start-up runs, a sign-in runs, or a stored sign-in is being restored.
+    bool authenticationIsBusy() const;
+    std::optional<std::string> authenticationError() const;
+    std::optional<identity::AccountProfile> account() const;
+
+    // ---- invites, waitlist and access ----
+    // Redeems inviteCode (emptied once the backend took it), then refreshes the access state;
+    // raises the backend call's or the refresh's error.
+    identity::AppTask<void> redeemInvite();
+    // Tells the backend how the user heard of the product; a failure is only reported.
+    identity::AppTask<void> bumpWaitlist(std::string answer);
+    Q_INVOKABLE void answerWaitlist(const QString& answer) { bumpWaitlist(answer.toStdString()); }
+    // The user's invite link; raises the backend call's or the reply's decoding error.
+    identity::AppTask<InviteLink> loadInviteLink();
+    // Asks the identity service for a fresh token, whose access claim may admit the account.
+    Q_INVOKABLE identity::AppTask<void> refreshAccess();
+
+    // ---- unlocking this machine, pairing, recovery codes ----
+    // Unlocks this machine with pairingCode, the code another machine of the account shows.
+    Q_INVOKABLE identity::AppTask<void> pairDevice();
+    // Asks for a code with which another machine joins this account's workspace.
+    Q_INVOKABLE identity::AppTask<void> startDevicePairing();
+    // Polled by the devices settings while they show a code.
+    Q_INVOKABLE identity::AppTask<void> refreshDevicePairing();
+    Q_INVOKABLE identity::AppTask<void> cancelDevicePairing();
+    Q_INVOKABLE identity::AppTask<void> refreshRecoveryStatus();
+    // Creates a recovery code, which replaces any earlier one and shows in recoveryCode.
+    Q_INVOKABLE identity::AppTask<void> createRecoveryCode();
+    // Unlocks this machine with recoveryEntry.
+    Q_INVOKABLE identity::AppTask<void> useRecoveryCode();
+    // Asks the workspace to re-encrypt its keys again.
+    Q_INVOKABLE identity::AppTask<void> retryKeyRotation();
+    // The name offered for the file the user saves the recovery code in.
+    static constexpr const char* recoveryFileName = "Torvane Recovery Code.txt";
+    // Writes the code just created to `path`, readable by the user alone (0600), replacing what
+    // was there; on failure recoveryError tells why and false comes back.
+    Q_INVOKABLE bool saveRecoveryCode(const QString& path);
+    // The code has been shown: it is not kept any longer.
+    Q_INVOKABLE void forgetRecoveryCode();
+
+    // ---- data contribution ----
+    // Reads (none) or sets the consent.
+    identity::AppTask<void> updateResearch(std::optional<bool> enabled);
+    Q_INVOKABLE void setContribution(bool enabled) { updateResearch(enabled); }
+    Q_INVOKABLE void refreshContribution() { updateResearch(std::nullopt); }
+
+    // ---- links, shared chats and time-back ideas ----
+    // Handles a link of the app's own scheme: an invite code fills inviteCode, a shared chat is
+    // queued for the user to confirm. False for a link that is not one of these or is malformed.
+    Q_INVOKABLE bool openURL(const QUrl& url);
+    // Queues a shared chat (ignored unless its id and key are well formed, and once the queue is
+    // full) and offers the next one when the app is ready for it.
+    void openSharedChat(const std::string& shareID, const std::string& key);
+    // The user's answer to sharedChatOffer.
+    Q_INVOKABLE void confirmSharedChat();
+    Q_INVOKABLE void declineSharedChat();
+    Q_INVOKABLE void dismissSharedChatFailure();
+    static constexpr const char* sharedChatFailureTitle = "Torvane couldn't open the shared chat";
+    // How many shared-chat links may wait at once; later ones are dropped.
+    static constexpr std::size_t pendingSharedChatLimit = 10;
+    Q_INVOKABLE identity::AppTask<void> loadTimeBackIdeas();
+
+    // ---- legal acceptance ----
+    // The current terms and privacy policy, by the date of their text.
+    static constexpr const char* termsVersion = "2026-09-25";
+    static constexpr const char* privacyVersion = "2026-09-25";
+    // The signed-in user accepted the current versions on this machine.
+    bool hasAcceptedLegal() const;
+    // Someone, whoever it was, accepted the current versions on this machine.
+    bool anyoneAcceptedLegal() const;
+    // Records the signed-in user's acceptance; false (and nothing stored) unless the phase is
+    // ready and a user is signed in.
+    Q_INVOKABLE bool acceptLegal();
+
+    // ---- the end of first-run setup ----
+    // Hands the session to the host with the proactive setting the walkthrough allows.
+    Q_INVOKABLE identity::AppTask<void> finishSetup();
+    // Completes onboarding once the setup has finished; `leaving` (the setup window's exit) runs
+    // before onboarding is marked complete.
+    identity::AppTask<void> completeOnboarding(std::function<identity::AppTask<void>()> leaving);
+    // Starts the first run over, for this run of the app.
+    Q_INVOKABLE identity::AppTask<void> replaySetup();
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -156,6 +286,8 @@ public:
     // The value a request in flight asks for, else the stored consent.
     bool researchEnabled() const;
     bool signInPending() const { return signInPending_; }
+    const std::optional<SharedChatLink>& sharedChatOffer() const { return sharedChatOffer_; }
+    const std::optional<std::string>& sharedChatFailure() const { return sharedChatFailure_; }
     bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
     bool isReplayingSetup() const { return isReplayingSetup_; }
 
@@ -179,6 +311,15 @@ public:
     }
     QString recoveryErrorText() const { return text(recoveryError_); }
     QString researchErrorText() const { return text(researchError_); }
+    QString authenticationErrorText() const { return text(authenticationError()); }
+    QVariantMap accountValue() const;
+    QVariantMap devicePairingValue() const;
+    QVariantMap researchConsentValue() const;
+    QVariantList timeBackIdeasValue() const;
+    QString sharedChatOfferText() const {
+        return sharedChatOffer_ ? QString::fromStdString(sharedChatOffer_->shareID) : QString();
+    }
+    QString sharedChatFailureText() const { return text(sharedChatFailure_); }
 
 signals:
     void phaseChanged();
@@ -210,6 +351,12 @@ signals:
     void signInPendingChanged();
     void hasCompletedOnboardingChanged();
     void isReplayingSetupChanged();
+    void authenticationIsBusyChanged();
+    void authenticationErrorChanged();
+    void accountChanged();
+    void legalAcceptanceChanged();
+    void sharedChatOfferChanged();
+    void sharedChatFailureChanged();
 
 private:
     friend class AppSessionProbe; // tests and benchmarks reach the link and the private state
@@ -220,9 +367,17 @@ private:
         OwnedTask task;
     };
 
+    // The user defaults key of every user's legal acceptance (JSON: user id to its entry).
+    static constexpr const char* legalAcceptancesKey = "legalAcceptancesByUser";
+
     static QString text(const std::optional<std::string>& value) {
         return value ? QString::fromStdString(*value) : QString();
     }
+
+    // Makes the unlock request of one kind of code.
+    using UnlockRequest = std::function<QCoro::Task<std::optional<runtime::JSONValue>>(
+        runtime::RuntimeClient&, const std::string& code)>;
+    using UnlockSucceeded = std::function<void(AppSession&, std::optional<runtime::JSONValue>)>;
 
     // ---- operations ----
     void observeEvents();
@@ -234,6 +389,43 @@ private:
     void resetUserState();
     void applicationDidBecomeActive();
     bool forcesOnboarding() const;
+    // Ends a running setup funnel and walkthrough with `reason`.
+    void endOnboarding(const std::string& reason);
+    // Launches a host for `configuration` and checks the protocol version it speaks.
+    QCoro::Task<void> launchHost(const identity::AppConfiguration& configuration);
+    // Installs the callbacks through which `service` reaches back into this session.
+    void connectIdentity(identity::IdentityService& service);
+    // Re-evaluates the properties computed from the identity service and announces changes.
+    void identityStateChanged();
+
+    // The signed-in user's session changed (none: signed out): decides the phase, withdraws the
+    // session from the host or prepares the workspace and hands the session over.
+    identity::AppTask<void>
+    applyIdentitySession(std::optional<identity::AuthenticatedSession> session);
+    identity::AppTask<void> withdrawSession(AppPhase target);
+    identity::AppTask<void> activateSession(identity::AuthenticatedSession session);
+    // Hands the current session to the host again with another proactive switch.
+    identity::AppTask<void> setSession(bool proactive);
+    bool proactive() const;
+    // The first-run walkthrough still drives the suggestions (neither of its flags is set).
+    bool usesOnboardingSuggestions() const;
+    identity::AppTask<void> runSignOut(std::shared_ptr<runtime::Latch> done);
+    // A backend request made through the host; the reply's body for a status of 200 to 299.
+    identity::AppTask<std::string> dataAPI(std::string path,
+                                           std::optional<std::map<std::string, std::string>> body,
+                                           std::optional<std::string> token);
+    identity::AppTask<void> unlock(UnlockRequest request, std::string code,
+                                   UnlockSucceeded succeeded);
+    identity::AppTask<void> research(std::optional<bool> enabled, std::string revision);
+    void applyConsent(const identity::ResearchConsent& consent);
+    identity::AppTask<void> keepContributing();
+    void openPendingSharedChat();
+    identity::AppTask<void> importSharedChat(SharedChatLink link, std::string user);
+    identity::AppTask<void> syncSuggestionOnboarding();
+    // Runs `work` on a later turn of the event loop, unless this session is gone by then.
+    void later(std::function<void()> work);
+    // Waits `delay` on the session's timers.
+    QCoro::Task<void> sleep(runtime::TimerSource::Duration delay);
 
     // ---- assignments: compare, store, announce a real change ----
     template <class T>
@@ -262,6 +454,14 @@ private:
     void setResearchConsent(identity::ResearchConsent consent);
     void setResearchBusy(bool busy);
     void setResearchError(std::optional<std::string> error);
+    void setSignInPending(bool pending);
+    void setHasCompletedOnboarding(bool completed);
+    void setIsReplayingSetup(bool replaying);
+    void setActiveUserID(std::optional<std::string> user);
+    void setSharedChatOffer(std::optional<SharedChatLink> offer);
+    void setSharedChatFailure(std::optional<std::string> failure);
+    // Runs `change` and announces the legal-acceptance answers it changed.
+    void changingLegal(const std::function<void()>& change);
 
     Dependencies deps_;
     identity::NativeAnalytics& analytics_;
@@ -300,12 +500,35 @@ private:
     bool signInPending_ = false;
     bool hasCompletedOnboarding_ = false;
     bool isReplayingSetup_ = false;
+    std::optional<SharedChatLink> sharedChatOffer_;
+    std::optional<std::string> sharedChatFailure_;
+    // The last values of the properties computed from the identity service, so that only real
+    // changes are announced.
+    bool authenticationIsBusy_ = false;
+    std::optional<std::string> authenticationError_;
+    std::optional<identity::AccountProfile> account_;
+    // Generation of the tour offer: each offer adds one and acts only while it is the newest.
+    std::int64_t tourSearch_ = 0;
+    // Suggestions made before this time (ISO-8601) are passed over by the tour offer; empty: no
+    // bound. A replayed setup sets it to the moment of the replay.
+    std::string firstRunSince_;
+    // Keeps the session following the walkthrough's changes; ended by resetting it.
+    std::optional<QMetaObject::Connection> tourChanges_;
 
     // ---- bookkeeping ----
     std::optional<contracts::DeviceIdentity> device_;
     // The user whose session the host holds.
     std::optional<std::string> activeUserID_;
     std::optional<EventLoop> eventTask_;
+    // The sign-out under way, opened when it has ended.
+    std::shared_ptr<runtime::Latch> signingOut_;
+    // Shared-chat links waiting to be opened, oldest first, each pair once.
+    std::deque<SharedChatLink> pendingSharedChats_;
+    // One shared chat is being offered or imported.
+    bool openingSharedChat_ = false;
+    // Raised by every start, cancel and reset of a pairing code; a reply is applied only while
+    // it is still the one its request was made under.
+    std::uint64_t pairingGeneration_ = 0;
     // Loops told to end that still wait for their next wake-up; freed with the session.
     std::vector<EventLoop> endedLoops_;
     // Start has begun and not ended in failure, a host exit or shutdown.

@@ -2,22 +2,12 @@
 // goes to the models that take it and then to the session's own state.
 
 #include "Torvane/session/AppSession.h"
+#include "Torvane/session/SessionSupport.h"
 
 #include <QPointer>
 #include <variant>
 
 namespace torvane::session {
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-} // namespace
 
 void AppSession::observeEvents() {
     // One loop at a time: it survives failed starts and host exits, since the link keeps one

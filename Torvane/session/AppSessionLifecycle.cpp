@@ -15,10 +15,11 @@ void AppSession::runtimeDidExit(std::int32_t status) {
     }
     // The link has already failed the waiting requests and reported its own "runtime_exited".
     analytics_.capture("runtime_exited", identity::Properties{{"exitCode", status}});
+    endOnboarding("runtime_exited");
     if (identity_) {
         identity_->stop(); // kept: a later start replaces it
     }
-    activeUserID_.reset();
+    setActiveUserID(std::nullopt);
     resetUserState();
     setStartupError(std::string(runtime::RuntimeClientError::processExited(status).what()));
     setPhase(AppPhase::failed);
@@ -54,6 +55,7 @@ QCoro::Task<void> AppSession::shutdown() {
     auto total = analytics_.phase("shutdown", "total");
     // Analytics sends its held summaries and repeat counts with this event.
     analytics_.capture("app_quit");
+    endOnboarding("app_quit");
     if (eventTask_) {
         // Events still in the stream are no longer applied; the loop ends at its next wake-up.
         eventTask_->stop.request_stop();
@@ -89,6 +91,8 @@ void AppSession::resetUserState() {
     setPairingError(std::nullopt);
     setPairingBusy(false);
     setDevicePairing(std::nullopt);
+    // A pairing status still on its way is about a code that is gone.
+    ++pairingGeneration_;
     setRecoveryEntry("");
     setRecoveryCode(std::nullopt);
     setRecoveryCodeSet(std::nullopt);

@@ -35,7 +35,7 @@ QCoro::Task<void> AppSession::start() {
     setPhase(AppPhase::starting);
     setStartupError(std::nullopt);
     if (forcesOnboarding()) {
-        defaults_.remove("legalAcceptancesByUser");
+        changingLegal([&] { defaults_.remove(legalAcceptancesKey); });
     }
 
     std::shared_ptr<identity::IdentityService> service;
@@ -55,16 +55,12 @@ QCoro::Task<void> AppSession::start() {
 
         auto linked = analytics_.phase("start", "runtime_configuration");
         service = deps_.makeIdentity();
+        connectIdentity(*service);
         setIdentity(service);
-        runtime_->start(runtime::RuntimeHostLocator::resolve(configuration.subprocessEnvironment,
-                                                             deps_.hostLocations));
-        auto answer = runtime::RuntimeCalls::appConfigure(*runtime_, configuration.runtime);
-        const auto protocol = co_await answer;
+        auto launched = launchHost(configuration);
+        co_await launched;
         if (!self) {
             co_return;
-        }
-        if (protocol.protocolVersion != supportedProtocolVersion) {
-            throw AppSessionError::unsupportedProtocol(protocol.protocolVersion);
         }
         linked("succeeded");
     } catch (...) {
@@ -126,6 +122,16 @@ QCoro::Task<void> AppSession::start() {
         }
     }
     launch(phase_ == AppPhase::failed ? "failed" : "succeeded");
+}
+
+QCoro::Task<void> AppSession::launchHost(const identity::AppConfiguration& configuration) {
+    runtime_->start(runtime::RuntimeHostLocator::resolve(configuration.subprocessEnvironment,
+                                                         deps_.hostLocations));
+    auto answer = runtime::RuntimeCalls::appConfigure(*runtime_, configuration.runtime);
+    const auto protocol = co_await answer;
+    if (protocol.protocolVersion != supportedProtocolVersion) {
+        throw AppSessionError::unsupportedProtocol(protocol.protocolVersion);
+    }
 }
 
 } // namespace torvane::session

@@ -4,6 +4,7 @@
 // beside the app's budget.
 
 #include "Torvane/runtime/RuntimeCalls.h"
+#include "bench/ResidentMemory.h"
 #include "tests/Torvane/session/AppSessionProbe.h"
 #include "tests/Torvane/session/SessionHarness.h"
 
@@ -43,17 +44,6 @@ double peakResidentMB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// The resident memory of another process (the host), from /proc.
-double residentMB(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
-
 std::string chatUpdatedEvent() {
     std::ifstream in(std::string(TORVANE_SOURCE_DIR) +
                      "/tests/Torvane/runtime/fixtures/event-lines.jsonl");
@@ -75,7 +65,7 @@ void BM_SessionStartToSignedOut(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
         wait(std::move(started));
         AppSessionProbe probe(session);
-        hostMB = residentMB(*probe.runtime().processIdentifier());
+        hostMB = torvane::bench::residentMB(*probe.runtime().processIdentifier());
         wait(session.shutdown());
     }
     state.counters["limit_ms"] = startLimitMs;

@@ -87,6 +87,8 @@ public:
 
     // Whether this process may read other apps' elements.
     virtual bool isProcessTrusted() const = 0;
+    // The element of the whole desktop: its "AXChildren" are the application elements of the
+    // apps that joined the accessibility bus, and it knows the focused app and element.
     virtual Element systemWideElement() const = 0;
     virtual Element applicationElement(ProcessID pid) const = 0;
 

@@ -1162,6 +1162,16 @@ struct AtspiAccessibility::Impl {
         *handled = true;
         AXError error = AXError::noValue;
         if (e.token() == systemWide) {
+            if (name == "AXChildren") {
+                // The apps on the bus, as the registry lists them.
+                ElementList list;
+                for (auto& a : apps()) {
+                    if (auto app = element(a)) {
+                        list.push_back(app);
+                    }
+                }
+                return AXResult<Value>::ok(std::move(list));
+            }
             auto app = focusedApplication();
             if (name == "AXFocusedApplication") {
                 return app ? AXResult<Value>::ok(*app) : AXResult<Value>::fail(AXError::noValue);

@@ -754,6 +754,31 @@ void SimulatedAccessibility::setResponsiveness(ProcessID pid, Responsiveness mod
     it->second.delay = delay;
 }
 
+void SimulatedAccessibility::setActionHook(ActionHook hook) {
+    std::lock_guard lock(mutex_);
+    actionHook_ = std::move(hook);
+}
+
+void SimulatedAccessibility::setWriteHook(WriteHook hook) {
+    std::lock_guard lock(mutex_);
+    writeHook_ = std::move(hook);
+}
+
+std::optional<AXError> SimulatedAccessibility::hooked(
+    const Element& element,
+    const std::function<std::optional<AXError>(const std::string&)>& ask) const {
+    std::string id;
+    {
+        std::lock_guard lock(mutex_);
+        auto* n = element.backend() == this ? state_->node(element.token()) : nullptr;
+        if (!n || !n->alive) {
+            return std::nullopt;
+        }
+        id = n->fixtureID;
+    }
+    return ask(id);
+}
+
 bool SimulatedAccessibility::isProcessTrusted() const {
     std::lock_guard lock(mutex_);
     return state_->trusted;
@@ -837,10 +862,16 @@ AXResult<Value> SimulatedAccessibility::copyAttributeValue(const Element& elemen
         if (gate.error != AXError::success) {
             result.error = gate.error;
         } else if (!gate.node) {
-            // The system-wide element knows the focused app and its focused element.
+            // The system-wide element knows the apps, the focused app and its focused element.
             auto& s = *state_;
             auto app = s.focusedApp ? s.apps.find(*s.focusedApp) : s.apps.end();
-            if (app == s.apps.end()) {
+            if (name == "AXChildren") {
+                ElementList list;
+                for (auto& [pid, a] : s.apps) {
+                    list.push_back(Element(this, a.token));
+                }
+                result = AXResult<Value>::ok(std::move(list));
+            } else if (app == s.apps.end()) {
                 result.error = AXError::noValue;
             } else if (name == "AXFocusedApplication") {
                 result = AXResult<Value>::ok(Element(this, app->second.token));
@@ -962,6 +993,19 @@ AXResult<bool> SimulatedAccessibility::isAttributeSettable(const Element& elemen
 
 AXError SimulatedAccessibility::setAttributeValue(const Element& element, std::string_view name,
                                                   const Value& value) const {
+    WriteHook hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = writeHook_;
+    }
+    if (hook) {
+        if (auto answer =
+                hooked(element, [&](const std::string& id) { return hook(id, name, value); })) {
+            std::lock_guard lock(mutex_);
+            ++state_->counts.writes;
+            return *answer;
+        }
+    }
     AXError result;
     double delay = 0;
     {
@@ -983,6 +1027,19 @@ AXError SimulatedAccessibility::setAttributeValue(const Element& element, std::s
 
 AXError SimulatedAccessibility::performAction(const Element& element,
                                               std::string_view action) const {
+    ActionHook hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = actionHook_;
+    }
+    if (hook) {
+        if (auto answer =
+                hooked(element, [&](const std::string& id) { return hook(id, action); })) {
+            std::lock_guard lock(mutex_);
+            ++state_->counts.performed;
+            return *answer;
+        }
+    }
     AXError result;
     double delay = 0;
     {

@@ -34,6 +34,7 @@
 
 #include <boost/json/value.hpp>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,18 @@ public:
     void setTrusted(bool trusted);
     void setResponsiveness(ProcessID pid, Responsiveness mode, double delay = 0);
 
+    // Answers an app gives that a fixture cannot describe: an action or attribute write that
+    // times out, fails part way or has an effect. A hook runs outside the backend's lock with
+    // the element's fixture id, before the backend acts, and may apply changes; an answer it
+    // gives is the call's answer (the backend then does nothing of its own), none lets the
+    // backend answer.
+    using ActionHook = std::function<std::optional<AXError>(const std::string& fixtureID,
+                                                            std::string_view action)>;
+    using WriteHook = std::function<std::optional<AXError>(
+        const std::string& fixtureID, std::string_view attribute, const Value& value)>;
+    void setActionHook(ActionHook hook);
+    void setWriteHook(WriteHook hook);
+
     // Accessibility
     bool isProcessTrusted() const override;
     Element systemWideElement() const override;
@@ -118,9 +131,16 @@ public:
 
 private:
     struct State;
+    // The hook's answer for a live element of this backend, none otherwise.
+    std::optional<AXError>
+    hooked(const Element& element,
+           const std::function<std::optional<AXError>(const std::string&)>& ask) const;
+
     Clock& clock_;
     mutable std::mutex mutex_;
     std::unique_ptr<State> state_;
+    ActionHook actionHook_;
+    WriteHook writeHook_;
 };
 
 } // namespace torvane::platform::ax

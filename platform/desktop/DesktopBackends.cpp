@@ -3,6 +3,8 @@
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/clock/Clock.h"
+#include "platform/input/SimulatedInputDesktop.h"
+#include "platform/input/X11InputDesktop.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
 
@@ -25,6 +27,7 @@ DesktopBackends simulated(std::string reason) {
     struct Owned {
         ax::SimulatedAccessibility accessibility{SystemClock::shared()};
         windows::SimulatedDesktop desktop;
+        input::SimulatedInputDesktop input;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -35,6 +38,8 @@ DesktopBackends simulated(std::string reason) {
     b.apps = &owned->desktop;
     b.simulatedAccessibility = &owned->accessibility;
     b.simulatedDesktop = &owned->desktop;
+    b.input = &owned->input;
+    b.simulatedInput = &owned->input;
     b.owner = owned;
     return b;
 }
@@ -65,9 +70,11 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     struct Owned {
         std::unique_ptr<windows::X11Desktop> x11;
         std::unique_ptr<ax::AtspiAccessibility> atspi;
+        std::unique_ptr<input::X11InputDesktop> input;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
+    owned->input = input::X11InputDesktop::connect(*owned->x11, *display);
     ax::AtspiAccessibility::Options options;
     if (auto address = nonEmpty("AT_SPI_BUS_ADDRESS")) {
         options.busAddress = *address;
@@ -79,6 +86,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.windows = owned->x11.get();
     b.apps = owned->x11.get();
     b.x11 = owned->x11.get();
+    b.input = owned->input.get();
+    b.x11Input = owned->input.get();
     if (owned->atspi) {
         owned->atspi->setWindowSystemBridge(owned->x11.get());
         auto* atspi = owned->atspi.get();

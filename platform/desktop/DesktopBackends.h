@@ -10,6 +10,7 @@
 // only X11 apps are seen.
 
 #include "platform/accessibility/Accessibility.h"
+#include "platform/input/InputDesktop.h"
 #include "platform/windows/WindowServer.h"
 
 #include <functional>
@@ -28,6 +29,10 @@ namespace windows {
 class SimulatedDesktop;
 class X11Desktop;
 } // namespace windows
+namespace input {
+class SimulatedInputDesktop;
+class X11InputDesktop;
+} // namespace input
 
 struct DesktopBackends {
     enum class Kind { simulated, x11 };
@@ -39,6 +44,8 @@ struct DesktopBackends {
     const ax::Accessibility* accessibility = nullptr;
     const windows::WindowServer* windows = nullptr;
     const windows::AppControl* apps = nullptr;
+    // Synthetic input and the windows it keeps in place; none when the display refused it.
+    input::InputDesktop* input = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -46,6 +53,8 @@ struct DesktopBackends {
     windows::SimulatedDesktop* simulatedDesktop = nullptr;
     const ax::AtspiAccessibility* atspi = nullptr;
     const windows::X11Desktop* x11 = nullptr;
+    input::SimulatedInputDesktop* simulatedInput = nullptr;
+    input::X11InputDesktop* x11Input = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

@@ -1,5 +1,7 @@
 #include "platform/windows/X11Desktop.h"
 
+#include "platform/windows/XcbSupport.h"
+
 #include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
@@ -26,25 +28,7 @@ namespace torvane::platform::windows {
 
 namespace {
 
-template <class T>
-struct Reply {
-    T* p = nullptr;
-    explicit Reply(T* r)
-        : p(r) {}
-    ~Reply() { free(p); }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    Reply(Reply&& o) noexcept
-        : p(o.p) {
-        o.p = nullptr;
-    }
-    Reply& operator=(Reply&& o) noexcept {
-        std::swap(p, o.p);
-        return *this;
-    }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+using xcb::Reply;
 
 enum AtomName {
     netClientListStacking,
@@ -374,33 +358,14 @@ struct X11Desktop::Impl {
 
     void sendClientMessage(xcb_window_t window, xcb_atom_t type,
                            std::array<std::uint32_t, 5> data) const {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = type;
-        std::copy(data.begin(), data.end(), event.data.data32);
-        xcb_send_event(conn, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-        xcb_flush(conn);
+        xcb::sendWindowManagerMessage(conn, root, window, type, data);
     }
 
     // --- Capture ---
 
     // The window's top-level ancestor (the window manager's frame, or the window itself).
     std::optional<xcb_window_t> topLevel(xcb_window_t w) const {
-        for (int i = 0; i < 64; ++i) {
-            Reply tree(xcb_query_tree_reply(captureConn, xcb_query_tree(captureConn, w), nullptr));
-            if (!tree) {
-                return std::nullopt;
-            }
-            if (tree->parent == captureRoot || tree->parent == XCB_NONE) {
-                return w;
-            }
-            w = tree->parent;
-        }
-        return std::nullopt;
+        return xcb::topLevelWindow(captureConn, captureRoot, w);
     }
 
     // Redirects a frame once; the first time, waits until the app has painted into it.
@@ -784,8 +749,8 @@ bool X11Desktop::openInBackground(const std::string&) const {
 }
 
 void X11Desktop::protectFocus(ProcessID, ProcessID) const {
-    // Handing the front back after a launch needs the user's input state (is the user
-    // switching?), which the input tap provides.
+    // The toolkit's launch focus guard does this, over the input desktop (the toolkit's
+    // snapshot services put it in this one's place).
 }
 
 std::optional<bool> X11Desktop::accessibilityAuthorization() const {

@@ -1,7 +1,8 @@
 // The peer app of the real-desktop tests and benchmarks: a small Qt Widgets window whose
 // controls the tests read through the accessibility bus, act on, and check through its own
-// tree. It shows buttons, a text field, a password field, a check box, a spin box, a long
-// list, a document with headings and links, and a menu bar; one button opens a second window.
+// tree. It shows buttons, a text field, a password field, a check box, a spin box, a slider,
+// a multi-line text area, a long list, a document with headings and links, and a menu bar;
+// one button opens a second window.
 //
 // Options:
 //   --rows N        rows of the list (default 1000)
@@ -15,6 +16,7 @@
 // without going through the layer it tests:
 //   count N          sets the counter label to "Count: N"
 //   name TEXT        sets the text field
+//   focus-name       gives the text field the keyboard focus of its window
 //   remove-extra     removes the button "Extra"
 //   open-details     opens and activates the second window
 //   close-details    closes it
@@ -22,20 +24,25 @@
 //   quit             quits
 // The app answers each line with "ok <line>" once it is done, and prints "pressed <button>"
 // when a button runs its handler, so a test can tell an action that ran from one that only
-// answered success.
+// answered success. It prints "key <combination>" (as Qt writes it: "Ctrl+Shift+A") for every
+// key press that holds Ctrl, Alt or Meta or that types no text, whichever of its windows has it.
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTextBrowser>
@@ -99,6 +106,32 @@ QPushButton* button(const QString& title, QWidget* parent) {
     return b;
 }
 
+// Reports key combinations as the app receives them.
+class KeyReporter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Each press reaches the filter once for its window and once per widget on the way;
+        // only the window's copy is reported.
+        if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            bool modified =
+                key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            bool typesText = !key->text().isEmpty() && key->text().at(0).isPrint();
+            if (!key->isAutoRepeat() && (modified || !typesText) && !isModifierKey(key->key())) {
+                say("key " + QKeySequence(key->keyCombination()).toString());
+            }
+        }
+        return false;
+    }
+
+private:
+    static bool isModifierKey(int key) {
+        return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+               key == Qt::Key_Meta || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+    }
+};
+
 class TestWindow : public QMainWindow {
 public:
     explicit TestWindow(const Options& o) {
@@ -150,6 +183,18 @@ public:
         copies->setValue(3);
         layout->addWidget(copies);
 
+        auto* volume = new QSlider(Qt::Horizontal, central);
+        volume->setAccessibleName(QStringLiteral("Volume"));
+        volume->setRange(0, 100);
+        volume->setValue(30);
+        layout->addWidget(volume);
+
+        auto* notes = new QPlainTextEdit(central);
+        notes->setAccessibleName(QStringLiteral("Notes"));
+        notes->setPlainText(QStringLiteral("alpha beta\ngamma beta"));
+        notes->setFixedHeight(70);
+        layout->addWidget(notes);
+
         auto* list = new QListWidget(central);
         list->setAccessibleName(QStringLiteral("Rows"));
         for (int i = 1; i <= o.rows; ++i) {
@@ -182,6 +227,7 @@ public:
         countLabel_->setText(QStringLiteral("Count: %1").arg(n));
     }
     void setName(const QString& text) { name_->setText(text); }
+    void focusName() { name_->setFocus(Qt::OtherFocusReason); }
     void removeExtra() { delete extra_.data(); }
 
     void openDetails() {
@@ -221,6 +267,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("torvane-test-app"));
     auto options = parse(app.arguments());
+    KeyReporter keys;
+    app.installEventFilter(&keys);
     std::unique_ptr<TestWindow> window;
     std::unique_ptr<QWidget> plain;
     QWidget* shown;
@@ -262,6 +310,8 @@ int main(int argc, char** argv) {
                 window->setCount(argument.toInt());
             } else if (command == "name" && window) {
                 window->setName(argument);
+            } else if (command == "focus-name" && window) {
+                window->focusName();
             } else if (command == "remove-extra" && window) {
                 window->removeExtra();
             } else if (command == "open-details" && window) {

@@ -455,13 +455,20 @@ int main(int argc, char** argv) {
         fail("the accessibility registry did not answer");
     }
 
-    // 5. The window manager, with a plain configuration: one desktop, no panel, click to
-    // focus.
+    // 5. The window manager, with a plain configuration: one desktop, no panel (but on request
+    // a system tray), click to focus.
     const auto wmConfig = folder / "jwmrc";
     {
         std::ofstream conf(wmConfig);
         conf << "<?xml version=\"1.0\"?>\n<JWM><Desktops width=\"1\" height=\"1\"/>"
-                "<FocusModel>click</FocusModel></JWM>\n";
+                "<FocusModel>click</FocusModel>";
+        // A system tray (the panel's dock) for the tests that need one; the other tests keep
+        // the whole screen.
+        if (const char* tray = std::getenv("TORVANE_TEST_DESKTOP_TRAY");
+            tray && std::string(tray) == "1") {
+            conf << "<Tray x=\"0\" y=\"-1\" height=\"32\"><Dock/></Tray>";
+        }
+        conf << "</JWM>\n";
     }
     services.push_back({"jwm", spawn({"jwm", "-display", display, "-f", wmConfig.string()}, env)});
     if (!waitFor([&] { return windowManagerReady(display); }, services)) {

@@ -15,8 +15,6 @@ bool setValueAttributeIsSettable(ax::AXError result, bool settable, std::string_
                                     std::to_string(ax::code(result)));
 }
 
-namespace ComputerUseService {
-
 namespace {
 
 std::optional<std::string> liveString(const Element& element, std::string_view attribute) {
@@ -35,7 +33,8 @@ std::optional<std::string> liveString(const Element& element, std::string_view a
 
 } // namespace
 
-std::optional<std::string> stringValue(const Element& element, std::string_view attribute) {
+std::optional<std::string> ComputerUseService::stringValue(const Element& element,
+                                                           std::string_view attribute) {
     if (isPasswordText(attribute,
                        [&](std::string_view name) { return liveString(element, name); })) {
         return std::nullopt;
@@ -43,7 +42,7 @@ std::optional<std::string> stringValue(const Element& element, std::string_view 
     return liveString(element, attribute);
 }
 
-bool isSettableForSetValue(const Element& element, std::string_view attribute) {
+bool ComputerUseService::isSettableForSetValue(const Element& element, std::string_view attribute) {
     if (!element.backend()) {
         return setValueAttributeIsSettable(ax::AXError::illegalArgument, false, attribute);
     }
@@ -51,19 +50,20 @@ bool isSettableForSetValue(const Element& element, std::string_view attribute) {
     return setValueAttributeIsSettable(answer.error, answer.value.value_or(false), attribute);
 }
 
-bool isTextEntryRole(const std::optional<std::string>& role) {
+bool ComputerUseService::isTextEntryRole(const std::optional<std::string>& role) {
     return role && (*role == "AXTextField" || *role == "AXTextArea");
 }
 
-std::string inputFallbackLine(std::string_view tool, std::string_view target,
-                              const AppSnapshot& snapshot) {
+std::string ComputerUseService::inputFallbackLine(std::string_view tool, std::string_view target,
+                                                  const AppSnapshot& snapshot) {
     return "[kinesto] global pointer fallback tool=" + std::string(tool) +
            " app=" + snapshot.app.bundleIdentifier.value_or(snapshot.app.name) +
            " target=" + std::string(target) + "\n";
 }
 
-void debugInputFallback(std::string_view tool, std::string_view target, const AppSnapshot& snapshot,
-                        const Environment& environment) {
+void ComputerUseService::debugInputFallback(std::string_view tool, std::string_view target,
+                                            const AppSnapshot& snapshot,
+                                            const Environment& environment) {
     auto it = environment.find("KINESTO_DEBUG_INPUT_FALLBACKS");
     if (!switchIsOn(it == environment.end() ? std::nullopt : std::optional(it->second))) {
         return;
@@ -71,7 +71,5 @@ void debugInputFallback(std::string_view tool, std::string_view target, const Ap
     auto line = inputFallbackLine(tool, target, snapshot);
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
-
-} // namespace ComputerUseService
 
 } // namespace kinesto

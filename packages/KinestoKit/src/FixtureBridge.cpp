@@ -75,6 +75,12 @@ json::value encodeCommand(const FixtureCommand& c) {
     return out;
 }
 
+void post(const FixtureCommand& command,
+          torvane::platform::notifications::DistributedNotificationCenter& center) {
+    auto payload = json::serialize(encodeCommand(command));
+    center.post(distributedNotificationName, {{"payload", payload}});
+}
+
 std::optional<FixtureAppState> readState(const std::filesystem::path& directory,
                                          torvane::platform::Clock& clock) {
     auto file = stateFileURL(directory);

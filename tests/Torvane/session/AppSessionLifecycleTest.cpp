@@ -156,10 +156,7 @@ TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
          }) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
-        h.writeScenario(c.scenario);
-        auto s = h.makeSession();
-        AppSessionProbe p(*s);
-        await(s->start());
+        auto [s, p] = startSession(h, c.scenario);
         if (c.hostGone) {
             await(p.runtime().call(
                 "test.run",

@@ -18,7 +18,28 @@ public:
     const std::optional<contracts::DeviceIdentity>& device() const { return s_.device_; }
     std::int64_t researchGeneration() const { return s_.researchGeneration_; }
 
-    void setActiveUserID(std::optional<std::string> id) { s_.activeUserID_ = std::move(id); }
+    void setActiveUserID(std::optional<std::string> id) { s_.setActiveUserID(std::move(id)); }
+    const std::optional<std::string>& activeUserID() const { return s_.activeUserID_; }
+    void forgetDevice() { s_.device_.reset(); }
+    std::size_t pendingSharedChats() const { return s_.pendingSharedChats_.size(); }
+    bool openingSharedChat() const { return s_.openingSharedChat_; }
+    bool signingOut() const { return s_.signingOut_ != nullptr; }
+    const std::string& firstRunSince() const { return s_.firstRunSince_; }
+    void setHasCompletedOnboarding(bool completed) { s_.setHasCompletedOnboarding(completed); }
+
+    identity::AppTask<void> applyIdentitySession(std::optional<identity::AuthenticatedSession> s) {
+        return s_.applyIdentitySession(std::move(s));
+    }
+    identity::AppTask<std::string> dataAPI(std::string path,
+                                           std::optional<std::map<std::string, std::string>> body,
+                                           std::optional<std::string> token) {
+        return s_.dataAPI(std::move(path), std::move(body), std::move(token));
+    }
+    identity::AppTask<void> research(std::optional<bool> enabled, std::string revision) {
+        return s_.research(enabled, std::move(revision));
+    }
+    identity::AppTask<void> keepContributing() { return s_.keepContributing(); }
+    identity::AppTask<void> setSession(bool proactive) { return s_.setSession(proactive); }
     void applicationDidBecomeActive() { s_.applicationDidBecomeActive(); }
     void resetUserState() { s_.resetUserState(); }
 

@@ -30,11 +30,12 @@ TEST_F(SessionTest, StartsToThePhaseTheStoredSignInDecides) {
         std::optional<bool> storedAccess; // none: nobody signed in before
         AppPhase phase;
         const char* restored;
+        bool activated; // the restored session was handed to the host
     };
     for (const auto& c : std::vector<Case>{
-             {"no stored sign-in", std::nullopt, AppPhase::signedOut, "signed_out"},
-             {"stored with access", true, AppPhase::ready, "succeeded"},
-             {"stored without access", false, AppPhase::needsInvite, "succeeded"},
+             {"no stored sign-in", std::nullopt, AppPhase::signedOut, "signed_out", false},
+             {"stored with access", true, AppPhase::ready, "succeeded", true},
+             {"stored without access", false, AppPhase::needsInvite, "succeeded", false},
          }) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
@@ -49,9 +50,13 @@ TEST_F(SessionTest, StartsToThePhaseTheStoredSignInDecides) {
         EXPECT_EQ(s->phase(), c.phase);
         EXPECT_EQ(s->startupError(), std::nullopt);
         EXPECT_EQ(phaseChanges.count(), 1) << "starting is assigned again without a change";
-        EXPECT_EQ(h.phases(),
-                  (Phases{"configuration succeeded", "runtime_configuration succeeded",
-                          std::string("restore_auth ") + c.restored, "launch succeeded"}));
+        Phases phases = {"configuration succeeded", "runtime_configuration succeeded"};
+        if (c.activated) {
+            phases.push_back("activate_session succeeded");
+        }
+        phases.push_back(std::string("restore_auth ") + c.restored);
+        phases.push_back("launch succeeded");
+        EXPECT_EQ(h.phases(), phases);
         EXPECT_TRUE(h.sent("native_failure", {}).empty());
         ASSERT_NE(s->identity(), nullptr);
         EXPECT_EQ(s->identity()->session().has_value(), c.storedAccess.has_value());

@@ -302,3 +302,76 @@ TEST(AppSessionClassification, DescribesEachKindOfFailure) {
         EXPECT_EQ(AppSession::classification(c.error), c.expected);
     }
 }
+
+TEST_F(SessionTest, AssigningThePhaseOrTheConnectionAgainLooksForASharedChatToOpen) {
+    auto& s = make();
+    auto p = probe();
+    p.setHasCompletedOnboarding(true);
+    p.setActiveUserID("u1");
+    p.setPhase(AppPhase::ready);
+    p.setRuntimeConnected(true);
+    // Waiting while the app was busy with another one; nothing has looked again since.
+    s.openSharedChat("share_a", "key-a");
+    s.declineSharedChat();
+    s.openSharedChat("share_b", "key-b");
+    ASSERT_EQ(s.sharedChatOfferText(), "share_b");
+    s.declineSharedChat();
+    ASSERT_EQ(p.pendingSharedChats(), 0u);
+
+    QSignalSpy phases(&s, &AppSession::phaseChanged);
+    s.openSharedChat("share_c", "key-c");
+    s.declineSharedChat(); // looks again at once: the queue is empty
+    p.setRuntimeConnected(false);
+    s.openSharedChat("share_d", "key-d");
+    EXPECT_EQ(s.sharedChatOffer(), std::nullopt) << "not while disconnected";
+    p.setRuntimeConnected(false);
+    EXPECT_EQ(s.sharedChatOffer(), std::nullopt);
+    p.setRuntimeConnected(true);
+    EXPECT_EQ(s.sharedChatOfferText(), "share_d");
+    s.declineSharedChat();
+    s.openSharedChat("share_e", "key-e");
+    ASSERT_EQ(s.sharedChatOfferText(), "share_e");
+    // A user change puts the offer back at the head of the queue until someone looks again.
+    p.setActiveUserID("u2");
+    EXPECT_EQ(s.sharedChatOffer(), std::nullopt);
+    EXPECT_EQ(p.pendingSharedChats(), 1u);
+    p.setPhase(AppPhase::ready);
+    EXPECT_EQ(s.sharedChatOfferText(), "share_e");
+    EXPECT_EQ(phases.count(), 0) << "equal phases announce nothing";
+}
+
+TEST_F(SessionTest, ViewsReachTheSessionByName) {
+    harness.defaults.set("legalAcceptancesByUser",
+                         std::string(R"({"u9":{"termsVersion":"2026-09-25",
+                                               "privacyVersion":"2026-09-25"}})"));
+    auto& s = make();
+    // Properties the screens bind to.
+    EXPECT_TRUE(s.property("authenticationIsBusy").toBool()) << "while starting";
+    EXPECT_TRUE(s.property("account").toMap().isEmpty());
+    EXPECT_TRUE(s.property("anyoneAcceptedLegal").toBool());
+    EXPECT_FALSE(s.property("hasAcceptedLegal").toBool());
+    EXPECT_TRUE(s.setProperty("pairingCode", QStringLiteral("24681357")));
+    EXPECT_EQ(s.pairingCode(), "24681357");
+    EXPECT_EQ(s.property("researchConsent").toMap(),
+              (QVariantMap{{"enabled", false}, {"revision", ""}, {"cloud", false}}));
+    // Operations they call, awaited ones included.
+    bool handled = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&s, "openURL", Q_RETURN_ARG(bool, handled),
+                                          Q_ARG(QUrl, QUrl("torvane://invite/CODE-7"))));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(s.property("inviteCode").toString(), "CODE-7");
+    for (const char* operation :
+         {"signIn", "signOut", "refreshAccess", "pairDevice", "startDevicePairing",
+          "refreshDevicePairing", "cancelDevicePairing", "refreshRecoveryStatus",
+          "createRecoveryCode", "useRecoveryCode", "retryKeyRotation", "forgetRecoveryCode",
+          "refreshContribution", "confirmSharedChat", "declineSharedChat",
+          "dismissSharedChatFailure", "loadTimeBackIdeas", "finishSetup", "replaySetup"}) {
+        EXPECT_GE(s.metaObject()->indexOfMethod(
+                      QMetaObject::normalizedSignature((std::string(operation) + "()").c_str())),
+                  0)
+            << operation;
+    }
+    // An awaited operation started by name runs (and, without a host, changes nothing).
+    EXPECT_TRUE(QMetaObject::invokeMethod(&s, "signIn"));
+    EXPECT_TRUE(harness.sent("login_started", {}).empty());
+}

@@ -3,7 +3,8 @@
 // folder (its app-info record, ".env.client" and the identity provider's settings), preferences
 // in a file, analytics into a recording client, an in-memory keychain, the identity provider's
 // token service answering from memory, hand-driven time, a scripted network, and the stand-in
-// runtime host of the checkout, scripted by a scenario file and keeping a journal.
+// runtime host of the checkout, scripted by a scenario file and keeping a journal. A test that
+// signs in through the browser points the identity service at the fake provider instead.
 
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
@@ -15,12 +16,16 @@
 #include "Torvane/runtime/NetworkMonitor.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/session/AppSession.h"
+#include "platform/loginitem/LoginItem.h"
+#include "tests/Torvane/identity/FakeProvider.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <boost/json.hpp>
@@ -42,16 +47,6 @@ inline void PrintTo(const object& value, std::ostream* out) {
 } // namespace boost::json
 
 namespace torvane::session::testing {
-
-// An ID token whose claims the app reads (the signature is never checked by the app).
-inline std::string idToken(const boost::json::object& claims) {
-    const auto b64 = [](const QByteArray& raw) {
-        return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    };
-    return (b64(R"({"alg":"none"})") + "." +
-            b64(QByteArray::fromStdString(boost::json::serialize(claims))) + ".sig")
-        .toStdString();
-}
 
 // The identity provider's token service: refreshes the stored user's ID token, answering on a
 // later turn of the event loop like the network, or only when released.
@@ -81,11 +76,11 @@ public:
 
 private:
     void reply(Done done) {
-        const std::string answer = boost::json::serialize(
-            boost::json::object{{"id_token", idToken({{"sub", user}, {"access", access}})},
-                                {"refresh_token", "refresh-" + user},
-                                {"expires_in", "3600"},
-                                {"user_id", user}});
+        const std::string answer = boost::json::serialize(boost::json::object{
+            {"id_token", identity::test::jwt({{"sub", user}, {"access", access}})},
+            {"refresh_token", "refresh-" + user},
+            {"expires_in", "3600"},
+            {"user_id", user}});
         QTimer::singleShot(0, [done = std::move(done), answer] { done(200, answer); });
     }
 };
@@ -105,7 +100,7 @@ public:
                                         {"TorvaneDataDirectory", "TorvaneTest"},
                                         {"TorvaneKeychainService", keychainService}})
         , analytics(analyticsClient, defaults, clock, scheduler, bundle)
-        , browser([this](const QUrl& url) { browserOpened.push_back(url); }) {
+        , browser([this](const QUrl& url) { openInBrowser(url); }) {
         QDir().mkpath(resources);
         write(QDir(resources).filePath(".env.client"), "DATA_API_BASE_URL=http://127.0.0.1:8001\n"
                                                        "LITELLM_BASE_URL=http://127.0.0.1:4000\n"
@@ -129,6 +124,25 @@ public:
     void writeScenario(const std::string& json) {
         write(QString::fromStdString(scenarioPath()), json.c_str());
         processEnvironment["TORVANE_RUNTIME_SCENARIO"] = scenarioPath();
+    }
+
+    // Signs in against `provider` for real: the identity service reaches it over HTTP, and the
+    // browser follows its redirect back to the app, as a user who signs in would.
+    void useProvider(identity::test::FakeProvider& provider) {
+        const std::string url = provider.server.url().toStdString();
+        write(QDir(resources).filePath("GoogleService-Info.json"),
+              boost::json::serialize(boost::json::object{{"API_KEY", "the-api-key"},
+                                                         {"PROJECT_ID", "torvane-test"},
+                                                         {"GOOGLE_APP_ID", "1:2:3"},
+                                                         {"CLIENT_ID", "123.apps.example.com"},
+                                                         {"BUNDLE_ID", "app.torvane.Torvane"},
+                                                         {"AUTH_URI", url + "/o/oauth2/v2/auth"},
+                                                         {"TOKEN_URI", url + "/token"},
+                                                         {"IDENTITY_TOOLKIT_URI", url},
+                                                         {"SECURE_TOKEN_URI", url}})
+                  .c_str());
+        transport = &identity::PostHogClient::networkTransport();
+        followBrowser = true;
     }
 
     // A user signed in by an earlier run of the app, as the identity provider's client keeps it.
@@ -163,7 +177,7 @@ public:
             identity::IdentityService::Dependencies i;
             i.bundle = bundle;
             i.keychain = identity::KeychainStore(keychain, bundle);
-            i.transport = &tokens;
+            i.transport = transport;
             i.clock = &clock;
             i.analytics = &analytics;
             i.browser = &browser;
@@ -172,6 +186,9 @@ public:
             return std::make_unique<identity::IdentityService>(std::move(i));
         };
         d.timers = timers;
+        d.clock = &clock;
+        d.loginItem = &loginItem;
+        d.packaged = packaged;
         auto network = std::make_unique<runtime::ScriptedNetworkPathMonitor>();
         networkPath = network.get();
         d.networkPath = std::move(network);
@@ -241,6 +258,18 @@ public:
     QTemporaryDir dir;
 
 private:
+    void openInBrowser(const QUrl& url) {
+        browserOpened.push_back(url);
+        if (!followBrowser) {
+            return;
+        }
+        if (!network_) {
+            network_ = std::make_unique<QNetworkAccessManager>();
+        }
+        QNetworkReply* reply = network_->get(QNetworkRequest(url));
+        QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    }
+
     static void write(const QString& path, const char* text) {
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -248,6 +277,7 @@ private:
     }
 
     std::filesystem::path sourceDir_;
+    std::unique_ptr<QNetworkAccessManager> network_; // made once the application exists
 
 public:
     QString resources;
@@ -260,10 +290,16 @@ public:
     identity::NativeAnalytics analytics;
     identity::InMemoryKeychain keychain;
     FakeTokenService tokens;
+    // Where the identity service's HTTP requests go: the token service, or a real provider.
+    identity::HttpTransport* transport = &tokens;
     std::vector<QUrl> browserOpened;
+    // The browser loads each page it is asked to open (and follows the provider's redirect).
+    bool followBrowser = false;
     identity::BrowserSignInClient browser;
     std::shared_ptr<runtime::ManualTimerSource> timers;
     runtime::ScriptedNetworkPathMonitor* networkPath = nullptr;
+    platform::SimulatedLoginItem loginItem;
+    bool packaged = false;
     // The environment the configuration is read from (and the host receives).
     std::map<std::string, std::string> processEnvironment;
     // The session's own view of the process environment.

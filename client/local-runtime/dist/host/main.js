@@ -13,6 +13,12 @@
 //     "onPlatformResponse": [actions],   run for each "platform.response" received
 //     "onInputEnd":         [actions],   default [{"exit": 0}]
 //     "onTerm":             [actions]    on SIGTERM; default: end by the signal
+//     "dataApi":            { "<path>": [actions] },   run for each "dataApi.call" of that path
+//     "invites":  {"codes": [...], "access": bool, "remaining": n},   the backend's invites
+//     "vault":    {"pairingRequired": bool, "joinCode": "...", "recoveryCode": "...",
+//                  "contributed": bool},   the workspace's keys on this machine
+//     "research": {consent},  "rotationReads": n    the consent at start, and how many reads
+//                                                   a key rotation lasts after a turn-off
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
@@ -36,7 +42,7 @@
 // Methods always available unless the scenario names them: "test.echo" (result = params),
 // "test.environment" (result = the host's environment), "test.journal" (result =
 // {"received": [every message received]}), "test.release" (answers held requests with
-// params.result, {"late": true} without one, then itself),
+// params.result, or refuses them with params.error, {"late": true} without either, then itself),
 // "test.run" (runs params.actions for this request),
 // "bench.event" (an event line of params.bytes bytes, then the response), "bench.events"
 // (params.count lines each carrying params.event, then the response).
@@ -97,7 +103,7 @@ function respond(request, fields) {
   writeLine(Object.assign({ kind: 'response', id: request.id, ok: true }, fields || {}));
 }
 
-const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }));
+const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }), scenario);
 
 const bigEvents = new Map();
 function bigEventLine(bytes) {
@@ -170,15 +176,21 @@ function handleRequest(request) {
   if (scripted) {
     return run(scripted, request);
   }
+  const backend = scenario.dataApi || {};
+  if (request.method === 'dataApi.call' && request.params && backend[request.params.path]) {
+    return run(backend[request.params.path], request);
+  }
   switch (request.method) {
     case 'test.echo':
       return respond(request, { result: request.params === undefined ? null : request.params });
     case 'test.journal':
       return respond(request, { result: { received: received.filter((m) => m !== request) } });
     case 'test.release': {
-      const late = request.params && 'result' in request.params ? request.params.result : { late: true };
+      const p = request.params || {};
+      const answer = 'error' in p ? { ok: false, error: p.error }
+        : { result: 'result' in p ? p.result : { late: true } };
       for (const r of held.splice(0)) {
-        respond(r, { result: late });
+        respond(r, answer);
       }
       return respond(request);
     }

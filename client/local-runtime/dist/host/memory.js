@@ -15,7 +15,23 @@ function newId(prefix) {
 
 class Refusal extends Error {}
 
-function createMemory(emit) {
+// Eight random digits, as pairing codes are.
+function pairingDigits() {
+  let out = '';
+  for (let i = 0; i < 8; i += 1) out += String(Math.floor(Math.random() * 10));
+  return out;
+}
+
+// A backend reply of "dataApi.call".
+function reply(status, body) {
+  if (body === undefined) {
+    return { status, contentType: 'text/plain', server: 'local-runtime', body: '' };
+  }
+  return { status, contentType: 'application/json', server: 'local-runtime', body: JSON.stringify(body) };
+}
+
+function createMemory(emit, scenario) {
+  scenario = scenario || {};
   const chats = new Map(); // id -> Chat
   const shares = new Map(); // shareId -> ChatShare
   let recorder = { state: 'stopped' };
@@ -40,9 +56,37 @@ function createMemory(emit) {
   let workspace = { observers: {}, readGrants: [], state: 'disconnected', writeGrants: [] };
   let phone = { state: 'off' };
   let versions = { version: 'local', source: 'bundled', revision: 1, assigned: {} };
-  let research = { enabled: false, revision: '1', cloud: false };
+  // The consent, and how many more reads the key rotation that a turn-off starts lasts.
+  const { rotating: rotatingAtStart, ...consentAtStart } = scenario.research || {};
+  let research = Object.assign({ enabled: false, revision: '1', cloud: false }, consentAtStart);
+  const rotationReads = scenario.rotationReads === undefined ? 1 : scenario.rotationReads;
+  let rotating = rotatingAtStart ? rotationReads : 0;
+  // The workspace on this machine: locked until it is joined or recovered.
+  const vault = Object.assign({ pairingRequired: false, joinCode: '24681357', recoveryCode: null,
+                                contributed: false }, scenario.vault || {});
+  let locked = !!vault.pairingRequired;
   let pairing = null;
-  let recoveryCode = null;
+  let recoveryCode = vault.recoveryCode;
+  // The backend's invites: codes that may be redeemed (each once) and the account's access.
+  const invites = Object.assign({ codes: ['TORVANE-INVITE'], access: false, remaining: 3 }, scenario.invites || {});
+  const redeemed = new Set();
+  let access = !!invites.access;
+
+  const backend = {
+    'invites/claim': () => reply(200, { access }),
+    'invites/redeem': (body) => {
+      const code = (body && body.code) || '';
+      if (!code) return reply(400, { detail: 'Enter an invite code.' });
+      if (redeemed.has(code)) return reply(409, { detail: 'This invite code has already been used.' });
+      if (!invites.codes.includes(code)) return reply(403, { detail: 'This invite code is not valid.' });
+      redeemed.add(code);
+      access = true;
+      return reply(200, {});
+    },
+    'invites/heard-from': (body) => (body && body.answer ? reply(204) : reply(400, { detail: 'Choose an answer.' })),
+    'invites': () => reply(200, { remaining: invites.remaining, url: 'https://torvane.invalid/i/stand-in' }),
+    'auth/sign-out': () => reply(204),
+  };
 
   function summary(chat) {
     const out = {
@@ -139,10 +183,11 @@ function createMemory(emit) {
       emit({ type: 'runtime.connection', connected: !!p.online });
       return null;
     },
-    'dataApi.call': () => ({
-      status: 503, contentType: 'text/plain', server: 'local-runtime',
-      body: 'The stand-in host has no backend.',
-    }),
+    'dataApi.call': (p) => {
+      if (!p.token || !p.deviceId) return reply(401, { detail: 'Sign in again to continue.' });
+      const handler = backend[p.path];
+      return handler ? handler(p.body) : reply(404, { detail: 'Not found.' });
+    },
 
     'browser.snapshot': () => ({ connection: { enabled: false, profiles: [], state: 'disabled' }, tasks: [] }),
     'browser.connect': () => ({ connection: { enabled: false, profiles: [], state: 'disabled' }, tasks: [] }),
@@ -293,9 +338,15 @@ function createMemory(emit) {
 
     'research': (p) => {
       if (p.action === 'set' && typeof p.enabled === 'boolean') {
-        research = { enabled: p.enabled, revision: String(Number(research.revision) + 1), cloud: p.enabled };
+        // Turning contribution off re-encrypts the workspace under new keys.
+        rotating = p.enabled ? 0 : rotationReads;
+        research = { enabled: p.enabled, revision: String(Number(research.revision) + 1), cloud: research.cloud };
+      } else if (rotating > 0) {
+        rotating -= 1;
       }
-      return research;
+      const out = Object.assign({}, research);
+      if (rotating > 0) out.rotating = true;
+      return out;
     },
     'session.set': () => null,
     'session.clear': () => {
@@ -349,9 +400,9 @@ function createMemory(emit) {
 
     'timeBack.ideas': () => ({ ideas: [] }),
 
-    'vault.prepare': () => ({ pairingRequired: false }),
+    'vault.prepare': () => ({ pairingRequired: locked }),
     'vault.pairing.start': () => {
-      pairing = { code: '123456', expiresAt: Date.now() / 1000 + 600, done: false, expired: false };
+      pairing = { code: pairingDigits(), expiresAt: Date.now() / 1000 + 300, done: false, expired: false };
       return pairing;
     },
     'vault.pairing.status': () => pairing,
@@ -359,15 +410,26 @@ function createMemory(emit) {
       pairing = null;
       return null;
     },
-    'vault.pairing.join': () => null,
-    'vault.recovery.status': () => ({ set: recoveryCode !== null }),
+    // Joined with the code another machine shows: one offered here (the other side of the
+    // pairing), or the scenario's code of a machine elsewhere.
+    'vault.pairing.join': (p) => {
+      if (pairing && !pairing.done && p.code === pairing.code) {
+        pairing = Object.assign({}, pairing, { done: true });
+      } else if (p.code !== vault.joinCode) {
+        throw new Refusal('This pairing code is not valid.');
+      }
+      locked = false;
+      return null;
+    },
+    'vault.recovery.status': () => ({ set: !!recoveryCode }),
     'vault.recovery.create': () => {
-      recoveryCode = 'RECOVERY-' + newId('code').toUpperCase();
+      recoveryCode = 'RC-' + pairingDigits() + '-' + pairingDigits();
       return { code: recoveryCode };
     },
     'vault.recovery.use': (p) => {
-      if (recoveryCode === null || p.code !== recoveryCode) throw new Refusal('This recovery code is not valid.');
-      return { contributed: false };
+      if (!recoveryCode || p.code !== recoveryCode) throw new Refusal('This recovery code is not valid.');
+      locked = false;
+      return { contributed: !!vault.contributed };
     },
 
     'versions.status': () => versions,

@@ -19,6 +19,13 @@ struct RunningApplication {
     // The app's bundle as Linux has it: the folder that holds the program the process runs
     // (where an app built on a browser engine ships the engine), as a path or a file address.
     std::optional<std::string> bundleURL;
+    // The program the process runs, as a path.
+    std::optional<std::string> executableURL;
+    // An ordinary app with top-level windows of its own (the regular activation policy),
+    // rather than a helper that only joined the accessibility bus or shows docks and panels.
+    bool isRegular = true;
+    // It owns the active window.
+    bool isActive = false;
 };
 
 struct RunningAppDescriptor {

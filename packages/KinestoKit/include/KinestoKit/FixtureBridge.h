@@ -7,6 +7,7 @@
 // following symbolic links, so another local user can neither plant nor redirect it.
 
 #include "platform/clock/Clock.h"
+#include "platform/notifications/DistributedNotifications.h"
 
 #include <boost/describe.hpp>
 #include <boost/json/value.hpp>
@@ -105,6 +106,13 @@ readState(const std::filesystem::path& directory = stateDirectory(),
 // Writes the state atomically; throws FixtureBridgeError.
 void writeState(const FixtureAppState& state,
                 const std::filesystem::path& directory = stateDirectory());
+
+// Sends the command to the fixture app: the notification `distributedNotificationName` with
+// the user info {"payload": the command's JSON text}. Does not wait for the fixture; throws
+// FixtureBridgeError for a command that cannot be encoded.
+void post(const FixtureCommand& command,
+          torvane::platform::notifications::DistributedNotificationCenter& center =
+              torvane::platform::notifications::SessionBusNotificationCenter::shared());
 
 FixtureAppState decodeState(const boost::json::value& json); // throws FixtureBridgeError
 // Throws FixtureBridgeError for a number JSON cannot hold (not finite).

@@ -1,6 +1,7 @@
 #pragma once
 // The toolkit on the desktop this process runs on.
 
+#include "KinestoKit/AppDiscovery.h"
 #include "KinestoKit/SnapshotBuilder.h"
 
 namespace kinesto {
@@ -10,5 +11,12 @@ namespace kinesto {
 // there is no display; the choice is logged once), the system clock, and the desktop's
 // activity (front app, idle time) for the snapshot texts.
 SnapshotServices platformSnapshotServices();
+
+// The desktop's apps for discovery and launch: the X11 desktop's processes, desktop entries
+// and recently-used list on a real desktop (empty simulated ones otherwise), the system
+// clocks, and the app control's launch focus guard.
+AppDiscoveryServices platformAppDiscoveryServices();
+// The attention requests of the same desktop's apps.
+const torvane::platform::desktopapps::AttentionRequests& platformAttentionRequests();
 
 } // namespace kinesto

@@ -1,0 +1,38 @@
+#pragma once
+// What the session reads from the bodies of backend replies ("dataApi.call").
+
+#include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/runtime/CallerRecords.h"
+
+#include <cstdint>
+#include <string>
+
+namespace torvane::session {
+
+// The user's invite link ("invites"), with how many invites are left.
+struct InviteLink {
+    std::int64_t remaining = 0;
+    std::string url;
+
+    bool operator==(const InviteLink&) const = default;
+};
+
+// Whether the backend admitted the account ("invites/claim").
+struct AccessClaim {
+    bool access = false;
+};
+
+// The explanation that a rejected backend request carries.
+struct BackendFailure {
+    std::string detail;
+};
+
+} // namespace torvane::session
+
+namespace torvane::contracts {
+
+TORVANE_RUNTIME_RECORD_CODEC(session::InviteLink)
+TORVANE_RUNTIME_RECORD_CODEC(session::AccessClaim)
+TORVANE_RUNTIME_RECORD_CODEC(session::BackendFailure)
+
+} // namespace torvane::contracts

@@ -1,0 +1,166 @@
+#include "Torvane/shell/AppDelegate.h"
+
+#include "Torvane/identity/AppConfiguration.h"
+#include "Torvane/session/AppLink.h"
+#include "platform/loginitem/LoginItem.h"
+
+#include <QDesktopServices>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace torvane::shell {
+
+Q_LOGGING_CATEGORY(shellLog, "torvane.shell")
+
+AppDelegate::Dependencies AppDelegate::Dependencies::current(SingleInstance* instance) {
+    Dependencies d;
+    d.session = session::AppSession::Dependencies::current();
+    d.analytics = &identity::NativeAnalytics::shared();
+    d.defaults = &identity::UserDefaults::standard();
+    d.timers = std::make_shared<runtime::SystemTimerSource>();
+    const auto bundle = platform::AppBundle::main();
+    if (identity::AppConfiguration::updatesEnabled(bundle)) {
+        d.updates.feed = QUrl(*bundle.infoValueString(platform::AppBundle::updateFeedKey));
+    }
+    d.updates.publicKey =
+        bundle.infoValueString(QStringLiteral("UpdatePublicEDKey")).value_or(QString()).toLatin1();
+    d.updates.currentVersion =
+        bundle.infoValueString(QStringLiteral("CFBundleVersion")).value_or(QStringLiteral("0"));
+    d.updates.downloadFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                               QStringLiteral("/updates");
+    d.staffDomain = bundle.infoValueString(QStringLiteral("TorvaneStaffDomain"))
+                        .value_or(QString())
+                        .toStdString();
+    d.instance = instance;
+    d.opensAtLogin = [] { return platform::AutostartLoginItem::forCurrentUser().isRegistered(); };
+    d.flags = &AppFlags::shared();
+    d.whatsNew = &WhatsNew::shared();
+    return d;
+}
+
+AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , deps_(std::move(dependencies))
+    , analytics_(*deps_.analytics)
+    , defaults_(*deps_.defaults) {
+    // The flags come first: analytics applies every version it accepts to them.
+    if (deps_.flags) {
+        flags_ = deps_.flags;
+    } else {
+        ownFlags_ = std::make_unique<AppFlags>(defaults_);
+        flags_ = ownFlags_.get();
+    }
+    analytics_.setAppFlags(flags_->analyticsHook());
+    session_ = std::make_unique<session::AppSession>(std::move(deps_.session));
+    updater_ = std::make_unique<Updater>(deps_.updates, network_, *deps_.timers, defaults_);
+    updater_->allowedChannels = [this] {
+        const auto* identity = session_->identity();
+        if (!identity || !identity->account()) {
+            return std::set<std::string>{};
+        }
+        return UpdateChannel::allowedChannels(identity->account()->email, deps_.staffDomain);
+    };
+    updater_->start();
+    if (deps_.whatsNew) {
+        whatsNew_ = deps_.whatsNew;
+    } else {
+        ownWhatsNew_ = std::make_unique<WhatsNew>(std::move(deps_.intros), defaults_, analytics_);
+        whatsNew_ = ownWhatsNew_.get();
+    }
+    // A verified update is handed to the desktop's handler for its kind (a package installer).
+    updater_->open = [](const QString& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
+    connect(session_.get(), &session::AppSession::phaseChanged, this, [this] {
+        const auto phase = session_->phase();
+        if (phase == session::AppPhase::ready) {
+            sessionBecameReady();
+        }
+        if (phase == session::AppPhase::failed) {
+            qCWarning(shellLog).noquote()
+                << "[shell] phase failed:" << session_->startupErrorText();
+            return;
+        }
+        qCInfo(shellLog).noquote()
+            << "[shell] phase" << QString::fromUtf8(session::name(phase).data());
+    });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::sessionBecameReady() {
+    // Each time a signed-in session becomes ready after setup, announcements that are on and
+    // not yet reached are checked once the user's chats have arrived.
+    if (!session_->hasCompletedOnboarding() || !whatsNew_->needsLaunchCheck() || !deps_.chats) {
+        return;
+    }
+    [](QPointer<WhatsNew> whatsNew, WhatsNewLaunchCheck check,
+       std::shared_ptr<runtime::TimerSource> timers) -> QCoro::Task<void> {
+        co_await check.run(whatsNew, *timers);
+    }(whatsNew_, *deps_.chats, deps_.timers);
+}
+
+QCoro::Task<void> AppDelegate::launch() {
+    QPointer<AppDelegate> self(this);
+    if (deps_.instance) {
+        co_await deps_.instance->waitForPreviousInstance(*deps_.timers);
+        if (!self) {
+            co_return;
+        }
+        deps_.instance->listen();
+    }
+    qCInfo(shellLog).noquote() << "[shell] phase"
+                               << QString::fromUtf8(session::name(session_->phase()).data());
+    co_await session_->start();
+    if (!self) {
+        co_return;
+    }
+    const bool ready = session_->phase() == session::AppPhase::ready;
+    analytics_.capture("main_app_opened",
+                       identity::Properties{{"surface", "home"}, {"ready", ready}});
+    // Absent or not a Boolean: meeting prompts are on.
+    const bool meetingPrompts =
+        defaults_.string("meetingPromptsEnabled") != std::optional<std::string>("false");
+    analytics_.capture("settings_snapshot",
+                       identity::Properties{
+                           {"automaticUpdates", updater_->automaticallyChecks()},
+                           {"openAtLogin", deps_.opensAtLogin ? deps_.opensAtLogin() : false},
+                           {"developerMode", defaults_.boolValue("devMode")},
+                           {"handOff", defaults_.boolValue("justInTime.handOff.isOn")},
+                           {"meetingPrompts", meetingPrompts},
+                       });
+    emit launched();
+}
+
+void AppDelegate::requestTermination(std::function<void()> quit) {
+    if (terminationPending_) {
+        quit();
+        return;
+    }
+    terminationPending_ = true;
+    qCInfo(shellLog) << "[shell] quitting";
+    [](QPointer<AppDelegate> self, std::function<void()> quit) -> QCoro::Task<void> {
+        co_await self->session_->shutdown();
+        if (self) {
+            quit();
+        }
+    }(this, std::move(quit));
+}
+
+void AppDelegate::open(const QStringList& arguments) {
+    for (const auto& argument : arguments) {
+        if (!argument.startsWith(QLatin1String(session::AppLinks::scheme) + QLatin1Char(':'))) {
+            continue;
+        }
+        const QUrl url(argument, QUrl::StrictMode);
+        const bool invite =
+            std::holds_alternative<session::InviteCodeLink>(session::AppLinks::parse(url));
+        // An invite brings the app forward; a shared chat waits in the session's queue.
+        if (session_->openURL(url) && invite && showHome) {
+            showHome();
+        }
+    }
+}
+
+} // namespace torvane::shell

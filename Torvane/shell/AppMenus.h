@@ -1,0 +1,97 @@
+#pragma once
+// The app's menus: the tray icon's menu (in its order, with its shown and enabled rules and the
+// control id each item reports) and the commands of the main window's menu bar. The items are
+// worked out here from the session's state; TrayMenu keeps a real menu in step with them.
+//
+// GUI thread only.
+
+#include "Torvane/session/AppPhase.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QAction;
+class QSystemTrayIcon;
+
+namespace torvane::shell {
+
+struct MenuItem {
+    // The item's control id ("" for the quit item and separators, which report nothing).
+    std::string controlID;
+    std::string title;
+    bool separator = false;
+    bool visible = true;
+    bool enabled = true;
+    // The interaction property "enabled", when the item reports one.
+    std::optional<bool> enabledProperty;
+    QKeySequence shortcut;
+
+    bool operator==(const MenuItem&) const = default;
+};
+
+// What the tray menu is made from.
+struct MenuState {
+    bool updateRequired = false;
+    bool updatesEnabled = false;
+    session::AppPhase phase = session::AppPhase::starting;
+    bool hasCompletedOnboarding = false;
+    // The recorder: none before its first state arrives (and while capture is not part of the
+    // app); recording or not; a change in flight.
+    std::optional<bool> recording;
+    bool recordingLoading = false;
+    // The dock, when the app has one.
+    std::optional<bool> dockVisible;
+    // The meeting recorder, when the app has one: idle, recording or paused.
+    enum class Meeting { idle, recording, paused };
+    std::optional<Meeting> meeting;
+};
+
+namespace AppMenus {
+
+inline constexpr const char* updateRequired = "TorvaneApp.update_required";
+inline constexpr const char* openHome = "TorvaneApp.open_home";
+inline constexpr const char* toggleDock = "TorvaneApp.toggle_dock";
+inline constexpr const char* toggleRecording = "TorvaneApp.toggle_recording";
+inline constexpr const char* toggleMeeting = "TorvaneApp.toggle_meeting";
+inline constexpr const char* toggleMeetingPause = "TorvaneApp.toggle_meeting_pause";
+inline constexpr const char* settings = "TorvaneApp.settings";
+inline constexpr const char* checkForUpdates = "TorvaneApp.check_for_updates";
+inline constexpr const char* quit = "quit";
+
+// The tray menu's items, every one of them in order (hidden ones included).
+std::vector<MenuItem> trayItems(const MenuState& state);
+
+} // namespace AppMenus
+
+// A real menu on the tray icon, rebuilt in place whenever the items change. Choosing an item
+// calls `onChosen` with the item.
+class TrayMenu : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TrayMenu(QObject* parent = nullptr);
+    ~TrayMenu() override;
+
+    std::function<void(const MenuItem&)> onChosen;
+    void update(const std::vector<MenuItem>& items);
+    QMenu* menu() const { return menu_.get(); }
+    // Shows the icon (with its menu) in the desktop's system tray.
+    void showIcon(const QIcon& icon, const QString& accessibleName);
+    QSystemTrayIcon* icon() const { return icon_.get(); }
+
+private:
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> icon_;
+    std::vector<MenuItem> items_;
+    std::vector<QAction*> actions_;
+};
+
+} // namespace torvane::shell

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Shell
+
+// The root view of the main window: exactly one screen for the session's state.
+Item {
+    id: root
+    required property AppShell shell
+
+    Loader {
+        id: screen
+        objectName: "screen"
+        anchors.fill: parent
+        sourceComponent: {
+            switch (root.shell.screenName) {
+            case "updateRequired": return updateRequired
+            case "moveToApplications": return moveToApplications
+            case "intro": return intro
+            case "introHeader": return introHeader
+            case "onboarding": return onboarding
+            case "signIn": return signIn
+            case "inviteGate": return inviteGate
+            case "devicePairing": return devicePairing
+            case "home": return home
+            default: return failure
+            }
+        }
+    }
+
+    Component {
+        id: updateRequired
+        UpdateRequiredView { shell: root.shell }
+    }
+    Component {
+        id: moveToApplications
+        MoveToApplicationsView { shell: root.shell }
+    }
+    Component {
+        id: intro
+        IntroAnimation { objectName: "introScreen" }
+    }
+    Component {
+        id: introHeader
+        IntroHeader {}
+    }
+    Component {
+        // The first step of setup; the rest of the flow comes with onboarding.
+        id: onboarding
+        SignInView { shell: root.shell; hasContinue: true }
+    }
+    Component {
+        id: signIn
+        SignInView { shell: root.shell }
+    }
+    Component {
+        id: inviteGate
+        WaitingScreen { objectName: "inviteGate"; name: "Invite" }
+    }
+    Component {
+        id: devicePairing
+        DevicePairingView { shell: root.shell }
+    }
+    Component {
+        id: home
+        WaitingScreen {
+            objectName: "home"
+            name: "Home"
+            detail: root.shell.connectionStatus
+            Component.onCompleted: root.shell.homeShown()
+        }
+    }
+    Component {
+        id: failure
+        StartupFailureView { shell: root.shell }
+    }
+}

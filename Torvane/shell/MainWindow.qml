@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Shell
+
+// The main window: the root view of the session's phase, with the app's menu commands.
+AppWindow {
+    id: window
+    objectName: "mainWindow"
+    title: "Torvane"
+    width: 920
+    height: 596
+    minimumWidth: 920
+    minimumHeight: 596
+
+    menuBar: MenuBar {
+        Accessible.name: "Main menu"
+        Menu {
+            title: "Torvane"
+            Action {
+                text: "Settings…"
+                shortcut: "Ctrl+,"
+                onTriggered: App.command("TorvaneApp.settings")
+            }
+            Action {
+                text: "Check for Updates…"
+                enabled: App.updater.enabled
+                onTriggered: App.command("TorvaneApp.check_for_updates")
+            }
+            MenuSeparator {}
+            Action {
+                text: "Quit Torvane"
+                shortcut: "Ctrl+Q"
+                onTriggered: App.quit()
+            }
+        }
+        Menu {
+            title: "Help"
+            Action {
+                text: "System Status"
+                onTriggered: App.command("TorvaneApp.system_status")
+            }
+        }
+    }
+
+    AppShellView {
+        anchors.fill: parent
+        shell: App.shell
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Shell
+
+// The settings window. Until the session is ready with setup complete it asks the user to
+// sign in; the settings themselves come with the settings hub.
+AppWindow {
+    objectName: "settingsWindow"
+    title: "Settings"
+    width: 780
+    height: 640
+    minimumWidth: 660
+    minimumHeight: 520
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        visible: !App.settingsHubAvailable
+        spacing: 10
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "⚙"
+            font.pixelSize: 40
+            color: Theme.secondary
+            Accessible.ignored: true
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Sign in to Torvane"
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.largeTitle
+            font.weight: Font.DemiBold
+            Accessible.name: text
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: "Open Torvane to sign in and manage settings."
+            textFormat: Text.PlainText
+            font.pixelSize: Theme.title2
+            color: Theme.secondary
+            Accessible.name: text
+        }
+    }
+}

@@ -1,0 +1,262 @@
+#include "Torvane/shell/TorvaneApp.h"
+
+#include "Torvane/shell/InstallLocation.h"
+#include "Torvane/shell/SecretFieldAccessible.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFont>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPixmap>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+namespace torvane::shell {
+
+Q_DECLARE_LOGGING_CATEGORY(shellLog)
+
+namespace {
+
+TorvaneApp* instance = nullptr;
+
+QString windowFile(const QString& id) {
+    if (id == QLatin1String(TorvaneApp::mainWindow)) {
+        return QStringLiteral("MainWindow.qml");
+    }
+    if (id == QLatin1String(TorvaneApp::settingsWindow)) {
+        return QStringLiteral("SettingsWindow.qml");
+    }
+    if (id == QLatin1String(TorvaneApp::updatesWindow)) {
+        return QStringLiteral("UpdatesWindow.qml");
+    }
+    return {};
+}
+
+// The tray icon: the product mark, the first letter with two dots, in white on a dark disc.
+QIcon menuBarIcon() {
+    QIcon icon;
+    for (int side : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(32, 32, 36));
+        painter.drawEllipse(QRectF(0, 0, side, side));
+        QFont font(QStringLiteral("monospace"));
+        font.setPixelSize(side * 3 / 4);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QStringLiteral("\u1E97"));
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* parent)
+    : QObject(parent)
+    , delegate_(delegate)
+    , engine_(engine)
+    , shell_(std::make_unique<AppShell>(delegate.session(), delegate.analytics(),
+                                        &delegate.updater(), InstallLocation::needsMove())) {
+    instance = this;
+    // Before any window exists, so that every secret field gets the silent interface.
+    installSecretFieldAccessibility();
+    openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    exit = [] { QCoreApplication::quit(); };
+    shell_->moveToApplications = [this] {
+        return InstallLocation::moveToApplications([this] { quit(); });
+    };
+    delegate_.showHome = [this] { show(QLatin1String(mainWindow)); };
+    connect(&delegate_.updater(), &Updater::presentRequested, this,
+            [this] { show(QLatin1String(updatesWindow)); });
+    tray_.onChosen = [this](const MenuItem& item) { choose(item); };
+    wasSettingsHubAvailable_ = settingsHubAvailable();
+    react();
+    refreshTray();
+}
+
+TorvaneApp::~TorvaneApp() {
+    for (auto& [id, window] : windows_) {
+        delete window.data();
+    }
+    if (instance == this) {
+        instance = nullptr;
+    }
+}
+
+TorvaneApp* TorvaneApp::create(QQmlEngine*, QJSEngine*) {
+    Q_ASSERT_X(instance, Q_FUNC_INFO, "the application object is made before QML asks for it");
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}
+
+void TorvaneApp::start(bool showTrayIcon) {
+    auto& session = delegate_.session();
+    // The main window opens at launch for a first run and for the install offer; else the app
+    // starts with its tray icon only.
+    if (!session.hasCompletedOnboarding() || shell_->offersInstall()) {
+        show(QLatin1String(mainWindow));
+    }
+    if (showTrayIcon) {
+        tray_.showIcon(menuBarIcon(), QStringLiteral("Torvane"));
+    }
+    delegate_.launch();
+}
+
+bool TorvaneApp::settingsHubAvailable() const {
+    auto& session = delegate_.session();
+    return session.phase() == session::AppPhase::ready && session.hasCompletedOnboarding();
+}
+
+void TorvaneApp::react() {
+    auto& session = delegate_.session();
+    using S = session::AppSession;
+    // None of these fires for the value present at launch; each fires on every later change.
+    connect(&session, &S::homeRequestsChanged, this, [this] { show(QLatin1String(mainWindow)); });
+    connect(&session, &S::updateRequiredChanged, this, [this, &session] {
+        if (!session.updateRequired()) {
+            return;
+        }
+        show(QLatin1String(mainWindow));
+        delegate_.updater().checkInBackground();
+    });
+    connect(&session, &S::phaseChanged, this, [this, &session] {
+        const auto phase = session.phase();
+        if (phase != session::AppPhase::starting && phase != session::AppPhase::ready) {
+            show(QLatin1String(mainWindow));
+        }
+    });
+    for (auto signal :
+         {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
+        connect(&session, signal, this, [this] {
+            refreshTray();
+            const bool available = settingsHubAvailable();
+            if (available != wasSettingsHubAvailable_) {
+                wasSettingsHubAvailable_ = available;
+                emit settingsHubAvailableChanged();
+            }
+        });
+    }
+}
+
+std::vector<MenuItem> TorvaneApp::trayItems() const {
+    auto& session = delegate_.session();
+    MenuState state;
+    state.updateRequired = session.updateRequired().has_value();
+    state.updatesEnabled = delegate_.updater().enabled();
+    state.phase = session.phase();
+    state.hasCompletedOnboarding = session.hasCompletedOnboarding();
+    return AppMenus::trayItems(state);
+}
+
+void TorvaneApp::refreshTray() {
+    tray_.update(trayItems());
+}
+
+QQuickWindow* TorvaneApp::window(const QString& id) const {
+    const auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+void TorvaneApp::show(const QString& id) {
+    QQuickWindow* window = this->window(id);
+    if (!window) {
+        const QString file = windowFile(id);
+        if (file.isEmpty()) {
+            return;
+        }
+        QQmlComponent component(&engine_,
+                                QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Shell/") + file));
+        QObject* made = component.create();
+        window = qobject_cast<QQuickWindow*>(made);
+        if (!window) {
+            qWarning().noquote() << "[shell] window" << id
+                                 << "could not be made:" << component.errorString();
+            delete made;
+            return;
+        }
+        windows_[id] = window;
+        if (id == QLatin1String(mainWindow)) {
+            // Start-up is measured to this line (the benchmark reads it).
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(window, &QQuickWindow::frameSwapped, this, [once] {
+                disconnect(*once);
+                qCInfo(shellLog) << "[shell] first frame of the main window";
+            });
+        }
+    }
+    window->show();
+    window->raise();
+    window->requestActivate();
+    emit shown(id);
+}
+
+void TorvaneApp::checkForUpdatesIn(const char* surface) {
+    delegate_.analytics().action(AppMenus::checkForUpdates, surface, {},
+                                 [this] { delegate_.updater().checkForUpdates(); });
+}
+
+void TorvaneApp::command(const QString& controlID) {
+    auto& analytics = delegate_.analytics();
+    const std::string id = controlID.toStdString();
+    if (id == AppMenus::settings) {
+        analytics.action(id, "app", {}, [this] { show(QLatin1String(settingsWindow)); });
+    } else if (id == AppMenus::checkForUpdates) {
+        if (delegate_.updater().enabled()) {
+            checkForUpdatesIn("app");
+        }
+    } else if (id == "TorvaneApp.system_status") {
+        analytics.action(id, "app", {}, [this] {
+            if (const QUrl page = statusPage(); page.isValid() && !page.isEmpty()) {
+                openURL(page);
+            }
+        });
+    }
+}
+
+void TorvaneApp::choose(const MenuItem& item) {
+    if (!item.enabled || item.separator) {
+        return;
+    }
+    auto& analytics = delegate_.analytics();
+    if (item.controlID == AppMenus::quit) {
+        quit();
+        return;
+    }
+    identity::Properties properties;
+    if (item.enabledProperty) {
+        properties["enabled"] = *item.enabledProperty;
+    }
+    analytics.action(item.controlID, "menu_bar", properties, [this, &item] {
+        const std::string& id = item.controlID;
+        if (id == AppMenus::updateRequired) {
+            show(QLatin1String(mainWindow));
+            delegate_.updater().checkForUpdates();
+        } else if (id == AppMenus::openHome) {
+            delegate_.showHome();
+        } else if (id == AppMenus::settings) {
+            show(QLatin1String(settingsWindow));
+        } else if (id == AppMenus::checkForUpdates) {
+            delegate_.updater().checkForUpdates();
+        }
+        // The dock, recording and meeting items act on models the app gains with capture,
+        // meetings and the dock; until then their items stay disabled.
+    });
+}
+
+void TorvaneApp::quit() {
+    delegate_.requestTermination([this] { exit(); });
+}
+
+QUrl TorvaneApp::statusPage() const {
+    const auto bundle = platform::AppBundle::main();
+    return QUrl(bundle.infoValueString(QStringLiteral("TorvaneStatusPageURL")).value_or(QString()));
+}
+
+} // namespace torvane::shell

@@ -1,0 +1,96 @@
+#pragma once
+// The application object: the app's windows (main, settings, the updater's), its tray icon
+// with its menu, the main window's menu commands, and the reactions that bring a window forward
+// when the session asks for it. It keeps no state of its own: titles, enabled states and actions
+// read or call the delegate's session and the models it owns, and each user action runs inside
+// a traced interaction. QML reaches it as the singleton `App`.
+//
+// GUI thread only.
+
+#include "Torvane/shell/AppDelegate.h"
+#include "Torvane/shell/AppMenus.h"
+#include "Torvane/shell/AppShell.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QUrl>
+#include <map>
+#include <memory>
+#include <qqmlintegration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace torvane::shell {
+
+class TorvaneApp : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+    Q_PROPERTY(torvane::shell::AppShell* shell READ shell CONSTANT)
+    Q_PROPERTY(torvane::shell::Updater* updater READ updater CONSTANT)
+    Q_PROPERTY(torvane::shell::AppFlags* flags READ flags CONSTANT)
+    // The settings hub is for a ready session whose setup is complete.
+    Q_PROPERTY(
+        bool settingsHubAvailable READ settingsHubAvailable NOTIFY settingsHubAvailableChanged)
+
+public:
+    // The windows the app opens by name.
+    static constexpr const char* mainWindow = "main";
+    static constexpr const char* settingsWindow = "settings";
+    static constexpr const char* updatesWindow = "updates";
+
+    TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* parent = nullptr);
+    ~TorvaneApp() override;
+
+    // The instance QML gets; set before any QML that uses `App` is created.
+    static TorvaneApp* create(QQmlEngine* engine, QJSEngine* script);
+
+    // Presents the windows and tray icon of a launch and starts the launch sequence.
+    void start(bool showTrayIcon = true);
+
+    AppShell* shell() const { return shell_.get(); }
+    Updater* updater() const { return &delegate_.updater(); }
+    AppFlags* flags() const { return &delegate_.flags(); }
+    bool settingsHubAvailable() const;
+
+    // Brings a window forward, creating it the first time.
+    Q_INVOKABLE void show(const QString& id);
+    // The main menu's commands, by control id; each runs as a traced user action.
+    Q_INVOKABLE void command(const QString& controlID);
+    // Asks the app to quit (deferred until the session has shut down).
+    Q_INVOKABLE void quit();
+
+    QQuickWindow* window(const QString& id) const;
+    TrayMenu& trayMenu() { return tray_; }
+    std::vector<MenuItem> trayItems() const;
+    // A tray menu item was chosen.
+    void choose(const MenuItem& item);
+    // Where "System Status" goes, from the app's settings.
+    QUrl statusPage() const;
+
+    // Opens a web address with the desktop's handler; tests replace it.
+    std::function<void(const QUrl&)> openURL;
+    // Ends the process's event loop; tests replace it.
+    std::function<void()> exit;
+
+signals:
+    void settingsHubAvailableChanged();
+    // A window was brought forward (its id).
+    void shown(const QString& id);
+
+private:
+    void refreshTray();
+    void react();
+    void checkForUpdatesIn(const char* surface);
+
+    AppDelegate& delegate_;
+    QQmlEngine& engine_;
+    std::unique_ptr<AppShell> shell_;
+    TrayMenu tray_;
+    std::map<QString, QPointer<QQuickWindow>> windows_;
+    bool wasSettingsHubAvailable_ = false;
+};
+
+} // namespace torvane::shell

@@ -1,0 +1,117 @@
+// The desktop app's entry: one instance per user, the app's look, and the application object.
+
+#include "Torvane/shell/AppDelegate.h"
+#include "Torvane/shell/DesktopEntry.h"
+#include "Torvane/shell/SingleInstance.h"
+#include "Torvane/shell/TorvaneApp.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(28, 28, 31), base(38, 38, 42), text(242, 242, 244), mid(161, 161, 170);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, base);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::PlaceholderText, mid);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Highlight, QColor(64, 110, 230));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::Text, mid);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, mid);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, mid);
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace torvane::shell;
+    QApplication::setApplicationName(QStringLiteral("Torvane"));
+    QApplication::setOrganizationName(QStringLiteral("Torvane"));
+    QApplication::setDesktopFileName(QStringLiteral("torvane"));
+    QApplication app(argc, argv);
+    // The tray icon stays when the last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments == QStringList{QStringLiteral("--setup")}) {
+        // Lists the app on the desktop and makes it the handler of its links.
+        const bool done = DesktopEntry::install(QApplication::applicationFilePath());
+        qInfo().noquote()
+            << (done ? "setup: the desktop entry and the torvane: link handler are installed"
+                     : "setup: the desktop entry could not be written");
+        return done ? 0 : 1;
+    }
+    const bool afterInstall = arguments.removeAll(QStringLiteral("--after-install")) > 0;
+    SingleInstance instance(SingleInstance::defaultPath());
+    // A copy that an install started waits for the old one instead of handing over to it.
+    if (!afterInstall && instance.handOff(arguments)) {
+        return 0;
+    }
+
+    // The app's views are plain 2D: Qt Quick's software renderer draws them without starting an
+    // OpenGL stack, which on a desktop without a GPU (a software GL) more than quadruples the time
+    // to the first frame and doubles the memory. QT_QUICK_BACKEND still chooses another.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(darkPalette());
+
+    AppDelegate delegate(AppDelegate::Dependencies::current(&instance));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(":/qt/qml"));
+    TorvaneApp torvane(delegate, engine);
+
+    QObject::connect(&instance, &SingleInstance::received, &torvane,
+                     [&](const QStringList& handed) {
+                         // A start without links asks for the app itself.
+                         if (handed.isEmpty()) {
+                             delegate.showHome();
+                         }
+                         delegate.open(handed);
+                     });
+
+    // Quitting from the terminal or the session goes through the same deferred quit.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &torvane, [&] {
+            char byte = 0;
+            [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+            torvane.quit();
+        });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+
+    torvane.start();
+    QObject::connect(&delegate, &AppDelegate::launched, &delegate,
+                     [&delegate, arguments] { delegate.open(arguments); });
+    return QApplication::exec();
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The resident memory of another process (a host, an app), read from /proc, in MiB; 0 when the
+// process is gone.
+
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+
+namespace torvane::bench {
+
+inline double residentMB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+} // namespace torvane::bench

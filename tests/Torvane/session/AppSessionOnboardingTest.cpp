@@ -1,0 +1,205 @@
+// The legal acceptance and the last steps of first-run setup: the proactive setting handed to
+// the host, completing onboarding, and replaying it.
+
+#include "tests/Torvane/session/SessionTest.h"
+
+using namespace torvane::session;
+using namespace torvane::session::testing;
+using namespace std::chrono_literals;
+using torvane::identity::AppTask;
+using torvane::runtime::JSONValue;
+
+namespace {
+
+// An entry of the stored acceptances.
+std::string entry(const char* terms, const char* privacy, const char* acceptedAt) {
+    return std::string(R"({"termsVersion":")") + terms + R"(","privacyVersion":")" + privacy +
+           R"(","acceptedAt":")" + acceptedAt + R"("})";
+}
+const std::string current = entry("2026-09-25", "2026-09-25", "2026-10-01T09:30:00Z");
+
+} // namespace
+
+TEST_F(SessionTest, LegalAcceptanceCountsOnlyTheCurrentVersionsOfTheSignedInUser) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored; // the stored acceptances, as JSON
+        std::optional<std::string> user;
+        bool accepted;
+        bool anyone;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", std::nullopt, "u1", false, false},
+        {"nobody signed in", R"({"u1":)" + current + "}", std::nullopt, false, true},
+        {"current", R"({"u1":)" + current + "}", "u1", true, true},
+        {"another user accepted", R"({"u1":)" + current + "}", "u2", false, true},
+        {"terms only", R"({"u1":{"termsVersion":"2026-09-25"}})", "u1", false, false},
+        {"earlier versions", R"({"u1":)" + entry("2025-01-01", "2026-09-25", "x") + "}", "u1",
+         false, false},
+        {"a value that is no text",
+         R"({"u1":{"termsVersion":"2026-09-25","privacyVersion":"2026-09-25","acceptedAt":5}})",
+         "u1", false, false},
+        {"not a dictionary", R"(["u1"])", "u1", false, false},
+        {"not JSON", "u1", "u1", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionHarness h(sourceDir());
+        if (c.stored) {
+            h.defaults.set("legalAcceptancesByUser", *c.stored);
+        }
+        auto s = h.makeSession();
+        AppSessionProbe(*s).setActiveUserID(c.user);
+        EXPECT_EQ(s->hasAcceptedLegal(), c.accepted);
+        EXPECT_EQ(s->anyoneAcceptedLegal(), c.anyone);
+    }
+}
+
+TEST_F(SessionTest, AcceptingIsRecordedOnlyForASignedInUserWhoseSessionIsReady) {
+    const std::string others = R"({"u0":{"termsVersion":1},"u2":)" + current + "}";
+    harness.defaults.set("legalAcceptancesByUser", others);
+    auto& s = make();
+    QSignalSpy changes(&s, &AppSession::legalAcceptanceChanged);
+    for (const auto phase : {AppPhase::starting, AppPhase::signedOut, AppPhase::needsInvite,
+                             AppPhase::needsPairing, AppPhase::failed}) {
+        SCOPED_TRACE(std::string(name(phase)));
+        probe().setPhase(phase);
+        probe().setActiveUserID("u1");
+        EXPECT_FALSE(s.acceptLegal());
+        EXPECT_EQ(harness.defaults.string("legalAcceptancesByUser"), others);
+    }
+    probe().setPhase(AppPhase::ready);
+    probe().setActiveUserID(std::nullopt);
+    EXPECT_FALSE(s.acceptLegal());
+    EXPECT_EQ(changes.count(), 0);
+
+    probe().setActiveUserID("u1");
+    EXPECT_TRUE(s.acceptLegal());
+    EXPECT_TRUE(s.hasAcceptedLegal());
+    EXPECT_EQ(changes.count(), 1);
+    harness.clock.advance(60);
+    EXPECT_TRUE(s.acceptLegal());
+    EXPECT_EQ(changes.count(), 1) << "accepting again changes no answer";
+
+    // The user's entry is the latest; every other user's stays as it was.
+    const auto stored =
+        boost::json::parse(*harness.defaults.string("legalAcceptancesByUser")).as_object();
+    EXPECT_EQ(stored.at("u0"), boost::json::parse(R"({"termsVersion":1})"));
+    EXPECT_EQ(stored.at("u2"), boost::json::parse(current));
+    EXPECT_EQ(
+        stored.at("u1"),
+        (boost::json::object{{"termsVersion", "2026-09-25"},
+                             {"privacyVersion", "2026-09-25"},
+                             {"acceptedAt", torvane::identity::isoSeconds(harness.clock.now())}}));
+    // Another user signs in: the answer follows.
+    probe().setActiveUserID("u3");
+    EXPECT_FALSE(s.hasAcceptedLegal());
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(SessionTest, CompletingOnboardingNeedsAReadySessionAndOpensTheAppAtLoginWhenInstalled) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        bool packaged;
+        bool completes;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"installed", true, true, true},
+             {"from a checkout", true, false, true},
+             {"signed out", false, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        SessionHarness h(sourceDir());
+        if (c.signedIn) {
+            h.storeSignIn("u1", true);
+        }
+        h.packaged = c.packaged;
+        auto s = h.makeSession();
+        AppSessionProbe p(*s);
+        s->openSharedChat("share_a", "key-a");
+        await(s->start());
+        // (The runtime's connection, so that a waiting shared chat may be offered.)
+        p.setRuntimeConnected(true);
+        p.setPhase(s->phase());
+        ASSERT_EQ(s->sharedChatOffer(), std::nullopt) << "onboarding is not complete";
+        int left = 0;
+
+        auto done = watch(s->completeOnboarding([&left]() -> AppTask<void> {
+            ++left;
+            co_return;
+        }));
+        ASSERT_TRUE(spinUntil([&] { return done->done || h.timers->untilNext() == 300ms; }));
+        h.timers->advance(300ms);
+        ASSERT_TRUE(spinUntil([&] { return done->done; }));
+
+        EXPECT_EQ(left, c.completes ? 1 : 0);
+        EXPECT_EQ(s->hasCompletedOnboarding(), c.completes);
+        EXPECT_EQ(h.defaults.boolValue("hasCompletedOnboarding"), c.completes);
+        EXPECT_EQ(h.loginItem.isRegistered(), c.completes && c.packaged);
+        EXPECT_EQ(s->sharedChatOfferText(), c.completes ? "share_a" : "");
+        if (c.signedIn) {
+            // The setup's end handed the session over again, still with the walkthrough's
+            // suggestions.
+            EXPECT_EQ(sentParams(*s, "session.set").back().member("proactive"), JSONValue(false));
+            EXPECT_EQ(sentParams(*s, "session.set").size(), 2u);
+        }
+        await(s->shutdown());
+    }
+}
+
+TEST_F(SessionTest, ALoginItemThatCannotBeRegisteredDoesNotStopCompletion) {
+    harness.storeSignIn("u1", true);
+    harness.packaged = true;
+    harness.loginItem.failWith = "The autostart folder is read-only.";
+    auto& s = make();
+    await(s.start());
+    auto done = watch(s.completeOnboarding([]() -> AppTask<void> { co_return; }));
+    ASSERT_TRUE(spinUntil([&] { return harness.timers->untilNext() == 300ms; }));
+    harness.timers->advance(300ms);
+    ASSERT_TRUE(spinUntil([&] { return done->done; }));
+    EXPECT_TRUE(s.hasCompletedOnboarding());
+    EXPECT_FALSE(harness.loginItem.isRegistered());
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, AFinishedWalkthroughMakesTheSessionProactive) {
+    harness.defaults.set("hasCompletedOnboarding", true);
+    harness.defaults.set("onboarding.firstSuggestionExited", true);
+    auto& s = startSignedIn();
+    ASSERT_TRUE(spinUntil([&] { return count("suggestions.setOnboarding") == 1; }));
+
+    EXPECT_EQ(sentParams("vault.prepare").back().member("proactive"), JSONValue(true));
+    EXPECT_EQ(sentParams("session.set").back().member("proactive"), JSONValue(true));
+    EXPECT_EQ(sentParams("suggestions.setOnboarding"),
+              std::vector{JSONValue::object({{"active", false}})});
+    // Nothing more to finish once onboarding is complete.
+    await(s.finishSetup());
+    EXPECT_EQ(count("session.set"), 1u);
+    // Sending the session again needs a signed-in user and this machine's identity.
+    await(probe().setSession(false));
+    EXPECT_EQ(sentParams("session.set").back().member("proactive"), JSONValue(false));
+    probe().forgetDevice();
+    await(probe().setSession(true));
+    EXPECT_EQ(count("session.set"), 2u);
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, ReplayingSetupStartsTheFirstRunOverForThisRunOfTheApp) {
+    harness.defaults.set("hasCompletedOnboarding", true);
+    harness.defaults.set("onboarding.firstSuggestionExited", true);
+    auto& s = startSignedIn();
+    push({R"({"type":"firstSuggestion.checkpoint","checkpoint":3})"});
+    ASSERT_EQ(s.firstSuggestionCheckpoint(), 3);
+
+    await(s.replaySetup());
+
+    EXPECT_EQ(s.firstSuggestionCheckpoint(), 0);
+    EXPECT_TRUE(s.isReplayingSetup());
+    EXPECT_FALSE(s.hasCompletedOnboarding());
+    EXPECT_TRUE(harness.defaults.boolValue("hasCompletedOnboarding")) << "kept for a relaunch";
+    EXPECT_EQ(probe().firstRunSince(), torvane::identity::isoMilliseconds(harness.clock.now()));
+    EXPECT_EQ(count("suggestions.replayFirstRun"), 1u);
+    EXPECT_EQ(count("suggestions.setOnboarding"), 2u);
+    await(s.shutdown());
+}

@@ -1,0 +1,452 @@
+// The whole app on the stand-in host: what a launch shows and reports, the reactions that bring
+// the main window forward, the tray menu's actions, the app's links, quitting in order, and
+// what screen readers learn of the unlock screen's code field.
+
+#include "Torvane/shell/InstallLocation.h"
+#include "Torvane/shell/WindowCoordinator.h"
+#include "tests/Torvane/identity/LoopbackHttpServer.h"
+#include "tests/Torvane/shell/AppHarness.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <QQmlExtensionPlugin>
+#include <QSignalSpy>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using session::AppPhase;
+
+namespace {
+
+std::vector<std::string> actions(AppHarness& a) {
+    std::vector<std::string> out;
+    for (const auto& e : a.harness.sent("ui_action", {"controlId", "surface"})) {
+        out.push_back(std::string(e.at("controlId").as_string()) + " " +
+                      std::string(e.at("surface").as_string()));
+    }
+    return out;
+}
+
+void launch(AppHarness& a, AppPhase until) {
+    QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+    a.app->start(false);
+    ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+    ASSERT_EQ(a.session().phase(), until) << a.session().startupErrorText().toStdString();
+}
+
+TEST(App, AFirstRunShowsTheMainWindowAtOnceWithSignInAndReportsTheLaunch) {
+    AppHarness a;
+    QSignalSpy shown(a.app.get(), &TorvaneApp::shown);
+    launch(a, AppPhase::signedOut);
+    ASSERT_GE(shown.count(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toString(), "main") << "a first run opens the window at launch";
+    auto* window = a.app->window("main");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->title(), "Torvane");
+    EXPECT_EQ(window->minimumSize(), QSize(920, 596));
+    auto* button = a.item("main", "signInButton");
+    ASSERT_TRUE(button) << "setup starts with the sign-in step";
+    EXPECT_EQ(button->property("text").toString(), "Sign in with Google");
+    EXPECT_TRUE(button->isEnabled());
+
+    const auto opened = a.harness.sent("main_app_opened", {"surface", "ready"});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (boost::json::object{{"surface", "home"}, {"ready", false}}));
+    const auto snapshot =
+        a.harness.sent("settings_snapshot", {"automaticUpdates", "openAtLogin", "developerMode",
+                                             "handOff", "meetingPrompts"});
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot[0], (boost::json::object{{"automaticUpdates", true},
+                                                {"openAtLogin", false},
+                                                {"developerMode", false},
+                                                {"handOff", false},
+                                                {"meetingPrompts", true}}));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+void completeSetup(AppDelegate::Dependencies& d) {
+    d.defaults->set("hasCompletedOnboarding", true);
+}
+
+TEST(App, AfterSetupTheAppStartsWithTheTrayOnlyAndASignedOutPhaseBringsTheWindow) {
+    AppHarness a(completeSetup);
+    std::vector<QString> order;
+    QObject::connect(a.app.get(), &TorvaneApp::shown,
+                     [&](const QString& id) { order.push_back(id); });
+    a.app->start(false);
+    EXPECT_TRUE(order.empty()) << "no window at launch once setup is complete";
+    ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
+    EXPECT_EQ(order, std::vector<QString>{"main"}) << "signed out brings the main window";
+    auto* button = a.item("main", "signInButton");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("text").toString(), "Sign in with Google");
+
+    // Each phase but starting and ready brings the window forward again.
+    for (auto phase : {AppPhase::needsInvite, AppPhase::ready, AppPhase::needsPairing,
+                       AppPhase::starting, AppPhase::failed}) {
+        a.probe().setPhase(phase);
+    }
+    EXPECT_EQ(order, (std::vector<QString>{"main", "main", "main", "main"}));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, TheUpdateRequiredGateReplacesEveryScreenAndTheMenuOffersTheUpdate) {
+    AppHarness a(completeSetup);
+    a.harness.writeScenario(
+        R"({"start":[{"event":{"type":"runtime.updateRequired","message":"This build is too old."}}]})");
+    launch(a, AppPhase::signedOut);
+    ASSERT_TRUE(spinUntil([&] { return a.session().updateRequired().has_value(); }));
+    EXPECT_EQ(a.app->shell()->screen(), AppShell::Screen::updateRequired);
+    auto* message = a.item("main", "updateMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), "This build is too old.");
+    EXPECT_EQ(message->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_TRUE(a.item("main", "rebuildNote")->isVisible()) << "updates are off in this build";
+    EXPECT_FALSE(a.item("main", "updateButton")->isVisible());
+
+    const auto items = a.app->trayItems();
+    EXPECT_EQ(items.front().title, "Update Required\u2026");
+    EXPECT_TRUE(items.front().visible);
+    EXPECT_FALSE(items.front().enabled) << "disabled without updates";
+    const auto* menu = a.app->trayMenu().menu();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_TRUE(menu->actions().front()->isVisible());
+    EXPECT_FALSE(menu->actions().front()->isEnabled());
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, AFailedStartShowsItsReasonAndTryAgainStartsAgainAsATracedAction) {
+    AppHarness a(completeSetup);
+    a.harness.writeScenario(R"({"methods":{"app.configure":[
+        {"line":{"kind":"response","id":"$id","ok":false,"error":"The host refused."}}]}})");
+    launch(a, AppPhase::failed);
+    EXPECT_EQ(a.app->shell()->screen(), AppShell::Screen::failure);
+    auto* detail = a.item("main", "failureDetail");
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->property("text").toString(), "The host refused.");
+
+    a.harness.writeScenario("{}");
+    QMetaObject::invokeMethod(a.item("main", "tryAgain"), "clicked");
+    ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
+    EXPECT_THAT(actions(a), ::testing::Contains("AppShellView.try_again onboarding"));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, TheTrayMenuOpensTheAppAndItsSettingsAsTracedActions) {
+    AppHarness a(completeSetup);
+    launch(a, AppPhase::signedOut);
+    const auto items = a.app->trayItems();
+    const auto find = [&](const std::string& title) {
+        return *std::find_if(items.begin(), items.end(),
+                             [&](const MenuItem& i) { return i.title == title; });
+    };
+    a.app->window("main")->hide();
+    a.app->choose(find("Open Torvane"));
+    EXPECT_TRUE(a.app->window("main")->isVisible());
+    a.app->choose(find("Settings\u2026"));
+    ASSERT_TRUE(a.app->window("settings"));
+    EXPECT_TRUE(a.app->window("settings")->isVisible());
+    EXPECT_EQ(a.app->window("settings")->title(), "Settings");
+    a.app->choose(find("Check for Updates\u2026")); // disabled: nothing happens
+    a.app->command("TorvaneApp.system_status");
+    EXPECT_THAT(actions(a), ::testing::ElementsAre("TorvaneApp.open_home menu_bar",
+                                                   "TorvaneApp.settings menu_bar",
+                                                   "TorvaneApp.system_status app"));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, QuittingWaitsForTheSessionToShutDownAndASecondQuitEndsAtOnce) {
+    AppHarness a(completeSetup);
+    // The host keeps "session.clear" unanswered, so the shutdown waits on it.
+    a.harness.writeScenario(R"({"methods":{"session.clear":[{"journal":"clear"},{"hold":true}]}})");
+    launch(a, AppPhase::signedOut);
+    a.app->quit();
+    EXPECT_TRUE(a.delegate->terminationPending());
+    ASSERT_TRUE(spinUntil([&] { return a.harness.journalCount("clear") == 1; }));
+    EXPECT_EQ(a.exits, 0) << "the first quit waits for the shutdown";
+    auto released = runtime::testing::watch(a.probe().runtime().call("test.release"));
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+    EXPECT_FALSE(a.probe().runtime().processIdentifier()) << "the host was stopped first";
+}
+
+TEST(App, ASecondQuitWhileTheShutdownRunsEndsAtOnce) {
+    AppHarness a(completeSetup);
+    a.harness.writeScenario(R"({"methods":{"session.clear":[{"hold":true}]}})");
+    launch(a, AppPhase::signedOut);
+    a.app->quit();
+    a.app->quit();
+    EXPECT_EQ(a.exits, 1);
+}
+
+TEST(App, LinksOfTheSchemeAsWrittenReachTheSessionAndAnInviteBringsTheAppForward) {
+    AppHarness a(completeSetup);
+    a.delegate->open({"TORVANE://invite/NOPE", "Torvane://invite/NOPE", "torvane://invite/",
+                      "torvane://other/NOPE", "--flag", "torvane://chat/share-1"});
+    EXPECT_EQ(a.session().inviteCode(), "");
+    EXPECT_FALSE(a.app->window("main")) << "no link of ours: nothing comes forward";
+
+    a.delegate->open({"torvane://invite/a/CODE-7", "torvane://chat/share-1#the-key"});
+    EXPECT_EQ(a.session().inviteCode(), "CODE-7");
+    ASSERT_TRUE(a.app->window("main"));
+    EXPECT_TRUE(a.app->window("main")->isVisible());
+    EXPECT_EQ(a.probe().pendingSharedChats(), 1u) << "the shared chat waits until the app is ready";
+}
+
+TEST(App, TheHomeReportsThatTheAppIsInteractiveOncePerProcess) {
+    AppShell::resetInteractiveReport();
+    AppHarness a(completeSetup);
+    a.probe().setPhase(AppPhase::ready);
+    a.app->shell()->homeShown();
+    a.app->shell()->homeShown();
+    const auto sent = a.harness.sent("app_interactive", {"surface", "durationMs"});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].at("surface"), "home");
+    EXPECT_TRUE(sent[0].at("durationMs").is_number());
+}
+
+TEST(App, TheSignInButtonFollowsThePhaseAndTheErrorFallsBackToTheStartupError) {
+    AppHarness a(completeSetup);
+    auto& shell = *a.app->shell();
+    struct Case {
+        AppPhase phase;
+        const char* title;
+        bool busy;
+    };
+    for (const auto& c : {Case{AppPhase::starting, "Starting\u2026", true},
+                          Case{AppPhase::signedOut, "Sign in with Google", false},
+                          Case{AppPhase::ready, "Continue", false},
+                          Case{AppPhase::failed, "Sign in with Google", false}}) {
+        a.probe().setPhase(c.phase);
+        EXPECT_EQ(shell.signInTitle(), c.title);
+        EXPECT_EQ(shell.authenticationBusy(), c.busy) << c.title;
+    }
+    EXPECT_TRUE(shell.signInError().isEmpty());
+    a.probe().setStartupError("The runtime stopped.");
+    EXPECT_EQ(shell.signInError(), "The runtime stopped.");
+
+    QSignalSpy continued(&shell, &AppShell::continued);
+    a.probe().setPhase(AppPhase::ready);
+    shell.signInOrContinue(false);
+    shell.signInOrContinue(true);
+    EXPECT_EQ(continued.count(), 1) << "without an action Continue changes nothing";
+    EXPECT_THAT(actions(a), ::testing::ElementsAre("AppShellView.sign_in_or_continue onboarding",
+                                                   "AppShellView.sign_in_or_continue onboarding"));
+}
+
+TEST(App, TheUnlockFieldFiltersItsCodeAndScreenReadersNeverHearIt) {
+    AppHarness a(completeSetup);
+    a.app->show("main");
+    a.probe().setPhase(AppPhase::needsPairing);
+    auto* field = a.item("main", "codeField");
+    ASSERT_TRUE(field);
+    auto* unlock = a.item("main", "unlockButton");
+    a.app->shell()->setPairingCode("1234");
+    EXPECT_FALSE(unlock->isEnabled());
+    a.app->shell()->setPairingCode("1234 5678 9");
+    EXPECT_EQ(field->property("text").toString(), "12345678");
+    EXPECT_TRUE(unlock->isEnabled());
+
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->role(), QAccessible::EditableText);
+    EXPECT_TRUE(reader->state().passwordEdit);
+    EXPECT_EQ(reader->text(QAccessible::Name), "Pairing code");
+    for (auto t : {QAccessible::Value, QAccessible::Description, QAccessible::Help}) {
+        EXPECT_FALSE(reader->text(t).contains("1234")) << t;
+    }
+    EXPECT_EQ(reader->textInterface(), nullptr);
+    EXPECT_EQ(reader->editableTextInterface(), nullptr);
+    EXPECT_EQ(reader->valueInterface(), nullptr);
+    // It is reached from its parent like any other control.
+    QAccessibleInterface* parent = reader->parent();
+    ASSERT_TRUE(parent);
+    EXPECT_GE(parent->indexOfChild(reader), 0);
+
+    // The recovery field stays exactly as typed and is just as silent.
+    QMetaObject::invokeMethod(a.item("main", "modeSwitch"), "clicked");
+    a.app->shell()->setRecoveryEntry("ABCD-EFGH-1234-5678-IJKL-MNOP-9012-QRST");
+    EXPECT_EQ(field->property("text").toString(), "ABCD-EFGH-1234-5678-IJKL-MNOP-9012-QRST");
+    EXPECT_TRUE(unlock->isEnabled());
+    EXPECT_EQ(reader->text(QAccessible::Name), "Recovery code");
+    EXPECT_TRUE(reader->text(QAccessible::Value).isEmpty());
+    QMetaObject::invokeMethod(a.item("main", "modeSwitch"), "clicked");
+    EXPECT_EQ(field->property("text").toString(), "12345678") << "each mode keeps its text";
+}
+
+TEST(App, TheInstallOfferComesFirstAndAFailedInstallSaysWhyAndCanBeTriedAgain) {
+    AppHarness a(completeSetup);
+    a.probe().setPhase(AppPhase::failed);
+    AppShell shell(a.session(), a.harness.analytics, nullptr, true);
+    EXPECT_EQ(shell.screen(), AppShell::Screen::moveToApplications) << "ahead of the failure";
+    int attempts = 0;
+    shell.moveToApplications = [&]() -> QCoro::Task<void> {
+        ++attempts;
+        throw InstallError(
+            "Torvane could not move the copy at \u201C/home/u/Applications/Torvane\u201D "
+            "to the trash.");
+        co_return;
+    };
+    shell.install();
+    ASSERT_TRUE(spinUntil([&] { return !shell.installBusy(); }));
+    EXPECT_EQ(shell.installError(),
+              "Torvane could not move the copy at \u201C/home/u/Applications/Torvane\u201D to the "
+              "trash. You can also copy Torvane into Applications yourself.");
+    shell.install();
+    ASSERT_TRUE(spinUntil([&] { return !shell.installBusy(); }));
+    EXPECT_EQ(attempts, 2);
+
+    shell.skipInstall();
+    EXPECT_FALSE(shell.offersInstall());
+    EXPECT_EQ(shell.screen(), AppShell::Screen::failure) << "the phase decides once skipped";
+    EXPECT_THAT(actions(a),
+                ::testing::ElementsAre("MoveToApplicationsView.install onboarding",
+                                       "MoveToApplicationsView.install onboarding",
+                                       "MoveToApplicationsView.dont_install onboarding"));
+}
+
+TEST(App, WithUpdatesOnANewUpdateRequiredTextStartsOneBackgroundCheck) {
+    identity::test::LoopbackHttpServer feed;
+    feed.answer = [](const identity::test::LoopbackHttpServer::Request&) {
+        return std::optional(identity::test::LoopbackHttpServer::Answer{200, appcast("")});
+    };
+    AppHarness a([&](AppDelegate::Dependencies& d) {
+        completeSetup(d);
+        d.updates.feed = QUrl(feed.url() + "/appcast.xml");
+        d.updates.currentVersion = "42";
+    });
+    a.harness.writeScenario(R"({"methods":{"test.gate":[
+        {"event":{"type":"runtime.updateRequired","message":"Update to keep going."}},
+        {"event":{"type":"runtime.updateRequired","message":"Update to keep going."}},
+        {"respond":{}}]}})");
+    launch(a, AppPhase::signedOut);
+    EXPECT_EQ(a.delegate->updater().checksStarted(), 0);
+    runtime::testing::await(a.probe().runtime().call("test.gate"));
+    ASSERT_TRUE(spinUntil([&] { return a.session().updateRequired().has_value(); }));
+    EXPECT_EQ(a.delegate->updater().checksStarted(), 1) << "the same text again starts no other";
+    EXPECT_TRUE(a.app->window("main")->isVisible());
+    EXPECT_TRUE(a.item("main", "updateButton")->isVisible());
+    EXPECT_TRUE(a.app->trayItems().front().enabled);
+    ASSERT_TRUE(
+        spinUntil([&] { return a.delegate->updater().status() == Updater::Status::upToDate; }));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, ASessionThatBecomesReadyAfterSetupChecksTheAnnouncementsOnceTheChatsArrive) {
+    bool chatsArrived = false;
+    int readyAsked = 0;
+    AppHarness a([&](AppDelegate::Dependencies& d) {
+        completeSetup(d);
+        d.intros = {{"feature", [] { return true; },
+                     [&](home::HomeModel*) {
+                         ++readyAsked;
+                         return true;
+                     },
+                     [] { return true; }, [] { return false; }, [] {}}};
+        WhatsNewLaunchCheck chats;
+        chats.hasChats = [&] { return chatsArrived; };
+        chats.loadChats = []() -> QCoro::Task<void> { co_return; };
+        d.chats = chats;
+    });
+    a.probe().setPhase(AppPhase::ready);
+    a.timers->advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(readyAsked, 0) << "not before the chats have arrived";
+    chatsArrived = true;
+    a.timers->advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(readyAsked, 1);
+    EXPECT_TRUE(a.delegate->whatsNew().isDue("feature"));
+    a.probe().setPhase(AppPhase::signedOut);
+    a.probe().setPhase(AppPhase::ready);
+    EXPECT_EQ(a.timers->pendingCount(), 0u) << "an announcement reached needs no check";
+}
+
+TEST(WindowCoordinatorTest, ClosingTheUsersWindowsClosesHiddenOnesAndForgetsThemAll) {
+    WindowCoordinator coordinator;
+    auto first = std::make_unique<QWindow>();
+    auto replaced = std::make_unique<QWindow>();
+    auto second = std::make_unique<QWindow>();
+    replaced->show();
+    coordinator.keep("chat-1", replaced.get());
+    coordinator.keep("chat-1", first.get());
+    EXPECT_FALSE(replaced->isVisible()) << "a replaced window is closed";
+    first->show();
+    coordinator.keep("chat-2", second.get()); // hidden, as after the user closed it
+    EXPECT_EQ(coordinator.window("chat-1"), first.get());
+    coordinator.closeUserWindows();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(coordinator.count(), 0u);
+    EXPECT_EQ(coordinator.window("chat-2"), nullptr);
+}
+
+TEST(WindowCoordinatorTest, AFadedWindowClosesWithItsOpacityBack) {
+    QWindow window;
+    window.show();
+    auto fade = runtime::testing::watch(WindowCoordinator::fadeOutAndClose(&window, 0.05));
+    ASSERT_TRUE(spinUntil([&] { return fade->done; }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.opacity(), 1.0);
+}
+
+TEST(App, TheSignInButtonSignsInThroughTheSessionAndWaitsWhileItRuns) {
+    AppHarness a(completeSetup);
+    launch(a, AppPhase::signedOut);
+    auto* button = a.item("main", "signInButton");
+    ASSERT_TRUE(button);
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return a.harness.browserOpened.size() == 1; }))
+        << "the Google sign-in opens in the browser";
+    EXPECT_TRUE(a.app->shell()->authenticationBusy());
+    EXPECT_FALSE(button->isEnabled()) << "no second sign-in while one runs";
+    EXPECT_TRUE(a.item("main", "signInBusy")->isVisible());
+    EXPECT_THAT(actions(a), ::testing::ElementsAre("AppShellView.sign_in_or_continue onboarding"));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, ANewMachineUnlocksFromTheUnlockScreenAndAWrongCodeSaysWhy) {
+    AppHarness a(completeSetup);
+    a.harness.writeScenario(R"({"vault":{"pairingRequired":true,"joinCode":"24681357"}})");
+    a.harness.storeSignIn("u1", true);
+    launch(a, AppPhase::needsPairing);
+    ASSERT_TRUE(a.app->window("main") && a.app->window("main")->isVisible());
+    auto& shell = *a.app->shell();
+    auto* unlock = a.item("main", "unlockButton");
+    ASSERT_TRUE(unlock);
+
+    shell.setPairingCode("1111 1111");
+    ASSERT_TRUE(unlock->isEnabled());
+    QMetaObject::invokeMethod(unlock, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return !shell.pairingError().isEmpty(); }));
+    auto* error = a.item("main", "pairingError");
+    EXPECT_EQ(error->property("text").toString(), "This pairing code is not valid.");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(shell.pairingCode(), "11111111") << "the code stays to be corrected";
+
+    shell.setPairingCode("24681357");
+    // Return in the field unlocks as the button does.
+    QMetaObject::invokeMethod(a.item("main", "codeField"), "accepted");
+    ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::ready; }));
+    EXPECT_EQ(shell.screen(), AppShell::Screen::home);
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

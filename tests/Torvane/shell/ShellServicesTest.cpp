@@ -1,0 +1,359 @@
+// The shell's services against real sockets, a real HTTP server on the loopback address and real
+// folders: one instance per user, the updater and its signature check, and the install that
+// keeps the user's copy until the new one is whole.
+
+#include "Torvane/shell/InstallLocation.h"
+#include "Torvane/shell/SingleInstance.h"
+#include "Torvane/shell/Updater.h"
+#include "Torvane/shell/WindowCoordinator.h"
+#include "tests/Torvane/identity/LoopbackHttpServer.h"
+#include "tests/Torvane/shell/ShellTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <future>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using ::testing::HasSubstr;
+
+namespace {
+
+// ---- one instance per user --------------------------------------------------------
+
+class Instances : public ::testing::Test {
+protected:
+    Instances() { runtime::testing::app(); }
+    QTemporaryDir dir;
+    QString path = dir.filePath("instance");
+};
+
+TEST_F(Instances, ALaterStartHandsItsLinksToTheRunningInstance) {
+    SingleInstance running(path);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &SingleInstance::received);
+
+    SingleInstance second(path);
+    EXPECT_TRUE(second.othersRunning());
+    EXPECT_FALSE(second.listen()) << "the socket belongs to the running instance";
+    // The hand-over blocks, so it runs beside the event loop that serves it.
+    auto handed = std::async(std::launch::async, [&] {
+        return second.handOff({"torvane://invite/ABC", "torvane://chat/s#k"});
+    });
+    ASSERT_TRUE(spinUntil([&] { return received.count() == 1; }));
+    EXPECT_TRUE(handed.get());
+    EXPECT_EQ(received.at(0).at(0).toStringList(),
+              (QStringList{"torvane://invite/ABC", "torvane://chat/s#k"}));
+}
+
+TEST_F(Instances, NobodyListeningMeansNoHandOffAndAStaleSocketFileIsReplaced) {
+    {
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    SingleInstance first(path);
+    EXPECT_FALSE(first.othersRunning());
+    EXPECT_FALSE(first.handOff({"torvane://invite/A"}));
+    EXPECT_TRUE(first.listen());
+}
+
+TEST_F(Instances, TheWaitForAPreviousInstanceLooksEvery200MsAndGivesUpAfter30Seconds) {
+    auto previous = std::make_unique<SingleInstance>(path);
+    ASSERT_TRUE(previous->listen());
+    SingleInstance next(path);
+    runtime::ManualTimerSource timers;
+    bool done = false;
+    auto wait = [&]() -> QCoro::Task<void> {
+        co_await next.waitForPreviousInstance(timers);
+        done = true;
+    }();
+    for (int i = 0; i < 5; ++i) {
+        timers.advance(std::chrono::milliseconds(200));
+    }
+    EXPECT_FALSE(done);
+    previous.reset();
+    timers.advance(std::chrono::milliseconds(200));
+    EXPECT_TRUE(done) << "the first look after the previous instance quit";
+
+    SingleInstance keeps(dir.filePath("other"));
+    ASSERT_TRUE(keeps.listen());
+    SingleInstance waiting(dir.filePath("other"));
+    done = false;
+    auto giveUp = [&]() -> QCoro::Task<void> {
+        co_await waiting.waitForPreviousInstance(timers);
+        done = true;
+    }();
+    const auto start = timers.now();
+    while (!done && timers.pendingCount() > 0) {
+        // The running instance takes each look in its event loop, as it would.
+        QCoreApplication::processEvents();
+        timers.advance(*timers.untilNext());
+    }
+    EXPECT_TRUE(done);
+    EXPECT_EQ(timers.now() - start, std::chrono::seconds(30));
+}
+
+// ---- updates ----------------------------------------------------------------------
+
+class Updates : public ::testing::Test {
+protected:
+    Updates() {
+        runtime::testing::app();
+        server.answer = [this](const identity::test::LoopbackHttpServer::Request& request) {
+            if (request.target == "/appcast.xml") {
+                return std::optional(identity::test::LoopbackHttpServer::Answer{200, feed});
+            }
+            if (request.target == "/Torvane-43.deb") {
+                return std::optional(identity::test::LoopbackHttpServer::Answer{200, download});
+            }
+            return std::optional(identity::test::LoopbackHttpServer::Answer{404, "{}"});
+        };
+    }
+
+    std::unique_ptr<Updater> make(QByteArray publicKey) {
+        Updater::Settings settings;
+        settings.feed = QUrl(server.url() + "/appcast.xml");
+        settings.publicKey = std::move(publicKey);
+        settings.currentVersion = "42";
+        settings.downloadFolder = dir.filePath("updates");
+        auto updater = std::make_unique<Updater>(settings, network, timers, harness.defaults);
+        updater->open = [this](const QString& path) {
+            opened.push_back(path);
+            return true;
+        };
+        return updater;
+    }
+
+    void serve(const QByteArray& signature) {
+        feed = appcast(appcastItem("43", server.url() + "/Torvane-43.deb", signature));
+    }
+
+    session::testing::SessionHarness harness{sourceDir()};
+    identity::test::LoopbackHttpServer server;
+    QNetworkAccessManager network;
+    runtime::ManualTimerSource timers;
+    QTemporaryDir dir;
+    SigningKey key;
+    QByteArray download = "the new build";
+    QByteArray feed;
+    std::vector<QString> opened;
+};
+
+TEST_F(Updates, ASignedDownloadIsSavedAndOpenedAndOnlyABackgroundFindShowsTheWindow) {
+    serve(key.sign(download));
+    auto updater = make(key.publicKey());
+    QSignalSpy present(updater.get(), &Updater::presentRequested);
+
+    updater->checkInBackground();
+    ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::available; }));
+    EXPECT_EQ(present.count(), 1);
+    EXPECT_EQ(updater->statusText(), "Torvane 43 is available.");
+
+    updater->installUpdate();
+    ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::opened; }))
+        << updater->statusText().toStdString();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], dir.filePath("updates/Torvane-43.deb"));
+    QFile saved(opened[0]);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), download);
+}
+
+TEST_F(Updates, ADownloadThatTheKeyDoesNotSignIsNeverWrittenNorOpened) {
+    struct Case {
+        const char* name;
+        QByteArray signature;
+        QByteArray publicKey;
+        const char* text;
+        std::size_t requests;
+    };
+    SigningKey other;
+    const Case cases[] = {
+        {"another key's signature", other.sign(download), key.publicKey(),
+         "The downloaded update is not signed by Torvane's key, so it was not opened.", 2},
+        {"a signature of other bytes", key.sign("something else"), key.publicKey(),
+         "The downloaded update is not signed by Torvane's key, so it was not opened.", 2},
+        {"no key in the settings", key.sign(download), QByteArray(),
+         "The update cannot be verified: the app's settings hold no key to check it with.", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.requests.clear();
+        serve(c.signature);
+        auto updater = make(c.publicKey);
+        updater->checkForUpdates();
+        ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::available; }));
+        updater->installUpdate();
+        ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::failed; }));
+        EXPECT_EQ(updater->statusText(), c.text);
+        EXPECT_EQ(server.requests.size(), c.requests);
+        EXPECT_TRUE(opened.empty());
+        EXPECT_FALSE(QFile::exists(dir.filePath("updates/Torvane-43.deb")));
+    }
+}
+
+TEST_F(Updates, NoFeedMeansNoCheckAndAnUnreadableFeedIsAFailureWithItsReason) {
+    Updater::Settings off;
+    Updater disabled(off, network, timers, harness.defaults);
+    QSignalSpy present(&disabled, &Updater::presentRequested);
+    disabled.start();
+    disabled.checkForUpdates();
+    disabled.checkInBackground();
+    EXPECT_FALSE(disabled.enabled());
+    EXPECT_EQ(disabled.status(), Updater::Status::idle);
+    EXPECT_EQ(present.count(), 0);
+    EXPECT_EQ(timers.pendingCount(), 0u);
+
+    feed = "<html>";
+    auto updater = make(key.publicKey());
+    updater->checkForUpdates();
+    ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::failed; }));
+    EXPECT_THAT(updater->statusText().toStdString(),
+                ::testing::StartsWith("The update feed could not be read: "));
+}
+
+TEST_F(Updates, AutomaticChecksRunDailyWhileSwitchedOn) {
+    serve(key.sign(download));
+    auto updater = make(key.publicKey());
+    updater->start();
+    EXPECT_TRUE(updater->automaticallyChecks()) << "on unless switched off";
+    timers.advance(Updater::checkInterval);
+    ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::available; }));
+    EXPECT_EQ(updater->checksStarted(), 1);
+    updater->setAutomaticallyChecks(false);
+    timers.advance(Updater::checkInterval);
+    EXPECT_EQ(updater->checksStarted(), 1);
+}
+
+// ---- install location -------------------------------------------------------------
+
+class Installing : public ::testing::Test {
+protected:
+    Installing() {
+        runtime::testing::app();
+        write(source + "/bin/Torvane", "new program");
+        write(source + "/share/torvane/AppInfo.json", "{}");
+        write(destination + "/bin/Torvane", "old program");
+        job.source = source;
+        job.destination = destination;
+        job.moveToTrash = [this](const QString& path) {
+            trashed.push_back(path);
+            return QDir().rename(path, dir.filePath("trash"));
+        };
+        job.launch = [this](const QString& program) {
+            launched.push_back(program);
+            return true;
+        };
+    }
+    static void write(const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    QStringList leftovers() const {
+        return QDir(dir.filePath("Applications"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir dir;
+    QString source = dir.filePath("media/Torvane");
+    QString destination = dir.filePath("Applications/Torvane");
+    InstallLocation::Install job;
+    std::vector<QString> trashed;
+    std::vector<QString> launched;
+};
+
+TEST_F(Installing, TheNewCopyReplacesTheOldOneWhichGoesToTheTrashAndStarts) {
+    InstallLocation::install(job);
+    EXPECT_EQ(read(destination + "/bin/Torvane"), "new program");
+    EXPECT_EQ(read(destination + "/share/torvane/AppInfo.json"), "{}");
+    EXPECT_EQ(trashed, std::vector<QString>{destination});
+    EXPECT_EQ(read(dir.filePath("trash/bin/Torvane")), "old program");
+    EXPECT_EQ(launched, std::vector<QString>{destination + "/bin/Torvane"});
+    EXPECT_EQ(leftovers(), QStringList{"Torvane"});
+}
+
+TEST_F(Installing, ACopyThatFailsHalfWayLeavesTheUsersCopyWhereItWas) {
+    // A socket inside the app's folder cannot be copied, so the copy fails part-way.
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(source + "/share/torvane/socket"));
+    try {
+        InstallLocation::install(job);
+        FAIL() << "the install went through";
+    } catch (const InstallError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Torvane could not copy \u201C" +
+                                            (source + "/share/torvane/socket").toStdString()));
+    }
+    EXPECT_TRUE(trashed.empty()) << "nothing goes to the trash before the new copy is whole";
+    EXPECT_EQ(read(destination + "/bin/Torvane"), "old program");
+    EXPECT_EQ(leftovers(), QStringList{"Torvane"}) << "the half copy is removed";
+    EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(Installing, ATrashThatRefusesKeepsTheOldCopyAndDropsTheNewOne) {
+    job.moveToTrash = [](const QString&) { return false; };
+    try {
+        InstallLocation::install(job);
+        FAIL() << "the install went through";
+    } catch (const InstallError& error) {
+        EXPECT_EQ(std::string(error.what()), "Torvane could not move the copy at \u201C" +
+                                                 destination.toStdString() +
+                                                 "\u201D to the trash.");
+    }
+    EXPECT_EQ(read(destination + "/bin/Torvane"), "old program");
+    EXPECT_EQ(leftovers(), QStringList{"Torvane"});
+    EXPECT_TRUE(launched.empty());
+}
+
+TEST_F(Installing, OnlyAReadOnlyFileSystemAsksForAMove) {
+    EXPECT_FALSE(InstallLocation::isReadOnly(dir.path()));
+    EXPECT_FALSE(InstallLocation::isReadOnly(dir.filePath("missing/folder")))
+        << "unreadable counts as writable";
+    // A read-only mount of this machine, when it has one.
+    QFile mounts("/proc/mounts");
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const auto fields = line.split(' ');
+        if (fields.size() > 3 && (fields[3] == "ro" || fields[3].startsWith("ro,"))) {
+            EXPECT_TRUE(InstallLocation::isReadOnly(QString::fromUtf8(fields[1])))
+                << line.toStdString();
+            break;
+        }
+    }
+}
+
+// ---- window coordinator ------------------------------------------------------------
+
+TEST(WindowCoordinatorTest, OnlyTextAndArtifactResultsOfARunThatCanOpenGetAWindow) {
+    using contracts::ResultKindEnum;
+    const auto run = [](bool canOpen, std::optional<ResultKindEnum> kind) {
+        contracts::Execution e;
+        e.canOpen = canOpen;
+        if (kind) {
+            e.result = contracts::ExecutionResult{};
+            e.result->kind = *kind;
+        }
+        return e;
+    };
+    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::artifact)));
+    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::text)));
+    for (auto kind : {ResultKindEnum::url, ResultKindEnum::localPath, ResultKindEnum::appFile}) {
+        EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, kind)));
+    }
+    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(false, ResultKindEnum::artifact)));
+    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, std::nullopt)));
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+// The real app on the test desktop, read from outside as a screen reader reads it: through our
+// AT-SPI backend. It runs on the stand-in host with a keyring of its own and fresh user
+// folders, so it is a first run that shows setup's sign-in step; on a desktop with a system
+// tray its tray icon opens the tray menu.
+
+#include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include <xcb/xcb.h>
+
+using namespace torvane::platform;
+using namespace torvane::platform::ax;
+using torvane::testing::PeerApp;
+using torvane::testing::waitUntil;
+
+namespace {
+
+const AtspiAccessibility& bus() {
+    return *desktopBackends().atspi;
+}
+
+std::string text(const AXResult<Value>& r) {
+    auto* s = r.value ? std::get_if<std::string>(&*r.value) : nullptr;
+    return s ? *s : std::string();
+}
+
+struct Control {
+    std::string role;
+    std::string title;
+    bool enabled = false;
+};
+
+// Every element under `root` with its role, title (else its value, else its description) and
+// enabled state.
+std::vector<Control> controls(const Element& root) {
+    const std::vector<std::string> attributes = {"AXRole", "AXTitle", "AXValue", "AXEnabled",
+                                                 "AXDescription"};
+    TreeReadRequest request{attributes, true, {}, 5000, 0};
+    std::vector<Control> out;
+    const auto entries = bus().readTree(root, request);
+    if (!entries) {
+        return out;
+    }
+    for (const auto& e : *entries) {
+        if (e.error != AXError::success) {
+            continue;
+        }
+        const auto value = [&](std::size_t i) {
+            auto* s =
+                e.attributes[i].value ? std::get_if<std::string>(&*e.attributes[i].value) : nullptr;
+            return s ? *s : std::string();
+        };
+        auto* enabled =
+            e.attributes[3].value ? std::get_if<bool>(&*e.attributes[3].value) : nullptr;
+        std::string title = value(1);
+        for (std::size_t i : {2u, 4u}) {
+            if (title.empty()) {
+                title = value(i);
+            }
+        }
+        out.push_back({value(0), title, enabled && *enabled});
+    }
+    return out;
+}
+
+std::optional<Control> find(const std::vector<Control>& all, const std::string& role,
+                            const std::string& title) {
+    for (const auto& c : all) {
+        if (c.role == role && c.title == title) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
+// The app's window with this title once it shows on the accessibility bus.
+std::optional<Element> windowOf(pid_t pid, const std::string& title) {
+    std::optional<Element> window;
+    waitUntil([&] {
+        auto windows = bus().copyAttributeValue(bus().applicationElement(pid), "AXWindows");
+        auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
+        for (const auto& w : list ? *list : ElementList{}) {
+            if (text(bus().copyAttributeValue(w, "AXTitle")) == title) {
+                window = w;
+                return true;
+            }
+        }
+        return false;
+    });
+    return window;
+}
+
+// The app with a keyring of its own on this desktop's session bus and fresh user folders.
+class RunningApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const QString folder = home.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            ::setenv(name, folder.toLocal8Bit().constData(), 1);
+        }
+        // The keyring reads its password once, to the end of its input.
+        keyring = std::make_unique<PeerApp>(PeerApp::start(
+            "sh", {"-c", "echo throw-away | exec gnome-keyring-daemon --foreground --unlock "
+                         "--components=secrets"}));
+        ASSERT_TRUE(waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.secrets"));
+        })) << "the keyring did not start";
+        app = std::make_unique<PeerApp>(PeerApp::start(TORVANE_APP));
+    }
+    void TearDown() override {
+        app.reset();
+        keyring.reset();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<PeerApp> keyring;
+    std::unique_ptr<PeerApp> app;
+};
+
+TEST_F(RunningApp, ShowsSetupsSignInStepWithItsButtonToScreenReaders) {
+    const auto window = windowOf(app->pid(), "Torvane");
+    ASSERT_TRUE(window) << "the main window never showed on the accessibility bus";
+    std::optional<Control> button;
+    // The button reads "Starting…" until the session has started, then asks to sign in.
+    ASSERT_TRUE(waitUntil([&] {
+        button = find(controls(*window), "AXButton", "Sign in with Google");
+        return button && button->enabled;
+    })) << "the sign-in button never showed enabled";
+    const auto all = controls(*window);
+    EXPECT_TRUE(find(all, "AXImage", "Torvane")) << "the product mark has its name";
+    EXPECT_TRUE(find(all, "AXMenuBar", "Main menu") || find(all, "AXMenuBar", ""))
+        << "the menu bar is there";
+}
+
+// ---- the tray ---------------------------------------------------------------------
+
+// The small window of a process that the tray has embedded (not a top-level window).
+std::optional<xcb_window_t> trayIconOf(pid_t pid) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        return std::nullopt;
+    }
+    const auto atom = [&](const char* name) {
+        auto* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    };
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::optional<xcb_window_t> found;
+    std::vector<xcb_window_t> pending{root};
+    while (!pending.empty() && !found) {
+        const xcb_window_t w = pending.back();
+        pending.pop_back();
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree) {
+            continue;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            pending.push_back(children[i]);
+        }
+        const bool topLevel = tree->parent == root || w == root;
+        std::free(tree);
+        if (topLevel) {
+            continue;
+        }
+        auto* prop = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours =
+            prop && xcb_get_property_value_length(prop) == 4 &&
+            *static_cast<std::uint32_t*>(xcb_get_property_value(prop)) == std::uint32_t(pid);
+        std::free(prop);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        auto* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        if (ours && geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+            geometry->width <= 64 && geometry->height <= 64) {
+            found = w;
+        }
+        std::free(geometry);
+        std::free(attributes);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+// A right click on a window, as the tray's icon gets it.
+void rightClick(xcb_window_t window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 4, 4),
+                                               nullptr);
+    for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        xcb_button_press_event_t event{};
+        event.response_type = type;
+        event.detail = 3;
+        event.time = XCB_CURRENT_TIME;
+        event.root = root;
+        event.event = window;
+        event.child = XCB_NONE;
+        event.event_x = 4;
+        event.event_y = 4;
+        event.root_x = at ? at->dst_x : 0;
+        event.root_y = at ? at->dst_y : 0;
+        event.same_screen = 1;
+        event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_3 : 0;
+        xcb_send_event(c, 0, window,
+                       type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS
+                                                : XCB_EVENT_MASK_BUTTON_RELEASE,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(c);
+    std::free(at);
+    xcb_disconnect(c);
+}
+
+// A Qt popup menu is no child of its app on the accessibility bus (Qt lists no popup among an
+// app's windows), so a screen reader learns of it from the event that it shows. This listens
+// for that event on the accessibility bus and reads the menu it names.
+class PopupWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    PopupWatcher() {
+        auto address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            address.arguments().value(0).toString(), QStringLiteral("torvane-shell-popups")));
+        // Apps send an event only while someone listens for it.
+        bus_->call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry",
+                                                  "/org/a11y/atspi/registry",
+                                                  "org.a11y.atspi.Registry", "RegisterEvent")
+                   << QStringLiteral("object:state-changed:showing"));
+        bus_->connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
+                      SLOT(stateChanged(QDBusMessage)));
+    }
+    ~PopupWatcher() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("torvane-shell-popups"));
+    }
+
+    struct Item {
+        std::string role;
+        std::string name;
+        bool enabled = false;
+        bool visible = false;
+    };
+    // The children of the newest menu shown, when one was.
+    std::optional<std::vector<Item>> menu() {
+        QCoreApplication::processEvents();
+        for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+            if (role(it->first, it->second) == "popup menu") {
+                return children(it->first, it->second);
+            }
+        }
+        return std::nullopt;
+    }
+
+private slots:
+    void stateChanged(const QDBusMessage& message) {
+        const auto args = message.arguments();
+        if (args.size() >= 2 && args[0].toString() == "showing" && args[1].toInt() == 1) {
+            shown_.emplace_back(message.service(), message.path());
+        }
+    }
+
+private:
+    QVariant property(const QString& service, const QString& path, const char* name) {
+        auto reply = bus_->call(
+            QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get")
+            << QStringLiteral("org.a11y.atspi.Accessible") << QString::fromLatin1(name));
+        return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
+    }
+    std::string role(const QString& service, const QString& path) {
+        auto reply = bus_->call(QDBusMessage::createMethodCall(
+            service, path, "org.a11y.atspi.Accessible", "GetRoleName"));
+        return reply.arguments().value(0).toString().toStdString();
+    }
+    // Whether a state is set; the states are bits of the first word (ENABLED 8, VISIBLE 30).
+    bool state(const QString& service, const QString& path, unsigned bit) {
+        auto reply = bus_->call(
+            QDBusMessage::createMethodCall(service, path, "org.a11y.atspi.Accessible", "GetState"));
+        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
+        return !words.isEmpty() && (words[0] & (1u << bit)) != 0;
+    }
+    std::vector<Item> children(const QString& service, const QString& path) {
+        std::vector<Item> out;
+        const int count = property(service, path, "ChildCount").toInt();
+        for (int i = 0; i < count; ++i) {
+            auto reply =
+                bus_->call(QDBusMessage::createMethodCall(
+                               service, path, "org.a11y.atspi.Accessible", "GetChildAtIndex")
+                           << i);
+            const QDBusArgument reference = reply.arguments().value(0).value<QDBusArgument>();
+            QString childService;
+            QDBusObjectPath childPath;
+            reference.beginStructure();
+            reference >> childService >> childPath;
+            reference.endStructure();
+            out.push_back(
+                {role(childService, childPath.path()),
+                 property(childService, childPath.path(), "Name").toString().toStdString(),
+                 state(childService, childPath.path(), 8),
+                 state(childService, childPath.path(), 30)});
+        }
+        return out;
+    }
+
+    std::unique_ptr<QDBusConnection> bus_;
+    std::vector<std::pair<QString, QString>> shown_;
+};
+
+TEST_F(RunningApp, TheTrayIconOpensTheMenuWithItsItemsInOrder) {
+    if (std::getenv("TORVANE_TEST_DESKTOP_TRAY") == nullptr) {
+        GTEST_SKIP() << "this desktop has no system tray";
+    }
+    PopupWatcher popups;
+    std::optional<xcb_window_t> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = trayIconOf(app->pid())).has_value(); }))
+        << "the tray never embedded the app's icon";
+    // The app answers once it has started; a click before that is simply not seen.
+    ASSERT_TRUE(windowOf(app->pid(), "Torvane"));
+    std::optional<std::vector<PopupWatcher::Item>> menu;
+    int clicks = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        if (clicks++ % 500 == 0) {
+            rightClick(*icon);
+        }
+        menu = popups.menu();
+        return menu.has_value();
+    })) << "no menu showed on the accessibility bus";
+    std::vector<std::string> titles;
+    for (const auto& item : *menu) {
+        if (item.role == "menu item" && item.visible) {
+            titles.push_back(item.name + (item.enabled ? "" : " (off)"));
+        }
+    }
+    const std::vector<std::string> expected = {
+        "Open Torvane", "Show Dock (off)",          "Resume Torvane (off)", "Record Meeting (off)",
+        "Settings…",    "Check for Updates… (off)", "Quit Torvane"};
+    EXPECT_EQ(titles, expected);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return torvane::testing::runDesktopTests(argc, argv);
+}
+
+#include "AppOnDesktopTest.moc"
