@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole tree with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer
 # into build-sanitize/ and runs every test there. Any report fails the test that caused it.
-# Arguments go to ctest (for example -R runtime).
+# Arguments go to ctest (for example -R runtime). TORVANE_JOBS caps the parallel compiles and
+# tests (every core by default).
 #
 # The only suppressions are for third-party libraries, each explained in
 # scripts/sanitizers/*.supp; our own code gets none.
@@ -13,7 +14,8 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTORVANE_SANITIZERS="address;undefined" -DTORVANE_BUILD_BENCHMARKS=OFF
 fi
-cmake --build "$build" --parallel "$(nproc)"
+jobs="${TORVANE_JOBS:-$(nproc)}"
+cmake --build "$build" --parallel "$jobs"
 
 supp="$root/scripts/sanitizers"
 # detect_stack_use_after_return stays off: coroutine frames live on the heap, and the fake stack
@@ -22,4 +24,4 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:chec
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
