@@ -1,9 +1,11 @@
 // The runtime link against the stand-in host over real pipes, and the same bytes through a bare
 // pipe echo (`cat`), which is the limit.
 
+#include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/NetworkMonitor.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
+#include "Torvane/runtime/SerialQueue.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -172,6 +174,15 @@ void bareRoundTrips(benchmark::State& state, BareChild& child) {
 // (a batch of each per iteration), so that both meet the same load: the medians and their ratio
 // (the raw round trip over the link's, at least 0.5 being the aim) come from one run. The link's
 // calls are awaited in a coroutine on the running event loop, as the app awaits them.
+//
+// Beside them, in the same turns:
+// - the two hand-offs a call makes beyond the raw round trip, with no pipe at all: from the main
+//   thread to a serial queue (where the line is written) and back to the main thread's event loop
+//   (where the reader's decoded response resumes the caller). The link's median cannot fall below
+//   the raw one plus this.
+// - a burst of calls in flight at once on the link, against the same number of request lines
+//   written at once to the raw host and their answers read: the throughput when the app has
+//   several calls out, as it has at start-up.
 void BM_RoundTripBesideHost(benchmark::State& state) {
     constexpr int batch = 16;
     RuntimeClient client;
@@ -182,17 +193,32 @@ void BM_RoundTripBesideHost(benchmark::State& state) {
     const std::string line =
         R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
         "\n";
+    std::string burstLines;
+    for (int i = 0; i < batch; ++i) {
+        burstLines += line;
+    }
+    QObject homeObject;
+    auto home = std::make_shared<MainThreadHandoff>(&homeObject);
+    SerialQueue queue("bench.hops");
+    const OffThread<void>::Submit submit = [&queue](std::function<void()> work) {
+        queue.submit(std::move(work));
+    };
     std::vector<char> buffer(1 << 16);
     std::vector<double> link;
     std::vector<double> raw;
+    std::vector<double> hops;
+    double linkBurst = 0;
+    double rawBurst = 0;
+    auto since = [](std::chrono::steady_clock::time_point t0) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
     auto linkBatch = [&]() -> QCoro::Task<void> {
         for (int i = 0; i < batch; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             auto called = client.call<NetworkStatus>("test.echo", params);
             auto r = co_await called;
-            link.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                    .count());
+            link.push_back(since(t0));
             benchmark::DoNotOptimize(r);
         }
     };
@@ -201,18 +227,49 @@ void BM_RoundTripBesideHost(benchmark::State& state) {
             const auto t0 = std::chrono::steady_clock::now();
             host.writeAll(line.data(), line.size());
             host.readLines(1, buffer);
-            raw.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                    .count());
+            raw.push_back(since(t0));
         }
     };
-    QCoro::waitFor(linkBatch()); // warm up
+    auto hopBatch = [&]() -> QCoro::Task<void> {
+        for (int i = 0; i < batch; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            OffThread<void> hop(submit, home, [] {});
+            co_await hop;
+            hops.push_back(since(t0));
+        }
+    };
+    auto linkBurstBatch = [&]() -> QCoro::Task<void> {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<QCoro::Task<NetworkStatus>> calls;
+        calls.reserve(batch);
+        for (int i = 0; i < batch; ++i) {
+            calls.push_back(client.call<NetworkStatus>("test.echo", params));
+        }
+        for (auto& called : calls) {
+            auto r = co_await called;
+            benchmark::DoNotOptimize(r);
+        }
+        linkBurst += since(t0);
+    };
+    auto rawBurstBatch = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        host.writeAll(burstLines.data(), burstLines.size());
+        host.readLines(batch, buffer);
+        rawBurst += since(t0);
+    };
+    // Warm up.
+    QCoro::waitFor(linkBatch());
     rawBatch();
+    QCoro::waitFor(hopBatch());
     link.clear();
     raw.clear();
+    hops.clear();
     for (auto _ : state) {
         QCoro::waitFor(linkBatch());
         rawBatch();
+        QCoro::waitFor(hopBatch());
+        QCoro::waitFor(linkBurstBatch());
+        rawBurstBatch();
     }
     const double linkMedian = median(link);
     const double rawMedian = median(raw);
@@ -225,9 +282,12 @@ void BM_RoundTripBesideHost(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * batch);
     state.counters["link_median_us"] = linkMedian;
     state.counters["raw_median_us"] = rawMedian;
+    state.counters["hops_median_us"] = median(hops);
     state.counters["median_ratio"] = linkMedian > 0 ? rawMedian / linkMedian : 0;
     state.counters["throughput_ratio"] = linkTotal > 0 ? rawTotal / linkTotal : 0;
+    state.counters["burst_ratio"] = linkBurst > 0 ? rawBurst / linkBurst : 0;
     QCoro::waitFor(client.stop());
+    home->close();
 }
 BENCHMARK(BM_RoundTripBesideHost)->UseRealTime()->MinTime(3.0);
 
