@@ -227,8 +227,10 @@ endif()
 
 if(TORVANE_SANITIZERS)
     list(JOIN TORVANE_SANITIZERS "," _torvane_sanitizers)
+    # Line tables are all a report needs for its files and lines; full debug information would
+    # double the build.
     add_compile_options(-fsanitize=${_torvane_sanitizers} -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer -g)
+                        -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=${_torvane_sanitizers})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND "undefined" IN_LIST TORVANE_SANITIZERS)
         # clang 14 cannot emit the function-type check's prologue data in coroutine bodies

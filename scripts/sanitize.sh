@@ -11,7 +11,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TORVANE_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
 bash "$root/scripts/setup-deps.sh"
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # -O1 with line tables only: reports keep their file and line, and the build takes half the
+  # time that -O2 with full debug information takes.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DTORVANE_SANITIZERS="address;undefined" -DTORVANE_BUILD_BENCHMARKS=OFF
 fi
 jobs="${TORVANE_JOBS:-$(nproc)}"
