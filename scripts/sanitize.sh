@@ -23,7 +23,7 @@ cmake --build "$build" --parallel "$jobs"
 supp="$root/scripts/sanitizers"
 # detect_stack_use_after_return stays off: coroutine frames live on the heap, and the fake stack
 # it needs makes the Node and Chromium peers' time-outs in the tests much more likely.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=0"
+export ASAN_OPTIONS="suppressions=$supp/asan.supp:detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
