@@ -93,7 +93,9 @@ TEST_F(KinestoProgram, ASnapshotLaunchesTheAppInTheBackgroundAndTheListingShowsI
     ASSERT_TRUE(std::regex_search(
         run.out, pid, std::regex("App=dev\\.torvane\\.KinestoTestApp \\(pid ([0-9]+)\\)")))
         << run.out << run.err;
-    launched_.push_back(std::stoi(pid[1]));
+    // The match points into this run's output, which the next run replaces.
+    const std::string launched = pid[1];
+    launched_.push_back(std::stoi(launched));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\", App: Kinesto Test App.\n"), std::string::npos) << run.out;
 
@@ -108,7 +110,7 @@ TEST_F(KinestoProgram, ASnapshotLaunchesTheAppInTheBackgroundAndTheListingShowsI
 
     // Found again by its identifier, in any letter case, without a second launch.
     run = kinesto({"snapshot", "DEV.TORVANE.KINESTOTESTAPP"}, environment_);
-    EXPECT_NE(run.out.find("(pid " + pid[1].str() + ")"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("(pid " + launched + ")"), std::string::npos) << run.out << run.err;
 
     run = kinesto({"snapshot", "com.bitwarden.desktop"}, environment_);
     EXPECT_EQ(run.status, 1);
