@@ -4,6 +4,7 @@
 // pane): the members those callers send and read, under their JSON keys.
 
 #include "JSONValue.h"
+#include "RecordCodecDeclaration.h"
 
 #include <cstdint>
 #include <map>
@@ -117,15 +118,6 @@ struct CodeParameters {
 } // namespace torvane::runtime
 
 namespace torvane::contracts {
-
-#ifndef TORVANE_RUNTIME_RECORD_CODEC
-#define TORVANE_RUNTIME_RECORD_CODEC(Record)                                                       \
-    template <>                                                                                    \
-    struct Codec<Record> {                                                                         \
-        static void write(const Record& value, boost::json::value& out);                           \
-        static Record read(const boost::json::value& in, CodingPath& path);                        \
-    };
-#endif
 
 TORVANE_RUNTIME_RECORD_CODEC(runtime::DataAPICall)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::DataAPIReply)

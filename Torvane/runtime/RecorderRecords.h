@@ -4,6 +4,7 @@
 // the host's protocol version. The app only reads them.
 
 #include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/runtime/RecordCodecDeclaration.h"
 
 #include <cstdint>
 #include <optional>
@@ -121,15 +122,6 @@ struct EnumTable<runtime::CaptureSemanticTreeUpdate::Kind> {
 };
 
 // Records of the runtime link whose coding is defined in its own .cpp files.
-#ifndef TORVANE_RUNTIME_RECORD_CODEC
-#define TORVANE_RUNTIME_RECORD_CODEC(Record)                                                       \
-    template <>                                                                                    \
-    struct Codec<Record> {                                                                         \
-        static void write(const Record& value, boost::json::value& out);                           \
-        static Record read(const boost::json::value& in, CodingPath& path);                        \
-    };
-#endif
-
 TORVANE_RUNTIME_RECORD_CODEC(runtime::RecorderSnapshot)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::SemanticUITreeNode)
 TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureSemanticTreeUpdate)
