@@ -13,9 +13,10 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-templates
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
-  # the X11 backend
+  # the X11 backend; the input listener (XInput2 raw events, keymaps through xkbcommon) and the
+  # tests' generated input (XTEST)
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev
-  libxcb-xtest0-dev
+  libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev
   # libraries
   libboost1.81-dev libboost-json1.81-dev libcli11-dev libsnappy-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev

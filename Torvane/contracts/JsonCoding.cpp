@@ -172,6 +172,28 @@ std::int64_t Codec<std::int64_t>::read(const boost::json::value& in, CodingPath&
     mismatchOrMissing(in, path, "an integer");
 }
 
+std::uint64_t Codec<std::uint64_t>::read(const boost::json::value& in, CodingPath& path) {
+    if (const auto* u = in.if_uint64()) {
+        return *u;
+    }
+    if (const auto* i = in.if_int64()) {
+        if (*i >= 0) {
+            return static_cast<std::uint64_t>(*i);
+        }
+        throw DecodingError::dataCorrupted(path, "The number " + std::to_string(*i) +
+                                                     " does not fit an unsigned 64-bit integer.");
+    }
+    if (const auto* d = in.if_double()) {
+        double whole = 0;
+        if (std::modf(*d, &whole) == 0.0 && *d >= 0 && *d < 18446744073709551616.0) {
+            return static_cast<std::uint64_t>(*d);
+        }
+        throw DecodingError::dataCorrupted(path, "The number " + boost::json::serialize(in) +
+                                                     " is not a whole unsigned 64-bit integer.");
+    }
+    mismatchOrMissing(in, path, "an integer");
+}
+
 int Codec<int>::read(const boost::json::value& in, CodingPath& path) {
     auto v = Codec<std::int64_t>::read(in, path);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {

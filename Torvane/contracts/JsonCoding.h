@@ -170,6 +170,13 @@ struct Codec<std::int64_t> {
     static std::int64_t read(const boost::json::value& in, CodingPath& path);
 };
 
+// Unsigned 64-bit values (bit masks) stay exact too.
+template <>
+struct Codec<std::uint64_t> {
+    static void write(std::uint64_t v, boost::json::value& out) { out = v; }
+    static std::uint64_t read(const boost::json::value& in, CodingPath& path);
+};
+
 template <>
 struct Codec<int> {
     static void write(int v, boost::json::value& out) { out = static_cast<std::int64_t>(v); }
@@ -433,5 +440,15 @@ struct RecordKeys {
     BOOST_DESCRIBE_STRUCT(Record, (), Members)                                                     \
     template <>                                                                                    \
     struct Codec<Record> : RecordCodec<Record> {};
+
+// Declares the Codec of a record whose coding a .cpp defines with TORVANE_DEFINE_RECORD_CODEC
+// (RecordCoding.h): records of other areas that travel as JSON. Use inside namespace
+// torvane::contracts.
+#define TORVANE_DECLARE_RECORD_CODEC(Record)                                                       \
+    template <>                                                                                    \
+    struct Codec<Record> {                                                                         \
+        static void write(const Record& value, boost::json::value& out);                           \
+        static Record read(const boost::json::value& in, CodingPath& path);                        \
+    };
 
 namespace torvane::contracts {} // namespace torvane::contracts

@@ -4,7 +4,6 @@
 // pane): the members those callers send and read, under their JSON keys.
 
 #include "JSONValue.h"
-#include "RecordCodecDeclaration.h"
 
 #include <cstdint>
 #include <map>
@@ -119,22 +118,22 @@ struct CodeParameters {
 
 namespace torvane::contracts {
 
-TORVANE_RUNTIME_RECORD_CODEC(runtime::DataAPICall)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::DataAPIReply)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::HomeOrganization::ActParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::NoParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::ResearchParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::DevicePairing)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::Preparation)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::Status)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::Created)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::Recovered)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::WorkspaceAuthorization)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionCheckResult)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionSaveParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionChoiceParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::VersionDeleteParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::SignOutParameters)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CodeParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::DataAPICall)
+TORVANE_DECLARE_RECORD_CODEC(runtime::DataAPIReply)
+TORVANE_DECLARE_RECORD_CODEC(runtime::HomeOrganization::ActParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::NoParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::ResearchParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::DevicePairing)
+TORVANE_DECLARE_RECORD_CODEC(runtime::Preparation)
+TORVANE_DECLARE_RECORD_CODEC(runtime::Status)
+TORVANE_DECLARE_RECORD_CODEC(runtime::Created)
+TORVANE_DECLARE_RECORD_CODEC(runtime::Recovered)
+TORVANE_DECLARE_RECORD_CODEC(runtime::WorkspaceAuthorization)
+TORVANE_DECLARE_RECORD_CODEC(runtime::VersionCheckResult)
+TORVANE_DECLARE_RECORD_CODEC(runtime::VersionSaveParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::VersionChoiceParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::VersionDeleteParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::SignOutParameters)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CodeParameters)
 
 } // namespace torvane::contracts

@@ -4,7 +4,6 @@
 // the host's protocol version. The app only reads them.
 
 #include "Torvane/contracts/JsonCoding.h"
-#include "Torvane/runtime/RecordCodecDeclaration.h"
 
 #include <cstdint>
 #include <optional>
@@ -122,13 +121,13 @@ struct EnumTable<runtime::CaptureSemanticTreeUpdate::Kind> {
 };
 
 // Records of the runtime link whose coding is defined in its own .cpp files.
-TORVANE_RUNTIME_RECORD_CODEC(runtime::RecorderSnapshot)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::SemanticUITreeNode)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureSemanticTreeUpdate)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureActionLabel)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureEnrichment)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::CaptureRecord)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::ArtifactPathResponse)
-TORVANE_RUNTIME_RECORD_CODEC(runtime::RuntimeProtocolResponse)
+TORVANE_DECLARE_RECORD_CODEC(runtime::RecorderSnapshot)
+TORVANE_DECLARE_RECORD_CODEC(runtime::SemanticUITreeNode)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureSemanticTreeUpdate)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureActionLabel)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureEnrichment)
+TORVANE_DECLARE_RECORD_CODEC(runtime::CaptureRecord)
+TORVANE_DECLARE_RECORD_CODEC(runtime::ArtifactPathResponse)
+TORVANE_DECLARE_RECORD_CODEC(runtime::RuntimeProtocolResponse)
 
 } // namespace torvane::contracts

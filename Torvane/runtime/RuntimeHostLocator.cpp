@@ -30,7 +30,26 @@ void addAncestors(std::vector<fs::path>& into, fs::path folder) {
     }
 }
 
+// A packaged app: its resources hold the runtime host.
+bool isPackaged(const Locations& where) {
+    return where.resourcesFolder && pathExists(*where.resourcesFolder / "RuntimeHost");
+}
+
+bool isExecutable(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
+}
+
 fs::path runtimeHostURL(const Locations& where) {
+    // A packaged app runs only the host it ships: a script found in some folder above it, or
+    // placed in the working directory, is not its own.
+    if (isPackaged(where)) {
+        const auto script = *where.resourcesFolder / bundledScript;
+        if (!pathExists(script)) {
+            throw RuntimeHostLocatorError::hostNotFound();
+        }
+        return script;
+    }
     std::vector<fs::path> candidates;
     if (where.resourcesFolder) {
         candidates.push_back(*where.resourcesFolder / bundledScript);
@@ -48,10 +67,14 @@ fs::path runtimeHostURL(const Locations& where) {
 fs::path nodeURL(const Locations& where) {
     if (where.resourcesFolder) {
         fs::path node = *where.resourcesFolder / bundledNode;
-        std::error_code ec;
-        if (fs::is_regular_file(node, ec) && ::access(node.c_str(), X_OK) == 0) {
+        if (isExecutable(node)) {
             return node;
         }
+    }
+    // Whichever "node" comes first on PATH serves a build run from a checkout, never a
+    // packaged app.
+    if (isPackaged(where)) {
+        throw RuntimeHostLocatorError::hostNotFound();
     }
     return "/usr/bin/env";
 }
@@ -102,7 +125,9 @@ RuntimeLaunchConfiguration resolve(const std::map<std::string, std::string>& sub
     } else {
         launch.arguments = {script.string()};
     }
-    launch.currentDirectoryURL = repositoryRoot(script);
+    if (!isPackaged(locations)) {
+        launch.currentDirectoryURL = repositoryRoot(script);
+    }
     launch.environment = subprocessEnvironment;
     return launch;
 }

@@ -2,16 +2,43 @@
 
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
+#include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QThread>
 
 Q_LOGGING_CATEGORY(lcSession, "torvane.session")
 
 namespace torvane::session {
+
+namespace {
+
+// Hands a platform request to the router while it exists.
+QCoro::Task<std::optional<runtime::JSONValue>>
+routePlatformRequest(QPointer<runtime::NativePlatformRouter> router, std::string method,
+                     std::optional<runtime::JSONValue> params) {
+    if (!router) {
+        throw runtime::RuntimeClientError::platformUnavailable();
+    }
+    auto handled = router->handle(std::move(method), std::move(params));
+    co_return co_await handled;
+}
+
+// An ID token of the signed-in user the host names, from the identity service of the moment.
+identity::AppTask<std::string> provideIDToken(QPointer<AppSession> session, std::string userID) {
+    auto* identity = session ? session->identity() : nullptr;
+    if (!identity) {
+        throw AppSessionError::missingIdentity();
+    }
+    auto token = identity->idToken(std::move(userID));
+    co_return co_await token;
+}
+
+} // namespace
 
 std::string_view name(AppPhase phase) {
     switch (phase) {
@@ -45,6 +72,7 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     d.makeIdentity = [] { return std::make_unique<identity::IdentityService>(); };
     d.timers = std::make_shared<runtime::SystemTimerSource>();
     d.networkPath = std::make_unique<runtime::SystemNetworkPathMonitor>();
+    d.platformServices = [] { return runtime::NativePlatformRouter::Services::current(); };
     static platform::AutostartLoginItem loginItem = platform::AutostartLoginItem::forCurrentUser();
     d.loginItem = &loginItem;
     d.packaged = identity::AppConfiguration::isPackaged();
@@ -67,6 +95,31 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     runtime_ = std::make_unique<runtime::RuntimeClient>(deps_.timers);
     // Every call is traced and an unexpected exit reported by the link itself.
     runtime::connectAnalytics(*runtime_, analytics_);
+    auto services = deps_.platformServices ? deps_.platformServices()
+                                           : runtime::NativePlatformRouter::Services::current();
+    auto* permissionChecks = services.capture.permissions;
+    auto* input = services.input;
+    platform_ = std::make_unique<runtime::NativePlatformRouter>(*runtime_, std::move(services));
+
+    // The feature models, in the order they are built.
+    capturePermissions_ = std::make_unique<capture::CapturePermissionsState>([permissionChecks] {
+        return permissionChecks ? capture::currentNativeCapturePermissions(*permissionChecks)
+                                : capture::NativeCapturePermissionSnapshot{};
+    });
+    recording_ = std::make_unique<capture::RecordingModel>(*runtime_, analytics_);
+    pausedReminder_ = std::make_unique<capture::ScreenPausedReminder>(
+        *recording_,
+        deps_.reminderTimers ? deps_.reminderTimers
+                             : std::make_shared<runtime::SystemTimerSource>(),
+        *deps_.clock, [input]() -> std::optional<double> {
+            return input ? input->secondsSinceLastInput() : std::nullopt;
+        });
+    roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
+    // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
+    // overlay's card) comes with the pointer overlay; until then none is shown.
+    pausedReminder_->isEnabled = [this] {
+        return phase_ == AppPhase::ready && hasCompletedOnboarding_;
+    };
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,
@@ -77,6 +130,14 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
                 });
     }
 
+    QPointer<runtime::NativePlatformRouter> router(platform_.get());
+    runtime_->setPlatformHandler(
+        [router](std::string method, std::optional<runtime::JSONValue> params) {
+            return routePlatformRequest(router, std::move(method), std::move(params));
+        });
+    QPointer<AppSession> self(this);
+    platform_->setIDTokenProvider(
+        [self](std::string userID) { return provideIDToken(self, std::move(userID)); });
     runtime_->onUnexpectedExit = [this](std::int32_t status) { runtimeDidExit(status); };
     network_->onChange = [this] { reportNetwork(); };
     network_->start();
@@ -87,6 +148,9 @@ AppSession::~AppSession() {
     // nothing is left that the stream could resume.
     eventTask_.reset();
     endedLoops_.clear();
+    // The capture sessions end before the link their events travel on.
+    platform_.reset();
+    pausedReminder_.reset();
 }
 
 bool AppSession::forcesOnboarding() const {
@@ -182,7 +246,12 @@ void AppSession::changingComputed(F change) {
 }
 
 void AppSession::setPhase(AppPhase phase) {
+    const bool readyNow = phase == AppPhase::ready && phase_ != AppPhase::ready;
     assign(phase_, phase, &AppSession::phaseChanged);
+    if (readyNow) {
+        // The recorder's state for the user who is now ready.
+        recording_->load();
+    }
     identityStateChanged();
     // Every assignment, an equal one included, looks again for a shared chat to open.
     openPendingSharedChat();

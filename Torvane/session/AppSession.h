@@ -11,6 +11,10 @@
 //
 // GUI thread only.
 
+#include "Torvane/capture/CapturePermissionsState.h"
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/capture/RoruzModel.h"
+#include "Torvane/capture/ScreenPausedReminder.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
 #include "Torvane/identity/AppConfiguration.h"
@@ -25,6 +29,7 @@
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/RuntimeHostLocator.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/runtime/router/NativePlatformRouter.h"
 #include "Torvane/session/AppLink.h"
 #include "Torvane/session/AppPhase.h"
 #include "Torvane/session/OwnedTask.h"
@@ -111,6 +116,11 @@ class AppSession : public QObject {
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY
                    hasCompletedOnboardingChanged)
     Q_PROPERTY(bool isReplayingSetup READ isReplayingSetup NOTIFY isReplayingSetupChanged)
+    // The feature models, one each for the life of the session.
+    Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
+    Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
+    Q_PROPERTY(torvane::capture::CapturePermissionsState* capturePermissions READ capturePermissions
+                   CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -130,8 +140,12 @@ public:
         std::function<std::unique_ptr<identity::IdentityService>()> makeIdentity;
         // The runtime link's waits and time-outs.
         std::shared_ptr<runtime::TimerSource> timers;
+        // The paused reminder's beat; real time when none is given.
+        std::shared_ptr<runtime::TimerSource> reminderTimers;
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
+        // What the platform router answers the host's platform requests with.
+        std::function<runtime::NativePlatformRouter::Services()> platformServices;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
         const identity::Clock* clock = &identity::Clock::system();
         // Opening the app at login, which completing onboarding asks for.
@@ -158,6 +172,8 @@ public:
     // "underlyingErrorDomain" and "underlyingErrorCode" when it wraps a system error.
     static identity::Properties classification(const std::exception_ptr& error);
 
+    // The router of the host's platform requests, made once and kept for the process.
+    runtime::NativePlatformRouter& platform() const { return *platform_; }
     // ---- sign-in and sign-out ----
     // Runs the browser sign-in unless authentication is busy; never fails to its caller: a
     // failure shows through authenticationError, or startupError when the identity service keeps
@@ -247,6 +263,15 @@ public:
     identity::AppTask<void> completeOnboarding(std::function<identity::AppTask<void>()> leaving);
     // Starts the first run over, for this run of the app.
     Q_INVOKABLE identity::AppTask<void> replaySetup();
+
+    // ---- feature models ----
+    capture::RecordingModel* recording() const { return recording_.get(); }
+    capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
+    capture::RoruzModel* roruz() const { return roruz_.get(); }
+    // Both capture permissions as the recording views watch them.
+    capture::CapturePermissionsState* capturePermissions() const {
+        return capturePermissions_.get();
+    }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -387,6 +412,7 @@ private:
     void runtimeDidExit(std::int32_t status);
     void reportNetwork();
     void resetUserState();
+    void openableFolders(const identity::AppConfiguration& configuration);
     void applicationDidBecomeActive();
     bool forcesOnboarding() const;
     // Ends a running setup funnel and walkthrough with `reason`.
@@ -469,7 +495,12 @@ private:
 
     // ---- owned services, made once ----
     std::unique_ptr<runtime::RuntimeClient> runtime_;
+    std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
+    std::unique_ptr<capture::CapturePermissionsState> capturePermissions_;
+    std::unique_ptr<capture::RecordingModel> recording_;
+    std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
+    std::unique_ptr<capture::RoruzModel> roruz_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

@@ -94,6 +94,10 @@ AppTask<void> AppSession::applyIdentitySession(std::optional<AuthenticatedSessio
 
 AppTask<void> AppSession::withdrawSession(AppPhase target) {
     QPointer<AppSession> self(this);
+    // What was recorded for the user who goes stops recording and streaming now.
+    if (activeUserID_) {
+        platform_->dispose();
+    }
     setActiveUserID(std::nullopt);
     // Replies meant for the previous user never reach anyone; backend calls still finish.
     runtime_->cancelPendingRequests();
@@ -148,7 +152,11 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
         throw AppSessionError::missingDevice();
     }
     if (activeUserID_ != session.userId) {
-        // A new user: nothing of the previous one may show, the first activation included.
+        // A new user: nothing of the previous one may show, the first activation included,
+        // and nothing recorded for the previous one goes on.
+        if (activeUserID_) {
+            platform_->dispose();
+        }
         runtime_->cancelPendingRequests();
         resetUserState();
     }

@@ -19,6 +19,8 @@ void AppSession::runtimeDidExit(std::int32_t status) {
     if (identity_) {
         identity_->stop(); // kept: a later start replaces it
     }
+    // Every capture session of the host ends.
+    platform_->dispose();
     setActiveUserID(std::nullopt);
     resetUserState();
     setStartupError(std::string(runtime::RuntimeClientError::processExited(status).what()));
@@ -80,6 +82,7 @@ QCoro::Task<void> AppSession::shutdown() {
     if (!self) {
         co_return;
     }
+    platform_->dispose();
     resetUserState();
     started_ = false;
     total("succeeded");
@@ -110,6 +113,9 @@ void AppSession::resetUserState() {
     setRuntimeConnectionError(std::nullopt);
     setRuntimeConnectionStatus(std::nullopt);
     analytics_.setConsent(researchConsent_);
+    platform_->captureEnabled = hasCompletedOnboarding_;
+    recording_->reset();
+    roruz_->reset();
 }
 
 } // namespace torvane::session

@@ -122,6 +122,9 @@ AppSession::completeOnboarding(std::function<identity::AppTask<void>()> leaving)
     }
     defaults_.set("hasCompletedOnboarding", true);
     setHasCompletedOnboarding(true);
+    // The host's capture commands are served from now on, as after the next start-up (the
+    // onboarding recording will switch this on as it starts, once it exists).
+    platform_->captureEnabled = true;
     setIsReplayingSetup(false);
     if (deps_.packaged && deps_.loginItem) {
         try {

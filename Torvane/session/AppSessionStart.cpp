@@ -6,6 +6,7 @@
 #include "Torvane/session/AppSessionError.h"
 
 #include <QPointer>
+#include <cstdlib>
 #include <filesystem>
 
 namespace torvane::session {
@@ -16,6 +17,17 @@ namespace {
 constexpr std::int64_t supportedProtocolVersion = 1;
 
 } // namespace
+
+void AppSession::openableFolders(const identity::AppConfiguration& configuration) {
+    // The runtime's data root and the folder of the same name in the user's home (message
+    // files): the host may open what lies there with its default handler.
+    const std::filesystem::path root = configuration.runtime.dataRoot;
+    std::vector<std::filesystem::path> folders{root};
+    if (const char* home = std::getenv("HOME"); home && *home && !root.filename().empty()) {
+        folders.push_back(std::filesystem::path(home) / root.filename());
+    }
+    platform_->setOpenableFolders(std::move(folders));
+}
 
 QCoro::Task<void> AppSession::start() {
     Q_ASSERT_X(QThread::currentThread() == thread(), Q_FUNC_INFO, "called off the GUI thread");
@@ -34,6 +46,9 @@ QCoro::Task<void> AppSession::start() {
     auto launch = analytics_.phase("start", "launch");
     setPhase(AppPhase::starting);
     setStartupError(std::nullopt);
+    // A new host may reuse any capture session id.
+    platform_->reset();
+    platform_->captureEnabled = hasCompletedOnboarding_;
     if (forcesOnboarding()) {
         changingLegal([&] { defaults_.remove(legalAcceptancesKey); });
     }
@@ -44,6 +59,7 @@ QCoro::Task<void> AppSession::start() {
         auto configured = analytics_.phase("start", "configuration");
         const auto configuration = deps_.loadConfiguration();
         std::filesystem::create_directories(configuration.runtime.dataRoot);
+        openableFolders(configuration);
         auto loading = deps_.loadDevice();
         auto device = co_await loading;
         if (!self) {
@@ -86,6 +102,7 @@ QCoro::Task<void> AppSession::start() {
         if (!self) {
             co_return;
         }
+        platform_->dispose();
         failedRunStopping_ = false;
         started_ = false;
         launch("failed");

@@ -31,8 +31,8 @@ struct BackendFailure {
 
 namespace torvane::contracts {
 
-TORVANE_RUNTIME_RECORD_CODEC(session::InviteLink)
-TORVANE_RUNTIME_RECORD_CODEC(session::AccessClaim)
-TORVANE_RUNTIME_RECORD_CODEC(session::BackendFailure)
+TORVANE_DECLARE_RECORD_CODEC(session::InviteLink)
+TORVANE_DECLARE_RECORD_CODEC(session::AccessClaim)
+TORVANE_DECLARE_RECORD_CODEC(session::BackendFailure)
 
 } // namespace torvane::contracts

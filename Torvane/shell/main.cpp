@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 
 namespace {
 

@@ -189,7 +189,7 @@ std::string bashScript(const std::string& program, const std::vector<Node>& node
     return out.str();
 }
 
-// A description inside the brackets of a zsh _arguments spec.
+// A description inside the brackets of a zsh _arguments option.
 std::string zshDescription(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -220,13 +220,13 @@ std::string zshScript(const std::string& program, const std::vector<Node>& nodes
         out << "    _arguments" << (branches ? " -C" : "");
         for (const auto& flag : node.flags) {
             for (const auto& name : flag.names) {
-                std::string spec = (flag.repeatable ? "*" : "") + name +
-                                   (flag.takesValue && name.starts_with("--") ? "=" : "") + "[" +
-                                   zshDescription(flag.help) + "]";
+                std::string option = (flag.repeatable ? "*" : "") + name +
+                                     (flag.takesValue && name.starts_with("--") ? "=" : "") + "[" +
+                                     zshDescription(flag.help) + "]";
                 if (flag.takesValue) {
-                    spec += ":" + name.substr(name.find_first_not_of('-')) + ":_files";
+                    option += ":" + name.substr(name.find_first_not_of('-')) + ":_files";
                 }
-                out << " \\\n        " << shQuote(spec);
+                out << " \\\n        " << shQuote(option);
             }
         }
         if (branches) {

@@ -388,6 +388,7 @@ private:
 struct AtspiAccessibility::Impl {
     QDBusConnection connection{QString()};
     QString connectionName;
+    std::string address;
     const WindowSystemBridge* bridge = nullptr;
     int callWindow = 160;
     mutable std::atomic<std::uint64_t> calls{0};
@@ -1376,6 +1377,7 @@ std::unique_ptr<AtspiAccessibility> AtspiAccessibility::connect(const Options& o
     }
     auto impl = std::make_unique<Impl>();
     impl->connectionName = QStringLiteral("torvane-atspi-%1").arg(serial++);
+    impl->address = address.toStdString();
     impl->connection = QDBusConnection::connectToBus(address, impl->connectionName);
     impl->callWindow = std::max(1, options.callWindow);
     if (!impl->connection.isConnected()) {
@@ -1401,6 +1403,14 @@ AtspiAccessibility::address(const Element& element) const {
         return std::nullopt;
     }
     return std::pair{r->bus.toStdString(), r->path.toStdString()};
+}
+
+Element AtspiAccessibility::elementAt(const std::string& bus, const std::string& path) const {
+    return impl_->element(Ref{QString::fromStdString(bus), QString::fromStdString(path)});
+}
+
+const std::string& AtspiAccessibility::busAddress() const {
+    return impl_->address;
 }
 
 bool AtspiAccessibility::isProcessTrusted() const {

@@ -45,6 +45,10 @@ public:
     std::uint64_t callCount() const;
     // The element's bus name and object path, for messages and tests.
     std::optional<std::pair<std::string, std::string>> address(const Element& element) const;
+    // The element at a bus name and object path (as the bus's events name their sources).
+    Element elementAt(const std::string& bus, const std::string& path) const;
+    // The accessibility bus's address, for listeners of its events.
+    const std::string& busAddress() const;
 
     // Accessibility
     bool isProcessTrusted() const override;

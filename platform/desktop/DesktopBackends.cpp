@@ -1,10 +1,13 @@
 #include "platform/desktop/DesktopBackends.h"
 
 #include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/accessibility/AtspiFocusMonitor.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/clock/Clock.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "platform/input/X11InputDesktop.h"
+#include "platform/input/XInputEventSource.h"
+#include "platform/permissions/PermissionChecks.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
 
@@ -28,6 +31,9 @@ DesktopBackends simulated(std::string reason) {
         ax::SimulatedAccessibility accessibility{SystemClock::shared()};
         windows::SimulatedDesktop desktop;
         input::SimulatedInputDesktop input;
+        input::SimulatedInputSource listener;
+        permissions::SimulatedPermissionChecks permissions;
+        ax::SimulatedFocusMonitor focus;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -40,6 +46,12 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedDesktop = &owned->desktop;
     b.input = &owned->input;
     b.simulatedInput = &owned->input;
+    b.inputListener = &owned->listener;
+    b.simulatedInputListener = &owned->listener;
+    b.permissions = &owned->permissions;
+    b.simulatedPermissions = &owned->permissions;
+    b.focus = &owned->focus;
+    b.simulatedFocus = &owned->focus;
     b.owner = owned;
     return b;
 }
@@ -71,6 +83,9 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<windows::X11Desktop> x11;
         std::unique_ptr<ax::AtspiAccessibility> atspi;
         std::unique_ptr<input::X11InputDesktop> input;
+        std::unique_ptr<ax::AtspiFocusMonitor> focus;
+        std::unique_ptr<input::XInputEventSource> listener;
+        std::unique_ptr<permissions::DesktopPermissionChecks> permissions;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -99,6 +114,15 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         owned->x11->setAccessibilityTrust([] { return false; });
         b.reason = "the X11 display " + *display + ", without accessibility: " + busError;
     }
+    auto* x11Desktop = owned->x11.get();
+    owned->focus = owned->atspi ? std::make_unique<ax::AtspiFocusMonitor>(*owned->atspi) : nullptr;
+    owned->listener = std::make_unique<input::XInputEventSource>(
+        *display, [x11Desktop] { return x11Desktop->secondsSinceLastInput(); });
+    owned->permissions =
+        std::make_unique<permissions::DesktopPermissionChecks>(b.accessibility, true);
+    b.focus = owned->focus.get();
+    b.inputListener = owned->listener.get();
+    b.permissions = owned->permissions.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

@@ -24,6 +24,8 @@ namespace torvane::platform {
 namespace ax {
 class SimulatedAccessibility;
 class AtspiAccessibility;
+class FocusMonitor;
+class SimulatedFocusMonitor;
 } // namespace ax
 namespace windows {
 class SimulatedDesktop;
@@ -32,7 +34,13 @@ class X11Desktop;
 namespace input {
 class SimulatedInputDesktop;
 class X11InputDesktop;
+class InputEventSource;
+class SimulatedInputSource;
 } // namespace input
+namespace permissions {
+class PermissionChecks;
+class SimulatedPermissionChecks;
+} // namespace permissions
 
 struct DesktopBackends {
     enum class Kind { simulated, x11 };
@@ -46,6 +54,11 @@ struct DesktopBackends {
     const windows::AppControl* apps = nullptr;
     // Synthetic input and the windows it keeps in place; none when the display refused it.
     input::InputDesktop* input = nullptr;
+    // The global keyboard and pointer listener, what the desktop lets this process do with
+    // other apps, and the keyboard focus as apps announce it (none without accessibility).
+    input::InputEventSource* inputListener = nullptr;
+    permissions::PermissionChecks* permissions = nullptr;
+    const ax::FocusMonitor* focus = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -55,6 +68,9 @@ struct DesktopBackends {
     const windows::X11Desktop* x11 = nullptr;
     input::SimulatedInputDesktop* simulatedInput = nullptr;
     input::X11InputDesktop* x11Input = nullptr;
+    input::SimulatedInputSource* simulatedInputListener = nullptr;
+    permissions::SimulatedPermissionChecks* simulatedPermissions = nullptr;
+    ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

@@ -337,7 +337,7 @@ std::vector<fs::path> applicationFolders(const EnvironmentReader& environment) {
     std::vector<fs::path> out;
     auto add = [&](const fs::path& base) {
         if (!base.is_absolute()) {
-            return; // the base directory specification ignores relative paths
+            return; // the XDG base directory rules ignore relative paths
         }
         auto folder = base / "applications";
         if (std::find(out.begin(), out.end(), folder) == out.end()) {

@@ -1,20 +1,35 @@
 // kinesto: the computer-use toolkit's command line. Results go to standard output; an error
 // goes to standard error as its message, a blank line and the help; the status is 0 on
-// success and 1 on any failure.
+// success and 1 on any failure (for `call`, a tool result that is an error included).
+//
+// `mcp` and `call` run the tools on a thread of their own while the main thread turns the
+// event loop, where the agent cursor is drawn and the host's turn-ended signal is heard.
 
 #include "KinestoKit/AppAgentSocket.h"
 #include "KinestoKit/AppDiscovery.h"
+#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/DiscoveryAppDirectory.h"
 #include "KinestoKit/KinestoCLI.h"
+#include "KinestoKit/KinestoCallRunner.h"
 #include "KinestoKit/PermissionSupport.h"
 #include "KinestoKit/PlatformServices.h"
 #include "KinestoKit/SnapshotBuilder.h"
+#include "KinestoKit/StdioMCPServer.h"
+#include "KinestoKit/WindowOcclusionKeepAlive.h"
 #include "KinestoKit/cursor/VisualCursorSupport.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -79,18 +94,114 @@ int snapshot(const Snapshot& command) {
     }
 }
 
+// The agent socket of the host session, when the host names its session.
+std::optional<std::filesystem::path> hostSessionSocketPath() {
+    auto ns = environment(kinestoAppAgentSocketNamespaceEnvironmentKey.data());
+    if (!ns || ns->find_first_not_of(" \t\n\r\v\f") == std::string::npos) {
+        return std::nullopt;
+    }
+    return appAgentSocketPath(environment("XDG_RUNTIME_DIR"), ns);
+}
+
 // Straight to the MCP server of this host session when the host names its session and that
 // server listens; else to every MCP server of the desktop session, over the session bus.
 int turnEnded(const TurnEnded& command) {
-    if (auto ns = environment(kinestoAppAgentSocketNamespaceEnvironmentKey.data());
-        ns && !ns->empty()) {
-        if (auto path = appAgentSocketPath(environment("XDG_RUNTIME_DIR"), ns);
-            path && sendTurnEnded(*path, command.payload)) {
-            return 0;
-        }
+    if (auto path = hostSessionSocketPath(); path && sendTurnEnded(*path, command.payload)) {
+        return 0;
     }
     postKinestoTurnEndedNotification();
     return 0;
+}
+
+// The agent cursor is drawn by a GUI application on the X11 display, as a window stacked above
+// the window the agent works on; without a display the tools run without it.
+bool agentCursorShows() {
+    if (!VisualCursorSupport::isEnabled()) {
+        return false;
+    }
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    if (!displayAnswers()) {
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+// One service for the whole run, over the desktop's apps, made on the main thread.
+struct Tools {
+    explicit Tools(bool cursor)
+        : directory(platformAppDiscoveryServices(), platformAttentionRequests())
+        , service([&] {
+            auto services = ComputerUseServices::platform(directory);
+            if (!cursor) {
+                services.cursor = {};
+            }
+            return services;
+        }()) {}
+
+    DiscoveryAppDirectory directory;
+    ComputerUseService service;
+};
+
+// Runs `work` on a thread of its own while the main thread turns the event loop; quits the
+// loop when the work is done and answers its status.
+int runBesideEventLoop(QCoreApplication& application, const std::function<int()>& work) {
+    int status = 1;
+    std::thread worker([&] {
+        status = work();
+        QMetaObject::invokeMethod(
+            &application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    application.exec();
+    worker.join();
+    return status;
+}
+
+// The host's turn ends the session over the session bus (every MCP server of the desktop
+// session hears it) or, when the host names its session, over that session's agent socket.
+int serveMcp(QCoreApplication& application, bool cursor) {
+    // A client that closed our output loses its replies; the server serves until input ends.
+    std::signal(SIGPIPE, SIG_IGN);
+    Tools tools(cursor);
+    StdioMCPServer server(tools.service, resetKinestoBackgroundWindowState);
+    auto observation =
+        torvane::platform::notifications::SessionBusNotificationCenter::shared().observe(
+            kinestoTurnEndedNotificationName, [&server](const auto&) { server.turnEnded(); });
+    std::unique_ptr<AppAgentSocketServer> socket;
+    if (auto path = hostSessionSocketPath()) {
+        try {
+            socket = std::make_unique<AppAgentSocketServer>(
+                *path, ::getuid(),
+                [&server](const std::optional<std::string>&) { server.turnEnded(); });
+        } catch (const AppAgentSocketError& e) {
+            print(stderr, std::string("[kinesto] ") + e.what() +
+                              "; the host's turn-ended reaches this server over the session "
+                              "bus only");
+        }
+    }
+    return runBesideEventLoop(application, [&server] {
+        server.run();
+        return 0;
+    });
+}
+
+int call(QCoreApplication& application, const Call& command, bool cursor) {
+    Tools tools(cursor);
+    return runBesideEventLoop(application, [&] {
+        try {
+            auto output = runKinestoCall(command.invocation, tools.service, [](double seconds) {
+                torvane::platform::SystemClock::shared().sleep(seconds);
+            });
+            print(stdout, output.jsonText());
+            return output.hasToolError ? 1 : 0;
+        } catch (const KinestoCLIError& e) {
+            return failure(e.errorDescription());
+        } catch (const ComputerUseError& e) {
+            return failure(e.errorDescription());
+        }
+    });
 }
 
 } // namespace
@@ -113,14 +224,22 @@ int main(int argc, char** argv) {
         print(stdout, std::string(kinestoVersion));
         return 0;
     }
-    if (std::holds_alternative<Mcp>(command) || std::holds_alternative<Call>(command)) {
-        return failure("kinesto: the computer-use tools are not part of this build yet");
-    }
+    const bool runsTools =
+        std::holds_alternative<Mcp>(command) || std::holds_alternative<Call>(command);
+    const bool cursor = runsTools && agentCursorShows();
     // The session bus, the accessibility bus and the X11 display are reached through Qt.
-    QCoreApplication application(argc, argv);
+    std::unique_ptr<QCoreApplication> application =
+        cursor ? std::make_unique<QGuiApplication>(argc, argv)
+               : std::make_unique<QCoreApplication>(argc, argv);
     // Standard error carries errors; the layers' informational lines only when asked for.
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
         QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
+    }
+    if (std::holds_alternative<Mcp>(command)) {
+        return serveMcp(*application, cursor);
+    }
+    if (auto* c = std::get_if<Call>(&command)) {
+        return call(*application, *c, cursor);
     }
     if (std::holds_alternative<Doctor>(command) ||
         std::holds_alternative<LaunchOnboarding>(command)) {

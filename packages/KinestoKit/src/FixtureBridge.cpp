@@ -63,6 +63,10 @@ FixtureAppState decodeState(const json::value& v) {
     return RecordJson::read<FixtureBridgeError, FixtureAppState>(v, "", recordName);
 }
 
+FixtureCommand decodeCommand(const json::value& v) {
+    return RecordJson::read<FixtureBridgeError, FixtureCommand>(v, "", "fixture command");
+}
+
 json::value encodeState(const FixtureAppState& s) {
     json::value out;
     RecordJson::write<FixtureBridgeError>(s, out, recordName);
@@ -79,6 +83,30 @@ void post(const FixtureCommand& command,
           torvane::platform::notifications::DistributedNotificationCenter& center) {
     auto payload = json::serialize(encodeCommand(command));
     center.post(distributedNotificationName, {{"payload", payload}});
+}
+
+std::unique_ptr<torvane::platform::notifications::NotificationObservation>
+observeCommands(std::function<void(const FixtureCommand&)> handler,
+                torvane::platform::notifications::DistributedNotificationCenter& center) {
+    return center.observe(distributedNotificationName,
+                          [handler = std::move(handler)](const auto& userInfo) {
+                              auto payload = userInfo.find("payload");
+                              if (payload == userInfo.end()) {
+                                  return;
+                              }
+                              boost::system::error_code ec;
+                              auto value = json::parse(payload->second, ec);
+                              if (ec) {
+                                  return;
+                              }
+                              std::optional<FixtureCommand> command;
+                              try {
+                                  command = decodeCommand(value);
+                              } catch (const FixtureBridgeError&) {
+                                  return;
+                              }
+                              handler(*command);
+                          });
 }
 
 std::optional<FixtureAppState> readState(const std::filesystem::path& directory,

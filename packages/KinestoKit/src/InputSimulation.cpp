@@ -352,9 +352,8 @@ void typeTextWithSkyLight(std::string_view text, std::uint32_t windowID, ax::Pro
     SkyKeyboardDispatcher::typeText(SkyKeyboardTarget{windowID, pid}, text, services);
 }
 
-void pressKeyAlong(const Route& route, std::string_view specification,
-                   const InputServices& services) {
-    auto parsed = KeyPressParser::parse(specification);
+void pressKeyAlong(const Route& route, std::string_view keys, const InputServices& services) {
+    auto parsed = KeyPressParser::parse(keys);
     auto& desktop = services.input();
     HeldInput held(desktop, route);
     std::uint32_t flags = 0;
@@ -371,13 +370,13 @@ void pressKeyAlong(const Route& route, std::string_view specification,
     services.sleep(services.pacing.pressKeySettle);
 }
 
-void pressKey(std::string_view specification, ax::ProcessID pid, const InputServices& services) {
-    pressKeyAlong(Route::toProcess(pid), specification, services);
+void pressKey(std::string_view keys, ax::ProcessID pid, const InputServices& services) {
+    pressKeyAlong(Route::toProcess(pid), keys, services);
 }
 
-void pressKeyWithSkyLight(std::string_view specification, std::uint32_t windowID, ax::ProcessID pid,
+void pressKeyWithSkyLight(std::string_view keys, std::uint32_t windowID, ax::ProcessID pid,
                           const InputServices& services) {
-    SkyKeyboardDispatcher::pressKey(SkyKeyboardTarget{windowID, pid}, specification, services);
+    SkyKeyboardDispatcher::pressKey(SkyKeyboardTarget{windowID, pid}, keys, services);
 }
 
 void prepareAppForGlobalPointerInput(const RunningAppDescriptor& app,

@@ -146,14 +146,14 @@ const std::map<std::string, std::uint32_t>& keyCodeMap() {
     return map;
 }
 
-ParsedKeyPress parse(std::string_view specification) {
+ParsedKeyPress parse(std::string_view keys) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
-    while (start <= specification.size()) {
-        auto plus = specification.find('+', start);
-        auto end = plus == std::string_view::npos ? specification.size() : plus;
+    while (start <= keys.size()) {
+        auto plus = keys.find('+', start);
+        auto end = plus == std::string_view::npos ? keys.size() : plus;
         // Blanks inside a piece go too, so "page up" is "pageup".
-        if (auto piece = normalize(specification.substr(start, end - start)); !piece.empty()) {
+        if (auto piece = normalize(keys.substr(start, end - start)); !piece.empty()) {
             pieces.push_back(std::move(piece));
         }
         if (plus == std::string_view::npos) {
@@ -171,8 +171,7 @@ ParsedKeyPress parse(std::string_view specification) {
     const auto& map = keyCodeMap();
     auto it = map.find(pieces.back());
     if (it == map.end()) {
-        throw ComputerUseError::invalidArguments("unsupported key '" + std::string(specification) +
-                                                 "'");
+        throw ComputerUseError::invalidArguments("unsupported key '" + std::string(keys) + "'");
     }
     parsed.keyCode = it->second;
     parsed.displayValue = pieces.back();

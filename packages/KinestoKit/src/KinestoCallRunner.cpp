@@ -1,6 +1,9 @@
 #include "KinestoKit/KinestoCallRunner.h"
 
-#include <QString>
+#include "JSONText.h"
+#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/ComputerUseToolDispatcher.h"
+
 #include <boost/json.hpp>
 #include <cerrno>
 #include <cstring>
@@ -15,36 +18,6 @@ namespace {
 
 [[noreturn]] void fail(std::string message) {
     throw KinestoCLIError(std::move(message), std::string("call"));
-}
-
-bool isUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80           ? 1
-                             : (c >> 5) == 0x6  ? 2
-                             : (c >> 4) == 0xE  ? 3
-                             : (c >> 3) == 0x1E ? 4
-                                                : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        std::uint32_t code = length == 1 ? c : c & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto d = static_cast<unsigned char>(text[i + k]);
-            if ((d >> 6) != 0x2) {
-                return false;
-            }
-            code = code << 6 | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and code points beyond Unicode are not UTF-8.
-        static constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 void pretty(const json::value& v, std::string& out, int depth) {
@@ -101,7 +74,12 @@ std::string prettyJSON(const json::value& value) {
 }
 
 std::string KinestoCallOutput::jsonText() const {
-    return prettyJSON(jsonObject);
+    auto text = prettyJSON(jsonObject);
+    // A tool's text may hold bytes an app gave that are not UTF-8.
+    if (!JSONText::isUTF8(text)) {
+        throw ComputerUseError::message("Failed to encode call output as JSON.");
+    }
+    return text;
 }
 
 std::optional<std::string> readKinestoJSONSource(const std::optional<std::string>& inlineJSON,
@@ -141,18 +119,14 @@ std::optional<std::string> readKinestoJSONSource(const std::optional<std::string
 }
 
 json::value decodeKinestoJSONObject(const std::string& text) {
-    if (!isUTF8(text)) {
+    if (!JSONText::isUTF8(text)) {
         fail("JSON input must be UTF-8 text");
     }
-    boost::system::error_code ec;
-    auto value = json::parse(text, ec);
-    if (ec) {
-        fail("Invalid JSON input: " + ec.message());
+    auto parsed = JSONText::parseObjectOrArray(text);
+    if (auto* error = std::get_if<std::string>(&parsed)) {
+        fail("Invalid JSON input: " + *error);
     }
-    if (!value.is_object() && !value.is_array()) {
-        fail("Invalid JSON input: the top level is not an object or an array");
-    }
-    return value;
+    return std::move(std::get<json::value>(parsed));
 }
 
 json::object readKinestoToolArguments(const std::optional<std::string>& inlineJSON,
@@ -200,6 +174,34 @@ std::vector<KinestoCallSpec> readKinestoCallSequence(const std::optional<std::st
             {std::string(tool->get_string()), args ? args->get_object() : json::object{}});
     }
     return calls;
+}
+
+KinestoCallOutput runKinestoCall(const KinestoCallInvocation& invocation,
+                                 ComputerUseService& service,
+                                 const std::function<void(double seconds)>& sleepHandler) {
+    ComputerUseToolDispatcher dispatcher(service);
+    if (auto* single = std::get_if<KinestoSingleCall>(&invocation)) {
+        auto arguments = readKinestoToolArguments(single->argumentsJSON, single->argumentsFile);
+        auto result = dispatcher.callToolAsResult(single->toolName, arguments);
+        return {result.asDictionary(), result.isError};
+    }
+    const auto& sequence = std::get<KinestoCallSequence>(invocation);
+    // Every call is checked before the first one runs.
+    auto calls = readKinestoCallSequence(sequence.callsJSON, sequence.callsFile);
+    json::array results;
+    bool hasToolError = false;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        auto result = dispatcher.callToolAsResult(calls[i].tool, calls[i].arguments);
+        results.push_back(json::object{{"tool", calls[i].tool}, {"result", result.asDictionary()}});
+        hasToolError = result.isError;
+        if (hasToolError) {
+            break;
+        }
+        if (i + 1 < calls.size() && sequence.interCallDelay > 0 && sleepHandler) {
+            sleepHandler(sequence.interCallDelay);
+        }
+    }
+    return {std::move(results), hasToolError};
 }
 
 } // namespace kinesto

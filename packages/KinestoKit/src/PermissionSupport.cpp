@@ -67,6 +67,19 @@ DesktopProbe probeDesktop() {
     return probe;
 }
 
+bool displayAnswers() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        return false;
+    }
+    auto* conn = xcb_connect(display, nullptr);
+    bool answers = conn && !xcb_connection_has_error(conn);
+    if (conn) {
+        xcb_disconnect(conn);
+    }
+    return answers;
+}
+
 PermissionDiagnostics PermissionDiagnostics::from(const DesktopProbe& probe) {
     return {probe.accessibilityEnabled.value_or(false) && probe.accessibilityAnswers,
             probe.displayReachable, probe.displayReachable && probe.xtest};

@@ -72,28 +72,55 @@ TEST_F(RuntimeHostLocatorTest, PackagedAppUsesItsOwnInterpreterAndScript) {
     EXPECT_EQ(launch.environment, someEnvironment);
 }
 
-TEST_F(RuntimeHostLocatorTest, InterpreterMissingOrNotExecutableGoesThroughEnv) {
-    for (bool present : {false, true}) {
-        auto where = packaged(false, true);
-        if (present) {
-            touch(*where.resourcesFolder / "RuntimeHost/node/bin/node", false);
+// A packaged app runs only what it ships: no interpreter from PATH, no script from a checkout
+// that happens to lie above it or in its working directory.
+TEST_F(RuntimeHostLocatorTest, PackagedAppRunsNothingButItsOwnHost) {
+    struct Case {
+        const char* name;
+        bool node;
+        bool nodeExecutable;
+        bool script;
+    };
+    const Case cases[] = {
+        {"no interpreter", false, false, true},
+        {"an interpreter that does not run", true, false, true},
+        {"no script, with a checkout above and around it", true, true, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root / "app");
+        auto where = packaged(false, c.script);
+        if (c.node) {
+            touch(*where.resourcesFolder / "RuntimeHost/node/bin/node", c.nodeExecutable);
         }
-        auto launch = RuntimeHostLocator::resolve({}, where);
-        EXPECT_EQ(launch.executableURL, "/usr/bin/env");
-        ASSERT_EQ(launch.arguments.size(), 2u);
-        EXPECT_EQ(launch.arguments[0], "node");
-        EXPECT_FALSE(launch.currentDirectoryURL);
-        EXPECT_TRUE(launch.environment.empty());
+        checkout(root); // two levels above the app's folder
+        where.workingDirectory = checkout(root / "repo");
+        try {
+            RuntimeHostLocator::resolve(someEnvironment, where);
+            ADD_FAILURE() << c.name << ": a host was found";
+        } catch (const RuntimeHostLocatorError& e) {
+            EXPECT_EQ(e.errorCase(), RuntimeHostLocatorError::Case::hostNotFound) << c.name;
+            EXPECT_STREQ(e.what(), "The local runtime host is missing. Run `npm run "
+                                   "build:runtime` before launching Torvane.")
+                << c.name;
+        }
     }
 }
 
-TEST_F(RuntimeHostLocatorTest, BundledInterpreterWithACheckoutScript) {
-    auto where = packaged(true, false);
-    checkout(root); // the app folder is root/app/bin: the checkout is two levels up
-    auto launch = RuntimeHostLocator::resolve(someEnvironment, where);
-    EXPECT_EQ(launch.executableURL, *where.resourcesFolder / "RuntimeHost/node/bin/node");
+// A build with resources that hold no host (the build tree's share/torvane) is no packaged app:
+// it runs the checkout's host through env.
+TEST_F(RuntimeHostLocatorTest, ResourcesWithoutAHostAreNoPackagedApp) {
+    Locations where;
+    where.applicationFolder = root / "build/bin";
+    where.resourcesFolder = root / "build/share/torvane";
+    where.workingDirectory = root / "elsewhere";
+    fs::create_directories(where.applicationFolder);
+    fs::create_directories(*where.resourcesFolder);
+    checkout(root);
+    auto launch = RuntimeHostLocator::resolve({}, where);
+    EXPECT_EQ(launch.executableURL, "/usr/bin/env");
     EXPECT_EQ(launch.arguments,
-              std::vector<std::string>{(root / "client/local-runtime/dist/host/main.js").string()});
+              (std::vector<std::string>{
+                  "node", (root / "client/local-runtime/dist/host/main.js").string()}));
     EXPECT_EQ(launch.currentDirectoryURL, root);
 }
 

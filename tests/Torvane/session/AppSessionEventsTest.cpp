@@ -29,6 +29,9 @@ public:
         const auto* meta = object->metaObject();
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
             const auto property = meta->property(i);
+            if (!property.hasNotifySignal()) {
+                continue; // a constant, such as a feature model
+            }
             spies_.emplace(property.name(),
                            std::make_unique<QSignalSpy>(object, property.notifySignal()));
         }
@@ -160,5 +163,39 @@ TEST_F(SessionTest, EventsSentBeforeTheLoopStartsAreRoutedInOrder) {
     ASSERT_TRUE(spinUntil([&] { return s.firstSuggestionCheckpoint() == 2; }));
     EXPECT_EQ(checkpoints.count(), 2);
     EXPECT_EQ(s.updateRequired(), "first");
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, TheRecorderAndWikiEventsReachTheirModelsAndAUserResetClearsThem) {
+    auto& s = make();
+    await(s.start());
+    ChangeRecorder recording(s.recording());
+    ChangeRecorder roruz(s.roruz());
+    for (const auto& event : fixtureEvents()) {
+        const std::string type(boost::json::parse(event).at("type").as_string());
+        SCOPED_TRACE(type);
+        push({event});
+        using Names = std::set<std::string>;
+        const Names recorderNames{"hasSnapshot", "isPaused", "state"};
+        const Names wikiNames{"hasSnapshot", "running", "tree"};
+        EXPECT_EQ(recording.take(), type == "recorder.updated" ? recorderNames : Names());
+        EXPECT_EQ(roruz.take(), type == "roruz.updated" ? wikiNames : Names());
+    }
+    EXPECT_EQ(s.recording()->stateText(), "recording");
+    ASSERT_TRUE(s.roruz()->snapshot());
+    EXPECT_EQ(s.roruz()->snapshot()->tree.size(), 2u);
+
+    probe().resetUserState(); // sign-out
+    EXPECT_FALSE(s.recording()->snapshot());
+    EXPECT_FALSE(s.roruz()->snapshot());
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, TheRecorderStateIsAskedForOnceTheSessionIsReady) {
+    auto& s = startSignedIn();
+    ASSERT_EQ(s.phase(), AppPhase::ready);
+    ASSERT_TRUE(spinUntil([&] { return s.recording()->snapshot().has_value(); }));
+    EXPECT_EQ(s.recording()->stateText(), "stopped");
+    EXPECT_EQ(count("recorder.snapshot"), 1u);
     await(s.shutdown());
 }

@@ -186,3 +186,55 @@ TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
                   (boost::json::object{{"method", "session.clear"}}));
     }
 }
+
+TEST_F(SessionTest, CaptureSessionsEndWithTheirUserAndTheirHost) {
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn();
+    ASSERT_EQ(s.phase(), AppPhase::ready);
+    EXPECT_TRUE(s.platform().captureEnabled);
+    // The host opens a capture session for the signed-in user.
+    auto open = [&](const std::string& id) {
+        const auto out = run(R"([{"platformRequest":{"id":"c-)" + id +
+                             R"(","method":"permissions.ensure","params":{"sessionId":")" + id +
+                             R"(","permissions":[]}}},{"respond":{}}])");
+        ASSERT_FALSE(out.error) << out.errorText();
+        ASSERT_TRUE(spinUntil([&] {
+            auto ids = s.platform().sessionIDs();
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        }));
+    };
+    using torvane::identity::AuthenticatedSession;
+    open("s1");
+    // The same user's refreshed token changes nothing.
+    auto same = await(probe().applyIdentitySession(AuthenticatedSession{"token-2", "u1", true}));
+    ASSERT_FALSE(same.error) << same.errorText();
+    EXPECT_EQ(s.platform().sessionIDs(), std::vector<std::string>{"s1"});
+    // Another user: nothing recorded for the first one goes on.
+    auto other = await(probe().applyIdentitySession(AuthenticatedSession{"token-3", "u2", true}));
+    ASSERT_FALSE(other.error) << other.errorText();
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s1"));
+    EXPECT_TRUE(s.platform().captureEnabled);
+
+    // Signing out ends the sessions too.
+    open("s2");
+    auto out = await(probe().applyIdentitySession(std::nullopt));
+    ASSERT_FALSE(out.error) << out.errorText();
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s2"));
+
+    // So does a host that exits; the next start-up lets a new host use any id again.
+    harness.storeSignIn("u1", true);
+    auto again = await(probe().applyIdentitySession(AuthenticatedSession{"token-4", "u1", true}));
+    ASSERT_FALSE(again.error) << again.errorText();
+    open("s3");
+    auto exit = run(R"([{"exit":3}])");
+    ASSERT_TRUE(spinUntil([&] { return s.phase() == AppPhase::failed; }));
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s3"));
+    await(s.start());
+    for (auto id : {"s1", "s2", "s3"}) {
+        EXPECT_FALSE(s.platform().isDisposed(id)) << id;
+    }
+    await(s.shutdown());
+}

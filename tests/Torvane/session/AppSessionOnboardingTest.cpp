@@ -123,6 +123,7 @@ TEST_F(SessionTest, CompletingOnboardingNeedsAReadySessionAndOpensTheAppAtLoginW
         p.setRuntimeConnected(true);
         p.setPhase(s->phase());
         ASSERT_EQ(s->sharedChatOffer(), std::nullopt) << "onboarding is not complete";
+        ASSERT_FALSE(s->platform().captureEnabled);
         int left = 0;
 
         auto done = watch(s->completeOnboarding([&left]() -> AppTask<void> {
@@ -135,6 +136,8 @@ TEST_F(SessionTest, CompletingOnboardingNeedsAReadySessionAndOpensTheAppAtLoginW
 
         EXPECT_EQ(left, c.completes ? 1 : 0);
         EXPECT_EQ(s->hasCompletedOnboarding(), c.completes);
+        // The host may record from now on.
+        EXPECT_EQ(s->platform().captureEnabled, c.completes);
         EXPECT_EQ(h.defaults.boolValue("hasCompletedOnboarding"), c.completes);
         EXPECT_EQ(h.loginItem.isRegistered(), c.completes && c.packaged);
         EXPECT_EQ(s->sharedChatOfferText(), c.completes ? "share_a" : "");

@@ -265,6 +265,9 @@ TEST_F(SessionTest, TryAgainWhileTheFailedHostStillStopsRunsOnceItHasStopped) {
     auto failing = watch(s.start());
     ASSERT_TRUE(spinUntil(
         [&] { return s.phase() == AppPhase::failed && harness.journalCount("input ended") == 1; }));
+    // The host can see its input end before the stop has armed its wait: the wait is what the
+    // clock below must run out.
+    ASSERT_TRUE(spinUntil([&] { return harness.timers->pendingCount() == 1; }));
     EXPECT_FALSE(failing->done);
 
     // "Try Again", twice, while the old host is being stopped.

@@ -192,6 +192,11 @@ public:
         auto network = std::make_unique<runtime::ScriptedNetworkPathMonitor>();
         networkPath = network.get();
         d.networkPath = std::move(network);
+        d.platformServices = [this] {
+            auto services = runtime::NativePlatformRouter::Services::current();
+            services.keychain = std::make_unique<identity::KeychainStore>(keychain, bundle);
+            return services;
+        };
         return d;
     }
 

@@ -1,15 +1,22 @@
 // The app agent's socket: a turn-ended message from a peer of this user reaches the handler,
-// a peer of another user is refused unread, and the socket is only served from a private
-// folder. Also the doctor's report for each state of the session.
+// a peer of another user (one the server does not trust, and a real process of another user)
+// is refused unread, and the socket is only served from a private folder. Also the doctor's
+// report for each state of the session.
 
 #include "KinestoKit/AppAgentSocket.h"
 #include "KinestoKit/PermissionSupport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kinesto;
@@ -80,6 +87,52 @@ TEST(AgentSocketTest, APeerOfAnotherUserIsRefusedUnread) {
     // The server trusts a user this test does not run as.
     AppAgentSocketServer server(path, ::getuid() + 1, received.handler());
     EXPECT_FALSE(sendTurnEnded(path, std::string("payload")));
+    EXPECT_EQ(server.refusedPeers(), 1);
+    std::lock_guard lock(received.mutex);
+    EXPECT_TRUE(received.payloads.empty());
+}
+
+TEST(AgentSocketTest, AProcessOfAnotherUserThatReachesTheSocketIsRefusedUnread) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can run a process as another user";
+    }
+    RuntimeFolder runtime;
+    auto path = *appAgentSocketPath(runtime.path.string(), "other-user");
+    Received received;
+    AppAgentSocketServer server(path, ::getuid(), received.handler());
+    // The private folder keeps other users out; opened up, the peer's user is what is left.
+    fs::permissions(runtime.path, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(path.parent_path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::all);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on: the parent has threads.
+        constexpr uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0) {
+            ::_exit(2);
+        }
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, path.c_str(),
+                    std::min(path.native().size(), sizeof a.sun_path - 1));
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::_exit(3);
+        }
+        const char message[] = "{\"message\":\"turn-ended\",\"payload\":\"from nobody\"}\n";
+        // The server may have closed the connection already: no SIGPIPE for that.
+        [[maybe_unused]] auto sent = ::send(fd, message, sizeof message - 1, MSG_NOSIGNAL);
+        char answer[64];
+        ::_exit(::read(fd, answer, sizeof answer) > 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1)
+        << "0: answered, 2: could not become nobody, 3: no connection";
     EXPECT_EQ(server.refusedPeers(), 1);
     std::lock_guard lock(received.mutex);
     EXPECT_TRUE(received.payloads.empty());

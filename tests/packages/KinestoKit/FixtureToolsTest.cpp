@@ -66,6 +66,10 @@ protected:
 
 TEST_F(FixtureTools, SendsEachToolAsACommandWithTheCallersOwnValues) {
     auto& w = *w_;
+    // The fixture app's side of the bridge.
+    std::vector<FixtureCommand> heard;
+    auto listening = FixtureBridge::observeCommands(
+        [&](const FixtureCommand& command) { heard.push_back(command); }, w.notifications);
     call("click", {{"element_index", index("fixture-button")}});
     call("click", {{"x", 20.5}, {"y", 60.25}});
     call("type_text", {{"text", "hello"}});
@@ -91,6 +95,22 @@ TEST_F(FixtureTools, SendsEachToolAsACommandWithTheCallersOwnValues) {
     for (auto& name : w.notifications.posted()) {
         EXPECT_EQ(name, "dev.kinesto.fixture.command");
     }
+    // The fixture hears each command as it was sent, and passes over what is no command.
+    const auto sent = w.fixtureCommands();
+    ASSERT_EQ(heard.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(heard[i], FixtureBridge::decodeCommand(json::parse(sent[i]))) << sent[i];
+        EXPECT_EQ(json::serialize(FixtureBridge::encodeCommand(heard[i])), sent[i]);
+    }
+    for (const auto& info : std::vector<std::map<std::string, std::string>>{
+             {},
+             {{"payload", "not json"}},
+             {{"payload", R"({"kind":"click"})"}},
+             {{"payload", R"({"kind":5,"identifier":"x"})"}},
+             {{"other", R"({"kind":"a"})"}}}) {
+        w.notifications.post(FixtureBridge::distributedNotificationName, info);
+    }
+    EXPECT_EQ(heard.size(), sent.size());
     EXPECT_TRUE(w.input.posted().empty());
     // The cursor goes to the element at the window's place, and pulses for a click.
     ASSERT_GE(w.cursor.steps.size(), 2u);

@@ -1,4 +1,4 @@
-// Key specifications, the events each posting operation makes, what a failure half way
+// Key combinations, the events each posting operation makes, what a failure half way
 // leaves pressed, and the window dispatchers, on the simulated input desktop.
 
 #include "InputSupport.h"
@@ -37,7 +37,7 @@ PostError createError() {
 
 TEST(KeyPressParser, ReadsKeysAndModifiersAsTheLinuxKeyboardHasThem) {
     struct Case {
-        std::string spec;
+        std::string keys;
         std::uint32_t keysym;
         std::vector<ParsedKeyPress::Modifier> modifiers;
         std::string display;
@@ -64,10 +64,10 @@ TEST(KeyPressParser, ReadsKeysAndModifiersAsTheLinuxKeyboardHasThem) {
         {"+ +esc+", 0xff1b, {}, "esc"},
     };
     for (auto& c : cases) {
-        auto parsed = KeyPressParser::parse(c.spec);
-        EXPECT_EQ(parsed.keyCode, c.keysym) << c.spec;
-        EXPECT_EQ(parsed.modifiers, c.modifiers) << c.spec;
-        EXPECT_EQ(parsed.displayValue, c.display) << c.spec;
+        auto parsed = KeyPressParser::parse(c.keys);
+        EXPECT_EQ(parsed.keyCode, c.keysym) << c.keys;
+        EXPECT_EQ(parsed.modifiers, c.modifiers) << c.keys;
+        EXPECT_EQ(parsed.displayValue, c.display) << c.keys;
     }
     EXPECT_EQ(KeyPressParser::keyCodeMap().size(), 129u);
     EXPECT_EQ(KeyPressParser::keyCodeMap().at("f1"), 0xffbeu);
@@ -84,8 +84,8 @@ TEST(KeyPressParser, RefusesWhatItCannotPressNamingIt) {
         {"cmd+plus", "unsupported key 'cmd+plus'"},
         {"ctrl+ Page-Up", "unsupported key 'ctrl+ Page-Up'"},
     };
-    for (auto& [spec, text] : cases) {
-        expectError([&] { KeyPressParser::parse(spec); }, Kind::invalidArguments, text, spec);
+    for (auto& [keys, text] : cases) {
+        expectError([&] { KeyPressParser::parse(keys); }, Kind::invalidArguments, text, keys);
     }
 }
 
@@ -198,7 +198,7 @@ TEST(InputSimulation, TypesTextInChunksAndPressesKeysWithTheirModifiers) {
                                                               {shiftL, false, both},
                                                               {controlL, false, Mod::control}}));
     EXPECT_NEAR(desk.clock.now() - 1000, 0.01 + desk.pacing.pressKeySettle, 1e-9);
-    // A bad specification posts nothing.
+    // A bad key combination posts nothing.
     desk.input.clearPosted();
     expectError([&] { InputSimulation::pressKey("hyper+a", 9, s); }, Kind::invalidArguments,
                 "unsupported modifier 'hyper'");
@@ -445,7 +445,7 @@ TEST(SkyClickDispatcher, HandsTheFocusBackWhenAStepFails) {
 
 TEST(SkyKeyboardDispatcher, FindsMenuShortcutsAsLinuxAppsShowThem) {
     struct Case {
-        std::string spec;
+        std::string keys;
         std::optional<SkyMenuKeyEquivalent> equivalent;
     };
     const std::vector<Case> cases = {
@@ -457,7 +457,7 @@ TEST(SkyKeyboardDispatcher, FindsMenuShortcutsAsLinuxAppsShowThem) {
         {"s", std::nullopt},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(skyMenuKeyEquivalent(KeyPressParser::parse(c.spec)), c.equivalent) << c.spec;
+        EXPECT_EQ(skyMenuKeyEquivalent(KeyPressParser::parse(c.keys)), c.equivalent) << c.keys;
     }
     const SkyMenuKeyEquivalent save{"S", 1};
     EXPECT_TRUE(skyMenuItemMatches("s", 1, std::nullopt, save));

@@ -1,13 +1,21 @@
 // The kinesto program as a user runs it on the test desktop: the doctor, a snapshot of the
-// test app launched in the background from its desktop entry, the app listing, and the
-// desktop's attention requests of that app.
+// test app launched in the background from its desktop entry, the app listing, the desktop's
+// attention requests of that app, an MCP session that drives the app with the agent cursor
+// and ends with the host's turn, call sequences that reuse their first snapshot, and the
+// fixture app read from its state file and driven by commands over the session bus.
 
+#include "KinestoKit/FixtureBridge.h"
+#include "KinestoKit/KinestoCLI.h"
+#include "KinestoKit/cursor/VisualCursorSupport.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/desktopapps/LinuxDesktopApps.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/packages/KinestoKit/ProgramSupport.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <boost/json.hpp>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -18,32 +26,93 @@
 using namespace torvane::platform;
 using torvane::testing::waitUntil;
 namespace fs = std::filesystem;
+namespace json = boost::json;
+using kinesto::testing::kinestoPath;
+using kinesto::testing::runKinesto;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
+// A `kinesto mcp` process and its client's side of the conversation.
+class McpSession {
+public:
+    explicit McpSession(const QProcessEnvironment& environment) {
+        process_.setProcessEnvironment(environment);
+        process_.start(kinestoPath(), {"mcp"});
+    }
+    ~McpSession() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // Sends one request and waits for its reply line.
+    json::object request(const std::string& method, json::object params = {}) {
+        json::object message{{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}};
+        if (!params.empty()) {
+            message["params"] = std::move(params);
+        }
+        process_.write(QByteArray::fromStdString(json::serialize(message) + "\n"));
+        QByteArray line;
+        waitUntil(
+            [&] {
+                process_.waitForReadyRead(100);
+                if (!process_.canReadLine()) {
+                    return false;
+                }
+                line = process_.readLine();
+                return true;
+            },
+            std::chrono::seconds(120));
+        if (line.isEmpty()) {
+            ADD_FAILURE() << "no reply to " << method << "; standard error:\n"
+                          << process_.readAllStandardError().toStdString();
+            return {};
+        }
+        auto reply = json::parse(line.toStdString()).as_object();
+        EXPECT_EQ(reply.at("id"), id_) << line.toStdString();
+        return reply.at("result").as_object();
+    }
+    // A tool call's text; a result that is an error fails the test.
+    std::string call(const std::string& tool, json::object arguments) {
+        auto result = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
+        auto text = std::string(result.at("content").at(0).at("text").as_string());
+        EXPECT_EQ(result.at("isError"), false) << tool << ": " << text;
+        return text;
+    }
+    // Ends the input; the server's status.
+    int close() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(60000)) {
+            return -1;
+        }
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+private:
+    QProcess process_;
+    std::int64_t id_ = 0;
 };
 
-Run kinesto(const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/bin/kinesto",
-                  arguments);
-    process.closeWriteChannel();
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "did not finish";
-        return run;
+// The number an outline line gives the first element whose line matches.
+std::string indexOf(const std::string& tree, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(tree, m, std::regex("(^|\n)\t*[~+]? ?(\\d+) [^\n]*" + pattern))) {
+        ADD_FAILURE() << "no " << pattern << " in\n" << tree;
+        return "-1";
     }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
-    return run;
+    return m[2].str();
+}
+
+// The agent cursor's phase as its observation file gives it; none before the first record.
+std::optional<std::string> cursorPhase(const fs::path& file) {
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        return kinesto::VisualCursorObservation::decode(text).phase;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 class KinestoProgram : public ::testing::Test {
@@ -66,6 +135,15 @@ protected:
         }
         fs::remove_all(data_);
     }
+    // Remembers the test app that a tool's answer shows, to end it with the test.
+    void noteLaunched(const std::string& text) {
+        std::smatch pid;
+        if (std::regex_search(
+                text, pid, std::regex("App=dev\\.torvane\\.KinestoTestApp \\(pid ([0-9]+)\\)"))) {
+            launched_.push_back(std::stoi(pid[1]));
+        }
+    }
+
     fs::path data_;
     QProcessEnvironment environment_;
     std::vector<int> launched_;
@@ -74,7 +152,7 @@ protected:
 } // namespace
 
 TEST_F(KinestoProgram, TheDoctorFindsWhatComputerUseNeeds) {
-    auto run = kinesto({"doctor"}, environment_);
+    auto run = runKinesto({"doctor"}, environment_);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')),
               "Permissions: accessibility=granted, screenRecording=granted");
@@ -82,13 +160,13 @@ TEST_F(KinestoProgram, TheDoctorFindsWhatComputerUseNeeds) {
 
     auto noDisplay = environment_;
     noDisplay.remove("DISPLAY");
-    run = kinesto({"doctor"}, noDisplay);
+    run = runKinesto({"doctor"}, noDisplay);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Display: DISPLAY is not set."), std::string::npos) << run.out;
 }
 
 TEST_F(KinestoProgram, ASnapshotLaunchesTheAppInTheBackgroundAndTheListingShowsIt) {
-    auto run = kinesto({"snapshot", "--max-tree-depth", "4", "kinesto test app"}, environment_);
+    auto run = runKinesto({"snapshot", "--max-tree-depth", "4", "kinesto test app"}, environment_);
     std::smatch pid;
     ASSERT_TRUE(std::regex_search(
         run.out, pid, std::regex("App=dev\\.torvane\\.KinestoTestApp \\(pid ([0-9]+)\\)")))
@@ -99,7 +177,7 @@ TEST_F(KinestoProgram, ASnapshotLaunchesTheAppInTheBackgroundAndTheListingShowsI
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\", App: Kinesto Test App.\n"), std::string::npos) << run.out;
 
-    run = kinesto({"list-apps"}, environment_);
+    run = runKinesto({"list-apps"}, environment_);
     EXPECT_EQ(run.status, 0) << run.err;
     // Nothing else was in front of the test desktop, so the app may have come to the front.
     const std::string line = "Kinesto Test App \u2014 dev.torvane.KinestoTestApp [";
@@ -109,10 +187,10 @@ TEST_F(KinestoProgram, ASnapshotLaunchesTheAppInTheBackgroundAndTheListingShowsI
     EXPECT_TRUE(flags == "running]" || flags == "frontmost, running]") << flags;
 
     // Found again by its identifier, in any letter case, without a second launch.
-    run = kinesto({"snapshot", "DEV.TORVANE.KINESTOTESTAPP"}, environment_);
+    run = runKinesto({"snapshot", "DEV.TORVANE.KINESTOTESTAPP"}, environment_);
     EXPECT_NE(run.out.find("(pid " + launched + ")"), std::string::npos) << run.out << run.err;
 
-    run = kinesto({"snapshot", "com.bitwarden.desktop"}, environment_);
+    run = runKinesto({"snapshot", "com.bitwarden.desktop"}, environment_);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Computer Use is not allowed to use the app 'com.bitwarden.desktop' for "
                        "safety reasons.\n");
@@ -154,6 +232,158 @@ TEST_F(KinestoProgram, AnAppsAttentionRequestIsSeenAndWithdrawn) {
     EXPECT_TRUE(it->hasNormalWindow);
     EXPECT_EQ(it->windowClasses, (std::vector<std::string>{"torvane-test-app"}));
     EXPECT_TRUE(it->launchDate);
+}
+
+TEST_F(KinestoProgram, AnMcpSessionDrivesTheAppWithTheCursorUntilTheHostsTurnEnds) {
+    const auto observation = data_ / "cursor.json";
+    auto environment = environment_;
+    environment.insert("KINESTO_VISUAL_CURSOR_OBSERVATION_FILE",
+                       QString::fromStdString(observation.string()));
+    environment.insert("KINESTO_AGENT_SOCKET_NAMESPACE", "mcp-session-test");
+    McpSession session(environment);
+
+    auto hello = session.request("initialize", {{"protocolVersion", "2024-11-05"}});
+    EXPECT_EQ(hello.at("protocolVersion"), "2025-03-26");
+    EXPECT_EQ(session.request("tools/list").at("tools").as_array().size(), 10u);
+
+    // The app is launched in the background from its desktop entry.
+    auto tree = session.call("get_app_state", {{"app", "Kinesto Test App"}});
+    noteLaunched(tree);
+    ASSERT_EQ(launched_.size(), 1u) << tree;
+    auto after = session.call("click", {{"app", "Kinesto Test App"},
+                                        {"element_index", indexOf(tree, "button Increment")}});
+    EXPECT_NE(after.find("Count: 1"), std::string::npos) << after;
+    // The same session's indexes reach the field; the answer is a diff against the last text.
+    after = session.call("set_value", {{"app", "dev.torvane.KinestoTestApp"},
+                                       {"element_index", indexOf(tree, "text field .*Name")},
+                                       {"value", "Grace"}});
+    EXPECT_NE(after.find("The following is a diff"), std::string::npos) << after;
+    EXPECT_NE(after.find("Grace"), std::string::npos) << after;
+
+    // The cursor showed where the agent acted; the host's turn-ended, through the session's
+    // agent socket alone (the command has no session bus to fall back on), puts it away.
+    EXPECT_TRUE(waitUntil([&] { return cursorPhase(observation).value_or("hidden") != "hidden"; }));
+    const auto socket = fs::path(qgetenv("XDG_RUNTIME_DIR").toStdString()) / "kinesto" /
+                        kinesto::kinestoAppAgentSocketFileName("mcp-session-test");
+    EXPECT_TRUE(fs::is_socket(socket)) << socket;
+    auto noBus = environment;
+    noBus.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    auto run = runKinesto({"turn-ended", "{\"type\":\"agent-turn-complete\"}"}, noBus);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(waitUntil([&] { return cursorPhase(observation) == "hidden"; }))
+        << cursorPhase(observation).value_or("no record");
+
+    // A host that names no session reaches every server over the session bus.
+    session.call("click", {{"app", "Kinesto Test App"},
+                           {"element_index", indexOf(tree, "button Increment")}});
+    EXPECT_TRUE(waitUntil([&] { return cursorPhase(observation) != "hidden"; }));
+    run = runKinesto({"turn-ended"}, environment_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(waitUntil([&] { return cursorPhase(observation) == "hidden"; }));
+
+    auto apps = session.call("list_apps", {});
+    EXPECT_NE(apps.find("Kinesto Test App \u2014 dev.torvane.KinestoTestApp ["), std::string::npos)
+        << apps;
+    EXPECT_EQ(session.close(), 0);
+    EXPECT_FALSE(fs::exists(socket));
+}
+
+TEST_F(KinestoProgram, ACallSequenceReusesTheIndexesOfItsFirstSnapshot) {
+    auto environment = environment_;
+    environment.insert("KINESTO_VISUAL_CURSOR", "off");
+    auto first = runKinesto({"call", "get_app_state", "--args", R"({"app":"Kinesto Test App"})"},
+                            environment);
+    noteLaunched(first.out);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    auto text = json::parse(first.out).at("content").at(0).at("text").as_string();
+    auto increment = indexOf(std::string(text), "button Increment");
+
+    // A new process numbers the same tree the same way, and keeps its numbers for the calls
+    // that follow in it.
+    const auto calls = R"([{"tool":"get_app_state","args":{"app":"Kinesto Test App"}},)"
+                       R"({"tool":"click","args":{"app":"Kinesto Test App","element_index":")" +
+                       increment +
+                       R"("}},)"
+                       R"({"name":"click","arguments":{"app":"Kinesto Test App",)"
+                       R"("element_index":"999999"}},{"tool":"list_apps"}])";
+    auto run =
+        runKinesto({"call", "--calls", QString::fromStdString(calls), "--sleep", "0"}, environment);
+    EXPECT_EQ(run.status, 1) << run.err;
+    auto results = json::parse(run.out).as_array();
+    ASSERT_EQ(results.size(), 3u) << run.out;
+    auto clicked = results[1].at("result");
+    EXPECT_EQ(clicked.at("isError"), false);
+    EXPECT_NE(std::string(clicked.at("content").at(0).at("text").as_string()).find("Count: 1"),
+              std::string::npos);
+    EXPECT_EQ(results[2], (json::object{{"tool", "click"},
+                                        {"result",
+                                         {{"content",
+                                           {{{"type", "text"},
+                                             {"text", "invalidArguments(\"unknown "
+                                                      "element_index '999999'\")"}}}},
+                                          {"isError", true}}}}));
+}
+
+TEST_F(KinestoProgram, TheFixtureAppIsReadFromItsStateAndDrivenOverTheSessionBus) {
+    // An app named as the fixture, whose window the fixture's state file stands for.
+    std::ofstream(data_ / "applications" / "KinestoFixture.desktop")
+        << "[Desktop Entry]\nType=Application\nName=KinestoFixture\n"
+        << "Exec=" << qgetenv("TORVANE_TEST_APP").toStdString() << " --title KinestoFixture\n";
+    using kinesto::FixtureElementState;
+    kinesto::FixtureAppState state;
+    state.windowTitle = "Fixture Window";
+    state.windowBounds = {40, 40, 400, 300};
+    state.focusedIdentifier = "fixture-input";
+    state.elements = {
+        FixtureElementState{
+            "fixture-window", 1, "AXWindow", std::nullopt, std::nullopt, {}, {0, 0, 400, 300}},
+        FixtureElementState{"fixture-button",
+                            2,
+                            "AXButton",
+                            "Press Me",
+                            std::nullopt,
+                            {"AXPress"},
+                            {10, 10, 100, 30}},
+        FixtureElementState{"fixture-input", 3, "AXTextField", "Name", "", {}, {10, 50, 200, 30}},
+    };
+    kinesto::FixtureBridge::writeState(state);
+    std::vector<kinesto::FixtureCommand> heard;
+    auto listening = kinesto::FixtureBridge::observeCommands(
+        [&](const kinesto::FixtureCommand& command) { heard.push_back(command); });
+
+    auto environment = environment_;
+    environment.insert("KINESTO_VISUAL_CURSOR", "off");
+    auto first =
+        runKinesto({"call", "get_app_state", "--args", R"({"app":"KinestoFixture"})"}, environment);
+    std::smatch pid;
+    if (std::regex_search(first.out, pid, std::regex("\\(pid ([0-9]+)\\)"))) {
+        launched_.push_back(std::stoi(pid[1]));
+    }
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::string tree(json::parse(first.out).at("content").at(0).at("text").as_string());
+    EXPECT_NE(tree.find("Window: \"Fixture Window\", App: KinestoFixture."), std::string::npos)
+        << tree;
+    auto run = runKinesto(
+        {"call", "--sleep", "0", "--calls",
+         QString::fromStdString(
+             R"([{"tool":"click","args":{"app":"KinestoFixture","element_index":")" +
+             indexOf(tree, "AXButton Press Me") +
+             R"("}},{"tool":"type_text","args":{"app":"KinestoFixture","text":"hi"}}])")},
+        environment);
+    fs::remove_all(kinesto::FixtureBridge::stateDirectory());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+
+    // The commands reached this process, the fixture's side, over the session bus.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return heard.size() == 2;
+    })) << heard.size();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].kind, "click");
+    EXPECT_EQ(heard[0].identifier, "fixture-button");
+    EXPECT_EQ(heard[1].kind, "type_text");
+    EXPECT_EQ(heard[1].identifier, "fixture-input");
+    EXPECT_EQ(heard[1].value, "hi");
 }
 
 int main(int argc, char** argv) {

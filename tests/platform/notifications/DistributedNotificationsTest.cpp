@@ -1,9 +1,10 @@
 // A posted notification reaches another connection of the session bus as one signal that
-// carries its name.
+// carries its name; an observer of a name hears that name only, until it is dropped.
 #include "platform/notifications/DistributedNotifications.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -72,6 +73,67 @@ TEST(DistributedNotifications, CarryUserInfoToObserversThatAskForIt) {
     ASSERT_EQ(withInfo.infos.size(), 1);
     EXPECT_EQ(withInfo.infos[0].value("payload"), "{\"kind\":\"click\"}");
     QDBusConnection::disconnectFromBus("info-observer");
+}
+
+TEST(DistributedNotifications, AnObserverHearsItsNameUntilDropped) {
+    int heard = 0;
+    auto observation = SessionBusNotificationCenter::shared().observe(
+        "com.velmor.kinesto.turn-ended", [&heard](const auto&) { ++heard; });
+    // Another process of the session posts; so does this one.
+    auto other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "poster");
+    ASSERT_TRUE(other.isConnected());
+    auto signal = QDBusMessage::createSignal(busPath, busInterface, busMember);
+    signal << QString("dev.example.other");
+    other.send(signal);
+    signal = QDBusMessage::createSignal(busPath, busInterface, busMember);
+    signal << QString("com.velmor.kinesto.turn-ended");
+    other.send(signal);
+    ASSERT_TRUE(waitFor([&] { return heard == 1; }));
+    SessionBusNotificationCenter::shared().post("com.velmor.kinesto.turn-ended");
+    ASSERT_TRUE(waitFor([&] { return heard == 2; }));
+
+    // Dropped, it hears nothing more: a marker posted after the name arrives with nothing
+    // before it.
+    observation.reset();
+    int markers = 0;
+    auto marker =
+        SessionBusNotificationCenter::shared().observe("dev.example.marker", [&](const auto& info) {
+            ++markers;
+            EXPECT_TRUE(info.empty());
+        });
+    SessionBusNotificationCenter::shared().post("com.velmor.kinesto.turn-ended");
+    SessionBusNotificationCenter::shared().post("dev.example.marker");
+    ASSERT_TRUE(waitFor([&] { return markers == 1; }));
+    EXPECT_EQ(heard, 2);
+    QDBusConnection::disconnectFromBus("poster");
+}
+
+TEST(DistributedNotifications, AnObserverHearsTheUserInfoThatCameWithTheName) {
+    std::vector<DistributedNotificationCenter::UserInfo> heard;
+    auto observation = SessionBusNotificationCenter::shared().observe(
+        "dev.kinesto.fixture.command", [&](const auto& info) { heard.push_back(info); });
+    SessionBusNotificationCenter::shared().post("dev.kinesto.fixture.command",
+                                                {{"payload", "{\"kind\":\"click\"}"}, {"é", "ü"}});
+    SessionBusNotificationCenter::shared().post("dev.kinesto.fixture.command");
+    ASSERT_TRUE(waitFor([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard[0], (DistributedNotificationCenter::UserInfo{
+                            {"payload", "{\"kind\":\"click\"}"}, {"é", "ü"}}));
+    EXPECT_TRUE(heard[1].empty());
+}
+
+TEST(DistributedNotifications, TheSimulatedCenterCallsItsObserversWithinThePost) {
+    SimulatedNotificationCenter center;
+    std::vector<std::string> heard;
+    auto first = center.observe("a", [&](const auto& info) {
+        heard.push_back("first a " + (info.empty() ? std::string() : info.at("k")));
+    });
+    auto second = center.observe("b", [&](const auto&) { heard.push_back("second b"); });
+    center.post("a", {{"k", "v"}});
+    center.post("b");
+    second.reset();
+    center.post("b");
+    EXPECT_EQ(heard, (std::vector<std::string>{"first a v", "second b"}));
+    EXPECT_EQ(center.posted(), (std::vector<std::string>{"a", "b", "b"}));
 }
 
 int main(int argc, char** argv) {

@@ -19,6 +19,8 @@
 //                  "contributed": bool},   the workspace's keys on this machine
 //     "research": {consent},  "rotationReads": n    the consent at start, and how many reads
 //                                                   a key rotation lasts after a turn-off
+//     "recorder": {"state": "...", "captures": [...]},   the recorder and its captures
+//     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:

@@ -34,7 +34,11 @@ function createMemory(emit, scenario) {
   scenario = scenario || {};
   const chats = new Map(); // id -> Chat
   const shares = new Map(); // shareId -> ChatShare
-  let recorder = { state: 'stopped' };
+  // The recorder, its background captures and the knowledge wiki ({tree, pages by path}) may
+  // start from the scenario.
+  const recorderAtStart = scenario.recorder || {};
+  let recorder = { state: recorderAtStart.state || 'stopped' };
+  const captures = recorderAtStart.captures || [];
   let suggestions = {
     backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
     reasoning: [], suggestions: [],
@@ -47,7 +51,12 @@ function createMemory(emit, scenario) {
       folders: [], sure: [],
     },
   };
-  const roruz = { status: { backend: 'codex', pageCount: 0, running: false }, tree: [] };
+  const wiki = scenario.roruz || {};
+  const pages = wiki.pages || {};
+  const roruz = {
+    status: { backend: 'codex', pageCount: Object.keys(pages).length, running: false },
+    tree: wiki.tree || [],
+  };
   const privacy = {
     activity: [], alwaysProtected: [], blocked: 0, captured: 0,
     date: now().slice(0, 10), entries: [], incompleteHistory: false,
@@ -294,7 +303,7 @@ function createMemory(emit, scenario) {
     'meeting.notes.make': () => null,
 
     'roruz.snapshot': () => roruz,
-    'roruz.getPage': () => null,
+    'roruz.getPage': (p) => pages[p.path] || null,
     'roruz.runNow': () => {
       emit({ type: 'roruz.updated', snapshot: roruz });
       return roruz;
@@ -331,7 +340,7 @@ function createMemory(emit, scenario) {
     },
 
     'recorder.snapshot': () => recorder,
-    'recorder.listCaptures': () => [],
+    'recorder.listCaptures': () => captures,
     'recorder.start': () => setRecorder('recording'),
     'recorder.pause': () => setRecorder('paused'),
     'recorder.stop': () => setRecorder('stopped'),

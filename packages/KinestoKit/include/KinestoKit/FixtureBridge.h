@@ -13,6 +13,8 @@
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,6 +75,7 @@ struct FixtureCommand {
     std::optional<std::string> selection;
     std::optional<std::string> prefix;
     std::optional<std::string> suffix;
+    friend bool operator==(const FixtureCommand&, const FixtureCommand&) = default;
 };
 
 // Each record declares its members once; that list drives encoding and decoding (JSON keys
@@ -114,7 +117,16 @@ void post(const FixtureCommand& command,
           torvane::platform::notifications::DistributedNotificationCenter& center =
               torvane::platform::notifications::SessionBusNotificationCenter::shared());
 
-FixtureAppState decodeState(const boost::json::value& json); // throws FixtureBridgeError
+// The fixture app's side: calls `handler` with each command posted to the fixture from now
+// on, on the observing thread, until the observation is dropped. A notification without a
+// payload, or whose payload is not a command, is passed over: anyone in the session can post.
+std::unique_ptr<torvane::platform::notifications::NotificationObservation>
+observeCommands(std::function<void(const FixtureCommand&)> handler,
+                torvane::platform::notifications::DistributedNotificationCenter& center =
+                    torvane::platform::notifications::SessionBusNotificationCenter::shared());
+
+FixtureAppState decodeState(const boost::json::value& json);  // throws FixtureBridgeError
+FixtureCommand decodeCommand(const boost::json::value& json); // throws FixtureBridgeError
 // Throws FixtureBridgeError for a number JSON cannot hold (not finite).
 boost::json::value encodeState(const FixtureAppState& state);
 boost::json::value encodeCommand(const FixtureCommand& command);

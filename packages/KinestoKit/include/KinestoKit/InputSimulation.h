@@ -44,8 +44,8 @@ void dragGlobally(Point from, Point to, const InputServices& services);
 void typeText(std::string_view text, ax::ProcessID pid, const InputServices& services);
 void typeTextWithSkyLight(std::string_view text, std::uint32_t windowID, ax::ProcessID pid,
                           const InputServices& services);
-void pressKey(std::string_view specification, ax::ProcessID pid, const InputServices& services);
-void pressKeyWithSkyLight(std::string_view specification, std::uint32_t windowID, ax::ProcessID pid,
+void pressKey(std::string_view keys, ax::ProcessID pid, const InputServices& services);
+void pressKeyWithSkyLight(std::string_view keys, std::uint32_t windowID, ax::ProcessID pid,
                           const InputServices& services);
 // Raises the app's window through accessibility (then waits 0.12 s), else activates the app
 // (then waits 0.25 s).
@@ -63,8 +63,7 @@ std::int32_t scrollWheelDelta(double pages);
 // The text typed as chunks along a route, pausing between chunks (for the dispatchers).
 void typeTextAlong(const input::Route& route, std::string_view text, const InputServices& services);
 // The key pressed along a route with its modifiers, then the settle (for the dispatchers).
-void pressKeyAlong(const input::Route& route, std::string_view specification,
-                   const InputServices& services);
+void pressKeyAlong(const input::Route& route, std::string_view keys, const InputServices& services);
 
 } // namespace InputSimulation
 

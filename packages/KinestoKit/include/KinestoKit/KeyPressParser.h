@@ -1,5 +1,5 @@
 #pragma once
-// Key specifications ("ctrl+shift+a", "Return", "ctrl + page up") as X keysyms and modifiers.
+// Key combinations ("ctrl+shift+a", "Return", "ctrl + page up") as X keysyms and modifiers.
 //
 // Modifier names and what they hold down on Linux:
 //
@@ -44,8 +44,8 @@ struct ParsedKeyPress {
 namespace KeyPressParser {
 
 // Throws ComputerUseError (invalid arguments): "key specification is empty", "unsupported
-// modifier '<name>'", "unsupported key '<specification as given>'".
-ParsedKeyPress parse(std::string_view specification);
+// modifier '<name>'", "unsupported key '<keys as given>'".
+ParsedKeyPress parse(std::string_view keys);
 
 // Every key name and its keysym.
 const std::map<std::string, std::uint32_t>& keyCodeMap();

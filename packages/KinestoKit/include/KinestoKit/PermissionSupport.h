@@ -30,6 +30,8 @@ struct DesktopProbe {
 
 // Reads the session; never fails.
 DesktopProbe probeDesktop();
+// Whether DISPLAY names a display that accepts a connection.
+bool displayAnswers();
 
 // One line of the doctor's report.
 struct DoctorCheck {

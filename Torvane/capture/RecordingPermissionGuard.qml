@@ -1,0 +1,30 @@
+import QtQuick
+import Torvane.Capture
+
+// Placed once in the Home window's root: pauses a recording recorder and presents the
+// permissions sheet whenever a capture permission is missing, and re-reads the permissions each
+// time the app becomes active.
+Item {
+    id: root
+    required property RecordingModel model
+    required property CapturePermissionsState permissions
+    readonly property PermissionGuardState state: guardState
+
+    PermissionGuardState {
+        id: guardState
+        model: root.model
+        permissions: root.permissions
+    }
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive)
+                guardState.appActivated()
+        }
+    }
+
+    RecordingPermissionsSheet {
+        presenter: guardState
+    }
+}

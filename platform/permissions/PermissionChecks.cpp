@@ -1,0 +1,111 @@
+#include "platform/permissions/PermissionChecks.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace torvane::platform::permissions {
+
+void SimulatedPermissionChecks::setAccessibility(bool granted) {
+    std::lock_guard lock(mutex_);
+    accessibility_ = granted;
+}
+
+void SimulatedPermissionChecks::setScreenCapture(bool granted) {
+    std::lock_guard lock(mutex_);
+    screenCapture_ = granted;
+}
+
+void SimulatedPermissionChecks::setFullDiskAccess(bool granted) {
+    std::lock_guard lock(mutex_);
+    fullDiskAccess_ = granted;
+}
+
+void SimulatedPermissionChecks::setSettingsOpen(bool opens) {
+    std::lock_guard lock(mutex_);
+    settingsOpen_ = opens;
+}
+
+void SimulatedPermissionChecks::setRequestsGrant(bool grant) {
+    std::lock_guard lock(mutex_);
+    requestsGrant_ = grant;
+}
+
+SimulatedPermissionChecks::Counts SimulatedPermissionChecks::counts() const {
+    std::lock_guard lock(mutex_);
+    return counts_;
+}
+
+bool SimulatedPermissionChecks::accessibilityGranted() const {
+    std::lock_guard lock(mutex_);
+    return accessibility_;
+}
+
+bool SimulatedPermissionChecks::screenCaptureGranted() const {
+    std::lock_guard lock(mutex_);
+    return screenCapture_;
+}
+
+bool SimulatedPermissionChecks::fullDiskAccessGranted() const {
+    std::lock_guard lock(mutex_);
+    return fullDiskAccess_;
+}
+
+void SimulatedPermissionChecks::requestAccessibility() {
+    std::lock_guard lock(mutex_);
+    ++counts_.accessibilityRequests;
+    accessibility_ = accessibility_ || requestsGrant_;
+}
+
+void SimulatedPermissionChecks::requestScreenCapture() {
+    std::lock_guard lock(mutex_);
+    ++counts_.screenCaptureRequests;
+    screenCapture_ = screenCapture_ || requestsGrant_;
+}
+
+bool SimulatedPermissionChecks::openFullDiskAccessSettings() {
+    std::lock_guard lock(mutex_);
+    ++counts_.settingsOpened;
+    return settingsOpen_;
+}
+
+DesktopPermissionChecks::DesktopPermissionChecks(const ax::Accessibility* accessibility,
+                                                 bool displayReachable)
+    : accessibility_(accessibility)
+    , displayReachable_(displayReachable) {}
+
+bool DesktopPermissionChecks::accessibilityGranted() const {
+    return accessibility_ && accessibility_->isProcessTrusted();
+}
+
+bool DesktopPermissionChecks::screenCaptureGranted() const {
+    return displayReachable_;
+}
+
+bool DesktopPermissionChecks::fullDiskAccessGranted() const {
+    return true;
+}
+
+void DesktopPermissionChecks::requestAccessibility() {
+    // Toolkits started from now on join the accessibility bus.
+    auto session = QDBusConnection::sessionBus();
+    if (!session.isConnected()) {
+        return;
+    }
+    auto set = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(true));
+    session.call(set, QDBus::NoBlock);
+}
+
+void DesktopPermissionChecks::requestScreenCapture() {
+    // X11 lets every client of the display read windows: there is nothing to ask for.
+}
+
+bool DesktopPermissionChecks::openFullDiskAccessSettings() {
+    return false; // no such settings: the permission is always granted
+}
+
+} // namespace torvane::platform::permissions

@@ -1,0 +1,84 @@
+#pragma once
+// What the desktop lets this process do with other apps, as the capture asks it: read their
+// accessibility trees and listen to input ("Accessibility"), capture their windows ("Screen
+// Recording") and read every file ("Full Disk Access").
+//
+// Linux has no permission records for these. What stands for them is what X11 and the
+// accessibility bus actually allow: Accessibility is granted when the accessibility bus is
+// switched on and answers, and asking for it switches it on; Screen Recording is granted when
+// the X11 display is reachable, and there is nothing to ask; every file a user's process may
+// read is readable already, so Full Disk Access is always granted.
+
+#include "platform/accessibility/Accessibility.h"
+
+#include <mutex>
+
+namespace torvane::platform::permissions {
+
+class PermissionChecks {
+public:
+    virtual ~PermissionChecks() = default;
+
+    virtual bool accessibilityGranted() const = 0;
+    virtual bool screenCaptureGranted() const = 0;
+    virtual bool fullDiskAccessGranted() const = 0;
+    // Ask the desktop for a missing permission; they return at once, before any answer.
+    virtual void requestAccessibility() = 0;
+    virtual void requestScreenCapture() = 0;
+    // Shows where the user grants Full Disk Access; false when it could not be shown.
+    virtual bool openFullDiskAccessSettings() = 0;
+};
+
+// Permissions set by a test: each can be denied, and each request is counted.
+class SimulatedPermissionChecks final : public PermissionChecks {
+public:
+    struct Counts {
+        int accessibilityRequests = 0;
+        int screenCaptureRequests = 0;
+        int settingsOpened = 0;
+    };
+
+    void setAccessibility(bool granted);
+    void setScreenCapture(bool granted);
+    void setFullDiskAccess(bool granted);
+    // Whether the settings open; a request for a permission also grants it when told to.
+    void setSettingsOpen(bool opens);
+    void setRequestsGrant(bool grant);
+    Counts counts() const;
+
+    bool accessibilityGranted() const override;
+    bool screenCaptureGranted() const override;
+    bool fullDiskAccessGranted() const override;
+    void requestAccessibility() override;
+    void requestScreenCapture() override;
+    bool openFullDiskAccessSettings() override;
+
+private:
+    mutable std::mutex mutex_;
+    bool accessibility_ = true;
+    bool screenCapture_ = true;
+    bool fullDiskAccess_ = true;
+    bool settingsOpen_ = true;
+    bool requestsGrant_ = false;
+    Counts counts_;
+};
+
+// The permissions of a Linux desktop: `accessibility` is the desktop's accessibility backend
+// (null without a bus), `displayReachable` whether the X11 display answered.
+class DesktopPermissionChecks final : public PermissionChecks {
+public:
+    DesktopPermissionChecks(const ax::Accessibility* accessibility, bool displayReachable);
+
+    bool accessibilityGranted() const override;
+    bool screenCaptureGranted() const override;
+    bool fullDiskAccessGranted() const override;
+    void requestAccessibility() override;
+    void requestScreenCapture() override;
+    bool openFullDiskAccessSettings() override;
+
+private:
+    const ax::Accessibility* accessibility_;
+    bool displayReachable_;
+};
+
+} // namespace torvane::platform::permissions

@@ -1,0 +1,199 @@
+// The MCP server on the simulated desktop: the answer to every kind of line (the handshake,
+// listing, calls, malformed lines and what is no request), and serving a stream, where a bad
+// line never stops the server and each end of a session resets the cursor, then the
+// embedding program's state.
+
+#include "KinestoKit/StdioMCPServer.h"
+
+#include "KinestoKit/ToolDefinitions.h"
+#include "KinestoKit/cursor/VisualCursorSupport.h"
+#include "tests/packages/KinestoKit/ToolSupport.h"
+
+#include <sstream>
+#include <thread>
+
+using namespace kinesto;
+using namespace kinesto::testing;
+
+namespace {
+
+std::string parseErrorText(std::string_view line) {
+    boost::system::error_code ec;
+    json::parse(line, ec);
+    return ec.message();
+}
+
+std::string errorResult(const char* id, const std::string& text) {
+    return json::serialize(json::object{
+        {"jsonrpc", "2.0"},
+        {"id", json::parse(id)},
+        {"result", {{"content", {{{"type", "text"}, {"text", text}}}}, {"isError", true}}}});
+}
+
+} // namespace
+
+TEST(StdioMCPServer, AnswersEachKindOfLine) {
+    ToolWorld w;
+    w.directory.lines = {"Editor \u2014 org.example.editor [running]"};
+    StdioMCPServer server(w.tools(), [] {});
+
+    json::array tools;
+    for (const auto& tool : ToolDefinitions::all()) {
+        tools.push_back(tool.asDictionary());
+    }
+    const json::value initialized = {{"protocolVersion", "2025-03-26"},
+                                     {"serverInfo", {{"name", "kinesto"}, {"version", "0.3.6"}}},
+                                     {"capabilities", {{"tools", {{"listChanged", false}}}}},
+                                     {"instructions", computerUseServerInstructions}};
+
+    struct Case {
+        std::string line;
+        std::optional<std::string> reply; // compared as JSON
+    };
+    const std::vector<Case> cases = {
+        // The handshake, whatever version the client asks for, and under any kind of id.
+        {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"1999"}})",
+         json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", 1}, {"result", initialized}})},
+        {R"({"jsonrpc":"2.0","id":"a/b","method":"ping"})",
+         R"({"jsonrpc":"2.0","id":"a/b","result":{}})"},
+        {R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
+         R"({"jsonrpc":"2.0","id":null,"result":{}})"},
+        {R"({"jsonrpc":"2.0","id":2.5,"method":"ping","params":[1]})",
+         R"({"jsonrpc":"2.0","id":2.5,"result":{}})"},
+        // No id: still answered, with id null.
+        {R"({"jsonrpc":"2.0","method":"tools/list"})",
+         json::serialize(
+             json::object{{"jsonrpc", "2.0"}, {"id", nullptr}, {"result", {{"tools", tools}}}})},
+        {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
+        {R"({"jsonrpc":"2.0","id":3,"method":"Tools/List"})",
+         R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"Method not found: Tools/List"}})"},
+        {R"({"jsonrpc":"2.0","method":"notifications/cancelled"})",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32601,"message":"Method not found: notifications/cancelled"}})"},
+        // Calls: a result either way, the dispatcher's refusals included.
+        {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"list_apps"}})",
+         R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"Editor \u2014 org.example.editor [running]"}],"isError":false}})"},
+        {R"({"jsonrpc":"2.0","id":5,"method":"tools/call"})",
+         errorResult("5", "unsupportedTool(\"\")")},
+        {R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"click","arguments":[{"app":"Editor"}]}})",
+         errorResult("6", "Missing required argument: app")},
+        {R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"get_app_state","arguments":"{\"app\":\"Editor\"}"}})",
+         errorResult("7", "Missing required argument: app")},
+        {R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":7,"arguments":{}}})",
+         errorResult("8", "unsupportedTool(\"\")")},
+        {R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"get_app_state","arguments":{"app":"Nowhere"}}})",
+         errorResult("9", "appNotFound(\"Nowhere\")")},
+        // Malformed lines: text that is not JSON is answered as a result with the parser's
+        // text; JSON that is not an object as an error; what is no request not at all.
+        {"hello", errorResult("null", parseErrorText("hello"))},
+        {R"({"id":10,"method":"ping")",
+         errorResult("null", parseErrorText(R"({"id":10,"method":"ping")"))},
+        {"42", errorResult("null", "the top level is not an object or an array")},
+        {"[]",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Invalid JSON-RPC payload"}})"},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Invalid JSON-RPC payload"}})"},
+        {R"({"id":3,"result":{}})", std::nullopt},
+        // An id that JSON text cannot hold (it reads as an infinity) is answered under null.
+        {R"({"jsonrpc":"2.0","id":1e400,"method":"ping"})",
+         errorResult("null", "Failed to encode JSON-RPC response.")},
+        {R"({"jsonrpc":"2.0","id":[1,{"a":-1e999}],"method":"nope"})",
+         errorResult("null", "Failed to encode JSON-RPC response.")},
+        {R"({"jsonrpc":"2.0","id":11,"method":5})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto reply = server.handle(c.line);
+        ASSERT_EQ(reply.has_value(), c.reply.has_value()) << c.line << "\n" << reply.value_or("");
+        if (reply) {
+            EXPECT_EQ(reply->find('\n'), std::string::npos) << *reply;
+            EXPECT_EQ(json::parse(*reply), json::parse(*c.reply)) << c.line << "\n" << *reply;
+        }
+    }
+    // Replies are compact and leave "/" as it is.
+    EXPECT_EQ(server.handle(R"({"jsonrpc":"2.0","id":"a/b","method":"ping"})"),
+              R"({"jsonrpc":"2.0","id":"a/b","result":{}})");
+    // The tools are listed in their order.
+    auto listed = json::parse(*server.handle(R"({"id":1,"method":"tools/list"})"));
+    std::vector<std::string> names;
+    for (const auto& t : listed.at("result").at("tools").as_array()) {
+        names.emplace_back(t.at("name").as_string());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"click", "drag", "get_app_state", "list_apps",
+                                               "perform_secondary_action", "press_key", "scroll",
+                                               "set_value", "select_text", "type_text"}));
+}
+
+TEST(StdioMCPServer, AReplyThatIsNotUtf8BecomesAnErrorResult) {
+    ToolWorld w;
+    w.directory.lines = {"Caf\xe9 \u2014 org.example.cafe [running]"};
+    StdioMCPServer server(w.tools(), [] {});
+    EXPECT_EQ(
+        server.handle(
+            R"({"jsonrpc":"2.0","id":"x","method":"tools/call","params":{"name":"list_apps"}})"),
+        errorResult("\"x\"", "Failed to encode JSON-RPC response."));
+}
+
+TEST(StdioMCPServer, ServesEveryLineUntilInputEndsAndEndsSessions) {
+    ToolWorld w;
+    auto& cursor = VisualCursorSupport::shared();
+    std::vector<std::uint64_t> resets; // the cursor's generation at each background reset
+    StdioMCPServer server(w.tools(), [&] { resets.push_back(cursor.generation()); });
+    const auto before = cursor.generation();
+
+    std::istringstream input("\n"
+                             "   \t\n"
+                             "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\r\n"
+                             "not json\n"
+                             "[1,2]\n"
+                             "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/turn-ended\"}\n"
+                             "{\"id\":2,\"result\":{}}\n"
+                             "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"ping\"}");
+    std::vector<std::string> writes;
+    server.run(input, [&](std::string_view bytes) { writes.emplace_back(bytes); });
+
+    ASSERT_EQ(writes.size(), 4u);
+    EXPECT_EQ(writes[0], "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n");
+    EXPECT_EQ(writes[1], errorResult("null", parseErrorText("not json")) + "\n");
+    EXPECT_EQ(writes[2], "{\"jsonrpc\":\"2.0\",\"id\":null,\"error\":{\"code\":-32700,\"message\":"
+                         "\"Invalid JSON-RPC payload\"}}\n");
+    EXPECT_EQ(writes[3], "{\"jsonrpc\":\"2.0\",\"id\":3,\"result\":{}}\n");
+    // The turn ended, then the input: each time the cursor first, then the background state.
+    EXPECT_EQ(resets, (std::vector<std::uint64_t>{before + 1, before + 2}));
+}
+
+TEST(StdioMCPServer, TheHostsTurnEndsTheSessionWhileTheClientIsQuiet) {
+    ToolWorld w;
+    std::mutex m;
+    std::condition_variable changed;
+    int resets = 0;
+    StdioMCPServer server(w.tools(), [&] {
+        std::lock_guard lock(m);
+        ++resets;
+        changed.notify_all();
+    });
+    // A client that sends nothing more until the turn's end has been served.
+    class QuietInput : public std::streambuf {
+    public:
+        std::function<void()> waitForTurnEnd;
+        bool done = false;
+
+    protected:
+        int_type underflow() override {
+            if (done) {
+                return traits_type::eof();
+            }
+            waitForTurnEnd();
+            done = true;
+            return traits_type::eof();
+        }
+    } quiet;
+    quiet.waitForTurnEnd = [&] {
+        std::unique_lock lock(m);
+        // A generous deadline: a server that cannot serve the turn's end fails, not hangs.
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return resets == 1; });
+    };
+    std::istream input(&quiet);
+    std::thread host([&] { server.turnEnded(); });
+    server.run(input, [](std::string_view) {});
+    host.join();
+    EXPECT_EQ(resets, 2);
+}
