@@ -1,8 +1,148 @@
 # Shared helpers for the tree's CMakeLists files.
 
-# Warnings for our own targets.
+# ---- precompiled headers ---------------------------------------------------------------------
+
+# The third-party and standard headers that nearly every file of a kind parses, precompiled once
+# per kind and shared by every target of that kind (REUSE_FROM). Only headers that do not change
+# with our code go here, so editing our headers never rebuilds a precompiled header.
+# A precompiled header differs from build to build and embeds its folder, so no file compiled on
+# one is ever found in a compiler cache by another build: with ccache, a warm cache beats it by
+# far, and it is off unless asked for. Without a cache (or with a cold one) it cuts a build's
+# compile time by about a fifth.
+if(CCACHE_PROGRAM)
+    set(_torvane_pch_default OFF)
+else()
+    set(_torvane_pch_default ON)
+endif()
+option(TORVANE_PCH "Precompile the heavy third-party headers" ${_torvane_pch_default})
+
+# Nothing here may bring std::quoted (<iomanip>, which <filesystem>, <QDir> and <QFile> include)
+# into files that do not include it: an unqualified quoted() of our own would lose to it.
+set(_torvane_pch_std
+    <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <deque> <exception> <functional>
+    <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view>
+    <thread> <type_traits> <unordered_map> <utility> <variant> <vector>)
+set(_torvane_pch_json <boost/json.hpp> <boost/describe.hpp> <boost/mp11.hpp>)
+set(_torvane_pch_qt <QObject> <QString> <QByteArray> <QCoreApplication> <QPointer> <QTimer>
+    <QUrl> <qcoro/qcorotask.h>)
+set(_torvane_pch_test <gtest/gtest.h> <gmock/gmock.h>)
+
+# The kinds: qt (the app's areas and the toolkit), asio (the browser bridge, which has no Qt),
+# and each with the test framework for the test programs.
+set(_torvane_pch_headers_qt ${_torvane_pch_std} ${_torvane_pch_json} ${_torvane_pch_qt})
+set(_torvane_pch_headers_qt_test ${_torvane_pch_headers_qt} ${_torvane_pch_test})
+set(_torvane_pch_headers_asio ${_torvane_pch_std} ${_torvane_pch_json} <boost/asio.hpp>)
+set(_torvane_pch_headers_asio_test ${_torvane_pch_headers_asio} ${_torvane_pch_test})
+set(_torvane_pch_libs_qt Qt6::Core QCoro6::Core Boost::json Threads::Threads)
+set(_torvane_pch_libs_qt_test ${_torvane_pch_libs_qt} GTest::gtest GTest::gmock)
+set(_torvane_pch_libs_asio Boost::json Threads::Threads)
+set(_torvane_pch_libs_asio_test ${_torvane_pch_libs_asio} GTest::gtest GTest::gmock)
+
+# Whether what a target compiles against holds Qt and the test framework; read once every
+# target exists.
+function(_torvane_link_closure target out_qt out_test)
+    set(seen)
+    set(todo ${target})
+    set(qt FALSE)
+    set(test FALSE)
+    while(todo)
+        list(POP_FRONT todo item)
+        # Link-only and conditional entries change nothing the compiler sees.
+        if(item MATCHES "^\\$<" OR item IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        if(item MATCHES "^Qt6::")
+            set(qt TRUE)
+        elseif(item MATCHES "^GTest::")
+            set(test TRUE)
+        endif()
+        if(TARGET ${item})
+            get_target_property(libs ${item} INTERFACE_LINK_LIBRARIES)
+            if(item STREQUAL target)
+                get_target_property(libs ${item} LINK_LIBRARIES)
+            endif()
+            if(libs)
+                list(APPEND todo ${libs})
+            endif()
+        endif()
+    endwhile()
+    set(${out_qt} ${qt} PARENT_SCOPE)
+    set(${out_test} ${test} PARENT_SCOPE)
+endfunction()
+
+# Run at the end of the configuration for each of our targets: the kind follows from what the
+# target links (Qt or not, the test framework or not).
+function(_torvane_precompile_now target)
+    _torvane_link_closure(${target} qt test)
+    if(qt)
+        set(kind qt)
+    else()
+        set(kind asio)
+    endif()
+    if(test)
+        string(APPEND kind _test)
+    endif()
+    set(owner torvane_pch_${kind})
+    if(NOT TARGET ${owner})
+        add_library(${owner} OBJECT ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp)
+        target_link_libraries(${owner} PRIVATE ${_torvane_pch_libs_${kind}})
+        target_precompile_headers(${owner} PRIVATE ${_torvane_pch_headers_${kind}})
+        set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    endif()
+    # A precompiled header serves only a file compiled with at least the definitions it was made
+    # with, and the headers of the kind must be found: the target compiles against every library
+    # of the kind (include folders, definitions, options), without linking any it does not use.
+    _torvane_interface_closure(deps ${_torvane_pch_libs_${kind}})
+    foreach(dep IN LISTS deps)
+        target_include_directories(${target} SYSTEM PRIVATE
+            $<TARGET_PROPERTY:${dep},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${target} PRIVATE
+            $<TARGET_PROPERTY:${dep},INTERFACE_COMPILE_DEFINITIONS>)
+        target_compile_options(${target} PRIVATE
+            $<TARGET_PROPERTY:${dep},INTERFACE_COMPILE_OPTIONS>)
+    endforeach()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
+# The given targets and every target their interfaces name, transitively.
+function(_torvane_interface_closure out)
+    set(seen)
+    set(todo ${ARGN})
+    while(todo)
+        list(POP_FRONT todo item)
+        if(item MATCHES "^\\$<" OR item IN_LIST seen OR NOT TARGET ${item})
+            continue()
+        endif()
+        list(APPEND seen ${item})
+        get_target_property(libs ${item} INTERFACE_LINK_LIBRARIES)
+        if(libs)
+            list(APPEND todo ${libs})
+        endif()
+    endwhile()
+    set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# torvane_precompile(<target>): the target's files start from the shared precompiled headers of
+# its kind, chosen once every target exists.
+function(torvane_precompile target)
+    if(TORVANE_PCH AND NOT TORVANE_FUZZ)
+        # A deferred call reads its arguments when it runs: the name is written in now.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] \
+            CALL _torvane_precompile_now [[${target}]])")
+    endif()
+endfunction()
+
+# Warnings and the shared precompiled headers, for each of our own targets.
 function(torvane_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(TORVANE_PCH)
+        # With the standard headers precompiled, GCC 12 no longer holds back its false overflow
+        # and bounds reports on inlined std::string concatenation (GCC bug 105329).
+        target_compile_options(${target} PRIVATE
+            $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow -Wno-array-bounds>)
+    endif()
+    torvane_precompile(${target})
 endfunction()
 
 # torvane_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP]

@@ -4,15 +4,6 @@
 
 namespace torvane::contracts {
 
-// The required flag travels under a key of its own, the one key of the contract that differs
-// from its member's name.
-template <>
-struct RecordKeys<OperationPointAccessSnapshot> {
-    static constexpr std::string_view key(std::string_view member) {
-        return member == "operationPointAccessSnapshotRequired" ? "required" : member;
-    }
-};
-
 TORVANE_DEFINE_RECORD(OperationPointParameters)
 TORVANE_DEFINE_RECORD(OperationPointAccessSnapshot)
 

@@ -53,6 +53,14 @@ struct OperationPointAccessSnapshot {
 };
 TORVANE_DESCRIBE_RECORD(OperationPointAccessSnapshot,
                         (granted, kind, operationPoint, operationPointAccessSnapshotRequired))
+// The required flag travels under a key of its own, the one key of the contract that differs
+// from its member's name.
+template <>
+struct RecordKeys<OperationPointAccessSnapshot> {
+    static constexpr std::string_view key(std::string_view member) {
+        return member == "operationPointAccessSnapshotRequired" ? "required" : member;
+    }
+};
 
 // The Workspace write grant that access of kind "google" rests on for an operation point: gmail
 // for Gmail, calendar for Google Calendar, drive_suite for Docs, Drive, Sheets and Slides; none

@@ -415,6 +415,21 @@ struct RecordCodec {
     static T read(const boost::json::value& in, CodingPath& path);
 };
 
+// The JSON key of a member: its name, without the trailing underscore that keeps a name such
+// as `auto_` clear of a C++ keyword. A record whose key differs from its member's name
+// specialises RecordKeys in its own header, right after TORVANE_DESCRIBE_RECORD: every file
+// that may instantiate its codec must see the same keys, or the program holds two codecs under
+// one name and the linker keeps either.
+template <class T>
+struct RecordKeys {
+    static constexpr std::string_view key(std::string_view member) {
+        if (!member.empty() && member.back() == '_') {
+            member.remove_suffix(1);
+        }
+        return member;
+    }
+};
+
 } // namespace torvane::contracts
 
 #include <boost/describe/class.hpp>

@@ -19,19 +19,6 @@
 
 namespace torvane::contracts {
 
-// The JSON key of a member: its name, without the trailing underscore that keeps a name such
-// as `auto_` clear of a C++ keyword. A record whose key differs from its member's name
-// specialises RecordKeys before TORVANE_DEFINE_RECORD.
-template <class T>
-struct RecordKeys {
-    static constexpr std::string_view key(std::string_view member) {
-        if (!member.empty() && member.back() == '_') {
-            member.remove_suffix(1);
-        }
-        return member;
-    }
-};
-
 namespace detail {
 
 template <class T>

@@ -152,6 +152,10 @@ JSONValue JSONValue::object(const std::map<std::string, JSONValue>& members) {
 
 JSONValue JSONValue::fromJSON(boost::json::value value) {
     requireFiniteNumbers(value);
+    return fromCheckedJSON(std::move(value));
+}
+
+JSONValue JSONValue::fromCheckedJSON(boost::json::value value) {
     if (value.is_null()) {
         return JSONValue();
     }

@@ -40,6 +40,9 @@ public:
     // Reads one JSON value. Fails with contracts::DecodingError when no case fits, as for a
     // number beyond the range of a double anywhere in the tree.
     static JSONValue fromJSON(boost::json::value value);
+    // The same, for a value whose numbers the caller has already checked (a member of a line
+    // that was checked whole); the value keeps its storage.
+    static JSONValue fromCheckedJSON(boost::json::value value);
     // Parses JSON text (the same rules).
     static JSONValue parse(std::string_view text);
 

@@ -82,9 +82,9 @@ void OutputReader::run() {
 
 bool OutputReader::readLines(std::exception_ptr& failure) {
     LineFramer framer;
-    // The same nesting limit as every other reader of runtime text: a line the records accept
-    // must not end the link here.
-    boost::json::parser parser(boost::json::storage_ptr(), contracts::parseOptions());
+    // The same nesting limit as every other reader of runtime text (contracts::parseOptions): a
+    // line the records accept must not end the link here.
+    MessageDecoder decoder;
     bool stopQuietly = false;
 
     auto onLine = [&](std::string_view line) {
@@ -92,15 +92,7 @@ bool OutputReader::readLines(std::exception_ptr& failure) {
             return;
         }
         try {
-            parser.reset();
-            boost::system::error_code ec;
-            parser.write(line.data(), line.size(), ec);
-            if (ec) {
-                contracts::CodingPath root;
-                throw contracts::DecodingError::dataCorrupted(
-                    root, "The given data was not valid JSON: " + ec.message());
-            }
-            auto message = IncomingMessage::decode(parser.release());
+            auto message = decoder.decode(line);
             if (!onMessage_(std::move(message))) {
                 stopQuietly = true;
             }

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 #include <QThread>
+#include <mutex>
+#include <unordered_map>
 
 namespace torvane::runtime {
 
@@ -14,6 +16,33 @@ constexpr int inputCloseWaits = 1300; // 130 s for the host to exit on its own
 constexpr int terminateWaits = 10;    // 1 s after SIGTERM
 
 } // namespace
+
+// The result readers of the pending requests by id. The GUI thread adds and removes them; the
+// output reader's thread looks each response's reader up, so this alone is shared and locked.
+class RuntimeClient::ResultReaders {
+public:
+    void add(const std::string& id, ResultReader reader) {
+        std::lock_guard lock(mutex_);
+        readers_.emplace(id, reader);
+    }
+    void remove(const std::string& id) {
+        std::lock_guard lock(mutex_);
+        readers_.erase(id);
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        readers_.clear();
+    }
+    ResultReader find(const std::string& id) const {
+        std::lock_guard lock(mutex_);
+        const auto found = readers_.find(id);
+        return found == readers_.end() ? nullptr : found->second;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, ResultReader> readers_;
+};
 
 // All state of the link belongs to the GUI thread (the client's own); checked in debug builds.
 #define TORVANE_ASSERT_OWN_THREAD()                                                                \
@@ -27,7 +56,8 @@ RuntimeClient::RuntimeClient(std::shared_ptr<TimerSource> timers, QObject* paren
     , handoff_(std::make_shared<MainThreadHandoff>(this))
     , timers_(std::move(timers))
     , events_(this)
-    , transport_(handoff_) {}
+    , transport_(handoff_)
+    , resultReaders_(std::make_shared<ResultReaders>()) {}
 
 RuntimeClient::~RuntimeClient() {
     // Work still running on other threads finds the handoff closed and leaves this object alone.
@@ -185,16 +215,22 @@ QCoro::Task<void> RuntimeClient::respond(const std::string& method,
     }
 }
 
-QCoro::Task<std::optional<JSONValue>> RuntimeClient::request(std::string method,
-                                                             std::optional<JSONValue> params,
-                                                             std::optional<Timeout> timeout) {
+QCoro::Task<std::shared_ptr<void>> RuntimeClient::request(std::string method,
+                                                          std::optional<JSONValue> params,
+                                                          std::optional<Timeout> timeout,
+                                                          ResultReader reader) {
     TORVANE_ASSERT_OWN_THREAD();
     if (!isRunning()) {
         throw RuntimeClientError::notRunning();
     }
     const std::string id = "native-" + std::to_string(++sequence_);
     auto pending = std::make_shared<PendingRequest>();
+    pending->reader = reader;
     pending_[id] = pending;
+    // Known before the line goes out, so the reader of the output always finds it.
+    if (reader) {
+        resultReaders_->add(id, reader);
+    }
     if (method == "dataApi.call") {
         keptOnCancel_.insert(id);
     }
@@ -205,13 +241,16 @@ QCoro::Task<std::optional<JSONValue>> RuntimeClient::request(std::string method,
             failRequest(id, std::make_exception_ptr(RuntimeClientError::requestTimedOut()));
         });
     }
-    sendRequest(id, RequestMessage{id, std::move(method), std::move(params)});
+    // The line is written on the transport's queue; only a failed write comes back here.
+    transport_.post([message = RequestMessage{id, std::move(method),
+                                              std::move(params)}] { return message.text(); },
+                    [this, id](std::exception_ptr failure) { failRequest(id, failure); });
 
     struct Awaiter {
         std::shared_ptr<PendingRequest> pending;
         bool await_ready() const noexcept { return pending->settled; }
         void await_suspend(std::coroutine_handle<> h) { pending->waiter = h; }
-        std::optional<JSONValue> await_resume() {
+        std::shared_ptr<void> await_resume() {
             if (pending->error) {
                 std::rethrow_exception(pending->error);
             }
@@ -222,22 +261,8 @@ QCoro::Task<std::optional<JSONValue>> RuntimeClient::request(std::string method,
     co_return co_await settled;
 }
 
-QCoro::Task<void> RuntimeClient::sendRequest(std::string id, RequestMessage message) {
-    std::exception_ptr failure;
-    try {
-        auto sent = transport_.send(message.toJSON());
-        co_await sent;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Resumed only while this client exists (the handoff is closed when it goes).
-    if (failure) {
-        failRequest(id, failure);
-    }
-}
-
 void RuntimeClient::resolve(const std::shared_ptr<PendingRequest>& request,
-                            std::optional<JSONValue> result, std::exception_ptr error) {
+                            std::shared_ptr<void> result, std::exception_ptr error) {
     request->settled = true;
     request->result = std::move(result);
     request->error = std::move(error);
@@ -247,26 +272,42 @@ void RuntimeClient::resolve(const std::shared_ptr<PendingRequest>& request,
     }
 }
 
-void RuntimeClient::settleResponse(IncomingMessage& message) {
-    if (!message.id) {
-        return;
-    }
-    auto found = pending_.find(*message.id);
-    if (found == pending_.end()) {
-        return;
-    }
-    auto request = std::move(found->second);
-    pending_.erase(found);
-    if (auto timer = requestTimeouts_.find(*message.id); timer != requestTimeouts_.end()) {
+void RuntimeClient::forget(const std::string& id) {
+    if (auto timer = requestTimeouts_.find(id); timer != requestTimeouts_.end()) {
         timers_->cancel(timer->second);
         requestTimeouts_.erase(timer);
     }
-    keptOnCancel_.erase(*message.id);
-    if (message.ok == true) {
-        resolve(request, std::move(message.result), nullptr);
-    } else {
-        resolve(request, std::nullopt, std::make_exception_ptr(RemoteRuntimeError(message.error)));
+    keptOnCancel_.erase(id);
+    resultReaders_->remove(id);
+}
+
+std::coroutine_handle<> RuntimeClient::settleResponse(IncomingMessage& message, ReadResult read) {
+    if (!message.id) {
+        return nullptr;
     }
+    auto found = pending_.find(*message.id);
+    if (found == pending_.end()) {
+        return nullptr;
+    }
+    auto request = std::move(found->second);
+    pending_.erase(found);
+    forget(*message.id);
+    request->settled = true;
+    if (message.ok != true) {
+        request->error = std::make_exception_ptr(RemoteRuntimeError(message.error));
+    } else if (read.read) {
+        request->result = std::move(read.value);
+        request->error = std::move(read.error);
+    } else if (request->reader) {
+        // Read on the output's thread as a rule; a response the reader could not match to a
+        // reader (none is known to arrive so) is read here rather than lost.
+        try {
+            request->result = request->reader(message.result.value_or(JSONValue()));
+        } catch (...) {
+            request->error = std::current_exception();
+        }
+    }
+    return std::exchange(request->waiter, nullptr);
 }
 
 void RuntimeClient::failRequest(const std::string& id, std::exception_ptr error) {
@@ -276,12 +317,8 @@ void RuntimeClient::failRequest(const std::string& id, std::exception_ptr error)
     }
     auto request = std::move(found->second);
     pending_.erase(found);
-    if (auto timer = requestTimeouts_.find(id); timer != requestTimeouts_.end()) {
-        timers_->cancel(timer->second);
-        requestTimeouts_.erase(timer);
-    }
-    keptOnCancel_.erase(id);
-    resolve(request, std::nullopt, std::move(error));
+    forget(id);
+    resolve(request, nullptr, std::move(error));
 }
 
 void RuntimeClient::failPending(const std::exception_ptr& error) {
@@ -291,8 +328,9 @@ void RuntimeClient::failPending(const std::exception_ptr& error) {
         timers_->cancel(timer);
     }
     requestTimeouts_.clear();
+    resultReaders_->clear();
     for (const auto& [id, request] : taken) {
-        resolve(request, std::nullopt, error);
+        resolve(request, nullptr, error);
     }
 }
 
@@ -317,10 +355,27 @@ std::shared_ptr<RuntimeClient::ReaderTask> RuntimeClient::makeReader() {
     task->generation = generation;
     auto handoff = handoff_;
     task->reader = OutputReader::make(
-        [this, handoff, generation](IncomingMessage&& message) {
-            return handoff->post([this, generation, m = std::move(message)]() mutable {
-                receive(std::move(m), generation);
-            });
+        [this, handoff, generation, readers = resultReaders_](IncomingMessage&& message) {
+            // A response's result is read into its caller's type here, off the GUI thread.
+            ReadResult read;
+            if (message.kind == "response" && message.ok == true && message.id) {
+                if (const auto reader = readers->find(*message.id)) {
+                    read.read = true;
+                    try {
+                        read.value = reader(message.result.value_or(JSONValue()));
+                    } catch (...) {
+                        read.error = std::current_exception();
+                    }
+                }
+            }
+            return handoff->post(
+                [this, generation, m = std::move(message), read = std::move(read)]() mutable {
+                    // The caller resumes last, here rather than through one more trip round
+                    // the event loop: it may end this client.
+                    if (const auto waiter = receive(std::move(m), std::move(read), generation)) {
+                        waiter.resume();
+                    }
+                });
         },
         [this, handoff, generation,
          weakTask = std::weak_ptr<ReaderTask>(task)](const std::exception_ptr& error) {
@@ -340,24 +395,26 @@ void RuntimeClient::readOutput(std::shared_ptr<ReaderTask> task, int output) {
     outputTask_ = std::move(task);
 }
 
-void RuntimeClient::receive(IncomingMessage message, std::uint64_t generation) {
+std::coroutine_handle<> RuntimeClient::receive(IncomingMessage message, ReadResult read,
+                                               std::uint64_t generation) {
     TORVANE_ASSERT_OWN_THREAD();
     if (output_ != generation) {
-        return; // a line of an earlier host, or of an output that has ended
+        return nullptr; // a line of an earlier host, or of an output that has ended
     }
     if (message.kind == "response") {
-        settleResponse(message);
-    } else if (message.kind == "event") {
+        return settleResponse(message, std::move(read));
+    }
+    if (message.kind == "event") {
         if (message.event) {
             events_.yield(std::move(*message.event));
         }
     } else if (message.kind == "platform.request") {
-        if (!message.id || !message.method) {
-            return;
+        if (message.id && message.method) {
+            handlePlatformRequest(std::move(*message.id), std::move(*message.method),
+                                  std::move(message.params));
         }
-        handlePlatformRequest(std::move(*message.id), std::move(*message.method),
-                              std::move(message.params));
     }
+    return nullptr;
 }
 
 QCoro::Task<void> RuntimeClient::handlePlatformRequest(std::string id, std::string method,

@@ -129,12 +129,23 @@ private:
     template <class R>
     using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
 
+    // Reads a result (null when absent) into the type a caller asked for; on the output reader's
+    // thread, so that only a finished value reaches the GUI thread.
+    using ResultReader = std::shared_ptr<void> (*)(const JSONValue& result);
     struct PendingRequest {
         bool settled = false;
-        std::optional<JSONValue> result;
+        std::shared_ptr<void> result; // of the caller's type; none for a result-dropping call
         std::exception_ptr error;
         std::coroutine_handle<> waiter;
+        ResultReader reader = nullptr;
     };
+    // What the output reader's thread made of a response's result.
+    struct ReadResult {
+        bool read = false;
+        std::shared_ptr<void> value;
+        std::exception_ptr error;
+    };
+    class ResultReaders;
     struct ReaderTask {
         explicit ReaderTask(QObject* context)
             : ended(context) {}
@@ -165,46 +176,42 @@ private:
         if (encodingError) {
             std::rethrow_exception(encodingError);
         }
-        auto requested = request(std::move(method), std::move(params), timeout);
-        auto result = co_await requested;
         if constexpr (std::is_void_v<R>) {
+            auto requested = request(std::move(method), std::move(params), timeout, nullptr);
+            co_await requested;
             out.emplace();
         } else {
-            auto decoding = decodeResult<R>(std::move(result));
-            out.emplace(co_await decoding);
+            auto requested = request(std::move(method), std::move(params), timeout, &readAs<R>);
+            auto result = co_await requested;
+            out.emplace(std::move(*static_cast<R*>(result.get())));
         }
     }
 
-    // Decodes a result away from the GUI thread; an absent result reads as null.
     template <class R>
-    QCoro::Task<R> decodeResult(std::optional<JSONValue> value) {
-        JSONValue v = value.value_or(JSONValue());
-        if constexpr (std::is_same_v<R, JSONValue> || std::is_same_v<R, std::optional<JSONValue>>) {
-            co_return v.decode<R>(); // nothing to decode: the value is shared as it is
-        }
-        auto submit = [](std::function<void()> work) {
-            QThreadPool::globalInstance()->start(std::move(work));
-        };
-        // A named awaiter: GCC 12 mishandles temporaries inside co_await expressions.
-        OffThread<R> decoded(submit, handoff_, [v] { return v.decode<R>(); });
-        co_return co_await decoded;
+    static std::shared_ptr<void> readAs(const JSONValue& result) {
+        return std::make_shared<R>(result.decode<R>());
     }
 
     QCoro::Task<void> respond(const std::string& method,
                               std::function<QCoro::Task<void>()> operation);
-    QCoro::Task<std::optional<JSONValue>>
-    request(std::string method, std::optional<JSONValue> params, std::optional<Timeout> timeout);
-    QCoro::Task<void> sendRequest(std::string id, RequestMessage message);
-    void settleResponse(IncomingMessage& message);
-    void resolve(const std::shared_ptr<PendingRequest>& request, std::optional<JSONValue> result,
+    QCoro::Task<std::shared_ptr<void>> request(std::string method, std::optional<JSONValue> params,
+                                               std::optional<Timeout> timeout, ResultReader reader);
+    // Settles the request a response names; gives the waiter to resume, which the caller resumes
+    // once it is done with this client.
+    std::coroutine_handle<> settleResponse(IncomingMessage& message, ReadResult read);
+    void resolve(const std::shared_ptr<PendingRequest>& request, std::shared_ptr<void> result,
                  std::exception_ptr error);
+    // Forgets a request that is settled.
+    void forget(const std::string& id);
     void failRequest(const std::string& id, std::exception_ptr error);
     void failPending(const std::exception_ptr& error);
 
     // A reader of the next host's output, not yet reading; fails with std::system_error.
     std::shared_ptr<ReaderTask> makeReader();
     void readOutput(std::shared_ptr<ReaderTask> task, int output);
-    void receive(IncomingMessage message, std::uint64_t generation);
+    // Gives the waiter of a settled request to resume, as settleResponse.
+    std::coroutine_handle<> receive(IncomingMessage message, ReadResult read,
+                                    std::uint64_t generation);
     void outputDidEnd(std::uint64_t generation, const std::exception_ptr& error);
     QCoro::Task<void> handlePlatformRequest(std::string id, std::string method,
                                             std::optional<JSONValue> params);
@@ -224,6 +231,7 @@ private:
     std::shared_ptr<ReaderTask> outputTask_;
     std::int64_t sequence_ = 0;
     std::map<std::string, std::shared_ptr<PendingRequest>> pending_;
+    std::shared_ptr<ResultReaders> resultReaders_;
     std::map<std::string, TimerSource::TimerId> requestTimeouts_;
     std::set<std::string> keptOnCancel_;
     PlatformHandler platformHandler_;

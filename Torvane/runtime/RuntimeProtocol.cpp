@@ -1,5 +1,7 @@
 #include "RuntimeProtocol.h"
 
+#include <boost/json/monotonic_resource.hpp>
+
 namespace torvane::runtime {
 
 namespace {
@@ -35,8 +37,13 @@ std::optional<JSONValue> optionalValue(boost::json::object& obj, std::string_vie
     if (!v) {
         return std::nullopt;
     }
-    // Numbers were checked for the whole line; the member is moved out, not copied.
-    return JSONValue::fromJSON(std::move(*v));
+    // Numbers were checked for the whole line. A member in a reader's arena, which the next line
+    // reuses, is copied into an arena of its own (one allocation); any other is moved out.
+    if (v->storage().is_not_shared_and_deallocate_is_trivial()) {
+        return JSONValue::fromCheckedJSON(boost::json::value(
+            *v, boost::json::make_shared_resource<boost::json::monotonic_resource>()));
+    }
+    return JSONValue::fromCheckedJSON(std::move(*v));
 }
 
 } // namespace
@@ -50,6 +57,19 @@ boost::json::value RequestMessage::toJSON() const {
     if (params) {
         out["params"] = params->json();
     }
+    return out;
+}
+
+std::string RequestMessage::text() const {
+    std::string out = R"({"kind":"request","id":)";
+    out += boost::json::serialize(boost::json::string_view(id));
+    out += R"(,"method":)";
+    out += boost::json::serialize(boost::json::string_view(method));
+    if (params) {
+        out += R"(,"params":)";
+        out += boost::json::serialize(params->json());
+    }
+    out += '}';
     return out;
 }
 
@@ -101,7 +121,27 @@ IncomingMessage IncomingMessage::decode(boost::json::value&& line) {
 }
 
 IncomingMessage IncomingMessage::decodeLine(std::string_view line) {
-    return decode(contracts::parseText(line));
+    return MessageDecoder().decode(line);
+}
+
+MessageDecoder::MessageDecoder()
+    : buffer_(new unsigned char[firstBlock])
+    , arena_(buffer_.get(), firstBlock)
+    , parser_(boost::json::storage_ptr(), contracts::parseOptions()) {}
+
+IncomingMessage MessageDecoder::decode(std::string_view line) {
+    // Nothing of the previous line is alive: what it gave was copied out or read into records.
+    parser_.reset();
+    arena_.release();
+    parser_.reset(&arena_);
+    boost::system::error_code ec;
+    parser_.write(line.data(), line.size(), ec);
+    if (ec) {
+        CodingPath root;
+        throw DecodingError::dataCorrupted(root,
+                                           "The given data was not valid JSON: " + ec.message());
+    }
+    return IncomingMessage::decode(parser_.release());
 }
 
 } // namespace torvane::runtime

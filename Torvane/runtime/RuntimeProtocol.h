@@ -4,6 +4,9 @@
 #include "JSONValue.h"
 #include "RuntimeEvent.h"
 
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parser.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +20,8 @@ struct RequestMessage {
     std::optional<JSONValue> params; // left out when absent; a present null is written
 
     boost::json::value toJSON() const;
+    // The same object as compact JSON text, written straight from the parameters' tree.
+    std::string text() const;
 };
 
 // Host to app: a "response", an "event" or a "platform.request" (other kinds decode and are
@@ -37,6 +42,23 @@ struct IncomingMessage {
     static IncomingMessage decode(boost::json::value&& line);
     // Parses and reads one line (without its line feed).
     static IncomingMessage decodeLine(std::string_view line);
+};
+
+// Parses and reads the lines of one output, one after another, as the reader does. A line is
+// parsed into an arena that the next line reuses: no allocation per value, and nothing to free
+// value by value. A result or parameters taken from the line are copied out into storage of
+// their own.
+class MessageDecoder {
+public:
+    MessageDecoder();
+    // Throws contracts::DecodingError, as IncomingMessage::decode.
+    IncomingMessage decode(std::string_view line);
+
+private:
+    static constexpr std::size_t firstBlock = 64 * 1024;
+    std::unique_ptr<unsigned char[]> buffer_;
+    boost::json::monotonic_resource arena_;
+    boost::json::parser parser_;
 };
 
 // App to host: the answer to one "platform.request".

@@ -128,33 +128,39 @@ void RuntimeTransport::connect(int input) {
     });
 }
 
+void RuntimeTransport::writeLine(std::string line) {
+    if (input_ < 0) {
+        throw RuntimeClientError::notRunning();
+    }
+    line.push_back('\n');
+    writeAll(input_, abort_, line.data(), line.size());
+}
+
 QCoro::Task<void> RuntimeTransport::send(boost::json::value message) {
     auto shared = std::make_shared<const boost::json::value>(std::move(message));
     // Awaited as a named object: GCC 12 mishandles temporaries inside co_await expressions.
-    OffThread<void> written(submitter(), home_, [this, shared] {
-        if (input_ < 0) {
-            throw RuntimeClientError::notRunning();
-        }
-        std::string line = boost::json::serialize(*shared);
-        line.push_back('\n');
-        writeAll(input_, abort_, line.data(), line.size());
-    });
+    OffThread<void> written(submitter(), home_,
+                            [this, shared] { writeLine(boost::json::serialize(*shared)); });
     co_await written;
 }
 
-void RuntimeTransport::post(boost::json::value message) {
-    queue_.submit([this, message = std::move(message)] {
-        if (input_ < 0) {
-            return;
-        }
-        std::string line = boost::json::serialize(message);
-        line.push_back('\n');
+void RuntimeTransport::post(std::function<std::string()> message,
+                            std::function<void(std::exception_ptr)> failed) {
+    queue_.submit([this, message = std::move(message), failed = std::move(failed)]() mutable {
         try {
-            writeAll(input_, abort_, line.data(), line.size());
-        } catch (const std::exception&) {
-            // The host has gone or stopped reading: nobody is left to tell.
+            writeLine(message());
+        } catch (...) {
+            home_->post(
+                [failed = std::move(failed), error = std::current_exception()] { failed(error); });
         }
     });
+}
+
+void RuntimeTransport::post(boost::json::value message) {
+    post([message = std::move(message)] { return boost::json::serialize(message); },
+         [](std::exception_ptr) {
+             // The host has gone or stopped reading: nobody is left to tell.
+         });
 }
 
 QCoro::Task<void> RuntimeTransport::closeInput() {

@@ -27,6 +27,10 @@ public:
     // handle is held, or with the write's error; a write to a host that has gone fails the
     // send instead of raising SIGPIPE.
     QCoro::Task<void> send(boost::json::value message);
+    // Writes the text that `message` makes on the queue, not awaited: `failed` is called on the
+    // thread of `home` only when the write fails. A request needs no word back when its line
+    // went out, so none crosses threads, and its text is made off the calling thread.
+    void post(std::function<std::string()> message, std::function<void(std::exception_ptr)> failed);
     // The same, from any thread and without waiting for the write (no coroutine runs on the
     // caller's thread); a write that fails is dropped. Goes out after every message sent or
     // posted before.
@@ -42,9 +46,10 @@ public:
     const std::string& label() const { return queue_.label(); }
 
 private:
-    void closeHandle(); // on the queue
-    void abortWrites(); // any thread: a write waiting for room gives up
-    void clearAbort();  // on the queue
+    void writeLine(std::string line); // on the queue; adds the line feed
+    void closeHandle();               // on the queue
+    void abortWrites();               // any thread: a write waiting for room gives up
+    void clearAbort();                // on the queue
     OffThread<void>::Submit submitter();
 
     std::shared_ptr<MainThreadHandoff> home_;

@@ -1,13 +1,17 @@
 // The runtime link against the stand-in host over real pipes, and the same bytes through a bare
 // pipe echo (`cat`), which is the limit.
 
+#include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/NetworkMonitor.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
+#include "Torvane/runtime/SerialQueue.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parser.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -166,6 +170,127 @@ void bareRoundTrips(benchmark::State& state, BareChild& child) {
     state.counters["median_us"] = median(micros);
 }
 
+// The link's small call and the raw round trip through a second stand-in host, taken in turns
+// (a batch of each per iteration), so that both meet the same load: the medians and their ratio
+// (the raw round trip over the link's, at least 0.5 being the aim) come from one run. The link's
+// calls are awaited in a coroutine on the running event loop, as the app awaits them.
+//
+// Beside them, in the same turns:
+// - the two hand-offs a call makes beyond the raw round trip, with no pipe at all: from the main
+//   thread to a serial queue (where the line is written) and back to the main thread's event loop
+//   (where the reader's decoded response resumes the caller). The link's median cannot fall below
+//   the raw one plus this.
+// - a burst of calls in flight at once on the link, against the same number of request lines
+//   written at once to the raw host and their answers read: the throughput when the app has
+//   several calls out, as it has at start-up.
+void BM_RoundTripBesideHost(benchmark::State& state) {
+    constexpr int batch = 16;
+    RuntimeClient client;
+    client.start(standIn());
+    BareChild host({"/usr/bin/env", "node",
+                    std::string(TORVANE_SOURCE_DIR) + "/client/local-runtime/dist/host/main.js"});
+    const NetworkStatus params{true, "eth0"};
+    const std::string line =
+        R"({"kind":"request","id":"native-1","method":"test.echo","params":{"online":true,"network":"eth0"}})"
+        "\n";
+    std::string burstLines;
+    for (int i = 0; i < batch; ++i) {
+        burstLines += line;
+    }
+    QObject homeObject;
+    auto home = std::make_shared<MainThreadHandoff>(&homeObject);
+    SerialQueue queue("bench.hops");
+    const OffThread<void>::Submit submit = [&queue](std::function<void()> work) {
+        queue.submit(std::move(work));
+    };
+    std::vector<char> buffer(1 << 16);
+    std::vector<double> link;
+    std::vector<double> raw;
+    std::vector<double> hops;
+    double linkBurst = 0;
+    double rawBurst = 0;
+    auto since = [](std::chrono::steady_clock::time_point t0) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
+    auto linkBatch = [&]() -> QCoro::Task<void> {
+        for (int i = 0; i < batch; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            auto called = client.call<NetworkStatus>("test.echo", params);
+            auto r = co_await called;
+            link.push_back(since(t0));
+            benchmark::DoNotOptimize(r);
+        }
+    };
+    auto rawBatch = [&] {
+        for (int i = 0; i < batch; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            host.writeAll(line.data(), line.size());
+            host.readLines(1, buffer);
+            raw.push_back(since(t0));
+        }
+    };
+    auto hopBatch = [&]() -> QCoro::Task<void> {
+        for (int i = 0; i < batch; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            OffThread<void> hop(submit, home, [] {});
+            co_await hop;
+            hops.push_back(since(t0));
+        }
+    };
+    auto linkBurstBatch = [&]() -> QCoro::Task<void> {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<QCoro::Task<NetworkStatus>> calls;
+        calls.reserve(batch);
+        for (int i = 0; i < batch; ++i) {
+            calls.push_back(client.call<NetworkStatus>("test.echo", params));
+        }
+        for (auto& called : calls) {
+            auto r = co_await called;
+            benchmark::DoNotOptimize(r);
+        }
+        linkBurst += since(t0);
+    };
+    auto rawBurstBatch = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        host.writeAll(burstLines.data(), burstLines.size());
+        host.readLines(batch, buffer);
+        rawBurst += since(t0);
+    };
+    // Warm up.
+    QCoro::waitFor(linkBatch());
+    rawBatch();
+    QCoro::waitFor(hopBatch());
+    link.clear();
+    raw.clear();
+    hops.clear();
+    for (auto _ : state) {
+        QCoro::waitFor(linkBatch());
+        rawBatch();
+        QCoro::waitFor(hopBatch());
+        QCoro::waitFor(linkBurstBatch());
+        rawBurstBatch();
+    }
+    const double linkMedian = median(link);
+    const double rawMedian = median(raw);
+    double linkTotal = 0;
+    double rawTotal = 0;
+    for (std::size_t i = 0; i < link.size(); ++i) {
+        linkTotal += link[i];
+        rawTotal += raw[i];
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+    state.counters["link_median_us"] = linkMedian;
+    state.counters["raw_median_us"] = rawMedian;
+    state.counters["hops_median_us"] = median(hops);
+    state.counters["median_ratio"] = linkMedian > 0 ? rawMedian / linkMedian : 0;
+    state.counters["throughput_ratio"] = linkTotal > 0 ? rawTotal / linkTotal : 0;
+    state.counters["burst_ratio"] = linkBurst > 0 ? rawBurst / linkBurst : 0;
+    QCoro::waitFor(client.stop());
+    home->close();
+}
+BENCHMARK(BM_RoundTripBesideHost)->UseRealTime()->MinTime(3.0);
+
 void BM_PipeEchoRoundTrip(benchmark::State& state) {
     BareChild cat({"/bin/cat"});
     bareRoundTrips(state, cat);
@@ -250,17 +375,75 @@ const std::vector<std::string>& eventLines() {
     return lines;
 }
 
-void BM_DecodeEvent(benchmark::State& state) {
-    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+void labelEvent(benchmark::State& state, const std::string& line) {
     const auto type = boost::json::parse(line).at("event").at("type").as_string();
     state.SetLabel(std::string(type.data(), type.size()));
+}
+
+// One event line read as the reader reads it: parsed, checked and decoded into its records.
+void BM_DecodeEvent(benchmark::State& state) {
+    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+    labelEvent(state, line);
+    MessageDecoder decoder;
     for (auto _ : state) {
-        auto message = IncomingMessage::decodeLine(line);
+        auto message = decoder.decode(line);
         benchmark::DoNotOptimize(message);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(BM_DecodeEvent)->DenseRange(0, 19);
+
+// The limit: the same bytes only parsed into a JSON tree, by a parser kept from line to line,
+// into an arena (the cheapest tree any decoder could start from).
+void parseBare(boost::json::parser& parser, const std::string& line) {
+    boost::json::monotonic_resource arena;
+    parser.reset(&arena);
+    parser.write(line.data(), line.size());
+    auto tree = parser.release();
+    benchmark::DoNotOptimize(tree);
+}
+
+void BM_ParseEventLine(benchmark::State& state) {
+    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+    labelEvent(state, line);
+    boost::json::parser parser;
+    for (auto _ : state) {
+        parseBare(parser, line);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_ParseEventLine)->DenseRange(0, 19);
+
+// The two above in turns, batch by batch, so that both meet the same load: decoding's speed as a
+// share of the bare parse's (0.4 being the aim for "chat.updated").
+void BM_DecodeBesideParse(benchmark::State& state) {
+    const auto& line = eventLines().at(static_cast<std::size_t>(state.range(0)));
+    labelEvent(state, line);
+    constexpr int batch = 16;
+    MessageDecoder decoder;
+    boost::json::parser parser;
+    std::chrono::duration<double> decoding{};
+    std::chrono::duration<double> parsing{};
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            auto message = decoder.decode(line);
+            benchmark::DoNotOptimize(message);
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            parseBare(parser, line);
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        decoding += t1 - t0;
+        parsing += t2 - t1;
+    }
+    const double bytes = static_cast<double>(state.iterations()) * batch * line.size();
+    state.counters["decode_MBps"] = bytes / decoding.count() / 1e6;
+    state.counters["parse_MBps"] = bytes / parsing.count() / 1e6;
+    state.counters["decode_share"] = parsing.count() / decoding.count();
+}
+BENCHMARK(BM_DecodeBesideParse)->DenseRange(0, 19);
 
 // A burst of "chat.updated" events through the reader of a real link, in events per second.
 void BM_ChatUpdatedBurst(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "tests/Torvane/contracts/DecodingFailure.h"
 
+#include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
 using namespace torvane::runtime;
@@ -24,6 +25,21 @@ TEST(RuntimeProtocol, RequestLeavesAbsentParamsOutAndWritesNullParams) {
     EXPECT_EQ(
         asValue(RequestMessage{"native-2", "x.y", JSONValue()}.toJSON()),
         JSONValue::parse(R"({"kind":"request","id":"native-2","method":"x.y","params":null})"));
+}
+
+// The line a request goes out as is written straight as text; it is the same object, escapes
+// and all, member for member in the same order.
+TEST(RuntimeProtocol, RequestTextIsTheRequestObject) {
+    const RequestMessage cases[] = {
+        {"native-1", "chat.list", std::nullopt},
+        {"native-2", "x.y", JSONValue()},
+        {"native-3", "chat.send",
+         JSONValue::parse(R"({"text":"a \"quote\"\n\u2028","n":[1,2.5]})")},
+        {"native-\"4\"", "odd\\method", JSONValue::object({{"k", "<&>"}})},
+    };
+    for (const auto& message : cases) {
+        EXPECT_EQ(message.text(), boost::json::serialize(message.toJSON()));
+    }
 }
 
 TEST(RuntimeProtocol, PlatformResponsesCarryOnlyWhatTheyHave) {

@@ -224,10 +224,12 @@ TEST_F(Announcements, TheLaunchCheckWaitsForTheChatsInQuarterSecondsAndGivesUpAf
             co_return;
         };
         bool done = false;
-        auto task = [&]() -> QCoro::Task<void> {
+        // A lambda coroutine reaches its captures through the lambda, which must outlive it.
+        auto body = [&]() -> QCoro::Task<void> {
             co_await check.run(whatsNew.get(), timers);
             done = true;
-        }();
+        };
+        auto task = body();
         while (!done && timers.pendingCount() > 0) {
             ++waits;
             timers.advance(*timers.untilNext());

@@ -69,10 +69,12 @@ TEST_F(Instances, TheWaitForAPreviousInstanceLooksEvery200MsAndGivesUpAfter30Sec
     SingleInstance next(path);
     runtime::ManualTimerSource timers;
     bool done = false;
-    auto wait = [&]() -> QCoro::Task<void> {
+    // A lambda coroutine reaches its captures through the lambda, which must outlive it.
+    auto waitBody = [&]() -> QCoro::Task<void> {
         co_await next.waitForPreviousInstance(timers);
         done = true;
-    }();
+    };
+    auto wait = waitBody();
     for (int i = 0; i < 5; ++i) {
         timers.advance(std::chrono::milliseconds(200));
     }
@@ -85,10 +87,11 @@ TEST_F(Instances, TheWaitForAPreviousInstanceLooksEvery200MsAndGivesUpAfter30Sec
     ASSERT_TRUE(keeps.listen());
     SingleInstance waiting(dir.filePath("other"));
     done = false;
-    auto giveUp = [&]() -> QCoro::Task<void> {
+    auto giveUpBody = [&]() -> QCoro::Task<void> {
         co_await waiting.waitForPreviousInstance(timers);
         done = true;
-    }();
+    };
+    auto giveUp = giveUpBody();
     const auto start = timers.now();
     while (!done && timers.pendingCount() > 0) {
         // The running instance takes each look in its event loop, as it would.
