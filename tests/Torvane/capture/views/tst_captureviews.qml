@@ -79,7 +79,8 @@ Item {
             var stops = Probe.received("recorder.stop")
             Probe.recording.loadState()
             tryCompare(status, "text", "Off")
-            verify(toggle.enabled)
+            // The host's event brings the state before its answer ends the load.
+            tryVerify(function() { return toggle.enabled })
 
             // Screen Recording missing: the sheet opens and nothing reaches the runtime.
             Probe.grant(true, false)
