@@ -77,13 +77,12 @@ public:
         }
         return n;
     }
-    // Has the host push `event` (JSON text) and waits until the models have taken it.
-    void push(const std::string& event) {
-        const auto before = applied;
-        await(client->call("test.run", runtime::JSONValue::parse(R"({"actions":[{"event":)" +
-                                                                 event + R"(},{"respond":{}}]})")));
-        EXPECT_TRUE(spinUntil([&] { return applied > before; }));
-    }
+    // Has the host push `event` (JSON text) and waits until the models have taken it. A call's
+    // answer can resume its caller before the events sent ahead of it reach the models, so the
+    // wait is for a marker event behind it, which every earlier event precedes.
+    void push(const std::string& event) { run(R"({"event":)" + event + "},"); }
+    // Waits until every event the host sent so far has reached the models.
+    void drain() { run(""); }
     // Answers the held requests with `answer` (JSON text of test.release's parameters).
     void release(const std::string& answer) {
         await(client->call("test.release", runtime::JSONValue::parse(answer)));
@@ -103,16 +102,32 @@ public:
     std::unique_ptr<runtime::RuntimeClient> client;
     std::unique_ptr<RecordingModel> recording;
     std::unique_ptr<RoruzModel> roruz;
-    std::size_t applied = 0;
 
 private:
+    void run(const std::string& actions) {
+        const auto marker = ++markers;
+        await(client->call("test.run",
+                           runtime::JSONValue::parse(
+                               R"({"actions":[)" + actions +
+                               R"({"event":{"type":"firstSuggestion.checkpoint","checkpoint":)" +
+                               std::to_string(marker) + R"(}},{"respond":{}}]})")));
+        EXPECT_TRUE(spinUntil([&] { return lastMarker == marker; }));
+    }
+
+    std::int64_t markers = 0;
+    std::int64_t lastMarker = 0;
+
     static session::OwnedTask readEvents(ModelsHarness* self, runtime::RuntimeEventStream& stream) {
         for (;;) {
             auto next = stream.next();
             runtime::RuntimeEvent event = co_await next;
+            if (const auto* marker = std::get_if<runtime::RuntimeEvent::FirstSuggestionCheckpoint>(
+                    &event.payload())) {
+                self->lastMarker = marker->checkpoint;
+                continue;
+            }
             self->recording->apply(event);
             self->roruz->apply(event);
-            ++self->applied;
         }
     }
 

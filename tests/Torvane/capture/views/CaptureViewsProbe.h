@@ -44,6 +44,9 @@ public:
     // A stopped recorder, models forgotten, both permissions granted.
     Q_INVOKABLE void reset() {
         await(harness_.recording->stop());
+        // The host's event for the stop can reach the model after the answer: let it land
+        // before the models forget, or it brings the state back in the next test.
+        harness_.drain();
         harness_.recording->showCaptures(false);
         harness_.recording->reset();
         harness_.roruz->reset();
