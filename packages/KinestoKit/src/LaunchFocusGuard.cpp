@@ -34,36 +34,46 @@ struct Guard {
     input::InputDesktop* desktop = nullptr;
     torvane::platform::Clock* clock = nullptr;
     std::optional<input::InputDesktop::WatchToken> token;
+
+    // Ends the watch; the desktop drops its callback, and with it this guard.
+    void letGo() {
+        std::lock_guard lock(mutex);
+        if (token) {
+            desktop->unwatch(*token);
+            token.reset();
+        }
+    }
 };
 
-// The guards still watching; each one lets go at its deadline, seen at its next activation or
-// when another guard starts.
+// The guards still watching. A guard belongs to its desktop's watch alone and ends with that
+// desktop, which may go long before the guard's time is up; the registry only looks at it.
 std::mutex registryMutex;
-std::vector<std::shared_ptr<Guard>>& registry() {
-    static std::vector<std::shared_ptr<Guard>> guards;
+std::vector<std::weak_ptr<Guard>>& registry() {
+    static std::vector<std::weak_ptr<Guard>> guards;
     return guards;
 }
 
-void sweep() {
+// Lets go of the guards on `desktop` whose time is up. Only that desktop's guards are touched:
+// it is alive while the caller uses it, and so are they and the clock they read, while the
+// guards of another desktop may be ending with it at this moment.
+void sweep(const input::InputDesktop& desktop) {
     std::vector<std::shared_ptr<Guard>> expired;
     {
         std::lock_guard lock(registryMutex);
-        auto& guards = registry();
-        for (auto it = guards.begin(); it != guards.end();) {
-            if ((*it)->clock->now() >= (*it)->deadline) {
-                expired.push_back(*it);
-                it = guards.erase(it);
-            } else {
-                ++it;
+        std::erase_if(registry(), [&](const std::weak_ptr<Guard>& weak) {
+            auto g = weak.lock();
+            if (!g) {
+                return true;
             }
-        }
+            if (g->desktop != &desktop || g->clock->now() < g->deadline) {
+                return false;
+            }
+            expired.push_back(std::move(g));
+            return true;
+        });
     }
     for (auto& g : expired) {
-        std::lock_guard lock(g->mutex);
-        if (g->token) {
-            g->desktop->unwatch(*g->token);
-            g->token.reset();
-        }
+        g->letGo();
     }
 }
 
@@ -81,51 +91,48 @@ void protect(ax::ProcessID launched, ax::ProcessID previous, const InputServices
     if (!services.desktop) {
         return;
     }
-    sweep();
+    sweep(*services.desktop);
     auto guard = std::make_shared<Guard>();
     guard->launched = launched;
     guard->previous = previous;
     guard->desktop = services.desktop;
     guard->clock = services.clock;
     guard->deadline = services.clock->now() + duration;
-    std::weak_ptr<Guard> weak = guard;
     {
         std::lock_guard lock(guard->mutex);
-        guard->token = services.desktop->watchActivations([weak](std::optional<ax::ProcessID> pid) {
-            auto g = weak.lock();
-            if (!g) {
-                return;
-            }
-            if (g->clock->now() >= g->deadline) {
-                sweep();
-                return;
-            }
-            std::unique_lock lock(g->mutex);
-            if (g->stopped) {
-                return;
-            }
-            bool switching = pid == g->launched && userIsSwitching(*g->desktop);
-            auto step = launchFocusStep(pid, g->launched, g->previous, switching);
-            switch (step.kind) {
-            case LaunchFocusStep::Kind::stop:
-                g->stopped = true;
-                break;
-            case LaunchFocusStep::Kind::handBack: {
-                auto target = g->previous;
-                lock.unlock();
-                g->desktop->activateApp(target);
-                break;
-            }
-            case LaunchFocusStep::Kind::follow:
-                g->previous = step.pid;
-                break;
-            case LaunchFocusStep::Kind::wait:
-                break;
-            }
-        });
+        // The callback owns the guard: the guard lasts as long as the desktop may call it.
+        guard->token =
+            services.desktop->watchActivations([g = guard](std::optional<ax::ProcessID> pid) {
+                if (g->clock->now() >= g->deadline) {
+                    g->letGo();
+                    return;
+                }
+                std::unique_lock lock(g->mutex);
+                if (g->stopped) {
+                    return;
+                }
+                bool switching = pid == g->launched && userIsSwitching(*g->desktop);
+                auto step = launchFocusStep(pid, g->launched, g->previous, switching);
+                switch (step.kind) {
+                case LaunchFocusStep::Kind::stop:
+                    g->stopped = true;
+                    break;
+                case LaunchFocusStep::Kind::handBack: {
+                    auto target = g->previous;
+                    lock.unlock();
+                    g->desktop->activateApp(target);
+                    break;
+                }
+                case LaunchFocusStep::Kind::follow:
+                    g->previous = step.pid;
+                    break;
+                case LaunchFocusStep::Kind::wait:
+                    break;
+                }
+            });
     }
     std::lock_guard lock(registryMutex);
-    registry().push_back(std::move(guard));
+    registry().push_back(guard);
 }
 
 } // namespace LaunchFocusGuard

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 
 using namespace kinesto;
@@ -104,6 +105,33 @@ TEST(LaunchFocusGuard, HandsTheFrontBackFollowsTheUserAndStepsAsideWhenTheUserCh
     desk.input.userActivates(2);
     EXPECT_EQ(desk.input.activeWindow(), 2u);
     EXPECT_EQ(desk.input.watcherCount(), 0u);
+}
+
+TEST(LaunchFocusGuard, EndsWithItsDesktopAndTouchesNoOtherDesktop) {
+    // A guard whose desktop and clock are gone is never reached again when the next one starts.
+    auto gone = std::make_unique<GuardDesk>();
+    LaunchFocusGuard::protect(10, 20, gone->services());
+    gone.reset();
+
+    GuardDesk first;
+    GuardDesk second;
+    LaunchFocusGuard::protect(10, 20, first.services());
+    LaunchFocusGuard::protect(10, 20, second.services());
+    // The time is up on the first desktop only; a guard starting on the second leaves the
+    // first's alone, and that one lets go at its own next activation.
+    first.clock.advance(LaunchFocusGuard::duration);
+    LaunchFocusGuard::protect(10, 20, second.services());
+    EXPECT_EQ(first.input.watcherCount(), 1u);
+    EXPECT_EQ(second.input.watcherCount(), 2u);
+    first.input.userActivates(2);
+    EXPECT_EQ(first.input.activeWindow(), 2u);
+    EXPECT_EQ(first.input.watcherCount(), 0u);
+    // An expired guard that saw no activation lets go when the next one starts on its desktop.
+    second.clock.advance(LaunchFocusGuard::duration);
+    LaunchFocusGuard::protect(10, 20, second.services());
+    EXPECT_EQ(second.input.watcherCount(), 1u);
+    second.input.userActivates(2);
+    EXPECT_EQ(second.input.activeWindow(), 1u);
 }
 
 TEST(QuietWindowRestore, PlacesTheWindowOverTheUsersAndKeepsTheUserInFront) {

@@ -28,7 +28,9 @@ inline constexpr double duration = 15;
 inline constexpr double userClickWindow = 0.5;
 
 // Starts an independent guard and returns at once. Activations reach it on the input
-// desktop's thread; it lets go of them `duration` seconds after this call.
+// desktop's thread; it lets go of them `duration` seconds after this call, or when the desktop
+// goes, whichever comes first. It reads the services' clock until then, so that clock must
+// outlive the desktop.
 void protect(ax::ProcessID launched, ax::ProcessID previous, const InputServices& services);
 bool userIsSwitching(const input::InputDesktop& desktop);
 
