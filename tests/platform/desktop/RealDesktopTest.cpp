@@ -455,7 +455,11 @@ TEST_F(TestApp, SwitchesBetweenItsWindowsAndUnhidesThem) {
         }
         return false;
     };
-    EXPECT_TRUE(waitUntil([&] { return !shown(); }));
+    // The window manager takes the window off the screen before it records the window as
+    // iconified, and only then is there something to unhide: wait for both.
+    EXPECT_TRUE(waitUntil([&] {
+        return !shown() && backends().input->isMinimized(*details->number) == std::optional(true);
+    }));
     auto onScreen = x11().windowList(windows::onScreenOnly, 0);
     for (auto& w : *onScreen) {
         EXPECT_NE(w.number, details->number);
