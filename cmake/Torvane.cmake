@@ -179,8 +179,10 @@ endfunction()
 # it, however it ended. The command finds them through DISPLAY, DBUS_SESSION_BUS_ADDRESS and
 # XDG_RUNTIME_DIR, and TORVANE_TEST_DESKTOP names the desktop's folder; TORVANE_TEST_APP is
 # the peer app (tests/desktop/TestApp.cpp) and tests/desktop/PeerApp.h starts it. Each such
-# test gets its own desktop, so tests running side by side never share a focus or a window
-# stack. Labelled "desktop".
+# test gets its own desktop, so no two ever share a focus or a window stack. They run one at a
+# time all the same: several desktops at once (each a display server, a window manager, buses
+# and apps) starve each other's window managers on a small machine, and the tests that check
+# stacking from one frame to the next then fail for want of CPU. Labelled "desktop".
 function(torvane_add_desktop_test)
     cmake_parse_arguments(D "" "NAME;TIMEOUT" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT D_TIMEOUT)
@@ -190,6 +192,7 @@ function(torvane_add_desktop_test)
     set_tests_properties(${D_NAME} PROPERTIES
         TIMEOUT ${D_TIMEOUT}
         LABELS "desktop;${D_LABELS}"
+        RESOURCE_LOCK torvane-test-desktop
         ENVIRONMENT "TORVANE_TEST_APP=$<TARGET_FILE:torvane-test-app>;TORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};TORVANE_BINARY_DIR=${CMAKE_BINARY_DIR};${D_ENVIRONMENT}")
 endfunction()
 
