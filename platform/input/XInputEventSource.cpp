@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <future>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -192,7 +191,6 @@ struct XInputEventSource::Listener {
     }
 
     void run() {
-        pollfd fds[2] = {{xcb_get_file_descriptor(conn), POLLIN, 0}, {stopFd, POLLIN, 0}};
         for (;;) {
             while (auto* event = xcb_poll_for_event(conn)) {
                 handle(event);
@@ -202,10 +200,7 @@ struct XInputEventSource::Listener {
                 qCWarning(lcInput) << "the input listener lost its X11 connection";
                 return;
             }
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                return;
-            }
-            if (fds[1].revents & POLLIN) {
+            if (!xcb::waitForEvents(conn, stopFd)) {
                 return;
             }
         }
