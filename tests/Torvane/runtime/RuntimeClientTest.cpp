@@ -54,7 +54,6 @@ int openDescriptors() {
     return n;
 }
 
-const fs::path sourceDir = TORVANE_SOURCE_DIR_PATH;
 
 JSONValue actions(const char* json) {
     return JSONValue::object({{"actions", JSONValue::parse(json)}});
