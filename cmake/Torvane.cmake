@@ -89,6 +89,9 @@ function(_torvane_precompile_now target)
         target_link_libraries(${owner} PRIVATE ${_torvane_pch_libs_${kind}})
         target_precompile_headers(${owner} PRIVATE ${_torvane_pch_headers_${kind}})
         set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+        if(test)
+            torvane_test_optimization(${owner})
+        endif()
     endif()
     # A precompiled header serves only a file compiled with at least the definitions it was made
     # with, and the headers of the kind must be found: the target compiles against every library
@@ -145,6 +148,13 @@ function(torvane_warnings target)
     torvane_precompile(${target})
 endfunction()
 
+# The test programs' own code is compiled with light optimisation: it runs once per test, and
+# the optimiser's time on GoogleTest's macros and the tests' coroutines is a third of their
+# compile time. The code under test keeps the build type's optimisation.
+function(torvane_test_optimization target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
 # torvane_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP]
 #                   [LABELS <labels...>] [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>])
 # One GoogleTest executable registered as one ctest test. Views run offscreen, and the
@@ -156,6 +166,7 @@ function(torvane_add_gtest)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     torvane_warnings(${T_NAME})
+    torvane_test_optimization(${T_NAME})
     if(T_DESKTOP)
         torvane_add_desktop_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}>
             TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ENVIRONMENT ${T_ENVIRONMENT})
