@@ -106,6 +106,11 @@ function(_torvane_precompile_now target)
             $<TARGET_PROPERTY:${dep},INTERFACE_COMPILE_OPTIONS>)
     endforeach()
     target_precompile_headers(${target} REUSE_FROM ${owner})
+    # A precompiled header used at another optimisation level than it was made with crashes
+    # GCC 12: every user of a test kind's header is optimised as the test programs are.
+    if(test)
+        torvane_test_optimization(${target})
+    endif()
 endfunction()
 
 # The given targets and every target their interfaces name, transitively.
