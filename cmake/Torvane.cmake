@@ -144,6 +144,11 @@ endfunction()
 # Warnings and the shared precompiled headers, for each of our own targets.
 function(torvane_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(TORVANE_UNITY_BUILD)
+        # A unit includes its files as GCC includes headers, and GCC then reports every test
+        # fixture kept in a file's anonymous namespace as if a header held it.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
     if(TORVANE_PCH)
         # With the standard headers precompiled, GCC 12 no longer holds back its false overflow
         # and bounds reports on inlined std::string concatenation (GCC bug 105329).
