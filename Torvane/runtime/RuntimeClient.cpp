@@ -60,15 +60,28 @@ RuntimeClient::RuntimeClient(std::shared_ptr<TimerSource> timers, QObject* paren
     , resultReaders_(std::make_shared<ResultReaders>()) {}
 
 RuntimeClient::~RuntimeClient() {
+    // The callers still waiting end here, while every member is still whole.
+    endNow();
     // Work still running on other threads finds the handoff closed and leaves this object alone.
     handoff_->close();
-    if (outputTask_) {
-        outputTask_->reader->cancel();
+}
+
+void RuntimeClient::endNow() {
+    TORVANE_ASSERT_OWN_THREAD();
+    const auto error = std::make_exception_ptr(RuntimeClientError::notRunning());
+    if (process_) {
+        // Killed rather than stopped in order: nobody is left to wait for it. Its process
+        // object reaps it.
+        process_->kill();
+        finish(error);
+    } else {
+        failPending(error);
     }
-    for (const auto& [id, timer] : requestTimeouts_) {
-        timers_->cancel(timer);
+    // A resume queued on the event loop would be dropped with this client.
+    while (!resuming_.empty()) {
+        const auto request = *resuming_.begin(); // a copy: the resume takes it out of the set
+        resumeWaiter(request);
     }
-    // A host still held is killed and reaped by its process object.
 }
 
 bool RuntimeClient::isRunning() const {
@@ -266,9 +279,17 @@ void RuntimeClient::resolve(const std::shared_ptr<PendingRequest>& request,
     request->settled = true;
     request->result = std::move(result);
     request->error = std::move(error);
-    if (auto h = std::exchange(request->waiter, nullptr)) {
+    if (request->waiter) {
+        resuming_.insert(request);
         QMetaObject::invokeMethod(
-            this, [h] { h.resume(); }, Qt::QueuedConnection);
+            this, [this, request] { resumeWaiter(request); }, Qt::QueuedConnection);
+    }
+}
+
+void RuntimeClient::resumeWaiter(const std::shared_ptr<PendingRequest>& request) {
+    resuming_.erase(request);
+    if (auto h = std::exchange(request->waiter, nullptr)) {
+        h.resume();
     }
 }
 
