@@ -254,7 +254,8 @@ QCoro::Task<std::shared_ptr<void>> RuntimeClient::request(std::string method,
             failRequest(id, std::make_exception_ptr(RuntimeClientError::requestTimedOut()));
         });
     }
-    // The line is written on the transport's queue; only a failed write comes back here.
+    // The line goes out through the transport's queue (written here when the queue is idle); only
+    // a failed write comes back here.
     transport_.post([message = RequestMessage{id, std::move(method),
                                               std::move(params)}] { return message.text(); },
                     [this, id](std::exception_ptr failure) { failRequest(id, failure); });

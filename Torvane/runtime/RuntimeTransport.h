@@ -29,7 +29,9 @@ public:
     QCoro::Task<void> send(boost::json::value message);
     // Writes the text that `message` makes on the queue, not awaited: `failed` is called on the
     // thread of `home` only when the write fails. A request needs no word back when its line
-    // went out, so none crosses threads, and its text is made off the calling thread.
+    // went out, so none crosses threads. While the queue is idle the caller makes the text and
+    // writes what the pipe has room for itself, in the queue's place (one write that never waits;
+    // the queue's thread writes the rest); lines still go out whole and in the order posted.
     void post(std::function<std::string()> message, std::function<void(std::exception_ptr)> failed);
     // The same, from any thread and without waiting for the write (no coroutine runs on the
     // caller's thread); a write that fails is dropped. Goes out after every message sent or
@@ -50,11 +52,16 @@ private:
     void closeHandle();               // on the queue
     void abortWrites();               // any thread: a write waiting for room gives up
     void clearAbort();                // on the queue
+    // A posted line, written by the caller in the queue's place.
+    void writeInPlace(const std::function<std::string()>& message,
+                      std::function<void(std::exception_ptr)>& failed);
+    // Tells `failed` of a failed post, on the thread of `home`.
+    void fail(std::function<void(std::exception_ptr)> failed, std::exception_ptr error);
     OffThread<void>::Submit submitter();
 
     std::shared_ptr<MainThreadHandoff> home_;
     SerialQueue queue_;
-    int input_ = -1; // touched only on the queue
+    int input_ = -1; // touched only by work that the queue runs (on its thread or in its place)
     std::vector<int> retired_;
     int abort_; // eventfd: readable while writes are to give up; -1 until one could be made
 };

@@ -21,11 +21,42 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::submit(std::function<void()> work) {
+    bool idle = false;
     {
         std::lock_guard lock(mutex_);
         work_.push_back(std::move(work));
+        idle = !busy_;
     }
-    wake_.notify_one();
+    // Work under way goes on to this when it ends.
+    if (idle) {
+        wake_.notify_one();
+    }
+}
+
+void SerialQueue::submitNext(std::function<void()> next) {
+    std::lock_guard lock(mutex_);
+    work_.push_front(std::move(next));
+}
+
+bool SerialQueue::enterIfIdle() {
+    std::lock_guard lock(mutex_);
+    if (busy_ || !work_.empty()) {
+        return false;
+    }
+    busy_ = true;
+    return true;
+}
+
+void SerialQueue::leave() {
+    bool waiting = false;
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        waiting = !work_.empty();
+    }
+    if (waiting) {
+        wake_.notify_one();
+    }
 }
 
 void SerialQueue::submitAndWait(std::function<void()> work) {
@@ -43,18 +74,20 @@ void SerialQueue::submitAndWait(std::function<void()> work) {
 }
 
 void SerialQueue::run() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        std::function<void()> next;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return closing_ || !work_.empty(); });
-            if (work_.empty()) {
-                return; // closing, and everything submitted has run
-            }
-            next = std::move(work_.front());
-            work_.pop_front();
+        wake_.wait(lock, [this] { return (closing_ || !work_.empty()) && !busy_; });
+        if (work_.empty()) {
+            return; // closing, and everything submitted has run
         }
+        auto next = std::move(work_.front());
+        work_.pop_front();
+        busy_ = true;
+        lock.unlock();
         next();
+        next = nullptr; // what it captured goes before the next work starts
+        lock.lock();
+        busy_ = false;
     }
 }
 

@@ -176,10 +176,10 @@ void bareRoundTrips(benchmark::State& state, BareChild& child) {
 // calls are awaited in a coroutine on the running event loop, as the app awaits them.
 //
 // Beside them, in the same turns:
-// - the two hand-offs a call makes beyond the raw round trip, with no pipe at all: from the main
-//   thread to a serial queue (where the line is written) and back to the main thread's event loop
-//   (where the reader's decoded response resumes the caller). The link's median cannot fall below
-//   the raw one plus this.
+// - two hand-offs with no pipe at all: from the main thread to a serial queue and back to the main
+//   thread's event loop. A call makes the second beyond the raw round trip (the reader's decoded
+//   response resumes the caller there); the first only when the writer's queue is busy, since an
+//   idle queue lets the caller write its line itself.
 // - a burst of calls in flight at once on the link, against the same number of request lines
 //   written at once to the raw host and their answers read: the throughput when the app has
 //   several calls out, as it has at start-up.

@@ -15,9 +15,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <stop_token>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace torvane::runtime;
@@ -475,12 +478,106 @@ TEST_F(RuntimeClientTest, WritingToAHostThatHasGoneFailsTheSend) {
     // SIGPIPE would end this test program; the write fails the send instead.
     auto event = await(client->sendPlatformEvent("s", JSONValue::object({{"x", 1}})));
     EXPECT_THAT(event.errorText(), HasSubstr("Broken pipe"));
+    // A line posted while the writer is idle is written from this thread: the write is dropped
+    // the same way, and the thread keeps its own signal mask with no SIGPIPE left pending.
+    client->postPlatformEvent("s", JSONValue::object({{"x", 2}}));
+    sigset_t mask;
+    sigset_t pending;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_FALSE(sigismember(&mask, SIGPIPE));
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
     EXPECT_TRUE(client->processIdentifier()) << "the link lasts while the output is held";
     // Once the helper lets the output go, the link ends as for any exit.
     ::close(releaseEnd);
     waitForExitHandling();
     EXPECT_EQ(exits, std::vector<std::int32_t>{0});
     EXPECT_TRUE(out->done);
+}
+
+TEST_F(RuntimeClientTest, LinesGoOutWholeAndInTheOrderPosted) {
+    client->start(launch());
+    ASSERT_FALSE(await(client->call("test.echo")).error);
+    const pid_t host = *client->processIdentifier();
+    auto post = [&](int n) { client->postPlatformEvent("s", JSONValue::object({{"n", n}})); };
+
+    // While the host reads nothing, a line bigger than the pipe holds goes out in part and the
+    // rest later, without holding this thread up; no line posted meanwhile, from here or from
+    // another thread, comes between its parts or before it.
+    ASSERT_EQ(::kill(host, SIGSTOP), 0);
+    const JSONValue big(std::string(3 << 20, 'b'));
+    auto bigEcho = watch(client->call<JSONValue>("test.echo", big));
+    auto first = watch(client->call<JSONValue>("test.echo", JSONValue(-1)));
+    std::thread([&] {
+        for (int n = 0; n < 3; ++n) {
+            post(-1 - n);
+        }
+    }).join();
+    auto second = watch(client->call<JSONValue>("test.echo", JSONValue(-2)));
+    ASSERT_EQ(::kill(host, SIGCONT), 0);
+    ASSERT_TRUE(spinUntil([&] { return bigEcho->done && first->done && second->done; }));
+    EXPECT_EQ(bigEcho->value, big);
+    EXPECT_EQ(first->value, JSONValue(-1));
+    EXPECT_EQ(second->value, JSONValue(-2));
+
+    // Calls from this thread and events from another at the same time, written by whichever
+    // thread finds the writer idle: each sender's lines arrive in its order.
+    constexpr int count = 300;
+    std::vector<std::shared_ptr<Outcome<JSONValue>>> calls;
+    std::thread events([&] {
+        for (int n = 0; n < count; ++n) {
+            post(n);
+        }
+    });
+    for (int n = 0; n < count; ++n) {
+        calls.push_back(watch(client->call<JSONValue>("test.echo", JSONValue(n))));
+    }
+    events.join();
+    ASSERT_TRUE(spinUntil([&] {
+        return std::all_of(calls.begin(), calls.end(), [](const auto& c) { return c->done; });
+    }));
+    for (int n = 0; n < count; ++n) {
+        EXPECT_EQ(calls[static_cast<std::size_t>(n)]->value, JSONValue(n));
+    }
+
+    // What the host received, one entry a whole line: requests by their parameters, events by
+    // their number.
+    std::vector<std::string> lines;
+    std::vector<std::int64_t> requests;
+    std::vector<std::int64_t> pushed;
+    const auto seen = received();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto message = *seen.at(i);
+        const auto params = message.member("params");
+        if (message.member("kind") == JSONValue("platform.event")) {
+            const auto n = message.member("event")->member("n")->integerValue().value_or(0);
+            lines.push_back("event " + std::to_string(n));
+            pushed.push_back(n);
+        } else if (params && params->stringValue()) {
+            lines.push_back("request big");
+        } else if (params) {
+            const auto n = params->integerValue().value_or(0);
+            lines.push_back("request " + std::to_string(n));
+            requests.push_back(n);
+        } else {
+            lines.push_back("request");
+        }
+    }
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+              (std::vector<std::string>{"request", "request big", "request -1", "event -1",
+                                        "event -2", "event -3", "request -2"}));
+    std::vector<std::int64_t> inOrder{-1, -2};
+    for (int n = 0; n < count; ++n) {
+        inOrder.push_back(n);
+    }
+    EXPECT_EQ(requests, inOrder);
+    inOrder = {-1, -2, -3};
+    for (int n = 0; n < count; ++n) {
+        inOrder.push_back(n);
+    }
+    EXPECT_EQ(pushed, inOrder);
+    EXPECT_THAT(journal(), Not(HasSubstr("bad line")));
 }
 
 TEST_F(RuntimeClientTest, StopsAHostThatExitsOnItsOwn) {
