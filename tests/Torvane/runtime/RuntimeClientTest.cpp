@@ -732,6 +732,22 @@ TEST_F(RuntimeClientTest, EndingTheClientFinishesEveryWaitingCallerAtOnce) {
     }
 }
 
+TEST_F(RuntimeClientTest, AStopUnderWayWhenTheClientIsDestroyedFinishesAndLetsTheHostGo) {
+    auto ending = std::make_unique<RuntimeClient>(timers);
+    ending->start(launch("stubborn-host.json"));
+    ASSERT_FALSE(await(ending->call("test.echo")).error);
+    const pid_t pid = *ending->processIdentifier();
+    auto stopping = watch(ending->stop());
+    // The stop waits for the host, which ignores the end of its input, to exit.
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    ending.reset();
+    // A stop left waiting would hold the host, unreaped, for good.
+    EXPECT_TRUE(spinUntil([&] { return stopping->done; }));
+    EXPECT_TRUE(spinUntil([&] { return ::kill(pid, 0) == -1 && errno == ESRCH; }))
+        << "the host was not reaped";
+    EXPECT_EQ(timers->pendingCount(), 0u) << "the stop's wait was left with the timers";
+}
+
 TEST_F(RuntimeClientTest, ABadLineDuringAStopIsNotLogged) {
     client->start(launch("bad-line-at-stop.json"));
     auto pending = watch(client->call<JSONValue>("test.run", actions(R"([{"hold":true}])")));
