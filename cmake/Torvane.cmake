@@ -89,6 +89,9 @@ function(_torvane_precompile_now target)
         target_link_libraries(${owner} PRIVATE ${_torvane_pch_libs_${kind}})
         target_precompile_headers(${owner} PRIVATE ${_torvane_pch_headers_${kind}})
         set_target_properties(${owner} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+        if(test)
+            torvane_test_optimization(${owner})
+        endif()
     endif()
     # A precompiled header serves only a file compiled with at least the definitions it was made
     # with, and the headers of the kind must be found: the target compiles against every library
@@ -103,6 +106,11 @@ function(_torvane_precompile_now target)
             $<TARGET_PROPERTY:${dep},INTERFACE_COMPILE_OPTIONS>)
     endforeach()
     target_precompile_headers(${target} REUSE_FROM ${owner})
+    # A precompiled header used at another optimisation level than it was made with crashes
+    # GCC 12: every user of a test kind's header is optimised as the test programs are.
+    if(test)
+        torvane_test_optimization(${target})
+    endif()
 endfunction()
 
 # The given targets and every target their interfaces name, transitively.
@@ -136,6 +144,11 @@ endfunction()
 # Warnings and the shared precompiled headers, for each of our own targets.
 function(torvane_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(TORVANE_UNITY_BUILD)
+        # A unit includes its files as GCC includes headers, and GCC then reports every test
+        # fixture kept in a file's anonymous namespace as if a header held it.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
     if(TORVANE_PCH)
         # With the standard headers precompiled, GCC 12 no longer holds back its false overflow
         # and bounds reports on inlined std::string concatenation (GCC bug 105329).
@@ -143,6 +156,13 @@ function(torvane_warnings target)
             $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow -Wno-array-bounds>)
     endif()
     torvane_precompile(${target})
+endfunction()
+
+# The test programs' own code is compiled with light optimisation: it runs once per test, and
+# the optimiser's time on GoogleTest's macros and the tests' coroutines is a third of their
+# compile time. The code under test keeps the build type's optimisation.
+function(torvane_test_optimization target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
 endfunction()
 
 # torvane_add_gtest(NAME <name> SOURCES <files...> LIBS <targets...> [DESKTOP]
@@ -156,6 +176,7 @@ function(torvane_add_gtest)
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     torvane_warnings(${T_NAME})
+    torvane_test_optimization(${T_NAME})
     if(T_DESKTOP)
         torvane_add_desktop_test(NAME ${T_NAME} COMMAND $<TARGET_FILE:${T_NAME}>
             TIMEOUT ${T_TIMEOUT} LABELS ${T_LABELS} ENVIRONMENT ${T_ENVIRONMENT})

@@ -284,7 +284,7 @@ void failRecordRead(const boost::json::value& in, CodingPath& path) {
     mismatchOrMissing(in, path, "an object");
 }
 
-void failTooDeep(CodingPath& path) {
+[[noreturn]] void failTooDeep(CodingPath& path) {
     throw DecodingError::dataCorrupted(path, "The value nests deeper than " +
                                                  std::to_string(maxNestingDepth) + " levels.");
 }

@@ -18,7 +18,8 @@ Q_LOGGING_CATEGORY(lcAnalytics, "torvane.analytics")
 
 namespace {
 
-std::string newUUID() {
+// The anonymous id a signed-out install reports under, a random UUID.
+std::string newAnonymousID() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
 }
 
@@ -74,7 +75,7 @@ PostHogClient::PostHogClient(HttpTransport& transport, UserDefaults& defaults, c
     , crashReportPath_(std::move(crashReportPath)) {
     anonymousID_ = defaults_.string("analytics.anonymousID").value_or("");
     if (anonymousID_.empty()) {
-        anonymousID_ = newUUID();
+        anonymousID_ = newAnonymousID();
     }
     distinctID_ = defaults_.string("analytics.distinctID").value_or(anonymousID_);
     identified_ = distinctID_ != anonymousID_;
@@ -195,7 +196,7 @@ void PostHogClient::identify(const std::string& distinctID, const Properties& se
 }
 
 void PostHogClient::reset() {
-    anonymousID_ = newUUID();
+    anonymousID_ = newAnonymousID();
     distinctID_ = anonymousID_;
     identified_ = false;
     registered_.clear();

@@ -24,6 +24,11 @@ int runDesktopTests(int argc, char** argv);
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
+// Whether `text` (an outline, a tool's answer) holds `part`.
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 class PeerApp {
 public:
     // Starts the test app (TORVANE_TEST_APP) with these arguments.

@@ -22,7 +22,7 @@ InputEvent event(InputEventType type) {
     return e;
 }
 
-struct Seen {
+struct SeenEvents {
     std::mutex mutex;
     std::vector<CapturedInputEvent> events;
     std::vector<std::thread::id> threads;
@@ -38,8 +38,8 @@ struct Seen {
 TEST(InputEventTap, RunsTheListenerWhileAnyoneSubscribesAndSharesEachEvent) {
     SimulatedInputSource source;
     InputEventTap tap(source);
-    Seen first;
-    Seen second;
+    SeenEvents first;
+    SeenEvents second;
     auto a = tap.subscribe([&](const CapturedInputEvent& e) { first.add(e); });
     auto b = tap.subscribe([&](const CapturedInputEvent& e) { second.add(e); });
     ASSERT_TRUE(a && b);
@@ -147,8 +147,8 @@ TEST(InputEventTap, AHandlerMaySubscribeAnotherWhileTheListenerRuns) {
 
 namespace {
 
-constexpr std::uint64_t command = 0x100000;
-constexpr std::uint64_t shift = 0x20000;
+constexpr std::uint64_t commandKey = 0x100000;
+constexpr std::uint64_t shiftKey = 0x20000;
 
 // Flags words at times: the detector's answer for each.
 struct Step {
@@ -175,51 +175,51 @@ TEST(ModifierDoubleTapDetector, PressModeCountsTwoPressesWithinTheWindow) {
     };
     const Case cases[] = {
         {"two presses 0.3 s apart",
-         {{100.0, command, false}, {100.1, 0, false}, {100.3, command, true}}},
+         {{100.0, commandKey, false}, {100.1, 0, false}, {100.3, commandKey, true}}},
         {"0.5 s apart: the second press is a new first tap",
-         {{100.0, command, false},
+         {{100.0, commandKey, false},
           {100.1, 0, false},
-          {100.5, command, false},
+          {100.5, commandKey, false},
           {100.6, 0, false},
-          {100.7, command, true}}},
+          {100.7, commandKey, true}}},
         {"with shift held, no tap",
-         {{100.0, command | shift, false}, {100.1, shift, false}, {100.2, command | shift, false}}},
+         {{100.0, commandKey | shiftKey, false}, {100.1, shiftKey, false}, {100.2, commandKey | shiftKey, false}}},
         {"a third press starts a new pair",
-         {{100.0, command, false},
+         {{100.0, commandKey, false},
           {100.1, 0, false},
-          {100.2, command, true},
+          {100.2, commandKey, true},
           {100.25, 0, false},
-          {100.3, command, false}}},
+          {100.3, commandKey, false}}},
     };
     for (const auto& c : cases) {
         double now = 0;
-        ModifierDoubleTapDetector d(command, 0.45, false, [&] { return now; });
+        ModifierDoubleTapDetector d(commandKey, 0.45, false, [&] { return now; });
         play(d, now, c.steps, c.name);
     }
 }
 
 TEST(ModifierDoubleTapDetector, ReleaseModeCountsShortPressesByWhenTheyBegan) {
     double now = 0;
-    ModifierDoubleTapDetector d(command, 0.45, true, [&] { return now; });
+    ModifierDoubleTapDetector d(commandKey, 0.45, true, [&] { return now; });
     play(d, now,
-         {{100.0, command, false},
+         {{100.0, commandKey, false},
           {100.2, 0, false}, // a tap pressed at 100.0
-          {100.3, command, false},
+          {100.3, commandKey, false},
           {100.5, 0, true}}, // pressed at 100.3: within the window of 100.0
          "two short presses");
     play(d, now,
-         {{200.0, command, false},
+         {{200.0, commandKey, false},
           {200.1, 0, false},
-          {200.2, command, false},
+          {200.2, commandKey, false},
           {200.55, 0, false}}, // held 0.35 s: no tap, and the first is forgotten
          "a long press");
-    play(d, now, {{200.6, command, false}, {200.7, 0, false}}, "a new first tap");
+    play(d, now, {{200.6, commandKey, false}, {200.7, 0, false}}, "a new first tap");
 
     // A key typed between the taps breaks the pair.
     d.cancel();
-    play(d, now, {{200.8, command, false}, {200.9, 0, false}}, "after cancel: a first tap");
+    play(d, now, {{200.8, commandKey, false}, {200.9, 0, false}}, "after cancel: a first tap");
     d.reset();
     play(d, now,
-         {{201.0, command, false}, {201.1, 0, false}, {201.2, command, false}, {201.3, 0, true}},
+         {{201.0, commandKey, false}, {201.1, 0, false}, {201.2, commandKey, false}, {201.3, 0, true}},
          "after reset");
 }

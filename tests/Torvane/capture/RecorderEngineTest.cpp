@@ -102,7 +102,7 @@ protected:
     std::vector<NativeBridgeEvent> events;
 };
 
-using Seen = std::vector<std::pair<std::string, std::string>>;
+using SeenBridgeEvents = std::vector<std::pair<std::string, std::string>>;
 
 } // namespace
 
@@ -130,7 +130,7 @@ TEST_F(RecorderEngineTest, FollowsTheFrontAppAndItsFocusFromItsMakingToItsDispos
     EXPECT_EQ(sim.activeWindows.observerCount(), 0u);
     EXPECT_EQ(sim.focus.observerCount(), 0u);
     activate(800, 41);
-    EXPECT_EQ(seen(), (Seen{{"window.changed", "800"},
+    EXPECT_EQ(seen(), (SeenBridgeEvents{{"window.changed", "800"},
                             {"window.changed", "800"},
                             {"window.changed", "800"},
                             {"window.changed", "1"},
@@ -158,7 +158,7 @@ TEST_F(RecorderEngineTest, KeepsKeysTypedIntoThisAppsWindowsAndSleepsOnlyWhileSt
     engine->stop();
     sim.session.sleep();
     ASSERT_TRUE(waitForCount(6));
-    EXPECT_EQ(seen(), (Seen{{"bridge.started", "700"},
+    EXPECT_EQ(seen(), (SeenBridgeEvents{{"bridge.started", "700"},
                             {"keyboard.text_input", "700"},
                             {"mouse.click", "700"},
                             {"system.sleep", "700"},
@@ -187,7 +187,7 @@ TEST_F(RecorderEngineTest, AStartTheTapRefusesLeavesNoSubscriberAndALaterOneWork
     engine->stop();
     engine->stop();
     ASSERT_TRUE(waitForCount(3));
-    EXPECT_EQ(seen(), (Seen{{"bridge.started", "700"},
+    EXPECT_EQ(seen(), (SeenBridgeEvents{{"bridge.started", "700"},
                             {"keyboard.text_input", "700"},
                             {"bridge.stopped", "700"}}));
 }

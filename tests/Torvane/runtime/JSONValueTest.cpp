@@ -16,7 +16,7 @@ using torvane::contracts::EncodingError;
 using torvane::contracts::testing::decodingFails;
 using DecodingKind = DecodingError::Kind;
 using torvane::runtime::JSONValue;
-using Kind = JSONValue::Kind;
+using ValueKind = JSONValue::Kind;
 
 namespace sample {
 
@@ -41,16 +41,16 @@ TORVANE_DEFINE_RECORD_CODEC(Sample)
 TEST(JSONValue, ReadsEachKindFromText) {
     struct Case {
         const char* text;
-        Kind kind;
+        ValueKind kind;
     };
-    for (const auto& c : std::vector<Case>{{"null", Kind::null},
-                                           {"true", Kind::boolean},
-                                           {"1", Kind::number},
-                                           {"1.0", Kind::number},
-                                           {"-0", Kind::number},
-                                           {"\"1\"", Kind::string},
-                                           {"[]", Kind::array},
-                                           {"{}", Kind::object}}) {
+    for (const auto& c : std::vector<Case>{{"null", ValueKind::null},
+                                           {"true", ValueKind::boolean},
+                                           {"1", ValueKind::number},
+                                           {"1.0", ValueKind::number},
+                                           {"-0", ValueKind::number},
+                                           {"\"1\"", ValueKind::string},
+                                           {"[]", ValueKind::array},
+                                           {"{}", ValueKind::object}}) {
         EXPECT_EQ(JSONValue::parse(c.text).kind(), c.kind) << c.text;
     }
     EXPECT_EQ(JSONValue::parse("true"), JSONValue(true));
@@ -60,16 +60,16 @@ TEST(JSONValue, ReadsEachKindFromText) {
 
 TEST(JSONValue, ReadsNestedArrayInOrder) {
     auto v = JSONValue::parse(R"([1, "a", null, true, {"k": []}])");
-    ASSERT_EQ(v.kind(), Kind::array);
+    ASSERT_EQ(v.kind(), ValueKind::array);
     ASSERT_EQ(v.size(), 5u);
-    EXPECT_EQ(v.at(0)->kind(), Kind::number);
-    EXPECT_EQ(v.at(1)->kind(), Kind::string);
-    EXPECT_EQ(v.at(2)->kind(), Kind::null);
-    EXPECT_EQ(v.at(3)->kind(), Kind::boolean);
-    ASSERT_EQ(v.at(4)->kind(), Kind::object);
+    EXPECT_EQ(v.at(0)->kind(), ValueKind::number);
+    EXPECT_EQ(v.at(1)->kind(), ValueKind::string);
+    EXPECT_EQ(v.at(2)->kind(), ValueKind::null);
+    EXPECT_EQ(v.at(3)->kind(), ValueKind::boolean);
+    ASSERT_EQ(v.at(4)->kind(), ValueKind::object);
     auto inner = v.at(4)->member("k");
     ASSERT_TRUE(inner);
-    EXPECT_EQ(inner->kind(), Kind::array);
+    EXPECT_EQ(inner->kind(), ValueKind::array);
     EXPECT_EQ(inner->size(), 0u);
     EXPECT_EQ(v, JSONValue::array(
                      {1, "a", nullptr, true, JSONValue::object({{"k", JSONValue::array({})}})}));

@@ -18,7 +18,6 @@ namespace identity = torvane::identity;
 
 namespace {
 
-const std::filesystem::path sourceDir = TORVANE_SOURCE_DIR_PATH;
 
 class RuntimeAnalyticsTest : public ::testing::Test {
 protected:

@@ -19,8 +19,6 @@ namespace contracts = torvane::contracts;
 
 namespace {
 
-const std::filesystem::path sourceDir = TORVANE_SOURCE_DIR_PATH;
-
 struct Row {
     const char* name;
     const char* constant; // none for the methods written as literals

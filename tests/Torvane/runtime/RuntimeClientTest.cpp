@@ -59,7 +59,6 @@ int openDescriptors() {
     return n;
 }
 
-const fs::path sourceDir = TORVANE_SOURCE_DIR_PATH;
 
 JSONValue actions(const char* json) {
     return JSONValue::object({{"actions", JSONValue::parse(json)}});
@@ -597,8 +596,9 @@ TEST_F(RuntimeClientTest, StopsAHostThatExitsOnItsOwn) {
     EXPECT_EQ(timers->pendingCount(), 0u);
     auto event = await(client->sendPlatformEvent("s-1", JSONValue::object({{"type", "x"}})));
     EXPECT_EQ(event.errorText(), "The local runtime is not running.");
-    // Pipes, the reader's wake-up and the process are all let go.
-    EXPECT_TRUE(spinUntil([&] { return openDescriptors() == before; }, 5s))
+    // Pipes, the reader's wake-up and the process are all let go. A descriptor of an earlier
+    // test's host may still be open in the count taken before and close meanwhile.
+    EXPECT_TRUE(spinUntil([&] { return openDescriptors() <= before; }, 5s))
         << openDescriptors() << " open, " << before << " before";
 }
 

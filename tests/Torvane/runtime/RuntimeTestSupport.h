@@ -41,6 +41,11 @@ inline QCoreApplication& app() {
     return *instance;
 }
 
+#ifdef TORVANE_SOURCE_DIR_PATH
+// The checkout the tests were built from.
+inline const std::filesystem::path sourceDir = TORVANE_SOURCE_DIR_PATH;
+#endif
+
 // Launches the stand-in runtime host of the checkout at `sourceDir` through node, with this
 // process's PATH and the given variables.
 inline RuntimeLaunchConfiguration standInHost(const std::filesystem::path& sourceDir,

@@ -16,13 +16,13 @@
 using namespace torvane;
 using namespace torvane::browser;
 using torvane::testing::FakeExtension;
+using torvane::testing::errorOf;
 using torvane::testing::HomeFixture;
+using torvane::testing::kID;
 using torvane::testing::RunningRelay;
 using torvane::testing::TempDir;
 
 namespace {
-
-const std::string kID = kStoreExtensionID;
 
 // A socket file nobody listens on (connecting to it is refused).
 void deadSocket(const std::string& path) {
@@ -47,15 +47,6 @@ struct Host {
         extension.start();
     }
 };
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const wire::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 void storeInstance(const std::string& profileDir, const std::string& instanceID) {
     HomeFixture::write(profileDir + "/Local Extension Settings/" + kID + "/000003.log",

@@ -17,19 +17,14 @@ using namespace torvane::browser;
 using torvane::testing::FakeExtension;
 using torvane::testing::Finished;
 using torvane::testing::HomeFixture;
-using torvane::testing::programPath;
 using torvane::testing::RunningRelay;
-using torvane::testing::runToEnd;
+using torvane::testing::programPath;
+using torvane::testing::runProgram;
 using torvane::testing::TempDir;
 
 namespace {
 
-Finished runProgram(const std::vector<std::string>& args,
-                    const std::vector<std::string>& env = {}) {
-    return runToEnd(programPath(), args, env);
-}
-
-std::string slurp(const std::string& path) {
+std::string textOrMissing(const std::string& path) {
     return readFileIfPossible(path).value_or("(missing)");
 }
 
@@ -156,7 +151,7 @@ TEST(Setup, InstallsManifestLinkAndReports) {
         home.chromeRoot() + "/NativeMessagingHosts/com.torvane.browser.json";
     EXPECT_EQ(r.out, manifest + "\n");
     const std::string link = home.path() + "/data/TorvaneBrowser/native-host/torvane-browser";
-    EXPECT_EQ(slurp(manifest),
+    EXPECT_EQ(textOrMissing(manifest),
               "{\n"
               "  \"allowed_origins\": [\n"
               "    \"chrome-extension://pkjlhnfcbgoaedmipkjlhnfcbgoaedmi/\"\n"
@@ -178,7 +173,7 @@ TEST(Setup, InstallsManifestLinkAndReports) {
                     " abcdefghijklmnopabcdefghijklmnop "},
                    env);
     EXPECT_EQ(r.out, out + "\n");
-    EXPECT_NE(slurp(out).find("chrome-extension://abcdefghijklmnopabcdefghijklmnop/"),
+    EXPECT_NE(textOrMissing(out).find("chrome-extension://abcdefghijklmnopabcdefghijklmnop/"),
               std::string::npos);
 
     r = runProgram({"setup", "--browser", "bitbrowser"}, env);
@@ -197,7 +192,7 @@ TEST(Setup, InstallsManifestLinkAndReports) {
     const std::string external = home.path() + "/ext/x.json";
     r = runProgram({"setup", "--no-open", "--external-extension-output", external}, env);
     EXPECT_EQ(
-        slurp(external),
+        textOrMissing(external),
         "{\n  \"external_update_url\": \"https://clients2.google.com/service/update2/crx\"\n}\n");
     EXPECT_NE(r.out.find("   Chrome install file: " + external + "\n"), std::string::npos);
 

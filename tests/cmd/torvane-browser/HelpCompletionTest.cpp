@@ -12,15 +12,11 @@
 using namespace torvane;
 using namespace torvane::browser;
 using torvane::testing::Finished;
-using torvane::testing::programPath;
+using torvane::testing::runProgram;
 using torvane::testing::runToEnd;
 using torvane::testing::TempDir;
 
 namespace {
-
-Finished runProgram(const std::vector<std::string>& args) {
-    return runToEnd(programPath(), args);
-}
 
 // The names of the root's commands, in order.
 std::vector<std::string> commandNames() {

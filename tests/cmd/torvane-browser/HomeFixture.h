@@ -2,6 +2,7 @@
 
 // A temporary home folder with browser profile folders made by the test.
 
+#include "cmd/torvane-browser/BrowserProfiles.h"
 #include "tests/internal/host/FdStream.h"
 
 #include <cstdlib>
@@ -10,6 +11,9 @@
 #include <string>
 
 namespace torvane::testing {
+
+// The store extension's id, which the profile folders are made for.
+inline const std::string kID = browser::kStoreExtensionID;
 
 class HomeFixture {
 public:

@@ -7,20 +7,9 @@
 
 using namespace torvane;
 using namespace torvane::browser;
+using torvane::testing::errorOf;
 using torvane::testing::TempDir;
 
-namespace {
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const wire::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-} // namespace
 
 TEST(ActionPlan, FieldsQuotesAndComments) {
     struct Case {

@@ -6,9 +6,7 @@
 using namespace torvane::browser;
 using torvane::testing::HomeFixture;
 
-namespace {
-const std::string kID = kStoreExtensionID;
-}
+using torvane::testing::kID;
 
 TEST(ChromeVersions, CompareNumerically) {
     struct Case {

@@ -10,15 +10,12 @@
 
 using namespace torvane::browser;
 using torvane::testing::HomeFixture;
+using torvane::testing::kID;
+using torvane::testing::readWholeFile;
 using torvane::testing::TempDir;
 
 namespace {
 
-const std::string kID = kStoreExtensionID;
-
-std::string slurp(const std::string& path) {
-    return readFileIfPossible(path).value_or("");
-}
 
 std::string filesWithSuffix(const std::string& dir, const std::string& suffix) {
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -106,7 +103,7 @@ TEST(ExtensionStorage, FindsIdsInRealLevelDbTablesAndLogs) {
     }
     const std::string ldb = filesWithSuffix(tablePath, ".ldb");
     ASSERT_FALSE(ldb.empty());
-    const std::string tableBytes = slurp(ldb);
+    const std::string tableBytes = readWholeFile(ldb);
     ASSERT_EQ(tableBytes.find(kRepeatingId), std::string::npos) << "stored uncompressed";
     EXPECT_TRUE(levelDBFileContains("000005.ldb", tableBytes, kRepeatingId));
     EXPECT_FALSE(levelDBFileContains("000005.ldb", tableBytes, "k7Q2-k7Q2-absent"));
@@ -128,7 +125,7 @@ TEST(ExtensionStorage, FindsIdsInRealLevelDbTablesAndLogs) {
         value += std::string(1000, 'w');
         ASSERT_TRUE(db->Put({}, "instanceId", value).ok());
     }
-    const std::string logBytes = slurp(filesWithSuffix(logPath, ".log"));
+    const std::string logBytes = readWholeFile(filesWithSuffix(logPath, ".log"));
     ASSERT_EQ(logBytes.find(id), std::string::npos) << "id not split by the block boundary";
     EXPECT_TRUE(levelDBFileContains("000003.log", logBytes, id));
 }

@@ -154,4 +154,10 @@ inline std::string programPath() {
     return std::string(dir ? dir : "build") + "/bin/torvane-browser";
 }
 
+// Runs the browser program with its standard input closed until it ends.
+inline Finished runProgram(const std::vector<std::string>& args,
+                           const std::vector<std::string>& extraEnv = {}) {
+    return runToEnd(programPath(), args, extraEnv);
+}
+
 } // namespace torvane::testing

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -108,6 +110,23 @@ struct Pipe {
         return fd;
     }
 };
+
+// A file's whole content; empty when it cannot be read.
+inline std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The text of the wire error that `f` raises, or "(no error)".
+template <class F>
+std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const wire::Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 // A short private temporary folder (Unix socket paths must stay under about 100 bytes).
 struct TempDir {

@@ -11,22 +11,15 @@
 
 using namespace torvane::host;
 using torvane::testing::TempDir;
+using torvane::testing::readWholeFile;
 
-namespace {
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-} // namespace
 
 TEST(ActiveSocketRecord, WrittenIndentedPrivateAndRemovedOnlyForItsSocket) {
     TempDir dir;
     const std::string folder = dir.path + "/sockets";
     const auto t = parseTimeRFC3339("2026-03-04T05:06:07.5Z").value();
     writeActiveSocketRecord(folder, ActiveSocketRecord{"/x/a.sock", 0, t});
-    EXPECT_EQ(slurp(folder + "/active.json"), "{\n"
+    EXPECT_EQ(readWholeFile(folder + "/active.json"), "{\n"
                                               "  \"socketPath\": \"/x/a.sock\",\n"
                                               "  \"pid\": 0,\n"
                                               "  \"startedAt\": \"2026-03-04T05:06:07.5Z\"\n"

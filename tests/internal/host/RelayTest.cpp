@@ -22,6 +22,7 @@ using namespace torvane::host;
 using torvane::testing::FdStream;
 using torvane::testing::Pipe;
 using torvane::testing::RunningRelay;
+using torvane::testing::readWholeFile;
 using torvane::testing::TempDir;
 using wire::Conn;
 using wire::parseJson;
@@ -31,11 +32,6 @@ namespace {
 json::value readReply(Conn& conn) {
     conn.setDeadline(wire::Clock::now() + std::chrono::seconds(10));
     return parseJson(conn.readFrame());
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace
@@ -444,7 +440,7 @@ TEST(Relay, RefusesUnsafeFoldersAndTooLongPaths) {
             << c.name;
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << c.name;
     }
-    EXPECT_EQ(slurp(dir.path + "/file.sock"), "keep me");
+    EXPECT_EQ(readWholeFile(dir.path + "/file.sock"), "keep me");
 
     // A new folder is created private.
     const std::string fresh = dir.path + "/a/b";

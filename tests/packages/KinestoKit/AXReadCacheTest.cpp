@@ -16,7 +16,7 @@ namespace json = boost::json;
 
 namespace {
 
-const char* kFixture = R"({
+const char* kCacheFixture = R"({
   "apps": [{ "pid": 501, "name": "Notes", "windows": [{
     "id": "win", "role": "AXWindow", "title": "Notes", "frame": [0, 0, 400, 300],
     "children": [
@@ -32,7 +32,7 @@ const char* kFixture = R"({
 } // namespace
 
 TEST(AXReadCache, FirstPrefetchedReadBatchesTheWholeListAndLaterReadsAreFree) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     AXReadCache cache;
     auto save = sim["save"];
     EXPECT_EQ(*ax::asString(cache.value(save, "AXTitle")), "Save");
@@ -47,7 +47,7 @@ TEST(AXReadCache, FirstPrefetchedReadBatchesTheWholeListAndLaterReadsAreFree) {
 }
 
 TEST(AXReadCache, NamesOutsideThePrefetchedListAreReadOnceEvenWhenAbsent) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     AXReadCache cache;
     auto save = sim["save"];
     EXPECT_EQ(*ax::asString(cache.value(save, "AXCustom")), "x");
@@ -224,7 +224,7 @@ TEST(AXReadCache, OneSecureFieldRuleDecidesForEveryReader) {
 }
 
 TEST(AXReadCache, HelpersWithoutACacheReadLiveAndStillApplyTheSecureRule) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     EXPECT_EQ(AXReadCache::current(), nullptr);
     EXPECT_EQ(stringValue(sim["save"], "AXTitle"), "Save");
     EXPECT_EQ(stringValue(sim["save"], "AXTitle"), "Save");
@@ -238,7 +238,7 @@ TEST(AXReadCache, HelpersWithoutACacheReadLiveAndStillApplyTheSecureRule) {
 }
 
 TEST(AXReadCache, ScopeBindsTheCacheAndRestoresThePreviousBinding) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     AXReadCache outer;
     AXReadCache inner;
     {
@@ -257,7 +257,7 @@ TEST(AXReadCache, ScopeBindsTheCacheAndRestoresThePreviousBinding) {
 }
 
 TEST(AXReadCache, BatchSkipsKnownNamesAndSingleLeftovers) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     AXReadCache cache({"AXRole", "AXTitle"});
     auto save = sim["save"];
     cache.value(save, "AXCustom");
@@ -271,7 +271,7 @@ TEST(AXReadCache, BatchSkipsKnownNamesAndSingleLeftovers) {
 }
 
 TEST(AXReadCache, WrongLengthBatchStoresNothingAndReadsGoSingly) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     int single = 0;
     auto reader = AXReadCache::Reader::live();
     reader.attributes = [](const Element&, const std::vector<std::string>&) {
@@ -290,7 +290,7 @@ TEST(AXReadCache, WrongLengthBatchStoresNothingAndReadsGoSingly) {
 }
 
 TEST(AXReadCache, ActionsSettableAndChildrenAreAskedOncePerElement) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     AXReadCache cache;
     auto bare = sim["bare"];
     EXPECT_FALSE(cache.actions(bare));
@@ -310,7 +310,7 @@ TEST(AXReadCache, ActionsSettableAndChildrenAreAskedOncePerElement) {
 }
 
 TEST(AXReadCache, SeparatelyObtainedHandlesShareOneEntry) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     AXReadCache cache;
     cache.value(sim["save"], "AXTitle");
     cache.value(sim.ax.element("save"), "AXTitle");
@@ -318,7 +318,7 @@ TEST(AXReadCache, SeparatelyObtainedHandlesShareOneEntry) {
 }
 
 TEST(AXReadCache, AnAppThatStopsAnsweringGivesAbsentValuesAndIsNotAskedAgain) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     sim.ax.setResponsiveness(501, ax::SimulatedAccessibility::Responsiveness::unresponsive);
     double start = sim.clock.now();
     AXReadCache cache;
@@ -330,7 +330,7 @@ TEST(AXReadCache, AnAppThatStopsAnsweringGivesAbsentValuesAndIsNotAskedAgain) {
 }
 
 TEST(AXReadCache, RacingReadersPrefetchAnElementOnce) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     AXReadCache cache;
     auto save = sim["save"];
     std::vector<std::thread> readers;
@@ -359,7 +359,7 @@ TEST(AXReadCache, RacingReadersPrefetchAnElementOnce) {
 }
 
 TEST(AXReadCache, ATreeReadFillsTheCacheButNeverKeepsASecureFieldsContent) {
-    Sim sim(kFixture);
+    Sim sim(kCacheFixture);
     auto reader = AXReadCache::Reader::live();
     int treeReads = 0;
     // A backend that reads trees at once, and hands over more than it should: the secure

@@ -39,13 +39,18 @@ inline void expectError(const std::function<void()>& body, ComputerUseError::Kin
     }
 }
 
-inline boost::json::value readFixture(const char* name) {
-    const char* root = std::getenv("TORVANE_SOURCE_DIR");
-    std::ifstream in(std::string(root ? root : ".") + "/tests/packages/KinestoKit/fixtures/" +
-                     name);
+// A file's whole content; empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    return boost::json::parse(text.str());
+    return text.str();
+}
+
+inline boost::json::value readFixture(const char* name) {
+    const char* root = std::getenv("TORVANE_SOURCE_DIR");
+    return boost::json::parse(readFile(std::string(root ? root : ".") +
+                                       "/tests/packages/KinestoKit/fixtures/" + name));
 }
 
 struct World {

@@ -10,7 +10,7 @@ using kinesto::testing::Sim;
 
 namespace {
 
-const char* kFixture = R"({
+const char* kIdentityFixture = R"({
   "apps": [{ "pid": 501, "name": "Notes", "windows": [{
     "id": "win", "role": "AXWindow", "title": "Notes", "children": [
       { "id": "label", "role": "AXStaticText", "value": "Total" },
@@ -64,7 +64,7 @@ TEST(ElementIdentity, NormalisesGivenTexts) {
 }
 
 TEST(ElementIdentity, CheckFollowsValueChangesOnlyForRolesNamedByTheirValue) {
-    Sim sim(kFixture);
+    Sim sim(kIdentityFixture);
     auto label = recorded(sim, "label");
     auto field = recorded(sim, "field");
     sim.ax.applyChange(boost::json::parse(
@@ -76,7 +76,7 @@ TEST(ElementIdentity, CheckFollowsValueChangesOnlyForRolesNamedByTheirValue) {
 }
 
 TEST(ElementIdentity, TitleGoneButDescriptionStillNamesTheButton) {
-    Sim sim(kFixture);
+    Sim sim(kIdentityFixture);
     auto save = recorded(sim, "save");
     sim.ax.applyChange(
         boost::json::parse(R"({"op":"set","element":"save","attribute":"AXTitle","value":null})"));
@@ -86,7 +86,7 @@ TEST(ElementIdentity, TitleGoneButDescriptionStillNamesTheButton) {
 }
 
 TEST(ElementIdentity, EdgeCasesOfTheCheck) {
-    Sim sim(kFixture);
+    Sim sim(kIdentityFixture);
     // A title of the wrong kind: recorded without it, live read gives nothing.
     auto numeric = recorded(sim, "numeric");
     ASSERT_TRUE(numeric);

@@ -12,15 +12,12 @@
 #include <regex>
 
 using namespace kinesto;
+using torvane::testing::contains;
 using torvane::testing::PeerApp;
 using torvane::testing::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The id an outline gives the first line that holds `part`.
 std::optional<int> idOf(const std::vector<std::string>& lines, const std::string& part) {

@@ -12,6 +12,7 @@
 #include <regex>
 
 using namespace kinesto;
+using torvane::testing::contains;
 using torvane::testing::PeerApp;
 using torvane::testing::waitUntil;
 namespace json = boost::json;
@@ -36,10 +37,6 @@ public:
 private:
     pid_t pid_;
 };
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The index an outline line gives the first element whose line matches.
 std::optional<std::string> indexOf(const std::string& text, const std::string& pattern) {

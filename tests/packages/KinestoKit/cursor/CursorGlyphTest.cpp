@@ -13,7 +13,7 @@ using kinesto::testing::GlyphPose;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // An opaque pixel of that colour, up to rounding.
 bool near(QRgb pixel, QColor color) {

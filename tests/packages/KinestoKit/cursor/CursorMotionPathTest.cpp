@@ -9,7 +9,7 @@ using namespace kinesto;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // A straight segment with its controls at the thirds: it moves at an even speed.
 CursorMotionSegment line(CursorPoint from, CursorPoint to) {

@@ -9,7 +9,7 @@ namespace visual = CursorVisualDynamicsAnimator;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 const auto official = CursorMotionSpringConfiguration::official();
 const auto& dynamics = CursorVisualDynamicsConfiguration::officialInspired();
 

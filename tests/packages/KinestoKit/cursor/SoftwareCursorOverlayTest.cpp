@@ -3,6 +3,7 @@
 #include "KinestoKit/cursor/HeadingDrivenCursorMotionModel.h"
 #include "platform/cursor/SimulatedCursorDesktop.h"
 #include "platform/windows/SimulatedDesktop.h"
+#include "tests/packages/KinestoKit/BuilderSupport.h"
 #include "tests/packages/KinestoKit/cursor/CandidateSupport.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <thread>
 
 using namespace kinesto;
+using kinesto::testing::readFile;
 using torvane::platform::cursor::Screen;
 using torvane::platform::cursor::SimulatedCursorDesktop;
 using torvane::platform::cursor::SimulatedCursorPanel;
@@ -65,13 +67,6 @@ double distanceToPath(CursorPoint p, const CursorMotionPath& path) {
         best = std::min(best, distance(p, path.point(i / 2000.0)));
     }
     return best;
-}
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 WindowInfo window(std::uint32_t number, torvane::platform::ax::Rect bounds, int layer = 0) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace kinesto;
+using kinesto::testing::readFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,11 +24,6 @@ std::vector<std::string> keysOf(const std::string& text) {
         keys.emplace_back(entry.key());
     }
     return keys;
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace
