@@ -2,6 +2,7 @@
 
 #include "RuntimeLog.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 #include <mutex>
@@ -60,15 +61,28 @@ RuntimeClient::RuntimeClient(std::shared_ptr<TimerSource> timers, QObject* paren
     , resultReaders_(std::make_shared<ResultReaders>()) {}
 
 RuntimeClient::~RuntimeClient() {
+    // The callers still waiting end here, while every member is still whole.
+    endNow();
     // Work still running on other threads finds the handoff closed and leaves this object alone.
     handoff_->close();
-    if (outputTask_) {
-        outputTask_->reader->cancel();
+}
+
+void RuntimeClient::endNow() {
+    TORVANE_ASSERT_OWN_THREAD();
+    const auto error = std::make_exception_ptr(RuntimeClientError::notRunning());
+    if (process_) {
+        // Killed rather than stopped in order: nobody is left to wait for it. Its process
+        // object reaps it.
+        process_->kill();
+        finish(error);
+    } else {
+        failPending(error);
     }
-    for (const auto& [id, timer] : requestTimeouts_) {
-        timers_->cancel(timer);
+    // A resume queued on the event loop would be dropped with this client.
+    while (!resuming_.empty()) {
+        const auto request = *resuming_.begin(); // a copy: the resume takes it out of the set
+        resumeWaiter(request);
     }
-    // A host still held is killed and reaped by its process object.
 }
 
 bool RuntimeClient::isRunning() const {
@@ -125,9 +139,15 @@ QCoro::Task<void> RuntimeClient::stop(std::stop_token cancel) {
     stopping_ = true;
     co_await transport_.closeInput();
     co_await waitWhileRunning(process, inputCloseWaits * stopWaitStep, cancel);
+    if (!self) {
+        co_return;
+    }
     if (process->isRunning()) {
         process->terminate();
         co_await waitWhileRunning(process, terminateWaits * stopWaitStep, cancel);
+        if (!self) {
+            co_return;
+        }
     }
     if (process->isRunning()) {
         if (process_ == process) {
@@ -146,15 +166,18 @@ QCoro::Task<void> RuntimeClient::waitWhileRunning(std::shared_ptr<HostProcess> p
         co_return;
     }
     // Woken by the exit, by the end of the wait, or by the cancellation, whichever comes first.
-    auto wake = std::make_shared<Latch>(this);
+    // The exit wakes it also once this client is gone (the host it killed on its way out), and
+    // through the application object: events queued on this client would go with it.
+    auto wake = std::make_shared<Latch>(QCoreApplication::instance());
     auto exitConnection =
-        connect(process.get(), &HostProcess::exited, this, [wake] { wake->open(); });
-    const auto timer = timers_->start(limit, [wake] { wake->open(); });
+        connect(process.get(), &HostProcess::exited, process.get(), [wake] { wake->open(); });
+    auto timers = timers_;
+    const auto timer = timers->start(limit, [wake] { wake->open(); });
     std::stop_callback onCancel(
         cancel, [handoff = handoff_, wake] { handoff->post([wake] { wake->open(); }); });
     co_await wake->wait();
-    disconnect(exitConnection);
-    timers_->cancel(timer);
+    QObject::disconnect(exitConnection);
+    timers->cancel(timer);
 }
 
 QCoro::Task<void> RuntimeClient::processDidExit(std::shared_ptr<HostProcess> process) {
@@ -267,9 +290,17 @@ void RuntimeClient::resolve(const std::shared_ptr<PendingRequest>& request,
     request->settled = true;
     request->result = std::move(result);
     request->error = std::move(error);
-    if (auto h = std::exchange(request->waiter, nullptr)) {
+    if (request->waiter) {
+        resuming_.insert(request);
         QMetaObject::invokeMethod(
-            this, [h] { h.resume(); }, Qt::QueuedConnection);
+            this, [this, request] { resumeWaiter(request); }, Qt::QueuedConnection);
+    }
+}
+
+void RuntimeClient::resumeWaiter(const std::shared_ptr<PendingRequest>& request) {
+    resuming_.erase(request);
+    if (auto h = std::exchange(request->waiter, nullptr)) {
+        h.resume();
     }
 }
 
@@ -352,7 +383,9 @@ void RuntimeClient::cancelPendingRequests() {
 
 std::shared_ptr<RuntimeClient::ReaderTask> RuntimeClient::makeReader() {
     const std::uint64_t generation = ++outputGeneration_;
-    auto task = std::make_shared<ReaderTask>(this);
+    // The end of the output resumes the exit handling through the application object, which
+    // outlives this client: the handling checks that the client is still there.
+    auto task = std::make_shared<ReaderTask>(QCoreApplication::instance());
     task->generation = generation;
     auto handoff = handoff_;
     task->reader = OutputReader::make(

@@ -60,6 +60,10 @@ public:
     QCoro::Task<void> stop(std::stop_token cancel = {});
     // A current host process that runs, with its output still being read.
     bool isRunning() const;
+    // Ends the link at once, for an owner that goes away: kills the host and fails every pending
+    // request with notRunning, resuming each caller before it returns, so that no caller is left
+    // waiting on a client that is gone. Also run by the destructor.
+    void endNow();
 
     // Told, with the exit status, when the host exits while no stop is under way.
     std::function<void(std::int32_t status)> onUnexpectedExit;
@@ -201,6 +205,8 @@ private:
     std::coroutine_handle<> settleResponse(IncomingMessage& message, ReadResult read);
     void resolve(const std::shared_ptr<PendingRequest>& request, std::shared_ptr<void> result,
                  std::exception_ptr error);
+    // Resumes the waiter of a settled request, once.
+    void resumeWaiter(const std::shared_ptr<PendingRequest>& request);
     // Forgets a request that is settled.
     void forget(const std::string& id);
     void failRequest(const std::string& id, std::exception_ptr error);
@@ -234,6 +240,9 @@ private:
     std::shared_ptr<ResultReaders> resultReaders_;
     std::map<std::string, TimerSource::TimerId> requestTimeouts_;
     std::set<std::string> keptOnCancel_;
+    // Settled requests whose waiter's resume is queued on the event loop; resumed by endNow if
+    // the client ends before the loop runs them.
+    std::set<std::shared_ptr<PendingRequest>> resuming_;
     PlatformHandler platformHandler_;
     AnalyticsCapture analyticsCapture_;
     AnalyticsResponse analyticsResponse_;

@@ -144,6 +144,10 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
 }
 
 AppSession::~AppSession() {
+    // Every call still waiting on the host ends first, while everything its caller may touch
+    // is still whole.
+    ending_ = true;
+    runtime_->endNow();
     // The event loops wait inside the link's stream; their frames go before the link does, so
     // nothing is left that the stream could resume.
     eventTask_.reset();

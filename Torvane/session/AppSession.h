@@ -565,6 +565,8 @@ private:
     // Start has begun and not ended in failure, a host exit or shutdown.
     bool started_ = false;
     bool shuttingDown_ = false;
+    // The session is being destroyed: a shutdown that the link's end resumes stops there.
+    bool ending_ = false;
     // Counts start runs; a run acts on the session only while it is the newest.
     std::uint64_t runs_ = 0;
     // A failed run is stopping its host; "Try Again" meanwhile is kept for when it has stopped.

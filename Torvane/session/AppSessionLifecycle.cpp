@@ -74,12 +74,12 @@ QCoro::Task<void> AppSession::shutdown() {
     } catch (...) {
         // A host that is gone, refuses or does not answer in time is stopped all the same.
     }
-    if (!self) {
+    if (!self || ending_) {
         co_return;
     }
     auto stopped = runtime_->stop();
     co_await stopped;
-    if (!self) {
+    if (!self || ending_) {
         co_return;
     }
     platform_->dispose();

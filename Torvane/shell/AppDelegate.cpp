@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
+#include <utility>
 
 namespace torvane::shell {
 
@@ -87,7 +88,10 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
     });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The session's end finishes a shutdown still under way; whoever asked to quit is gone.
+    pendingQuit_ = nullptr;
+}
 
 void AppDelegate::sessionBecameReady() {
     // Each time a signed-in session becomes ready after setup, announcements that are on and
@@ -140,12 +144,15 @@ void AppDelegate::requestTermination(std::function<void()> quit) {
     }
     terminationPending_ = true;
     qCInfo(shellLog) << "[shell] quitting";
-    [](QPointer<AppDelegate> self, std::function<void()> quit) -> QCoro::Task<void> {
+    pendingQuit_ = std::move(quit);
+    [](QPointer<AppDelegate> self) -> QCoro::Task<void> {
         co_await self->session_->shutdown();
         if (self) {
-            quit();
+            if (auto quit = std::exchange(self->pendingQuit_, nullptr)) {
+                quit();
+            }
         }
-    }(this, std::move(quit));
+    }(this);
 }
 
 void AppDelegate::open(const QStringList& arguments) {

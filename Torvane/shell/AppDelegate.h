@@ -87,6 +87,10 @@ private:
     // lives as long as the process (or the test that made it).
     std::unique_ptr<AppFlags> ownFlags_;
     AppFlags* flags_ = nullptr;
+    // What the first request to quit runs once the session has shut down; cleared when this
+    // delegate goes, since the session's end resumes that wait. Declared before the session so
+    // that it outlives it.
+    std::function<void()> pendingQuit_;
     std::unique_ptr<session::AppSession> session_;
     QNetworkAccessManager network_;
     std::unique_ptr<Updater> updater_;

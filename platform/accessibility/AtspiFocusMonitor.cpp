@@ -65,7 +65,6 @@ struct AtspiFocusMonitor::Impl {
         self->thread.setObjectName(QStringLiteral("torvane.accessibility.focus"));
         self->receiver = new FocusReceiver(*self);
         self->receiver->moveToThread(&self->thread);
-        QObject::connect(&self->thread, &QThread::finished, self->receiver, &QObject::deleteLater);
         self->thread.start();
         const bool connected =
             bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
@@ -157,6 +156,10 @@ AtspiFocusMonitor::~AtspiFocusMonitor() {
         impl_->thread.quit();
         impl_->thread.wait();
     }
+    // Deleted here once its thread has ended, not by that thread's end: a deletion left to the
+    // thread's end is dropped once the application object is gone, and the process's desktop
+    // backends, this monitor among them, end after it.
+    delete impl_->receiver;
     if (!impl_->connectionName.isEmpty()) {
         QDBusConnection::disconnectFromBus(impl_->connectionName);
     }

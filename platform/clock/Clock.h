@@ -30,9 +30,11 @@ public:
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         }
     }
+    // Never destroyed: threads of other process-wide objects (the desktop's watchers) may read
+    // it while static objects are destroyed at exit, in an order no one controls.
     static SystemClock& shared() {
-        static SystemClock clock;
-        return clock;
+        static auto* clock = new SystemClock;
+        return *clock;
     }
 };
 

@@ -5,7 +5,9 @@
 #include "RuntimeTestSupport.h"
 
 #include <QString>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -675,6 +677,75 @@ TEST_F(RuntimeClientTest, ACancelledStopSkipsTheWaits) {
     ASSERT_TRUE(spinUntil([&] { return pending->done; }));
     EXPECT_EQ(pending->errorText(), "The local runtime exited with status -1.");
     EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(RuntimeClientTest, EndingTheClientFinishesEveryWaitingCallerAtOnce) {
+    // A caller whose frame holds a marker: the marker goes when the frame finishes, and stays
+    // for good with a frame left suspended.
+    const auto caller = [](RuntimeClient& c, std::shared_ptr<int> marker) -> QCoro::Task<void> {
+        (void)marker;
+        co_await c.call("test.run", actions(R"([{"hold":true}])"), 60s);
+    };
+    enum class Ending { destroyed, destroyedWithTheResumeQueued, endedInPlace };
+    struct Case {
+        Ending ending;
+        const char* error;
+    };
+    for (const auto& c : {Case{Ending::destroyed, "The local runtime is not running."},
+                          Case{Ending::destroyedWithTheResumeQueued,
+                               "The local runtime request is no longer active."},
+                          Case{Ending::endedInPlace, "The local runtime is not running."}}) {
+        const auto name = static_cast<int>(c.ending);
+        auto ending = std::make_unique<RuntimeClient>(timers);
+        ending->start(launch());
+        ASSERT_FALSE(await(ending->call("test.echo")).error) << name;
+        const pid_t pid = *ending->processIdentifier();
+        auto marker = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = marker;
+        auto out = watch(caller(*ending, std::move(marker)));
+        ASSERT_EQ(ending->pendingCount(), 1u);
+        // No turn of the event loop from here on: each ending finishes the caller by itself.
+        switch (c.ending) {
+        case Ending::destroyed:
+            ending.reset();
+            break;
+        case Ending::destroyedWithTheResumeQueued:
+            ending->cancelPendingRequests();
+            ending.reset();
+            break;
+        case Ending::endedInPlace:
+            ending->endNow();
+            EXPECT_FALSE(ending->isRunning()) << name;
+            EXPECT_FALSE(ending->processIdentifier()) << name;
+            break;
+        }
+        EXPECT_TRUE(out->done) << name;
+        EXPECT_EQ(out->errorText(), c.error) << name;
+        EXPECT_TRUE(watched.expired()) << name << ": the caller's frame was left suspended";
+        EXPECT_EQ(timers->pendingCount(), 0u) << name;
+        EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH) << name << ": the host was reaped";
+        if (ending) {
+            // The client that ended in place starts a new host.
+            ending->start(launch());
+            EXPECT_FALSE(await(ending->call("test.echo")).error);
+        }
+    }
+}
+
+TEST_F(RuntimeClientTest, AStopUnderWayWhenTheClientIsDestroyedFinishesAndLetsTheHostGo) {
+    auto ending = std::make_unique<RuntimeClient>(timers);
+    ending->start(launch("stubborn-host.json"));
+    ASSERT_FALSE(await(ending->call("test.echo")).error);
+    const pid_t pid = *ending->processIdentifier();
+    auto stopping = watch(ending->stop());
+    // The stop waits for the host, which ignores the end of its input, to exit.
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; }));
+    ending.reset();
+    // A stop left waiting would hold the host, unreaped, for good.
+    EXPECT_TRUE(spinUntil([&] { return stopping->done; }));
+    EXPECT_TRUE(spinUntil([&] { return ::kill(pid, 0) == -1 && errno == ESRCH; }))
+        << "the host was not reaped";
+    EXPECT_EQ(timers->pendingCount(), 0u) << "the stop's wait was left with the timers";
 }
 
 TEST_F(RuntimeClientTest, ABadLineDuringAStopIsNotLogged) {

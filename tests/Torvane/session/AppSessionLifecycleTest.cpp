@@ -3,6 +3,8 @@
 
 #include "tests/Torvane/session/SessionTest.h"
 
+#include <cerrno>
+#include <csignal>
 #include <gmock/gmock.h>
 
 using namespace torvane::session;
@@ -185,6 +187,22 @@ TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
         EXPECT_EQ(h.sent("runtime_call_failed", {"method"}).back(),
                   (boost::json::object{{"method", "session.clear"}}));
     }
+}
+
+TEST_F(SessionTest, ASessionDestroyedWhileItsShutdownWaitsEndsThatShutdownThere) {
+    SessionHarness h(sourceDir());
+    auto [s, p] =
+        startSession(h, R"({"methods":{"session.clear":[{"journal":"clear"},{"hold":true}]}})");
+    const pid_t host = *p.runtime().processIdentifier();
+    auto quitting = watch(s->shutdown());
+    ASSERT_TRUE(spinUntil([&] { return h.journalCount("clear") == 1; }));
+    s.reset();
+    // Finished by the destruction itself, without a turn of the event loop, and cut short:
+    // nothing after the withdrawal ran, so no finished shutdown is reported.
+    EXPECT_TRUE(quitting->done) << "the shutdown was left waiting on a session that is gone";
+    EXPECT_FALSE(quitting->error);
+    EXPECT_TRUE(h.phases("shutdown").empty());
+    EXPECT_TRUE(::kill(host, 0) == -1 && errno == ESRCH) << "the host was killed and reaped";
 }
 
 TEST_F(SessionTest, CaptureSessionsEndWithTheirUserAndTheirHost) {

@@ -221,10 +221,13 @@ TEST_F(SignInTest, SignOutCancelsEveryPendingRequestButBackendCalls) {
     ASSERT_TRUE(spinUntil([&] { return harness.journalCount("research") == 1; }));
     auto ideas = watch(s.loadTimeBackIdeas());
     auto waitlist = watch(s.bumpWaitlist("A friend"));
+    // The host has the three, and has answered what the sign-in sent before them, whose
+    // answers may still be on their way back when the three arrive.
     ASSERT_TRUE(spinUntil([&] {
-        return harness.journalCount("ideas") == 1 && harness.journalCount("heard-from") == 1;
-    }));
-    ASSERT_EQ(probe().runtime().pendingCount(), 3u);
+        return harness.journalCount("ideas") == 1 && harness.journalCount("heard-from") == 1 &&
+               probe().runtime().pendingCount() == 3u;
+    })) << probe().runtime().pendingCount()
+        << " pending";
     EXPECT_TRUE(s.researchBusy());
     s.openSharedChat("share_1", "key_1"); // waits for the runtime's connection
     ASSERT_EQ(probe().pendingSharedChats(), 1u);

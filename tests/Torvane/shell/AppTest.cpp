@@ -188,6 +188,11 @@ TEST(App, ASecondQuitWhileTheShutdownRunsEndsAtOnce) {
     a.app->quit();
     a.app->quit();
     EXPECT_EQ(a.exits, 1);
+    // The app goes while the first quit still waits for the shutdown, which its end finishes:
+    // the quit of an app that is gone is not run.
+    a.app.reset();
+    a.delegate.reset();
+    EXPECT_EQ(a.exits, 1);
 }
 
 TEST(App, LinksOfTheSchemeAsWrittenReachTheSessionAndAnInviteBringsTheAppForward) {
