@@ -21,12 +21,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::int64_t unixNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 Duration minDuration(Duration a, Duration b) {
     return a < b ? a : b;
 }
@@ -62,6 +56,12 @@ Error joinedError(const std::string& prefix, const std::vector<std::string>& cau
 }
 
 } // namespace
+
+std::int64_t unixNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string ConnectedProfileInfo::label() const {
     std::string name = BrowserName.empty() ? Browser : BrowserName;

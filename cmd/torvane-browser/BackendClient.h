@@ -4,6 +4,7 @@
 #include "internal/wire/Json.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -114,5 +115,8 @@ std::string durationText(Duration duration);
 // Writes a value as JSON indented by two blanks and a newline (outer `orderedLevels` levels of
 // objects keep their insertion order).
 void writeJSONTo(std::ostream& out, const json::value& value, int orderedLevels = 0);
+
+// The wall clock in nanoseconds since the Unix epoch, as the extension's time stamps count it.
+std::int64_t unixNanos();
 
 } // namespace torvane::browser

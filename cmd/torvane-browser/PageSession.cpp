@@ -10,12 +10,6 @@ using wire::ErrorKind;
 
 namespace {
 
-std::int64_t unixNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 const json::object* objectAt(const json::object& o, std::string_view key) {
     const auto* v = o.if_contains(key);
     return v ? v->if_object() : nullptr;

@@ -118,10 +118,6 @@ struct KeyHash {
 template <class Key>
 using Groups = std::unordered_map<Key, std::vector<int>, KeyHash>;
 
-bool nonEmpty(const std::optional<std::string>& s) {
-    return s && !s->empty();
-}
-
 } // namespace
 
 std::string AccessibilityTreeNode::line() const {

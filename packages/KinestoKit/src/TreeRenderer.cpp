@@ -10,10 +10,6 @@ namespace kinesto {
 
 namespace {
 
-bool nonEmpty(const std::optional<std::string>& s) {
-    return s && !s->empty();
-}
-
 std::string trimBlanksAndTabs(const std::string& s) {
     auto begin = s.find_first_not_of(" \t");
     if (begin == std::string::npos) {

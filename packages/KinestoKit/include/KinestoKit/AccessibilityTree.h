@@ -79,4 +79,9 @@ public:
     }
 };
 
+// Whether an element's optional text is there and not empty.
+inline bool nonEmpty(const std::optional<std::string>& s) {
+    return s && !s->empty();
+}
+
 } // namespace kinesto
