@@ -30,6 +30,12 @@ void send(const std::string& name, const DistributedNotificationCenter::UserInfo
         message << QVariant::fromValue(info);
     }
     bus.send(message);
+    // Qt hands the signal to its bus thread, which may not have written it when a program that
+    // posts and exits (`kinesto turn-ended`) ends. The bus answers a call only after what the
+    // same connection sent before it, so one round trip to the bus itself sees the signal out.
+    bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
 }
 
 // Receives the bus's signals for one name, on the thread it lives in.

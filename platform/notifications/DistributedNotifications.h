@@ -44,8 +44,9 @@ public:
                                                              Handler handler) = 0;
 };
 
-// The session bus; posting without a session bus does nothing, and nothing is heard. A
-// handler runs on the thread that observed, whose event loop must turn.
+// The session bus; posting without a session bus does nothing, and nothing is heard. A post
+// returns once the bus has the notification, so a program may exit right after it. A handler
+// runs on the thread that observed, whose event loop must turn.
 class SessionBusNotificationCenter final : public DistributedNotificationCenter {
 public:
     void post(const std::string& name) override;

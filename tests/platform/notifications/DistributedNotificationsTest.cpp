@@ -8,6 +8,9 @@
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QProcess>
+#include <cstdlib>
+#include <string_view>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -53,6 +56,19 @@ TEST(DistributedNotifications, ReachOtherConnectionsOfTheSessionBus) {
     }
     EXPECT_EQ(observer.heard, (QStringList{"com.velmor.kinesto.turn-ended", "dev.example.second"}));
     QDBusConnection::disconnectFromBus("observer");
+}
+
+// A program that posts and ends at once (the host's `kinesto turn-ended`) still reaches the
+// observers: the child is this test program, which posts and leaves without any clean-up.
+TEST(DistributedNotifications, APostOutlivesAProgramThatEndsRightAfterIt) {
+    std::vector<std::string> heard;
+    auto observation = SessionBusNotificationCenter::shared().observe(
+        "dev.example.last-words", [&](const auto&) { heard.push_back("heard"); });
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--post-and-exit", "dev.example.last-words"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(waitFor([&] { return !heard.empty(); }));
 }
 
 TEST(DistributedNotifications, CarryUserInfoToObserversThatAskForIt) {
@@ -138,6 +154,10 @@ TEST(DistributedNotifications, TheSimulatedCenterCallsItsObserversWithinThePost)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--post-and-exit") {
+        SessionBusNotificationCenter::shared().post(argv[2]);
+        std::_Exit(0);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

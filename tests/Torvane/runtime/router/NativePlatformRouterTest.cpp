@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path sourceDir = TORVANE_SOURCE_DIR_PATH;
 constexpr const char* keychainService = "app.torvane.router-test";
 
 class RouterTest : public ::testing::Test {
