@@ -106,6 +106,14 @@ function(_torvane_precompile_now target)
             $<TARGET_PROPERTY:${dep},INTERFACE_COMPILE_OPTIONS>)
     endforeach()
     target_precompile_headers(${target} REUSE_FROM ${owner})
+    # Loading a precompiled header takes a second and a half, and most targets' moc file holds
+    # nothing: our classes' meta-object code is included by their own source files instead.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+        get_target_property(dir ${target} BINARY_DIR)
+        set_source_files_properties(${dir}/${target}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     # A precompiled header used at another optimisation level than it was made with crashes
     # GCC 12: every user of a test kind's header is optimised as the test programs are.
     if(test)

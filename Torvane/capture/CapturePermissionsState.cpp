@@ -16,3 +16,5 @@ void CapturePermissionsState::refresh() {
 }
 
 } // namespace torvane::capture
+
+#include "moc_CapturePermissionsState.cpp"

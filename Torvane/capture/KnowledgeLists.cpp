@@ -108,3 +108,5 @@ QVariantMap KnowledgeLists::suggestionList(const QVariant& snapshot) const {
 }
 
 } // namespace torvane::capture
+
+#include "moc_KnowledgeLists.cpp"

@@ -248,3 +248,5 @@ void PermissionGuardState::onTurnOn() {
 }
 
 } // namespace torvane::capture
+
+#include "moc_RecordingControls.cpp"

@@ -272,3 +272,5 @@ void RecordingModel::setErrorMessage(std::optional<std::string> message) {
 }
 
 } // namespace torvane::capture
+
+#include "moc_RecordingModel.cpp"

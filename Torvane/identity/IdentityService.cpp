@@ -548,3 +548,5 @@ BOOST_DESCRIBE_STRUCT(AccountProfile, (), (id, email, name, picture))
 } // namespace torvane::identity
 
 TORVANE_DEFINE_RECORD_CODEC(torvane::identity::AccountProfile)
+
+#include "moc_IdentityService.cpp"

@@ -173,3 +173,5 @@ void HostProcess::kill() {
 }
 
 } // namespace torvane::runtime
+
+#include "moc_HostProcess.cpp"

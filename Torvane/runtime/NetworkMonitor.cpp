@@ -133,3 +133,5 @@ BOOST_DESCRIBE_STRUCT(NetworkStatus, (), (online, network))
 } // namespace torvane::runtime
 
 TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::NetworkStatus)
+
+#include "moc_NetworkMonitor.cpp"

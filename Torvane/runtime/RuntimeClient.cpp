@@ -506,3 +506,5 @@ void RuntimeClient::outputDidEnd(std::uint64_t generation, const std::exception_
 }
 
 } // namespace torvane::runtime
+
+#include "moc_RuntimeClient.cpp"

@@ -474,3 +474,6 @@ QVariantList AppSession::timeBackIdeasValue() const {
 }
 
 } // namespace torvane::session
+
+#include "moc_AppSession.cpp"
+#include "moc_AppPhase.cpp"

@@ -171,3 +171,5 @@ void AppDelegate::open(const QStringList& arguments) {
 }
 
 } // namespace torvane::shell
+
+#include "moc_AppDelegate.cpp"

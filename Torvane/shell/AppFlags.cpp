@@ -87,3 +87,5 @@ void AppFlags::setOverrideText(const QString& value) {
 }
 
 } // namespace torvane::shell
+
+#include "moc_AppFlags.cpp"

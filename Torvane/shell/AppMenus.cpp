@@ -127,3 +127,5 @@ void TrayMenu::showIcon(const QIcon& icon, const QString& accessibleName) {
 }
 
 } // namespace torvane::shell
+
+#include "moc_AppMenus.cpp"

@@ -241,3 +241,5 @@ void AppShell::resetInteractiveReport() {
 }
 
 } // namespace torvane::shell
+
+#include "moc_AppShell.cpp"

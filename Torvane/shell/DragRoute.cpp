@@ -63,3 +63,5 @@ QVariantList DragRoute::arrowheadPoints() const {
 }
 
 } // namespace torvane::shell
+
+#include "moc_DragRoute.cpp"

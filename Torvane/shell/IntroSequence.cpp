@@ -155,3 +155,5 @@ void IntroSequence::setFrame(int index, int animationMs) {
 }
 
 } // namespace torvane::shell
+
+#include "moc_IntroSequence.cpp"

@@ -56,3 +56,5 @@ void MotionPreference::ask() {
 }
 
 } // namespace torvane::shell
+
+#include "moc_MotionPreference.cpp"

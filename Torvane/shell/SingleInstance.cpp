@@ -143,3 +143,5 @@ QCoro::Task<void> SingleInstance::waitForPreviousInstance(runtime::TimerSource& 
 }
 
 } // namespace torvane::shell
+
+#include "moc_SingleInstance.cpp"

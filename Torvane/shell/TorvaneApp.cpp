@@ -260,3 +260,5 @@ QUrl TorvaneApp::statusPage() const {
 }
 
 } // namespace torvane::shell
+
+#include "moc_TorvaneApp.cpp"

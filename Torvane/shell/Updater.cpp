@@ -200,3 +200,5 @@ std::set<std::string> UpdateChannel::allowedChannels(const std::optional<std::st
 }
 
 } // namespace torvane::shell
+
+#include "moc_Updater.cpp"

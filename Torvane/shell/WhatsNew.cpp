@@ -194,3 +194,5 @@ QCoro::Task<void> WhatsNewLaunchCheck::run(QPointer<WhatsNew> whatsNew,
 }
 
 } // namespace torvane::shell
+
+#include "moc_WhatsNew.cpp"

@@ -120,3 +120,5 @@ std::unique_ptr<LoginSession> makeLoginSession(QObject* parent) {
 }
 
 } // namespace torvane::platform::session
+
+#include "moc_LoginSession.cpp"

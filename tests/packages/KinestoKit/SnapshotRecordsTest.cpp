@@ -39,7 +39,7 @@ TEST(SnapshotRecords, RecoveryPolicy) {
 
 TEST(SnapshotRecords, SameTarget) {
     AppSnapshot a;
-    a.app = {"Mail", "com.Example.Mail", 42, {1000.0, std::nullopt}};
+    a.app = {"Mail", "com.Example.Mail", 42, {1000.0, std::nullopt, std::nullopt}};
     a.targetWindowID = 7;
     a.windowTitle = "Inbox";
     AppSnapshot b = a;

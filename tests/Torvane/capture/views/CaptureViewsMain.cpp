@@ -45,3 +45,5 @@ int main(int argc, char** argv) {
     capture_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "capture_views", TORVANE_VIEW_TESTS, &setup);
 }
+
+#include "moc_CaptureViewsProbe.cpp"

@@ -73,3 +73,5 @@ int main(int argc, char** argv) {
     ViewSetup setup;
     return quick_test_main_with_setup(argc, argv, "shell_views", TORVANE_VIEW_TESTS, &setup);
 }
+
+#include "moc_ViewProbe.cpp"
