@@ -475,5 +475,5 @@ QVariantList AppSession::timeBackIdeasValue() const {
 
 } // namespace torvane::session
 
-#include "moc_AppSession.cpp"
 #include "moc_AppPhase.cpp"
+#include "moc_AppSession.cpp"

@@ -58,7 +58,8 @@ struct World {
     torvane::platform::ax::SimulatedAccessibility ax{clock};
     torvane::platform::windows::SimulatedDesktop desktop;
     SnapshotServices services;
-    RunningAppDescriptor notes{"Notes", "com.example.notes", 501, {1000.0, std::nullopt, std::nullopt}};
+    RunningAppDescriptor notes{
+        "Notes", "com.example.notes", 501, {1000.0, std::nullopt, std::nullopt}};
 
     explicit World(const boost::json::value& fixture) {
         ax.load(fixture);

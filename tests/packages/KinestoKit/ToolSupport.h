@@ -87,7 +87,8 @@ struct ToolWorld {
     std::unique_ptr<AgentDisplay> display;
     std::unique_ptr<ComputerUseService> service;
     std::unique_ptr<ComputerUseToolDispatcher> dispatcher;
-    RunningAppDescriptor editor{"Editor", "org.example.editor", 701, {1000.0, std::nullopt, std::nullopt}};
+    RunningAppDescriptor editor{
+        "Editor", "org.example.editor", 701, {1000.0, std::nullopt, std::nullopt}};
 
     explicit ToolWorld(const json::value& fixture,
                        std::optional<std::filesystem::path> fixtureDirectory = std::nullopt)

@@ -10,9 +10,9 @@
 #include <QObject>
 #include <QProcess>
 #include <cstdlib>
-#include <string_view>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
 
 using namespace torvane::platform::notifications;
 
@@ -65,7 +65,8 @@ TEST(DistributedNotifications, APostOutlivesAProgramThatEndsRightAfterIt) {
     auto observation = SessionBusNotificationCenter::shared().observe(
         "dev.example.last-words", [&](const auto&) { heard.push_back("heard"); });
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {"--post-and-exit", "dev.example.last-words"});
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--post-and-exit", "dev.example.last-words"});
     ASSERT_TRUE(child.waitForFinished(30000));
     ASSERT_EQ(child.exitCode(), 0);
     EXPECT_TRUE(waitFor([&] { return !heard.empty(); }));
