@@ -40,6 +40,11 @@ public:
         // (Connected before the flow's own handler, so this runs first.)
         QObject::connect(handler_, &QAbstractOAuthReplyHandler::callbackReceived, this,
                          [this](const QVariantMap& values) {
+                             // The listener hands the redirect's values as Qt's pretty-decoded
+                             // query text, in which a "%" of the value itself is still "%25":
+                             // one decoding gives the code as the provider issued it ("4/0A…").
+                             code_ = QUrl::fromPercentEncoding(
+                                 values.value(QStringLiteral("code")).toByteArray());
                              const QString error = values.value(QStringLiteral("error")).toString();
                              const QString state = QUrl::fromPercentEncoding(
                                  values.value(QStringLiteral("state")).toByteArray());
@@ -67,6 +72,9 @@ public:
                     }
                 } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
                     p->replace(QStringLiteral("code_verifier"), QString::fromLatin1(verifier_));
+                    // The flow would encode the still-encoded value once more ("4%252F…"),
+                    // which the token endpoint refuses: the code goes out encoded once.
+                    p->replace(QStringLiteral("code"), QUrl::toPercentEncoding(code_));
                 }
             });
         QObject::connect(
@@ -135,6 +143,8 @@ private:
     std::function<void(BrowserSignInClient::Result)> done_;
     QByteArray verifier_;
     QByteArray nonce_;
+    // The authorization code of the last redirect, decoded.
+    QString code_;
     QNetworkAccessManager network_;
     QOAuth2AuthorizationCodeFlow flow_;
     QOAuthHttpServerReplyHandler* handler_ = nullptr;

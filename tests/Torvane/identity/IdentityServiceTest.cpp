@@ -186,6 +186,21 @@ TEST_F(IdentityTest, SignsInThroughTheBrowserWithPkceAndState) {
               (json::object{{"accountCreatedAt", "2024-05-01T12:00:00Z"}}));
 }
 
+TEST_F(IdentityTest, RedeemsTheCodeExactlyAsTheProviderIssuedIt) {
+    // Real codes hold reserved characters (Google's begin with "4/"): the redirect brings them
+    // percent-encoded, and the token endpoint must get back the very same code.
+    for (const QString code : {"4/0AeaYSHDx-7_Qz", "a+b c", "ab==", "100%25", "4/0A+b=c%d/e"}) {
+        provider.issuedCode = code;
+        provider.redeemedCode.clear();
+        auto service = makeService();
+        const auto out = finish(service->signIn());
+        ASSERT_TRUE(out.done) << code.toStdString();
+        EXPECT_EQ(out.error, "") << code.toStdString();
+        EXPECT_EQ(provider.redeemedCode.toStdString(), code.toStdString());
+        EXPECT_EQ(service->state(), IdentityState::signedIn) << code.toStdString();
+    }
+}
+
 TEST_F(IdentityTest, IgnoresARedirectWithAnotherState) {
     provider.stateOverride = "forged";
     auto service = makeService();
