@@ -235,6 +235,8 @@ TEST_F(RecorderServiceTest, AnswersSnapshotsAndScreenshotsWithoutRecording) {
     // A password manager answers with its target and a warning only.
     auto vault = snapshot(std::nullopt, NativeSnapshotTarget{std::nullopt, 800, std::nullopt});
     EXPECT_EQ(vault.target.bundleId, "1password");
+    EXPECT_EQ(vault.target.windowId, 41);
+    EXPECT_FALSE(vault.target.windowTitle);
     EXPECT_EQ(vault.warnings, std::vector<std::string>{"Sensitive app suppressed"});
     EXPECT_FALSE(vault.privacy);
     EXPECT_FALSE(vault.renderedTree);
