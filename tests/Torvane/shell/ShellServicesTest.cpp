@@ -107,12 +107,11 @@ TEST_F(Instances, TheWaitForAPreviousInstanceLooksEvery200MsAndGivesUpAfter30Sec
 class Updates : public ::testing::Test {
 protected:
     Updates() {
-        runtime::testing::app();
         server.answer = [this](const identity::test::LoopbackHttpServer::Request& request) {
             if (request.target == "/appcast.xml") {
                 return std::optional(identity::test::LoopbackHttpServer::Answer{200, feed});
             }
-            if (request.target == "/Torvane-43.deb") {
+            if (request.target == "/Torvane-43.deb" || request.target == "/download/") {
                 return std::optional(identity::test::LoopbackHttpServer::Answer{200, download});
             }
             return std::optional(identity::test::LoopbackHttpServer::Answer{404, "{}"});
@@ -137,6 +136,9 @@ protected:
         feed = appcast(appcastItem("43", server.url() + "/Torvane-43.deb", signature));
     }
 
+    // The application comes first: a network manager made before it never gets a reply (the
+    // first of these tests to run in a process failed).
+    QCoreApplication& application = runtime::testing::app();
     session::testing::SessionHarness harness{sourceDir()};
     identity::test::LoopbackHttpServer server;
     QNetworkAccessManager network;
@@ -199,6 +201,39 @@ TEST_F(Updates, ADownloadThatTheKeyDoesNotSignIsNeverWrittenNorOpened) {
         EXPECT_TRUE(opened.empty());
         EXPECT_FALSE(QFile::exists(dir.filePath("updates/Torvane-43.deb")));
     }
+}
+
+TEST_F(Updates, ADownloadWithoutANameIsNamedAfterTheVersionAndStaysInTheDownloadFolder) {
+    struct Case {
+        QString shortVersion;
+        QString name;
+    };
+    const Case cases[] = {
+        {"", "Torvane-43"},
+        {"4.3-beta_1", "Torvane-4.3-beta_1"},
+        {"/../../escaped", "Torvane-_.._.._escaped"},
+        {"../../../escaped", "Torvane-.._.._.._escaped"},
+        {"4.3 (Fr\u00fchling)\\..", "Torvane-4.3__Fr_hling__.."},
+    };
+    // A folder that a version beginning with "/" would turn into a way out.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("updates/Torvane-")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shortVersion.toStdString());
+        opened.clear();
+        feed = appcast(
+            appcastItem("43", server.url() + "/download/", key.sign(download), {}, c.shortVersion));
+        auto updater = make(key.publicKey());
+        updater->checkForUpdates();
+        ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::available; }));
+        updater->installUpdate();
+        ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::opened; }))
+            << updater->statusText().toStdString();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].toStdString(), dir.filePath("updates/" + c.name).toStdString());
+        EXPECT_TRUE(QFile::exists(opened[0]));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"updates"});
 }
 
 TEST_F(Updates, NoFeedMeansNoCheckAndAnUnreadableFeedIsAFailureWithItsReason) {
