@@ -42,6 +42,7 @@ TEST_F(Instances, ALaterStartHandsItsLinksToTheRunningInstance) {
     SingleInstance second(path);
     EXPECT_TRUE(second.othersRunning());
     EXPECT_FALSE(second.listen()) << "the socket belongs to the running instance";
+    EXPECT_EQ(second.errorString(), "another instance answers on " + path);
     // The hand-over blocks, so it runs beside the event loop that serves it.
     auto handed = std::async(std::launch::async, [&] {
         return second.handOff({"torvane://invite/ABC", "torvane://chat/s#k"});
@@ -50,6 +51,56 @@ TEST_F(Instances, ALaterStartHandsItsLinksToTheRunningInstance) {
     EXPECT_TRUE(handed.get());
     EXPECT_EQ(received.at(0).at(0).toStringList(),
               (QStringList{"torvane://invite/ABC", "torvane://chat/s#k"}));
+}
+
+TEST_F(Instances, LinksAreHandedOnlyToAnInstanceOfTheSameUser) {
+    SingleInstance running(path);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &SingleInstance::received);
+
+    // To a start of another user this server is a stranger's, whose socket it must not feed.
+    SingleInstance other(path);
+    other.setUser(geteuid() + 1);
+    EXPECT_FALSE(other.othersRunning());
+    EXPECT_FALSE(other.handOff({"torvane://chat/s#secret-key"}));
+
+    auto handed = std::async(std::launch::async,
+                             [&] { return SingleInstance(path).handOff({"torvane://invite/A"}); });
+    ASSERT_TRUE(spinUntil([&] { return received.count() == 1; }));
+    EXPECT_TRUE(handed.get());
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"torvane://invite/A"});
+}
+
+TEST_F(Instances, WithoutAPrivateRuntimeFolderThereIsNoSocket) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("private") && QDir(dir.path()).mkdir("shared"));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("private"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("shared"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::link(dir.filePath("private"), dir.filePath("link")));
+    QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
+    const std::pair<QString, QString> folders[] = {
+        {dir.filePath("private"), dir.filePath("private/torvane-instance")},
+        {dir.filePath("shared"), ""},
+        {dir.filePath("link"), ""},
+        {dir.filePath("file"), ""},
+        {dir.filePath("missing"), ""},
+        {"relative", ""},
+        {"", ""},
+    };
+    for (const auto& [folder, socket] : folders) {
+        EXPECT_EQ(SingleInstance::pathIn(folder).toStdString(), socket.toStdString())
+            << folder.toStdString();
+    }
+
+    // Nothing is made in the working folder, and nothing is handed over.
+    SingleInstance none(SingleInstance::pathIn(""));
+    EXPECT_FALSE(none.listen());
+    EXPECT_EQ(none.errorString(), "there is no private runtime folder for the instance socket");
+    EXPECT_FALSE(none.isListening());
+    EXPECT_FALSE(none.othersRunning());
+    EXPECT_FALSE(none.handOff({"torvane://invite/A"}));
 }
 
 TEST_F(Instances, NobodyListeningMeansNoHandOffAndAStaleSocketFileIsReplaced) {
