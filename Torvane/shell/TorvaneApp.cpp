@@ -1,5 +1,6 @@
 #include "Torvane/shell/TorvaneApp.h"
 
+#include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "Torvane/shell/SecretFieldAccessible.h"
 
@@ -32,28 +33,6 @@ QString windowFile(const QString& id) {
         return QStringLiteral("UpdatesWindow.qml");
     }
     return {};
-}
-
-// The tray icon: the product mark, the first letter with two dots, in white on a dark disc.
-QIcon menuBarIcon() {
-    QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(32, 32, 36));
-        painter.drawEllipse(QRectF(0, 0, side, side));
-        QFont font(QStringLiteral("monospace"));
-        font.setPixelSize(side * 3 / 4);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QStringLiteral("\u1E97"));
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 } // namespace
@@ -104,7 +83,7 @@ void TorvaneApp::start(bool showTrayIcon) {
         show(QLatin1String(mainWindow));
     }
     if (showTrayIcon) {
-        tray_.showIcon(menuBarIcon(), QStringLiteral("Torvane"));
+        tray_.showIcon(AppIcon::icon(), QStringLiteral("Torvane"));
     }
     delegate_.launch();
 }
