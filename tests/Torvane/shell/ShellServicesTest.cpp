@@ -2,10 +2,10 @@
 // folders: one instance per user, the updater and its signature check, and the install that
 // keeps the user's copy until the new one is whole.
 
+#include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/Updater.h"
-#include "Torvane/shell/WindowCoordinator.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/ShellTestSupport.h"
 
@@ -535,13 +535,13 @@ TEST(WindowCoordinatorTest, OnlyTextAndArtifactResultsOfARunThatCanOpenGetAWindo
         }
         return e;
     };
-    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::artifact)));
-    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::text)));
+    EXPECT_TRUE(session::WindowCoordinator::opensInWindow(run(true, ResultKindEnum::artifact)));
+    EXPECT_TRUE(session::WindowCoordinator::opensInWindow(run(true, ResultKindEnum::text)));
     for (auto kind : {ResultKindEnum::url, ResultKindEnum::localPath, ResultKindEnum::appFile}) {
-        EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, kind)));
+        EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(true, kind)));
     }
-    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(false, ResultKindEnum::artifact)));
-    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, std::nullopt)));
+    EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(false, ResultKindEnum::artifact)));
+    EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(true, std::nullopt)));
 }
 
 } // namespace
