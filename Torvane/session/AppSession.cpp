@@ -116,6 +116,8 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
             return input ? input->secondsSinceLastInput() : std::nullopt;
         });
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
+    browser_ = std::make_unique<runs::BrowserModel>(*runtime_, analytics_);
+    executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
     // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
     // overlay's card) comes with the pointer overlay; until then none is shown.
     pausedReminder_->isEnabled = [this] {
@@ -139,6 +141,20 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     QPointer<AppSession> self(this);
     platform_->setIDTokenProvider(
         [self](std::string userID) { return provideIDToken(self, std::move(userID)); });
+    // The runs' answers, the browser's state for one of their analytics properties, and the
+    // router's notice of a browser window about to open, which the browser model's guard hears.
+    QPointer<runs::BrowserModel> browser(browser_.get());
+    executions_->chromeState = [browser]() -> std::optional<std::string> {
+        if (!browser || !browser->snapshot()) {
+            return std::nullopt;
+        }
+        return std::string(contracts::jsonString(browser->snapshot()->connection.state));
+    };
+    platform_->chromeWindowOpening = [browser] {
+        if (browser) {
+            browser->chromeWindowOpening();
+        }
+    };
     runtime_->onUnexpectedExit = [this](std::int32_t status) { runtimeDidExit(status); };
     network_->onChange = [this] { reportNetwork(); };
     network_->start();

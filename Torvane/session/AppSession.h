@@ -22,6 +22,8 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/CallerRecords.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/NetworkMonitor.h"
@@ -122,6 +124,8 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
     Q_PROPERTY(torvane::capture::CapturePermissionsState* capturePermissions READ capturePermissions
                    CONSTANT)
+    Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
+    Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -272,6 +276,8 @@ public:
     capture::RecordingModel* recording() const { return recording_.get(); }
     capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
     capture::RoruzModel* roruz() const { return roruz_.get(); }
+    runs::BrowserModel* browser() const { return browser_.get(); }
+    runs::ExecutionsModel* executions() const { return executions_.get(); }
     // Both capture permissions as the recording views watch them.
     capture::CapturePermissionsState* capturePermissions() const {
         return capturePermissions_.get();
@@ -510,6 +516,8 @@ private:
     std::unique_ptr<capture::RecordingModel> recording_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
+    std::unique_ptr<runs::BrowserModel> browser_;
+    std::unique_ptr<runs::ExecutionsModel> executions_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

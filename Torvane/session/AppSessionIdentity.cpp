@@ -199,6 +199,12 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     later([this] { syncSuggestionOnboarding(); });
     later([this] { research(std::nullopt, researchConsent_.revision); });
     setPhase(AppPhase::ready);
+    // The browser's connection and tasks for the user who is now ready.
+    auto browserLoaded = browser_->load();
+    co_await browserLoaded;
+    if (!self) {
+        co_return;
+    }
     outcome(activeUserID_ == session.userId ? "succeeded" : "failed");
 }
 

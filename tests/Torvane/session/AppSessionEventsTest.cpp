@@ -199,3 +199,36 @@ TEST_F(SessionTest, TheRecorderStateIsAskedForOnceTheSessionIsReady) {
     EXPECT_EQ(count("recorder.snapshot"), 1u);
     await(s.shutdown());
 }
+
+TEST_F(SessionTest, TheRunAndBrowserEventsReachTheirModelsAndAUserResetClearsThem) {
+    auto& s = make();
+    await(s.start());
+    ChangeRecorder browser(s.browser());
+    ChangeRecorder runs(s.executions());
+    for (const auto& event : fixtureEvents()) {
+        const std::string type(boost::json::parse(event).at("type").as_string());
+        SCOPED_TRACE(type);
+        push({event});
+        EXPECT_EQ(browser.take().contains("hasSnapshot"), type == "browser.updated");
+        EXPECT_EQ(runs.take().contains("hasSnapshot"), type == "executions.updated");
+    }
+    ASSERT_TRUE(s.browser()->snapshot());
+    ASSERT_TRUE(s.executions()->snapshot());
+    // The runs' analytics read the browser's connection state.
+    EXPECT_EQ(s.executions()->chromeState(), std::string(torvane::contracts::jsonString(
+                                                 s.browser()->snapshot()->connection.state)));
+
+    probe().resetUserState(); // sign-out
+    EXPECT_FALSE(s.browser()->snapshot());
+    EXPECT_FALSE(s.executions()->snapshot());
+    EXPECT_EQ(s.executions()->chromeState(), std::nullopt);
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, TheBrowsersStateIsAskedForBeforeTheActivationEnds) {
+    auto& s = startSignedIn();
+    ASSERT_EQ(s.phase(), AppPhase::ready);
+    EXPECT_EQ(count("browser.snapshot"), 1u);
+    EXPECT_TRUE(s.browser()->snapshot().has_value());
+    await(s.shutdown());
+}

@@ -2,10 +2,10 @@
 // Stand-in for the local runtime host.
 //
 // Speaks the runtime protocol on standard input and output: one JSON object a line. It answers
-// the runtime methods from memory (memory.js: chats, executions, folders, suggestions and the
-// rest, empty at each start) and pushes the events that follow each change; any other method is
-// answered with success and no result. A scenario, a JSON file named by
-// TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
+// the runtime methods from memory (memory.js: chats, folders, suggestions and the rest; runs.js:
+// agent runs and the browser; all empty at each start) and pushes the events that follow each
+// change; any other method is answered with success and no result. A scenario, a JSON file
+// named by TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
 //
 //   {
 //     "start":              [actions],   run once at start
@@ -21,6 +21,8 @@
 //                                                   a key rotation lasts after a turn-off
 //     "recorder": {"state": "...", "captures": [...]},   the recorder and its captures
 //     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
+//     "runs":     {"executions", "questions", "refuseAnswer", "failOpen", "failAccess",
+//                  "browser", "connected", "stepMs"}   see runs.js
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:

@@ -14,6 +14,8 @@ function newId(prefix) {
 }
 
 class Refusal extends Error {}
+const runsModule = require('./runs');
+const { createRuns } = runsModule;
 
 // Eight random digits, as pairing codes are.
 function pairingDigits() {
@@ -43,7 +45,7 @@ function createMemory(emit, scenario) {
     backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
     reasoning: [], suggestions: [],
   };
-  const executions = { executions: [] };
+  const runs = createRuns(emit, now, scenario.runs);
   let homeFolders = {
     assignment: 'auto', folderMode: 'auto', revision: 0,
     manual: {
@@ -198,9 +200,6 @@ function createMemory(emit, scenario) {
       return handler ? handler(p.body) : reply(404, { detail: 'Not found.' });
     },
 
-    'browser.snapshot': () => ({ connection: { enabled: false, profiles: [], state: 'disabled' }, tasks: [] }),
-    'browser.connect': () => ({ connection: { enabled: false, profiles: [], state: 'disabled' }, tasks: [] }),
-    'browser.showTask': () => null,
     'browser.pageText': () => null,
     'browser.pageMark': () => null,
 
@@ -282,11 +281,7 @@ function createMemory(emit, scenario) {
     'shares.list': () => [],
     'shares.revoke': () => null,
 
-    'executions.snapshot': () => executions,
-    'executions.feedback': () => null,
     'executions.execute': () => ({ accepted: false, reason: 'The stand-in host runs no agents.' }),
-    'executions.openResult': () => null,
-    'executions.answerInput': () => ({ accepted: false, reason: 'No run is waiting for an answer.' }),
     'executions.artifactPath': () => {
       throw new Refusal('No artifact with this revision.');
     },
@@ -310,9 +305,6 @@ function createMemory(emit, scenario) {
     },
 
     'operationPointAccess.snapshot': (p) => ({
-      granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
-    }),
-    'operationPointAccess.request': (p) => ({
       granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
     }),
 
@@ -359,6 +351,7 @@ function createMemory(emit, scenario) {
     },
     'session.set': () => null,
     'session.clear': () => {
+      runs.clear();
       chats.clear();
       shares.clear();
       chatsChanged([]);
@@ -469,6 +462,8 @@ function createMemory(emit, scenario) {
     'workspace.authorization': () => ({ pending: false }),
   };
 
+  Object.assign(methods, runs.methods);
+
   // The answer to a request: {result} or {error}; undefined for a method it does not know.
   return function answer(method, params) {
     const handler = methods[method];
@@ -477,7 +472,7 @@ function createMemory(emit, scenario) {
       const result = handler(params || {});
       return result === null || result === undefined ? {} : { result };
     } catch (e) {
-      if (e instanceof Refusal) return { ok: false, error: e.message };
+      if (e instanceof Refusal || e instanceof runsModule.Refusal) return { ok: false, error: e.message };
       throw e;
     }
   };
