@@ -126,7 +126,7 @@ unsigned needsOf(std::string_view name) {
         return describes | needName | needText | needValue;
     }
     if (name == "AXEnabled" || name == "AXSelected" || name == "AXFocused" ||
-        name == "AXExpanded") {
+        name == "AXExpanded" || name == "AXElementBusy") {
         return needState;
     }
     if (name == "AXMinimized" || name == "AXMain") {
@@ -889,11 +889,15 @@ struct AtspiAccessibility::Impl {
             return f.identifier.isEmpty() ? none : value(f.identifier.toStdString());
         }
         if (name == "AXEnabled" || name == "AXSelected" || name == "AXFocused" ||
-            name == "AXExpanded" || name == "AXMinimized" || name == "AXMain") {
+            name == "AXExpanded" || name == "AXMinimized" || name == "AXMain" ||
+            name == "AXElementBusy") {
             if (!f.ok(needState)) {
                 return fail(needState);
             }
             const auto& s = f.states;
+            if (name == "AXElementBusy") {
+                return value(s.has(stateBusy));
+            }
             if (name == "AXEnabled") {
                 return value(s.has(stateSensitive) || s.has(stateEnabled));
             }

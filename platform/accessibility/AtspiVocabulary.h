@@ -8,6 +8,7 @@
 //   AXSelected   SELECTED
 //   AXExpanded   EXPANDED; only elements that are EXPANDABLE have the attribute
 //   AXFocused    FOCUSED
+//   AXElementBusy  BUSY (a document still loading)
 //   AXMinimized  ICONIFIED (windows)
 //   AXMain       ACTIVE (windows)
 //   AXValue      of check boxes, toggle buttons, radio buttons and checkable menu items:
@@ -76,6 +77,7 @@ enum Role : std::uint32_t {
 // AT-SPI state numbers (bits of GetState's two words).
 enum State : unsigned {
     stateActive = 1,
+    stateBusy = 3,
     stateChecked = 4,
     stateDefunct = 6,
     stateEditable = 7,

@@ -20,8 +20,9 @@ bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
         // A file address escapes blanks and other characters ("Web%20Browser").
         path = QUrl(QString::fromStdString(path)).toLocalFile().toStdString();
     }
-    // An app built on a browser engine ships it beside its program: Electron and Chromium
-    // their "chrome_*.pak" and "chrome-sandbox", CEF its "libcef.so".
+    // An app built on a browser engine ships the engine's own files beside its program:
+    // Electron and Chromium their "chrome_*.pak" resources and "chrome-sandbox", CEF its
+    // "libcef.so". A shared program folder (/usr/bin) holds a browser's launcher, never these.
     std::error_code ec;
     std::filesystem::directory_iterator it(std::filesystem::path(path), ec);
     if (ec) {
@@ -32,8 +33,8 @@ bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
             return false;
         }
         auto name = lowercased(it->path().filename().string());
-        if (name.find("chrom") != std::string::npos || name.find("electron") != std::string::npos ||
-            name.find("cef") != std::string::npos) {
+        if ((name.starts_with("chrome_") && name.ends_with(".pak")) || name == "chrome-sandbox" ||
+            name == "libcef.so") {
             return true;
         }
     }
@@ -339,24 +340,25 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     // 11. The walk.
     RenderContext ctx{capture->bounds, focused, textLimit, treeLimits};
     auto walk = walkWindow(*window, ctx, clock);
-    // 12. Notes, and the wait for lazily loaded web content.
+    // 12. Notes, and the wait for web content still loading. Only a window that holds a web
+    // area (a document-web element) waits, and only while that area is busy or empty; a
+    // browser engine builds it for the accessibility bus after it was asked, so it is read
+    // again until it is loaded.
     std::optional<std::string> note;
     if (minimized) {
         note = std::string(minimizedWindowNote);
-    } else {
+    } else if (walk->renderer.webAreaLoading) {
         bool visible = s.windows && s.windows->keepVisible(capture->windowID, capture->bounds);
-        if (lazyWeb && !walk->renderer.hasWebArea) {
-            if (visible) {
-                for (int attempt = 0; attempt < webAreaRewalkAttempts; ++attempt) {
-                    clock.sleep(webAreaRewalkInterval);
-                    walk = walkWindow(*window, ctx, clock);
-                    if (walk->renderer.hasWebArea) {
-                        break;
-                    }
+        if (visible) {
+            for (int attempt = 0; attempt < webAreaRewalkAttempts; ++attempt) {
+                clock.sleep(webAreaRewalkInterval);
+                walk = walkWindow(*window, ctx, clock);
+                if (!walk->renderer.webAreaLoading) {
+                    break;
                 }
-            } else {
-                note = std::string(coveredWebContentNote);
             }
+        } else {
+            note = std::string(coveredWebContentNote);
         }
     }
     // 13. The menu bar as a second root.
