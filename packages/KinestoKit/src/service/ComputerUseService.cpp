@@ -167,6 +167,38 @@ ComputerUseServices ComputerUseServices::platform(const AppDirectory& apps) {
 
 // ---- The service.
 
+// The service's clock: every pause and wait of a call (its own, and its snapshots') passes
+// here, so a cancelled call stops at the next one. A long pause is taken in short pieces.
+class ComputerUseService::CancellableClock final : public torvane::platform::Clock {
+public:
+    explicit CancellableClock(torvane::platform::Clock& inner)
+        : inner_(inner) {}
+    double now() const override { return inner_.now(); }
+    void sleep(double seconds) override {
+        if (!token_.stop_possible()) {
+            inner_.sleep(seconds);
+            return;
+        }
+        constexpr double piece = 0.02;
+        check();
+        while (seconds > 0) {
+            double step = std::min(seconds, piece);
+            inner_.sleep(step);
+            seconds -= step;
+            check();
+        }
+    }
+    void check() const {
+        if (token_.stop_requested()) {
+            throw CallCancelled();
+        }
+    }
+    std::stop_token token_;
+
+private:
+    torvane::platform::Clock& inner_;
+};
+
 ComputerUseService::ComputerUseService(ComputerUseServices services)
     : services_(std::move(services)) {
     if (!services_.apps) {
@@ -175,6 +207,18 @@ ComputerUseService::ComputerUseService(ComputerUseServices services)
     if (!services_.snapshots.wait.clock) {
         services_.snapshots.wait.clock = &torvane::platform::SystemClock::shared();
     }
+    cancellableClock_ = std::make_unique<CancellableClock>(*services_.snapshots.wait.clock);
+    services_.snapshots.wait.clock = cancellableClock_.get();
+}
+
+ComputerUseService::~ComputerUseService() = default;
+
+void ComputerUseService::setCancellation(std::stop_token token) {
+    cancellableClock_->token_ = std::move(token);
+}
+
+void ComputerUseService::checkCancelled() const {
+    cancellableClock_->check();
 }
 
 Environment ComputerUseService::environment() const {
@@ -236,6 +280,7 @@ ComputerUseService::refreshSnapshot(const std::string& app,
                                     const std::optional<SnapshotTextLimit>& textLimit,
                                     const std::optional<AccessibilityTreeLimits>& treeLimits,
                                     SnapshotRecoveryPolicy recoveryPolicy) {
+    checkCancelled();
     auto resolved = services_.apps->resolve(app);
     // The one list of password managers guards every snapshot, and so every action, whatever
     // the app directory let through.
@@ -306,6 +351,7 @@ void ComputerUseService::pauseBeforeReadBack(double seconds) {
 
 ToolCallResult ComputerUseService::actionResult(const std::string& app,
                                                 SnapshotRecoveryPolicy recoveryPolicy) {
+    checkCancelled();
     if (!actionReadBack()) {
         return ToolCallResult::text("ok");
     }

@@ -27,7 +27,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,9 +151,25 @@ struct ComputerUseServices {
     static ComputerUseServices platform(const AppDirectory& apps);
 };
 
+// A call that its caller cancelled: it stopped at a pause or wait, and its answer is dropped.
+class CallCancelled : public std::runtime_error {
+public:
+    CallCancelled()
+        : std::runtime_error("the call was cancelled") {}
+};
+
 class ComputerUseService {
 public:
     explicit ComputerUseService(ComputerUseServices services);
+    ~ComputerUseService();
+
+    // The call being served stops, with CallCancelled, at its next pause or wait (its settle
+    // pauses, the waits of its snapshots, before its read-back) once `token` asks it to; a
+    // call never stops halfway through input it sends. A default token is never cancelled.
+    // Set by the serving thread around each call; the token may be stopped from any thread.
+    void setCancellation(std::stop_token token);
+    // Throws CallCancelled when the call being served was cancelled.
+    void checkCancelled() const;
 
     const ComputerUseServices& services() const { return services_; }
     const std::map<std::string, AppSnapshot>& snapshotsByApp() const { return snapshotsByApp_; }
@@ -379,6 +398,8 @@ private:
     void storeSnapshot(const AppSnapshot& snapshot, const std::string& app);
     const AppSnapshot* storedSnapshot(const std::string& app) const;
 
+    class CancellableClock;
+    std::unique_ptr<CancellableClock> cancellableClock_;
     ComputerUseServices services_;
     std::map<std::string, AppSnapshot> snapshotsByApp_;
     SnapshotDiffEmitter diffEmitter_;
