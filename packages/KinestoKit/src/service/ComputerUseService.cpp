@@ -110,6 +110,9 @@ std::optional<ax::Size> pngPixelSize(const std::vector<std::uint8_t>& png) {
     return ax::Size{width, height};
 }
 
+// How long a read-back that found no window waits for the app's process to end.
+constexpr double appEndingGrace = 1.0;
+
 // ---- Switches.
 
 std::optional<std::string> environmentValue(const Environment& environment, std::string_view name) {
@@ -275,13 +278,12 @@ void ComputerUseService::storeSnapshot(const AppSnapshot& snapshot, const std::s
     }
 }
 
-AppSnapshot
-ComputerUseService::refreshSnapshot(const std::string& app,
-                                    const std::optional<SnapshotTextLimit>& textLimit,
-                                    const std::optional<AccessibilityTreeLimits>& treeLimits,
-                                    SnapshotRecoveryPolicy recoveryPolicy) {
+AppSnapshot ComputerUseService::refreshSnapshot(
+    const std::string& app, const std::optional<SnapshotTextLimit>& textLimit,
+    const std::optional<AccessibilityTreeLimits>& treeLimits, SnapshotRecoveryPolicy recoveryPolicy,
+    const RunningAppDescriptor* running) {
     checkCancelled();
-    auto resolved = services_.apps->resolve(app);
+    auto resolved = running ? *running : services_.apps->resolve(app);
     // The one list of password managers guards every snapshot, and so every action, whatever
     // the app directory let through.
     for (const auto& identifier : {resolved.bundleIdentifier, std::optional(resolved.name)}) {
@@ -349,14 +351,49 @@ void ComputerUseService::pauseBeforeReadBack(double seconds) {
     }
 }
 
+std::string appEndedAfterActionText(const std::string& appName) {
+    return "Done. " + appName +
+           " is no longer running: the app quit or closed its last window after the action.";
+}
+
 ToolCallResult ComputerUseService::actionResult(const std::string& app,
                                                 SnapshotRecoveryPolicy recoveryPolicy) {
     checkCancelled();
     if (!actionReadBack()) {
         return ToolCallResult::text("ok");
     }
-    auto snapshot = refreshSnapshot(app, std::nullopt, std::nullopt, recoveryPolicy);
-    return snapshotResult(snapshot, false, std::nullopt);
+    // The app acted on is read back as it is: an app that quit because of the action (a
+    // dialog's OK) is not looked for again, let alone launched anew, and the action is
+    // answered as done.
+    std::optional<RunningAppDescriptor> acted;
+    if (auto* stored = storedSnapshot(app); stored && stored->mode != SnapshotMode::fixture) {
+        acted = stored->app;
+    }
+    if (acted && !services_.apps->isRunning(acted->pid)) {
+        return ToolCallResult::text(appEndedAfterActionText(acted->name));
+    }
+    try {
+        auto snapshot = refreshSnapshot(app, std::nullopt, std::nullopt, recoveryPolicy,
+                                        acted ? &*acted : nullptr);
+        return snapshotResult(snapshot, false, std::nullopt);
+    } catch (const ComputerUseError& e) {
+        // Its window may have gone first, with the process ending just after.
+        if (acted && (e.kind() == ComputerUseError::Kind::stateUnavailable ||
+                      e.kind() == ComputerUseError::Kind::appNotFound)) {
+            auto& clock = services_.clock();
+            double deadline = clock.now() + appEndingGrace;
+            for (;;) {
+                if (!services_.apps->isRunning(acted->pid)) {
+                    return ToolCallResult::text(appEndedAfterActionText(acted->name));
+                }
+                if (clock.now() >= deadline) {
+                    break;
+                }
+                clock.sleep(0.05);
+            }
+        }
+        throw;
+    }
 }
 
 ToolCallResult ComputerUseService::listApps() {

@@ -111,7 +111,13 @@ public:
     // Whether the app asks for the user's attention, and withdrawing that; never fail.
     virtual bool wantsAttention(ax::ProcessID pid) const = 0;
     virtual void cancelAttention(ax::ProcessID pid) const = 0;
+    // Whether the process still runs (an action may have made its app quit). A directory
+    // that cannot tell answers true.
+    virtual bool isRunning(ax::ProcessID) const { return true; }
 };
+
+// The answer of an action after which its app is gone: the action was done.
+std::string appEndedAfterActionText(const std::string& appName);
 
 // The steps the service hands the agent cursor. Each runs on the main thread, queued from
 // any other thread and not awaited.
@@ -208,11 +214,13 @@ public:
     // ---- The core the tools share.
 
     // Resolves the app and takes a new snapshot of it, stored under its keys. Limits left out
-    // are the previous snapshot's, else the defaults.
+    // are the previous snapshot's, else the defaults. With `running`, the app the caller
+    // already acted on is taken as it is instead of being resolved (and never launched).
     AppSnapshot refreshSnapshot(const std::string& app,
                                 const std::optional<SnapshotTextLimit>& textLimit,
                                 const std::optional<AccessibilityTreeLimits>& treeLimits,
-                                SnapshotRecoveryPolicy recoveryPolicy);
+                                SnapshotRecoveryPolicy recoveryPolicy,
+                                const RunningAppDescriptor* running = nullptr);
     // The stored snapshot of the app, else a new one.
     AppSnapshot currentSnapshot(const std::string& app);
     AppSnapshot restoringMinimizedWindow(const AppSnapshot& snapshot, const std::string& app);
