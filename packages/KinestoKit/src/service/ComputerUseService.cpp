@@ -165,6 +165,7 @@ ComputerUseServices ComputerUseServices::platform(const AppDirectory& apps) {
     services.snapshots = platformSnapshotServices();
     services.input = platformInputServices();
     services.apps = &apps;
+    services.requireDesktop = requirePlatformDesktop;
     return services;
 }
 
@@ -283,6 +284,9 @@ AppSnapshot ComputerUseService::refreshSnapshot(
     const std::optional<AccessibilityTreeLimits>& treeLimits, SnapshotRecoveryPolicy recoveryPolicy,
     const RunningAppDescriptor* running) {
     checkCancelled();
+    if (services_.requireDesktop) {
+        services_.requireDesktop();
+    }
     auto resolved = running ? *running : services_.apps->resolve(app);
     // The one list of password managers guards every snapshot, and so every action, whatever
     // the app directory let through.
@@ -397,6 +401,9 @@ ToolCallResult ComputerUseService::actionResult(const std::string& app,
 }
 
 ToolCallResult ComputerUseService::listApps() {
+    if (services_.requireDesktop) {
+        services_.requireDesktop();
+    }
     std::string text;
     for (auto& line : services_.apps->catalogLines()) {
         if (!text.empty()) {

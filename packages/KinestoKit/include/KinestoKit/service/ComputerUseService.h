@@ -149,6 +149,9 @@ struct ComputerUseServices {
         &torvane::platform::notifications::SessionBusNotificationCenter::shared();
     // Where "[kinesto] ..." diagnostic lines go (standard error when unset).
     std::function<void(std::string_view line)> diagnostics;
+    // Throws when the desktop is out of reach (no display, no session or accessibility bus),
+    // before a tool looks for an app; none: always within reach.
+    std::function<void()> requireDesktop;
 
     torvane::platform::Clock& clock() const { return *snapshots.wait.clock; }
 
