@@ -163,6 +163,37 @@ TEST(SnapshotBuilder, WindowServerWithoutTheWindowFailsUnderReadOnly) {
                 noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly));
 }
 
+TEST(SnapshotBuilder, AnAppWithAWindowButOffTheAccessibilityBusIsToldApart) {
+    // Process 777 runs without having joined the accessibility bus.
+    struct Case {
+        const char* name;
+        ax::ProcessID pid;
+        std::optional<int> layer; // of a window of the process on screen; none: no window
+        std::string text;
+    };
+    const Case cases[] = {
+        {"off the bus, window on screen", 777, 0, notOnAccessibilityBusMessage("Notes")},
+        {"off the bus, only a panel above the windows", 777, 8,
+         noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly)},
+        {"off the bus, no window", 777, std::nullopt,
+         noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly)},
+    };
+    for (auto& c : cases) {
+        World w;
+        w.notes.pid = c.pid;
+        if (c.layer) {
+            w.desktop.setWindows(
+                {{70u, c.pid, *c.layer, ax::Rect{0, 0, 400, 300}, std::string("Notes"), true}});
+        }
+        expectError([&] { w.build(); }, ComputerUseError::Kind::stateUnavailable, c.text);
+    }
+    // An app on the bus that shows no window keeps the usual answer.
+    World w;
+    w.change(R"({"op":"remove","element":"win"})");
+    expectError([&] { w.build(); }, ComputerUseError::Kind::stateUnavailable,
+                noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly));
+}
+
 TEST(SnapshotBuilder, AppsThatShipABrowserEngineBesideTheirProgramLoadWebContentLazily) {
     auto root =
         std::filesystem::temp_directory_path() / ("kinesto-apps-" + std::to_string(::getpid()));

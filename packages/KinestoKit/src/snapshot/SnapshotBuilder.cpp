@@ -6,6 +6,7 @@
 #include "KinestoKit/support/TimingLog.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -39,6 +40,16 @@ bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
         }
     }
     return false;
+}
+
+std::string notOnAccessibilityBusMessage(const std::string& appName) {
+    return appName +
+           " has a window on screen but is not on the accessibility bus, so it cannot be read "
+           "or acted on. Apps join the bus when they start with accessibility on: restart it "
+           "once the desktop's accessibility is switched on (`kinesto doctor` does that). GTK "
+           "apps join unless their environment holds NO_AT_BRIDGE=1 or GTK_A11Y=none; Qt apps "
+           "join when their environment holds QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and not "
+           "QT_ACCESSIBILITY=0.";
 }
 
 namespace SnapshotBuilder {
@@ -203,6 +214,23 @@ std::optional<WindowCapture> resolveCapture(ax::ProcessID pid, const Element& wi
     return capture;
 }
 
+// The app shows a window on screen, but no element of it is on the accessibility bus: the
+// app never joined the bus.
+bool showsWindowOffTheBus(const RunningAppDescriptor& app, const Element& appElement,
+                          const SnapshotServices& s) {
+    if (!s.windows || !appElement.backend()) {
+        return false;
+    }
+    auto role = appElement.backend()->copyAttributeValue(appElement, "AXRole");
+    if (role.error != ax::AXError::invalidElement) {
+        return false;
+    }
+    auto list = s.windows->windowList(win::onScreenOnly | win::excludeDesktopElements, 0);
+    return list && std::any_of(list->begin(), list->end(), [&](const win::WindowInfo& w) {
+               return w.ownerPID == app.pid && w.layer.value_or(0) == 0;
+           });
+}
+
 struct Walk {
     AXReadCache cache;
     TreeRenderer renderer;
@@ -294,6 +322,9 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
         minimized = window.has_value();
     }
     if (!window) {
+        if (showsWindowOffTheBus(app, appElement, s)) {
+            throw ComputerUseError::stateUnavailable(notOnAccessibilityBusMessage(app.name));
+        }
         throw ComputerUseError::stateUnavailable(noWindowFoundMessage(policy));
     }
     // 5, 6. Title and the window-server window.

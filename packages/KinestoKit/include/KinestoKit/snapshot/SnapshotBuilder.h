@@ -35,6 +35,10 @@ inline constexpr std::string_view coveredWebContentNote =
     "call get_app_state with window_placement=agent_display to park it on the agent's own "
     "display.";
 
+// Why an app with a window on screen cannot be read: it is not on the accessibility bus, and
+// what makes GTK and Qt apps join it.
+std::string notOnAccessibilityBusMessage(const std::string& appName);
+
 // Whether the app's folder (its bundle as Linux has it) holds a Chromium, Electron or CEF
 // engine, whose web content appears in the accessibility tree only while the window is
 // visible.
