@@ -1047,9 +1047,12 @@ struct AtspiAccessibility::Impl {
         return std::nullopt;
     }
 
-    // The element that has the keyboard focus: the deepest FOCUSED element of the app's
-    // active window (of every window when none is active), read breadth first with many
-    // calls in flight. AT-SPI has no call that answers it.
+    // The element that has the keyboard focus: the deepest element of the app's active window
+    // (of every window when none is active) that is FOCUSED and FOCUSABLE, else the deepest
+    // FOCUSED one, read breadth first with many calls in flight. AT-SPI has no call that
+    // answers it. Toolkits mark more than the focus FOCUSED: Qt 5 its editors' viewports (a
+    // filler that cannot take the focus itself, below the editor), so a FOCUSED element that
+    // cannot be focused stands for the focus only when nothing focusable is.
     std::optional<Ref> focusedElement(const Element& app, const Ref& r, AXError* error) const {
         auto windows = windowsOf(app, r, 0, error);
         struct Item {
@@ -1070,6 +1073,8 @@ struct AtspiAccessibility::Impl {
         }
         std::optional<Ref> best;
         int bestDepth = -1;
+        std::optional<Ref> anyFocused;
+        int anyDepth = -1;
         int budget = 20000;
         std::unordered_set<QString> seen;
         Pipeline pipe(connection, calls);
@@ -1098,14 +1103,19 @@ struct AtspiAccessibility::Impl {
                         return;
                     }
                     bool focused = j.facts.states.has(stateFocused);
-                    if (focused && j.depth > bestDepth) {
+                    bool focusable = j.facts.states.has(stateFocusable);
+                    if (focused && j.depth > anyDepth) {
+                        anyFocused = j.ref;
+                        anyDepth = j.depth;
+                    }
+                    if (focused && focusable && j.depth > bestDepth) {
                         best = j.ref;
                         bestDepth = j.depth;
-                        // A deeper focused element can only lie inside this one.
+                        // A deeper focus can only lie inside this one.
                         frontier.clear();
                         narrowed = true;
                     }
-                    bool inside = focused || j.insideFocus;
+                    bool inside = (focused && focusable) || j.insideFocus;
                     if (!narrowed || inside) {
                         for (auto& c : j.facts.children) {
                             frontier.push_back({c, j.depth + 1, inside});
@@ -1119,7 +1129,7 @@ struct AtspiAccessibility::Impl {
         while (pipe.step()) {
             launch();
         }
-        return best;
+        return best ? best : anyFocused;
     }
 
     std::optional<ProcessID> activeProcess() const {
@@ -1608,10 +1618,24 @@ AXError AtspiAccessibility::setAttributeValue(const Element& element, std::strin
         if (!start || !end || range->length < 0) {
             return AXError::illegalArgument;
         }
-        call =
-            range->length == 0
-                ? methodCall(*r, textInterface, QStringLiteral("SetCaretOffset"), {*start})
-                : methodCall(*r, textInterface, QStringLiteral("SetSelection"), {0, *start, *end});
+        if (range->length == 0) {
+            call = methodCall(*r, textInterface, QStringLiteral("SetCaretOffset"), {*start});
+        } else {
+            // SetSelection changes a selection that exists; where there is none yet (GTK
+            // answers false then), AddSelection makes the first one.
+            auto count = impl_->callNow(
+                methodCall(*r, textInterface, QStringLiteral("GetNSelections")), timeout);
+            if (count.type() != QDBusMessage::ReplyMessage) {
+                return errorOf(count, false) == AXError::attributeUnsupported
+                           ? AXError::failure
+                           : errorOf(count, false);
+            }
+            call =
+                count.arguments().value(0).toInt() > 0
+                    ? methodCall(*r, textInterface, QStringLiteral("SetSelection"),
+                                 {0, *start, *end})
+                    : methodCall(*r, textInterface, QStringLiteral("AddSelection"), {*start, *end});
+        }
     }
     auto reply = impl_->callNow(call, timeout);
     if (reply.type() != QDBusMessage::ReplyMessage) {

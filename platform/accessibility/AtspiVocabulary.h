@@ -31,6 +31,9 @@
 //                            Text (CharacterCount, GetSelection, CaretOffset)
 //   AXSelectedChildren       Selection (NSelectedChildren, GetSelectedChild)
 //   AXStringForRange, AXBoundsForRange   Text.GetText and Text.GetRangeExtents
+//   setting AXSelectedTextRange          Text.SetCaretOffset for an empty range; else
+//                                        SetSelection when a selection exists, AddSelection
+//                                        when there is none
 //   settable AXValue         EditableText that is EDITABLE and not READ_ONLY, or Value
 //   settable AXFocused       FOCUSABLE, set through Component.GrabFocus
 //

@@ -163,6 +163,39 @@ TEST(SnapshotBuilder, WindowServerWithoutTheWindowFailsUnderReadOnly) {
                 noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly));
 }
 
+TEST(SnapshotBuilder, TheFocusTheAppAnnouncedIsTakenWhileItHoldsIt) {
+    // The app announced that a field took the focus; the app's own focus attribute names
+    // another element (the text body). The announcement counts while the field still is
+    // focused and can take the focus, and only for the app it came from.
+    struct Case {
+        const char* name;
+        ax::ProcessID announcedBy;
+        bool stillFocused;
+        bool focusable;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"announced and still focused", 501, true, true, "field"},
+        {"focused no more", 501, false, true, "body"},
+        {"a viewport that cannot take the focus", 501, true, false, "body"},
+        {"announced by another app", 777, true, true, "body"},
+    };
+    for (auto& c : cases) {
+        World w;
+        json::object field{{"id", "field"}, {"role", "AXTextField"}, {"title", "Search"}};
+        field["attributes"] = json::object{{"AXFocused", c.stillFocused}};
+        if (c.focusable) {
+            field["settable"] = json::array{"AXFocused"};
+        }
+        w.ax.applyChange(json::object{{"op", "insert"}, {"parent", "win"}, {"element", field}});
+        ax::SimulatedFocusMonitor focus;
+        focus.set(ax::FocusState{w.ax.element("field"), c.announcedBy, false});
+        w.services.focus = &focus;
+        auto s = w.build();
+        EXPECT_EQ(s.focusedElement, w.ax.element(c.expected)) << c.name;
+    }
+}
+
 TEST(SnapshotBuilder, AnAppWithAWindowButOffTheAccessibilityBusIsToldApart) {
     // Process 777 runs without having joined the accessibility bus.
     struct Case {

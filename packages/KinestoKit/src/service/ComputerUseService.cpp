@@ -163,6 +163,11 @@ VisualCursorSteps VisualCursorSteps::overlay() {
 ComputerUseServices ComputerUseServices::platform(const AppDirectory& apps) {
     ComputerUseServices services;
     services.snapshots = platformSnapshotServices();
+    // The focus is followed from now on, so that a snapshot knows the element the app last
+    // announced.
+    if (services.snapshots.focus) {
+        services.snapshots.focus->current();
+    }
     services.input = platformInputServices();
     services.apps = &apps;
     services.requireDesktop = requirePlatformDesktop;

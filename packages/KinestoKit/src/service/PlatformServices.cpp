@@ -127,6 +127,7 @@ SnapshotServices platformSnapshotServices() {
     services.accessibility = backends.accessibility;
     services.windows = backends.windows;
     services.apps = backends.apps;
+    services.focus = backends.focus;
     if (backends.x11 && backends.input) {
         static const GuardedAppControl guarded(*backends.apps);
         services.apps = &guarded;

@@ -231,6 +231,20 @@ bool showsWindowOffTheBus(const RunningAppDescriptor& app, const Element& appEle
            });
 }
 
+std::optional<Element> announcedFocus(const RunningAppDescriptor& app, const SnapshotServices& s) {
+    auto announced = s.focus ? s.focus->current() : std::nullopt;
+    if (!announced || announced->pid != app.pid || !announced->element.backend()) {
+        return std::nullopt;
+    }
+    const auto& e = announced->element;
+    auto focused = boolValue(e, "AXFocused");
+    auto focusable = e.backend()->isAttributeSettable(e, "AXFocused");
+    if (!focused || !*focused || !focusable.isOk() || !*focusable.value) {
+        return std::nullopt;
+    }
+    return e;
+}
+
 struct Walk {
     AXReadCache cache;
     TreeRenderer renderer;
@@ -358,8 +372,12 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     // 8. Screenshot with sheets.
     auto sheets = WindowCapture::sheets(*window, app.pid, s.capture());
     auto png = capture->pngDataIfAvailable(sheets);
-    // 9. Focused element and selection.
-    auto focused = preferredFocusedElement(appElement, app.pid, focusedApp, systemWide);
+    // 9. Focused element and selection: the one the app last announced, as accessibility
+    // clients follow the focus, while it still has it; else the one found in the app.
+    auto focused = announcedFocus(app, s);
+    if (!focused) {
+        focused = preferredFocusedElement(appElement, app.pid, focusedApp, systemWide);
+    }
     std::optional<std::string> selected;
     if (focused) {
         selected = copySelectedText(*focused, textLimit);

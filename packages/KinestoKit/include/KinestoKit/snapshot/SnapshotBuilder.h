@@ -6,6 +6,7 @@
 #include "KinestoKit/program/FixtureBridge.h"
 #include "KinestoKit/snapshot/AppSnapshot.h"
 #include "KinestoKit/snapshot/WindowCapture.h"
+#include "platform/accessibility/FocusMonitor.h"
 
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,8 @@ struct SnapshotServices {
     const ax::Accessibility* accessibility = nullptr;
     const win::WindowServer* windows = nullptr;
     const win::AppControl* apps = nullptr;
+    // The keyboard focus as apps announce it (none: the focus is looked for in the app).
+    const ax::FocusMonitor* focus = nullptr;
     // Time, sleeps and the capture's blocking wait.
     WaitContext wait;
     std::filesystem::path fixtureDirectory = FixtureBridge::stateDirectory();
