@@ -101,11 +101,12 @@ enum Need : unsigned {
     needAttributes = 1u << 12,
     needURI = 1u << 13,
     needSelection = 1u << 14,
+    needKeyBinding = 1u << 15,
 };
 constexpr unsigned firstGroup = needRole | needState | needInterfaces | needName | needDescription |
                                 needChildren | needExtents | needParent | needIdentifier;
 constexpr unsigned describes = needRole | needState | needInterfaces;
-constexpr int needCount = 15;
+constexpr int needCount = 16;
 
 int bitIndex(unsigned need) {
     return std::countr_zero(need);
@@ -156,6 +157,9 @@ unsigned needsOf(std::string_view name) {
     if (name == "AXSelectedText" || name == "AXSelectedTextRange") {
         return describes | needText | needSelection;
     }
+    if (name == "AXMenuItemCmdChar" || name == "AXMenuItemCmdModifiers") {
+        return describes | needKeyBinding;
+    }
     return 0;
 }
 
@@ -188,6 +192,7 @@ struct Facts {
     int selectionStart = 0;
     int selectionEnd = 0;
     int caret = -1;
+    QString keyBinding;
 
     bool ok(unsigned need) const { return have & need; }
     AXError error(unsigned need) const {
@@ -775,6 +780,16 @@ struct AtspiAccessibility::Impl {
                       arg.endArray();
                   });
         }
+        bool menuItem = f.ok(needRole) && (f.role == roleMenuItem || f.role == roleCheckMenuItem ||
+                                           f.role == roleRadioMenuItem);
+        if ((job.needs & needKeyBinding) && menuItem && f.ok(needInterfaces) &&
+            (f.interfaces & hasAction)) {
+            issue(pipe, job, needKeyBinding,
+                  methodCall(r, actionInterface, QStringLiteral("GetKeyBinding"), {0}),
+                  [](Job& j, const QDBusMessage& m) {
+                      j.facts.keyBinding = m.arguments().value(0).toString();
+                  });
+        }
         if ((job.needs & needAttributes) && f.ok(needRole) && isTextInput(f.role) && !secure) {
             issue(pipe, job, needAttributes,
                   methodCall(r, accessibleInterface, QStringLiteral("GetAttributes")),
@@ -986,6 +1001,15 @@ struct AtspiAccessibility::Impl {
         if (name == "AXURL") {
             return f.ok(needURI) && !f.uri.isEmpty() ? value(Url{f.uri.toStdString()}) : none;
         }
+        if (name == "AXMenuItemCmdChar" || name == "AXMenuItemCmdModifiers") {
+            auto shortcut = f.ok(needKeyBinding) ? parseKeyBinding(f.keyBinding.toStdString())
+                                                 : std::optional<MenuShortcut>();
+            if (!shortcut) {
+                return none;
+            }
+            return name == "AXMenuItemCmdChar" ? value(shortcut->key)
+                                               : value(Number{double(shortcut->modifiers)});
+        }
         if (name == "AXNumberOfCharacters") {
             return f.ok(needText) ? value(Number{double(f.text.size())}) : fail(needText);
         }
@@ -1132,6 +1156,33 @@ struct AtspiAccessibility::Impl {
         return best ? best : anyFocused;
     }
 
+    // The app's menu bar: the first MENU_BAR near the top of its active window's tree, else
+    // of its other windows.
+    std::optional<Ref> menuBar(const Element& app, const Ref& r, AXError* error) const {
+        auto windows = windowsOf(app, r, 0, error);
+        std::stable_partition(windows.begin(), windows.end(), [](const auto& w) {
+            return w.second.ok(needState) && w.second.states.has(stateActive);
+        });
+        for (auto& [window, facts] : windows) {
+            std::deque<std::pair<Ref, int>> frontier{{window, 0}};
+            while (!frontier.empty()) {
+                auto [ref, depth] = frontier.front();
+                frontier.pop_front();
+                auto f = read(element(ref), ref, needRole | needChildren);
+                if (f.ok(needRole) && f.role == roleMenuBar) {
+                    return ref;
+                }
+                if (depth < 3) {
+                    for (auto& c : f.children) {
+                        frontier.emplace_back(c, depth + 1);
+                    }
+                }
+            }
+        }
+        *error = AXError::noValue;
+        return std::nullopt;
+    }
+
     std::optional<ProcessID> activeProcess() const {
         return bridge ? bridge->activeWindowPID() : std::nullopt;
     }
@@ -1234,7 +1285,10 @@ struct AtspiAccessibility::Impl {
             }
             if (name == "AXMenuBar") {
                 // Toolkits on the bus keep the menu bar inside its window's tree.
-                return AXResult<Value>::fail(AXError::noValue);
+                if (auto bar = menuBar(e, r, &error)) {
+                    return AXResult<Value>::ok(element(*bar));
+                }
+                return AXResult<Value>::fail(error);
             }
         }
         if (name == "AXWindow" || name == "AXTopLevelUIElement") {

@@ -30,6 +30,9 @@
 //   AXNumberOfCharacters, AXSelectedText, AXSelectedTextRange, AXInsertionPointLineNumber
 //                            Text (CharacterCount, GetSelection, CaretOffset)
 //   AXSelectedChildren       Selection (NSelectedChildren, GetSelectedChild)
+//   AXMenuItemCmdChar, AXMenuItemCmdModifiers   a menu item's shortcut, from its first
+//                            action's Action.GetKeyBinding (parseKeyBinding)
+//   AXMenuBar (of an app)    the first MENU_BAR in its active window (else its first window)
 //   AXStringForRange, AXBoundsForRange   Text.GetText and Text.GetRangeExtents
 //   setting AXSelectedTextRange          Text.SetCaretOffset for an empty range; else
 //                                        SetSelection when a selection exists, AddSelection
@@ -129,6 +132,20 @@ bool isCheckable(std::uint32_t role);
 bool isWindow(std::uint32_t role);
 // Text inputs, whose object attributes may carry a placeholder.
 bool isTextInput(std::uint32_t role);
+
+// A menu item's shortcut as the layer gives it (AXMenuItemCmdChar, AXMenuItemCmdModifiers):
+// the key as written, and the modifiers besides Control as bits, 1 Shift, 2 Alt, 4 Super.
+struct MenuShortcut {
+    std::string key;
+    int modifiers = 0;
+    friend bool operator==(const MenuShortcut&, const MenuShortcut&) = default;
+};
+
+// The shortcut in an item's Action key binding (GetKeyBinding): Qt gives the accelerator's
+// text ("Ctrl+Shift+S"), GTK "mnemonic;path;accelerator" ("s;<Alt>f:s;<Primary><Shift>s").
+// Only a Control (GTK's Primary) combination with a one-character key is a shortcut; a
+// mnemonic, a menu path or an accelerator without Control is none.
+std::optional<MenuShortcut> parseKeyBinding(std::string_view binding);
 
 // An AT-SPI action as the layer names it: AXPress for the primary action ("press",
 // "click", "activate", "jump", and "toggle" when there is no other), AXIncrement,

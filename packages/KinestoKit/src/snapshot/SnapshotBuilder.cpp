@@ -411,7 +411,14 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
         }
     }
     // 13. The menu bar as a second root.
-    if (auto menuBar = copyElement(appElement, "AXMenuBar"); menuBar && *menuBar != *window) {
+    // A menu bar inside the window (as toolkits on the accessibility bus keep it) was walked.
+    auto walked = [&](const Element& e) {
+        return std::any_of(
+            walk->renderer.nodes.begin(), walk->renderer.nodes.end(),
+            [&](const AccessibilityTreeNode& n) { return n.record && n.record->element == e; });
+    };
+    if (auto menuBar = copyElement(appElement, "AXMenuBar");
+        menuBar && *menuBar != *window && !walked(*menuBar)) {
         walk->cache.prefetchTree(*menuBar, treeReadBudget(treeLimits), 0);
         walk->renderer.render(*menuBar);
     }
