@@ -102,11 +102,12 @@ enum Need : unsigned {
     needURI = 1u << 13,
     needSelection = 1u << 14,
     needKeyBinding = 1u << 15,
+    needRange = 1u << 16,
 };
 constexpr unsigned firstGroup = needRole | needState | needInterfaces | needName | needDescription |
                                 needChildren | needExtents | needParent | needIdentifier;
 constexpr unsigned describes = needRole | needState | needInterfaces;
-constexpr int needCount = 16;
+constexpr int needCount = 17;
 
 int bitIndex(unsigned need) {
     return std::countr_zero(need);
@@ -160,6 +161,12 @@ unsigned needsOf(std::string_view name) {
     if (name == "AXMenuItemCmdChar" || name == "AXMenuItemCmdModifiers") {
         return describes | needKeyBinding;
     }
+    if (name == "AXMinValue" || name == "AXMaxValue" || name == "AXValueIncrement") {
+        return describes | needRange;
+    }
+    if (name == "AXOrientation") {
+        return needState;
+    }
     return 0;
 }
 
@@ -193,6 +200,9 @@ struct Facts {
     int selectionEnd = 0;
     int caret = -1;
     QString keyBinding;
+    double minimum = 0;
+    double maximum = 0;
+    double increment = 0;
 
     bool ok(unsigned need) const { return have & need; }
     AXError error(unsigned need) const {
@@ -780,6 +790,17 @@ struct AtspiAccessibility::Impl {
                       arg.endArray();
                   });
         }
+        if ((job.needs & needRange) && f.ok(needInterfaces) && (f.interfaces & hasValue)) {
+            for (auto [property, field] :
+                 {std::pair{QStringLiteral("MinimumValue"), &Facts::minimum},
+                  std::pair{QStringLiteral("MaximumValue"), &Facts::maximum},
+                  std::pair{QStringLiteral("MinimumIncrement"), &Facts::increment}}) {
+                issue(pipe, job, needRange, propertyGet(r, valueInterface, property),
+                      [field](Job& j, const QDBusMessage& m) {
+                          j.facts.*field = unwrap(m.arguments().value(0)).toDouble();
+                      });
+            }
+        }
         bool menuItem = f.ok(needRole) && (f.role == roleMenuItem || f.role == roleCheckMenuItem ||
                                            f.role == roleRadioMenuItem);
         if ((job.needs & needKeyBinding) && menuItem && f.ok(needInterfaces) &&
@@ -1000,6 +1021,25 @@ struct AtspiAccessibility::Impl {
         }
         if (name == "AXURL") {
             return f.ok(needURI) && !f.uri.isEmpty() ? value(Url{f.uri.toStdString()}) : none;
+        }
+        if (name == "AXMinValue" || name == "AXMaxValue" || name == "AXValueIncrement") {
+            if (!f.ok(needRange)) {
+                return f.ok(needInterfaces) && (f.interfaces & hasValue) ? fail(needRange)
+                                                                         : unsupported;
+            }
+            return value(Number{name == "AXMinValue"   ? f.minimum
+                                : name == "AXMaxValue" ? f.maximum
+                                                       : f.increment});
+        }
+        if (name == "AXOrientation") {
+            if (!f.ok(needState)) {
+                return fail(needState);
+            }
+            if (f.states.has(stateVertical)) {
+                return value(std::string("AXVerticalOrientation"));
+            }
+            return f.states.has(stateHorizontal) ? value(std::string("AXHorizontalOrientation"))
+                                                 : none;
         }
         if (name == "AXMenuItemCmdChar" || name == "AXMenuItemCmdModifiers") {
             auto shortcut = f.ok(needKeyBinding) ? parseKeyBinding(f.keyBinding.toStdString())

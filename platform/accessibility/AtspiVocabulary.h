@@ -30,6 +30,10 @@
 //   AXNumberOfCharacters, AXSelectedText, AXSelectedTextRange, AXInsertionPointLineNumber
 //                            Text (CharacterCount, GetSelection, CaretOffset)
 //   AXSelectedChildren       Selection (NSelectedChildren, GetSelectedChild)
+//   AXMinValue, AXMaxValue, AXValueIncrement   Value (MinimumValue, MaximumValue,
+//                            MinimumIncrement)
+//   AXOrientation            AXVerticalOrientation for VERTICAL, AXHorizontalOrientation for
+//                            HORIZONTAL
 //   AXMenuItemCmdChar, AXMenuItemCmdModifiers   a menu item's shortcut, from its first
 //                            action's Action.GetKeyBinding (parseKeyBinding)
 //   AXMenuBar (of an app)    the first MENU_BAR in its active window (else its first window)
@@ -92,11 +96,13 @@ enum State : unsigned {
     stateExpanded = 10,
     stateFocusable = 11,
     stateFocused = 12,
+    stateHorizontal = 16,
     stateIconified = 15,
     stateMultiLine = 17,
     stateSelected = 23,
     stateSensitive = 24,
     stateShowing = 25,
+    stateVertical = 29,
     stateVisible = 30,
     stateIndeterminate = 32,
     stateReadOnly = 43,

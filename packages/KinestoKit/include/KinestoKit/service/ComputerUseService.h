@@ -369,6 +369,13 @@ public:
     void performScrollEvent(ax::Point point, const std::string& direction, double pages,
                             const std::string& targetDescription, const AppSnapshot& snapshot);
     ax::Point screenshotToGlobalPoint(const AppSnapshot& snapshot, double x, double y) const;
+    // Scrolls through the scroll bar that scrolls the element in that direction; none when
+    // there is no such bar, or it can be moved neither by value nor by its actions. Throws
+    // when the bar is already at its end (nothing moved).
+    std::optional<ToolCallResult> scrollThroughScrollBar(const std::string& app,
+                                                         const ElementRecord& record,
+                                                         const std::string& direction, double pages,
+                                                         const std::string& elementIndex);
     DragDeliveryPath performDragEvent(ax::Point from, ax::Point to,
                                       const std::string& targetDescription,
                                       const AppSnapshot& snapshot);
