@@ -45,11 +45,10 @@ bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
 std::string notOnAccessibilityBusMessage(const std::string& appName) {
     return appName +
            " has a window on screen but is not on the accessibility bus, so it cannot be read "
-           "or acted on. Apps join the bus when they start with accessibility on: restart it "
-           "once the desktop's accessibility is switched on (`kinesto doctor` does that). GTK "
-           "apps join unless their environment holds NO_AT_BRIDGE=1 or GTK_A11Y=none; Qt apps "
-           "join when their environment holds QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and not "
-           "QT_ACCESSIBILITY=0.";
+           "or acted on. Apps join the bus when they start with the desktop's accessibility "
+           "switched on (`kinesto doctor` switches it on): restart the app. GTK apps join "
+           "unless their environment holds NO_AT_BRIDGE=1 or GTK_A11Y=none; Qt apps join as "
+           "well when their environment holds QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.";
 }
 
 namespace SnapshotBuilder {
