@@ -567,24 +567,24 @@ TEST_F(KinestoProgram, RealGtkAndQtEditorsAreReadAndDrivenThroughTheirOwnInterfa
             lines += "\nline " + std::to_string(i);
         }
         mcp.call("type_text", {{"app", editor.name}, {"text", lines}});
-        auto scrolled = mcp.call(
-            "scroll",
-            {{"app", editor.name}, {"element_index", document}, {"direction", "up"}, {"pages", 1}});
-        EXPECT_NE(scrolled.find(" scroll bar "), std::string::npos) << scrolled;
-        auto [atTop, text] = mcp.result("scroll", {{"app", editor.name},
-                                                   {"element_index", document},
-                                                   {"direction", "up"},
-                                                   {"pages", 100}});
-        if (!atTop) {
+        // Up to the top, where a further scroll moves nothing and says so; then down a page.
+        bool atTop = false;
+        std::string text;
+        for (int i = 0; i < 5 && !atTop; ++i) {
             std::tie(atTop, text) = mcp.result("scroll", {{"app", editor.name},
                                                           {"element_index", document},
                                                           {"direction", "up"},
-                                                          {"pages", 1}});
+                                                          {"pages", 100}});
         }
         EXPECT_TRUE(atTop) << text;
         EXPECT_NE(text.find("scroll up moved nothing: the scroll bar of element " + document),
                   std::string::npos)
             << text;
+        auto scrolled = mcp.call("scroll", {{"app", editor.name},
+                                            {"element_index", document},
+                                            {"direction", "down"},
+                                            {"pages", 1}});
+        EXPECT_NE(scrolled.find(" scroll bar "), std::string::npos) << scrolled;
 
         // A menu opened by a click is closed by Escape.
         state = mcp.call("get_app_state", {{"app", editor.name}, {"disableDiff", true}});
@@ -608,13 +608,16 @@ TEST_F(KinestoProgram, RealGtkAndQtEditorsAreReadAndDrivenThroughTheirOwnInterfa
 TEST_F(KinestoProgram, AMenuShortcutRunsItsMenuItemAndADialogThatEndsIsAnsweredAsDone) {
     // The test app's File > New has the shortcut Ctrl+N, which no key press reaches: only
     // pressing the menu item runs it.
-    auto app = torvane::testing::PeerApp::startTestApp({"--rows", "5", "--title", "Shortcuts"});
+    // Under a program name of its own, so that no other test app of this desktop is taken.
+    const auto program = data_ / "shortcut-test-app";
+    fs::copy_file(qgetenv("TORVANE_TEST_APP").toStdString(), program);
+    auto app = torvane::testing::PeerApp::start(program.string(), {"--rows", "5"});
     McpSession mcp(environment_);
     ASSERT_TRUE(waitUntil([&] {
-        return !mcp.result("get_app_state", {{"app", "torvane-test-app"}}).first;
+        return !mcp.result("get_app_state", {{"app", "shortcut-test-app"}}).first;
     }));
     mcp.call("press_key",
-             {{"app", "torvane-test-app"}, {"key", "ctrl+n"}, {"key_method", "sky_key"}});
+             {{"app", "shortcut-test-app"}, {"key", "ctrl+n"}, {"key_method", "sky_key"}});
     auto line = app.waitForLine("menu New", std::chrono::seconds(20));
     EXPECT_TRUE(line) << "the menu item did not run";
 

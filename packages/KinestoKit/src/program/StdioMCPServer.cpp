@@ -155,8 +155,9 @@ std::optional<std::string> StdioMCPServer::answer(const json::value* givenID,
                                                   std::string_view method,
                                                   const json::object& params,
                                                   std::stop_token cancellation) {
-    if (!givenID) {
-        // A notification: JSON-RPC forbids any answer to it, an error included.
+    if (!givenID || method.starts_with("notifications/")) {
+        // A notification (MCP's are named so, and have no id): JSON-RPC forbids any answer to
+        // it, an error included.
         if (method == "notifications/turn-ended") {
             endSession();
         }
@@ -234,7 +235,7 @@ LineKind kindOf(std::string_view line) {
         return kind;
     }
     auto* id = message.if_contains("id");
-    if (id) {
+    if (id && !method->get_string().starts_with("notifications/")) {
         kind.requestID = *id;
     } else if (method->get_string() == "notifications/cancelled") {
         auto* params = message.if_contains("params");
