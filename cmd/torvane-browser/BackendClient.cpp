@@ -97,11 +97,16 @@ void applySessionDefaults(json::object& params, const std::string& sessionID) {
 }
 
 json::object readResponseForID(wire::Conn& conn, const std::string& id) {
+    return readReplyForID(conn, id).object;
+}
+
+BackendReply readReplyForID(wire::Conn& conn, const std::string& id) {
     for (;;) {
-        json::object frame = wire::parseJsonObject(conn.readFrame(wire::kMaxFrameSize));
+        std::string text = conn.readFrame(wire::kMaxFrameSize);
+        json::object frame = wire::parseJsonObject(text);
         const auto* got = frame.if_contains("id");
         if (got && got->is_string() && got->get_string() == id) {
-            return frame;
+            return {std::move(text), std::move(frame)};
         }
     }
 }
@@ -120,19 +125,25 @@ std::optional<Error> responseError(const json::object& reply) {
     return Error("browser backend returned an error: " + wire::defaultText(*error));
 }
 
+BackendReply exchangeWithProfile(const std::string& socketPath, const std::string& socketDir,
+                                 const std::string& browser, const std::string& profile,
+                                 const std::string& method, std::string_view paramsText,
+                                 Duration timeout) {
+    auto conn = dialBrowserSocketForProfile(socketPath, socketDir, browser, profile, timeout);
+    conn->setDeadline(deadlineAfter(timeout));
+    // The members in the order the encoder sorts them into.
+    conn->writeFrame(R"({"id":"cli-1","jsonrpc":"2.0","method":)" + wire::quoteJsonString(method) +
+                     R"(,"params":)" + std::string(paramsText) + "}");
+    return readReplyForID(*conn, "cli-1");
+}
+
 json::object invokeWithProfile(const std::string& socketPath, const std::string& socketDir,
                                const std::string& browser, const std::string& profile,
                                const std::string& method, json::object params, Duration timeout) {
-    auto conn = dialBrowserSocketForProfile(socketPath, socketDir, browser, profile, timeout);
-    conn->setDeadline(deadlineAfter(timeout));
     applySessionDefaults(params, "torvane-cli");
-    json::object request;
-    request["jsonrpc"] = "2.0";
-    request["id"] = "cli-1";
-    request["method"] = method;
-    request["params"] = std::move(params);
-    conn->writeJSON(request);
-    return readResponseForID(*conn, "cli-1");
+    return exchangeWithProfile(socketPath, socketDir, browser, profile, method,
+                               wire::compactJson(params), timeout)
+        .object;
 }
 
 json::object invokeWithOptions(const SocketOptions& options, const std::string& method,
