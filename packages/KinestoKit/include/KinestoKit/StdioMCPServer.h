@@ -49,7 +49,8 @@ public:
     void run();
 
 private:
-    std::optional<std::string> answer(const boost::json::value& id, std::string_view method,
+    // `id` is the reply's id as JSON text; none when the line's id cannot be written back.
+    std::optional<std::string> answer(const std::optional<std::string>& id, std::string_view method,
                                       const boost::json::object& params);
 
     ComputerUseToolDispatcher dispatcher_;
