@@ -51,8 +51,8 @@ bool equalFold(const std::string& a, const std::string& b) {
 }
 
 Error joinedError(const std::string& prefix, const std::vector<std::string>& causes,
-                  std::error_code code = {}) {
-    return Error(prefix + ": " + wire::joinErrors(causes), wire::ErrorKind::Other, code);
+                  std::error_code code = {}, wire::ErrorKind kind = wire::ErrorKind::Other) {
+    return Error(prefix + ": " + wire::joinErrors(causes), kind, code);
 }
 
 } // namespace
@@ -204,7 +204,8 @@ std::unique_ptr<wire::Conn> dialBrowserSocket(const std::string& socketPath,
         } catch (const Error& scanError) {
             throw joinedError("socket not provided and active socket registry is unavailable; no "
                               "connectable socket found by scanning",
-                              {recordError.what(), scanError.what()}, scanError.code());
+                              {recordError.what(), scanError.what()}, scanError.code(),
+                              scanError.kind());
         }
     }
     try {
@@ -225,7 +226,8 @@ std::unique_ptr<wire::Conn> dialBrowserSocket(const std::string& socketPath,
                                   wire::quote(record.socketPath) +
                                   "; removed stale registry entry; no connectable socket found "
                                   "by scanning",
-                              {dialError.what(), scanError.what()}, dialError.code());
+                              {dialError.what(), scanError.what()}, dialError.code(),
+                              scanError.kind());
         }
     }
 }
@@ -273,7 +275,7 @@ std::unique_ptr<wire::Conn> scanSocketDir(const std::string& socketDir, const st
     const std::string dir = host::socketDirOrDefault(socketDir);
     const auto candidates = listSocketCandidates(socketDir);
     if (candidates.empty()) {
-        throw Error("no socket files in " + wire::quote(dir));
+        throw Error("no socket files in " + wire::quote(dir), wire::ErrorKind::NotConnected);
     }
     const Duration perSocket = minDuration(timeout, milliseconds(500));
     std::vector<std::string> failures;
@@ -299,10 +301,12 @@ std::unique_ptr<wire::Conn> scanSocketDir(const std::string& socketDir, const st
     if (!failures.empty()) {
         throw Error(wire::joinErrors(failures));
     }
+    // Only sockets nobody listens on: no host is running.
     if (lastStale) {
-        throw *lastStale;
+        throw Error(lastStale->what(), wire::ErrorKind::NotConnected, lastStale->code());
     }
-    throw Error("no socket files in " + wire::quote(dir) + " after filtering");
+    throw Error("no socket files in " + wire::quote(dir) + " after filtering",
+                wire::ErrorKind::NotConnected);
 }
 
 void cleanupStaleSocketCandidates(const std::string& socketDir,
@@ -626,8 +630,9 @@ void addSocketFlags(CLI::App& command, SocketOptions& options,
         .add_option("--session-id", options.sessionID,
                     "browser session id used for tab grouping and cleanup")
         ->capture_default_str();
-    command.add_option("--browser", options.browser,
-                       "browser selector (chrome, chrome-beta, bitbrowser, or display name)");
+    command.add_option(
+        "--browser", options.browser,
+        "browser selector (chrome, chrome-beta, chromium, bitbrowser, or display name)");
     command.add_option("--profile", options.profile,
                        "profile selector (directory such as Default or \"Profile 1\", or display "
                        "name)");
