@@ -97,6 +97,7 @@ std::string objectArgText(const json::object& args, std::string_view argsText,
     }
     return std::string(*wire::jsonMemberText(argsText, key));
 }
+
 json::array optionalArrayArg(const json::object& args, const std::string& key) {
     const auto* v = arg(args, key);
     if (!v) {
@@ -106,6 +107,16 @@ json::array optionalArrayArg(const json::object& args, const std::string& key) {
         throw Error(key + " must be an array");
     }
     return v->get_array();
+}
+
+// The text of an array argument that goes to the extension: "[]" when it is absent or null.
+std::string arrayArgText(const json::object& args, std::string_view argsText,
+                         const std::string& key) {
+    optionalArrayArg(args, key);
+    if (!arg(args, key)) {
+        return "[]";
+    }
+    return std::string(*wire::jsonMemberText(argsText, key));
 }
 
 std::vector<std::string> requiredStringArrayArg(const json::object& args, const std::string& key) {
@@ -671,7 +682,8 @@ McpServer::ToolValue McpServer::runTool(const std::string& name, const json::obj
         return actionTool("move-mouse", a);
     }
     if (name == "finalize_tabs") {
-        return backendTool("finalizeTabs", {{"keep", optionalArrayArg(args, "keep")}});
+        return backendText("finalizeTabs",
+                           R"({"keep":)" + arrayArgText(args, argsText, "keep") + "}");
     }
     if (name == "name_session") {
         return backendTool("nameSession", {{"name", requiredStringArg(args, "name")}});

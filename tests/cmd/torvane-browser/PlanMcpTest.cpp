@@ -241,6 +241,10 @@ TEST(McpServer, ForwardedParamsAndRepliesKeepEveryByte) {
              ids + "}"},
         {R"({"name":"tabs","arguments":{}})",
          R"({"id":"host:4","jsonrpc":"2.0","method":"getTabs","params":{)" + ids.substr(1) + "}"},
+        {R"({"name":"finalize_tabs","arguments":{"keep":[{"tabId":9007199254740993}]}})",
+         R"({"id":"host:5","jsonrpc":"2.0","method":"finalizeTabs","params":{"keep":)"
+         R"([{"tabId":9007199254740993}])" +
+             ids + "}"},
     };
     for (const auto& c : cases) {
         const auto out = server.handleLine(R"({"jsonrpc":"2.0","id":9007199254740993,)"
