@@ -1,6 +1,6 @@
 #include "Torvane/capture/CapturePlatform.h"
 
-#include "KinestoKit/PlatformServices.h"
+#include "KinestoKit/service/PlatformServices.h"
 #include "platform/desktop/DesktopBackends.h"
 
 namespace torvane::capture {

@@ -2,7 +2,7 @@
 // The desktop facilities capture works with. The process's own come from the desktop backends
 // chosen at start (platform/desktop); tests hand in simulated ones.
 
-#include "KinestoKit/BlockingAsyncBridge.h"
+#include "KinestoKit/support/BlockingAsyncBridge.h"
 #include "platform/accessibility/Accessibility.h"
 #include "platform/accessibility/FocusMonitor.h"
 #include "platform/clock/Clock.h"

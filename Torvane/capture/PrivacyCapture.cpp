@@ -1,8 +1,8 @@
 #include "Torvane/capture/PrivacyCapture.h"
 
-#include "KinestoKit/AppSnapshot.h"
-#include "KinestoKit/ElementSummaries.h"
-#include "KinestoKit/TreeRenderer.h"
+#include "KinestoKit/snapshot/AppSnapshot.h"
+#include "KinestoKit/snapshot/ElementSummaries.h"
+#include "KinestoKit/snapshot/TreeRenderer.h"
 #include "platform/accessibility/SecureText.h"
 
 #include <QString>

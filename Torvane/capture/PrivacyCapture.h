@@ -8,9 +8,9 @@
 // ten seconds or more ends the whole operation with AXReadError: a hung app never stalls the
 // recorder. Runs on the caller's thread and blocks for as long as the app takes to answer.
 
-#include "KinestoKit/AXReadCache.h"
-#include "KinestoKit/AccessibilityTree.h"
-#include "KinestoKit/SnapshotLimits.h"
+#include "KinestoKit/snapshot/AXReadCache.h"
+#include "KinestoKit/snapshot/AccessibilityTree.h"
+#include "KinestoKit/snapshot/SnapshotLimits.h"
 #include "Torvane/capture/CaptureError.h"
 #include "Torvane/capture/CaptureRecords.h"
 #include "platform/clock/Clock.h"

@@ -1,6 +1,6 @@
 #include "Torvane/capture/WindowScreenshot.h"
 
-#include "KinestoKit/WindowCapture.h"
+#include "KinestoKit/snapshot/WindowCapture.h"
 #include "Torvane/capture/RunningApps.h"
 
 #include <QByteArray>

@@ -8,7 +8,7 @@
 //     timed until the app runs the button's handler. Counter: the pauses the click's own
 //     recipe takes, in milliseconds, which is its floor.
 
-#include "KinestoKit/InputSimulation.h"
+#include "KinestoKit/input/InputSimulation.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/X11InputDesktop.h"
 #include "tests/desktop/ElementSearch.h"

@@ -12,8 +12,8 @@
 // Counters: elements, D-Bus calls per element. The read benchmarks repeat three times and
 // report the median, since the app's own load moves single runs a lot.
 
-#include "KinestoKit/PlatformServices.h"
-#include "KinestoKit/TreeRenderer.h"
+#include "KinestoKit/service/PlatformServices.h"
+#include "KinestoKit/snapshot/TreeRenderer.h"
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/accessibility/AtspiVocabulary.h"
 #include "platform/desktop/DesktopBackends.h"

@@ -13,9 +13,9 @@
 // Counters: elements of the outline. The app's own load moves single runs, so each
 // benchmark repeats three times and reports the median.
 
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/ComputerUseToolDispatcher.h"
-#include "KinestoKit/PlatformServices.h"
+#include "KinestoKit/service/ComputerUseToolDispatcher.h"
+#include "KinestoKit/service/PlatformServices.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/desktop/PeerApp.h"
 

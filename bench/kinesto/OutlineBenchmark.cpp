@@ -1,7 +1,7 @@
 // How long one outline walk of a large window takes, and how many platform calls it makes
 // per element (the read cache should keep it at one batched request each).
 
-#include "KinestoKit/TreeRenderer.h"
+#include "KinestoKit/snapshot/TreeRenderer.h"
 #include "bench/kinesto/WindowFixtures.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 

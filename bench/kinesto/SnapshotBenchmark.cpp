@@ -2,8 +2,8 @@
 // elements: the diff walks only the changed subtrees, so it must cost far less than
 // printing the whole outline.
 
-#include "KinestoKit/SnapshotBuilder.h"
-#include "KinestoKit/SnapshotDiffEmitter.h"
+#include "KinestoKit/snapshot/SnapshotBuilder.h"
+#include "KinestoKit/snapshot/SnapshotDiffEmitter.h"
 #include "bench/kinesto/WindowFixtures.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/windows/SimulatedDesktop.h"

@@ -10,10 +10,10 @@
 // The first byte chooses the reader and whether the app listing holds text that is not UTF-8.
 
 #include "FuzzSupport.h"
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/ComputerUseService.h"
-#include "KinestoKit/KinestoCallRunner.h"
-#include "KinestoKit/StdioMCPServer.h"
+#include "KinestoKit/program/KinestoCallRunner.h"
+#include "KinestoKit/program/StdioMCPServer.h"
+#include "KinestoKit/service/ComputerUseService.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "platform/notifications/DistributedNotifications.h"
 
 #include <algorithm>

@@ -5,18 +5,18 @@
 // `mcp` and `call` run the tools on a thread of their own while the main thread turns the
 // event loop, where the agent cursor is drawn and the host's turn-ended signal is heard.
 
-#include "KinestoKit/AppAgentSocket.h"
-#include "KinestoKit/AppDiscovery.h"
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/DiscoveryAppDirectory.h"
-#include "KinestoKit/KinestoCLI.h"
-#include "KinestoKit/KinestoCallRunner.h"
-#include "KinestoKit/PermissionSupport.h"
-#include "KinestoKit/PlatformServices.h"
-#include "KinestoKit/SnapshotBuilder.h"
-#include "KinestoKit/StdioMCPServer.h"
-#include "KinestoKit/WindowOcclusionKeepAlive.h"
 #include "KinestoKit/cursor/VisualCursorSupport.h"
+#include "KinestoKit/discovery/AppDiscovery.h"
+#include "KinestoKit/discovery/DiscoveryAppDirectory.h"
+#include "KinestoKit/input/WindowOcclusionKeepAlive.h"
+#include "KinestoKit/program/AppAgentSocket.h"
+#include "KinestoKit/program/KinestoCLI.h"
+#include "KinestoKit/program/KinestoCallRunner.h"
+#include "KinestoKit/program/StdioMCPServer.h"
+#include "KinestoKit/service/PermissionSupport.h"
+#include "KinestoKit/service/PlatformServices.h"
+#include "KinestoKit/snapshot/SnapshotBuilder.h"
+#include "KinestoKit/support/ComputerUseError.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "KinestoKit/AXReadCache.h"
+#include "KinestoKit/snapshot/AXReadCache.h"
 
-#include "KinestoKit/ElementAttributeHelpers.h"
-#include "KinestoKit/ElementIdentity.h"
+#include "KinestoKit/snapshot/ElementAttributeHelpers.h"
+#include "KinestoKit/snapshot/ElementIdentity.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <atomic>

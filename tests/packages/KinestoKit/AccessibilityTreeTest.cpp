@@ -1,4 +1,4 @@
-#include "KinestoKit/AccessibilityTree.h"
+#include "KinestoKit/snapshot/AccessibilityTree.h"
 
 #include <gtest/gtest.h>
 

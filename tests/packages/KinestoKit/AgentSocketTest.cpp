@@ -3,8 +3,8 @@
 // is refused unread, and the socket is only served from a private folder. Also the doctor's
 // report for each state of the session.
 
-#include "KinestoKit/AppAgentSocket.h"
-#include "KinestoKit/PermissionSupport.h"
+#include "KinestoKit/program/AppAgentSocket.h"
+#include "KinestoKit/service/PermissionSupport.h"
 
 #include <algorithm>
 #include <cstring>

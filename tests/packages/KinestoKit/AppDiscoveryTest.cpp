@@ -2,9 +2,9 @@
 // and its lines, resolution by name and identifier, the safety list, background launches and
 // attention requests.
 
-#include "KinestoKit/AppDiscovery.h"
+#include "KinestoKit/discovery/AppDiscovery.h"
 
-#include "KinestoKit/AttentionRequests.h"
+#include "KinestoKit/input/AttentionRequests.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // A simulated app with its window server, loaded from one fixture file.
 
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/SnapshotBuilder.h"
+#include "KinestoKit/snapshot/SnapshotBuilder.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/windows/SimulatedDesktop.h"
 

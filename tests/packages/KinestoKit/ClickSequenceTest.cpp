@@ -2,8 +2,8 @@
 // answers are judged, and the answers that end the click so that no second method clicks the
 // same thing twice.
 
-#include "KinestoKit/AccessibilityClickSequence.h"
-#include "KinestoKit/ClickTool.h"
+#include "KinestoKit/service/AccessibilityClickSequence.h"
+#include "KinestoKit/service/ClickTool.h"
 #include "tests/packages/KinestoKit/ToolSupport.h"
 
 using namespace kinesto;

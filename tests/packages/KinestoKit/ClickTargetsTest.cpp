@@ -1,7 +1,7 @@
 // Where a click lands in an element, which elements stand in for it, and the tests that keep
 // it off side controls, window chrome and menus.
 
-#include "KinestoKit/ClickTargets.h"
+#include "KinestoKit/service/ClickTargets.h"
 
 #include "tests/packages/KinestoKit/ToolSupport.h"
 

@@ -1,7 +1,7 @@
 // The click tool: its methods and their checks, the element and point paths, the fallback to a
 // posted click, the global pointer and its limits, minimised windows, and the cursor's steps.
 
-#include "KinestoKit/ClickTool.h"
+#include "KinestoKit/service/ClickTool.h"
 
 #include "tests/packages/KinestoKit/ToolSupport.h"
 

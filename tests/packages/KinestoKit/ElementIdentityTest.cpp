@@ -1,6 +1,6 @@
-#include "KinestoKit/ElementIdentity.h"
+#include "KinestoKit/snapshot/ElementIdentity.h"
 
-#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <gtest/gtest.h>

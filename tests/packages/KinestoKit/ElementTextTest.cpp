@@ -1,7 +1,7 @@
-#include "KinestoKit/ElementText.h"
+#include "KinestoKit/snapshot/ElementText.h"
 
-#include "KinestoKit/ElementActions.h"
-#include "KinestoKit/ElementSummaries.h"
+#include "KinestoKit/snapshot/ElementActions.h"
+#include "KinestoKit/snapshot/ElementSummaries.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // leaves pressed, and the window dispatchers, on the simulated input desktop.
 
 #include "InputSupport.h"
-#include "KinestoKit/InputSimulation.h"
-#include "KinestoKit/KeyPressParser.h"
-#include "KinestoKit/SkyClickDispatcher.h"
-#include "KinestoKit/SkyKeyboardDispatcher.h"
+#include "KinestoKit/input/InputSimulation.h"
+#include "KinestoKit/input/KeyPressParser.h"
+#include "KinestoKit/input/SkyClickDispatcher.h"
+#include "KinestoKit/input/SkyKeyboardDispatcher.h"
 #include "TestSupport.h"
 
 #include <cmath>

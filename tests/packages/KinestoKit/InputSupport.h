@@ -2,9 +2,9 @@
 // The input layer's tests: a simulated input desktop and window list on a manual clock, and
 // ways to read what was posted.
 
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/InputServices.h"
-#include "KinestoKit/TimingLog.h"
+#include "KinestoKit/input/InputServices.h"
+#include "KinestoKit/support/ComputerUseError.h"
+#include "KinestoKit/support/TimingLog.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "platform/windows/SimulatedDesktop.h"
 

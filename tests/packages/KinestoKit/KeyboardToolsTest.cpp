@@ -1,7 +1,7 @@
 // type_text and press_key: the direct write of the focused value and when it is not made, the
 // keyboard route, the window route, sheets of other processes, and minimised windows.
 
-#include "KinestoKit/KeyboardTools.h"
+#include "KinestoKit/service/KeyboardTools.h"
 
 #include "tests/packages/KinestoKit/ToolSupport.h"
 

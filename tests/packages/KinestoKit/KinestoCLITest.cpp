@@ -2,7 +2,7 @@
 // help, the help texts, the agent's socket name and the proxy decision; and the call runner's
 // readers of inline and file JSON.
 
-#include "KinestoKit/KinestoCallRunner.h"
+#include "KinestoKit/program/KinestoCallRunner.h"
 
 #include <boost/json.hpp>
 #include <filesystem>

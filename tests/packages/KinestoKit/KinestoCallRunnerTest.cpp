@@ -2,7 +2,7 @@
 // stop at the first error result and pause only between successful calls, malformed input
 // refused before any tool runs, and output that cannot be written as JSON text.
 
-#include "KinestoKit/KinestoCallRunner.h"
+#include "KinestoKit/program/KinestoCallRunner.h"
 
 #include "tests/packages/KinestoKit/ToolSupport.h"
 

@@ -4,9 +4,9 @@
 // and ends with the host's turn, call sequences that reuse their first snapshot, and the
 // fixture app read from its state file and driven by commands over the session bus.
 
-#include "KinestoKit/FixtureBridge.h"
-#include "KinestoKit/KinestoCLI.h"
 #include "KinestoKit/cursor/VisualCursorSupport.h"
+#include "KinestoKit/program/FixtureBridge.h"
+#include "KinestoKit/program/KinestoCLI.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/desktopapps/LinuxDesktopApps.h"
 #include "tests/desktop/PeerApp.h"

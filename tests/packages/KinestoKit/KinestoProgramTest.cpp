@@ -3,8 +3,8 @@
 // handshake, the listing, malformed lines and every refusal of the tools' argument readers),
 // and `call` runs, single and in sequence, with the refusals of their readers.
 
-#include "KinestoKit/KinestoCLI.h"
-#include "KinestoKit/ToolDefinitions.h"
+#include "KinestoKit/program/KinestoCLI.h"
+#include "KinestoKit/service/ToolDefinitions.h"
 #include "tests/packages/KinestoKit/ProgramSupport.h"
 
 #include <QProcessEnvironment>

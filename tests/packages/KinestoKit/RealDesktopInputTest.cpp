@@ -2,12 +2,12 @@
 // app's tree, key combinations the app reports, clicks behind another window, and the windows
 // the toolkit moves, minimises and gives back.
 
-#include "KinestoKit/AgentDisplay.h"
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/InputSimulation.h"
-#include "KinestoKit/LaunchFocusGuard.h"
-#include "KinestoKit/QuietWindowRestore.h"
-#include "KinestoKit/WindowOcclusionKeepAlive.h"
+#include "KinestoKit/input/AgentDisplay.h"
+#include "KinestoKit/input/InputSimulation.h"
+#include "KinestoKit/input/LaunchFocusGuard.h"
+#include "KinestoKit/input/QuietWindowRestore.h"
+#include "KinestoKit/input/WindowOcclusionKeepAlive.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/X11InputDesktop.h"
 #include "platform/windows/X11Desktop.h"

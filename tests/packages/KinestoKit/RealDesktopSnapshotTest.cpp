@@ -1,9 +1,9 @@
 // Snapshots, outlines and diffs of a real app's window, read through the desktop's own
 // backends (X11 and AT-SPI) on the test desktop.
 
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/PlatformServices.h"
-#include "KinestoKit/SnapshotDiffEmitter.h"
+#include "KinestoKit/service/PlatformServices.h"
+#include "KinestoKit/snapshot/SnapshotDiffEmitter.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "tests/desktop/PeerApp.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 // The computer-use tools end to end on the test desktop: tool calls through the dispatcher
 // against our Qt test app, each checked through the app's own tree afterwards.
 
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/ComputerUseToolDispatcher.h"
+#include "KinestoKit/service/ComputerUseToolDispatcher.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/desktop/PeerApp.h"
 

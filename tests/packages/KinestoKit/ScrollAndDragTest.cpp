@@ -1,7 +1,7 @@
 // The scroll and drag tools: page actions before wheel events, the bound on pages, the wheel's
 // steps and signs, the drag's path and the note that tells it.
 
-#include "KinestoKit/ScrollAndDrag.h"
+#include "KinestoKit/service/ScrollAndDrag.h"
 
 #include "tests/packages/KinestoKit/ToolSupport.h"
 

@@ -1,6 +1,6 @@
-#include "KinestoKit/SnapshotBuilder.h"
+#include "KinestoKit/snapshot/SnapshotBuilder.h"
 
-#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <QImage>

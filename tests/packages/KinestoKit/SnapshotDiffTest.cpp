@@ -1,4 +1,4 @@
-#include "KinestoKit/SnapshotDiffEmitter.h"
+#include "KinestoKit/snapshot/SnapshotDiffEmitter.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "KinestoKit/AppSnapshot.h"
-#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/snapshot/AppSnapshot.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 
 #include <gtest/gtest.h>

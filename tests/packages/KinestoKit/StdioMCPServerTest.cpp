@@ -3,10 +3,10 @@
 // line never stops the server and each end of a session resets the cursor, then the
 // embedding program's state.
 
-#include "KinestoKit/StdioMCPServer.h"
+#include "KinestoKit/program/StdioMCPServer.h"
 
-#include "KinestoKit/ToolDefinitions.h"
 #include "KinestoKit/cursor/VisualCursorSupport.h"
+#include "KinestoKit/service/ToolDefinitions.h"
 #include "tests/packages/KinestoKit/ToolSupport.h"
 
 #include <sstream>

@@ -1,6 +1,6 @@
-#include "KinestoKit/TimingLog.h"
+#include "KinestoKit/support/TimingLog.h"
 
-#include "KinestoKit/ComputerUseError.h"
+#include "KinestoKit/support/ComputerUseError.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 // The tool listing a client sees and the JSON form of every answer.
 
-#include "KinestoKit/ToolDefinitions.h"
+#include "KinestoKit/service/ToolDefinitions.h"
 
-#include "KinestoKit/ToolCallResult.h"
+#include "KinestoKit/service/ToolCallResult.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>

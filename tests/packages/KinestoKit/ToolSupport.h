@@ -3,11 +3,11 @@
 // list, input, session bus), on a manual clock, with an app directory, an agent cursor and a
 // diagnostics sink that record what they are given.
 
-#include "KinestoKit/AgentDisplay.h"
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/ComputerUseService.h"
-#include "KinestoKit/ComputerUseToolDispatcher.h"
-#include "KinestoKit/ElementText.h"
+#include "KinestoKit/input/AgentDisplay.h"
+#include "KinestoKit/service/ComputerUseService.h"
+#include "KinestoKit/service/ComputerUseToolDispatcher.h"
+#include "KinestoKit/snapshot/ElementText.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 #include "tests/packages/KinestoKit/InputSupport.h"

@@ -1,7 +1,7 @@
-#include "KinestoKit/ComputerUseError.h"
-#include "KinestoKit/ElementAttributeHelpers.h"
-#include "KinestoKit/FixtureBridge.h"
-#include "KinestoKit/TextSelectionResolver.h"
+#include "KinestoKit/program/FixtureBridge.h"
+#include "KinestoKit/service/TextSelectionResolver.h"
+#include "KinestoKit/snapshot/ElementAttributeHelpers.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 #include "tests/packages/KinestoKit/TestSupport.h"
 

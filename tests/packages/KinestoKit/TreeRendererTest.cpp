@@ -1,4 +1,4 @@
-#include "KinestoKit/TreeRenderer.h"
+#include "KinestoKit/snapshot/TreeRenderer.h"
 
 #include "tests/packages/KinestoKit/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // set_value and select_text: the writes, the watch for a write the app ignored, and their
 // messages.
 
-#include "KinestoKit/ValueTools.h"
+#include "KinestoKit/service/ValueTools.h"
 
 #include "tests/packages/KinestoKit/ToolSupport.h"
 

@@ -1,6 +1,6 @@
-#include "KinestoKit/WindowCapture.h"
+#include "KinestoKit/snapshot/WindowCapture.h"
 
-#include "KinestoKit/SnapshotLimits.h"
+#include "KinestoKit/snapshot/SnapshotLimits.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 

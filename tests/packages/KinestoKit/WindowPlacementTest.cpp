@@ -3,10 +3,10 @@
 // every wait ends.
 
 #include "InputSupport.h"
-#include "KinestoKit/AgentDisplay.h"
-#include "KinestoKit/LaunchFocusGuard.h"
-#include "KinestoKit/QuietWindowRestore.h"
-#include "KinestoKit/WindowOcclusionKeepAlive.h"
+#include "KinestoKit/input/AgentDisplay.h"
+#include "KinestoKit/input/LaunchFocusGuard.h"
+#include "KinestoKit/input/QuietWindowRestore.h"
+#include "KinestoKit/input/WindowOcclusionKeepAlive.h"
 #include "platform/desktop/DesktopBackends.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "KinestoKit/cursor/SoftwareCursorOverlay.h"
 
-#include "KinestoKit/AXReadCache.h"
-#include "KinestoKit/ElementText.h"
 #include "KinestoKit/cursor/HeadingDrivenCursorMotionModel.h"
+#include "KinestoKit/snapshot/AXReadCache.h"
+#include "KinestoKit/snapshot/ElementText.h"
 #include "platform/cursor/QtCursorDesktop.h"
 #include "platform/desktop/DesktopBackends.h"
 

@@ -1,9 +1,9 @@
 #include "KinestoKit/cursor/VisualCursorSupport.h"
 
-#include "../RecordJson.h"
-#include "KinestoKit/AXReadCache.h"
-#include "KinestoKit/PrivateFiles.h"
+#include "../support/RecordJson.h"
 #include "KinestoKit/cursor/SoftwareCursorOverlay.h"
+#include "KinestoKit/snapshot/AXReadCache.h"
+#include "KinestoKit/support/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -12,12 +12,12 @@
 // Points are global screen points with a top-left origin; times are seconds of the
 // desktop's monotonic clock.
 
-#include "KinestoKit/MouseButtonKind.h"
-#include "KinestoKit/TimingLog.h"
 #include "KinestoKit/cursor/CursorGlyph.h"
 #include "KinestoKit/cursor/CursorMotionPath.h"
 #include "KinestoKit/cursor/CursorMotionSprings.h"
 #include "KinestoKit/cursor/VisualCursorSupport.h"
+#include "KinestoKit/input/MouseButtonKind.h"
+#include "KinestoKit/support/TimingLog.h"
 #include "platform/cursor/CursorDesktop.h"
 #include "platform/windows/WindowServer.h"
 

@@ -6,8 +6,8 @@
 // cursor writes its state on every frame so that a harness can follow it without capturing
 // the screen.
 
-#include "KinestoKit/TimingLog.h"
 #include "KinestoKit/cursor/CursorGeometry.h"
+#include "KinestoKit/support/TimingLog.h"
 #include "platform/notifications/DistributedNotifications.h"
 
 #include <boost/describe.hpp>

@@ -1,0 +1,541 @@
+#include "KinestoKit/service/AccessibilityClickSequence.h"
+
+#include "KinestoKit/service/ClickTargets.h"
+#include "KinestoKit/service/ComputerUseService.h"
+#include "KinestoKit/support/ComputerUseError.h"
+#include "ServiceSupport.h"
+
+#include <algorithm>
+
+namespace kinesto {
+
+using ax::AXError;
+
+namespace {
+
+std::string actionFailedMessage(std::string_view action, AXError result) {
+    return "performAction(" + std::string(action) + ") on the accessibility bus failed with " +
+           std::to_string(ax::code(result));
+}
+
+} // namespace
+
+ClickActionAnswer clickActionAnswer(AXError result, std::string_view action) {
+    switch (result) {
+    case AXError::success:
+        return ClickActionAnswer::ran;
+    case AXError::illegalArgument:
+    case AXError::invalidElement:
+    case AXError::actionUnsupported:
+    case AXError::notImplemented:
+        return ClickActionAnswer::notRun;
+    case AXError::attributeUnsupported:
+        return live::equalsIgnoringCase(action, "AXOpen") ? ClickActionAnswer::opened
+                                                          : ClickActionAnswer::mayHaveActed;
+    case AXError::noValue:
+    case AXError::cannotComplete:
+    case AXError::failure:
+        return ClickActionAnswer::mayHaveActed;
+    default:
+        return ClickActionAnswer::failed;
+    }
+}
+
+std::string clickMayHaveActedMessage(std::string_view what, AXError result) {
+    std::string reason = result == AXError::cannotComplete
+                             ? "the app did not answer in time"
+                             : "the app answered AXError " + std::to_string(ax::code(result));
+    return "click: " + std::string(what) + " went out and " + reason +
+           "; it may have acted, so no other click method was tried. Read the app state before "
+           "retrying; a repeat could act twice.";
+}
+
+bool openedDespiteAnswer(AXError result, std::string_view action) {
+    return result == AXError::attributeUnsupported && live::equalsIgnoringCase(action, "AXOpen");
+}
+
+bool clickActionRan(AXError result, std::string_view action) {
+    switch (clickActionAnswer(result, action)) {
+    case ClickActionAnswer::ran:
+    case ClickActionAnswer::opened:
+        return true;
+    case ClickActionAnswer::notRun:
+        return false;
+    case ClickActionAnswer::mayHaveActed:
+        throw ComputerUseError::message(clickMayHaveActedMessage(action, result));
+    case ClickActionAnswer::failed:
+        break;
+    }
+    throw ComputerUseError::message(actionFailedMessage(action, result));
+}
+
+bool clickAttributeWasSet(AXError result, std::string_view attribute) {
+    switch (result) {
+    case AXError::success:
+        return true;
+    case AXError::illegalArgument:
+    case AXError::invalidElement:
+    case AXError::actionUnsupported:
+    case AXError::notImplemented:
+    case AXError::attributeUnsupported:
+    case AXError::noValue:
+        return false;
+    case AXError::cannotComplete:
+    case AXError::failure:
+        throw ComputerUseError::message(
+            clickMayHaveActedMessage("setting " + std::string(attribute), result));
+    default:
+        break;
+    }
+    throw ComputerUseError::message("setAttributeValue(" + std::string(attribute) +
+                                    ") on the accessibility bus failed with " +
+                                    std::to_string(ax::code(result)));
+}
+
+std::optional<std::string> disabledControlRefusal(std::optional<bool> enabled,
+                                                  const std::optional<std::string>& role,
+                                                  std::string_view elementIndex) {
+    if (enabled != false || role == "AXMenuItem" || role == "AXMenuBarItem") {
+        return std::nullopt;
+    }
+    return "element " + std::string(elementIndex) +
+           " is disabled, so nothing was sent. Wait for it to be enabled, or act on another "
+           "element.";
+}
+
+bool canUseActivationOnlyClickFallback(const std::optional<std::string>& role) {
+    return role == "AXWindow";
+}
+
+bool performClickActionSequence(std::string_view action, int repeatCount,
+                                const std::function<AXError()>& send,
+                                const std::function<void()>& pause) {
+    int planned = repeatCount < 2 ? 1 : repeatCount;
+    for (int n = 1; n <= planned; ++n) {
+        if (n > 1) {
+            pause();
+        }
+        auto result = send();
+        switch (clickActionAnswer(result, action)) {
+        case ClickActionAnswer::ran:
+            continue;
+        case ClickActionAnswer::opened:
+            return true;
+        case ClickActionAnswer::notRun:
+            if (n == 1) {
+                return false;
+            }
+            throw ComputerUseError::message(
+                "click: " + std::string(action) + " " + std::to_string(n) + " of " +
+                std::to_string(planned) + " was refused after " + std::to_string(n - 1) +
+                " went out; no other click method was tried. Read the app state before "
+                "retrying.");
+        case ClickActionAnswer::mayHaveActed:
+            throw ComputerUseError::message(clickMayHaveActedMessage(action, result));
+        case ClickActionAnswer::failed:
+            throw ComputerUseError::message(actionFailedMessage(action, result));
+        }
+    }
+    return true;
+}
+
+// ---- The routes.
+
+bool ComputerUseService::performFirstAXClickStages(const ElementRecord& record,
+                                                   const AppSnapshot& snapshot,
+                                                   MouseButtonKind button, int clickCount,
+                                                   bool& rowPreferred,
+                                                   std::optional<ax::Point> clickedPoint) {
+    rowPreferred = shouldPreferContainingWebRowAXClick(record, snapshot);
+    debugClickDecision("record=" + clickDebugDescription(record) +
+                       " preferContainingWebRowAXClick=" + (rowPreferred ? "true" : "false"));
+    if (rowPreferred) {
+        if (performContainingWebRowClick(record, snapshot, button, clickCount)) {
+            pauseBeforeReadBack(0.15);
+            return true;
+        }
+        return false;
+    }
+    if (performPreferredClick(record, button, clickCount)) {
+        debugClickDecision("handled by preferred target " + clickDebugDescription(record));
+        pauseBeforeReadBack(0.15);
+        return true;
+    }
+    for (auto& descendant : descendantClickCandidates(record, snapshot, nullptr)) {
+        if (descendant->isSyntheticText || !descendant->localFrame ||
+            descendant->localFrame->width <= 0 || descendant->localFrame->height <= 0) {
+            continue;
+        }
+        auto role = descendant->element ? live::text(*descendant->element, "AXRole") : std::nullopt;
+        auto subrole =
+            descendant->element ? live::text(*descendant->element, "AXSubrole") : std::nullopt;
+        if ((role && ClickTargets::isNeverPressedRole(*role)) ||
+            (subrole && ClickTargets::isWindowButtonSubrole(*subrole))) {
+            continue;
+        }
+        // A control elsewhere in the element (for a window, anywhere in it) is not what a
+        // click at this point meant.
+        if (clickedPoint &&
+            !live::contains(live::insetBy(*descendant->localFrame, -2), *clickedPoint)) {
+            continue;
+        }
+        if (performPreferredClick(*descendant, button, clickCount)) {
+            debugClickDecision("handled by descendant " + clickDebugDescription(*descendant));
+            pauseBeforeReadBack(0.15);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ComputerUseService::performAXClickSequence(const ElementRecord& record,
+                                                const AppSnapshot& snapshot, MouseButtonKind button,
+                                                int clickCount, bool includeNearbyHitTesting,
+                                                bool allowActivationFallback) {
+    auto handled = [&](std::string_view how, const ElementRecord& by) {
+        debugClickDecision(std::string(how) + clickDebugDescription(by));
+        pauseBeforeReadBack(0.15);
+        return true;
+    };
+    bool rowPreferred = false;
+    if (performFirstAXClickStages(record, snapshot, button, clickCount, rowPreferred)) {
+        return true;
+    }
+    if (!rowPreferred && includeNearbyHitTesting) {
+        auto frame = clickFrame(record, snapshot);
+        auto points = frame ? localClickActionPoints(*frame, record.isSyntheticText)
+                            : std::vector<ax::Point>{};
+        for (auto& point : points) {
+            auto hit = hitTestElement(point, snapshot);
+            if (!hit) {
+                hit = bestElement(point, snapshot);
+            }
+            if (!hit) {
+                continue;
+            }
+            if (!isLikelySyntheticSideActionCandidate(record.localFrame, hit->localFrame,
+                                                      hasPrimaryClickAction(*hit),
+                                                      accessibilityLabels(hit->element)) &&
+                isSafeFallbackCandidate(*hit, std::nullopt) &&
+                performPreferredClick(*hit, button, clickCount)) {
+                return handled("handled by hit record ", *hit);
+            }
+            if (!shouldScanDescendantsOfHitRecord(frame, hit->localFrame)) {
+                continue;
+            }
+            std::optional<ax::Rect> target;
+            if (record.localFrame) {
+                target = frame;
+            }
+            for (auto& descendant : descendantClickCandidates(*hit, snapshot, &record)) {
+                if (!descendant->isSyntheticText && isSafeFallbackCandidate(*descendant, target) &&
+                    performPreferredClick(*descendant, button, clickCount)) {
+                    return handled("handled by hit descendant ", *descendant);
+                }
+            }
+        }
+    }
+    if (allowActivationFallback && !record.isSyntheticText && button == MouseButtonKind::left &&
+        record.element &&
+        canUseActivationOnlyClickFallback(live::text(*record.element, "AXRole")) &&
+        activateClickTarget(*record.element, record.rawActions)) {
+        return handled("handled by activation fallback ", record);
+    }
+    return false;
+}
+
+bool ComputerUseService::performPreferredClick(const ElementRecord& record, MouseButtonKind button,
+                                               int clickCount) {
+    if (!record.element) {
+        return false;
+    }
+    const Element& element = *record.element;
+    if (button == MouseButtonKind::right) {
+        return performAction("AXShowMenu", element, record.rawActions, clickCount);
+    }
+    if (button == MouseButtonKind::middle) {
+        return false;
+    }
+    if (clickCount < 2) {
+        bool inWebArea = hasAncestorRole("AXWebArea", element);
+        if (!inWebArea && selectContainingListItem(element)) {
+            return true;
+        }
+        if (isTextEntryRole(record.role) &&
+            !live::containsIgnoringCase(record.rawActions, "AXPress") && !inWebArea &&
+            focusTextEntry(element)) {
+            return true;
+        }
+    }
+    auto pressed = listItemSelectionBeforePress(element, record.rawActions);
+    if (performAction("AXPress", element, record.rawActions, clickCount)) {
+        if (pressed) {
+            keepOnlyPressedListItemSelected(pressed->item, pressed->wasSelected);
+        }
+        return true;
+    }
+    return performAction("AXConfirm", element, record.rawActions, clickCount) ||
+           performAction("AXOpen", element, record.rawActions, clickCount);
+}
+
+bool ComputerUseService::performAction(std::string_view name, const Element& element,
+                                       const std::vector<std::string>& availableActions,
+                                       int repeatCount) {
+    if (!live::containsIgnoringCase(availableActions, name)) {
+        return false;
+    }
+    return performClickActionSequence(
+        name, repeatCount, [&] { return live::perform(element, name); }, [&] { sleep(0.05); });
+}
+
+bool ComputerUseService::performContainingWebRowClick(const ElementRecord& record,
+                                                      const AppSnapshot& snapshot,
+                                                      MouseButtonKind button, int clickCount) {
+    if (button != MouseButtonKind::left || clickCount > 1 || !record.element ||
+        !record.localFrame) {
+        return false;
+    }
+    const ax::Rect target = *record.localFrame;
+    Element current = *record.element;
+    for (int step = 0; step < 6; ++step) {
+        auto parent = copyParent(current);
+        if (!parent) {
+            return false;
+        }
+        current = *parent;
+        auto row = liveRecord(current, snapshot);
+        bool primary = hasPrimaryClickAction(*row);
+        if (isLikelyContainingRowActionFrame(target, row->localFrame, primary) &&
+            !isLikelySyntheticSideActionCandidate(target, row->localFrame, primary,
+                                                  accessibilityLabels(current)) &&
+            performAction("AXPress", current, row->rawActions, 1)) {
+            debugClickDecision("handled by containing web row " + clickDebugDescription(*row));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ComputerUseService::activateClickTarget(const Element& element,
+                                             const std::vector<std::string>& availableActions) {
+    bool raised = performAction("AXRaise", element, availableActions, 1);
+    bool main = setBoolAttribute("AXMain", element);
+    bool focused = setBoolAttribute("AXFocused", element);
+    return raised || main || focused;
+}
+
+bool ComputerUseService::setBoolAttribute(std::string_view name, const Element& element) {
+    return clickAttributeWasSet(live::set(element, name, true), name);
+}
+
+std::optional<std::pair<Element, Element>>
+ComputerUseService::selectableListItem(const Element& element) const {
+    Element item = element;
+    Element current = element;
+    for (int step = 0; step < 8; ++step) {
+        auto parent = copyParent(current);
+        if (!parent) {
+            return std::nullopt;
+        }
+        if (live::text(*parent, "AXRole") == "AXList" &&
+            live::settable(*parent, "AXSelectedChildren")) {
+            return std::pair{*parent, item};
+        }
+        if (live::text(*parent, "AXSubrole") != "AXSectionList") {
+            item = *parent;
+        }
+        current = *parent;
+    }
+    return std::nullopt;
+}
+
+bool ComputerUseService::selectContainingListItem(const Element& element) {
+    auto pair = selectableListItem(element);
+    if (!pair) {
+        return false;
+    }
+    auto& [list, item] = *pair;
+    if (!clickAttributeWasSet(live::set(list, "AXSelectedChildren", ElementList{item}),
+                              "AXSelectedChildren")) {
+        return false;
+    }
+    if (!listSelection(list, item)) {
+        throw ComputerUseError::message(std::string(listDidNotSelectMessage));
+    }
+    pauseBeforeReadBack(0.15);
+    return true;
+}
+
+bool ComputerUseService::listSelection(const Element& list, const Element& item) {
+    double start = services_.clock().now();
+    for (;;) {
+        auto selected = live::elements(list, "AXSelectedChildren");
+        if (!selected || std::find(selected->begin(), selected->end(), item) != selected->end()) {
+            return true;
+        }
+        if (services_.clock().now() - start >= 0.5) {
+            return false;
+        }
+        sleep(0.05);
+    }
+}
+
+std::optional<ComputerUseService::PressedListItem> ComputerUseService::listItemSelectionBeforePress(
+    const Element& element, const std::vector<std::string>& availableActions) const {
+    if (!live::containsIgnoringCase(availableActions, "AXPress") ||
+        hasAncestorRole("AXWebArea", element)) {
+        return std::nullopt;
+    }
+    auto item = selectableItem(element);
+    if (!item) {
+        auto role = live::text(element, "AXRole");
+        if (role == "AXStaticText" || role == "AXCell") {
+            item = element;
+        } else {
+            return std::nullopt;
+        }
+    }
+    auto selected = selectedState(*item);
+    if (!selected) {
+        return std::nullopt;
+    }
+    if (*selected) {
+        return PressedListItem{*item, true};
+    }
+    if (selectedSiblings(*item).empty()) {
+        return std::nullopt;
+    }
+    return PressedListItem{*item, false};
+}
+
+std::optional<Element> ComputerUseService::selectableItem(const Element& element) const {
+    Element current = element;
+    for (int step = 0; step < 4; ++step) {
+        auto parent = copyParent(current);
+        if (!parent) {
+            return std::nullopt;
+        }
+        if (selectedState(current) && live::attribute(*parent, "AXSelectedChildren") &&
+            live::containsIgnoringCase(live::actions(current).value_or(std::vector<std::string>{}),
+                                       "AXPress")) {
+            return current;
+        }
+        current = *parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> ComputerUseService::selectedState(const Element& element) const {
+    return live::boolean(element, "AXSelected");
+}
+
+std::vector<Element> ComputerUseService::selectedSiblings(const Element& item) const {
+    std::vector<Element> out;
+    auto parent = copyParent(item);
+    if (!parent) {
+        return out;
+    }
+    for (auto& child : copyChildren(*parent)) {
+        if (!(child == item) && selectedState(child) == true) {
+            out.push_back(child);
+        }
+    }
+    return out;
+}
+
+void ComputerUseService::keepOnlyPressedListItemSelected(const Element& item, bool wasSelected) {
+    sleep(0.1);
+    if (wasSelected && selectedState(item) == false) {
+        live::perform(item, "AXPress");
+        sleep(0.1);
+    }
+    if (selectedState(item) != true) {
+        return;
+    }
+    for (auto& sibling : selectedSiblings(item)) {
+        live::perform(sibling, "AXPress");
+        sleep(0.1);
+    }
+}
+
+std::optional<Element> ComputerUseService::copyParent(const Element& element) const {
+    return live::element(element, "AXParent");
+}
+
+std::vector<Element> ComputerUseService::copyChildren(const Element& element) const {
+    return live::elements(element, "AXChildren").value_or(ElementList{});
+}
+
+std::optional<Element> ComputerUseService::focusedElement(ax::ProcessID pid) const {
+    auto* accessibility = services_.snapshots.accessibility;
+    if (!accessibility) {
+        return std::nullopt;
+    }
+    auto app = accessibility->applicationElement(pid);
+    // A short time-out for this one read, then the app's default again.
+    accessibility->setMessagingTimeout(app, 0.2);
+    auto focused = live::element(app, "AXFocusedUIElement");
+    accessibility->setMessagingTimeout(app, 0);
+    return focused;
+}
+
+bool ComputerUseService::isElement(const Element& element, const Element& ancestorOrSelfOf,
+                                   int maximumDepth) const {
+    Element current = ancestorOrSelfOf;
+    for (int depth = 0; depth <= maximumDepth; ++depth) {
+        if (current == element) {
+            return true;
+        }
+        auto parent = copyParent(current);
+        if (!parent) {
+            return false;
+        }
+        current = *parent;
+    }
+    return false;
+}
+
+bool ComputerUseService::focusTextEntry(const Element& element) {
+    if (!element.backend()) {
+        return false;
+    }
+    auto settable = element.backend()->isAttributeSettable(element, "AXFocused");
+    if (settable.error != AXError::success || !settable.value.value_or(false)) {
+        return false;
+    }
+    auto pid = element.backend()->pid(element);
+    if (pid.error != AXError::success || !pid.value) {
+        return false;
+    }
+    auto before = focusedElement(*pid.value);
+    try {
+        if (!clickAttributeWasSet(live::set(element, "AXFocused", true), "AXFocused")) {
+            return false;
+        }
+    } catch (const ComputerUseError&) {
+        // The field may have taken the focus: the watch below tells.
+    }
+    if (before) {
+        bool stayed = focusStayedPut<Element>(
+            *before, 0.3, 0.005, [](const Element& a, const Element& b) { return a == b; },
+            [&](const Element& focus) { return isElement(element, focus, 4); },
+            [&] { return focusedElement(*pid.value); }, services_.clock());
+        if (stayed) {
+            throw ComputerUseError::message(std::string(clickFocusIgnoredMessage));
+        }
+    }
+    return true;
+}
+
+void ComputerUseService::refuseDisabledControl(const ElementRecord& record,
+                                               const std::string& elementIndex) const {
+    if (!record.element) {
+        return;
+    }
+    if (auto refusal = disabledControlRefusal(live::boolean(*record.element, "AXEnabled"),
+                                              record.role, elementIndex)) {
+        throw ComputerUseError::message(*refusal);
+    }
+}
+
+} // namespace kinesto

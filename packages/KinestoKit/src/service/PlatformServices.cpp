@@ -1,0 +1,120 @@
+#include "KinestoKit/service/PlatformServices.h"
+
+#include "KinestoKit/input/LaunchFocusGuard.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/desktopapps/LinuxDesktopApps.h"
+#include "platform/windows/X11Desktop.h"
+
+#include <QLoggingCategory>
+#include <memory>
+#include <mutex>
+
+namespace kinesto {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcApps, "kinesto.apps")
+
+namespace desktopapps = torvane::platform::desktopapps;
+
+// The process's one view of the desktop's apps, made on first use.
+struct DesktopAppsChoice {
+    desktopapps::DesktopApps* apps = nullptr;
+    const desktopapps::AttentionRequests* attention = nullptr;
+    std::unique_ptr<desktopapps::LinuxDesktopApps> real;
+    std::unique_ptr<desktopapps::SimulatedDesktopApps> simulated;
+};
+
+DesktopAppsChoice& desktopAppsChoice() {
+    static DesktopAppsChoice choice = [] {
+        DesktopAppsChoice c;
+        const auto& backends = torvane::platform::desktopBackends();
+        if (backends.x11) {
+            std::string error;
+            c.real = desktopapps::LinuxDesktopApps::connect(
+                backends.accessibility, {}, torvane::platform::xdg::processEnvironment(), &error);
+            if (!c.real) {
+                qCWarning(lcApps) << "the desktop's apps cannot be read:" << error.c_str();
+            }
+        }
+        if (c.real) {
+            c.apps = c.real.get();
+            c.attention = c.real.get();
+        } else {
+            c.simulated = std::make_unique<desktopapps::SimulatedDesktopApps>();
+            c.apps = c.simulated.get();
+            c.attention = c.simulated.get();
+        }
+        return c;
+    }();
+    return choice;
+}
+
+namespace win = torvane::platform::windows;
+
+// A real desktop's app control, whose launch protection is the launch focus guard.
+class GuardedAppControl final : public win::AppControl {
+public:
+    explicit GuardedAppControl(const win::AppControl& inner)
+        : inner_(inner) {}
+    std::optional<ax::ProcessID> frontmostPID() const override { return inner_.frontmostPID(); }
+    bool unhide(ax::ProcessID pid) const override { return inner_.unhide(pid); }
+    bool openInBackground(const std::string& bundleIdentifier) const override {
+        return inner_.openInBackground(bundleIdentifier);
+    }
+    void protectFocus(ax::ProcessID launched, ax::ProcessID previous) const override {
+        LaunchFocusGuard::protect(launched, previous, platformInputServices());
+    }
+    std::optional<bool> accessibilityAuthorization() const override {
+        return inner_.accessibilityAuthorization();
+    }
+
+private:
+    const win::AppControl& inner_;
+};
+
+} // namespace
+
+SnapshotServices platformSnapshotServices() {
+    const auto& backends = torvane::platform::desktopBackends();
+    static std::once_flag activity;
+    std::call_once(activity, [&backends] {
+        if (const auto* x11 = backends.x11) {
+            setDesktopActivityProvider([x11]() -> std::optional<DesktopActivity> {
+                auto idle = x11->secondsSinceLastInput();
+                if (!idle) {
+                    return std::nullopt;
+                }
+                return DesktopActivity{x11->frontmostPID(), *idle};
+            });
+        }
+    });
+    SnapshotServices services;
+    services.accessibility = backends.accessibility;
+    services.windows = backends.windows;
+    services.apps = backends.apps;
+    if (backends.x11 && backends.input) {
+        static const GuardedAppControl guarded(*backends.apps);
+        services.apps = &guarded;
+    }
+    return services;
+}
+
+AppDiscoveryServices platformAppDiscoveryServices() {
+    AppDiscoveryServices services;
+    services.apps = desktopAppsChoice().apps;
+    // The snapshot services' app control: on a real desktop, the launch focus guard's.
+    const auto* control = platformSnapshotServices().apps;
+    if (control) {
+        services.protectFocus = [control](ax::ProcessID launched, ax::ProcessID previous) {
+            control->protectFocus(launched, previous);
+        };
+    }
+    return services;
+}
+
+const desktopapps::AttentionRequests& platformAttentionRequests() {
+    return *desktopAppsChoice().attention;
+}
+
+} // namespace kinesto

@@ -1,0 +1,504 @@
+#include "KinestoKit/snapshot/AXReadCache.h"
+
+#include <algorithm>
+
+namespace kinesto {
+
+namespace {
+
+thread_local AXReadCache* currentCache = nullptr;
+
+const std::string* stringIn(const OptionalValue& v) {
+    return ax::asString(v);
+}
+
+} // namespace
+
+const std::vector<std::string>& renderedAttributes() {
+    static const std::vector<std::string> names = {
+        "AXRole",           "AXSubrole",     "AXRoleDescription",
+        "AXTitle",          "AXDescription", "AXHelp",
+        "AXValue",          "AXIdentifier",  "AXSelected",
+        "AXExpanded",       "AXEnabled",     "AXPlaceholderValue",
+        "AXPlaceholder",    "AXPosition",    "AXSize",
+        "AXChildren",       "AXRows",        "AXContents",
+        "AXVisibleChildren"};
+    return names;
+}
+
+bool isBlank(std::string_view text) {
+    // Whitespace and newlines: ASCII blanks plus the common Unicode spaces.
+    return trimmed(text).empty();
+}
+
+std::size_t whitespaceLengthAt(std::string_view text, std::size_t i) {
+    if (i >= text.size()) {
+        return 0;
+    }
+    std::size_t len = 0;
+    auto isSpaceAt = [&]() -> bool {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+            len = 1;
+            return true;
+        }
+        // U+0085, U+00A0 (C2 85 / C2 A0), U+2000-U+200A, U+2028, U+2029, U+202F, U+205F
+        // (E2 80 xx / E2 81 9F), U+3000 (E3 80 80), U+1680 (E1 9A 80)
+        if (c == 0xC2 && i + 1 < text.size()) {
+            unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            if (d == 0x85 || d == 0xA0) {
+                len = 2;
+                return true;
+            }
+        }
+        if (c == 0xE2 && i + 2 < text.size()) {
+            unsigned char d = static_cast<unsigned char>(text[i + 1]);
+            unsigned char e = static_cast<unsigned char>(text[i + 2]);
+            if (d == 0x80 && ((e >= 0x80 && e <= 0x8A) || e == 0xA8 || e == 0xA9 || e == 0xAF)) {
+                len = 3;
+                return true;
+            }
+            if (d == 0x81 && e == 0x9F) {
+                len = 3;
+                return true;
+            }
+        }
+        if (c == 0xE3 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            static_cast<unsigned char>(text[i + 2]) == 0x80) {
+            len = 3;
+            return true;
+        }
+        if (c == 0xE1 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x9A &&
+            static_cast<unsigned char>(text[i + 2]) == 0x80) {
+            len = 3;
+            return true;
+        }
+        return false;
+    };
+    return isSpaceAt() ? len : 0;
+}
+
+std::string trimmed(std::string_view text) {
+    auto isSpaceAt = [&](std::size_t i, std::size_t& len) -> bool {
+        len = whitespaceLengthAt(text, i);
+        return len > 0;
+    };
+    std::size_t begin = 0;
+    std::size_t len = 0;
+    while (begin < text.size() && isSpaceAt(begin, len)) {
+        begin += len;
+    }
+    std::size_t end = text.size();
+    // Walk back to the start of each trailing character and test it.
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+            --start;
+        }
+        if (isSpaceAt(start, len) && start + len == end) {
+            end = start;
+        } else {
+            break;
+        }
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+AXReadCache::Reader AXReadCache::Reader::live() {
+    Reader r;
+    r.attributes =
+        [](const Element& e,
+           const std::vector<std::string>& names) -> std::optional<std::vector<OptionalValue>> {
+        if (!e.backend()) {
+            return std::nullopt;
+        }
+        auto answer = e.backend()->copyMultipleAttributeValues(e, names);
+        if (answer.error != ax::AXError::success || !answer.value ||
+            answer.value->size() != names.size()) {
+            return std::nullopt;
+        }
+        std::vector<OptionalValue> out;
+        out.reserve(names.size());
+        for (auto& a : *answer.value) {
+            out.push_back(a.error == ax::AXError::success ? a.value : std::nullopt);
+        }
+        return out;
+    };
+    r.attribute = [](const Element& e, std::string_view name) -> OptionalValue {
+        if (!e.backend()) {
+            return std::nullopt;
+        }
+        auto answer = e.backend()->copyAttributeValue(e, name);
+        return answer.error == ax::AXError::success ? answer.value : std::nullopt;
+    };
+    r.actions = [](const Element& e) -> std::optional<std::vector<std::string>> {
+        if (!e.backend()) {
+            return std::nullopt;
+        }
+        auto answer = e.backend()->copyActionNames(e);
+        return answer.error == ax::AXError::success ? answer.value : std::nullopt;
+    };
+    r.isSettable = [](const Element& e, std::string_view name) {
+        if (!e.backend()) {
+            return false;
+        }
+        auto answer = e.backend()->isAttributeSettable(e, name);
+        return answer.error == ax::AXError::success && answer.value.value_or(false);
+    };
+    r.tree =
+        [](const Element& root,
+           const ax::TreeReadRequest& request) -> std::optional<std::vector<ax::TreeReadEntry>> {
+        if (!root.backend()) {
+            return std::nullopt;
+        }
+        return root.backend()->readTree(root, request);
+    };
+    return r;
+}
+
+AXReadCache::Scope::Scope(AXReadCache* cache)
+    : previous_(currentCache) {
+    currentCache = cache;
+}
+
+AXReadCache::Scope::~Scope() {
+    currentCache = previous_;
+}
+
+AXReadCache* AXReadCache::current() {
+    return currentCache;
+}
+
+void AXReadCache::Entry::store(std::string_view name, OptionalValue value) {
+    for (auto& [n, v] : known) {
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
+    }
+    if (known.empty()) {
+        known.reserve(24);
+    }
+    known.emplace_back(std::string(name), std::move(value));
+}
+
+AXReadCache::AXReadCache(std::vector<std::string> prefetching, Reader reader)
+    : prefetched_(std::move(prefetching))
+    , prefetchedSet_(prefetched_.begin(), prefetched_.end())
+    , reader_(std::move(reader)) {}
+
+std::optional<OptionalValue> AXReadCache::kept(const Element& element,
+                                               std::string_view name) const {
+    std::lock_guard lock(lock_);
+    auto it = entries_.find(element);
+    if (it == entries_.end()) {
+        return std::nullopt;
+    }
+    if (auto* known = it->second.find(name)) {
+        return *known;
+    }
+    return std::nullopt;
+}
+
+OptionalValue AXReadCache::value(const Element& element, std::string_view name) {
+    if (prefetchedSet_.find(name) != prefetchedSet_.end()) {
+        prefetch(element);
+    }
+    return cachedOrRead(element, name);
+}
+
+std::vector<OptionalValue> AXReadCache::values(const Element& element,
+                                               const std::vector<std::string>& names) {
+    batch(element, names);
+    std::vector<OptionalValue> out;
+    out.reserve(names.size());
+    for (auto& n : names) {
+        out.push_back(cachedOrRead(element, n));
+    }
+    return out;
+}
+
+void AXReadCache::prefetch(const Element& element) {
+    bool wasPrefetched;
+    {
+        std::lock_guard lock(lock_);
+        auto& entry = entries_[element];
+        wasPrefetched = entry.prefetched;
+        entry.prefetched = true;
+    }
+    if (!wasPrefetched) {
+        batch(element, prefetched_);
+    }
+}
+
+void AXReadCache::batch(const Element& element, const std::vector<std::string>& names) {
+    static const std::string identityNames[] = {"AXRole", "AXSubrole"};
+    std::vector<std::string> pending;
+    bool asksContent = false;
+    bool identityKnown[2] = {false, false};
+    {
+        std::lock_guard lock(lock_);
+        auto it = entries_.find(element);
+        const Entry* entry = it == entries_.end() ? nullptr : &it->second;
+        for (auto& n : names) {
+            if (!entry || !entry->isKnown(n)) {
+                pending.push_back(n);
+                asksContent = asksContent || ax::isSecureContentAttribute(n);
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            identityKnown[i] = entry && entry->isKnown(identityNames[i]);
+        }
+    }
+    if (pending.size() < 2) {
+        return;
+    }
+    // Whether the content may be kept depends on what the element is, not on which names a
+    // caller happened to batch: a request for content also asks for whichever of the role
+    // and subrole is still unknown.
+    if (asksContent) {
+        for (int i = 0; i < 2; ++i) {
+            if (!identityKnown[i] &&
+                std::find(pending.begin(), pending.end(), identityNames[i]) == pending.end()) {
+                pending.push_back(identityNames[i]);
+            }
+        }
+    }
+    auto answer = reader_.attributes(element, pending);
+    if (!answer || answer->size() != pending.size()) {
+        return;
+    }
+    std::lock_guard lock(lock_);
+    entries_[element].storeAnswers(pending, *answer);
+}
+
+void AXReadCache::Entry::storeAnswers(const std::vector<std::string>& names,
+                                      std::vector<OptionalValue>& answers) {
+    bool content = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (ax::isSecureContentAttribute(names[i])) {
+            content = true;
+        } else if (!isKnown(names[i])) {
+            store(names[i], std::move(answers[i]));
+        }
+    }
+    auto text = [&](std::string_view name) -> std::optional<std::string> {
+        auto* v = find(name);
+        auto* s = v ? stringIn(*v) : nullptr;
+        return s ? std::optional(*s) : std::nullopt;
+    };
+    // A secure field's content is never kept, even when the platform handed it over.
+    if (!content || isSecureTextField(text("AXRole"), text("AXSubrole"))) {
+        return;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (ax::isSecureContentAttribute(names[i]) && !isKnown(names[i])) {
+            store(names[i], std::move(answers[i]));
+        }
+    }
+}
+
+void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDepth) {
+    if (!reader_.tree) {
+        return;
+    }
+    ax::TreeReadRequest request;
+    request.attributes = prefetched_;
+    request.actions = true;
+    request.settable = {"AXValue"};
+    request.maxElements = maxElements;
+    request.maxDepth = maxDepth;
+    auto entries = reader_.tree(root, request);
+    if (!entries) {
+        return;
+    }
+    std::lock_guard lock(lock_);
+    for (auto& e : *entries) {
+        if (e.error != ax::AXError::success || e.attributes.size() != prefetched_.size()) {
+            continue;
+        }
+        std::vector<OptionalValue> answers;
+        answers.reserve(e.attributes.size());
+        for (auto& a : e.attributes) {
+            answers.push_back(a.error == ax::AXError::success ? std::move(a.value) : std::nullopt);
+        }
+        auto& entry = entries_[e.element];
+        entry.prefetched = true;
+        entry.storeAnswers(prefetched_, answers);
+        if (e.actions && !entry.hasActions) {
+            entry.actions =
+                e.actions->error == ax::AXError::success ? e.actions->value : std::nullopt;
+            entry.hasActions = true;
+        }
+        if (e.settable.size() == 1 && e.settable[0].error == ax::AXError::success) {
+            entry.settable.try_emplace("AXValue", e.settable[0].value.value_or(false));
+        }
+    }
+}
+
+OptionalValue AXReadCache::cachedOrRead(const Element& element, std::string_view name) {
+    auto text = [&](std::string_view n) -> std::optional<std::string> {
+        auto v = value(element, n);
+        auto* s = stringIn(v);
+        return s ? std::optional(*s) : std::nullopt;
+    };
+    if (isPasswordText(name, text)) {
+        return std::nullopt;
+    }
+    if (auto known = kept(element, name)) {
+        return std::move(*known);
+    }
+    auto answer = reader_.attribute(element, name);
+    std::lock_guard lock(lock_);
+    entries_[element].store(name, answer);
+    return answer;
+}
+
+std::optional<std::vector<std::string>> AXReadCache::actions(const Element& element) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = entries_.find(element);
+        if (it != entries_.end() && it->second.hasActions) {
+            return it->second.actions;
+        }
+    }
+    auto answer = reader_.actions(element);
+    std::lock_guard lock(lock_);
+    auto& entry = entries_[element];
+    entry.actions = answer;
+    entry.hasActions = true;
+    return answer;
+}
+
+bool AXReadCache::isSettable(const Element& element, std::string_view name) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = entries_.find(element);
+        if (it != entries_.end()) {
+            if (auto s = it->second.settable.find(name); s != it->second.settable.end()) {
+                return s->second;
+            }
+        }
+    }
+    bool answer = reader_.isSettable(element, name);
+    std::lock_guard lock(lock_);
+    entries_[element].settable.insert_or_assign(std::string(name), answer);
+    return answer;
+}
+
+ElementList AXReadCache::children(const Element& element,
+                                  const std::function<ElementList()>& compute) {
+    {
+        std::lock_guard lock(lock_);
+        auto it = entries_.find(element);
+        if (it != entries_.end() && it->second.children) {
+            return *it->second.children;
+        }
+    }
+    auto result = compute();
+    std::lock_guard lock(lock_);
+    entries_[element].children = result;
+    return result;
+}
+
+namespace {
+
+OptionalValue liveRead(const Element& element, std::string_view name) {
+    if (!element.backend()) {
+        return std::nullopt;
+    }
+    auto answer = element.backend()->copyAttributeValue(element, name);
+    return answer.error == ax::AXError::success ? answer.value : std::nullopt;
+}
+
+} // namespace
+
+OptionalValue attributeValue(const Element& element, std::string_view name) {
+    if (auto* cache = AXReadCache::current()) {
+        return cache->value(element, name);
+    }
+    auto readText = [&](std::string_view n) -> std::optional<std::string> {
+        auto v = liveRead(element, n);
+        if (auto* s = stringIn(v)) {
+            return *s;
+        }
+        return std::nullopt;
+    };
+    if (isPasswordText(name, readText)) {
+        return std::nullopt;
+    }
+    return liveRead(element, name);
+}
+
+std::optional<std::string> stringValue(const Element& element, std::string_view name) {
+    auto v = attributeValue(element, name);
+    auto* s = stringIn(v);
+    if (!s || isBlank(*s)) {
+        return std::nullopt;
+    }
+    return *s;
+}
+
+std::optional<bool> boolValue(const Element& element, std::string_view name) {
+    auto v = attributeValue(element, name);
+    if (!v) {
+        return std::nullopt;
+    }
+    if (auto* b = std::get_if<bool>(&*v)) {
+        return *b;
+    }
+    if (auto* n = std::get_if<ax::Number>(&*v)) {
+        if (n->value == 0 || n->value == 1) {
+            return n->value == 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Element> copyElement(const Element& element, std::string_view name) {
+    auto v = attributeValue(element, name);
+    if (auto* e = ax::asElement(v)) {
+        return *e;
+    }
+    return std::nullopt;
+}
+
+std::optional<ElementList> copyArray(const Element& element, std::string_view name) {
+    auto v = attributeValue(element, name);
+    if (auto* l = ax::asElementList(v)) {
+        return *l;
+    }
+    return std::nullopt;
+}
+
+bool isSettable(const Element& element, std::string_view name) {
+    if (auto* cache = AXReadCache::current()) {
+        return cache->isSettable(element, name);
+    }
+    if (!element.backend()) {
+        return false;
+    }
+    auto answer = element.backend()->isAttributeSettable(element, name);
+    return answer.error == ax::AXError::success && answer.value.value_or(false);
+}
+
+std::optional<std::vector<std::string>> copyActions(const Element& element) {
+    if (auto* cache = AXReadCache::current()) {
+        return cache->actions(element);
+    }
+    if (!element.backend()) {
+        return std::nullopt;
+    }
+    auto answer = element.backend()->copyActionNames(element);
+    return answer.error == ax::AXError::success ? answer.value : std::nullopt;
+}
+
+ax::ProcessID pid(const Element& element) {
+    if (!element.backend()) {
+        return 0;
+    }
+    auto answer = element.backend()->pid(element);
+    return answer.isOk() ? *answer.value : 0;
+}
+
+} // namespace kinesto

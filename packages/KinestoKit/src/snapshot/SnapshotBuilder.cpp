@@ -1,0 +1,483 @@
+#include "KinestoKit/snapshot/SnapshotBuilder.h"
+
+#include "KinestoKit/snapshot/ElementText.h"
+#include "KinestoKit/snapshot/TreeRenderer.h"
+#include "KinestoKit/support/ComputerUseError.h"
+#include "KinestoKit/support/TimingLog.h"
+
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+
+namespace kinesto {
+
+bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
+    if (!bundleURL || bundleURL->empty()) {
+        return false;
+    }
+    std::string path = *bundleURL;
+    if (path.starts_with("file:")) {
+        // A file address escapes blanks and other characters ("Web%20Browser").
+        path = QUrl(QString::fromStdString(path)).toLocalFile().toStdString();
+    }
+    // An app built on a browser engine ships it beside its program: Electron and Chromium
+    // their "chrome_*.pak" and "chrome-sandbox", CEF its "libcef.so".
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(path), ec);
+    if (ec) {
+        return false;
+    }
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            return false;
+        }
+        auto name = lowercased(it->path().filename().string());
+        if (name.find("chrom") != std::string::npos || name.find("electron") != std::string::npos ||
+            name.find("cef") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace SnapshotBuilder {
+
+namespace {
+
+bool isTrue(const Element& e, std::string_view name) {
+    auto v = boolValue(e, name);
+    return v && *v;
+}
+
+bool isUsableWindowElement(const std::optional<Element>& e) {
+    if (!e) {
+        return false;
+    }
+    auto role = stringValue(*e, "AXRole");
+    return role && *role == "AXWindow" && !isTrue(*e, "AXMinimized");
+}
+
+ElementList windowsOf(const Element& app) {
+    return copyArray(app, "AXWindows").value_or(ElementList{});
+}
+
+std::optional<Element> firstWindow(const Element& app) {
+    for (auto& w : windowsOf(app)) {
+        auto role = stringValue(w, "AXRole");
+        if (role && *role == "AXWindow" && !isTrue(w, "AXMinimized")) {
+            return w;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Element> minimizedWindow(const Element& app) {
+    std::optional<Element> first;
+    for (auto& w : windowsOf(app)) {
+        auto role = stringValue(w, "AXRole");
+        if (!role || *role != "AXWindow" || !isTrue(w, "AXMinimized")) {
+            continue;
+        }
+        if (isTrue(w, "AXMain")) {
+            return w;
+        }
+        if (!first) {
+            first = w;
+        }
+    }
+    return first;
+}
+
+bool hasMinimizedWindow(const Element& app) {
+    for (auto& w : windowsOf(app)) {
+        if (isTrue(w, "AXMinimized")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Element> preferredFocusedWindow(const Element& appElement, ax::ProcessID appPID,
+                                              const std::optional<Element>& focusedApplication,
+                                              const Element& systemWide) {
+    auto focusedWindow = [](const Element& e) -> std::optional<Element> {
+        auto w = copyElement(e, "AXFocusedWindow");
+        return isUsableWindowElement(w) ? w : std::nullopt;
+    };
+    if (focusedApplication && pid(*focusedApplication) == appPID) {
+        if (auto w = focusedWindow(systemWide)) {
+            return w;
+        }
+        if (auto w = focusedWindow(*focusedApplication)) {
+            return w;
+        }
+        if (auto w = firstWindow(*focusedApplication)) {
+            return w;
+        }
+    }
+    if (auto w = focusedWindow(appElement)) {
+        return w;
+    }
+    return firstWindow(appElement);
+}
+
+bool hasWindowAbove(ax::ProcessID target, ax::ProcessID userPID, const win::WindowServer& windows) {
+    auto list = windows.windowList(win::onScreenOnly | win::excludeDesktopElements, 0);
+    if (!list) {
+        return false;
+    }
+    for (auto& w : *list) {
+        if (w.layer != 0) {
+            continue;
+        }
+        if (w.ownerPID == target) {
+            return true;
+        }
+        if (w.ownerPID == userPID) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void raiseUserWindow(ax::ProcessID userPID, const Element& window, const SnapshotServices& s) {
+    if (s.apps->frontmostPID() != userPID) {
+        return;
+    }
+    auto focused = copyElement(s.accessibility->applicationElement(userPID), "AXFocusedWindow");
+    if (focused && *focused == window && window.backend()) {
+        window.backend()->performAction(window, "AXRaise");
+    }
+}
+
+bool recoverVisibleWindow(const RunningAppDescriptor& app, const Element& appElement,
+                          const SnapshotServices& s) {
+    if (!s.apps || hasMinimizedWindow(appElement)) {
+        return false;
+    }
+    std::optional<ax::ProcessID> userPID;
+    std::optional<Element> userWindow;
+    if (auto front = s.apps->frontmostPID(); front && *front != app.pid) {
+        s.apps->protectFocus(app.pid, *front);
+        userPID = *front;
+        userWindow = copyElement(s.accessibility->applicationElement(*front), "AXFocusedWindow");
+    }
+    bool unhidden = s.apps->unhide(app.pid);
+    bool opened = app.bundleIdentifier && s.apps->openInBackground(*app.bundleIdentifier);
+    if (!unhidden && !opened) {
+        return false;
+    }
+    auto& clock = s.clock();
+    double start = clock.now();
+    while (clock.now() - start < windowVisibilityRecoveryDelay) {
+        if (userWindow && s.windows && hasWindowAbove(app.pid, *userPID, *s.windows)) {
+            raiseUserWindow(*userPID, *userWindow, s);
+        }
+        clock.sleep(0.03);
+    }
+    return true;
+}
+
+std::optional<WindowCapture> resolveCapture(ax::ProcessID pid, const Element& window,
+                                            const std::optional<std::string>& title,
+                                            const SnapshotServices& s) {
+    auto& clock = s.clock();
+    double start = clock.now();
+    std::optional<std::uint32_t> exact;
+    if (window.backend()) {
+        exact = window.backend()->windowNumber(window);
+        if (exact && *exact == 0) {
+            exact.reset();
+        }
+    }
+    auto services = s.capture();
+    auto capture = WindowCapture::resolve(pid, exact, services);
+    if (!capture) {
+        capture = WindowCapture::resolveByTitle(pid, title, win::onScreenOnly, services);
+    }
+    if (!capture) {
+        capture = WindowCapture::resolveByTitle(pid, title, win::allWindows, services);
+    }
+    TimingLog::log("snapshot.window_capture", start, clock);
+    return capture;
+}
+
+struct Walk {
+    AXReadCache cache;
+    TreeRenderer renderer;
+    Walk(const RenderContext& ctx)
+        : cache(renderedAttributes())
+        , renderer(ctx, cache) {}
+};
+
+// How many elements a tree read takes in for a walk: the walk numbers at most the node
+// budget, and visits a few more that it does not number (wrappers it leaves out, texts it
+// summarises). The read goes as deep as the walk may: left-out wrappers do not count
+// towards the depth limit, so it gives none.
+int treeReadBudget(const AccessibilityTreeLimits& limits) {
+    return limits.maxNodeCount + limits.maxNodeCount / 4;
+}
+
+std::unique_ptr<Walk> walkWindow(const Element& window, const RenderContext& ctx,
+                                 torvane::platform::Clock& clock) {
+    auto walk = std::make_unique<Walk>(ctx);
+    double start = clock.now();
+    walk->cache.prefetchTree(window, treeReadBudget(ctx.treeLimits), 0);
+    walk->renderer.render(window);
+    TimingLog::log("snapshot.tree_walk", start, clock);
+    return walk;
+}
+
+} // namespace
+
+void refreshWebContent(const Element& window) {
+    std::deque<std::pair<Element, int>> queue{{window, 0}};
+    int visited = 0;
+    while (!queue.empty() && visited < 400) {
+        auto [element, depth] = queue.front();
+        queue.pop_front();
+        ++visited;
+        auto role = stringValue(element, "AXRole");
+        if (role && trimmed(*role) == axWebAreaRole) {
+            if (element.backend()) {
+                element.backend()->performAction(element, "AXScrollToVisible");
+            }
+            continue;
+        }
+        if (depth <= 11) {
+            for (auto& child : copyArray(element, "AXChildren").value_or(ElementList{})) {
+                queue.emplace_back(child, depth + 1);
+            }
+        }
+    }
+}
+
+AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
+                  const SnapshotTextLimit& textLimit, const AccessibilityTreeLimits& treeLimits,
+                  std::optional<SnapshotRecoveryPolicy> requestedPolicy,
+                  const AppSnapshot* previous, int nextElementID) {
+    auto policy = requestedPolicy.value_or(snapshotRecoveryPolicy(std::nullopt));
+    auto& clock = s.clock();
+
+    // 1. The fixture app publishes its state instead.
+    if (app.name == FixtureBridge::appName) {
+        if (auto state = FixtureBridge::readState(s.fixtureDirectory, clock)) {
+            return buildFixtureSnapshot(app, *state, textLimit, treeLimits, previous,
+                                        nextElementID);
+        }
+    }
+    // 2. Permission: the permission record, else the process's own trust.
+    if (!s.accessibility) {
+        throw ComputerUseError::permissionDenied(std::string(accessibilityPermissionMessage));
+    }
+    auto recorded = s.apps ? s.apps->accessibilityAuthorization() : std::nullopt;
+    if (!(recorded && *recorded) && !s.accessibility->isProcessTrusted()) {
+        throw ComputerUseError::permissionDenied(std::string(accessibilityPermissionMessage));
+    }
+    // 3. The app element, in full accessibility.
+    auto appElement = s.accessibility->applicationElement(app.pid);
+    bool lazyWeb = enableBestEffortAccessibilityModes(appElement) ||
+                   appHasLazyWebAccessibility(app.runningApplication.bundleURL);
+    // 4. The window.
+    auto systemWide = s.accessibility->systemWideElement();
+    auto focusedApp = copyElement(systemWide, "AXFocusedApplication");
+    auto window = preferredFocusedWindow(appElement, app.pid, focusedApp, systemWide);
+    if (!window && policy == SnapshotRecoveryPolicy::recoverWindow &&
+        recoverVisibleWindow(app, appElement, s)) {
+        focusedApp = copyElement(systemWide, "AXFocusedApplication");
+        window = preferredFocusedWindow(appElement, app.pid, focusedApp, systemWide);
+    }
+    bool minimized = false;
+    if (!window) {
+        window = minimizedWindow(appElement);
+        minimized = window.has_value();
+    }
+    if (!window) {
+        throw ComputerUseError::stateUnavailable(noWindowFoundMessage(policy));
+    }
+    // 5, 6. Title and the window-server window.
+    auto title = stringValue(*window, "AXTitle");
+    auto capture = resolveCapture(app.pid, *window, title, s);
+    // 7. Recovery when the window server does not show it.
+    if (!capture) {
+        auto refuse = [&] {
+            bool longText = policy == SnapshotRecoveryPolicy::readOnly && !minimized;
+            throw ComputerUseError::stateUnavailable(
+                noWindowFoundMessage(longText ? SnapshotRecoveryPolicy::readOnly
+                                              : SnapshotRecoveryPolicy::recoverWindow));
+        };
+        if (policy == SnapshotRecoveryPolicy::readOnly ||
+            !recoverVisibleWindow(app, appElement, s)) {
+            refuse();
+        }
+        focusedApp = copyElement(systemWide, "AXFocusedApplication");
+        auto recovered = preferredFocusedWindow(appElement, app.pid, focusedApp, systemWide);
+        if (!recovered) {
+            refuse();
+        }
+        window = recovered;
+        minimized = false;
+        title = stringValue(*window, "AXTitle");
+        capture = resolveCapture(app.pid, *window, title, s);
+        if (!capture) {
+            refuse();
+        }
+    }
+    // 8. Screenshot with sheets.
+    auto sheets = WindowCapture::sheets(*window, app.pid, s.capture());
+    auto png = capture->pngDataIfAvailable(sheets);
+    // 9. Focused element and selection.
+    auto focused = preferredFocusedElement(appElement, app.pid, focusedApp, systemWide);
+    std::optional<std::string> selected;
+    if (focused) {
+        selected = copySelectedText(*focused, textLimit);
+    }
+    // 10. A minimized browser-like window refreshes its web content first.
+    if (minimized && lazyWeb) {
+        refreshWebContent(*window);
+    }
+    // 11. The walk.
+    RenderContext ctx{capture->bounds, focused, textLimit, treeLimits};
+    auto walk = walkWindow(*window, ctx, clock);
+    // 12. Notes, and the wait for lazily loaded web content.
+    std::optional<std::string> note;
+    if (minimized) {
+        note = std::string(minimizedWindowNote);
+    } else {
+        bool visible = s.windows && s.windows->keepVisible(capture->windowID, capture->bounds);
+        if (lazyWeb && !walk->renderer.hasWebArea) {
+            if (visible) {
+                for (int attempt = 0; attempt < webAreaRewalkAttempts; ++attempt) {
+                    clock.sleep(webAreaRewalkInterval);
+                    walk = walkWindow(*window, ctx, clock);
+                    if (walk->renderer.hasWebArea) {
+                        break;
+                    }
+                }
+            } else {
+                note = std::string(coveredWebContentNote);
+            }
+        }
+    }
+    // 13. The menu bar as a second root.
+    if (auto menuBar = copyElement(appElement, "AXMenuBar"); menuBar && *menuBar != *window) {
+        walk->cache.prefetchTree(*menuBar, treeReadBudget(treeLimits), 0);
+        walk->renderer.render(*menuBar);
+    }
+    // 14, 15. Stable ids against the previous snapshot of the same window and process.
+    const AccessibilityTree* previousTree = nullptr;
+    if (previous && previous->tree && previous->app.pid == app.pid &&
+        previous->app.runningApplication.launchDate == app.runningApplication.launchDate &&
+        previous->targetWindowID && *previous->targetWindowID == capture->windowID) {
+        previousTree = previous->tree.get();
+    }
+    AccessibilityTree tree(walk->renderer.nodes, previousTree, nextElementID,
+                           walk->renderer.truncated);
+
+    AppSnapshot snapshot;
+    snapshot.app = app;
+    snapshot.windowTitle = title;
+    snapshot.windowBounds = capture->bounds;
+    snapshot.targetWindowID = capture->windowID;
+    snapshot.targetWindowLayer = capture->layer;
+    snapshot.screenshotPNGData = std::move(png);
+    snapshot.mode = SnapshotMode::accessibility;
+    snapshot.treeLines = tree.lines();
+    snapshot.focusedSummary = tree.focusedSummary();
+    snapshot.focusedElement = focused;
+    snapshot.selectedText = selected;
+    snapshot.windowElement = window;
+    snapshot.elements = tree.records();
+    snapshot.textLimit = textLimit;
+    snapshot.treeLimits = treeLimits;
+    snapshot.occlusionNote = note;
+    snapshot.windowMinimized = minimized;
+    snapshot.tree = std::make_shared<const AccessibilityTree>(std::move(tree));
+    return snapshot;
+}
+
+AppSnapshot buildFixtureSnapshot(const RunningAppDescriptor& app, const FixtureAppState& state,
+                                 const SnapshotTextLimit& textLimit,
+                                 const AccessibilityTreeLimits& treeLimits,
+                                 const AppSnapshot* previous, int nextElementID) {
+    auto elements = state.elements;
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](auto& a, auto& b) { return a.index < b.index; });
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        if (elements[i].index == elements[i - 1].index) {
+            throw FixtureBridgeError("fixture state: the elements \"" + elements[i - 1].identifier +
+                                     "\" and \"" + elements[i].identifier + "\" share the index " +
+                                     std::to_string(elements[i].index));
+        }
+    }
+    std::vector<AccessibilityTreeNode> nodes;
+    std::optional<int> rootIndex;
+    for (auto& e : elements) {
+        ax::Rect frame{e.frame.x, e.frame.y, e.frame.width, e.frame.height};
+        auto local = validAccessibilityFrame(frame);
+        auto frameText = local ? renderedLocalFrame(*local) : std::nullopt;
+        bool focused = state.focusedIdentifier && *state.focusedIdentifier == e.identifier;
+        std::string text = e.role;
+        if (e.title) {
+            text += " " + *e.title;
+        }
+        if (focused) {
+            text += " (focused)";
+        }
+        text += " ID: " + e.identifier;
+        if (e.value) {
+            text += " Value: " + *e.value;
+        }
+        if (!e.actions.empty()) {
+            text += " Secondary Actions: ";
+            for (std::size_t i = 0; i < e.actions.size(); ++i) {
+                text += (i ? ", " : "") + e.actions[i];
+            }
+        }
+        if (frameText) {
+            text += " Frame: " + *frameText;
+        }
+        AccessibilityTreeNode node;
+        node.record =
+            std::make_shared<ElementRecord>(e.index, e.identifier, std::nullopt, local, e.role,
+                                            e.actions, e.actions, false, std::nullopt);
+        node.parentID = rootIndex;
+        node.depth = rootIndex ? 1 : 0;
+        node.text = text;
+        node.state.role = e.role;
+        node.state.identifier = e.identifier;
+        node.state.title = e.title;
+        node.state.value = e.value;
+        node.state.actions = e.actions;
+        node.state.frame = frameText;
+        node.state.focused = focused;
+        if (!rootIndex) {
+            rootIndex = e.index;
+        }
+        nodes.push_back(std::move(node));
+    }
+    const AccessibilityTree* previousTree = nullptr;
+    if (previous && previous->tree && previous->app.pid == app.pid && previous->windowTitle &&
+        *previous->windowTitle == state.windowTitle) {
+        previousTree = previous->tree.get();
+    }
+    AccessibilityTree tree(nodes, previousTree, nextElementID, false);
+    AppSnapshot snapshot;
+    snapshot.app = app;
+    snapshot.windowTitle = state.windowTitle;
+    snapshot.windowBounds = ax::Rect{state.windowBounds.x, state.windowBounds.y,
+                                     state.windowBounds.width, state.windowBounds.height};
+    snapshot.mode = SnapshotMode::fixture;
+    snapshot.treeLines = tree.lines();
+    snapshot.focusedSummary = tree.focusedSummary();
+    snapshot.elements = tree.records();
+    snapshot.selectedText = state.selectedText;
+    snapshot.textLimit = textLimit;
+    snapshot.treeLimits = treeLimits;
+    snapshot.tree = std::make_shared<const AccessibilityTree>(std::move(tree));
+    return snapshot;
+}
+
+} // namespace SnapshotBuilder
+
+} // namespace kinesto
