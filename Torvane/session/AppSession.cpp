@@ -101,6 +101,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     auto* input = services.input;
     platform_ = std::make_unique<runtime::NativePlatformRouter>(*runtime_, std::move(services));
 
+    windows_ = std::make_unique<WindowCoordinator>();
     // The feature models, in the order they are built.
     capturePermissions_ = std::make_unique<capture::CapturePermissionsState>([permissionChecks] {
         return permissionChecks ? capture::currentNativeCapturePermissions(*permissionChecks)

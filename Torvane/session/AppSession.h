@@ -34,6 +34,7 @@
 #include "Torvane/session/AppPhase.h"
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
+#include "Torvane/session/WindowCoordinator.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QObject>
@@ -265,6 +266,9 @@ public:
     Q_INVOKABLE identity::AppTask<void> replaySetup();
 
     // ---- feature models ----
+    // The user's result windows; they close when the host exits unexpectedly, when the user's
+    // state is reset and at shutdown.
+    WindowCoordinator& windows() const { return *windows_; }
     capture::RecordingModel* recording() const { return recording_.get(); }
     capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
     capture::RoruzModel* roruz() const { return roruz_.get(); }
@@ -448,6 +452,10 @@ private:
     void openPendingSharedChat();
     identity::AppTask<void> importSharedChat(SharedChatLink link, std::string user);
     identity::AppTask<void> syncSuggestionOnboarding();
+    // Starts screen observation for the first run when the user may be observed (the current
+    // terms accepted, both capture permissions granted) and it is not on already.
+    identity::AppTask<void> startOnboardingRecording();
+    bool recorderIsRecording() const;
     // Runs `work` on a later turn of the event loop, unless this session is gone by then.
     void later(std::function<void()> work);
     // Waits `delay` on the session's timers.
@@ -497,6 +505,7 @@ private:
     std::unique_ptr<runtime::RuntimeClient> runtime_;
     std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
+    std::unique_ptr<WindowCoordinator> windows_;
     std::unique_ptr<capture::CapturePermissionsState> capturePermissions_;
     std::unique_ptr<capture::RecordingModel> recording_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;

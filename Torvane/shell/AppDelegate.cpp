@@ -112,7 +112,13 @@ QCoro::Task<void> AppDelegate::launch() {
         if (!self) {
             co_return;
         }
-        deps_.instance->listen();
+        // Without the socket a later start cannot hand its links over: it starts a second
+        // instance instead.
+        if (!deps_.instance->listen()) {
+            qCWarning(shellLog).noquote()
+                << "[shell] links of later starts do not reach this instance:"
+                << deps_.instance->errorString();
+        }
     }
     qCInfo(shellLog).noquote() << "[shell] phase"
                                << QString::fromUtf8(session::name(session_->phase()).data());
