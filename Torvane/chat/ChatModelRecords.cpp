@@ -6,6 +6,7 @@
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace torvane::chat {
@@ -13,8 +14,10 @@ namespace torvane::chat {
 using contracts::Chat;
 
 struct ChatModel::ChatLoad {
-    explicit ChatLoad(QObject* context)
-        : done(context) {}
+    // Its waiters resume through the application object, which outlives the model: a waiter of a
+    // model that is gone finds it gone and ends, rather than waiting for good.
+    ChatLoad()
+        : done(QCoreApplication::instance()) {}
     runtime::Latch done;
     LoadOutcome outcome;
 };
@@ -148,7 +151,7 @@ identity::AppTask<ChatModel::LoadOutcome> ChatModel::load(std::string chatID, bo
     if (running != chatLoads_.end()) {
         shared = running->second; // a refresh too joins the load on its way
     } else {
-        shared = std::make_shared<ChatLoad>(this);
+        shared = std::make_shared<ChatLoad>();
         chatLoads_[chatID] = shared;
         [](QPointer<ChatModel> model, std::string id,
            std::shared_ptr<ChatLoad> into) -> identity::AppTask<void> {

@@ -169,9 +169,11 @@ public:
         now.request_stop();
         await(client->stop(now.get_token()));
         events.reset();
-        // Waits still armed end now, so that nothing is left suspended.
+        // Waits still armed end now, and what the link's end resumed runs, so that nothing is
+        // left suspended.
         continuous->advance(std::chrono::hours(1));
         model.reset();
+        QCoreApplication::sendPostedEvents();
     }
 
     // The parameters of every request of `method` the host received, oldest first.
