@@ -74,6 +74,15 @@ std::optional<std::vector<std::string>> modifierNames(std::uint64_t f) {
     return names;
 }
 
+std::optional<std::vector<std::string>> eventModifierNames(const InputEvent& event,
+                                                           KeyText keyText) {
+    const bool key = event.type == InputEventType::keyDown || event.type == InputEventType::keyUp;
+    if (key && keyText == KeyText::withheld) {
+        return std::nullopt;
+    }
+    return modifierNames(event.flags);
+}
+
 std::optional<NativeInputEventPayload> inputPayload(const InputEvent& event, KeyText keyText) {
     NativeInputEventPayload p;
     p.modifierFlags = event.flags;
@@ -82,11 +91,17 @@ std::optional<NativeInputEventPayload> inputPayload(const InputEvent& event, Key
     case InputEventType::keyDown:
     case InputEventType::keyUp:
         p.kind = "keyboard";
+        p.isRepeat = event.isRepeat;
+        if (keyText == KeyText::withheld) {
+            // The key and the shift state would rebuild the text on a known layout: only the
+            // event's kind and time go out.
+            p.modifierFlags.reset();
+            return p;
+        }
         p.keyCode = event.keyCode;
-        if (keyText == KeyText::recorded && !event.text.empty()) {
+        if (!event.text.empty()) {
             p.characters = event.text;
         }
-        p.isRepeat = event.isRepeat;
         return p;
     case InputEventType::leftMouseDown:
     case InputEventType::leftMouseUp:

@@ -6,7 +6,9 @@
 // One rule guards the text of keys: a key's characters go into a payload only while the
 // front app is not on the sensitive-app list and the element that has its keyboard focus is
 // known and is no secure (password) field (keyTextRule). A focus that cannot be known (an app
-// that does not announce it on the accessibility bus) keeps the text out.
+// that does not announce it on the accessibility bus) keeps the text out. A key whose text is
+// kept out goes without its key code and held modifiers too, which on a known layout would
+// give the text back.
 
 #include "Torvane/capture/CaptureRecords.h"
 #include "Torvane/capture/InputEventTap.h"
@@ -36,6 +38,10 @@ std::string_view classifyKeyEvent(const platform::input::InputEvent& event);
 // The held modifiers by name, in the order "cmd", "ctrl", "alt", "shift"; none when none is
 // held (never an empty list).
 std::optional<std::vector<std::string>> modifierNames(std::uint64_t flags);
+// The modifiers a capture event names: modifierNames of the event's flags, none for a key whose
+// text is withheld.
+std::optional<std::vector<std::string>> eventModifierNames(const platform::input::InputEvent& event,
+                                                           KeyText keyText);
 // The payload of a key, button, drag or scroll event; none for other events.
 std::optional<NativeInputEventPayload> inputPayload(const platform::input::InputEvent& event,
                                                     KeyText keyText);

@@ -117,7 +117,7 @@ struct RecorderEngine::Core {
         auto target = targetCache.current();
         const auto keyText = keyTextRule(target, focus);
         send(std::string(*type), std::move(target), NativePoint{event->x, event->y},
-             modifierNames(event->flags), inputPayload(*event, keyText));
+             eventModifierNames(*event, keyText), inputPayload(*event, keyText));
     }
 
     // Queues front and focus work while the engine follows the desktop.

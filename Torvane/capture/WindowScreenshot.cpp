@@ -77,6 +77,11 @@ NativeScreenshotCaptureError NativeScreenshotCaptureError::sensitiveAppSuppresse
             "Sensitive app suppressed: window id " + std::to_string(id) + " is not captured"};
 }
 
+NativeScreenshotCaptureError NativeScreenshotCaptureError::unknownWindowOwner(std::int64_t id) {
+    return {Case::unknownWindowOwner,
+            "Unknown window owner: window id " + std::to_string(id) + " is not captured"};
+}
+
 std::pair<QImage, WindowInfo> captureWindowImage(std::int64_t windowId,
                                                  const CapturePlatform& platform) {
     auto entry = windowEntry(windowId, platform);
@@ -97,8 +102,12 @@ NativeScreenshotCapture captureWindowPngSync(const std::optional<NativeSnapshotT
     if (entry.ownerPID) {
         owner = runningApplication(*entry.ownerPID, platform);
     }
-    // The owner's identifier decides before any pixel is read.
-    if (owner && isSensitiveApp(owner->bundleIdentifier)) {
+    // The owner decides before any pixel is read: a window whose owner cannot be told could be
+    // a password manager's.
+    if (!owner) {
+        throw NativeScreenshotCaptureError::unknownWindowOwner(id);
+    }
+    if (isSensitiveApp(owner->bundleIdentifier)) {
         throw NativeScreenshotCaptureError::sensitiveAppSuppressed(id);
     }
     const QImage image = imageOf(id, entry, platform);
@@ -113,7 +122,7 @@ NativeScreenshotCapture captureWindowPngSync(const std::optional<NativeSnapshotT
         return s && !s->empty() ? s : std::nullopt;
     };
     const auto title = nonEmptyText(entry.name);
-    const auto ownerName = owner ? nonEmptyText(owner->name) : std::nullopt;
+    const auto ownerName = nonEmptyText(owner->name);
 
     NativeScreenshotCapture record;
     record.pngBase64 = bytes.toBase64().toStdString();

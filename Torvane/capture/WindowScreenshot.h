@@ -1,7 +1,7 @@
 #pragma once
 // A picture of one window, named by its window number, as PNG in Base64 with the window's
 // size, title and owner. The window is read from its own pixmap, so it need not be in front.
-// A window of an app on the sensitive-app list is never captured.
+// A window is captured only when its owner is known and is not on the sensitive-app list.
 
 #include "Torvane/capture/CaptureError.h"
 #include "Torvane/capture/CapturePlatform.h"
@@ -24,6 +24,7 @@ public:
         missingWindowId,
         imageEncodingFailed,
         sensitiveAppSuppressed,
+        unknownWindowOwner,
     };
 
     static NativeScreenshotCaptureError targetWindowNotFound(std::int64_t id);
@@ -33,6 +34,7 @@ public:
     static NativeScreenshotCaptureError missingWindowId();
     static NativeScreenshotCaptureError imageEncodingFailed();
     static NativeScreenshotCaptureError sensitiveAppSuppressed(std::int64_t id);
+    static NativeScreenshotCaptureError unknownWindowOwner(std::int64_t id);
     Case errorCase() const { return case_; }
 
 private:

@@ -46,7 +46,12 @@ AppLink parse(const QUrl& url) {
         return {};
     }
     if (host == QLatin1String("invite")) {
-        return InviteCodeLink{last.toStdString()};
+        // Any page can open such a link: a code is held to the form of a share id.
+        InviteCodeLink invite{last.toStdString()};
+        if (isShareID(invite.code)) {
+            return invite;
+        }
+        return {};
     }
     if (host == QLatin1String("chat") && url.hasFragment()) {
         SharedChatLink chat{last.toStdString(), url.fragment(QUrl::FullyDecoded).toStdString()};

@@ -1,7 +1,7 @@
 #pragma once
 // Links of the app's own URL scheme, which any web page can open: "torvane://invite/<code>"
-// carries an invite code, "torvane://chat/<share id>#<key>" a shared chat. Anything else, and a
-// shared chat whose id or key is not well formed, is no link of ours.
+// carries an invite code, "torvane://chat/<share id>#<key>" a shared chat. Anything else, and an
+// invite code, a shared chat's id or key that is not well formed, is no link of ours.
 
 #include <QUrl>
 #include <string>

@@ -63,6 +63,21 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
         return UpdateChannel::allowedChannels(identity->account()->email, deps_.staffDomain);
     };
     updater_->start();
+    if (!deps_.chats) {
+        // The launch check waits for the user's chats in the session's chat model.
+        QPointer<chat::ChatModel> chats(session_->chats());
+        WhatsNewLaunchCheck check;
+        check.hasChats = [chats] { return chats && chats->isLoaded(); };
+        check.loadChats = [chats] {
+            return [](QPointer<chat::ChatModel> model) -> QCoro::Task<void> {
+                if (model) {
+                    auto loading = model->load();
+                    co_await loading;
+                }
+            }(chats);
+        };
+        deps_.chats = std::move(check);
+    }
     if (deps_.whatsNew) {
         whatsNew_ = deps_.whatsNew;
     } else {
@@ -112,7 +127,13 @@ QCoro::Task<void> AppDelegate::launch() {
         if (!self) {
             co_return;
         }
-        deps_.instance->listen();
+        // Without the socket a later start cannot hand its links over: it starts a second
+        // instance instead.
+        if (!deps_.instance->listen()) {
+            qCWarning(shellLog).noquote()
+                << "[shell] links of later starts do not reach this instance:"
+                << deps_.instance->errorString();
+        }
     }
     qCInfo(shellLog).noquote() << "[shell] phase"
                                << QString::fromUtf8(session::name(session_->phase()).data());

@@ -11,6 +11,26 @@ namespace torvane::shell {
 
 Q_LOGGING_CATEGORY(updatesLog, "torvane.updates")
 
+namespace {
+
+// The download's name when its address gives none: the feed's version with only letters,
+// digits, ".", "_" and "-" kept (any other character becomes "_"), so no text of the feed can
+// lead out of the download folder.
+QString fallbackFileName(const QString& version) {
+    QString name = QStringLiteral("Torvane-") + version;
+    for (QChar& c : name) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                             (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
+        if (!allowed) {
+            c = QLatin1Char('_');
+        }
+    }
+    return name;
+}
+
+} // namespace
+
 Updater::Updater(Settings settings, QNetworkAccessManager& network, runtime::TimerSource& timers,
                  identity::UserDefaults& defaults, QObject* parent)
     : QObject(parent)
@@ -169,7 +189,7 @@ void Updater::finishDownload(QNetworkReply* reply, const UpdateItem& item) {
     QDir().mkpath(settings_.downloadFolder);
     QString name = QFileInfo(item.download.path()).fileName();
     if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) {
-        name = QStringLiteral("Torvane-%1").arg(item.displayVersion);
+        name = fallbackFileName(item.displayVersion);
     }
     const QString path = QDir(settings_.downloadFolder).filePath(name);
     QSaveFile file(path);

@@ -63,8 +63,8 @@ public:
                                                  std::optional<JSONValue> params);
 
     void setIDTokenProvider(identity::IDTokenProvider provider);
-    // The folders whose items "openPath" opens with their default handler (the app's data
-    // folders); anything else it shows in the file manager.
+    // The folders whose documents and folders "openPath" opens with their default handler (the
+    // app's data folders); anything else it shows in the file manager.
     void setOpenableFolders(std::vector<std::filesystem::path> folders);
 
     // Forgets every capture session, the disposed ones included (at each start-up).

@@ -143,8 +143,34 @@ TEST(InputClassification, AKeysTextIsRecordedOnlyInAKnownPlainFieldOfAnOrdinaryA
     for (const auto& c : cases) {
         EXPECT_EQ(keyTextRule(c.front, c.focus), c.expected) << c.name;
     }
-    auto typed = key(InputEventType::keyDown, 's', 0, "s");
-    EXPECT_EQ(payload(typed, KeyText::withheld), R"({"kind":"keyboard","keyCode":36,)"
-                                                 R"("modifierFlags":0,"isRepeat":false,)"
-                                                 R"("eventType":"10"})");
+    // A withheld key keeps its kind and nothing that tells which key it was: the key code and
+    // the shift state would give the text back on a known layout. A click types nothing and
+    // keeps its modifiers.
+    struct Withheld {
+        InputEvent event;
+        const char* recorded;
+        const char* withheld;
+    };
+    const Withheld events[] = {
+        {key(InputEventType::keyDown, 'S', flags::shift | flags::capsLock, "S"),
+         R"({"kind":"keyboard","keyCode":36,"characters":"S","modifierFlags":196608,)"
+         R"("isRepeat":false,"eventType":"10"})",
+         R"({"kind":"keyboard","isRepeat":false,"eventType":"10"})"},
+        {key(InputEventType::keyUp, 's', flags::shift, "s"),
+         R"({"kind":"keyboard","keyCode":36,"characters":"s","modifierFlags":131072,)"
+         R"("isRepeat":false,"eventType":"11"})",
+         R"({"kind":"keyboard","isRepeat":false,"eventType":"11"})"},
+    };
+    for (const auto& c : events) {
+        EXPECT_EQ(payload(c.event, KeyText::recorded), c.recorded);
+        EXPECT_EQ(payload(c.event, KeyText::withheld), c.withheld);
+        EXPECT_EQ(eventModifierNames(c.event, KeyText::recorded),
+                  (std::vector<std::string>{"shift"}));
+        EXPECT_EQ(eventModifierNames(c.event, KeyText::withheld), std::nullopt);
+    }
+    auto shiftClick = mouse(InputEventType::leftMouseDown);
+    shiftClick.flags = flags::shift;
+    EXPECT_EQ(payload(shiftClick, KeyText::withheld), payload(shiftClick, KeyText::recorded));
+    EXPECT_EQ(eventModifierNames(shiftClick, KeyText::withheld),
+              (std::vector<std::string>{"shift"}));
 }

@@ -71,9 +71,11 @@ protected:
         return out;
     }
 
-    void type(const char* text, InputEventType kind = InputEventType::keyDown) {
+    void type(const char* text, InputEventType kind = InputEventType::keyDown,
+              std::uint64_t flags = 0) {
         InputEvent e;
         e.type = kind;
+        e.flags = flags;
         e.keysym = 'a';
         e.keyCode = 38;
         e.text = text;
@@ -98,10 +100,11 @@ TEST_F(RecorderServiceTest, StreamsInputBetweenStartAndStopWithKeyTextOnlyWhereA
     ASSERT_FALSE(run("start").error); // already recording: nothing new
     EXPECT_TRUE(sim.tap.installed());
 
+    namespace flags = torvane::platform::input::modifierFlags;
     sim.focus.set(ax::FocusState{sim.element("name"), 700, false});
-    type("a");
+    type("A", InputEventType::keyDown, flags::shift);
     sim.focus.set(ax::FocusState{sim.element("pw"), 700, true});
-    type("b");
+    type("B", InputEventType::keyDown, flags::shift);
     type("", InputEventType::flagsChanged); // no capture event
     ASSERT_FALSE(run("stop").error);
     EXPECT_FALSE(sim.tap.installed());
@@ -113,10 +116,19 @@ TEST_F(RecorderServiceTest, StreamsInputBetweenStartAndStopWithKeyTextOnlyWhereA
     EXPECT_EQ(seen[0].at("target").at("windowId"), 31);
     EXPECT_EQ(seen[1].at("type"), "keyboard.text_input");
     EXPECT_EQ(seen[1].at("point"), (boost::json::object{{"x", 120.0}, {"y", 130.0}}));
-    EXPECT_EQ(seen[1].at("input").at("characters"), "a");
+    EXPECT_EQ(seen[1].at("modifiers"), (boost::json::array{"shift"}));
+    EXPECT_EQ(seen[1].at("input"), (boost::json::object{{"kind", "keyboard"},
+                                                        {"keyCode", 38},
+                                                        {"characters", "A"},
+                                                        {"modifierFlags", flags::shift},
+                                                        {"isRepeat", false},
+                                                        {"eventType", "10"}}));
+    // The password: its kind, time and place, and nothing that tells which key it was.
     EXPECT_EQ(seen[2].at("type"), "keyboard.text_input");
-    EXPECT_FALSE(seen[2].at("input").as_object().contains("characters"));
     EXPECT_FALSE(seen[2].contains("modifiers"));
+    EXPECT_EQ(
+        seen[2].at("input"),
+        (boost::json::object{{"kind", "keyboard"}, {"isRepeat", false}, {"eventType", "10"}}));
     EXPECT_EQ(seen[3].at("type"), "bridge.stopped");
 }
 
@@ -223,6 +235,8 @@ TEST_F(RecorderServiceTest, AnswersSnapshotsAndScreenshotsWithoutRecording) {
     // A password manager answers with its target and a warning only.
     auto vault = snapshot(std::nullopt, NativeSnapshotTarget{std::nullopt, 800, std::nullopt});
     EXPECT_EQ(vault.target.bundleId, "1password");
+    EXPECT_EQ(vault.target.windowId, 41);
+    EXPECT_FALSE(vault.target.windowTitle);
     EXPECT_EQ(vault.warnings, std::vector<std::string>{"Sensitive app suppressed"});
     EXPECT_FALSE(vault.privacy);
     EXPECT_FALSE(vault.renderedTree);

@@ -7,6 +7,7 @@
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 
 #include <QCryptographicHash>
+#include <QMap>
 #include <QUrl>
 #include <QUrlQuery>
 #include <boost/json.hpp>
@@ -39,22 +40,36 @@ public:
             authorizationQuery = q;
             challenge = q.queryItemValue("code_challenge");
             const QString state = stateOverride.value_or(q.queryItemValue("state"));
-            const QString answer = redirectError ? "?error=" + *redirectError : "?code=the-code";
+            // The code travels percent-encoded, as the provider's own redirect writes it.
+            const QString answer =
+                redirectError ? "?error=" + *redirectError
+                              : "?code=" + QString::fromLatin1(QUrl::toPercentEncoding(issuedCode));
             server.location =
                 (q.queryItemValue("redirect_uri", QUrl::FullyDecoded) + answer + "&state=" + state)
                     .toLatin1();
             return LoopbackHttpServer::Answer{302, ""};
         }
         if (url.path() == "/token") {
-            const QUrlQuery form(QString::fromLatin1(r.body));
-            const auto verifier = form.queryItemValue("code_verifier").toLatin1();
-            if (form.queryItemValue("code") != "the-code" ||
+            const auto form = formFields(r.body);
+            const auto verifier = form.value("code_verifier").toLatin1();
+            redeemedCode = form.value("code");
+            if (redeemedCode != issuedCode ||
                 b64(QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)) !=
                     challenge.toLatin1()) {
                 return LoopbackHttpServer::Answer{400, R"({"error":"invalid_grant"})"};
             }
             pkceChecked = true;
-            return LoopbackHttpServer::Answer{200, googleTokens};
+            if (googleTokens) {
+                return LoopbackHttpServer::Answer{200, *googleTokens};
+            }
+            // Google's ID token carries the request's nonce back.
+            const std::string nonce = authorizationQuery.queryItemValue("nonce").toStdString();
+            return LoopbackHttpServer::Answer{
+                200, QByteArray::fromStdString(boost::json::serialize(boost::json::object{
+                         {"access_token", "g-access"},
+                         {"id_token", jwt({{"sub", "g-user"}, {"nonce", nonce}})},
+                         {"token_type", "Bearer"},
+                         {"expires_in", 3600}}))};
         }
         if (url.path() == "/v1/accounts:signInWithIdp") {
             if (q.queryItemValue("key") != "the-api-key") {
@@ -85,6 +100,21 @@ public:
         return LoopbackHttpServer::Answer{404, "{}"};
     }
 
+    // The fields of an application/x-www-form-urlencoded body, decoded as a token endpoint
+    // decodes them: "+" is a blank, and each %XX one byte.
+    static QMap<QString, QString> formFields(const QByteArray& body) {
+        QMap<QString, QString> fields;
+        for (const auto& pair : body.split('&')) {
+            const auto equals = pair.indexOf('=');
+            auto decode = [](QByteArray text) {
+                return QString::fromUtf8(QByteArray::fromPercentEncoding(text.replace('+', ' ')));
+            };
+            fields.insert(decode(pair.left(equals)),
+                          equals < 0 ? QString() : decode(pair.mid(equals + 1)));
+        }
+        return fields;
+    }
+
     QByteArray refreshAnswer(const std::string& uid, bool grant) {
         return QByteArray::fromStdString(boost::json::serialize(boost::json::object{
             {"id_token", jwt({{"sub", uid}, {"access", grant}, {"n", ++issued}})},
@@ -101,12 +131,15 @@ public:
     int refreshes = 0;
     int issued = 0;
     bool pkceChecked = false;
+    // The authorization code the provider issues, and the one the app redeemed.
+    QString issuedCode = "the-code";
+    QString redeemedCode;
     QString challenge;
     QUrlQuery authorizationQuery;
     std::optional<QString> stateOverride;
     std::optional<QString> redirectError;
-    QByteArray googleTokens =
-        R"({"access_token":"g-access","id_token":"g-id","token_type":"Bearer","expires_in":3600})";
+    // The token endpoint's answer instead of Google's own (tokens for the request's nonce).
+    std::optional<QByteArray> googleTokens;
 };
 
 } // namespace torvane::identity::test

@@ -22,6 +22,13 @@ TEST(AppLinks, OnlyWellFormedLinksOfTheAppsSchemeCount) {
              {"torvane://invite/CODE/", InviteCodeLink{"CODE"}},
              {"torvane://invite/", {}},
              {"torvane://invite", {}},
+             // An invite code has the form of a share id.
+             {"torvane://invite/A_b-9", InviteCodeLink{"A_b-9"}},
+             {"torvane://invite/a%2Fb", {}},
+             {"torvane://invite/AB%20C", {}},
+             {"torvane://invite/%3Cscript%3E", {}},
+             {"torvane://invite/C%C3%B6de", {}},
+             {"torvane://invite/..", {}},
              {"torvane://chat/share_1#key-1", chat("share_1", "key-1")},
              {"torvane://chat/x/share_1/#key-1", chat("share_1", "key-1")},
              {"TORVANE://chat/share_1#a2V5", chat("share_1", "a2V5")},
@@ -43,6 +50,10 @@ TEST(AppLinks, OnlyWellFormedLinksOfTheAppsSchemeCount) {
     }
     EXPECT_EQ(AppLinks::parse(QUrl(QString::fromStdString("torvane://chat/" + longID + "#k"))),
               AppLink{});
+    EXPECT_EQ(AppLinks::parse(QUrl(QString::fromStdString("torvane://invite/" + longID))),
+              AppLink{});
+    EXPECT_EQ(AppLinks::parse(QUrl(QString::fromStdString("torvane://invite/" + longID.substr(1)))),
+              AppLink{InviteCodeLink{longID.substr(1)}});
     EXPECT_EQ(AppLinks::parse(QUrl(QString::fromStdString("torvane://chat/s#" + longKey))),
               AppLink{});
 }

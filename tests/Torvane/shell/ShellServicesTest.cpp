@@ -2,16 +2,19 @@
 // folders: one instance per user, the updater and its signature check, and the install that
 // keeps the user's copy until the new one is whole.
 
+#include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/Updater.h"
-#include "Torvane/shell/WindowCoordinator.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/ShellTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLocalServer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <future>
@@ -24,6 +27,102 @@ using namespace torvane::shell::testing;
 using ::testing::HasSubstr;
 
 namespace {
+
+// ---- the command line ---------------------------------------------------------------
+
+// The built app, run as a user runs it from a terminal without a display.
+struct Answer {
+    bool finished = false;
+    int status = -1;
+    QString out;
+    QString err;
+};
+Answer runApp(const QStringList& arguments, const QProcessEnvironment& environment) {
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QDir(qEnvironmentVariable("TORVANE_BINARY_DIR")).filePath("bin/Torvane"), arguments);
+    Answer answer;
+    answer.finished = app.waitForFinished(60000);
+    if (!answer.finished) {
+        app.kill();
+        app.waitForFinished();
+    }
+    answer.status = app.exitCode();
+    answer.out = QString::fromUtf8(app.readAllStandardOutput());
+    answer.err = QString::fromUtf8(app.readAllStandardError());
+    return answer;
+}
+
+QProcessEnvironment withoutDisplay() {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    return environment;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerWithoutStartingTheApp) {
+    const auto help = runApp({"--help"}, withoutDisplay());
+    ASSERT_TRUE(help.finished) << "the app started instead of answering";
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    EXPECT_THAT(help.out.toStdString(), HasSubstr("Usage: Torvane [torvane:LINK...]"));
+    EXPECT_THAT(help.out.toStdString(), HasSubstr("--setup"));
+    const auto version = runApp({"--version"}, withoutDisplay());
+    ASSERT_TRUE(version.finished) << "the app started instead of answering";
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out.toStdString(),
+                ::testing::MatchesRegex("Torvane [0-9.]+ \\(build [0-9]+\\)\n"));
+}
+
+TEST(CommandLine, SetupSaysWhereItInstalledWhatAndNeedsNoDisplay) {
+    QTemporaryDir home;
+    auto environment = withoutDisplay();
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    const auto setup = runApp({"--setup"}, environment);
+    ASSERT_TRUE(setup.finished) << "the app started instead of installing";
+    ASSERT_EQ(setup.status, 0) << setup.err.toStdString();
+    const QString entry = home.filePath("data/applications/torvane.desktop");
+    const QString mimeApps = home.filePath("config/mimeapps.list");
+    const QString icons = home.filePath("data/icons/hicolor");
+    EXPECT_EQ(setup.out, "setup: the desktop entry: " + entry + "\n" +
+                             "setup: torvane: links open with it, by " + mimeApps + "\n" +
+                             "setup: the app icon, in 8 sizes: " + icons +
+                             "/<size>/apps/torvane.png\n");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_THAT(text.toStdString(), HasSubstr("\nIcon=torvane\n"));
+    const QString program =
+        QFileInfo(QDir(qEnvironmentVariable("TORVANE_BINARY_DIR")).filePath("bin/Torvane"))
+            .canonicalFilePath();
+    if (!program.contains(' ')) {
+        EXPECT_THAT(text.toStdString(), HasSubstr(("\nExec=" + program + " %u\n").toStdString()));
+    }
+    for (int side : {16, 48, 256}) {
+        const QImage icon(QStringLiteral("%1/%2x%2/apps/torvane.png").arg(icons).arg(side));
+        EXPECT_EQ(icon.size(), QSize(side, side));
+    }
+    EXPECT_TRUE(QFile::exists(mimeApps));
+}
+
+TEST(CommandLine, SetupThatCannotWriteSaysWhereAndFails) {
+    QTemporaryDir home;
+    // A file where the applications folder should be.
+    QFile blocker(home.filePath("data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto environment = withoutDisplay();
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    const auto setup = runApp({"--setup"}, environment);
+    ASSERT_TRUE(setup.finished);
+    EXPECT_EQ(setup.status, 1);
+    EXPECT_THAT(setup.err.toStdString(),
+                HasSubstr(("setup: the desktop entry could not be written to " +
+                           home.filePath("data/applications/torvane.desktop"))
+                              .toStdString()));
+}
 
 // ---- one instance per user --------------------------------------------------------
 
@@ -42,6 +141,7 @@ TEST_F(Instances, ALaterStartHandsItsLinksToTheRunningInstance) {
     SingleInstance second(path);
     EXPECT_TRUE(second.othersRunning());
     EXPECT_FALSE(second.listen()) << "the socket belongs to the running instance";
+    EXPECT_EQ(second.errorString(), "another instance answers on " + path);
     // The hand-over blocks, so it runs beside the event loop that serves it.
     auto handed = std::async(std::launch::async, [&] {
         return second.handOff({"torvane://invite/ABC", "torvane://chat/s#k"});
@@ -50,6 +150,56 @@ TEST_F(Instances, ALaterStartHandsItsLinksToTheRunningInstance) {
     EXPECT_TRUE(handed.get());
     EXPECT_EQ(received.at(0).at(0).toStringList(),
               (QStringList{"torvane://invite/ABC", "torvane://chat/s#k"}));
+}
+
+TEST_F(Instances, LinksAreHandedOnlyToAnInstanceOfTheSameUser) {
+    SingleInstance running(path);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &SingleInstance::received);
+
+    // To a start of another user this server is a stranger's, whose socket it must not feed.
+    SingleInstance other(path);
+    other.setUser(geteuid() + 1);
+    EXPECT_FALSE(other.othersRunning());
+    EXPECT_FALSE(other.handOff({"torvane://chat/s#secret-key"}));
+
+    auto handed = std::async(std::launch::async,
+                             [&] { return SingleInstance(path).handOff({"torvane://invite/A"}); });
+    ASSERT_TRUE(spinUntil([&] { return received.count() == 1; }));
+    EXPECT_TRUE(handed.get());
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"torvane://invite/A"});
+}
+
+TEST_F(Instances, WithoutAPrivateRuntimeFolderThereIsNoSocket) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("private") && QDir(dir.path()).mkdir("shared"));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("private"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("shared"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::link(dir.filePath("private"), dir.filePath("link")));
+    QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
+    const std::pair<QString, QString> folders[] = {
+        {dir.filePath("private"), dir.filePath("private/torvane-instance")},
+        {dir.filePath("shared"), ""},
+        {dir.filePath("link"), ""},
+        {dir.filePath("file"), ""},
+        {dir.filePath("missing"), ""},
+        {"relative", ""},
+        {"", ""},
+    };
+    for (const auto& [folder, socket] : folders) {
+        EXPECT_EQ(SingleInstance::pathIn(folder).toStdString(), socket.toStdString())
+            << folder.toStdString();
+    }
+
+    // Nothing is made in the working folder, and nothing is handed over.
+    SingleInstance none(SingleInstance::pathIn(""));
+    EXPECT_FALSE(none.listen());
+    EXPECT_EQ(none.errorString(), "there is no private runtime folder for the instance socket");
+    EXPECT_FALSE(none.isListening());
+    EXPECT_FALSE(none.othersRunning());
+    EXPECT_FALSE(none.handOff({"torvane://invite/A"}));
 }
 
 TEST_F(Instances, NobodyListeningMeansNoHandOffAndAStaleSocketFileIsReplaced) {
@@ -107,12 +257,11 @@ TEST_F(Instances, TheWaitForAPreviousInstanceLooksEvery200MsAndGivesUpAfter30Sec
 class Updates : public ::testing::Test {
 protected:
     Updates() {
-        runtime::testing::app();
         server.answer = [this](const identity::test::LoopbackHttpServer::Request& request) {
             if (request.target == "/appcast.xml") {
                 return std::optional(identity::test::LoopbackHttpServer::Answer{200, feed});
             }
-            if (request.target == "/Torvane-43.deb") {
+            if (request.target == "/Torvane-43.deb" || request.target == "/download/") {
                 return std::optional(identity::test::LoopbackHttpServer::Answer{200, download});
             }
             return std::optional(identity::test::LoopbackHttpServer::Answer{404, "{}"});
@@ -137,6 +286,9 @@ protected:
         feed = appcast(appcastItem("43", server.url() + "/Torvane-43.deb", signature));
     }
 
+    // The application comes first: a network manager made before it never gets a reply (the
+    // first of these tests to run in a process failed).
+    QCoreApplication& application = runtime::testing::app();
     session::testing::SessionHarness harness{sourceDir()};
     identity::test::LoopbackHttpServer server;
     QNetworkAccessManager network;
@@ -199,6 +351,39 @@ TEST_F(Updates, ADownloadThatTheKeyDoesNotSignIsNeverWrittenNorOpened) {
         EXPECT_TRUE(opened.empty());
         EXPECT_FALSE(QFile::exists(dir.filePath("updates/Torvane-43.deb")));
     }
+}
+
+TEST_F(Updates, ADownloadWithoutANameIsNamedAfterTheVersionAndStaysInTheDownloadFolder) {
+    struct Case {
+        QString shortVersion;
+        QString name;
+    };
+    const Case cases[] = {
+        {"", "Torvane-43"},
+        {"4.3-beta_1", "Torvane-4.3-beta_1"},
+        {"/../../escaped", "Torvane-_.._.._escaped"},
+        {"../../../escaped", "Torvane-.._.._.._escaped"},
+        {"4.3 (Fr\u00fchling)\\..", "Torvane-4.3__Fr_hling__.."},
+    };
+    // A folder that a version beginning with "/" would turn into a way out.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("updates/Torvane-")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shortVersion.toStdString());
+        opened.clear();
+        feed = appcast(
+            appcastItem("43", server.url() + "/download/", key.sign(download), {}, c.shortVersion));
+        auto updater = make(key.publicKey());
+        updater->checkForUpdates();
+        ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::available; }));
+        updater->installUpdate();
+        ASSERT_TRUE(spinUntil([&] { return updater->status() == Updater::Status::opened; }))
+            << updater->statusText().toStdString();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].toStdString(), dir.filePath("updates/" + c.name).toStdString());
+        EXPECT_TRUE(QFile::exists(opened[0]));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"updates"});
 }
 
 TEST_F(Updates, NoFeedMeansNoCheckAndAnUnreadableFeedIsAFailureWithItsReason) {
@@ -350,13 +535,13 @@ TEST(WindowCoordinatorTest, OnlyTextAndArtifactResultsOfARunThatCanOpenGetAWindo
         }
         return e;
     };
-    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::artifact)));
-    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::text)));
+    EXPECT_TRUE(session::WindowCoordinator::opensInWindow(run(true, ResultKindEnum::artifact)));
+    EXPECT_TRUE(session::WindowCoordinator::opensInWindow(run(true, ResultKindEnum::text)));
     for (auto kind : {ResultKindEnum::url, ResultKindEnum::localPath, ResultKindEnum::appFile}) {
-        EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, kind)));
+        EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(true, kind)));
     }
-    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(false, ResultKindEnum::artifact)));
-    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, std::nullopt)));
+    EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(false, ResultKindEnum::artifact)));
+    EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(true, std::nullopt)));
 }
 
 } // namespace

@@ -60,7 +60,8 @@ private:
 
 // One appcast item; an empty channel is the default one.
 inline QByteArray appcastItem(const QString& version, const QString& url,
-                              const QByteArray& signature, const QString& channel = {}) {
+                              const QByteArray& signature, const QString& channel = {},
+                              const QString& shortVersion = {}) {
     QString item =
         QStringLiteral("<item><title>Torvane %1</title><sparkle:version>%1</sparkle:version>"
                        "<description>Notes of %1 &lt;b&gt;plain&lt;/b&gt;</description>")
@@ -68,9 +69,13 @@ inline QByteArray appcastItem(const QString& version, const QString& url,
     if (!channel.isEmpty()) {
         item += QStringLiteral("<sparkle:channel>%1</sparkle:channel>").arg(channel);
     }
+    const QString shown = shortVersion.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" sparkle:shortVersionString=\"%1\"")
+                                    .arg(shortVersion.toHtmlEscaped());
     item += QStringLiteral("<enclosure url=\"%1\" length=\"10\" type=\"application/octet-stream\" "
-                           "sparkle:edSignature=\"%2\"/></item>")
-                .arg(url, QString::fromLatin1(signature));
+                           "sparkle:edSignature=\"%2\"%3/></item>")
+                .arg(url, QString::fromLatin1(signature), shown);
     return item.toUtf8();
 }
 

@@ -129,6 +129,36 @@ TEST(StdioMCPServer, AnswersEachKindOfLine) {
                                                "set_value", "select_text", "type_text"}));
 }
 
+TEST(StdioMCPServer, IdsComeBackAsTheClientWroteThem) {
+    ToolWorld w;
+    StdioMCPServer server(w.tools(), [] {});
+    struct Case {
+        std::string line;
+        std::string id; // the reply's id, as text
+    };
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0","id":16666666666666666666666666666,"method":"ping"})",
+         "16666666666666666666666666666"},
+        {R"({"id" : 9007199254740993 , "method":"ping"})", "9007199254740993"},
+        {R"({"id":1.0,"method":"ping"})", "1.0"},
+        {R"({"id":-0,"method":"ping"})", "-0"},
+        {R"({"id":"\u0041\/","method":"ping"})", R"("\u0041\/")"},
+        {R"({"id":{"k":[1, "]}"]},"method":"ping"})", R"({"k":[1, "]}"]})"},
+        // The id a parser keeps, under any spelling of its key.
+        {R"({"id":1,"method":"ping","id":2.50})", "2.50"},
+        {R"({"\u0069d":3e0,"method":"ping"})", "3e0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(server.handle(c.line), R"({"jsonrpc":"2.0","id":)" + c.id + R"(,"result":{}})")
+            << c.line;
+    }
+    // A member that only looks like an id leaves a notification, which gets no reply.
+    EXPECT_EQ(server.handle(R"({"idx":1,"method":"ping"})"), std::nullopt);
+    EXPECT_EQ(server.handle(R"({"id":12345678901234567890,"method":"nope"})"),
+              R"({"jsonrpc":"2.0","id":12345678901234567890,"error":{"code":-32601,)"
+              R"("message":"Method not found: nope"}})");
+}
+
 TEST(StdioMCPServer, AReplyThatIsNotUtf8BecomesAnErrorResult) {
     ToolWorld w;
     w.directory.lines = {"Caf\xe9 \u2014 org.example.cafe [running]"};

@@ -158,9 +158,9 @@ protected:
     int requests = 0;
 };
 
-void touch(const fs::path& p, bool executable = false) {
+void touch(const fs::path& p, bool executable = false, const std::string& content = "x") {
     fs::create_directories(p.parent_path());
-    std::ofstream(p) << "x";
+    std::ofstream(p) << content;
     ::chmod(p.c_str(), executable ? 0755 : 0644);
 }
 
@@ -214,6 +214,18 @@ TEST_F(RouterTest, OpensWebAddressesAndOnlyTheAppsOwnFilesWithTheirHandlers) {
     touch(data / "Launcher.desktop");
     touch(workDir / "elsewhere/secret.txt");
     fs::create_symlink(workDir / "elsewhere/secret.txt", data / "link.txt");
+    // Documents whose handlers only show them.
+    for (auto name : {"notes/a.txt", "photo.png", "paper.pdf", "song.mp3", "clip.mp4",
+                      "letter.docx", "sheet.ods"}) {
+        touch(data / name);
+    }
+    // What a handler would run, or what runs code inside the program that shows it.
+    for (auto name : {"Old.kdelnk", "app.jar", "setup.exe", "install.sh", "page.html",
+                      "drawing.svg", "macro.docm"}) {
+        touch(data / name);
+    }
+    touch(data / "script", false, "#!/bin/sh\nrm -rf ~\n"); // told by its first bytes
+    ASSERT_EQ(::mkfifo((data / "pipe").c_str(), 0600), 0);
     struct Case {
         fs::path path;
         const char* how;
@@ -228,6 +240,22 @@ TEST_F(RouterTest, OpensWebAddressesAndOnlyTheAppsOwnFilesWithTheirHandlers) {
         {data / "Launcher.desktop", "reveal", (data / "Launcher.desktop").string()},
         {workDir / "elsewhere/secret.txt", "reveal", (workDir / "elsewhere/secret.txt").string()},
         {data / "link.txt", "reveal", (workDir / "elsewhere/secret.txt").string()},
+        {data / "notes/a.txt", "openFile", (data / "notes/a.txt").string()},
+        {data / "photo.png", "openFile", (data / "photo.png").string()},
+        {data / "paper.pdf", "openFile", (data / "paper.pdf").string()},
+        {data / "song.mp3", "openFile", (data / "song.mp3").string()},
+        {data / "clip.mp4", "openFile", (data / "clip.mp4").string()},
+        {data / "letter.docx", "openFile", (data / "letter.docx").string()},
+        {data / "sheet.ods", "openFile", (data / "sheet.ods").string()},
+        {data / "Old.kdelnk", "reveal", (data / "Old.kdelnk").string()},
+        {data / "app.jar", "reveal", (data / "app.jar").string()},
+        {data / "setup.exe", "reveal", (data / "setup.exe").string()},
+        {data / "install.sh", "reveal", (data / "install.sh").string()},
+        {data / "page.html", "reveal", (data / "page.html").string()},
+        {data / "drawing.svg", "reveal", (data / "drawing.svg").string()},
+        {data / "macro.docm", "reveal", (data / "macro.docm").string()},
+        {data / "script", "reveal", (data / "script").string()},
+        {data / "pipe", "reveal", (data / "pipe").string()},
     };
     for (const auto& c : cases) {
         auto before = workspace->calls().size();

@@ -56,8 +56,10 @@ public:
     void run();
 
 private:
-    std::optional<std::string> answer(const boost::json::value* id, std::string_view method,
-                                      const boost::json::object& params,
+    // `id` is none for a notification (a message without an id); else the reply's id as JSON
+    // text, none when the line's id cannot be written back.
+    std::optional<std::string> answer(const std::optional<std::optional<std::string>>& id,
+                                      std::string_view method, const boost::json::object& params,
                                       std::stop_token cancellation);
     // On the reading thread: a request cancelled before it was served is taken out of the
     // queue; the one being served is asked to stop, and its answer will be dropped.
