@@ -1,6 +1,7 @@
 #include "Torvane/session/AppSession.h"
 
 #include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
@@ -118,11 +119,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
     browser_ = std::make_unique<runs::BrowserModel>(*runtime_, analytics_);
     executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
-    // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
-    // overlay's card) comes with the pointer overlay; until then none is shown.
-    pausedReminder_->isEnabled = [this] {
-        return phase_ == AppPhase::ready && hasCompletedOnboarding_;
-    };
+    chats_ = std::make_unique<chat::ChatModel>(
+        *runtime_, analytics_,
+        chat::ChatModel::Dependencies{deps_.clock,
+                                      deps_.continuousTimers
+                                          ? deps_.continuousTimers
+                                          : std::make_shared<runtime::ContinuousTimerSource>()});
+    wireModels();
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,
@@ -141,20 +144,6 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     QPointer<AppSession> self(this);
     platform_->setIDTokenProvider(
         [self](std::string userID) { return provideIDToken(self, std::move(userID)); });
-    // The runs' answers, the browser's state for one of their analytics properties, and the
-    // router's notice of a browser window about to open, which the browser model's guard hears.
-    QPointer<runs::BrowserModel> browser(browser_.get());
-    executions_->chromeState = [browser]() -> std::optional<std::string> {
-        if (!browser || !browser->snapshot()) {
-            return std::nullopt;
-        }
-        return std::string(contracts::jsonString(browser->snapshot()->connection.state));
-    };
-    platform_->chromeWindowOpening = [browser] {
-        if (browser) {
-            browser->chromeWindowOpening();
-        }
-    };
     runtime_->onUnexpectedExit = [this](std::int32_t status) { runtimeDidExit(status); };
     network_->onChange = [this] { reportNetwork(); };
     network_->start();

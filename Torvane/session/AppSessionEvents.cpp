@@ -41,6 +41,7 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     executions_->apply(event);
     recording_->apply(event);
     roruz_->apply(event);
+    chats_->apply(event);
     using E = runtime::RuntimeEvent;
     std::visit(Overloaded{
                    [&](const E::VersionsChanged& e) {

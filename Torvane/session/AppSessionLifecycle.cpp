@@ -121,6 +121,7 @@ void AppSession::resetUserState() {
     executions_->reset();
     recording_->reset();
     roruz_->reset();
+    chats_->reset();
 }
 
 } // namespace torvane::session

@@ -19,7 +19,7 @@
 
 'use strict';
 
-class Refusal extends Error {}
+const { Refusal } = require('./chats');
 
 const notInstalled = { connection: { enabled: false, profiles: [], state: 'needs_extension' }, tasks: [] };
 const connectedBrowser = {
