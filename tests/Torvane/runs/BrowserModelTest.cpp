@@ -172,9 +172,9 @@ TEST(BrowserModelTest, BecomingActiveRefreshesOnlyAnEnabledConnection) {
 }
 
 TEST(BrowserModelTest, TheGuardHearsEveryWriteOfTheSnapshotTheAgentActingAndAWindowAboutToOpen) {
+    int changed = 0; // outlives the harness, whose stop may still deliver events
     RunsHarness h;
     auto& model = *h.browser;
-    int changed = 0;
     model.onSnapshotChanged = [&] { ++changed; };
     const auto running =
         updated(snapshot(connection("ready", true), {task("t1", "c1", "running", "10:00", false)}));

@@ -55,9 +55,9 @@ Calls& watchCallbacks(ExecutionsModel& model, Calls& calls) {
 }
 
 TEST(ExecutionsModelTest, RunsRaiseAttentionOnceWhenASnapshotFirstShowsThemFinished) {
+    Calls calls; // outlives the harness, whose stop may still deliver events
     RunsHarness h;
     auto& model = *h.executions;
-    Calls calls;
     watchCallbacks(model, calls);
     QSignalSpy snapshots(&model, &ExecutionsModel::snapshotChanged);
 
@@ -107,9 +107,9 @@ TEST(ExecutionsModelTest, AChatsRunIsItsFirstExecutionInTheSnapshotsOrder) {
 TEST(ExecutionsModelTest, AnAcceptedAnswerGoesWithItsParametersAndClearsOnlyTheSameDraft) {
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "the draft changed meanwhile" : "the draft was sent");
+        Calls calls; // outlives the harness, whose stop may still deliver events
         RunsHarness h(waitingRun);
         auto& model = *h.executions;
-        Calls calls;
         watchCallbacks(model, calls);
         model.setDraft("q1", edited ? "The window tabl" : "The window table");
         await(model.answer(question("q1"), "c1", "The window table"));
@@ -137,9 +137,9 @@ TEST(ExecutionsModelTest, ARefusedAnswerShowsTheReasonOrItsOwnTextAndTakesTheMar
                                    {"ok": false, "error": "No such run."}}]}})",
                "No such run."}}) {
         SCOPED_TRACE(c.error);
+        Calls calls; // outlives the harness, whose stop may still deliver events
         RunsHarness h(c.scenario);
         auto& model = *h.executions;
-        Calls calls;
         watchCallbacks(model, calls);
         model.setDraft("q1", "Yes");
         await(model.answer(question("q1"), "c1", "Yes"));
