@@ -125,6 +125,10 @@ struct X11FocusDesktop::Impl {
     bool desktopDirty = true;
     std::optional<xcb_window_t> active;
     bool activeDirty = true;
+    // The active window was not yet among the window manager's windows: a window manager may
+    // announce a new window as active before it lists the window, and the app it belongs to
+    // is judged only once its windows are known.
+    bool activeUnlisted = false;
     // Followed through each window's property changes; windows that leave the list go.
     std::unordered_map<xcb_window_t, Facts> facts;
 
@@ -510,6 +514,12 @@ struct X11FocusDesktop::Impl {
                     }
                 } else if (p->atom == atom.stacking) {
                     stackingDirty = true;
+                    if (activeUnlisted) {
+                        activeUnlisted = false;
+                        if (activated) {
+                            activated();
+                        }
+                    }
                 } else if (p->atom == atom.currentDesktop) {
                     desktopDirty = true;
                 }
@@ -596,7 +606,18 @@ std::optional<ProcessID> X11FocusDesktop::frontProcess() {
     d.pendingFront.reset();
     d.active = d.readActive();
     d.activeDirty = false;
-    return d.active ? d.factsOf(*d.active).pid : std::nullopt;
+    if (!d.active) {
+        return std::nullopt;
+    }
+    d.refresh();
+    // (A window manager that lists no windows leaves the active window's process to tell.)
+    d.activeUnlisted = !d.stacking.empty() && std::find(d.stacking.begin(), d.stacking.end(),
+                                                        *d.active) == d.stacking.end();
+    if (d.activeUnlisted) {
+        // Told again when the window manager lists its windows anew.
+        return std::nullopt;
+    }
+    return d.factsOf(*d.active).pid;
 }
 
 std::optional<App> X11FocusDesktop::app(ProcessID pid) {

@@ -227,7 +227,19 @@ TEST(FocusGuardDesktopTest, ABrowserWindowThatTakesTheFrontDuringATaskIsHandedBa
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lock(mutex);
         return !reports.empty();
-    }));
+    })) << [&] {
+        probe->pump({}, {});
+        const auto front = probe->frontProcess();
+        const auto a = front ? probe->app(*front) : std::nullopt;
+        std::string userKnown;
+        guard.inspect([&](const FocusGuardLogic& logic) {
+            userKnown = logic.userApp() ? std::to_string(logic.userApp()->pid) : "none";
+        });
+        return "front " + (front ? std::to_string(*front) : "none") + " app " +
+               std::to_string(app.pid()) + " owner " + std::to_string(owner.pid()) +
+               " front is app " + (a ? "yes browser " + std::to_string(a->isBrowser) : "no") +
+               " user " + userKnown;
+    }();
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(reports[0].outcome, "handed_back");
