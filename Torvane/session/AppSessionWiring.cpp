@@ -25,6 +25,15 @@ void AppSession::wireModels() {
         }
         return std::string(contracts::jsonString(browser->snapshot()->connection.state));
     };
+    // An answer on its way marks its question answered in the chat's thread, and a refused or
+    // failed one takes the mark back.
+    QPointer<chat::ChatModel> chats(chats_.get());
+    executions_->showAnswered = [chats](const std::string& request, const std::string& chat,
+                                        bool answered) {
+        if (chats) {
+            chats->showAnswered(request, chat, answered);
+        }
+    };
     platform_->chromeWindowOpening = [browser] {
         if (browser) {
             browser->chromeWindowOpening();

@@ -251,3 +251,43 @@ TEST_F(SessionTest, TheBrowsersStateIsAskedForBeforeTheActivationEnds) {
     EXPECT_TRUE(s.browser()->snapshot().has_value());
     await(s.shutdown());
 }
+
+// An answer to a run's question shows the chat's turn working again at once; a refused one takes
+// that back and shows the question again.
+TEST_F(SessionTest, AnAnswerToARunsQuestionShowsItsChatWorkingUntilTheHostRefusesIt) {
+    using torvane::contracts::ThreadPhase;
+    torvane::contracts::ExecutionInputRequest question;
+    question.askedAt = "2026-03-01T10:00:00Z";
+    question.id = "q1";
+    question.question = "Which one?";
+    torvane::contracts::ThreadState asking;
+    asking.controls = torvane::contracts::ThreadControls::reply;
+    asking.kind = torvane::contracts::ThreadKind::execution;
+    asking.phase = ThreadPhase::needsInput;
+    asking.inputRequest = question;
+    torvane::contracts::ChatSnapshot state;
+    state.threads = {{"c1", asking}};
+    const std::string chatState = R"({"type":"chat.updated","update":{"chats":[],"snapshot":)" +
+                                  torvane::runtime::JSONValue::encode(state).text() + "}}";
+
+    for (const auto& [scenario, after] : std::vector<std::pair<std::string, ThreadPhase>>{
+             {R"({"runs": {"questions": [{"id": "q1", "chatId": "c1"}]}})", ThreadPhase::thinking},
+             {R"({"runs": {"questions": [{"id": "q1", "chatId": "c1"}], "refuseAnswer": "No."}})",
+              ThreadPhase::needsInput},
+         }) {
+        SCOPED_TRACE(scenario);
+        auto& s = startSignedIn(scenario);
+        // The chat model takes pushed state once its own load has been answered.
+        ASSERT_TRUE(spinUntil([&] {
+            if (!s.chats()->thread("c1")) {
+                push({chatState});
+            }
+            return s.chats()->thread("c1").has_value();
+        }));
+        ASSERT_EQ(s.chats()->thread("c1")->phase, ThreadPhase::needsInput);
+
+        await(s.executions()->answer(question, "c1", "Terrace"));
+        EXPECT_EQ(s.chats()->thread("c1")->phase, after);
+        await(s.shutdown());
+    }
+}
