@@ -70,7 +70,7 @@ std::vector<MessageListChange> difference(const std::vector<MessageListID>& from
         }
     }
     // Longest increasing subsequence of the old positions (patience sorting).
-    std::vector<std::size_t> tails;   // index into oldOf of the smallest tail of each length
+    std::vector<std::size_t> tails; // index into oldOf of the smallest tail of each length
     std::vector<std::ptrdiff_t> back(oldOf.size(), -1);
     for (std::size_t k = 0; k < oldOf.size(); ++k) {
         if (oldOf[k] < 0) {
@@ -179,7 +179,8 @@ void MessageListLayout::resize(double width, double height) {
     if (width == width_ && height == height_) {
         return;
     }
-    if (!isUpdating_ && (!pendingPosition_ || !std::holds_alternative<RowAnchor>(*pendingPosition_))) {
+    if (!isUpdating_ &&
+        (!pendingPosition_ || !std::holds_alternative<RowAnchor>(*pendingPosition_))) {
         // A resize keeps the first visible row where it is; the end stays followed through the
         // update that a new height brings.
         const auto [first, last] = visibleRows();
@@ -421,9 +422,8 @@ MessageListLayout::capturePosition(bool followBottom, bool preferVisibleRowTop) 
                 continue;
             }
             const auto& id = idAt(row);
-            const bool pending =
-                std::any_of(pendingHeights_.begin(), pendingHeights_.end(),
-                            [&](const auto& p) { return p.first == id; });
+            const bool pending = std::any_of(pendingHeights_.begin(), pendingHeights_.end(),
+                                             [&](const auto& p) { return p.first == id; });
             if (!pending) {
                 chosen = row;
                 break;
@@ -627,7 +627,8 @@ std::optional<std::pair<int, double>> MessageListLayout::pinnedRow() const {
     return std::pair{*pinned, y};
 }
 
-std::optional<std::pair<double, double>> MessageListLayout::measured(const MessageListID& id) const {
+std::optional<std::pair<double, double>>
+MessageListLayout::measured(const MessageListID& id) const {
     if (auto it = measuredHeights_.find(id); it != measuredHeights_.end()) {
         return std::pair{it->second.height, it->second.width};
     }

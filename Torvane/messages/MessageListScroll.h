@@ -30,8 +30,8 @@ class MessageListScroll : public QObject {
     Q_PROPERTY(QVariant footerSpan READ footerSpanValue NOTIFY footerSpanChanged)
     // Whether the list keeps its end in view while content grows; a new list opens at its end
     // when true and at its start when false. Fixed once a list has attached.
-    Q_PROPERTY(bool followsBottom READ followsBottom WRITE setFollowsBottom NOTIFY
-                   followsBottomChanged)
+    Q_PROPERTY(
+        bool followsBottom READ followsBottom WRITE setFollowsBottom NOTIFY followsBottomChanged)
 
 public:
     struct MessageTarget {

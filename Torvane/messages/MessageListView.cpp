@@ -347,7 +347,7 @@ void MessageListView::onDataChanged(const QModelIndex& first, const QModelIndex&
 // ---- rows ------------------------------------------------------------------------------------
 
 std::unique_ptr<MessageListView::Cell> MessageListView::makeCell(const MessageListID& id,
-                                                                  int listRow) {
+                                                                 int listRow) {
     QQmlComponent* component = id.kind == MessageListID::Kind::header   ? header_.data()
                                : id.kind == MessageListID::Kind::footer ? footer_.data()
                                                                         : delegate_.data();
@@ -379,8 +379,7 @@ std::unique_ptr<MessageListView::Cell> MessageListView::makeCell(const MessageLi
             component->completeCreate();
             delete object;
         }
-        qWarning("a message list row is not an Item: %s",
-                 qPrintable(component->errorString()));
+        qWarning("a message list row is not an Item: %s", qPrintable(component->errorString()));
         delete cell->container;
         return nullptr;
     }

@@ -57,7 +57,8 @@ void SymbolImage::resized() {
 void SymbolImage::paint(QPainter* painter) {
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const int side = static_cast<int>(std::ceil(std::min(width(), height()) * ratio));
-    const QString key = QStringLiteral("%1/%2/%3").arg(name_).arg(side).arg(color_.name(QColor::HexArgb));
+    const QString key =
+        QStringLiteral("%1/%2/%3").arg(name_).arg(side).arg(color_.name(QColor::HexArgb));
     if (key != cachedKey_) {
         cached_ = AppIcons::tinted(name_, side, color_);
         cached_.setDevicePixelRatio(ratio);

@@ -11,8 +11,8 @@ namespace torvane::messages {
 namespace {
 
 struct Colours {
-    QColor background, foreground, secondary, tertiary, field, control, controlBackground,
-        accent, onAccent, separator, red, green, contrast, light, midlight, mid, dark, shadow;
+    QColor background, foreground, secondary, tertiary, field, control, controlBackground, accent,
+        onAccent, separator, red, green, contrast, light, midlight, mid, dark, shadow;
 };
 
 // The app's dark look, and the same roles on a light ground.
@@ -116,37 +116,75 @@ QColor Theme::errorForeground(bool isError, const QColor& nonError) const {
     return developerMode_ ? red() : secondary();
 }
 
-QColor Theme::background() const { return colours(scheme_).background; }
-QColor Theme::foreground() const { return colours(scheme_).foreground; }
-QColor Theme::secondary() const { return colours(scheme_).secondary; }
-QColor Theme::tertiary() const { return colours(scheme_).tertiary; }
-QColor Theme::field() const { return colours(scheme_).field; }
-QColor Theme::control() const { return colours(scheme_).control; }
-QColor Theme::controlBackground() const { return colours(scheme_).controlBackground; }
-QColor Theme::accent() const { return colours(scheme_).accent; }
-QColor Theme::onAccent() const { return colours(scheme_).onAccent; }
-QColor Theme::separator() const { return colours(scheme_).separator; }
-QColor Theme::red() const { return colours(scheme_).red; }
-QColor Theme::green() const { return colours(scheme_).green; }
-QColor Theme::contrast() const { return colours(scheme_).contrast; }
-QColor Theme::light() const { return colours(scheme_).light; }
-QColor Theme::midlight() const { return colours(scheme_).midlight; }
-QColor Theme::mid() const { return colours(scheme_).mid; }
-QColor Theme::dark() const { return colours(scheme_).dark; }
-QColor Theme::shadow() const { return colours(scheme_).shadow; }
+QColor Theme::background() const {
+    return colours(scheme_).background;
+}
+QColor Theme::foreground() const {
+    return colours(scheme_).foreground;
+}
+QColor Theme::secondary() const {
+    return colours(scheme_).secondary;
+}
+QColor Theme::tertiary() const {
+    return colours(scheme_).tertiary;
+}
+QColor Theme::field() const {
+    return colours(scheme_).field;
+}
+QColor Theme::control() const {
+    return colours(scheme_).control;
+}
+QColor Theme::controlBackground() const {
+    return colours(scheme_).controlBackground;
+}
+QColor Theme::accent() const {
+    return colours(scheme_).accent;
+}
+QColor Theme::onAccent() const {
+    return colours(scheme_).onAccent;
+}
+QColor Theme::separator() const {
+    return colours(scheme_).separator;
+}
+QColor Theme::red() const {
+    return colours(scheme_).red;
+}
+QColor Theme::green() const {
+    return colours(scheme_).green;
+}
+QColor Theme::contrast() const {
+    return colours(scheme_).contrast;
+}
+QColor Theme::light() const {
+    return colours(scheme_).light;
+}
+QColor Theme::midlight() const {
+    return colours(scheme_).midlight;
+}
+QColor Theme::mid() const {
+    return colours(scheme_).mid;
+}
+QColor Theme::dark() const {
+    return colours(scheme_).dark;
+}
+QColor Theme::shadow() const {
+    return colours(scheme_).shadow;
+}
 
 QString Theme::fontFamily() const {
     // Inter (fonts-inter) where the setup script installed it; else the desktop's face.
-    static const QString family = hasFamily(QStringLiteral("Inter"))
-                                      ? QStringLiteral("Inter")
-                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    static const QString family =
+        hasFamily(QStringLiteral("Inter"))
+            ? QStringLiteral("Inter")
+            : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     return family;
 }
 
 QString Theme::monospaceFamily() const {
-    static const QString family = hasFamily(QStringLiteral("JetBrains Mono"))
-                                      ? QStringLiteral("JetBrains Mono")
-                                      : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    static const QString family =
+        hasFamily(QStringLiteral("JetBrains Mono"))
+            ? QStringLiteral("JetBrains Mono")
+            : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     return family;
 }
 

@@ -49,8 +49,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY changed)
     // Error text is red while developer mode ("devMode") is on, else secondary.
-    Q_PROPERTY(bool developerMode READ developerMode WRITE setDeveloperMode NOTIFY
-                   developerModeChanged)
+    Q_PROPERTY(
+        bool developerMode READ developerMode WRITE setDeveloperMode NOTIFY developerModeChanged)
 
     // Faces.
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
