@@ -29,6 +29,29 @@ Item {
         }
     }
 
+    Component {
+        id: hoverListComponent
+        MessageList {
+            width: 600
+            height: 400
+            model: transcript
+            idRole: "rowId"
+            delegate: Text {
+                id: row
+                required property string body
+                required property var cell
+                width: parent ? parent.width : 0
+                wrapMode: Text.Wrap
+                text: body
+                font.pixelSize: 13
+                MessageHoverTracking {
+                    cell: row.cell
+                    raisesRow: true
+                }
+            }
+        }
+    }
+
     TestCase {
         name: "TranscriptList"
         when: windowShown
@@ -112,6 +135,30 @@ Item {
             verify(!list.scroll.isAtBottom)
             list.scroll.scrollToBottom()
             tryVerify(() => list.scroll.isAtBottom, 5000)
+        }
+
+        function test_aHoveredRowIsLiftedOverItsNeighbours() {
+            transcript.fill(50, 4)
+            const list = createTemporaryObject(hoverListComponent, root)
+            tryVerify(() => list.contentHeight > list.height, 5000)
+            // The loaded rows whose container is lifted.
+            function raised() {
+                const out = []
+                for (let i = 0; i < 50; ++i) {
+                    const item = list.itemFor("m" + i)
+                    if (item && item.parent.z === 1)
+                        out.push(item)
+                }
+                return out
+            }
+            mouseMove(list, 20, 200)
+            tryVerify(() => raised().length === 1, 5000)
+            const row = raised()[0]
+            verify(row.cell.isRaised)
+            // Over the scroll bar, which lies over the rows' trailing edge, no row is hovered.
+            mouseMove(list, 596, 200)
+            tryVerify(() => raised().length === 0, 5000)
+            verify(!row.cell.isRaised)
         }
 
         function test_onePassPerTurn() {
