@@ -22,11 +22,16 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
   # update signatures (Ed25519)
   libssl-dev
+  # the microphone's check: the sound server's client library (PulseAudio, which PipeWire
+  # serves too)
+  libpulse-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
   dbus dbus-bin gnome-keyring chromium xvfb
   # the test desktop: accessibility bus and registry, a window manager, and a GTK app to read
   at-spi2-core jwm gtk-3-examples
+  # a private sound server for the microphone's check
+  pulseaudio
   # the cursor's tests there: window shapes, clicks through XTest, and a compositor
   libxcb-shape0-dev libxcb-xtest0-dev xcompmgr
   # the shells whose completion scripts the browser bridge tests run
