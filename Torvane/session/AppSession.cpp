@@ -4,6 +4,7 @@
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
+#include "platform/apps/SensitiveApps.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -98,15 +99,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     auto services = deps_.platformServices ? deps_.platformServices()
                                            : runtime::NativePlatformRouter::Services::current();
     auto* permissionChecks = services.capture.permissions;
+    auto* desktopApps = services.capture.apps;
     auto* input = services.input;
     platform_ = std::make_unique<runtime::NativePlatformRouter>(*runtime_, std::move(services));
 
     windows_ = std::make_unique<WindowCoordinator>();
     // The feature models, in the order they are built.
-    capturePermissions_ = std::make_unique<capture::CapturePermissionsState>([permissionChecks] {
-        return permissionChecks ? capture::currentNativeCapturePermissions(*permissionChecks)
-                                : capture::NativeCapturePermissionSnapshot{};
-    });
+    permissions_ = std::make_unique<permissions::PermissionsModel>(permissionChecks, analytics_);
     recording_ = std::make_unique<capture::RecordingModel>(*runtime_, analytics_);
     pausedReminder_ = std::make_unique<capture::ScreenPausedReminder>(
         *recording_,
@@ -116,6 +115,26 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
             return input ? input->secondsSinceLastInput() : std::nullopt;
         });
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
+    permissions::PrivacyModel::Services privacyServices;
+    privacyServices.runningAppFiles = [desktopApps] {
+        std::vector<std::string> files;
+        if (desktopApps) {
+            for (const auto& process : desktopApps->runningProcesses()) {
+                if (process.launchedDesktopFile) {
+                    files.push_back(*process.launchedDesktopFile);
+                }
+            }
+        }
+        return files;
+    };
+    privacyServices.analytics = &analytics_;
+    privacy_ = std::make_unique<permissions::PrivacyModel>(*runtime_, std::move(privacyServices));
+    // What the user excluded, and what the host always protects, is never read: every reader
+    // of other apps asks the one predicate that these feed, before it reads.
+    connect(privacy_.get(), &permissions::PrivacyModel::snapshotChanged, this, [this] {
+        platform::apps::setUserExclusions(
+            permissions::PrivacyModel::exclusionsOf(privacy_->snapshot()));
+    });
     // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
     // overlay's card) comes with the pointer overlay; until then none is shown.
     pausedReminder_->isEnabled = [this] {
@@ -156,6 +175,8 @@ AppSession::~AppSession() {
     // The capture sessions end before the link their events travel on.
     platform_.reset();
     pausedReminder_.reset();
+    // Nobody's exclusions outlive the session that fetched them.
+    platform::apps::setUserExclusions({});
 }
 
 bool AppSession::forcesOnboarding() const {

@@ -21,6 +21,7 @@
 //                                                   a key rotation lasts after a turn-off
 //     "recorder": {"state": "...", "captures": [...]},   the recorder and its captures
 //     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
+//     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
