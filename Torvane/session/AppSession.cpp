@@ -1,6 +1,7 @@
 #include "Torvane/session/AppSession.h"
 
 #include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
@@ -115,6 +116,12 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
             return input ? input->secondsSinceLastInput() : std::nullopt;
         });
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
+    chats_ = std::make_unique<chat::ChatModel>(
+        *runtime_, analytics_,
+        chat::ChatModel::Dependencies{deps_.clock,
+                                      deps_.continuousTimers
+                                          ? deps_.continuousTimers
+                                          : std::make_shared<runtime::ContinuousTimerSource>()});
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
@@ -129,17 +136,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     };
     privacyServices.analytics = &analytics_;
     privacy_ = std::make_unique<permissions::PrivacyModel>(*runtime_, std::move(privacyServices));
-    // What the user excluded, and what the host always protects, is never read: every reader
-    // of other apps asks the one predicate that these feed, before it reads.
-    connect(privacy_.get(), &permissions::PrivacyModel::snapshotChanged, this, [this] {
-        platform::apps::setUserExclusions(
-            permissions::PrivacyModel::exclusionsOf(privacy_->snapshot()));
-    });
-    // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
-    // overlay's card) comes with the pointer overlay; until then none is shown.
-    pausedReminder_->isEnabled = [this] {
-        return phase_ == AppPhase::ready && hasCompletedOnboarding_;
-    };
+    wireModels();
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,
