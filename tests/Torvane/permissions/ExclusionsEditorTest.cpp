@@ -112,7 +112,10 @@ TEST_F(ExclusionsEditorTest, AFailedAddKeepsTheTextAndTypingClearsTheError) {
 TEST_F(ExclusionsEditorTest, RemoveAndRetryRunThroughTheModelAsUserActions) {
     editor.setDraft("example.com");
     editor.submitFromField();
-    ASSERT_TRUE(spinUntil([&] { return h.model->exclusions()->count() == 1; }));
+    // The host's push may show the entry before the save's own reply ends the save; a removal
+    // while the save runs would rightly be refused.
+    ASSERT_TRUE(spinUntil([&] { return editor.draft().isEmpty() && !h.model->isSaving(); }));
+    ASSERT_EQ(h.model->exclusions()->count(), 1);
     const auto id = h.model->exclusions()->rows().front()["id"].toString();
     EXPECT_EQ(id, "website:example.com");
     editor.remove("website:nowhere.example"); // not listed: nothing happens
