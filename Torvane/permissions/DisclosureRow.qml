@@ -15,8 +15,6 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: expanded ? "Expanded" : "Collapsed"
-    Accessible.expandable: true
-    Accessible.expanded: expanded
     Accessible.onPressAction: clicked()
     onClicked: expanded = !expanded
     HoverHandler { cursorShape: Qt.PointingHandCursor }

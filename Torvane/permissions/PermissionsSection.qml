@@ -29,11 +29,14 @@ SettingsSection {
         Layout.fillWidth: true
         message: root.model.errorMessage
     }
+    // The rows are fixed; each reads its answer afresh, so that a change of one never rebuilds
+    // the rows under the layout.
     Repeater {
-        model: root.model.rows
+        model: root.model.rows.length
         delegate: RowLayout {
             id: permissionRow
-            required property var modelData
+            required property int index
+            readonly property var modelData: root.model.rows[index]
             objectName: "permissionRow_" + modelData.title
             Layout.fillWidth: true
             spacing: 16

@@ -84,7 +84,7 @@ ColumnLayout {
                 id: suggestion
                 required property string id
                 required property string name
-                required property string icon
+                required property string iconSource
                 objectName: "suggestion_" + id
                 Layout.fillWidth: true
                 padding: 2
@@ -94,7 +94,7 @@ ColumnLayout {
                 onClicked: editorState.chooseApp(id)
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
                 contentItem: PrivacyGridRow {
-                    icon: RowIcon { source: suggestion.icon; fallback: "\u25a2" }
+                    icon: RowIcon { source: suggestion.iconSource; fallback: "\u25a2" }
                     Label {
                         Layout.fillWidth: true
                         text: suggestion.name
@@ -123,11 +123,11 @@ ColumnLayout {
                 required property string id
                 required property string name
                 required property string kind
-                required property string icon
+                required property string iconSource
                 required property string removeHelp
                 objectName: "exclusion_" + id
                 icon: RowIcon {
-                    source: entryRow.icon
+                    source: entryRow.iconSource
                     fallback: entryRow.kind === "website" ? "\u25ce" : "\u25a2"
                 }
                 Label {
@@ -226,10 +226,10 @@ ColumnLayout {
                 required property string id
                 required property string name
                 required property string kind
-                required property string icon
+                required property string iconSource
                 objectName: "protected_" + id
                 icon: RowIcon {
-                    source: protectedRow.icon
+                    source: protectedRow.iconSource
                     fallback: protectedRow.kind === "website" ? "\u25ce" : "\u25a2"
                 }
                 Label {

@@ -4,7 +4,7 @@ namespace torvane::permissions {
 
 PrivacyExclusionsEditor::PrivacyExclusionsEditor(QObject* parent)
     : QObject(parent)
-    , suggestions_(std::make_unique<KeyedRows>(QList<QByteArray>{"id", "name", "icon"})) {}
+    , suggestions_(std::make_unique<KeyedRows>(QList<QByteArray>{"id", "name", "iconSource"})) {}
 
 void PrivacyExclusionsEditor::setModel(PrivacyModel* model) {
     if (model_ == model) {
@@ -63,7 +63,7 @@ void PrivacyExclusionsEditor::resuggest() {
             auto icon = model_->icon(app);
             rows << QVariantMap{{"id", QString::fromStdString(app.id)},
                                 {"name", QString::fromStdString(app.name)},
-                                {"icon", icon ? icon->toString() : QString()}};
+                                {"iconSource", icon ? icon->toString() : QString()}};
         }
     }
     suggestions_->update(std::move(rows));

@@ -71,8 +71,9 @@ PrivacyModel::PrivacyModel(runtime::RuntimeClient& runtime, Services services, Q
     , services_(std::move(services))
     , home_(std::make_shared<runtime::MainThreadHandoff>(this))
     , exclusions_(std::make_unique<KeyedRows>(
-          QList<QByteArray>{"id", "name", "kind", "icon", "removeHelp"}))
-    , alwaysProtected_(std::make_unique<KeyedRows>(QList<QByteArray>{"id", "name", "kind", "icon"}))
+          QList<QByteArray>{"id", "name", "kind", "iconSource", "removeHelp"}))
+    , alwaysProtected_(
+          std::make_unique<KeyedRows>(QList<QByteArray>{"id", "name", "kind", "iconSource"}))
     , activity_(std::make_unique<KeyedRows>(
           QList<QByteArray>{"id", "outcome", "title", "detail", "time", "warning"})) {
     if (!services_.environment) {
@@ -476,7 +477,7 @@ void PrivacyModel::relist() {
                 {"id", qs(id(entry))},
                 {"name", qs(entry.name)},
                 {"kind", qs(std::string(contracts::jsonString(entry.kind)))},
-                {"icon", iconText(entry)},
+                {"iconSource", iconText(entry)},
                 {"removeHelp",
                  entry.protected_
                      ? QStringLiteral("Remove from this list. It stays always protected.")
@@ -487,7 +488,7 @@ void PrivacyModel::relist() {
                 {"id", qs(id(entry))},
                 {"name", qs(entry.name)},
                 {"kind", qs(std::string(contracts::jsonString(entry.kind)))},
-                {"icon", iconText(entry)}};
+                {"iconSource", iconText(entry)}};
         }
         for (const auto& a : snapshot_->activity) {
             activity << QVariantMap{

@@ -51,10 +51,10 @@ class PrivacyModel : public QObject {
     Q_PROPERTY(bool isLoadingApps READ isLoadingApps NOTIFY isLoadingAppsChanged)
     // Empty when there is no error.
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
-    // The user's excluded entries, in the host's order: {"id", "name", "kind", "icon" (a file
+    // The user's excluded entries, in the host's order: {"id", "name", "kind", "iconSource" (a file
     // URL, empty when none), "removeHelp"}.
     Q_PROPERTY(torvane::permissions::KeyedRows* exclusions READ exclusions CONSTANT)
-    // What is always protected: {"id", "name", "kind", "icon"}.
+    // What is always protected: {"id", "name", "kind", "iconSource"}.
     Q_PROPERTY(torvane::permissions::KeyedRows* alwaysProtected READ alwaysProtected CONSTANT)
     // Today's decisions, in the host's order: {"id", "outcome", "title", "detail", "time",
     // "warning" (the outcome is shown in orange)}.

@@ -97,7 +97,6 @@ ScrollView {
                         Layout.alignment: Qt.AlignTop
                         text: activityRow.time
                         textFormat: Text.PlainText
-                        font.features: { "tnum": 1 }
                         Accessible.ignored: true
                     }
                 }
@@ -122,7 +121,6 @@ ScrollView {
                 text: root.model.countsLine
                 textFormat: Text.PlainText
                 font.pixelSize: 11
-                font.features: { "tnum": 1 }
                 opacity: 0.7
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
