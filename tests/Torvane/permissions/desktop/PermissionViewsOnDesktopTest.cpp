@@ -4,6 +4,8 @@
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/input/InputDesktop.h"
+#include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,76 @@ TEST_F(PermissionViews, EnableAndARowsButtonWorkWhenPressedThroughTheBus) {
     EXPECT_TRUE(host_->waitForLine("requested"));
     EXPECT_EQ(actions(),
               "actions: PermissionsView.enable,PermissionsView.enable,PermissionsView.request");
+}
+
+// Qt Quick's fields take no text over the bus (Qt 6.4 gives them no editable text), so the
+// website is typed as an agent types it: focus through the bus, then the keys.
+TEST_F(PermissionViews, AWebsiteTypedIntoTheFieldIsAddedAndRemovedThroughTheBus) {
+    auto field = await("AXTextField", "App name or website to exclude");
+    ASSERT_TRUE(field);
+    auto* input = desktopBackends().input;
+    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+    input->activateApp(host_->pid());
+    ASSERT_EQ(bus().setAttributeValue(field->element, "AXFocused", true), AXError::success);
+    ASSERT_TRUE(waitUntil([&] {
+        auto focused = bus().copyAttributeValue(field->element, "AXFocused");
+        auto* on = focused.value ? std::get_if<bool>(&*focused.value) : nullptr;
+        return on && *on;
+    }));
+    ASSERT_FALSE(input->postText(input::Route::toGlobal(), u"news.example.org"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return torvane::testing::textValue(bus(), field->element) == "news.example.org"; }));
+    input->restoreKeyboard();
+
+    auto add = await("AXButton", "Add");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(bus().performAction(add->element, "AXPress"), AXError::success);
+    auto remove = await("AXButton", "Remove news.example.org");
+    ASSERT_TRUE(remove) << "the website never showed in the list";
+    EXPECT_EQ(remove->description, "Remove from this list.");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto text = torvane::testing::textValue(bus(), field->element);
+        return text.empty() || text == "<none>";
+    })) << "a successful add empties the field";
+
+    EXPECT_EQ(bus().performAction(remove->element, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] {
+        for (auto& c : controls(*window_)) {
+            if (c.role == "AXButton" && c.title == "Remove news.example.org") {
+                return false;
+            }
+        }
+        return true;
+    })) << "the website stayed in the list";
+    EXPECT_EQ(actions(), "actions: PermissionsView.enable,PermissionsView.enable,"
+                         "PermissionsView.request,PrivacyExclusions.add,PrivacyExclusions.remove");
+}
+
+TEST_F(PermissionViews, TheDisclosuresOpenWhenPressed) {
+    // Today's record has one entry, so its disclosure reads "Latest activity", and the entry's
+    // row is built only once the list is open.
+    auto shown = [&](const std::string& role, const std::string& prefix) {
+        for (auto& c : controls(*window_)) {
+            if (c.role == role && c.title.rfind(prefix, 0) == 0) {
+                return std::optional(c);
+            }
+        }
+        return std::optional<Control>();
+    };
+    const char* entry = "Blocked before capture, Diary \u00b7 Excluded by you";
+    EXPECT_FALSE(shown("AXRow", entry)) << "closed at first";
+    for (const char* title :
+         {"Latest activity", "Always protected: password managers and sign-in pages"}) {
+        auto disclosure = await("AXButton", title);
+        ASSERT_TRUE(disclosure) << title;
+        EXPECT_EQ(disclosure->description, "Collapsed");
+        EXPECT_EQ(bus().performAction(disclosure->element, "AXPress"), AXError::success);
+        EXPECT_TRUE(waitUntil([&] {
+            auto now = shown("AXButton", title);
+            return now && now->description == "Expanded";
+        })) << title;
+    }
+    EXPECT_TRUE(shown("AXRow", entry)) << "the activity list never opened";
 }
 
 int main(int argc, char** argv) {
