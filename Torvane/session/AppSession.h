@@ -11,7 +11,6 @@
 //
 // GUI thread only.
 
-#include "Torvane/capture/CapturePermissionsState.h"
 #include "Torvane/capture/RecordingModel.h"
 #include "Torvane/capture/RoruzModel.h"
 #include "Torvane/capture/ScreenPausedReminder.h"
@@ -23,6 +22,8 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
+#include "Torvane/permissions/PermissionsModel.h"
+#include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/CallerRecords.h"
@@ -123,10 +124,10 @@ class AppSession : public QObject {
     // The feature models, one each for the life of the session.
     Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
-    Q_PROPERTY(torvane::capture::CapturePermissionsState* capturePermissions READ capturePermissions
-                   CONSTANT)
     Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
     Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
+    Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
+    Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
 
 public:
@@ -284,10 +285,10 @@ public:
     runs::BrowserModel* browser() const { return browser_.get(); }
     runs::ExecutionsModel* executions() const { return executions_.get(); }
     chat::ChatModel* chats() const { return chats_.get(); }
-    // Both capture permissions as the recording views watch them.
-    capture::CapturePermissionsState* capturePermissions() const {
-        return capturePermissions_.get();
-    }
+    // What the desktop lets the app do, as the recording and settings views watch it.
+    permissions::PermissionsModel* permissions() const { return permissions_.get(); }
+    // The apps and websites never captured, and today's privacy record.
+    permissions::PrivacyModel* privacy() const { return privacy_.get(); }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -520,13 +521,14 @@ private:
     std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
     std::unique_ptr<WindowCoordinator> windows_;
-    std::unique_ptr<capture::CapturePermissionsState> capturePermissions_;
+    std::unique_ptr<permissions::PermissionsModel> permissions_;
     std::unique_ptr<capture::RecordingModel> recording_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<runs::BrowserModel> browser_;
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
+    std::unique_ptr<permissions::PrivacyModel> privacy_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

@@ -27,6 +27,7 @@
 //     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "chats"}   see chats.js
 //     "runs":     {"executions", "questions", "refuseAnswer", "failOpen", "failAccess",
 //                  "browser", "connected", "stepMs"}   see runs.js
+//     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
