@@ -900,6 +900,31 @@ TEST_F(RuntimeClientTest, ADeepKnowledgeTreeCrossesTheLinkUpToTheNestingLimit) {
                                     "given data was not valid JSON: too deep\n"));
 }
 
+TEST_F(RuntimeClientTest, ManyLargeLinesCrossOneLink) {
+    // Each line's parsed tree is many times the reader's first block. Large chat snapshots come
+    // one after another for the whole life of a link, so how the reader's memory behaves after
+    // dozens of them matters, not after one.
+    client->start(launch());
+    struct Batch {
+        std::int64_t bytes;
+        int lines;
+    };
+    for (const auto& batch : {Batch{1'000'000, 40}, Batch{10'000'000, 6}, Batch{65'331, 40}}) {
+        const auto params = JSONValue::object({{"bytes", batch.bytes}});
+        for (int line = 1; line <= batch.lines; ++line) {
+            const auto out = await(client->call("bench.event", params));
+            ASSERT_FALSE(out.error)
+                << batch.bytes << "-byte line " << line << ": " << out.errorText();
+            // The event line went out before its answer and arrives first.
+            const auto event = client->events().tryNext();
+            ASSERT_TRUE(event && event->get<RuntimeEvent::AgentActing>())
+                << batch.bytes << "-byte line " << line;
+        }
+    }
+    EXPECT_TRUE(client->isRunning());
+    EXPECT_TRUE(exits.empty());
+}
+
 TEST_F(RuntimeClientTest, AnEventWhosePayloadDoesNotReadEndsTheLink) {
     client->start(launch());
     auto pending = watch(client->call("test.run", actions(R"([{"hold":true}])")));
