@@ -416,6 +416,10 @@ private:
     void runtimeDidExit(std::int32_t status);
     void reportNetwork();
     void resetUserState();
+    // Ends every capture session and refuses new ones, so nothing is recorded while the user
+    // or the app goes (the server's round trip and the host's stop take their time);
+    // resetUserState allows them again.
+    void endCaptureSessions();
     void openableFolders(const identity::AppConfiguration& configuration);
     void applicationDidBecomeActive();
     bool forcesOnboarding() const;

@@ -205,6 +205,22 @@ TEST_F(SessionTest, ASessionDestroyedWhileItsShutdownWaitsEndsThatShutdownThere)
     EXPECT_TRUE(::kill(host, 0) == -1 && errno == ESRCH) << "the host was killed and reaped";
 }
 
+TEST_F(SessionTest, ShutdownEndsTheCaptureSessionsBeforeTellingAndStoppingTheHost) {
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn(R"({"methods":{"session.clear":[{"journal":"clear"},{"hold":true}]}})");
+    ASSERT_EQ(openCaptureSession("s1"), "");
+    auto quitting = watch(s.shutdown());
+    ASSERT_TRUE(spinUntil([&] { return harness.journalCount("clear") == 1; }));
+    // While the host is told, nothing records, and the host cannot start anything new.
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s1"));
+    EXPECT_EQ(openCaptureSession("s2"), "Finish setting up Torvane before starting recording.");
+    release();
+    ASSERT_TRUE(spinUntil([&] { return quitting->done; }));
+    EXPECT_FALSE(quitting->error);
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+}
+
 TEST_F(SessionTest, CaptureSessionsEndWithTheirUserAndTheirHost) {
     harness.defaults.set("hasCompletedOnboarding", true);
     auto& s = startSignedIn();
