@@ -578,7 +578,8 @@ private:
     // Start has begun and not ended in failure, a host exit or shutdown.
     bool started_ = false;
     bool shuttingDown_ = false;
-    // The session is being destroyed: a shutdown that the link's end resumes stops there.
+    // The session is being destroyed: a shutdown, a withdrawal or a failed start that the link's
+    // end resumes stops there, starting nothing new.
     bool ending_ = false;
     // Counts start runs; a run acts on the session only while it is the newest.
     std::uint64_t runs_ = 0;

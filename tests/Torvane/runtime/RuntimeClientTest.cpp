@@ -732,6 +732,41 @@ TEST_F(RuntimeClientTest, EndingTheClientFinishesEveryWaitingCallerAtOnce) {
     }
 }
 
+TEST_F(RuntimeClientTest, EndingTheLinkFinishesAStopThatWaitsForTheHostAtOnce) {
+    // At the app's exit no event loop runs after the link ends: a stop resumed only through it
+    // would stay suspended for good, with its callers.
+    const auto stopper = [](RuntimeClient& c, std::shared_ptr<int> marker) -> QCoro::Task<void> {
+        (void)marker;
+        co_await c.stop();
+    };
+    for (const bool destroyed : {true, false}) {
+        auto ending = std::make_unique<RuntimeClient>(timers);
+        ending->start(launch("stubborn-host.json"));
+        ASSERT_FALSE(await(ending->call("test.echo")).error);
+        const pid_t pid = *ending->processIdentifier();
+        auto marker = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = marker;
+        auto stopping = watch(stopper(*ending, std::move(marker)));
+        // The stop waits for the host, which ignores the end of its input, to exit.
+        ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; })) << destroyed;
+        if (destroyed) {
+            ending.reset();
+        } else {
+            ending->endNow();
+        }
+        EXPECT_TRUE(stopping->done) << destroyed;
+        EXPECT_FALSE(stopping->error) << destroyed;
+        EXPECT_TRUE(watched.expired()) << destroyed << ": the stop's frame was left suspended";
+        EXPECT_EQ(timers->pendingCount(), 0u) << destroyed;
+        EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH) << destroyed << ": the host was reaped";
+        if (ending) {
+            // The link ended in place starts a new host.
+            ending->start(launch());
+            EXPECT_FALSE(await(ending->call("test.echo")).error);
+        }
+    }
+}
+
 TEST_F(RuntimeClientTest, AStopUnderWayWhenTheClientIsDestroyedFinishesAndLetsTheHostGo) {
     auto ending = std::make_unique<RuntimeClient>(timers);
     ending->start(launch("stubborn-host.json"));
