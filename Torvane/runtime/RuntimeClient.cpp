@@ -45,8 +45,9 @@ private:
     std::unordered_map<std::string, ResultReader> readers_;
 };
 
-// Woken once: through the event loop by the host's exit, the end of the wait or a cancellation,
-// or here and now by endNow.
+// A stop's wait for its host's input to close or for the host to exit. Woken once: through the
+// event loop by the close, the host's exit, the end of the wait or a cancellation, or here and
+// now by endNow.
 struct RuntimeClient::ExitWait {
     std::coroutine_handle<> waiter;
     bool woken = false;
@@ -109,7 +110,8 @@ void RuntimeClient::endNow() {
         const auto request = *resuming_.begin(); // a copy: the resume takes it out of the set
         resumeWaiter(request);
     }
-    // The host is killed: a stop still waiting for it to exit ends now.
+    // The host is killed: a stop still waiting for its input to close or for it to exit ends
+    // now.
     for (const auto& wait : std::exchange(exitWaits_, {})) {
         wait->wake();
     }
@@ -167,7 +169,22 @@ QCoro::Task<void> RuntimeClient::stop(std::stop_token cancel) {
     QPointer<RuntimeClient> self(this);
     auto process = process_;
     stopping_ = true;
-    co_await transport_.closeInput();
+    {
+        // Waited for like the host's exit, so that the link's end finishes this wait too.
+        auto closed = std::make_shared<ExitWait>();
+        exitWaits_.insert(closed);
+        transport_.closeInput([closed] { ExitWait::wakeLater(closed); });
+        ExitWait::Awaiter awaiter{closed};
+        co_await awaiter;
+        if (!self) {
+            co_return;
+        }
+        exitWaits_.erase(closed);
+        // The link may have been ended meanwhile (endNow), which leaves nothing to stop.
+        if (process_ != process) {
+            co_return;
+        }
+    }
     co_await waitWhileRunning(process, inputCloseWaits * stopWaitStep, cancel);
     // The link may have been ended meanwhile (endNow), which leaves nothing to stop.
     if (!self || process_ != process) {

@@ -59,7 +59,6 @@ int openDescriptors() {
     return n;
 }
 
-
 JSONValue actions(const char* json) {
     return JSONValue::object({{"actions", JSONValue::parse(json)}});
 }
@@ -739,30 +738,48 @@ TEST_F(RuntimeClientTest, EndingTheLinkFinishesAStopThatWaitsForTheHostAtOnce) {
         (void)marker;
         co_await c.stop();
     };
-    for (const bool destroyed : {true, false}) {
+    struct Case {
+        const char* name;
+        bool destroyed;    // the client is destroyed, or only its link ended
+        bool inputClosing; // the stop waits for the input's close, or for the host's exit
+    };
+    const Case cases[] = {
+        {"destroyed while the host is awaited", true, false},
+        {"ended while the host is awaited", false, false},
+        {"destroyed while the input closes", true, true},
+        {"ended while the input closes", false, true},
+    };
+    for (const auto& c : cases) {
         auto ending = std::make_unique<RuntimeClient>(timers);
         ending->start(launch("stubborn-host.json"));
-        ASSERT_FALSE(await(ending->call("test.echo")).error);
+        ASSERT_FALSE(await(ending->call("test.echo")).error) << c.name;
         const pid_t pid = *ending->processIdentifier();
         auto marker = std::make_shared<int>(0);
         const std::weak_ptr<int> watched = marker;
         auto stopping = watch(stopper(*ending, std::move(marker)));
-        // The stop waits for the host, which ignores the end of its input, to exit.
-        ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; })) << destroyed;
-        if (destroyed) {
+        if (!c.inputClosing) {
+            // The stop waits for the host, which ignores the end of its input, to exit.
+            ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; })) << c.name;
+        }
+        // Otherwise the close is handed to the writer's thread, and no turn of the event loop
+        // has told the stop of its end yet.
+        if (c.destroyed) {
             ending.reset();
         } else {
             ending->endNow();
         }
-        EXPECT_TRUE(stopping->done) << destroyed;
-        EXPECT_FALSE(stopping->error) << destroyed;
-        EXPECT_TRUE(watched.expired()) << destroyed << ": the stop's frame was left suspended";
-        EXPECT_EQ(timers->pendingCount(), 0u) << destroyed;
-        EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH) << destroyed << ": the host was reaped";
+        EXPECT_TRUE(stopping->done) << c.name;
+        EXPECT_FALSE(stopping->error) << c.name;
+        EXPECT_TRUE(watched.expired()) << c.name << ": the stop's frame was left suspended";
+        EXPECT_EQ(timers->pendingCount(), 0u) << c.name;
+        EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH) << c.name << ": the host was reaped";
         if (ending) {
             // The link ended in place starts a new host.
             ending->start(launch());
-            EXPECT_FALSE(await(ending->call("test.echo")).error);
+            EXPECT_FALSE(await(ending->call("test.echo")).error) << c.name;
+            // A close told late finds the new host's stop unaffected.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ending->isRunning()) << c.name;
         }
     }
 }
