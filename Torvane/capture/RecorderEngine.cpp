@@ -411,15 +411,6 @@ void RecorderEngine::systemDidWake() {
 QCoro::Task<NativeSnapshotResult>
 RecorderEngine::snapshot(std::int64_t maxNodes, std::optional<NativeSnapshotTarget> target) {
     const std::int32_t key = target && target->pid ? *target->pid : 0;
-    runtime::SerialQueue* queue;
-    {
-        std::lock_guard lock(snapshotQueuesLock_);
-        auto& slot = snapshotQueues_[key];
-        if (!slot) {
-            slot = std::make_unique<runtime::SerialQueue>("torvane.recorder.snapshot");
-        }
-        queue = slot.get();
-    }
     auto platform = core_->platform;
     std::weak_ptr<Core> weak = core_;
     auto observed =
@@ -429,7 +420,9 @@ RecorderEngine::snapshot(std::int64_t maxNodes, std::optional<NativeSnapshotTarg
         return core ? core->observedFocus(pid) : std::nullopt;
     };
     const double queued = platform.clock().now();
-    auto submit = [queue](std::function<void()> work) { queue->submit(std::move(work)); };
+    auto submit = [queues = &snapshotQueues_, key](std::function<void()> work) {
+        queues->submit(key, std::move(work));
+    };
     runtime::OffThread<NativeSnapshotResult> taken(submit, home_, [=] {
         if (platform.clock().now() - queued >= snapshotQueueWait) {
             throw CaptureCancelled();
@@ -437,6 +430,45 @@ RecorderEngine::snapshot(std::int64_t maxNodes, std::optional<NativeSnapshotTarg
         return snapshotSync(maxNodes, target, platform, observed);
     });
     co_return co_await taken;
+}
+
+void SnapshotQueues::submit(std::int32_t pid, std::function<void()> work) {
+    runtime::SerialQueue* queue;
+    {
+        std::lock_guard lock(lock_);
+        auto found = waiting_.find(pid);
+        if (found == waiting_.end()) {
+            // The least busy queue; of equally busy ones, one that runs already.
+            std::size_t chosen = 0;
+            for (std::size_t i = 1; i < threads; ++i) {
+                if (load_[i] < load_[chosen] ||
+                    (load_[i] == load_[chosen] && queues_[i] && !queues_[chosen])) {
+                    chosen = i;
+                }
+            }
+            found = waiting_.emplace(pid, Waiting{chosen, 0}).first;
+        }
+        ++found->second.snapshots;
+        const auto index = found->second.queue;
+        ++load_[index];
+        if (!queues_[index]) {
+            queues_[index] = std::make_unique<runtime::SerialQueue>("torvane.recorder.snapshot");
+        }
+        queue = queues_[index].get();
+    }
+    queue->submit([this, pid, work = std::move(work)] {
+        work();
+        done(pid);
+    });
+}
+
+void SnapshotQueues::done(std::int32_t pid) {
+    std::lock_guard lock(lock_);
+    const auto found = waiting_.find(pid);
+    --load_[found->second.queue];
+    if (--found->second.snapshots == 0) {
+        waiting_.erase(found);
+    }
 }
 
 NativeSnapshotResult snapshotSync(std::int64_t maxNodes,

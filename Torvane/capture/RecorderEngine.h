@@ -14,8 +14,8 @@
 // keyTextRule allows (InputEventClassification.h).
 //
 // Its own serial queues: "torvane.recorder.input" classifies input, "torvane.recorder.focus"
-// follows the front app and its focus, "torvane.recorder.events" delivers, and one
-// "torvane.recorder.snapshot" queue per process id runs that app's snapshots one at a time.
+// follows the front app and its focus, "torvane.recorder.events" delivers, and a few
+// "torvane.recorder.snapshot" queues take snapshots, each app's one at a time.
 
 #include "Torvane/capture/CapturePlatform.h"
 #include "Torvane/capture/CaptureRecords.h"
@@ -25,6 +25,7 @@
 #include "Torvane/runtime/SerialQueue.h"
 
 #include <QObject>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,35 @@ class CaptureCancelled : public CaptureAreaError {
 public:
     CaptureCancelled()
         : CaptureAreaError("The task was cancelled.") {}
+};
+
+// The threads that take one engine's snapshots: at most `threads`, however many apps the host
+// asks about. One app's snapshots run one at a time, in order, on the queue that already has some
+// of them; an app with none waiting goes to the least busy queue, so apps run side by side while a
+// queue is free.
+class SnapshotQueues {
+public:
+    static constexpr std::size_t threads = 4;
+
+    SnapshotQueues() = default;
+    SnapshotQueues(const SnapshotQueues&) = delete;
+    SnapshotQueues& operator=(const SnapshotQueues&) = delete;
+
+    // Runs `work` (which must not throw) on the queue of the app `pid`.
+    void submit(std::int32_t pid, std::function<void()> work);
+
+private:
+    struct Waiting {
+        std::size_t queue = 0;
+        int snapshots = 0;
+    };
+    void done(std::int32_t pid);
+
+    std::mutex lock_;
+    std::map<std::int32_t, Waiting> waiting_; // only apps with snapshots submitted and not run
+    std::array<int, threads> load_{};
+    // Last: the queues finish their work, which reports here, before the rest goes.
+    std::array<std::unique_ptr<runtime::SerialQueue>, threads> queues_;
 };
 
 class RecorderEngine {
@@ -102,8 +132,7 @@ private:
     std::optional<int> activeWindowObserver_;
     // The GUI-thread notifications (sleep, wake, this app's focus window) end with it.
     std::unique_ptr<QObject> notifications_;
-    std::mutex snapshotQueuesLock_;
-    std::map<std::int32_t, std::unique_ptr<runtime::SerialQueue>> snapshotQueues_;
+    SnapshotQueues snapshotQueues_;
 };
 
 // The focused element of an app as a recorder last learned it; none when it does not know.

@@ -1,5 +1,7 @@
 #include "Torvane/identity/KeychainBackend.h"
 
+#include <utility>
+
 namespace torvane::identity {
 
 AppTask<KeychainBackend::Item> InMemoryKeychain::copyMatching(KeychainQuery query) {
@@ -14,13 +16,24 @@ AppTask<KeychainBackend::Item> InMemoryKeychain::copyMatching(KeychainQuery quer
     co_return Item{KeychainStatus{}, it->second};
 }
 
+KeychainStatus InMemoryKeychain::answer(KeychainStatus status) {
+    if (auto given = std::exchange(givenUpWrite, std::nullopt)) {
+        return *given;
+    }
+    return status;
+}
+
 AppTask<KeychainStatus> InMemoryKeychain::add(KeychainQuery query, QByteArray data) {
     ++calls;
     if (failWith) {
         co_return *failWith;
     }
+    if (skipsWork()) {
+        co_return answer({});
+    }
     const bool inserted = items_.try_emplace({query.service, query.account}, data).second;
-    co_return inserted ? KeychainStatus{} : KeychainStatus{KeychainStatus::duplicateItem, {}};
+    co_return answer(inserted ? KeychainStatus{}
+                              : KeychainStatus{KeychainStatus::duplicateItem, {}});
 }
 
 AppTask<KeychainStatus> InMemoryKeychain::update(KeychainQuery query, QByteArray data) {
@@ -28,12 +41,15 @@ AppTask<KeychainStatus> InMemoryKeychain::update(KeychainQuery query, QByteArray
     if (failWith) {
         co_return *failWith;
     }
+    if (skipsWork()) {
+        co_return answer({});
+    }
     const auto it = items_.find({query.service, query.account});
     if (it == items_.end()) {
-        co_return KeychainStatus{KeychainStatus::itemNotFound, {}};
+        co_return answer(KeychainStatus{KeychainStatus::itemNotFound, {}});
     }
     it->second = data;
-    co_return KeychainStatus{};
+    co_return answer({});
 }
 
 AppTask<KeychainStatus> InMemoryKeychain::remove(KeychainQuery query) {
@@ -41,9 +57,12 @@ AppTask<KeychainStatus> InMemoryKeychain::remove(KeychainQuery query) {
     if (failWith) {
         co_return *failWith;
     }
-    co_return items_.erase({query.service, query.account}) > 0
-        ? KeychainStatus{}
-        : KeychainStatus{KeychainStatus::itemNotFound, {}};
+    if (skipsWork()) {
+        co_return answer({});
+    }
+    co_return answer(items_.erase({query.service, query.account}) > 0
+                         ? KeychainStatus{}
+                         : KeychainStatus{KeychainStatus::itemNotFound, {}});
 }
 
 void InMemoryKeychain::put(const std::string& service, const std::string& account,

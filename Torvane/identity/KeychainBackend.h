@@ -29,6 +29,9 @@ struct KeychainStatus {
     static constexpr std::int32_t success = 0;
     static constexpr std::int32_t itemNotFound = -25300;
     static constexpr std::int32_t duplicateItem = -25299;
+    // Not a keychain's own code: the call was given up on before the keychain answered, so what
+    // it did is unknown (a write may still land).
+    static constexpr std::int32_t noAnswer = -1;
 
     std::int32_t code = success;
     std::optional<std::string> message;
@@ -71,10 +74,18 @@ public:
 
     // The next call of every kind fails with `status` until cleared.
     std::optional<KeychainStatus> failWith;
+    // The next add, update or remove answers this instead of its own status, as a call given up
+    // on before its answer came; its work is done only when `givenUpWriteLands`. Used once.
+    std::optional<KeychainStatus> givenUpWrite;
+    bool givenUpWriteLands = false;
     // How many calls reached the keychain.
     int calls = 0;
 
 private:
+    // The answer of a write whose own answer was `status`, under `givenUpWrite`.
+    KeychainStatus answer(KeychainStatus status);
+    bool skipsWork() const { return givenUpWrite && !givenUpWriteLands; }
+
     std::map<std::pair<std::string, std::string>, std::optional<QByteArray>> items_;
 };
 

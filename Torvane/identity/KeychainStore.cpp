@@ -47,6 +47,10 @@ std::string KeychainStore::service() const {
 
 // Past their first await the operations use the backend alone: it outlives every call, while
 // the store that started one may not.
+//
+// A write the keychain did not answer in time may still have landed (a locked keyring whose
+// password is typed late, a slow service): its outcome is unknown, so the item is read back,
+// and the write counts as done only when the item shows it.
 
 AppTask<std::optional<std::string>> KeychainStore::read(KeychainBackend& backend,
                                                         KeychainQuery query) {
@@ -68,9 +72,35 @@ AppTask<std::optional<std::string>> KeychainStore::read(KeychainBackend& backend
     co_return data->toStdString();
 }
 
-AppTask<void> KeychainStore::add(KeychainBackend& backend, KeychainQuery query, std::string value) {
-    const auto status = co_await backend.add(std::move(query), utf8(value));
-    if (!status.ok() && status.code != KeychainStatus::duplicateItem) {
+AppTask<void> KeychainStore::confirm(KeychainBackend& backend, KeychainQuery query,
+                                     KeychainStatus unanswered, Outcome wanted,
+                                     std::optional<std::string> value) {
+    const auto [status, data] = co_await backend.copyMatching(std::move(query));
+    bool landed = false;
+    switch (wanted) {
+    case Outcome::present:
+        landed = status.ok();
+        break;
+    case Outcome::holdsValue:
+        landed = status.ok() && data && *data == utf8(*value);
+        break;
+    case Outcome::absent:
+        landed = status.code == KeychainStatus::itemNotFound;
+        break;
+    }
+    if (!landed) {
+        // Not there (yet), or the read failed too: the write may still land, but it cannot be
+        // counted on.
+        throw KeychainError::status(unanswered.code, unanswered.message);
+    }
+}
+
+AppTask<void> KeychainStore::add(KeychainBackend& backend, KeychainQuery query, std::string value,
+                                 Outcome wanted) {
+    const auto status = co_await backend.add(query, utf8(value));
+    if (status.code == KeychainStatus::noAnswer) {
+        co_await confirm(backend, std::move(query), status, wanted, std::move(value));
+    } else if (!status.ok() && status.code != KeychainStatus::duplicateItem) {
         throw KeychainError::status(status.code, status.message);
     }
 }
@@ -79,7 +109,9 @@ AppTask<void> KeychainStore::write(KeychainBackend& backend, KeychainQuery query
                                    std::string value) {
     const auto status = co_await backend.update(query, utf8(value));
     if (status.code == KeychainStatus::itemNotFound) {
-        co_await add(backend, std::move(query), std::move(value));
+        co_await add(backend, std::move(query), std::move(value), Outcome::holdsValue);
+    } else if (status.code == KeychainStatus::noAnswer) {
+        co_await confirm(backend, std::move(query), status, Outcome::holdsValue, std::move(value));
     } else if (!status.ok()) {
         throw KeychainError::status(status.code, status.message);
     }
@@ -92,7 +124,8 @@ AppTask<std::optional<std::string>> KeychainStore::string(std::string service,
 
 AppTask<void> KeychainStore::addIfAbsent(std::string value, std::string service,
                                          std::string account) const {
-    return add(*backend_, baseQuery(service, account), std::move(value));
+    // An item already there counts as success, so any item found after a time-out does too.
+    return add(*backend_, baseQuery(service, account), std::move(value), Outcome::present);
 }
 
 AppTask<void> KeychainStore::replace(std::string value, std::string service,
@@ -105,8 +138,10 @@ AppTask<void> KeychainStore::remove(std::string service, std::string account) co
 }
 
 AppTask<void> KeychainStore::erase(KeychainBackend& backend, KeychainQuery query) {
-    const auto status = co_await backend.remove(std::move(query));
-    if (!status.ok() && status.code != KeychainStatus::itemNotFound) {
+    const auto status = co_await backend.remove(query);
+    if (status.code == KeychainStatus::noAnswer) {
+        co_await confirm(backend, std::move(query), status, Outcome::absent, std::nullopt);
+    } else if (!status.ok() && status.code != KeychainStatus::itemNotFound) {
         throw KeychainError::status(status.code, status.message);
     }
 }

@@ -41,7 +41,16 @@ public:
 private:
     static KeychainQuery baseQuery(const std::string& service, const std::string& account);
     static AppTask<std::optional<std::string>> read(KeychainBackend& backend, KeychainQuery query);
-    static AppTask<void> add(KeychainBackend& backend, KeychainQuery query, std::string value);
+    // What a write leaves: an item (whatever it holds), an item holding the written value, or
+    // none.
+    enum class Outcome { present, holdsValue, absent };
+    // Reads back the item of a write left unanswered; fails with the unanswered status unless
+    // the item shows `wanted`.
+    static AppTask<void> confirm(KeychainBackend& backend, KeychainQuery query,
+                                 KeychainStatus unanswered, Outcome wanted,
+                                 std::optional<std::string> value);
+    static AppTask<void> add(KeychainBackend& backend, KeychainQuery query, std::string value,
+                             Outcome wanted);
     static AppTask<void> write(KeychainBackend& backend, KeychainQuery query, std::string value);
     static AppTask<void> erase(KeychainBackend& backend, KeychainQuery query);
 

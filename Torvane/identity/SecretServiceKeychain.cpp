@@ -65,7 +65,7 @@ AppTask<KeychainBackend::Item> run(QKeychain::Job* job, Scheduler& timers,
             0, [end, answer = std::move(answer)]() mutable { end->settle(std::move(answer)); });
     });
     timers.after(limit, [end] {
-        end->settle({KeychainStatus{QKeychain::OtherError, SecretServiceKeychain::noAnswerText},
+        end->settle({KeychainStatus{KeychainStatus::noAnswer, SecretServiceKeychain::noAnswerText},
                      std::nullopt});
     });
     job->start();

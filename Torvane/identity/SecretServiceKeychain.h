@@ -5,7 +5,9 @@
 //
 // Each call is awaited, never waited for in a nested event loop, and gives up when the service
 // leaves it unanswered for the answer limit (a locked keyring whose password nobody types, a
-// service that hangs): it then fails with a keychain status the user can read.
+// service that hangs): it then answers KeychainStatus::noAnswer with a text the user can read.
+// The job given up on still runs, so a write may land after all; the keychain store reads the
+// item back to tell.
 
 #include "Torvane/identity/Clock.h"
 #include "Torvane/identity/KeychainBackend.h"

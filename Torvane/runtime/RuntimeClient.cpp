@@ -45,6 +45,33 @@ private:
     std::unordered_map<std::string, ResultReader> readers_;
 };
 
+// A stop's wait for its host's input to close or for the host to exit. Woken once: through the
+// event loop by the close, the host's exit, the end of the wait or a cancellation, or here and
+// now by endNow.
+struct RuntimeClient::ExitWait {
+    std::coroutine_handle<> waiter;
+    bool woken = false;
+
+    struct Awaiter {
+        std::shared_ptr<ExitWait> wait;
+        bool await_ready() const noexcept { return wait->woken; }
+        void await_suspend(std::coroutine_handle<> h) { wait->waiter = h; }
+        void await_resume() const noexcept {}
+    };
+
+    void wake() {
+        woken = true;
+        if (auto h = std::exchange(waiter, nullptr)) {
+            h.resume();
+        }
+    }
+    // Through the application object, which outlives the client.
+    static void wakeLater(const std::shared_ptr<ExitWait>& wait) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [wait] { wait->wake(); }, Qt::QueuedConnection);
+    }
+};
+
 // All state of the link belongs to the GUI thread (the client's own); checked in debug builds.
 #define TORVANE_ASSERT_OWN_THREAD()                                                                \
     Q_ASSERT_X(QThread::currentThread() == thread(), Q_FUNC_INFO, "called off the GUI thread")
@@ -82,6 +109,11 @@ void RuntimeClient::endNow() {
     while (!resuming_.empty()) {
         const auto request = *resuming_.begin(); // a copy: the resume takes it out of the set
         resumeWaiter(request);
+    }
+    // The host is killed: a stop still waiting for its input to close or for it to exit ends
+    // now.
+    for (const auto& wait : std::exchange(exitWaits_, {})) {
+        wait->wake();
     }
 }
 
@@ -137,15 +169,31 @@ QCoro::Task<void> RuntimeClient::stop(std::stop_token cancel) {
     QPointer<RuntimeClient> self(this);
     auto process = process_;
     stopping_ = true;
-    co_await transport_.closeInput();
+    {
+        // Waited for like the host's exit, so that the link's end finishes this wait too.
+        auto closed = std::make_shared<ExitWait>();
+        exitWaits_.insert(closed);
+        transport_.closeInput([closed] { ExitWait::wakeLater(closed); });
+        ExitWait::Awaiter awaiter{closed};
+        co_await awaiter;
+        if (!self) {
+            co_return;
+        }
+        exitWaits_.erase(closed);
+        // The link may have been ended meanwhile (endNow), which leaves nothing to stop.
+        if (process_ != process) {
+            co_return;
+        }
+    }
     co_await waitWhileRunning(process, inputCloseWaits * stopWaitStep, cancel);
-    if (!self) {
+    // The link may have been ended meanwhile (endNow), which leaves nothing to stop.
+    if (!self || process_ != process) {
         co_return;
     }
     if (process->isRunning()) {
         process->terminate();
         co_await waitWhileRunning(process, terminateWaits * stopWaitStep, cancel);
-        if (!self) {
+        if (!self || process_ != process) {
             co_return;
         }
     }
@@ -165,19 +213,23 @@ QCoro::Task<void> RuntimeClient::waitWhileRunning(std::shared_ptr<HostProcess> p
     if (!process->isRunning() || cancel.stop_requested()) {
         co_return;
     }
-    // Woken by the exit, by the end of the wait, or by the cancellation, whichever comes first.
-    // The exit wakes it also once this client is gone (the host it killed on its way out), and
-    // through the application object: events queued on this client would go with it.
-    auto wake = std::make_shared<Latch>(QCoreApplication::instance());
-    auto exitConnection =
-        connect(process.get(), &HostProcess::exited, process.get(), [wake] { wake->open(); });
+    // Woken by the exit, by the end of the wait, or by the cancellation, whichever comes first,
+    // or by the end of the link.
+    auto wait = std::make_shared<ExitWait>();
+    exitWaits_.insert(wait);
+    auto exitConnection = connect(process.get(), &HostProcess::exited, process.get(),
+                                  [wait] { ExitWait::wakeLater(wait); });
     auto timers = timers_;
-    const auto timer = timers->start(limit, [wake] { wake->open(); });
+    const auto timer = timers->start(limit, [wait] { ExitWait::wakeLater(wait); });
     std::stop_callback onCancel(
-        cancel, [handoff = handoff_, wake] { handoff->post([wake] { wake->open(); }); });
-    co_await wake->wait();
+        cancel, [handoff = handoff_, wait] { handoff->post([wait] { wait->wake(); }); });
+    // A named awaiter holding the wait: GCC 12 mishandles awaiting an object in place.
+    ExitWait::Awaiter woken{wait};
+    co_await woken;
     QObject::disconnect(exitConnection);
     timers->cancel(timer);
+    // Never woken once the client is gone: its end wakes every wait first.
+    exitWaits_.erase(wait);
 }
 
 QCoro::Task<void> RuntimeClient::processDidExit(std::shared_ptr<HostProcess> process) {

@@ -60,9 +60,10 @@ public:
     QCoro::Task<void> stop(std::stop_token cancel = {});
     // A current host process that runs, with its output still being read.
     bool isRunning() const;
-    // Ends the link at once, for an owner that goes away: kills the host and fails every pending
-    // request with notRunning, resuming each caller before it returns, so that no caller is left
-    // waiting on a client that is gone. Also run by the destructor.
+    // Ends the link at once, for an owner that goes away: kills the host, fails every pending
+    // request with notRunning and ends a stop that waits on the host, resuming each
+    // caller before it returns, so that no caller is left waiting on a client that is gone (the
+    // event loop that would resume them may never run again). Also run by the destructor.
     void endNow();
 
     // Told, with the exit status, when the host exits while no stop is under way.
@@ -222,6 +223,8 @@ private:
     QCoro::Task<void> handlePlatformRequest(std::string id, std::string method,
                                             std::optional<JSONValue> params);
 
+    // A stop's wait for its host's input to close or for the host to exit.
+    struct ExitWait;
     QCoro::Task<void> processDidExit(std::shared_ptr<HostProcess> process);
     QCoro::Task<void> waitWhileRunning(std::shared_ptr<HostProcess> process,
                                        TimerSource::Duration limit, std::stop_token cancel);
@@ -243,6 +246,9 @@ private:
     // Settled requests whose waiter's resume is queued on the event loop; resumed by endNow if
     // the client ends before the loop runs them.
     std::set<std::shared_ptr<PendingRequest>> resuming_;
+    // The stops' waits for their host's input to close or for the host to exit; ended by endNow,
+    // which leaves nothing to wait for.
+    std::set<std::shared_ptr<ExitWait>> exitWaits_;
     PlatformHandler platformHandler_;
     AnalyticsCapture analyticsCapture_;
     AnalyticsResponse analyticsResponse_;

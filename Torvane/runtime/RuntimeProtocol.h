@@ -45,9 +45,9 @@ struct IncomingMessage {
 };
 
 // Parses and reads the lines of one output, one after another, as the reader does. A line is
-// parsed into an arena that the next line reuses: no allocation per value, and nothing to free
-// value by value. A result or parameters taken from the line are copied out into storage of
-// their own.
+// parsed into an arena over one block that every line reuses: no allocation per value, and
+// nothing to free value by value. A result or parameters taken from the line are copied out into
+// storage of their own.
 class MessageDecoder {
 public:
     MessageDecoder();
@@ -57,8 +57,9 @@ public:
 private:
     static constexpr std::size_t firstBlock = 64 * 1024;
     std::unique_ptr<unsigned char[]> buffer_;
-    // Made anew for each line: release() of this Boost version keeps the grown block size, so
-    // every line larger than the first block would ask for twice the memory of the one before.
+    // Made afresh for each line: the arena's blocks beyond the first double in size for as long
+    // as it lives, and release() keeps that size, so one kept arena would ask for ever larger
+    // blocks with every large line until an allocation fails.
     std::optional<boost::json::monotonic_resource> arena_;
     boost::json::parser parser_;
 };

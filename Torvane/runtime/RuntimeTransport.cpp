@@ -238,10 +238,10 @@ void RuntimeTransport::post(boost::json::value message) {
          });
 }
 
-QCoro::Task<void> RuntimeTransport::closeInput() {
+void RuntimeTransport::closeInput(std::function<void()> closed) {
     // A write blocked on a host that no longer reads gives up, so the close is not held up.
     abortWrites();
-    OffThread<void> closed(submitter(), home_, [this] {
+    queue_.submit([this, closed = std::move(closed)] {
         clearAbort();
         closeHandle();
         // A handle given up when the output ended still reaches the same host: stopping it
@@ -249,8 +249,8 @@ QCoro::Task<void> RuntimeTransport::closeInput() {
         for (int fd : std::exchange(retired_, {})) {
             ::close(fd);
         }
+        closed();
     });
-    co_await closed;
 }
 
 OffThread<void>::Submit RuntimeTransport::submitter() {

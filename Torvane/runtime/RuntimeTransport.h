@@ -38,8 +38,10 @@ public:
     // posted before.
     void post(boost::json::value message);
     // Closes the handle, and any given up by disconnect() (the host's signal to shut down),
-    // after every send submitted before.
-    QCoro::Task<void> closeInput();
+    // after every send submitted before; then calls `closed` on the queue's thread. Not awaited:
+    // a coroutine waiting here would be resumed only through `home`, which drops the resume
+    // once its target is gone, and the caller must be able to stop waiting when its link ends.
+    void closeInput(std::function<void()> closed);
     // Stops using the handle, after the sends already submitted; not awaited.
     void disconnect();
     // Closes the handles given up by disconnect() (once their host is gone).

@@ -431,6 +431,10 @@ private:
     void runtimeDidExit(std::int32_t status);
     void reportNetwork();
     void resetUserState();
+    // Ends every capture session and refuses new ones, so nothing is recorded while the user
+    // or the app goes (the server's round trip and the host's stop take their time);
+    // resetUserState allows them again.
+    void endCaptureSessions();
     void openableFolders(const identity::AppConfiguration& configuration);
     void applicationDidBecomeActive();
     bool forcesOnboarding() const;
@@ -593,7 +597,8 @@ private:
     // Start has begun and not ended in failure, a host exit or shutdown.
     bool started_ = false;
     bool shuttingDown_ = false;
-    // The session is being destroyed: a shutdown that the link's end resumes stops there.
+    // The session is being destroyed: a shutdown, a withdrawal or a failed start that the link's
+    // end resumes stops there, starting nothing new.
     bool ending_ = false;
     // Counts start runs; a run acts on the session only while it is the newest.
     std::uint64_t runs_ = 0;

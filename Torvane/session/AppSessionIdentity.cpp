@@ -106,7 +106,9 @@ AppTask<void> AppSession::withdrawSession(AppPhase target) {
     auto sent = attempt(runtime::RuntimeCalls::sessionClear(
         *runtime_, runtime::RuntimeCalls::SessionClearReason::withdrawal));
     const auto cleared = co_await sent;
-    if (!self || !cleared.error) {
+    // A session being destroyed ends its link first, which fails this call: nothing is
+    // restarted then.
+    if (!self || ending_ || !cleared.error) {
         co_return;
     }
     // A host that could not drop the session must not keep it: a new one takes its place.
@@ -116,7 +118,7 @@ AppTask<void> AppSession::withdrawSession(AppPhase target) {
     try {
         auto stopped = runtime_->stop();
         co_await stopped;
-        if (!self) {
+        if (!self || ending_) {
             co_return;
         }
         const auto configuration = deps_.loadConfiguration();
@@ -125,7 +127,7 @@ AppTask<void> AppSession::withdrawSession(AppPhase target) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !failure) {
+    if (!self || ending_ || !failure) {
         co_return;
     }
     // No host runs (or one of another protocol): the app cannot go on as if signed out. It
@@ -136,7 +138,7 @@ AppTask<void> AppSession::withdrawSession(AppPhase target) {
     if (runtime_->processIdentifier()) {
         auto stopped = runtime_->stop();
         co_await stopped;
-        if (!self) {
+        if (!self || ending_) {
             co_return;
         }
     }

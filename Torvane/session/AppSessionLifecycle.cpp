@@ -68,6 +68,7 @@ QCoro::Task<void> AppSession::shutdown() {
     if (identity_) {
         identity_->stop();
     }
+    endCaptureSessions();
     try {
         auto cleared = runtime::RuntimeCalls::sessionClear(
             *runtime_, runtime::RuntimeCalls::SessionClearReason::shutdown);
@@ -83,11 +84,15 @@ QCoro::Task<void> AppSession::shutdown() {
     if (!self || ending_) {
         co_return;
     }
-    platform_->dispose();
     windows_->closeUserWindows();
     resetUserState();
     started_ = false;
     total("succeeded");
+}
+
+void AppSession::endCaptureSessions() {
+    platform_->dispose();
+    platform_->captureEnabled = false;
 }
 
 void AppSession::resetUserState() {

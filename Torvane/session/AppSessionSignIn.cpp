@@ -107,6 +107,9 @@ identity::AppTask<void> AppSession::runSignOut(std::shared_ptr<runtime::Latch> d
     qCInfo(lcSession, "[identity] signing out");
     std::string outcome = "succeeded";
     if (auto service = identity_) {
+        if (activeUserID_) {
+            endCaptureSessions();
+        }
         // Ends the sign-in on the server, signs out here, and withdraws the session from the
         // host through applyIdentitySession.
         auto signingOut = attempt(service->signOut());
@@ -123,6 +126,11 @@ identity::AppTask<void> AppSession::runSignOut(std::shared_ptr<runtime::Latch> d
             setStartupError(text);
             qCInfo(lcSession, "[identity] sign-out failed: %s", text.c_str());
         }
+    }
+    if (!shuttingDown_) {
+        // A sign-out that was overtaken or failed may leave the user signed in, whose capture
+        // sessions may start again (a finished one has already done this).
+        platform_->captureEnabled = hasCompletedOnboarding_;
     }
     const double elapsed = deps_.clock->uptime() - started;
     qCInfo(lcSession, "[identity] sign-out %s after %.1f s", outcome.c_str(), elapsed);

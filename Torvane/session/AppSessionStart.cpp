@@ -99,7 +99,8 @@ QCoro::Task<void> AppSession::start() {
         failedRunStopping_ = true;
         auto stopped = runtime_->stop();
         co_await stopped;
-        if (!self) {
+        // A session being destroyed ends the stop at once: no new run starts then.
+        if (!self || ending_) {
             co_return;
         }
         platform_->dispose();

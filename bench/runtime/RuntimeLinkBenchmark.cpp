@@ -6,6 +6,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/SerialQueue.h"
+#include "bench/TaskWait.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace torvane::runtime;
+using torvane::bench::finish;
 
 namespace {
 
@@ -38,6 +40,22 @@ RuntimeLaunchConfiguration standIn() {
                    std::string(TORVANE_SOURCE_DIR) + "/client/local-runtime/dist/host/main.js"};
     c.environment = {{"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"}};
     return c;
+}
+
+// Takes the next event of the link, running the event loop until one comes; throws when the link
+// ends first or none comes in time.
+void nextEvent(RuntimeClient& client) {
+    torvane::bench::runUntil(
+        [&] {
+            if (client.events().tryNext()) {
+                return true;
+            }
+            if (!client.isRunning()) {
+                throw std::runtime_error("the link ended before the event came");
+            }
+            return false;
+        },
+        "the next event");
 }
 
 double median(std::vector<double> v) {
@@ -110,15 +128,15 @@ struct BareChild {
 };
 
 // A small call whose result is read into a record: the result is decoded off the GUI thread.
-void BM_RuntimeRoundTrip(benchmark::State& state) {
+void BM_RuntimeRoundTrip(benchmark::State& state) try {
     RuntimeClient client;
     client.start(standIn());
     const NetworkStatus params{true, "eth0"};
-    QCoro::waitFor(client.call<NetworkStatus>("test.echo", params)); // warm up
+    finish(client.call<NetworkStatus>("test.echo", params)); // warm up
     std::vector<double> micros;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        auto r = QCoro::waitFor(client.call<NetworkStatus>("test.echo", params));
+        auto r = finish(client.call<NetworkStatus>("test.echo", params));
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                 .count());
@@ -126,20 +144,22 @@ void BM_RuntimeRoundTrip(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["median_us"] = median(micros);
-    QCoro::waitFor(client.stop());
+    finish(client.stop());
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_RuntimeRoundTrip)->UseRealTime()->MinTime(2.0);
 
 // The same call taking its result as an untyped value (nothing to decode).
-void BM_RuntimeRoundTripUntyped(benchmark::State& state) {
+void BM_RuntimeRoundTripUntyped(benchmark::State& state) try {
     RuntimeClient client;
     client.start(standIn());
     const auto params = JSONValue::object({{"online", true}, {"network", "eth0"}});
-    QCoro::waitFor(client.call<JSONValue>("test.echo", params)); // warm up
+    finish(client.call<JSONValue>("test.echo", params)); // warm up
     std::vector<double> micros;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        auto r = QCoro::waitFor(client.call<JSONValue>("test.echo", params));
+        auto r = finish(client.call<JSONValue>("test.echo", params));
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                 .count());
@@ -147,7 +167,9 @@ void BM_RuntimeRoundTripUntyped(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["median_us"] = median(micros);
-    QCoro::waitFor(client.stop());
+    finish(client.stop());
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_RuntimeRoundTripUntyped)->UseRealTime()->MinTime(2.0);
 
@@ -183,7 +205,7 @@ void bareRoundTrips(benchmark::State& state, BareChild& child) {
 // - a burst of calls in flight at once on the link, against the same number of request lines
 //   written at once to the raw host and their answers read: the throughput when the app has
 //   several calls out, as it has at start-up.
-void BM_RoundTripBesideHost(benchmark::State& state) {
+void BM_RoundTripBesideHost(benchmark::State& state) try {
     constexpr int batch = 16;
     RuntimeClient client;
     client.start(standIn());
@@ -258,17 +280,17 @@ void BM_RoundTripBesideHost(benchmark::State& state) {
         rawBurst += since(t0);
     };
     // Warm up.
-    QCoro::waitFor(linkBatch());
+    finish(linkBatch());
     rawBatch();
-    QCoro::waitFor(hopBatch());
+    finish(hopBatch());
     link.clear();
     raw.clear();
     hops.clear();
     for (auto _ : state) {
-        QCoro::waitFor(linkBatch());
+        finish(linkBatch());
         rawBatch();
-        QCoro::waitFor(hopBatch());
-        QCoro::waitFor(linkBurstBatch());
+        finish(hopBatch());
+        finish(linkBurstBatch());
         rawBurstBatch();
     }
     const double linkMedian = median(link);
@@ -286,8 +308,10 @@ void BM_RoundTripBesideHost(benchmark::State& state) {
     state.counters["median_ratio"] = linkMedian > 0 ? rawMedian / linkMedian : 0;
     state.counters["throughput_ratio"] = linkTotal > 0 ? rawTotal / linkTotal : 0;
     state.counters["burst_ratio"] = linkBurst > 0 ? rawBurst / linkBurst : 0;
-    QCoro::waitFor(client.stop());
+    finish(client.stop());
     home->close();
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_RoundTripBesideHost)->UseRealTime()->MinTime(3.0);
 
@@ -306,20 +330,20 @@ void BM_HostRawRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_HostRawRoundTrip)->UseRealTime()->MinTime(2.0);
 
-void BM_RuntimeLargeEventLine(benchmark::State& state) {
+void BM_RuntimeLargeEventLine(benchmark::State& state) try {
     RuntimeClient client;
     client.start(standIn());
     const auto params = JSONValue::object({{"bytes", static_cast<std::int64_t>(largeLine)}});
-    QCoro::waitFor(client.call("bench.event", params)); // the host builds its line once
+    finish(client.call("bench.event", params)); // the host builds its line once
     client.events().tryNext();
     for (auto _ : state) {
-        QCoro::waitFor(client.call("bench.event", params));
-        while (!client.events().tryNext()) {
-            QCoreApplication::processEvents();
-        }
+        finish(client.call("bench.event", params));
+        nextEvent(client);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeLine));
-    QCoro::waitFor(client.stop());
+    finish(client.stop());
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_RuntimeLargeEventLine)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -446,26 +470,23 @@ void BM_DecodeBesideParse(benchmark::State& state) {
 BENCHMARK(BM_DecodeBesideParse)->DenseRange(0, 19);
 
 // A burst of "chat.updated" events through the reader of a real link, in events per second.
-void BM_ChatUpdatedBurst(benchmark::State& state) {
+void BM_ChatUpdatedBurst(benchmark::State& state) try {
     constexpr std::int64_t burst = 10'000;
     RuntimeClient client;
     client.start(standIn());
     const auto event = JSONValue::parse(eventLines().at(11)).member("event").value();
     const auto params = JSONValue::object({{"count", burst}, {"event", event}});
     for (auto _ : state) {
-        QCoro::waitFor(client.call("bench.events", params));
-        std::int64_t seen = 0;
-        while (seen < burst) {
-            if (client.events().tryNext()) {
-                ++seen;
-            } else {
-                QCoreApplication::processEvents();
-            }
+        finish(client.call("bench.events", params));
+        for (std::int64_t seen = 0; seen < burst; ++seen) {
+            nextEvent(client);
         }
     }
     state.counters["events_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * burst), benchmark::Counter::kIsRate);
-    QCoro::waitFor(client.stop());
+    finish(client.stop());
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_ChatUpdatedBurst)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

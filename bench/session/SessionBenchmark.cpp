@@ -5,6 +5,7 @@
 
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "bench/ResidentMemory.h"
+#include "bench/TaskWait.h"
 #include "tests/Torvane/session/AppSessionProbe.h"
 #include "tests/Torvane/session/SessionHarness.h"
 
@@ -27,15 +28,25 @@ constexpr double memoryLimitMB = 150;
 
 using Clock = std::chrono::steady_clock;
 
-void runUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
+using torvane::bench::runUntil;
 
 template <class T>
 T wait(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
+    return torvane::bench::finish(std::move(task));
+}
+
+// Runs the event loop until the session has started to the signed-out phase; throws when it
+// failed instead.
+void untilSignedOut(AppSession& session) {
+    runUntil(
+        [&] {
+            if (session.phase() == AppPhase::failed) {
+                throw std::runtime_error("the session failed to start: " +
+                                         session.startupError().value_or(""));
+            }
+            return session.phase() == AppPhase::signedOut;
+        },
+        "the signed-out phase");
 }
 
 double peakResidentMB() {
@@ -54,14 +65,14 @@ std::string chatUpdatedEvent() {
     return boost::json::serialize(boost::json::parse(line).at("event"));
 }
 
-void BM_SessionStartToSignedOut(benchmark::State& state) {
+void BM_SessionStartToSignedOut(benchmark::State& state) try {
     double hostMB = 0;
     for (auto _ : state) {
         SessionHarness harness(TORVANE_SOURCE_DIR);
         AppSession session(harness.dependencies());
         const auto t0 = Clock::now();
         auto started = session.start();
-        runUntil([&] { return session.phase() == AppPhase::signedOut; });
+        untilSignedOut(session);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
         wait(std::move(started));
         AppSessionProbe probe(session);
@@ -72,6 +83,8 @@ void BM_SessionStartToSignedOut(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peakResidentMB();
     state.counters["rss_limit_mb"] = memoryLimitMB;
     state.counters["host_rss_mb"] = hostMB;
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_SessionStartToSignedOut)
     ->UseManualTime()
@@ -79,7 +92,7 @@ BENCHMARK(BM_SessionStartToSignedOut)
     ->Iterations(20);
 
 // The floor: the bare link launching the same host and configuring it.
-void BM_LinkLaunchAndConfigure(benchmark::State& state) {
+void BM_LinkLaunchAndConfigure(benchmark::State& state) try {
     SessionHarness harness(TORVANE_SOURCE_DIR);
     const auto configuration = harness.dependencies().loadConfiguration();
     for (auto _ : state) {
@@ -91,6 +104,8 @@ void BM_LinkLaunchAndConfigure(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
         wait(client.stop());
     }
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_LinkLaunchAndConfigure)
     ->UseManualTime()
@@ -98,7 +113,7 @@ BENCHMARK(BM_LinkLaunchAndConfigure)
     ->Iterations(20);
 
 // 10,000 "chat.updated" events from the host's output through the session's loop and routing.
-void BM_SessionRoutesChatUpdated(benchmark::State& state) {
+void BM_SessionRoutesChatUpdated(benchmark::State& state) try {
     SessionHarness harness(TORVANE_SOURCE_DIR);
     AppSession session(harness.dependencies());
     wait(session.start());
@@ -118,17 +133,20 @@ void BM_SessionRoutesChatUpdated(benchmark::State& state) {
         wait(probe.runtime().call("bench.events", params));
         wait(probe.runtime().call("test.run", mark));
         // Events are applied in order: the mark after the burst says the burst is through.
-        runUntil([&] { return session.firstSuggestionCheckpoint() == sentinel; });
+        runUntil([&] { return session.firstSuggestionCheckpoint() == sentinel; },
+                 "the routing of the burst");
     }
     state.counters["events_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * burst), benchmark::Counter::kIsRate);
     state.counters["peak_rss_mb"] = peakResidentMB();
     wait(session.shutdown());
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_SessionRoutesChatUpdated)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The floor: the same burst read from the bare link's stream, decoded and dropped.
-void BM_LinkReadsChatUpdated(benchmark::State& state) {
+void BM_LinkReadsChatUpdated(benchmark::State& state) try {
     SessionHarness harness(TORVANE_SOURCE_DIR);
     const auto configuration = harness.dependencies().loadConfiguration();
     torvane::runtime::RuntimeClient client;
@@ -139,15 +157,19 @@ void BM_LinkReadsChatUpdated(benchmark::State& state) {
     for (auto _ : state) {
         wait(client.call("bench.events", params));
         std::int64_t seen = 0;
-        runUntil([&] {
-            for (; client.events().tryNext(); ++seen) {
-            }
-            return seen >= burst;
-        });
+        runUntil(
+            [&] {
+                for (; client.events().tryNext(); ++seen) {
+                }
+                return seen >= burst;
+            },
+            "the burst's events");
     }
     state.counters["events_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * burst), benchmark::Counter::kIsRate);
     wait(client.stop());
+} catch (const std::exception& e) {
+    state.SkipWithError(e.what());
 }
 BENCHMARK(BM_LinkReadsChatUpdated)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -187,9 +187,20 @@ bool NativePlatformRouter::isDisposed(const std::string& sessionID) const {
     return disposedSessionIDs_.count(sessionID) > 0;
 }
 
+void NativePlatformRouter::rememberDisposed(const std::string& sessionID) {
+    if (!disposedSessionIDs_.insert(sessionID).second) {
+        return;
+    }
+    disposedOrder_.push_back(sessionID);
+    if (disposedOrder_.size() > maxDisposedSessionIDs) {
+        disposedSessionIDs_.erase(disposedOrder_.front());
+        disposedOrder_.pop_front();
+    }
+}
+
 void NativePlatformRouter::dispose() {
     for (auto& [id, service] : recorders_) {
-        disposedSessionIDs_.insert(id);
+        rememberDisposed(id);
     }
     auto ending = std::move(recorders_);
     recorders_.clear();
@@ -201,6 +212,7 @@ void NativePlatformRouter::dispose() {
 void NativePlatformRouter::reset() {
     dispose();
     disposedSessionIDs_.clear();
+    disposedOrder_.clear();
 }
 
 QCoro::Task<std::optional<JSONValue>>
@@ -459,6 +471,9 @@ NativePlatformRouter::recorder(const std::string& sessionID, bool existingWhileD
     if (auto live = recorders_.find(sessionID); live != recorders_.end()) {
         return live->second;
     }
+    if (recorders_.size() >= maxSessions) {
+        throw PlatformRouterError::tooManySessions(maxSessions);
+    }
     std::weak_ptr<RuntimeClient*> link = link_;
     auto onEvent = [link, sessionID](capture::NativeBridgeEvent event) {
         if (auto runtime = link.lock()) {
@@ -505,7 +520,7 @@ NativePlatformRouter::captureCommand(std::optional<JSONValue> params) {
 std::optional<JSONValue>
 NativePlatformRouter::captureDispose(const std::optional<JSONValue>& params) {
     const auto request = decodeParameters<SessionRequest>(params);
-    disposedSessionIDs_.insert(request.sessionId);
+    rememberDisposed(request.sessionId);
     auto live = recorders_.find(request.sessionId);
     if (live != recorders_.end()) {
         auto service = std::move(live->second);

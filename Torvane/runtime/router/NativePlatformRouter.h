@@ -21,6 +21,7 @@
 #include "platform/workspace/Workspace.h"
 
 #include <QObject>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,6 +73,12 @@ public:
     // Ends every capture session and refuses their ids from now on.
     void dispose();
 
+    // Each capture session has its own recorder and threads, and the ids are the host's to
+    // choose: past these many live sessions a new id is refused, and past these many disposed
+    // ids the oldest is forgotten.
+    static constexpr std::size_t maxSessions = 16;
+    static constexpr std::size_t maxDisposedSessionIDs = 1024;
+
     // Capture sessions may be made (the user finished setting up).
     bool captureEnabled = false;
     // Told just before the router launches the browser.
@@ -103,6 +110,7 @@ private:
     // live session while new sessions are refused.
     std::shared_ptr<capture::RecorderService> recorder(const std::string& sessionID,
                                                        bool existingWhileDisabled);
+    void rememberDisposed(const std::string& sessionID);
     // A result off the GUI thread (large snapshots and screenshots).
     QCoro::Task<JSONValue> encodeOffThread(capture::NativeCaptureCommandResult result);
 
@@ -117,6 +125,7 @@ private:
     // A command that awaits its session holds it until it ends, disposed or not.
     std::map<std::string, std::shared_ptr<capture::RecorderService>> recorders_;
     std::set<std::string> disposedSessionIDs_;
+    std::deque<std::string> disposedOrder_; // the same ids, oldest first
     bool asleep_ = false;
 };
 

@@ -38,6 +38,11 @@ PlatformRouterError PlatformRouterError::disposedSession() {
     return {Case::disposedSession, "The native capture session is already disposed."};
 }
 
+PlatformRouterError PlatformRouterError::tooManySessions(std::size_t limit) {
+    return {Case::tooManySessions, "Too many native capture sessions are open: at most " +
+                                       std::to_string(limit) + " may be."};
+}
+
 PlatformRouterError PlatformRouterError::authenticationUnavailable() {
     return {Case::authenticationUnavailable, "Native authentication is unavailable."};
 }

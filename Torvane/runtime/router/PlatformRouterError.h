@@ -19,6 +19,7 @@ public:
         unableToOpenSettings,
         missingParameters,
         disposedSession,
+        tooManySessions,
         authenticationUnavailable,
         onboardingIncomplete,
     };
@@ -32,6 +33,7 @@ public:
     static PlatformRouterError unableToOpenSettings();
     static PlatformRouterError missingParameters();
     static PlatformRouterError disposedSession();
+    static PlatformRouterError tooManySessions(std::size_t limit);
     static PlatformRouterError authenticationUnavailable();
     static PlatformRouterError onboardingIncomplete();
 

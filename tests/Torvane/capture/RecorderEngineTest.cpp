@@ -9,6 +9,8 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -223,4 +225,35 @@ TEST_F(RecorderEngineTest, ADisposalWhileEventsAreOnTheirWayLosesNoneAndSendsNon
     engine.reset();
     EXPECT_EQ(count(), atDisposal.size());
     sim.tap.unsubscribe(*other);
+}
+
+TEST_F(RecorderEngineTest, SnapshotsOfManyAppsShareAFewThreads) {
+    // The host names the apps; a thread of their own for each one it ever named would stay
+    // until the session ends.
+    const auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& task :
+             std::filesystem::directory_iterator("/proc/self/task")) {
+            ++n;
+        }
+        return n;
+    };
+    using torvane::runtime::testing::Outcome;
+    using torvane::runtime::testing::watch;
+    const auto before = threads();
+    constexpr std::int32_t apps = 40;
+    std::vector<std::shared_ptr<Outcome<NativeSnapshotResult>>> taken;
+    for (std::int32_t pid = 5000; pid < 5000 + apps; ++pid) {
+        taken.push_back(watch(engine->snapshot(10, NativeSnapshotTarget{std::nullopt, pid, {}})));
+    }
+    taken.push_back(watch(engine->snapshot(10, NativeSnapshotTarget{std::nullopt, 700, {}})));
+    ASSERT_TRUE(spinUntil(
+        [&] { return std::all_of(taken.begin(), taken.end(), [](auto& t) { return t->done; }); }));
+    EXPECT_LE(threads() - before, SnapshotQueues::threads);
+    // Each one still ran.
+    EXPECT_EQ(taken.front()->errorText(), "Target application not found for pid=5000 bundleId=nil");
+    EXPECT_EQ(taken[apps - 1]->errorText(),
+              "Target application not found for pid=5039 bundleId=nil");
+    ASSERT_FALSE(taken.back()->error) << taken.back()->errorText();
+    EXPECT_EQ(taken.back()->value->target.pid, 700);
 }

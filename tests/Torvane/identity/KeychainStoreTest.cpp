@@ -6,6 +6,7 @@
 #include "Torvane/identity/Errors.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace torvane::identity;
@@ -86,6 +87,73 @@ TEST(KeychainStore, BadDataAndFailuresAreErrors) {
     EXPECT_EQ(ended(store.string(service, "kept")), "old");
     ended(store.replace("new", service, "kept"));
     EXPECT_EQ(ended(store.string(service, "kept")), "new");
+}
+
+TEST(KeychainStore, AWriteLeftUnansweredCountsOnlyWhenTheItemShowsIt) {
+    const std::string noAnswer = "Keyring access failed: The keyring did not answer in time.";
+    using Item = std::optional<std::string>;
+    struct Case {
+        const char* name;
+        Item before;
+        std::function<AppTask<void>(KeychainStore&)> write;
+        bool lands;
+        Item after;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"add that landed",
+         {},
+         [](auto& s) { return s.addIfAbsent("v", service, "k"); },
+         true,
+         "v",
+         false},
+        {"add that did not land",
+         {},
+         [](auto& s) { return s.addIfAbsent("v", service, "k"); },
+         false,
+         {},
+         true},
+        // Adding where an item is counts as success, whatever it holds.
+        {"add over an item", "old", [](auto& s) { return s.addIfAbsent("v", service, "k"); }, false,
+         "old", false},
+        {"replace that landed", "old", [](auto& s) { return s.replace("new", service, "k"); }, true,
+         "new", false},
+        {"replace that did not land", "old", [](auto& s) { return s.replace("new", service, "k"); },
+         false, "old", true},
+        {"remove that landed",
+         "old",
+         [](auto& s) { return s.remove(service, "k"); },
+         true,
+         {},
+         false},
+        {"remove that did not land", "old", [](auto& s) { return s.remove(service, "k"); }, false,
+         "old", true},
+    };
+    for (const auto& c : cases) {
+        InMemoryKeychain keychain;
+        KeychainStore store(keychain, bundleWithService());
+        if (c.before) {
+            keychain.put(service, "k", QByteArray::fromStdString(*c.before));
+        }
+        keychain.givenUpWrite = KeychainStatus{KeychainStatus::noAnswer,
+                                               std::string("The keyring did not answer in time.")};
+        keychain.givenUpWriteLands = c.lands;
+        if (c.fails) {
+            EXPECT_EQ(failureText<KeychainError>([&] { ended(c.write(store)); }), noAnswer)
+                << c.name;
+        } else {
+            EXPECT_NO_THROW(ended(c.write(store))) << c.name;
+        }
+        EXPECT_EQ(ended(store.string(service, "k")), c.after) << c.name;
+    }
+
+    // The host's secret is stored and read back in one request: a late write still serves it.
+    InMemoryKeychain keychain;
+    KeychainStore store(keychain, bundleWithService());
+    ended(store.vaultSecret("A", "workspace", "old"));
+    keychain.givenUpWrite = KeychainStatus{KeychainStatus::noAnswer, std::nullopt};
+    keychain.givenUpWriteLands = true;
+    EXPECT_EQ(ended(store.vaultSecret("A", "workspace", "new")), "new");
 }
 
 TEST(KeychainStore, VaultSecretsPerUserAndSlot) {

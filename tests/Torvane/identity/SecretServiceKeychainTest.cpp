@@ -135,6 +135,28 @@ TEST(SecretServiceKeychain, ACallLeftUnansweredFailsWhenItsTimeIsUp) {
     EXPECT_EQ(next.result(), std::nullopt);
 }
 
+TEST(SecretServiceKeychain, AWriteWhoseTimeIsUpCountsOnceTheItemShowsIt) {
+    test::ManualScheduler timers;
+    SecretServiceKeychain keychain(timers, std::chrono::seconds(60));
+    KeychainStore store(keychain, bundle());
+    const std::string svc = store.service();
+    finish(store.addIfAbsent("old", svc, "late-write"));
+    timers.once.clear();
+    auto replaced = store.replace("new", svc, "late-write");
+    // The existing item is found, then its new bytes go out: the service has not answered the
+    // write when its time is up.
+    QElapsedTimer waited;
+    waited.start();
+    while (timers.once.size() < 2 && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(timers.once.size(), 2u);
+    timers.fireOnce();
+    // The write landed all the same, and reading the item back shows it.
+    EXPECT_NO_THROW(finish(replaced));
+    EXPECT_EQ(finish(store.string(svc, "late-write")), "new");
+}
+
 TEST(SecretServiceKeychain, NothingIsWrittenToAPlainFile) {
     KeychainStore store(SecretServiceKeychain::shared(), bundle());
     finish(store.addIfAbsent("do-not-leak-7f3a", store.service(), "plain-check"));

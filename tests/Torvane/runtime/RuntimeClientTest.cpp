@@ -59,7 +59,6 @@ int openDescriptors() {
     return n;
 }
 
-
 JSONValue actions(const char* json) {
     return JSONValue::object({{"actions", JSONValue::parse(json)}});
 }
@@ -732,6 +731,59 @@ TEST_F(RuntimeClientTest, EndingTheClientFinishesEveryWaitingCallerAtOnce) {
     }
 }
 
+TEST_F(RuntimeClientTest, EndingTheLinkFinishesAStopThatWaitsForTheHostAtOnce) {
+    // At the app's exit no event loop runs after the link ends: a stop resumed only through it
+    // would stay suspended for good, with its callers.
+    const auto stopper = [](RuntimeClient& c, std::shared_ptr<int> marker) -> QCoro::Task<void> {
+        (void)marker;
+        co_await c.stop();
+    };
+    struct Case {
+        const char* name;
+        bool destroyed;    // the client is destroyed, or only its link ended
+        bool inputClosing; // the stop waits for the input's close, or for the host's exit
+    };
+    const Case cases[] = {
+        {"destroyed while the host is awaited", true, false},
+        {"ended while the host is awaited", false, false},
+        {"destroyed while the input closes", true, true},
+        {"ended while the input closes", false, true},
+    };
+    for (const auto& c : cases) {
+        auto ending = std::make_unique<RuntimeClient>(timers);
+        ending->start(launch("stubborn-host.json"));
+        ASSERT_FALSE(await(ending->call("test.echo")).error) << c.name;
+        const pid_t pid = *ending->processIdentifier();
+        auto marker = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = marker;
+        auto stopping = watch(stopper(*ending, std::move(marker)));
+        if (!c.inputClosing) {
+            // The stop waits for the host, which ignores the end of its input, to exit.
+            ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; })) << c.name;
+        }
+        // Otherwise the close is handed to the writer's thread, and no turn of the event loop
+        // has told the stop of its end yet.
+        if (c.destroyed) {
+            ending.reset();
+        } else {
+            ending->endNow();
+        }
+        EXPECT_TRUE(stopping->done) << c.name;
+        EXPECT_FALSE(stopping->error) << c.name;
+        EXPECT_TRUE(watched.expired()) << c.name << ": the stop's frame was left suspended";
+        EXPECT_EQ(timers->pendingCount(), 0u) << c.name;
+        EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH) << c.name << ": the host was reaped";
+        if (ending) {
+            // The link ended in place starts a new host.
+            ending->start(launch());
+            EXPECT_FALSE(await(ending->call("test.echo")).error) << c.name;
+            // A close told late finds the new host's stop unaffected.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(ending->isRunning()) << c.name;
+        }
+    }
+}
+
 TEST_F(RuntimeClientTest, AStopUnderWayWhenTheClientIsDestroyedFinishesAndLetsTheHostGo) {
     auto ending = std::make_unique<RuntimeClient>(timers);
     ending->start(launch("stubborn-host.json"));
@@ -898,6 +950,31 @@ TEST_F(RuntimeClientTest, ADeepKnowledgeTreeCrossesTheLinkUpToTheNestingLimit) {
     EXPECT_EQ(pending->errorText(), invalid);
     EXPECT_THAT(allLog(), HasSubstr("[runtime] invalid message: data corrupted at the root: The "
                                     "given data was not valid JSON: too deep\n"));
+}
+
+TEST_F(RuntimeClientTest, ManyLargeLinesCrossOneLink) {
+    // Each line's parsed tree is many times the reader's first block. Large chat snapshots come
+    // one after another for the whole life of a link, so how the reader's memory behaves after
+    // dozens of them matters, not after one.
+    client->start(launch());
+    struct Batch {
+        std::int64_t bytes;
+        int lines;
+    };
+    for (const auto& batch : {Batch{1'000'000, 40}, Batch{10'000'000, 6}, Batch{65'331, 40}}) {
+        const auto params = JSONValue::object({{"bytes", batch.bytes}});
+        for (int line = 1; line <= batch.lines; ++line) {
+            const auto out = await(client->call("bench.event", params));
+            ASSERT_FALSE(out.error)
+                << batch.bytes << "-byte line " << line << ": " << out.errorText();
+            // The event line went out before its answer and arrives first.
+            const auto event = client->events().tryNext();
+            ASSERT_TRUE(event && event->get<RuntimeEvent::AgentActing>())
+                << batch.bytes << "-byte line " << line;
+        }
+    }
+    EXPECT_TRUE(client->isRunning());
+    EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(RuntimeClientTest, AnEventWhosePayloadDoesNotReadEndsTheLink) {

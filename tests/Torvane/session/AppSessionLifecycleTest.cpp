@@ -205,6 +205,68 @@ TEST_F(SessionTest, ASessionDestroyedWhileItsShutdownWaitsEndsThatShutdownThere)
     EXPECT_TRUE(::kill(host, 0) == -1 && errno == ESRCH) << "the host was killed and reaped";
 }
 
+TEST_F(SessionTest, ASessionDestroyedWhileItsShutdownStopsAHostThatDoesNotExitEndsThatShutdown) {
+    SessionHarness h(sourceDir());
+    auto [s, p] =
+        startSession(h, R"({"onInputEnd":[{"journal":"input ended"},{"stay":true}],"onTerm":[]})");
+    const pid_t host = *p.runtime().processIdentifier();
+    const auto ended = h.journalCount("input ended"); // hosts of the start-up's own
+    auto quitting = watch(s->shutdown());
+    ASSERT_TRUE(spinUntil([&] { return h.journalCount("input ended") > ended; }));
+    s.reset();
+    // Finished by the destruction itself, without a turn of the event loop, which may never run
+    // again at the app's exit.
+    EXPECT_TRUE(quitting->done) << "the shutdown was left waiting on a session that is gone";
+    EXPECT_FALSE(quitting->error);
+    EXPECT_TRUE(h.phases("shutdown").empty());
+    EXPECT_TRUE(::kill(host, 0) == -1 && errno == ESRCH) << "the host was killed and reaped";
+}
+
+TEST_F(SessionTest, ASessionDestroyedWhileItsWithdrawalWaitsOnTheHostRestartsNothing) {
+    // The link's end resumes the withdrawal inside the session's destruction: a host restarted
+    // there would outlive what its start-up touches.
+    struct Case {
+        const char* name;
+        const char* scenario;
+        const char* waitsFor; // the journal entry once the withdrawal waits
+    };
+    const Case cases[] = {
+        {"the host's answer",
+         R"({"methods":{"session.clear":[{"journal":"clear"},{"hold":true}]}})", "clear"},
+        {"the host's exit after it refused",
+         R"({"methods":{"session.clear":[{"respond":{"ok":false,"error":"No."}}]},
+             "onInputEnd":[{"journal":"input ended"},{"stay":true}],"onTerm":[]})",
+         "input ended"},
+    };
+    for (const auto& c : cases) {
+        SessionHarness h(sourceDir());
+        auto s = startSignedIn(h, c.scenario);
+        AppSessionProbe p(*s);
+        const auto before = h.journalCount(c.waitsFor);
+        auto withdrawn = watch(p.applyIdentitySession(std::nullopt));
+        ASSERT_TRUE(spinUntil([&] { return h.journalCount(c.waitsFor) > before; })) << c.name;
+        s.reset();
+        EXPECT_TRUE(withdrawn->done) << c.name;
+        EXPECT_FALSE(withdrawn->error) << c.name << ": " << withdrawn->errorText();
+    }
+}
+
+TEST_F(SessionTest, ShutdownEndsTheCaptureSessionsBeforeTellingAndStoppingTheHost) {
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn(R"({"methods":{"session.clear":[{"journal":"clear"},{"hold":true}]}})");
+    ASSERT_EQ(openCaptureSession("s1"), "");
+    auto quitting = watch(s.shutdown());
+    ASSERT_TRUE(spinUntil([&] { return harness.journalCount("clear") == 1; }));
+    // While the host is told, nothing records, and the host cannot start anything new.
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s1"));
+    EXPECT_EQ(openCaptureSession("s2"), "Finish setting up Torvane before starting recording.");
+    release();
+    ASSERT_TRUE(spinUntil([&] { return quitting->done; }));
+    EXPECT_FALSE(quitting->error);
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+}
+
 TEST_F(SessionTest, CaptureSessionsEndWithTheirUserAndTheirHost) {
     harness.defaults.set("hasCompletedOnboarding", true);
     auto& s = startSignedIn();

@@ -300,6 +300,47 @@ TEST_F(SignInTest, ASecondSignOutJoinsTheFirstAndANewSessionWaitsForIt) {
     await(s.shutdown());
 }
 
+TEST_F(SignInTest, SignOutEndsTheCaptureSessionsBeforeTheServerIsAsked) {
+    harness.defaults.set("hasCompletedOnboarding", true);
+    harness.writeScenario(
+        R"({"dataApi":{"auth/sign-out":[{"journal":"sign-out"},{"hold":true}]}})");
+    auto& s = signedIn();
+    ASSERT_EQ(openCaptureSession("s1"), "");
+    auto out = watch(s.signOut());
+    ASSERT_TRUE(spinUntil([&] { return harness.journalCount("sign-out") == 1; }));
+    // While the server is asked, nothing records for the user who goes.
+    EXPECT_TRUE(s.platform().sessionIDs().empty());
+    EXPECT_TRUE(s.platform().isDisposed("s1"));
+    EXPECT_EQ(openCaptureSession("s2"), "Finish setting up Torvane before starting recording.");
+
+    release(R"({"status":204,"contentType":"text/plain","server":"api","body":""})");
+    ASSERT_TRUE(spinUntil([&] { return out->done; }));
+    EXPECT_EQ(s.phase(), AppPhase::signedOut);
+    // Signed out, a later start-up's host may record again as before.
+    EXPECT_TRUE(s.platform().captureEnabled);
+    await(s.shutdown());
+}
+
+TEST_F(SignInTest, ASignOutOvertakenByASignInLetsTheUserWhoStaysRecordAgain) {
+    harness.defaults.set("hasCompletedOnboarding", true);
+    harness.writeScenario(
+        R"({"dataApi":{"auth/sign-out":[{"journal":"sign-out"},{"hold":true}]}})");
+    auto& s = signedIn();
+    ASSERT_EQ(openCaptureSession("s1"), "");
+    auto out = watch(s.signOut());
+    ASSERT_TRUE(spinUntil([&] { return harness.journalCount("sign-out") == 1; }));
+    // The user signs in again before the server has answered: the sign-out is cancelled and
+    // the same user stays.
+    auto again = watch(s.signIn());
+    release(R"({"status":204,"contentType":"text/plain","server":"api","body":""})");
+    ASSERT_TRUE(spinUntil([&] { return out->done && again->done; }));
+    ASSERT_FALSE(again->error) << again->errorText();
+    EXPECT_EQ(s.phase(), AppPhase::ready);
+    EXPECT_EQ(harness.sent("logout_completed", {"status"}), (Objects{{{"status", "cancelled"}}}));
+    EXPECT_EQ(openCaptureSession("s2"), "");
+    await(s.shutdown());
+}
+
 TEST_F(SignInTest, ASignOutTheServerCannotEndStillSignsTheUserOutHere) {
     harness.writeScenario(R"({"dataApi":{"auth/sign-out":[
         {"respond":{"result":{"status":503,"contentType":"text/html","server":"lb",

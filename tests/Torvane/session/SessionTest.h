@@ -146,6 +146,16 @@ protected:
             runtime::JSONValue::object({{"actions", runtime::JSONValue::parse(actionsJSON)}})));
     }
 
+    // Has the router open a capture session, as the host's "permissions.ensure" does; the
+    // failure's text, empty when the session is open.
+    std::string openCaptureSession(const std::string& id) {
+        const auto out = await(session->platform().handle(
+            "permissions.ensure",
+            runtime::JSONValue::object(
+                {{"sessionId", id}, {"permissions", runtime::JSONValue::array({})}})));
+        return out.errorText();
+    }
+
     // Has the host push event objects, and waits until the session has applied them.
     void push(const std::vector<std::string>& events) {
         std::string actions = "[";

@@ -262,6 +262,23 @@ TEST(App, ASecondQuitWhileTheShutdownRunsEndsAtOnce) {
     EXPECT_EQ(a.exits, 1);
 }
 
+TEST(App, ASecondQuitWhileTheShutdownWaitsForAHostThatDoesNotExitEndsAtOnce) {
+    AppHarness a(completeSetup);
+    a.harness.writeScenario(
+        R"({"onInputEnd":[{"journal":"input ended"},{"stay":true}],"onTerm":[]})");
+    launch(a, AppPhase::signedOut);
+    const auto ended = a.harness.journalCount("input ended"); // hosts of the start-up's own
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.harness.journalCount("input ended") > ended; }));
+    a.app->quit();
+    EXPECT_EQ(a.exits, 1);
+    // No event loop runs after the app has gone: its end finishes the shutdown's wait itself,
+    // and the quit of an app that is gone is not run.
+    a.app.reset();
+    a.delegate.reset();
+    EXPECT_EQ(a.exits, 1);
+}
+
 TEST(App, LinksOfTheSchemeAsWrittenReachTheSessionAndAnInviteBringsTheAppForward) {
     AppHarness a(completeSetup);
     a.delegate->open({"TORVANE://invite/NOPE", "Torvane://invite/NOPE", "torvane://invite/",

@@ -477,3 +477,43 @@ TEST_F(RouterTest, ALiveSessionCanBeStoppedAfterCaptureWasSwitchedOff) {
     }
     EXPECT_TRUE(router->sessionIDs() == std::vector<std::string>{"s1"});
 }
+
+TEST_F(RouterTest, TheHostsSessionIdsCannotGrowTheRoutersStateWithoutBound) {
+    router->captureEnabled = true;
+    const auto handle = [&](const char* method, const std::string& id) {
+        return await(router->handle(
+            method, JSONValue::object({{"sessionId", id}, {"permissions", JSONValue::array({})}})));
+    };
+    const auto limit = NativePlatformRouter::maxSessions;
+    for (std::size_t i = 0; i < limit; ++i) {
+        const auto opened = handle("permissions.ensure", "live-" + std::to_string(i));
+        ASSERT_FALSE(opened.error) << opened.errorText();
+    }
+    // Past the limit a new id is refused and nothing is made for it; the live ones still work.
+    const auto refused = handle("permissions.ensure", "one-more");
+    EXPECT_EQ(refused.errorText(), "Too many native capture sessions are open: at most 16 may be.");
+    EXPECT_EQ(router->sessionIDs().size(), limit);
+    EXPECT_FALSE(handle("permissions.ensure", "live-0").error);
+    // Ending one makes room.
+    EXPECT_FALSE(handle("capture.dispose", "live-0").error);
+    EXPECT_FALSE(handle("permissions.ensure", "one-more").error);
+    EXPECT_EQ(router->sessionIDs().size(), limit);
+
+    // Disposed ids are remembered up to their limit; past it the oldest are forgotten first.
+    const auto disposedLimit = NativePlatformRouter::maxDisposedSessionIDs;
+    for (std::size_t i = 1; i <= disposedLimit; ++i) {
+        ASSERT_FALSE(handle("capture.dispose", "gone-" + std::to_string(i)).error);
+    }
+    EXPECT_FALSE(router->isDisposed("live-0"));
+    EXPECT_TRUE(router->isDisposed("gone-1"));
+    EXPECT_TRUE(router->isDisposed("gone-" + std::to_string(disposedLimit)));
+    // Disposing an id again does not count twice.
+    ASSERT_FALSE(handle("capture.dispose", "gone-1").error);
+    EXPECT_TRUE(router->isDisposed("gone-1"));
+    EXPECT_TRUE(router->isDisposed("gone-2"));
+    router->dispose(); // the live sessions' ids push out as many of the oldest
+    EXPECT_FALSE(router->isDisposed("gone-" + std::to_string(limit)));
+    EXPECT_TRUE(router->isDisposed("gone-" + std::to_string(limit + 1)));
+    EXPECT_TRUE(router->isDisposed("one-more"));
+    EXPECT_TRUE(router->sessionIDs().empty());
+}
