@@ -40,6 +40,15 @@ void capture_views_test::Probe::pushState(const QString& state) {
                   "\"}}");
 }
 
+void capture_views_test::Probe::setCaptures(const QString& captures) {
+    const auto list = captures.isEmpty()
+                          ? boost::json::parse(scenario()).at("recorder").at("captures")
+                          : boost::json::parse(captures.toStdString());
+    await(harness_.client->call("test.recorder.setCaptures",
+                                torvane::runtime::JSONValue::parse(boost::json::serialize(
+                                    boost::json::object{{"captures", list}}))));
+}
+
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     capture_views_test::Setup setup;
