@@ -80,7 +80,7 @@ public:
         EXPECT_EQ(result.at("isError"), false) << tool << ": " << text;
         return text;
     }
-    // Ends the input; the server's status.
+    // Ends the input; the server's exit status, -1 when a signal ended it or it did not end.
     int close() {
         process_.closeWriteChannel();
         if (!process_.waitForFinished(60000)) {
@@ -188,6 +188,7 @@ TEST_F(KinestoProgram, ASnapshotLaunchesTheAppInTheBackgroundAndTheListingShowsI
 
     // Found again by its identifier, in any letter case, without a second launch.
     run = runKinesto({"snapshot", "DEV.TORVANE.KINESTOTESTAPP"}, environment_);
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("(pid " + launched + ")"), std::string::npos) << run.out << run.err;
 
     run = runKinesto({"snapshot", "com.bitwarden.desktop"}, environment_);
