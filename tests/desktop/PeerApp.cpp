@@ -172,6 +172,18 @@ void PeerApp::resume() {
     ::kill(pid_, SIGCONT);
 }
 
+ProcessEnding PeerApp::wait(std::chrono::milliseconds deadline) {
+    if (pid_ > 0) {
+        int status = 0;
+        if (!waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, deadline)) {
+            return ProcessEnding::running();
+        }
+        ending_ = ProcessEnding::fromWaitStatus(status);
+        pid_ = -1;
+    }
+    return ending_;
+}
+
 ProcessEnding PeerApp::stop(std::chrono::milliseconds deadline) {
     if (pid_ > 0) {
         ::kill(pid_, SIGCONT);

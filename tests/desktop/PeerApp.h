@@ -54,6 +54,9 @@ public:
     // Stops and continues the process (an app that does not answer).
     void suspend();
     void resume();
+    // Waits for the app to end by itself and answers how it ended; still running when the
+    // deadline passed first (it then runs on).
+    ProcessEnding wait(std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // Ends the app (SIGTERM) and reaps it; one that has not ended by the deadline is killed and
     // reported as still running. Answers how it ended, the same on every later call.
     ProcessEnding stop(std::chrono::milliseconds deadline = std::chrono::seconds(60));
