@@ -6,6 +6,7 @@
 #include "KinestoKit/service/ToolDefinitions.h"
 #include "KinestoKit/support/ComputerUseError.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cerrno>
 #include <iostream>
@@ -201,7 +202,8 @@ StdioMCPServer::StdioMCPServer(ComputerUseService& service,
     : dispatcher_(service)
     , backgroundStateReset_(std::move(backgroundStateReset)) {}
 
-std::optional<std::string> StdioMCPServer::handle(std::string_view line) {
+std::optional<std::string> StdioMCPServer::handle(std::string_view line,
+                                                  std::stop_token cancellation) {
     try {
         auto parsed = JSONText::parseObjectOrArray(line);
         if (auto* error = std::get_if<std::string>(&parsed)) {
@@ -218,8 +220,14 @@ std::optional<std::string> StdioMCPServer::handle(std::string_view line) {
         }
         auto* params = message.if_contains("params");
         static const json::object none;
-        return answer(replyId(line, message), method->get_string(),
-                      params && params->is_object() ? params->get_object() : none);
+        // No id member: a notification. Else the reply's id as the client wrote it.
+        std::optional<std::optional<std::string>> id;
+        if (message.contains("id")) {
+            id = replyId(line, message);
+        }
+        return answer(id, method->get_string(),
+                      params && params->is_object() ? params->get_object() : none,
+                      std::move(cancellation));
     } catch (const ComputerUseError& e) {
         return recovered(line, e.errorDescription());
     } catch (const std::exception& e) {
@@ -227,22 +235,25 @@ std::optional<std::string> StdioMCPServer::handle(std::string_view line) {
     }
 }
 
-std::optional<std::string> StdioMCPServer::answer(const std::optional<std::string>& id,
-                                                  std::string_view method,
-                                                  const json::object& params) {
+std::optional<std::string>
+StdioMCPServer::answer(const std::optional<std::optional<std::string>>& givenID,
+                       std::string_view method, const json::object& params,
+                       std::stop_token cancellation) {
+    if (!givenID || method.starts_with("notifications/")) {
+        // A notification (MCP's are named so, and have no id): JSON-RPC forbids any answer to
+        // it, an error included.
+        if (method == "notifications/turn-ended") {
+            endSession();
+        }
+        return std::nullopt;
+    }
+    const std::optional<std::string>& id = *givenID;
     if (method == "initialize") {
         return encodeResult(id,
                             {{"protocolVersion", protocolVersion},
                              {"serverInfo", {{"name", serverName}, {"version", kinestoVersion}}},
                              {"capabilities", {{"tools", {{"listChanged", false}}}}},
                              {"instructions", computerUseServerInstructions}});
-    }
-    if (method == "notifications/initialized") {
-        return std::nullopt;
-    }
-    if (method == "notifications/turn-ended") {
-        endSession();
-        return std::nullopt;
     }
     if (method == "ping") {
         return encodeResult(id, {});
@@ -257,6 +268,12 @@ std::optional<std::string> StdioMCPServer::answer(const std::optional<std::strin
     if (method == "tools/call") {
         auto* name = params.if_contains("name");
         auto* arguments = params.if_contains("arguments");
+        auto& service = dispatcher_.service();
+        service.setCancellation(std::move(cancellation));
+        struct Reset {
+            ComputerUseService& service;
+            ~Reset() { service.setCancellation({}); }
+        } reset{service};
         auto result = dispatcher_.callToolAsResult(
             name && name->is_string() ? std::string(name->get_string()) : std::string(),
             arguments && arguments->is_object() ? arguments->get_object() : json::object());
@@ -280,6 +297,60 @@ void StdioMCPServer::turnEnded() {
     wake_.notify_one();
 }
 
+namespace {
+
+// What the reading thread makes out of a line: a cancellation's request id, or the id of a
+// request (a message with a method and an id).
+struct LineKind {
+    std::optional<json::value> cancelledID;
+    std::optional<json::value> requestID;
+};
+
+LineKind kindOf(std::string_view line) {
+    LineKind kind;
+    auto parsed = JSONText::parseObjectOrArray(line);
+    auto* value = std::get_if<json::value>(&parsed);
+    if (!value || !value->is_object()) {
+        return kind;
+    }
+    const auto& message = value->get_object();
+    auto* method = message.if_contains("method");
+    if (!method || !method->is_string()) {
+        return kind;
+    }
+    auto* id = message.if_contains("id");
+    if (id && !method->get_string().starts_with("notifications/")) {
+        kind.requestID = *id;
+    } else if (method->get_string() == "notifications/cancelled") {
+        auto* params = message.if_contains("params");
+        auto* requestID =
+            params && params->is_object() ? params->get_object().if_contains("requestId") : nullptr;
+        if (requestID) {
+            kind.cancelledID = *requestID;
+        }
+    }
+    return kind;
+}
+
+} // namespace
+
+void StdioMCPServer::cancel(const json::value& requestID) {
+    std::lock_guard lock(lock_);
+    if (servingID_ && *servingID_ == requestID) {
+        servingCancelled_ = true;
+        serving_.request_stop();
+        return;
+    }
+    // Not started yet: it is never served. A cancellation of a request already answered, or
+    // never sent, changes nothing.
+    auto queued = std::find_if(events_.begin(), events_.end(), [&](const Event& e) {
+        return e.kind == Event::Kind::line && e.id && *e.id == requestID;
+    });
+    if (queued != events_.end()) {
+        events_.erase(queued);
+    }
+}
+
 void StdioMCPServer::run(std::istream& input, const std::function<void(std::string_view)>& write) {
     auto push = [this](Event event) {
         {
@@ -289,23 +360,34 @@ void StdioMCPServer::run(std::istream& input, const std::function<void(std::stri
         wake_.notify_one();
     };
     // Lines are read on a thread of their own, so that a turn-ended signal from outside is
-    // served while the client sends nothing; they are answered here, one at a time.
-    std::thread reader([&input, &push] {
+    // served while the client sends nothing, and a cancellation reaches the call it names
+    // while that call runs; they are answered here, one at a time.
+    std::thread reader([this, &input, &push] {
         for (std::string line; std::getline(input, line);) {
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
             }
-            push({Event::Kind::line, std::move(line)});
+            auto kind = kindOf(line);
+            if (kind.cancelledID) {
+                cancel(*kind.cancelledID);
+                continue;
+            }
+            push({Event::Kind::line, std::move(line), std::move(kind.requestID)});
         }
-        push({Event::Kind::endOfInput, {}});
+        push({Event::Kind::endOfInput, {}, {}});
     });
     for (;;) {
         Event event;
+        std::stop_token cancellation;
         {
             std::unique_lock lock(lock_);
             wake_.wait(lock, [this] { return !events_.empty(); });
             event = std::move(events_.front());
             events_.pop_front();
+            servingID_ = event.id;
+            serving_ = std::stop_source();
+            servingCancelled_ = false;
+            cancellation = serving_.get_token();
         }
         if (event.kind == Event::Kind::endOfInput) {
             break;
@@ -317,7 +399,14 @@ void StdioMCPServer::run(std::istream& input, const std::function<void(std::stri
         if (isBlankLine(event.line)) {
             continue;
         }
-        if (auto reply = handle(event.line)) {
+        auto reply = handle(event.line, cancellation);
+        bool cancelled = false;
+        {
+            std::lock_guard lock(lock_);
+            cancelled = servingCancelled_;
+            servingID_.reset();
+        }
+        if (reply && !cancelled) {
             reply->push_back('\n');
             write(*reply);
         }
