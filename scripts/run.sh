@@ -91,9 +91,15 @@ export QT_LOGGING_RULES="${QT_LOGGING_RULES:-torvane.*.info=true}"
 "$build/bin/Torvane" "$@" &
 app=$!
 # Ctrl-C and a stop of this script reach the app, which quits in order.
-trap 'kill -TERM "$app" 2>/dev/null || true' INT TERM
+interrupted=0
+trap 'interrupted=1; kill -TERM "$app" 2>/dev/null || true' INT TERM
 status=0
 wait "$app" || status=$?
-# A wait cut short by a signal: wait again for the app to finish quitting.
-while kill -0 "$app" 2>/dev/null; do wait "$app" || status=$?; done
+# A signal cuts the wait short with a status of its own: wait again, for the app's own status
+# once it has quit (also when it has quit already), which this script ends with.
+while [ "$interrupted" = 1 ]; do
+  interrupted=0
+  status=0
+  wait "$app" || status=$?
+done
 exit "$status"

@@ -1,77 +1,20 @@
 #include "Torvane/capture/RecordingModel.h"
 
 #include "Torvane/capture/ModelCall.h"
-#include "Torvane/capture/TimestampText.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 
 #include <QPointer>
 #include <QThread>
-#include <QVariantMap>
 #include <variant>
 
 namespace torvane::capture {
-
-namespace {
-
-using runtime::CaptureEnrichmentStatus;
-using runtime::CaptureRecord;
-using runtime::CaptureSemanticTreeUpdate;
-using runtime::SemanticUITreeNode;
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QVariantList treeRows(const std::vector<SemanticUITreeNode>& nodes) {
-    QVariantList out;
-    for (const auto& node : nodes) {
-        QVariantMap row;
-        row["uiElement"] = q(node.uiElement);
-        row["content"] = q(node.content);
-        row["focused"] = node.isUserFocused;
-        row["children"] = node.children ? treeRows(*node.children) : QVariantList();
-        row["hasChildren"] = node.children.has_value();
-        out << row;
-    }
-    return out;
-}
-
-QString kindWords(CaptureSemanticTreeUpdate::Kind kind) {
-    return q(std::string(contracts::jsonString(kind))).replace('_', ' ');
-}
-
-QVariantMap inspectorRow(const CaptureRecord& capture) {
-    const auto& enrichment = *capture.enrichment;
-    QVariantMap row;
-    row["id"] = q(capture.id);
-    row["title"] = enrichment.denseCaption ? q(*enrichment.denseCaption) : "Screen capture";
-    row["time"] = timestampText(capture.completedAt);
-    row["denseCaption"] = enrichment.denseCaption ? q(*enrichment.denseCaption) : QString();
-    QStringList actions;
-    if (enrichment.actions) {
-        int n = 0;
-        for (const auto& action : *enrichment.actions) {
-            actions << QString::number(++n) + ". " + q(action.caption);
-        }
-    }
-    row["actions"] = actions;
-    const auto& update = enrichment.semanticTreeUpdate;
-    row["hasTree"] = update.has_value();
-    if (update) {
-        row["treeHeading"] = QString("Semantic tree \u00b7 ") + kindWords(update->kind);
-        row["treeReason"] = update->reason ? q(*update->reason) : QString();
-        row["tree"] = update->tree ? treeRows(*update->tree) : QVariantList();
-    }
-    return row;
-}
-
-} // namespace
 
 RecordingModel::RecordingModel(runtime::RuntimeClient& runtime,
                                identity::NativeAnalytics& analytics, QObject* parent)
     : QObject(parent)
     , runtime_(runtime)
-    , analytics_(analytics) {}
+    , analytics_(analytics)
+    , enrichedCaptures_(this) {}
 
 RecordingModel::~RecordingModel() = default;
 
@@ -83,17 +26,7 @@ QString RecordingModel::stateText() const {
     if (!snapshot_) {
         return {};
     }
-    return q(std::string(contracts::jsonString(snapshot_->state)));
-}
-
-QVariantList RecordingModel::enrichedCaptures() const {
-    QVariantList out;
-    for (const auto& capture : captures_) {
-        if (capture.enrichment && capture.enrichment->status == CaptureEnrichmentStatus::complete) {
-            out << inspectorRow(capture);
-        }
-    }
-    return out;
+    return QString::fromStdString(std::string(contracts::jsonString(snapshot_->state)));
 }
 
 identity::AppTask<void> RecordingModel::load() {
@@ -214,7 +147,7 @@ identity::AppTask<void> RecordingModel::refreshCaptures(QPointer<RecordingModel>
     while (self && generation == self->generation_ && self->captureRefreshPending_) {
         self->captureRefreshPending_ = false;
         auto* model = self.data();
-        auto fetched = modelCall<std::vector<CaptureRecord>>(
+        auto fetched = modelCall<std::vector<runtime::CaptureRecord>>(
             model->analytics_, "recorder.listCaptures",
             [model] { return runtime::RuntimeCalls::recorderListCaptures(model->runtime_); });
         auto outcome = co_await fetched;
@@ -249,6 +182,7 @@ void RecordingModel::setSnapshot(std::optional<runtime::RecorderSnapshot> snapsh
 
 void RecordingModel::setCaptures(std::vector<runtime::CaptureRecord> captures) {
     captures_ = std::move(captures);
+    enrichedCaptures_.update(captures_);
     emit capturesChanged();
 }
 

@@ -10,6 +10,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/capture/EnrichedCaptures.h"
 #include "Torvane/capture/NativeCapturePermissions.h"
 #include "Torvane/identity/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -19,7 +20,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <functional>
@@ -41,8 +41,9 @@ class RecordingModel : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // Empty when there is no error.
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
-    // The captures whose enrichment completed, as the capture inspector shows them.
-    Q_PROPERTY(QVariantList enrichedCaptures READ enrichedCaptures NOTIFY capturesChanged)
+    // The captures whose enrichment completed, as the capture inspector shows them: rows kept
+    // by the capture's id across refreshes.
+    Q_PROPERTY(torvane::capture::EnrichedCaptures* enrichedCaptures READ enrichedCaptures CONSTANT)
 
 public:
     // Re-reads the system's grants and answers both capture permissions.
@@ -83,7 +84,7 @@ public:
     QString errorMessageText() const {
         return errorMessage_ ? QString::fromStdString(*errorMessage_) : QString();
     }
-    QVariantList enrichedCaptures() const;
+    EnrichedCaptures* enrichedCaptures() { return &enrichedCaptures_; }
     Q_INVOKABLE void loadState() { load(); }
 
 signals:
@@ -112,6 +113,7 @@ private:
     identity::NativeAnalytics& analytics_;
     std::optional<runtime::RecorderSnapshot> snapshot_;
     std::vector<runtime::CaptureRecord> captures_;
+    EnrichedCaptures enrichedCaptures_;
     bool capturesLoaded_ = false;
     bool isLoading_ = false;
     std::optional<std::string> errorMessage_;

@@ -53,10 +53,9 @@ Item {
                 Accessible.name: view.model.errorMessage
             }
         }
+        // Rows are kept by the capture's id: one that stays across a refresh keeps its state.
         delegate: CaptureRow {
-            required property var modelData
             width: ListView.view.width
-            capture: modelData
         }
     }
 

@@ -101,6 +101,7 @@ void RuntimeClient::endNow() {
         // Killed rather than stopped in order: nobody is left to wait for it. Its process
         // object reaps it.
         process_->kill();
+        lastTerminationStatus_ = -1;
         finish(error);
     } else {
         failPending(error);
@@ -200,6 +201,7 @@ QCoro::Task<void> RuntimeClient::stop(std::stop_token cancel) {
     if (process->isRunning()) {
         if (process_ == process) {
             process->kill();
+            lastTerminationStatus_ = -1;
             finish(std::make_exception_ptr(RuntimeClientError::processExited(-1)));
         }
         co_return;
@@ -247,6 +249,7 @@ QCoro::Task<void> RuntimeClient::processDidExit(std::shared_ptr<HostProcess> pro
         co_return;
     }
     const std::int32_t status = process->terminationStatus();
+    lastTerminationStatus_ = status;
     const bool wasStopping = stopping_;
     finish(std::make_exception_ptr(RuntimeClientError::processExited(status)));
     if (!wasStopping) {

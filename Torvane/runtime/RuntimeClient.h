@@ -128,6 +128,10 @@ public:
 
     // The current host's process id (diagnostics and tests).
     std::optional<pid_t> processIdentifier() const;
+    // How the last host this client ran ended: its termination status (the exit code, or the
+    // number of the signal that ended it), or -1 when the client killed it without waiting.
+    // Absent until a host has ended.
+    std::optional<std::int32_t> lastTerminationStatus() const { return lastTerminationStatus_; }
     std::size_t pendingCount() const { return pending_.size(); }
 
 private:
@@ -253,6 +257,7 @@ private:
     AnalyticsCapture analyticsCapture_;
     AnalyticsResponse analyticsResponse_;
     bool stopping_ = false;
+    std::optional<std::int32_t> lastTerminationStatus_;
 };
 
 } // namespace torvane::runtime

@@ -14,6 +14,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 
 // The shell's screens are drawn with the message kit's theme, icons and controls.
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
@@ -37,6 +38,32 @@ QString windowFile(const QString& id) {
         return QStringLiteral("UpdatesWindow.qml");
     }
     return {};
+}
+
+// Deletes one of the app's windows. Qt Quick Controls 6.4 deletes a menu bar's items only once
+// the bar itself is half gone, and an item that then tells a listening accessibility client
+// (a screen reader) that it hides reaches freed memory: the app crashed at quit whenever one
+// listened. The bar's menus therefore leave it first, each taking its bar item along while the
+// bar and the window are whole.
+void deleteWindow(QQuickWindow* window) {
+    if (auto* bar = window->property("menuBar").value<QObject*>()) {
+        while (bar->property("count").toInt() > 0) {
+            QQuickItem* item = nullptr;
+            QObject* menu = nullptr;
+            QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, 0));
+            // Taking the menu removes its item from the bar, to be deleted later; the menu stays
+            // the bar's child.
+            if (!QMetaObject::invokeMethod(
+                    bar, "takeMenu", QGenericReturnArgument("QQuickMenu*", &menu), Q_ARG(int, 0)) ||
+                !menu) {
+                break;
+            }
+            // No event loop runs any more at quit: the item goes now.
+            delete item;
+        }
+    }
+    delete window;
 }
 
 } // namespace
@@ -66,7 +93,9 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
 
 TorvaneApp::~TorvaneApp() {
     for (auto& [id, window] : windows_) {
-        delete window.data();
+        if (window) {
+            deleteWindow(window);
+        }
     }
     if (instance == this) {
         instance = nullptr;

@@ -100,6 +100,7 @@ PeerApp PeerApp::start(const std::string& program, const std::vector<std::string
 
 PeerApp::PeerApp(PeerApp&& other) noexcept
     : pid_(other.pid_)
+    , ending_(other.ending_)
     , in_(other.in_)
     , out_(other.out_)
     , buffered_(std::move(other.buffered_)) {
@@ -171,12 +172,32 @@ void PeerApp::resume() {
     ::kill(pid_, SIGCONT);
 }
 
-void PeerApp::stop() {
+ProcessEnding PeerApp::wait(std::chrono::milliseconds deadline) {
+    if (pid_ > 0) {
+        int status = 0;
+        if (!waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, deadline)) {
+            return ProcessEnding::running();
+        }
+        ending_ = ProcessEnding::fromWaitStatus(status);
+        pid_ = -1;
+    }
+    return ending_;
+}
+
+ProcessEnding PeerApp::stop(std::chrono::milliseconds deadline) {
     if (pid_ > 0) {
         ::kill(pid_, SIGCONT);
         ::kill(pid_, SIGTERM);
-        int status;
-        ::waitpid(pid_, &status, 0);
+        int status = 0;
+        const bool ended =
+            waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, deadline);
+        if (ended) {
+            ending_ = ProcessEnding::fromWaitStatus(status);
+        } else {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            ending_ = ProcessEnding::running();
+        }
         pid_ = -1;
     }
     if (in_ >= 0) {
@@ -187,6 +208,7 @@ void PeerApp::stop() {
         ::close(out_);
         out_ = -1;
     }
+    return ending_;
 }
 
 } // namespace torvane::testing

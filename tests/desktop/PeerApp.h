@@ -2,6 +2,8 @@
 // What a test on the test desktop uses: waiting for a condition, and starting a peer app
 // (our Qt test app, or any program) that dies with the test.
 
+#include "tests/support/ProcessEnding.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -52,12 +54,17 @@ public:
     // Stops and continues the process (an app that does not answer).
     void suspend();
     void resume();
-    // Ends the app and reaps it.
-    void stop();
+    // Waits for the app to end by itself and answers how it ended; still running when the
+    // deadline passed first (it then runs on).
+    ProcessEnding wait(std::chrono::milliseconds deadline = std::chrono::seconds(30));
+    // Ends the app (SIGTERM) and reaps it; one that has not ended by the deadline is killed and
+    // reported as still running. Answers how it ended, the same on every later call.
+    ProcessEnding stop(std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
 private:
     PeerApp() = default;
     pid_t pid_ = -1;
+    ProcessEnding ending_;
     int in_ = -1;
     int out_ = -1;
     std::string buffered_;

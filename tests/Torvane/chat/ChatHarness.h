@@ -165,9 +165,8 @@ public:
         events.emplace(readEvents(this, client->events()));
     }
     ~ChatHarness() {
-        std::stop_source now;
-        now.request_stop();
-        await(client->stop(now.get_token()));
+        // The host ends as at a quit, and must end cleanly.
+        runtime::testing::stopHostCleanly(*client);
         events.reset();
         // Waits still armed end now, and what the link's end resumed runs, so that nothing is
         // left suspended.

@@ -61,11 +61,17 @@ public:
         });
         return QFile::exists(settingsPath());
     }
-    // Ends it as the run command does, and waits until it has gone.
+    // Ends it as the run command does, and waits until it has gone: its own handler ends it
+    // with status 0, anything else (a crash, a hang) fails the test.
     void stop() {
         if (process_ && process_->state() != QProcess::NotRunning) {
             process_->terminate();
-            process_->waitForFinished(10000);
+            const bool ended = process_->waitForFinished(10000);
+            EXPECT_TRUE(ended && process_->exitStatus() == QProcess::NormalExit &&
+                        process_->exitCode() == 0)
+                << "the stand-in provider " << (ended ? "ended" : "did not end") << " with status "
+                << process_->exitCode()
+                << (process_->exitStatus() == QProcess::CrashExit ? " (a signal ended it)" : "");
         }
     }
     QProcess& process() { return *process_; }

@@ -32,11 +32,7 @@ protected:
         connectAnalytics(*client, analytics);
         client->start(standInHost(sourceDir));
     }
-    void TearDown() override {
-        std::stop_source now;
-        now.request_stop();
-        await(client->stop(now.get_token()));
-    }
+    void TearDown() override { stopHostCleanly(*client); }
 
     // Events are kept unfolded before configuration.
     std::vector<identity::NativeAnalytics::Pending> events(const std::string& name) const {

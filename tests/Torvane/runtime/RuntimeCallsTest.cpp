@@ -226,11 +226,7 @@ protected:
         client = std::make_unique<RuntimeClient>(timers);
         client->start(standInHost(sourceDir));
     }
-    void TearDown() override {
-        std::stop_source now;
-        now.request_stop();
-        await(client->stop(now.get_token()));
-    }
+    void TearDown() override { stopHostCleanly(*client); }
 
     std::shared_ptr<ManualTimerSource> timers;
     std::unique_ptr<RuntimeClient> client;

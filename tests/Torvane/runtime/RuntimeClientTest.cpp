@@ -85,11 +85,7 @@ protected:
     }
 
     void TearDown() override {
-        if (client->processIdentifier()) {
-            std::stop_source now;
-            now.request_stop();
-            await(client->stop(now.get_token()));
-        }
+        stopHostCleanly(*client);
         client.reset();
         qInstallMessageHandler(nullptr);
         fs::remove_all(workDir);

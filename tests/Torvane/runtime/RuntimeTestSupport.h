@@ -4,6 +4,7 @@
 
 #include "Torvane/runtime/HostProcess.h"
 #include "Torvane/runtime/JSONValue.h"
+#include "Torvane/runtime/RuntimeClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -128,6 +129,26 @@ Outcome<T> await(QCoro::Task<T> task) {
         std::abort(); // a suspended task would later touch this frame
     }
     return *outcome;
+}
+
+// Stops the host that the client still runs as the app does at quit, its input closed and its
+// exit awaited, and fails the test unless the host ended cleanly (exit status 0): a host that
+// crashes on its way out, or still runs after `limit` and is terminated, fails the test that
+// ran it. A link that has already ended (the test ended the host, or the client did on a bad
+// line) is left to the test.
+inline void stopHostCleanly(RuntimeClient& client,
+                            std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    if (!client.isRunning()) {
+        return;
+    }
+    std::stop_source late;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&late] { late.request_stop(); });
+    deadline.start(limit);
+    await(client.stop(late.get_token()));
+    EXPECT_EQ(client.lastTerminationStatus(), 0)
+        << "the runtime host's termination status after its input closed (-1: it was killed)";
 }
 
 } // namespace torvane::runtime::testing

@@ -98,6 +98,7 @@ TEST_F(SessionTest, ABackendReplyOutsideTwoHundredIsRaisedWithItsDetailOrAPlainT
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
         auto s = signedInWith(h, "[" + c.reply + "]");
+        HostEndsCleanly hostEnds(*s);
 
         const auto out = await(s->redeemInvite());
 
@@ -144,6 +145,7 @@ TEST_F(SessionTest, ARequestTheHostCannotMakeIsRaisedAsAPlainFailureAndNamed) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
         auto s = signedInWith(h, c.actions);
+        HostEndsCleanly hostEnds(*s);
 
         auto out = watch(s->redeemInvite());
         if (std::string(c.runtimeError) == "requestTimedOut") {
@@ -194,6 +196,7 @@ TEST_F(SessionTest, ARequestWithoutIdentityOrDeviceFailsBeforeReachingTheHost) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
         auto s = h.makeSession();
+        HostEndsCleanly hostEnds(*s);
         c.arrange(h, *s);
 
         const auto out = await(s->loadInviteLink());

@@ -81,6 +81,7 @@ TEST_F(SessionTest, AHandOverThatFailsLeavesThePhaseAndIsReportedAsFailed) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
         auto [s, p] = startSession(h, c.scenario);
+        HostEndsCleanly hostEnds(*s);
         p.setActiveUserID("u1");
         p.setPhase(AppPhase::ready);
         p.setRecoveryCodeSet(true);
@@ -136,6 +137,7 @@ TEST_F(SessionTest, AWithdrawalTheHostCannotConfirmRestartsTheHost) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
         auto s = startSignedIn(h, std::string(R"({"methods":{"session.clear":)") + c.clear + "}}");
+        HostEndsCleanly hostEnds(*s);
         AppSessionProbe p(*s);
         ASSERT_EQ(s->phase(), AppPhase::ready);
         const auto firstHost = p.runtime().processIdentifier();

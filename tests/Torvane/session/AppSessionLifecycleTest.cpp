@@ -159,6 +159,7 @@ TEST_F(SessionTest, ShutdownGoesOnWhenTheWithdrawalFailsOrHangs) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
         auto [s, p] = startSession(h, c.scenario);
+        HostEndsCleanly hostEnds(*s);
         if (c.hostGone) {
             await(p.runtime().call(
                 "test.run",

@@ -51,6 +51,7 @@ TEST_F(SessionTest, LegalAcceptanceCountsOnlyTheCurrentVersionsOfTheSignedInUser
             h.defaults.set("legalAcceptancesByUser", *c.stored);
         }
         auto s = h.makeSession();
+        HostEndsCleanly hostEnds(*s);
         AppSessionProbe(*s).setActiveUserID(c.user);
         EXPECT_EQ(s->hasAcceptedLegal(), c.accepted);
         EXPECT_EQ(s->anyoneAcceptedLegal(), c.anyone);
@@ -118,6 +119,7 @@ TEST_F(SessionTest, CompletingOnboardingNeedsAReadySessionAndOpensTheAppAtLoginW
         }
         h.packaged = c.packaged;
         auto s = h.makeSession();
+        HostEndsCleanly hostEnds(*s);
         AppSessionProbe p(*s);
         s->openSharedChat("share_a", "key-a");
         await(s->start());

@@ -153,6 +153,7 @@ TEST_F(SessionTest, TimeBackIdeasAreReplacedOnlyByAnAnswerThatHasThem) {
                         c.answer + "}}]}}");
         h.storeSignIn("u1", true);
         auto s = h.makeSession();
+        HostEndsCleanly hostEnds(*s);
         await(s->start());
         AppSessionProbe(*s).setTimeBackIdeas({earlier});
 

@@ -69,6 +69,7 @@ TEST_F(SignInTest, SignInLeadsToThePhaseTheAccountAndThisMachineAllow) {
         h.writeScenario(c.scenario);
         h.useProvider(provider);
         auto s = h.makeSession();
+        HostEndsCleanly hostEnds(*s);
         AppSessionProbe p(*s);
         await(s->start());
         ASSERT_EQ(s->phase(), AppPhase::signedOut);
@@ -158,6 +159,7 @@ TEST_F(SignInTest, ASignInThatFailsIsReportedWithItsTextAndLeavesTheAppSignedOut
         c.arrange(provider, h);
         h.useProvider(provider);
         auto s = h.makeSession();
+        HostEndsCleanly hostEnds(*s);
         await(s->start());
 
         const auto out = await(s->signIn());

@@ -43,6 +43,7 @@ TEST_F(SessionTest, StartsToThePhaseTheStoredSignInDecides) {
             h.storeSignIn("u1", *c.storedAccess);
         }
         auto s = h.makeSession();
+        HostEndsCleanly hostEnds(*s);
         QSignalSpy phaseChanges(s.get(), &AppSession::phaseChanged);
         EXPECT_EQ(s->phase(), AppPhase::starting);
         await(s->start());
@@ -218,6 +219,7 @@ TEST_F(SessionTest, ForcedOnboardingTakesOnlyTheValueOne) {
         // A start that fails at once still clears the acceptances first, on every run.
         QFile::remove(QDir(h.resources).filePath(".env.client"));
         auto s = h.makeSession();
+        HostEndsCleanly hostEnds(*s);
         EXPECT_EQ(s->hasCompletedOnboarding(), !c.forced);
         await(s->start());
         EXPECT_EQ(h.defaults.contains("legalAcceptancesByUser"), !c.forced);

@@ -234,6 +234,7 @@ TEST_F(SessionTest, ARecoveryUnlockWithoutContributionLeavesTheConsentAlone) {
         SCOPED_TRACE(c.name);
         SessionHarness h(sourceDir());
         auto s = startSignedIn(h, c.scenario);
+        HostEndsCleanly hostEnds(*s);
         s->setRecoveryEntry("RC-1");
         await(s->useRecoveryCode());
         EXPECT_EQ(s->phase(), c.phase);

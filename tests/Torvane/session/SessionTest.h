@@ -111,6 +111,20 @@ startSession(SessionHarness& h, const std::string& scenario) {
     return {std::move(s), p};
 }
 
+// For a session that a test makes itself: when the scope ends, the host still running ends as
+// at a quit and must end cleanly (the session's link would kill it). Declared after the session.
+class HostEndsCleanly {
+public:
+    explicit HostEndsCleanly(AppSession& session)
+        : session_(session) {}
+    HostEndsCleanly(const HostEndsCleanly&) = delete;
+    HostEndsCleanly& operator=(const HostEndsCleanly&) = delete;
+    ~HostEndsCleanly() { runtime::testing::stopHostCleanly(AppSessionProbe(session_).runtime()); }
+
+private:
+    AppSession& session_;
+};
+
 inline std::filesystem::path sourceDir() {
     const char* dir = std::getenv("TORVANE_SOURCE_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
@@ -121,7 +135,11 @@ protected:
     SessionTest() { runtime::testing::app(); }
 
     ~SessionTest() override {
-        // The host still running is killed with the session's link.
+        // The host still running ends as at a quit, and must end cleanly; the session's link
+        // would kill it.
+        if (session) {
+            runtime::testing::stopHostCleanly(probe().runtime());
+        }
         session.reset();
     }
 

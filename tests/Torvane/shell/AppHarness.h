@@ -35,6 +35,11 @@ public:
         app->exit = [this] { ++exits; };
     }
     ~AppHarness() {
+        // The host still running ends as at a quit, and must end cleanly; the session's link
+        // would kill it.
+        if (delegate) {
+            runtime::testing::stopHostCleanly(probe().runtime());
+        }
         app.reset();
         delegate.reset();
     }

@@ -33,7 +33,7 @@ namespace {
 // The built app, run as a user runs it from a terminal without a display.
 struct Answer {
     bool finished = false;
-    int status = -1;
+    int status = -1; // -1: a signal ended it (a crash) or it did not end
     QString out;
     QString err;
 };
@@ -47,7 +47,8 @@ Answer runApp(const QStringList& arguments, const QProcessEnvironment& environme
         app.kill();
         app.waitForFinished();
     }
-    answer.status = app.exitCode();
+    answer.status =
+        answer.finished && app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
     answer.out = QString::fromUtf8(app.readAllStandardOutput());
     answer.err = QString::fromUtf8(app.readAllStandardError());
     return answer;

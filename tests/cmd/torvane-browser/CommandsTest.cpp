@@ -73,7 +73,9 @@ TEST(Commands, FlagChecksComeBeforeAnyConnection) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("seven"), std::string::npos);
     for (const auto& v : {std::vector<std::string>{"--version"}, {"-v"}, {"version"}}) {
-        EXPECT_EQ(runProgram(v).out, "0.1.76\n");
+        const auto r = runProgram(v);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "0.1.76\n");
     }
 }
 
@@ -194,6 +196,7 @@ TEST(Setup, InstallsManifestLinkAndReports) {
     r = runProgram({"install-manifest", "--output", out, "--extension-id",
                     " abcdefghijklmnopabcdefghijklmnop "},
                    env);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, out + "\n");
     EXPECT_NE(textOrMissing(out).find("chrome-extension://abcdefghijklmnopabcdefghijklmnop/"),
               std::string::npos);
@@ -213,16 +216,19 @@ TEST(Setup, InstallsManifestLinkAndReports) {
 
     const std::string external = home.path() + "/ext/x.json";
     r = runProgram({"setup", "--no-open", "--external-extension-output", external}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(
         textOrMissing(external),
         "{\n  \"external_update_url\": \"https://clients2.google.com/service/update2/crx\"\n}\n");
     EXPECT_NE(r.out.find("   Chrome install file: " + external + "\n"), std::string::npos);
 
-    EXPECT_EQ(runProgram({"install-manifest", "--path", home.path()}, env).err,
-              "native host binary target is a directory: " + home.path() + "\n");
+    r = runProgram({"install-manifest", "--path", home.path()}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "native host binary target is a directory: " + home.path() + "\n");
     HomeFixture::write(home.path() + "/plain", "x");
-    EXPECT_EQ(runProgram({"install-manifest", "--path", home.path() + "/plain"}, env).err,
-              "native host binary target is not executable: " + home.path() + "/plain\n");
+    r = runProgram({"install-manifest", "--path", home.path() + "/plain"}, env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "native host binary target is not executable: " + home.path() + "/plain\n");
 }
 
 TEST(Setup, RegistersEveryInstalledChromiumBrowserAndTicksOnlyWhatItWrote) {
@@ -327,16 +333,19 @@ TEST(Profiles, TableJsonAndConnectedHosts) {
 
     const std::vector<std::string> env{"HOME=" + home.path()};
     auto r = runProgram({"profiles"}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "BROWSER        DIRECTORY  DISPLAY NAME  VERSION\n"
                      "Google Chrome  Default    Work          0.1.76\n"
                      "Google Chrome  Profile 2  (unnamed)     0.1.70\n");
     r = runProgram({"profiles", "--connected", "--socket-dir", dir.path}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "BROWSER        DIRECTORY  DISPLAY NAME  VERSION  CONNECTED\n"
                      "Google Chrome  Default    Work          0.1.76   yes\n"
                      "Google Chrome  Profile 2  (unnamed)     0.1.70   -\n"
                      "(unresolved host: socket=" +
                          stray.path + " instance=inst-stray)\n");
     r = runProgram({"profiles", "--connected", "--json", "--socket-dir", dir.path}, env);
+    EXPECT_EQ(r.status, 0) << r.err;
     const auto rows = wire::parseJson(r.out).as_array();
     ASSERT_EQ(rows.size(), 3u) << r.out;
     EXPECT_EQ(rows[0].at("connected"), json::value(true));
@@ -348,5 +357,7 @@ TEST(Profiles, TableJsonAndConnectedHosts) {
     EXPECT_TRUE(r.out.starts_with("[\n  {\n    \"browser\": \"chrome\",\n    \"browserName\""));
 
     HomeFixture empty;
-    EXPECT_EQ(runProgram({"profiles", "--json"}, {"HOME=" + empty.path()}).out, "[]\n");
+    r = runProgram({"profiles", "--json"}, {"HOME=" + empty.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[]\n");
 }

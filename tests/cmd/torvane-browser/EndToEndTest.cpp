@@ -304,7 +304,8 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
                 }
                 ::close(exited);
             }
-            c.wait();
+            // The browser's own ending is none of this test's business.
+            c.end();
             t.join();
         }
     } stop{chromium, drain};
@@ -350,6 +351,7 @@ TEST(EndToEnd, StandInExtensionDrivesTheRealProgram) {
 
     // The host is traced to the profile whose storage holds the extension's instance id.
     auto info = run({"info", "--socket", socket, "--timeout", "30s"});
+    ASSERT_EQ(info.status, 0) << info.err;
     const std::string instance(wire::parseJson(info.out)
                                    .at("result")
                                    .at("metadata")

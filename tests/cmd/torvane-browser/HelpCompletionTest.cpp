@@ -112,7 +112,11 @@ TEST(Help, HelpCommandAndHelpFlagPrintTheSameText) {
     }
 
     // A group without its subcommand explains itself.
-    EXPECT_EQ(runProgram({"completion"}).out, runProgram({"help", "completion"}).out);
+    const auto group = runProgram({"completion"});
+    const auto help = runProgram({"help", "completion"});
+    EXPECT_EQ(group.status, 0) << group.err;
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(group.out, help.out);
 
     struct Bad {
         std::vector<std::string> args;
@@ -211,6 +215,7 @@ TEST(Completion, FishCompletesCommandsFlagsAndSubcommands) {
     const auto all =
         runToEnd("/usr/bin/fish",
                  {"--no-config", "-c", "source '" + script + "'; complete -C'torvane-browser '"});
+    EXPECT_EQ(all.status, 0) << all.err;
     for (const auto& name : commandNames()) {
         EXPECT_NE(all.out.find(name + "\t"), std::string::npos) << name;
     }
@@ -221,8 +226,12 @@ TEST(Completion, ZshAndPowerShellScriptsCoverTheTree) {
     const std::string zsh = scriptFile(dir, "zsh");
     const auto checked = runToEnd("/usr/bin/zsh", {"-n", zsh});
     EXPECT_EQ(checked.status, 0) << checked.err;
-    const auto zshText = runProgram({"completion", "zsh"}).out;
-    const auto ps = runProgram({"completion", "powershell"}).out;
+    const auto zshRun = runProgram({"completion", "zsh"});
+    const auto psRun = runProgram({"completion", "powershell"});
+    EXPECT_EQ(zshRun.status, 0) << zshRun.err;
+    EXPECT_EQ(psRun.status, 0) << psRun.err;
+    const auto& zshText = zshRun.out;
+    const auto& ps = psRun.out;
     EXPECT_TRUE(zshText.starts_with("#compdef torvane-browser\n"));
     EXPECT_NE(ps.find("Register-ArgumentCompleter -Native -CommandName 'torvane-browser'"),
               std::string::npos);

@@ -3,7 +3,9 @@
 // A child process with pipes on its standard streams, for tests that drive the real program.
 
 #include "tests/internal/host/FdStream.h"
+#include "tests/support/ProcessEnding.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -43,7 +45,8 @@ inline pid_t spawnTiedToTest(const std::string& program, char* const* argv, char
 class Child {
 public:
     Child(const std::string& program, const std::vector<std::string>& args,
-          const std::vector<std::string>& extraEnv = {}) {
+          const std::vector<std::string>& extraEnv = {})
+        : program_(program) {
         std::vector<std::string> argStrings{program};
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -110,12 +113,26 @@ public:
         }
     }
 
-    // Waits for the exit status (bounded by the safety time-out of the pipes being read first).
+    // Waits for the program to end by itself (bounded by the safety time-out of the pipes
+    // being read first) and answers its exit status. A program that a signal ended (a crash,
+    // a sanitizer's abort) fails the test; its status then reads 128 and the signal's number.
     int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const auto ending = end();
+        if (ending.kind != ProcessEnding::Kind::exited) {
+            ADD_FAILURE() << program_ << " " << ending;
+            return 128 + ending.number;
+        }
+        return ending.number;
+    }
+    // Waits for the program to end, however it ends.
+    ProcessEnding end() {
+        if (!exited_) {
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            exited_ = true;
+            ending_ = ProcessEnding::fromWaitStatus(status);
+        }
+        return ending_;
     }
 
     FdStream stdinStream;
@@ -123,6 +140,8 @@ public:
     FdStream stderrStream;
 
 private:
+    std::string program_;
+    ProcessEnding ending_;
     Pipe in_;
     Pipe out_;
     Pipe err_;

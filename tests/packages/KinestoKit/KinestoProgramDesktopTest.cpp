@@ -113,7 +113,7 @@ public:
     std::int64_t lastID() const { return id_; }
     void skipIDs(std::int64_t n) { id_ += n; }
 
-    // Ends the input; the server's status.
+    // Ends the input; the server's exit status, -1 when a signal ended it or it did not end.
     int close() {
         process_.closeWriteChannel();
         if (!process_.waitForFinished(60000)) {
@@ -261,6 +261,7 @@ TEST_F(KinestoProgram, ASnapshotLaunchesTheAppInTheBackgroundAndTheListingShowsI
 
     // Found again by its identifier, in any letter case, without a second launch.
     run = runKinesto({"snapshot", "DEV.TORVANE.KINESTOTESTAPP"}, environment_);
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("(pid " + launched + ")"), std::string::npos) << run.out << run.err;
 
     run = runKinesto({"snapshot", "com.bitwarden.desktop"}, environment_);

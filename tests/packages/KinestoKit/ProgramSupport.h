@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace kinesto::testing {
@@ -19,7 +20,9 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs kinesto with the arguments, feeds it `input` and ends its input, and waits for it.
+// Runs kinesto with the arguments, feeds it `input` and ends its input, and waits for it. A run
+// that crashes (a signal ended it) or does not end fails the test; the caller checks the exit
+// status it expects.
 inline ProgramRun runKinesto(const QStringList& arguments, const QProcessEnvironment& environment,
                              const std::string& input = {}, const QString& workingDirectory = {}) {
     QProcess process;
@@ -35,11 +38,17 @@ inline ProgramRun runKinesto(const QStringList& arguments, const QProcessEnviron
         process.kill();
         process.waitForFinished();
         run.err = "did not finish";
+        ADD_FAILURE() << "kinesto " << arguments.join(' ').toStdString() << " did not finish";
         return run;
     }
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput().toStdString();
     run.err = process.readAllStandardError().toStdString();
+    if (run.status == -1) {
+        ADD_FAILURE() << "kinesto " << arguments.join(' ').toStdString()
+                      << " was ended by a signal; standard error:\n"
+                      << run.err;
+    }
     return run;
 }
 

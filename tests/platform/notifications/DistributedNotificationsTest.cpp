@@ -68,6 +68,7 @@ TEST(DistributedNotifications, APostOutlivesAProgramThatEndsRightAfterIt) {
     child.start(QCoreApplication::applicationFilePath(),
                 {"--post-and-exit", "dev.example.last-words"});
     ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "a signal ended the poster";
     ASSERT_EQ(child.exitCode(), 0);
     EXPECT_TRUE(waitFor([&] { return !heard.empty(); }));
 }

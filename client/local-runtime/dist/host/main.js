@@ -52,7 +52,8 @@
 // "test.environment" (result = the host's environment), "test.journal" (result =
 // {"received": [every message received]}), "test.release" (answers held requests with
 // params.result, or refuses them with params.error, {"late": true} without either, then itself),
-// "test.run" (runs params.actions for this request),
+// "test.run" (runs params.actions for this request), "test.recorder.setCaptures" (the
+// recorder's captures from now on: params.captures),
 // "bench.event" (an event line of params.bytes bytes, then the response), "bench.events"
 // (params.count lines each carrying params.event, then the response).
 

@@ -41,7 +41,7 @@ function createMemory(emit, scenario) {
   // start from the scenario.
   const recorderAtStart = scenario.recorder || {};
   let recorder = { state: recorderAtStart.state || 'stopped' };
-  const captures = recorderAtStart.captures || [];
+  let captures = recorderAtStart.captures || [];
   let suggestions = {
     backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
     reasoning: [], suggestions: [],
@@ -208,6 +208,10 @@ function createMemory(emit, scenario) {
 
     'recorder.snapshot': () => recorder,
     'recorder.listCaptures': () => captures,
+    // The captures the recorder has from now on, as when it takes new ones ({captures: [...]}).
+    'test.recorder.setCaptures': (p) => {
+      captures = p.captures || [];
+    },
     'recorder.start': () => setRecorder('recording'),
     'recorder.pause': () => setRecorder('paused'),
     'recorder.stop': () => setRecorder('stopped'),

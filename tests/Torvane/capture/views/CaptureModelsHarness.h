@@ -57,9 +57,7 @@ public:
         events.emplace(readEvents(this, client->events()));
     }
     ~ModelsHarness() {
-        std::stop_source now;
-        now.request_stop();
-        await(client->stop(now.get_token()));
+        stopHostCleanly(*client);
         // Stopped: the stream resumes the loop no more.
         events.reset();
     }

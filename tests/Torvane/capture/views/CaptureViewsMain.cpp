@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
+#include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
@@ -41,10 +42,22 @@ void capture_views_test::Probe::pushState(const QString& state) {
                   "\"}}");
 }
 
+void capture_views_test::Probe::setCaptures(const QString& captures) {
+    const auto list = captures.isEmpty()
+                          ? boost::json::parse(scenario()).at("recorder").at("captures")
+                          : boost::json::parse(captures.toStdString());
+    await(harness_.client->call("test.recorder.setCaptures",
+                                torvane::runtime::JSONValue::parse(boost::json::serialize(
+                                    boost::json::object{{"captures", list}}))));
+}
+
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     capture_views_test::Setup setup;
-    return quick_test_main_with_setup(argc, argv, "capture_views", TORVANE_VIEW_TESTS, &setup);
+    const int failed =
+        quick_test_main_with_setup(argc, argv, "capture_views", TORVANE_VIEW_TESTS, &setup);
+    // The harness's own checks (how the host ended) run outside any test case.
+    return failed != 0 ? failed : ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed();
 }
 
 #include "moc_CaptureViewsProbe.cpp"

@@ -39,11 +39,16 @@ public:
     }
     // The host pushes a recorder state.
     Q_INVOKABLE void pushState(const QString& state);
+    // The recorder has these captures from now on (JSON text of a list); empty: those it
+    // started with.
+    Q_INVOKABLE void setCaptures(const QString& captures = {});
     Q_INVOKABLE int received(const QString& method) {
         return static_cast<int>(harness_.received(method.toStdString()));
     }
-    // A stopped recorder, models forgotten, both permissions granted.
+    // A stopped recorder with the captures it started with, models forgotten, both
+    // permissions granted.
     Q_INVOKABLE void reset() {
+        setCaptures();
         await(harness_.recording->stop());
         // The host's event for the stop can reach the model after the answer: let it land
         // before the models forget, or it brings the state back in the next test.

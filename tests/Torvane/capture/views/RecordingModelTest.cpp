@@ -164,9 +164,9 @@ TEST(RecordingModelTest, TheInspectorShowsOnlyCompleteEnrichmentsAsReceived) {
     model.showCaptures(true);
     ASSERT_TRUE(spinUntil([&] { return model.capturesLoaded(); }));
     ASSERT_EQ(model.captures().size(), 3u);
-    const auto rows = model.enrichedCaptures();
-    ASSERT_EQ(rows.size(), 1);
-    const auto row = rows[0].toMap();
+    const auto& rows = *model.enrichedCaptures();
+    ASSERT_EQ(rows.rowCount(), 1);
+    const auto row = rows.row(0);
     EXPECT_EQ(row["id"], "c1");
     EXPECT_EQ(row["title"], "Screen capture") << "no dense caption";
     EXPECT_EQ(row["time"], "not a time") << "an unreadable time is shown as received";

@@ -245,5 +245,33 @@ Item {
             compare(view.statusText, "Connecting\u2026")
             verify(!findChild(view, "noEnrichments").visible)
         }
+
+        function test_inspectorRowsKeepTheirStateAcrossARefresh() {
+            var view = createTemporaryObject(inspectorView, top)
+            var list = findChild(view, "captureList")
+            tryCompare(list, "count", 1)
+            var row = list.itemAtIndex(0)
+            verify(row.isExpanded, "a row starts open")
+            mouseClick(findChild(row, "captureRowLabel"))
+            verify(!row.isExpanded)
+
+            // The recorder takes a new capture; the host's event refreshes the shown list.
+            Probe.setCaptures(JSON.stringify([
+                {id: "c0", startedAt: "a", completedAt: "b",
+                 enrichment: {status: "complete", provider: "p", model: "m", generatedAt: "x",
+                              denseCaption: "Reading the news"}},
+                {id: "c1", startedAt: "a", completedAt: "2026-12-17T10:00:00Z",
+                 enrichment: {status: "complete", provider: "p", model: "m", generatedAt: "x",
+                              denseCaption: "Writing a mail"}}]))
+            Probe.pushState("recording")
+            tryCompare(list, "count", 2)
+            // The list lays out the inserted row at its next frame; now is enough.
+            list.forceLayout()
+            compare(list.itemAtIndex(0).capture.title, "Reading the news")
+            verify(list.itemAtIndex(0).isExpanded, "a new row starts open")
+            verify(list.itemAtIndex(1) === row, "the capture that stayed keeps its row")
+            verify(!row.isExpanded, "and the row stays closed")
+            compare(row.capture.title, "Writing a mail")
+        }
     }
 }

@@ -56,9 +56,7 @@ protected:
 
     void TearDown() override {
         router.reset();
-        std::stop_source now;
-        now.request_stop();
-        await(client->stop(now.get_token()));
+        stopHostCleanly(*client);
         client.reset();
         fs::remove_all(workDir);
     }

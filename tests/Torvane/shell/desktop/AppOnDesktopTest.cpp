@@ -108,7 +108,104 @@ std::optional<Element> windowOf(pid_t pid, const std::string& title) {
     return window;
 }
 
-// The app with a keyring of its own on this desktop's session bus and fresh user folders.
+// A Qt popup menu is no child of its app on the accessibility bus (Qt lists no popup among an
+// app's windows), so a screen reader learns of it from the event that it shows. This listens
+// for that event on the accessibility bus and reads the menu it names.
+class PopupWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    PopupWatcher() {
+        auto address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
+        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            address.arguments().value(0).toString(), QStringLiteral("torvane-shell-popups")));
+        // Apps send an event only while someone listens for it.
+        bus_->call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry",
+                                                  "/org/a11y/atspi/registry",
+                                                  "org.a11y.atspi.Registry", "RegisterEvent")
+                   << QStringLiteral("object:state-changed:showing"));
+        bus_->connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
+                      SLOT(stateChanged(QDBusMessage)));
+    }
+    ~PopupWatcher() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("torvane-shell-popups"));
+    }
+
+    struct Item {
+        std::string role;
+        std::string name;
+        bool enabled = false;
+        bool visible = false;
+    };
+    // The children of the newest menu shown, when one was.
+    std::optional<std::vector<Item>> menu() {
+        QCoreApplication::processEvents();
+        for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+            if (role(it->first, it->second) == "popup menu") {
+                return children(it->first, it->second);
+            }
+        }
+        return std::nullopt;
+    }
+
+private slots:
+    void stateChanged(const QDBusMessage& message) {
+        const auto args = message.arguments();
+        if (args.size() >= 2 && args[0].toString() == "showing" && args[1].toInt() == 1) {
+            shown_.emplace_back(message.service(), message.path());
+        }
+    }
+
+private:
+    QVariant property(const QString& service, const QString& path, const char* name) {
+        auto reply = bus_->call(
+            QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get")
+            << QStringLiteral("org.a11y.atspi.Accessible") << QString::fromLatin1(name));
+        return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
+    }
+    std::string role(const QString& service, const QString& path) {
+        auto reply = bus_->call(QDBusMessage::createMethodCall(
+            service, path, "org.a11y.atspi.Accessible", "GetRoleName"));
+        return reply.arguments().value(0).toString().toStdString();
+    }
+    // Whether a state is set; the states are bits of the first word (ENABLED 8, VISIBLE 30).
+    bool state(const QString& service, const QString& path, unsigned bit) {
+        auto reply = bus_->call(
+            QDBusMessage::createMethodCall(service, path, "org.a11y.atspi.Accessible", "GetState"));
+        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
+        return !words.isEmpty() && (words[0] & (1u << bit)) != 0;
+    }
+    std::vector<Item> children(const QString& service, const QString& path) {
+        std::vector<Item> out;
+        const int count = property(service, path, "ChildCount").toInt();
+        for (int i = 0; i < count; ++i) {
+            auto reply =
+                bus_->call(QDBusMessage::createMethodCall(
+                               service, path, "org.a11y.atspi.Accessible", "GetChildAtIndex")
+                           << i);
+            const QDBusArgument reference = reply.arguments().value(0).value<QDBusArgument>();
+            QString childService;
+            QDBusObjectPath childPath;
+            reference.beginStructure();
+            reference >> childService >> childPath;
+            reference.endStructure();
+            out.push_back(
+                {role(childService, childPath.path()),
+                 property(childService, childPath.path(), "Name").toString().toStdString(),
+                 state(childService, childPath.path(), 8),
+                 state(childService, childPath.path(), 30)});
+        }
+        return out;
+    }
+
+    std::unique_ptr<QDBusConnection> bus_;
+    std::vector<std::pair<QString, QString>> shown_;
+};
+
+// The app with a keyring of its own on this desktop's session bus and fresh user folders, with
+// a client on the accessibility bus that listens to what shows and hides, as a screen reader
+// does.
 class RunningApp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -126,15 +223,24 @@ protected:
             return QDBusConnection::sessionBus().interface()->isServiceRegistered(
                 QStringLiteral("org.freedesktop.secrets"));
         })) << "the keyring did not start";
+        popups = std::make_unique<PopupWatcher>();
         app = std::make_unique<PeerApp>(PeerApp::start(TORVANE_APP));
     }
     void TearDown() override {
+        // The app quits in order on SIGTERM, as on a quit from the session: anything but a
+        // clean exit (a crash while its windows go, a quit that never ends) fails the test. A
+        // test skipped at once may stop the app before it listens for the signal.
+        if (app && !IsSkipped()) {
+            EXPECT_EQ(app->stop(), torvane::testing::ProcessEnding::exited(0));
+        }
         app.reset();
+        popups.reset();
         keyring.reset();
     }
 
     QTemporaryDir home;
     std::unique_ptr<PeerApp> keyring;
+    std::unique_ptr<PopupWatcher> popups;
     std::unique_ptr<PeerApp> app;
 };
 
@@ -238,106 +344,10 @@ void rightClick(xcb_window_t window) {
     xcb_disconnect(c);
 }
 
-// A Qt popup menu is no child of its app on the accessibility bus (Qt lists no popup among an
-// app's windows), so a screen reader learns of it from the event that it shows. This listens
-// for that event on the accessibility bus and reads the menu it names.
-class PopupWatcher : public QObject {
-    Q_OBJECT
-
-public:
-    PopupWatcher() {
-        auto address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
-        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            address.arguments().value(0).toString(), QStringLiteral("torvane-shell-popups")));
-        // Apps send an event only while someone listens for it.
-        bus_->call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry",
-                                                  "/org/a11y/atspi/registry",
-                                                  "org.a11y.atspi.Registry", "RegisterEvent")
-                   << QStringLiteral("object:state-changed:showing"));
-        bus_->connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
-                      SLOT(stateChanged(QDBusMessage)));
-    }
-    ~PopupWatcher() override {
-        QDBusConnection::disconnectFromBus(QStringLiteral("torvane-shell-popups"));
-    }
-
-    struct Item {
-        std::string role;
-        std::string name;
-        bool enabled = false;
-        bool visible = false;
-    };
-    // The children of the newest menu shown, when one was.
-    std::optional<std::vector<Item>> menu() {
-        QCoreApplication::processEvents();
-        for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
-            if (role(it->first, it->second) == "popup menu") {
-                return children(it->first, it->second);
-            }
-        }
-        return std::nullopt;
-    }
-
-private slots:
-    void stateChanged(const QDBusMessage& message) {
-        const auto args = message.arguments();
-        if (args.size() >= 2 && args[0].toString() == "showing" && args[1].toInt() == 1) {
-            shown_.emplace_back(message.service(), message.path());
-        }
-    }
-
-private:
-    QVariant property(const QString& service, const QString& path, const char* name) {
-        auto reply = bus_->call(
-            QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get")
-            << QStringLiteral("org.a11y.atspi.Accessible") << QString::fromLatin1(name));
-        return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
-    }
-    std::string role(const QString& service, const QString& path) {
-        auto reply = bus_->call(QDBusMessage::createMethodCall(
-            service, path, "org.a11y.atspi.Accessible", "GetRoleName"));
-        return reply.arguments().value(0).toString().toStdString();
-    }
-    // Whether a state is set; the states are bits of the first word (ENABLED 8, VISIBLE 30).
-    bool state(const QString& service, const QString& path, unsigned bit) {
-        auto reply = bus_->call(
-            QDBusMessage::createMethodCall(service, path, "org.a11y.atspi.Accessible", "GetState"));
-        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
-        return !words.isEmpty() && (words[0] & (1u << bit)) != 0;
-    }
-    std::vector<Item> children(const QString& service, const QString& path) {
-        std::vector<Item> out;
-        const int count = property(service, path, "ChildCount").toInt();
-        for (int i = 0; i < count; ++i) {
-            auto reply =
-                bus_->call(QDBusMessage::createMethodCall(
-                               service, path, "org.a11y.atspi.Accessible", "GetChildAtIndex")
-                           << i);
-            const QDBusArgument reference = reply.arguments().value(0).value<QDBusArgument>();
-            QString childService;
-            QDBusObjectPath childPath;
-            reference.beginStructure();
-            reference >> childService >> childPath;
-            reference.endStructure();
-            out.push_back(
-                {role(childService, childPath.path()),
-                 property(childService, childPath.path(), "Name").toString().toStdString(),
-                 state(childService, childPath.path(), 8),
-                 state(childService, childPath.path(), 30)});
-        }
-        return out;
-    }
-
-    std::unique_ptr<QDBusConnection> bus_;
-    std::vector<std::pair<QString, QString>> shown_;
-};
-
 TEST_F(RunningApp, TheTrayIconOpensTheMenuWithItsItemsInOrder) {
     if (std::getenv("TORVANE_TEST_DESKTOP_TRAY") == nullptr) {
         GTEST_SKIP() << "this desktop has no system tray";
     }
-    PopupWatcher popups;
     std::optional<xcb_window_t> icon;
     ASSERT_TRUE(waitUntil([&] { return (icon = trayIconOf(app->pid())).has_value(); }))
         << "the tray never embedded the app's icon";
@@ -349,7 +359,7 @@ TEST_F(RunningApp, TheTrayIconOpensTheMenuWithItsItemsInOrder) {
         if (clicks++ % 500 == 0) {
             rightClick(*icon);
         }
-        menu = popups.menu();
+        menu = popups->menu();
         return menu.has_value();
     })) << "no menu showed on the accessibility bus";
     std::vector<std::string> titles;

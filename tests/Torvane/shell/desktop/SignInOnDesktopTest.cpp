@@ -34,6 +34,7 @@
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
 using torvane::testing::PeerApp;
+using torvane::testing::ProcessEnding;
 using torvane::testing::waitUntil;
 
 namespace {
@@ -81,6 +82,17 @@ std::optional<pid_t> appOf(pid_t run) {
         }
     }
     return std::nullopt;
+}
+
+// Whether a process has a handler of its own for `signal` (its status's SigCgt mask).
+bool catches(pid_t pid, int signal) {
+    std::istringstream status(readText(QStringLiteral("/proc/%1/status").arg(pid)));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1u) != 0;
+        }
+    }
+    return false;
 }
 
 std::optional<Element> windowOf(pid_t pid, const std::string& title) {
@@ -182,7 +194,12 @@ protected:
         ASSERT_TRUE(window) << "the main window never showed on the accessibility bus";
     }
     void TearDown() override {
-        run.reset(); // the run command quits the app and ends its stand-ins
+        // The run command quits the app and ends its stand-ins, and ends as the app did: a quit
+        // on SIGTERM in order, with status 0. A test skipped at once started nothing.
+        if (run && !IsSkipped()) {
+            EXPECT_EQ(run->stop(), ProcessEnding::exited(0)) << "how the app ended";
+        }
+        run.reset();
         keyring.reset();
         // The next test's keyring takes the name only once this one has let it go.
         EXPECT_TRUE(waitUntil([] {
@@ -294,8 +311,16 @@ TEST(PrivateSession, SetupInstallsIntoTheThrowAwayHome) {
         }
     }
     ASSERT_TRUE(inner) << "the run command runs on under its private bus";
+    // A stop before the app listens for it would end the app at once, not in order.
+    std::optional<pid_t> app;
+    ASSERT_TRUE(waitUntil([&] {
+        app = appOf(*inner);
+        return app && catches(*app, SIGTERM);
+    })) << "the app never started to listen for a stop";
     ::kill(*inner, SIGTERM);
     EXPECT_TRUE(waitUntil([&] { return ::kill(*inner, 0) != 0; })) << "the run ended";
+    // The private session ends as its run command, which ends as the app did.
+    EXPECT_EQ(run.wait(), ProcessEnding::exited(0)) << "how the app ended";
     run.stop();
     EXPECT_FALSE(QFile::exists(entry)) << "the throw-away home went with the run";
 }

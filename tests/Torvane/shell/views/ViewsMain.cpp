@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
+#include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 
@@ -71,7 +72,10 @@ void ViewSetup::cleanupTestCase() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ViewSetup setup;
-    return quick_test_main_with_setup(argc, argv, "shell_views", TORVANE_VIEW_TESTS, &setup);
+    const int failed =
+        quick_test_main_with_setup(argc, argv, "shell_views", TORVANE_VIEW_TESTS, &setup);
+    // The harness's own checks (how the host ended) run outside any test case.
+    return failed != 0 ? failed : ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed();
 }
 
 #include "moc_ViewProbe.cpp"
