@@ -57,6 +57,8 @@ ColumnLayout {
                 text: row.capture.denseCaption
                 color: palette.text
                 Accessible.name: "Dense caption"
+                // Read-only: screen readers are not to offer to edit it.
+                Accessible.editable: false
                 HoverHandler { cursorShape: Qt.IBeamCursor }
             }
         }

@@ -40,6 +40,8 @@ ColumnLayout {
                 text: modelData.text
                 color: palette.text
                 Accessible.name: modelData.text
+                // Read-only: screen readers are not to offer to edit it.
+                Accessible.editable: false
                 HoverHandler { cursorShape: Qt.IBeamCursor }
             }
             Label {

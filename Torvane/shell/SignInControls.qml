@@ -44,6 +44,8 @@ Column {
                 color: Theme.secondary
                 background: null
                 Accessible.name: "Sign-in error"
+                // Read-only: screen readers are not to offer to edit it.
+                Accessible.editable: false
             }
         }
     }
