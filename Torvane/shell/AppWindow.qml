@@ -19,11 +19,11 @@ ApplicationWindow {
     palette.placeholderText: Theme.secondary
     palette.toolTipBase: Theme.field
     palette.toolTipText: Theme.foreground
-    palette.light: "#4a4a50"
-    palette.midlight: "#3a3a40"
-    palette.mid: "#2a2a2e"
-    palette.dark: "#151517"
-    palette.shadow: "#000000"
+    palette.light: Theme.light
+    palette.midlight: Theme.midlight
+    palette.mid: Theme.mid
+    palette.dark: Theme.dark
+    palette.shadow: Theme.shadow
     palette.disabled.text: Theme.secondary
     palette.disabled.buttonText: Theme.secondary
     palette.disabled.windowText: Theme.secondary

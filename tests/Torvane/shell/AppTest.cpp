@@ -4,6 +4,7 @@
 
 #include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/shell/InstallLocation.h"
+#include "Torvane/shell/ThemePalette.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
@@ -226,6 +227,51 @@ TEST(App, TheRecordingItemPausesAndResumesTheRecorderOnceItsStateIsKnown) {
     ASSERT_EQ(enabled.size(), 3u);
     EXPECT_EQ(enabled[0].at("enabled"), false);
     EXPECT_EQ(enabled[1].at("enabled"), true);
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+// The brightest grey of a rectangle of the picture.
+int brightest(const QImage& image, const QRect& r) {
+    int most = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            most = std::max(most, qGray(image.pixel(x, y)));
+        }
+    }
+    return most;
+}
+
+TEST(App, TheTrayMenuIsDrawnInTheThemeItsDisabledItemsDimmerThanTheOthers) {
+    AppHarness a(completeSetup);
+    applyWidgetTheme(a.engine);
+    launch(a, AppPhase::signedOut);
+    QMenu* menu = a.app->trayMenu().menu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage picture = menu->grab().toImage();
+    const QPalette& palette = menu->palette();
+    EXPECT_EQ(palette.color(QPalette::Window), QColor("#1c1c1f")) << "the theme's background";
+    EXPECT_EQ(palette.color(QPalette::Text), QColor("#f2f2f4")) << "the theme's text";
+
+    std::map<QString, int> brightness;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            brightness[action->text()] = brightest(picture, menu->actionGeometry(action));
+        }
+    }
+    ASSERT_TRUE(brightness.count("Open Torvane") && brightness.count("Show Dock"));
+    ASSERT_FALSE(menu->actions().at(1)->isEnabled()) << "Show Dock is disabled";
+    // The dark menu behind the items, and text on it: no item is drawn black on black.
+    EXPECT_LT(qGray(picture.pixel(picture.width() - 3, picture.height() / 2)), 60);
+    for (const auto& enabled : {"Open Torvane", "Settings\u2026", "Quit Torvane"}) {
+        EXPECT_GT(brightness[enabled], 200) << enabled;
+        for (const auto& disabled : {"Show Dock", "Resume Torvane", "Check for Updates\u2026"}) {
+            // Without a bright etched copy below the text, which a light palette draws.
+            EXPECT_LT(brightness[disabled], brightness[enabled] - 40)
+                << disabled << " against " << enabled;
+        }
+    }
     a.app->quit();
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
