@@ -145,7 +145,10 @@ Item {
                     text: view.model.pageHtml
                     color: palette.text
                     Accessible.name: "Wiki page"
-                    // Read-only: screen readers are not to offer to edit it.
+                    // Read-only text: Qt gives a text edit made while accessibility is on no role (and so no
+                    // text) of its own, and screen readers are not to offer to edit it.
+                    Accessible.role: Accessible.EditableText
+                    Accessible.readOnly: true
                     Accessible.editable: false
                     HoverHandler { cursorShape: Qt.IBeamCursor }
                 }
