@@ -35,8 +35,8 @@ public:
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
-            const QVariant name = attached("name");
-            return name.isNull() ? plainText(item()->property("text").toString()) : name.toString();
+            const QString name = attached("name").toString();
+            return name.isEmpty() ? plainText(item()->property("text").toString()) : name;
         }
         if (t == QAccessible::Description) {
             return attached("description").toString();

@@ -28,7 +28,7 @@ using torvane::testing::ScreenReader;
 namespace {
 
 // The host's recorder, stopped, with one capture enriched completely (its tree a window with a
-// field), and a wiki of a folder with a page and a page of its own.
+// field), and a wiki of a folder with a page and a page of its own, longer than the view.
 constexpr const char* scenario = R"json({
   "recorder": {"state": "stopped", "captures": [
     {"id": "c1", "startedAt": "a", "completedAt": "2026-12-17T10:00:00Z",
@@ -42,7 +42,8 @@ constexpr const char* scenario = R"json({
     "tree": [{"name": "People", "path": "people", "children": [
                 {"name": "Ada", "path": "people/ada.md"}]},
              {"name": "Home", "path": "home.md"}],
-    "pages": {"home.md": {"markdown": "# Home page\n\nHello", "path": "home.md", "title": "Home"},
+    "pages": {"home.md": {"markdown": "# Home page\n\nHello\n\n1\n\n2\n\n3\n\n4\n\n5\n\n6\n\n7\n\n8\n\n9\n\n10\n\n11\n\n12\n\n13\n\n14\n\n15\n\n16\n\n17\n\n18\n\n19\n\n20\n\n21\n\n22\n\n23\n\n24\n\n25\n\n26\n\n27\n\n28\n\n29\n\n30",
+                          "path": "home.md", "title": "Home"},
               "people/ada.md": {"markdown": "Ada's page", "path": "people/ada.md",
                                 "title": "Ada"}}}})json";
 
@@ -178,6 +179,21 @@ TEST_F(CaptureViewsOnDesktop, TheKnowledgeTabsWikiRowsAndSidebarAnswerScreenRead
     const auto page = need("AXTextField", "Wiki page", showing);
     EXPECT_NE(reader.text(page).find("Home page"), std::string::npos);
     EXPECT_FALSE(page.has("editable"));
+
+    // The page's scroll bar is at the top; a step down moves it, and it can be set back.
+    const auto atTop = [](const Heard& e) {
+        return e.role == "AXScrollBar" && e.has("showing") && e.value == 0.0 &&
+               std::find(e.actions.begin(), e.actions.end(), "AXIncrement") != e.actions.end();
+    };
+    const auto bars = reader.elements(windowTitle);
+    const auto bar = std::find_if(bars.begin(), bars.end(), atTop);
+    ASSERT_NE(bar, bars.end()) << "the page's scroll bar";
+    EXPECT_EQ(reader.act(*bar, "AXIncrement"), AXError::success);
+    need("AXScrollBar", "",
+         [&](const Heard& e) { return e.element == bar->element && e.value > 0.0; });
+    EXPECT_EQ(reader.setValue(*bar, 0.0), AXError::success);
+    need("AXScrollBar", "",
+         [&](const Heard& e) { return e.element == bar->element && e.value == 0.0; });
 
     // The sidebar's width is a slider's value, stepped and set within its bounds.
     auto width = need("AXSlider", "Wiki sidebar width");
