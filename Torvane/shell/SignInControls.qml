@@ -60,7 +60,6 @@ Column {
         font.pixelSize: Theme.title3
         padding: 12
         Accessible.name: text
-        Accessible.onPressAction: if (enabled) clicked()
         onClicked: root.shell.signInOrContinue(root.hasContinue)
     }
     Shortcut {

@@ -83,6 +83,7 @@ protected:
         return *e;
     }
     void press(const Heard& e) { EXPECT_EQ(reader.act(e, "AXPress"), AXError::success) << e.name; }
+    static bool showing(const Heard& e) { return e.has("showing"); }
 };
 
 struct Expected {
@@ -265,6 +266,35 @@ TEST_F(ShellOnDesktop, TheUpdatesWindowsCheckBoxTurnsAutomaticChecksOnAndOff) {
          [&](const Heard& e) { return e.value == (before ? 0.0 : 1.0); });
     press(box);
     EXPECT_TRUE(spinUntil([&] { return updater.automaticallyChecks() == before; }));
+}
+
+TEST_F(ShellOnDesktop, TheInviteGateSignsOut) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.storeSignIn("u1", false);
+    launch(a, AppPhase::needsInvite);
+    press(need(mainTitle, "AXButton", "Use a different account"));
+    EXPECT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
+}
+
+TEST_F(ShellOnDesktop, TheSharedChatsAlertsAnswerTheirButtons) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.storeSignIn("u1", true);
+    launch(a, AppPhase::ready);
+    a.probe().setRuntimeConnected(true);
+    a.session().openSharedChat("share_a", "key-a");
+    a.session().openSharedChat("share_b", "key-b");
+    need(mainTitle, "AXWindow", "Open the shared chat?", showing);
+    press(need(mainTitle, "AXButton", "Not Now", showing));
+    EXPECT_TRUE(spinUntil([&] { return a.session().sharedChatOfferText() == "share_b"; }))
+        << "the next link is offered";
+    press(need(mainTitle, "AXButton", "Open", showing));
+    // The stand-in knows no such share: the failure's alert tells it.
+    need(mainTitle, "AXWindow", "Torvane couldn't open the shared chat", showing);
+    press(need(mainTitle, "AXButton", "OK", showing));
+    EXPECT_TRUE(spinUntil([&] { return !a.session().sharedChatFailure().has_value(); }));
+    EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXButton", "OK"));
 }
 
 // A screen reader listens to what the app shows and hides; closing the windows at the end used
