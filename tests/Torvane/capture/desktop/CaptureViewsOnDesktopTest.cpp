@@ -13,6 +13,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -217,6 +219,10 @@ TEST_F(CaptureViewsOnDesktop, TheKnowledgeTabsWikiRowsAndSidebarAnswerScreenRead
 } // namespace
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style, and Qt Quick's software renderer, which starts no
+    // OpenGL stack (whose driver thread keeps memory to the end that the leak check reports).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,6 +52,12 @@ void launch(AppHarness& a, AppPhase until) {
     ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
     ASSERT_EQ(a.session().phase(), until) << a.session().startupErrorText().toStdString();
     a.app->show("main");
+}
+
+// Quits the app the usual way, which lets the session's work in flight end.
+void quit(AppHarness& a) {
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
 
 // A view of the shell in a window of its own, for screens the app only shows in states a test
@@ -125,6 +133,7 @@ TEST_F(ShellOnDesktop, TheSignInStepHasItsControlsWithTheirRolesAndItsButtonSign
     EXPECT_TRUE(spinUntil([&] {
         return contains(actions(a), "AppShellView.sign_in_or_continue onboarding");
     })) << "the press signs in as a click does";
+    quit(a);
 }
 
 TEST_F(ShellOnDesktop, TheSignInErrorOpensAndItsTextIsReadOnly) {
@@ -149,6 +158,7 @@ TEST_F(ShellOnDesktop, TheSignInErrorOpensAndItsTextIsReadOnly) {
 
     press(disclosure);
     EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXTextField", "Sign-in error"));
+    quit(a);
 }
 
 TEST_F(ShellOnDesktop, TheWindowMenuOpensItsItemsActAndClose) {
@@ -215,6 +225,7 @@ TEST_F(ShellOnDesktop, ThePairingScreensButtonsActOnlyWhileEnabledAndItsBusyIndi
     press(need(mainTitle, "AXButton", "Sign out", [](const Heard& e) { return e.enabled; }));
     EXPECT_TRUE(spinUntil([&] { return !a.harness.sent("logout_completed", {}).empty(); }))
         << "the press signs out";
+    quit(a);
 }
 
 TEST_F(ShellOnDesktop, TheFailureScreensTryAgainStartsAgain) {
@@ -227,6 +238,7 @@ TEST_F(ShellOnDesktop, TheFailureScreensTryAgainStartsAgain) {
     a.harness.writeScenario("{}");
     press(need(mainTitle, "AXButton", "Try Again"));
     EXPECT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
+    quit(a);
 }
 
 TEST_F(ShellOnDesktop, TheInstallOffersButtonsInstallOrGoOn) {
@@ -266,6 +278,7 @@ TEST_F(ShellOnDesktop, TheUpdatesWindowsCheckBoxTurnsAutomaticChecksOnAndOff) {
          [&](const Heard& e) { return e.value == (before ? 0.0 : 1.0); });
     press(box);
     EXPECT_TRUE(spinUntil([&] { return updater.automaticallyChecks() == before; }));
+    quit(a);
 }
 
 TEST_F(ShellOnDesktop, TheInviteGateSignsOut) {
@@ -275,6 +288,7 @@ TEST_F(ShellOnDesktop, TheInviteGateSignsOut) {
     launch(a, AppPhase::needsInvite);
     press(need(mainTitle, "AXButton", "Use a different account"));
     EXPECT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
+    quit(a);
 }
 
 TEST_F(ShellOnDesktop, TheSharedChatsAlertsAnswerTheirButtons) {
@@ -295,6 +309,7 @@ TEST_F(ShellOnDesktop, TheSharedChatsAlertsAnswerTheirButtons) {
     press(need(mainTitle, "AXButton", "OK", showing));
     EXPECT_TRUE(spinUntil([&] { return !a.session().sharedChatFailure().has_value(); }));
     EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXButton", "OK"));
+    quit(a);
 }
 
 // A screen reader listens to what the app shows and hides; closing the windows at the end used
@@ -309,6 +324,7 @@ TEST_F(ShellOnDesktop, QuittingWhileAScreenReaderListensEndsCleanly) {
                   << QStringLiteral("object:state-changed:showing"));
     launch(*a, AppPhase::signedOut);
     need(mainTitle, "AXMenuItem", "Help");
+    quit(*a);
     a.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
 }
@@ -316,6 +332,10 @@ TEST_F(ShellOnDesktop, QuittingWhileAScreenReaderListensEndsCleanly) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style, and Qt Quick's software renderer, which starts no
+    // OpenGL stack (whose driver thread keeps memory to the end that the leak check reports).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }
