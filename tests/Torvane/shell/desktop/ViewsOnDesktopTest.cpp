@@ -4,6 +4,7 @@
 // it did to the app; the reading and pressing go over the accessibility bus all the same.
 
 #include "Torvane/shell/AppShell.h"
+#include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
@@ -278,6 +279,33 @@ TEST_F(ShellOnDesktop, TheUpdatesWindowsCheckBoxTurnsAutomaticChecksOnAndOff) {
          [&](const Heard& e) { return e.value == (before ? 0.0 : 1.0); });
     press(box);
     EXPECT_TRUE(spinUntil([&] { return updater.automaticallyChecks() == before; }));
+    quit(a);
+}
+
+TEST_F(ShellOnDesktop, TheUpdateGatesButtonChecksForTheUpdateInItsWindow) {
+    identity::test::LoopbackHttpServer feed;
+    feed.answer = [](const identity::test::LoopbackHttpServer::Request&) {
+        return std::optional(identity::test::LoopbackHttpServer::Answer{200, appcast("")});
+    };
+    AppHarness a([&](AppDelegate::Dependencies& d) {
+        d.defaults->set("hasCompletedOnboarding", true);
+        d.updates.feed = QUrl(feed.url() + "/appcast.xml");
+        d.updates.currentVersion = "42";
+    });
+    a.harness.writeScenario(R"({"start":[{"event":{"type":"runtime.updateRequired",
+        "message":"This build is too old."}}]})");
+    launch(a, AppPhase::signedOut);
+    need(mainTitle, "AXStaticText", "This build is too old.", showing);
+    auto& updater = a.delegate->updater();
+    // The gate's own check in the background ends first.
+    ASSERT_TRUE(spinUntil([&] { return updater.status() == Updater::Status::upToDate; }));
+    const int checks = updater.checksStarted();
+
+    press(need(mainTitle, "AXButton", "Update", showing));
+    EXPECT_TRUE(spinUntil([&] { return contains(actions(a), "UpdateRequiredView.update app"); }));
+    EXPECT_TRUE(spinUntil([&] { return updater.checksStarted() == checks + 1; }));
+    EXPECT_TRUE(spinUntil([&] { return reader.hasWindow("Software Update"); }))
+        << "the check shows its window";
     quit(a);
 }
 
