@@ -119,6 +119,7 @@ void AppSession::resetUserState() {
     windows_->closeUserWindows();
     recording_->reset();
     roruz_->reset();
+    chats_->reset();
 }
 
 } // namespace torvane::session

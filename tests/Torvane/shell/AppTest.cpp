@@ -582,6 +582,28 @@ TEST(App, AnAccountWithoutAccessCanSignOutAtTheGate) {
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
 
+TEST(App, TheAnnouncementsCheckAsksTheSessionsChatModelForTheChats) {
+    int readyAsked = 0;
+    AppHarness a([&](AppDelegate::Dependencies& d) {
+        completeSetup(d);
+        d.intros = {{"feature", [] { return true; },
+                     [&](home::HomeModel*) {
+                         ++readyAsked;
+                         return true;
+                     },
+                     [] { return true; }, [] { return false; }, [] {}}};
+    });
+    launch(a, AppPhase::signedOut);
+    ASSERT_FALSE(a.session().chats()->isLoaded());
+    a.probe().setPhase(AppPhase::ready);
+    ASSERT_TRUE(spinUntil([&] { return a.session().chats()->isLoaded(); }))
+        << "the check asked the host for the chats";
+    a.timers->advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(readyAsked, 1);
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
 TEST(WindowCoordinatorTest, ClosingTheUsersWindowsClosesHiddenOnesAndForgetsThemAll) {
     session::WindowCoordinator coordinator;
     auto first = std::make_unique<QWindow>();
