@@ -1,10 +1,10 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
+#include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
 #include "Torvane/shell/SingleInstance.h"
-#include "Torvane/shell/ThemePalette.h"
 #include "Torvane/shell/TorvaneApp.h"
 
 #include <QApplication>
@@ -75,11 +75,12 @@ int main(int argc, char** argv) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // The widgets (the tray and its menus) follow the views' theme.
+    torvane::messages::applyWidgetTheme();
 
     AppDelegate delegate(AppDelegate::Dependencies::current(&instance));
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
-    applyWidgetTheme(engine);
     TorvaneApp torvane(delegate, engine);
 
     QObject::connect(&instance, &SingleInstance::received, &torvane,

@@ -2,9 +2,10 @@
 // the main window forward, the tray menu's actions, the app's links, quitting in order, and
 // what screen readers learn of the unlock screen's code field.
 
+#include "Torvane/messages/Theme.h"
+#include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/shell/InstallLocation.h"
-#include "Torvane/shell/ThemePalette.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
@@ -244,15 +245,17 @@ int brightest(const QImage& image, const QRect& r) {
 
 TEST(App, TheTrayMenuIsDrawnInTheThemeItsDisabledItemsDimmerThanTheOthers) {
     AppHarness a(completeSetup);
-    applyWidgetTheme(a.engine);
+    auto& theme = messages::Theme::shared();
+    theme.setScheme(messages::Theme::Scheme::dark);
+    messages::applyWidgetTheme();
     launch(a, AppPhase::signedOut);
     QMenu* menu = a.app->trayMenu().menu();
     menu->ensurePolished();
     menu->adjustSize();
     const QImage picture = menu->grab().toImage();
     const QPalette& palette = menu->palette();
-    EXPECT_EQ(palette.color(QPalette::Window), QColor("#1c1c1f")) << "the theme's background";
-    EXPECT_EQ(palette.color(QPalette::Text), QColor("#f2f2f4")) << "the theme's text";
+    EXPECT_EQ(palette.color(QPalette::Window), theme.background()) << "the theme's background";
+    EXPECT_EQ(palette.color(QPalette::Text), theme.foreground()) << "the theme's text";
 
     std::map<QString, int> brightness;
     for (QAction* action : menu->actions()) {
