@@ -3,8 +3,9 @@
 // process on the real models, linked to the stand-in host, with the accessibility the app
 // installs for its controls, so each press is checked by what it did to the models.
 
-#include "Torvane/capture/CapturePermissionsState.h"
+#include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/shell/ControlAccessible.h"
+#include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/capture/views/CaptureModelsHarness.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 
 using namespace torvane;
 using namespace torvane::capture;
@@ -66,11 +68,11 @@ protected:
     void show(const char* title, const QByteArray& qml) {
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\n"
-                          "import Torvane.Capture\n"
+                          "import Torvane.Capture\nimport Torvane.Permissions\n"
                           "ApplicationWindow { id: host; visible: true; width: 900; height: 640\n"
                           "required property RecordingModel recording\n"
                           "required property RoruzModel roruz\n"
-                          "required property CapturePermissionsState permissions\n" +
+                          "required property PermissionsModel permissions\n" +
                               qml + "}",
                           QUrl());
         window.reset(component.createWithInitialProperties(
@@ -99,8 +101,8 @@ protected:
     static bool showing(const Heard& e) { return e.has("showing"); }
 
     ModelsHarness models{scenario};
-    NativeCapturePermissionSnapshot grants{true, true};
-    CapturePermissionsState permissions{[this] { return grants; }};
+    platform::permissions::SimulatedPermissionChecks checks;
+    torvane::permissions::PermissionsModel permissions{&checks, models.analytics};
     QQmlEngine engine;
     std::unique_ptr<QObject> window;
     std::string windowTitle;
@@ -116,7 +118,7 @@ TEST_F(CaptureViewsOnDesktop, TheSwitchTurnsRecordingOnAndOffAndTheSheetAnswersW
 
     // Screen Recording missing: pressing asks for it and starts nothing.
     const auto starts = models.received("recorder.start");
-    grants = {true, false};
+    checks.setScreenCapture(false);
     press(toggle);
     const auto turnOn = need("AXButton", "Turn On Recording", showing);
     EXPECT_FALSE(turnOn.enabled) << "not while a permission is missing";
@@ -125,7 +127,7 @@ TEST_F(CaptureViewsOnDesktop, TheSwitchTurnsRecordingOnAndOffAndTheSheetAnswersW
     EXPECT_TRUE(reader.waitUntilGone(windowTitle, "AXButton", "Not Now"));
     EXPECT_EQ(models.received("recorder.start"), starts);
 
-    grants = {true, true};
+    checks.setScreenCapture(true);
     press(toggle);
     EXPECT_TRUE(spinUntil([&] { return models.recording->stateText() == "recording"; }));
     need("AXCheckBox", "Enable Torvane", [](const Heard& e) { return e.value == 1.0; });
