@@ -57,6 +57,11 @@ ColumnLayout {
                 text: row.capture.denseCaption
                 color: palette.text
                 Accessible.name: "Dense caption"
+                // Read-only text: Qt gives a text edit made while accessibility is on no role (and so no
+                // text) of its own, and screen readers are not to offer to edit it.
+                Accessible.role: Accessible.EditableText
+                Accessible.readOnly: true
+                Accessible.editable: false
                 HoverHandler { cursorShape: Qt.IBeamCursor }
             }
         }

@@ -40,6 +40,11 @@ ColumnLayout {
                 text: modelData.text
                 color: palette.text
                 Accessible.name: modelData.text
+                // Read-only text: Qt gives a text edit made while accessibility is on no role (and so no
+                // text) of its own, and screen readers are not to offer to edit it.
+                Accessible.role: Accessible.EditableText
+                Accessible.readOnly: true
+                Accessible.editable: false
                 HoverHandler { cursorShape: Qt.IBeamCursor }
             }
             Label {

@@ -21,7 +21,8 @@ Item {
         model.showCaptures(connectionStatus === "")
     }
     Component.onDestruction: model.showCaptures(false)
-    onConnectionStatusChanged: model.showCaptures(connectionStatus === "")
+    // The status can be given before the model when the view is made.
+    onConnectionStatusChanged: if (model) model.showCaptures(connectionStatus === "")
 
     ListView {
         id: list

@@ -12,6 +12,8 @@ Item {
     // The path of the selected page row; empty for none.
     property string selectedPath: ""
     property real sidebarWidth: 220
+    readonly property real minimumSidebarWidth: 180
+    readonly property real maximumSidebarWidth: 300
     property real sidebarDrag: 0
     // The folders shown open.
     property var expandedPaths: []
@@ -19,7 +21,7 @@ Item {
     readonly property var rows: view.model.visibleRows(view.model.tree, view.expandedPaths)
 
     function clampWidth(w) {
-        return Math.min(300, Math.max(180, w))
+        return Math.min(view.maximumSidebarWidth, Math.max(view.minimumSidebarWidth, w))
     }
     function toggleFolder(path) {
         var open = view.expandedPaths.slice()
@@ -75,10 +77,20 @@ Item {
             Layout.preferredWidth: 9
             Layout.fillHeight: true
             color: "transparent"
+            // The width as a slider's value, which screen readers read, step and set.
+            property real value
+            Binding on value {
+                value: view.shownSidebarWidth
+                restoreMode: Binding.RestoreNone
+            }
+            readonly property real minimumValue: view.minimumSidebarWidth
+            readonly property real maximumValue: view.maximumSidebarWidth
+            readonly property real stepSize: 20
+            onValueChanged: if (value !== view.shownSidebarWidth) view.sidebarWidth = view.clampWidth(value)
             Accessible.role: Accessible.Slider
             Accessible.name: "Wiki sidebar width"
-            Accessible.onIncreaseAction: view.sidebarWidth = view.clampWidth(view.sidebarWidth + 20)
-            Accessible.onDecreaseAction: view.sidebarWidth = view.clampWidth(view.sidebarWidth - 20)
+            Accessible.onIncreaseAction: view.sidebarWidth = view.clampWidth(view.sidebarWidth + stepSize)
+            Accessible.onDecreaseAction: view.sidebarWidth = view.clampWidth(view.sidebarWidth - stepSize)
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 1
@@ -133,6 +145,11 @@ Item {
                     text: view.model.pageHtml
                     color: palette.text
                     Accessible.name: "Wiki page"
+                    // Read-only text: Qt gives a text edit made while accessibility is on no role (and so no
+                    // text) of its own, and screen readers are not to offer to edit it.
+                    Accessible.role: Accessible.EditableText
+                    Accessible.readOnly: true
+                    Accessible.editable: false
                     HoverHandler { cursorShape: Qt.IBeamCursor }
                 }
             }

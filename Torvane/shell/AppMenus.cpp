@@ -78,13 +78,19 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
     const bool sameShape = items.size() == items_.size();
     items_ = items;
     if (!sameShape) {
-        menu_->clear();
+        for (QAction* action : menu_->actions()) {
+            menu_->removeAction(action);
+        }
+        qDeleteAll(actions_);
         actions_.clear();
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            QAction* action =
-                items_[i].separator ? menu_->addSeparator() : menu_->addAction(QString());
+            auto* action = new QAction(this);
+            action->setSeparator(items_[i].separator);
             if (!items_[i].separator) {
                 connect(action, &QAction::triggered, this, [this, i] {
+                    // A click closes the menu itself; an item pressed through accessibility
+                    // is only triggered, and the menu would stay open over the app.
+                    menu_->hide();
                     if (onChosen && i < items_.size()) {
                         onChosen(items_[i]);
                     }
@@ -93,10 +99,13 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
             actions_.push_back(action);
         }
     }
+    QList<QAction*> shown;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const auto& item = items_[i];
         QAction* action = actions_[i];
-        action->setVisible(item.visible);
+        if (item.visible) {
+            shown.append(action);
+        }
         if (item.separator) {
             continue;
         }
@@ -106,6 +115,14 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
         action->setText(title);
         action->setEnabled(item.enabled);
         action->setShortcut(item.shortcut);
+    }
+    // The menu holds only the items shown: screen readers list every item a menu holds, hidden
+    // ones too.
+    if (menu_->actions() != shown) {
+        for (QAction* action : menu_->actions()) {
+            menu_->removeAction(action);
+        }
+        menu_->addActions(shown);
     }
 }
 

@@ -71,8 +71,8 @@ std::vector<MenuItem> trayItems(const MenuState& state);
 
 } // namespace AppMenus
 
-// A real menu on the tray icon, rebuilt in place whenever the items change. Choosing an item
-// calls `onChosen` with the item.
+// A real menu on the tray icon, rebuilt in place whenever the items change; it holds the items
+// shown, in order. Choosing an item closes the menu and calls `onChosen` with the item.
 class TrayMenu : public QObject {
     Q_OBJECT
 
@@ -91,6 +91,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     std::vector<MenuItem> items_;
+    // One action per item, hidden ones too.
     std::vector<QAction*> actions_;
 };
 

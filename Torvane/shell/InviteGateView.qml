@@ -20,7 +20,6 @@ Item {
         text: "Use a different account"
         flat: true
         Accessible.name: text
-        Accessible.onPressAction: clicked()
         onClicked: root.shell.signOut()
     }
 }

@@ -20,7 +20,6 @@ Item {
             text: "Open"
             highlighted: true
             Accessible.name: text
-            Accessible.onPressAction: clicked()
             onClicked: root.shell.openSharedChat()
             Keys.onReturnPressed: clicked()
             Keys.onEscapePressed: root.shell.declineSharedChat()
@@ -29,7 +28,6 @@ Item {
             objectName: "declineSharedChat"
             text: "Not Now"
             Accessible.name: text
-            Accessible.onPressAction: clicked()
             onClicked: root.shell.declineSharedChat()
         }
     }
@@ -45,7 +43,6 @@ Item {
             text: "OK"
             highlighted: true
             Accessible.name: text
-            Accessible.onPressAction: clicked()
             onClicked: root.shell.dismissSharedChatFailure()
             Keys.onReturnPressed: clicked()
             Keys.onEscapePressed: clicked()

@@ -45,6 +45,8 @@ Column {
                 color: Theme.secondary
                 background: null
                 Accessible.name: "Sign-in error"
+                // Read-only: screen readers are not to offer to edit it.
+                Accessible.editable: false
             }
         }
     }
@@ -59,7 +61,6 @@ Column {
         font.pixelSize: Theme.title3
         padding: 12
         Accessible.name: text
-        Accessible.onPressAction: if (enabled) clicked()
         onClicked: root.shell.signInOrContinue(root.hasContinue)
     }
     Shortcut {

@@ -1,6 +1,7 @@
 #include "Torvane/shell/TorvaneApp.h"
 
 #include "Torvane/shell/AppIcon.h"
+#include "Torvane/shell/ControlAccessible.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "Torvane/shell/SecretFieldAccessible.h"
 
@@ -75,8 +76,10 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     , shell_(std::make_unique<AppShell>(delegate.session(), delegate.analytics(),
                                         &delegate.updater(), InstallLocation::needsMove())) {
     instance = this;
-    // Before any window exists, so that every secret field gets the silent interface.
+    // Before any window exists, so that every secret field gets the silent interface and every
+    // control one that acts and tells its state.
     installSecretFieldAccessibility();
+    installControlAccessibility();
     openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     exit = [] { QCoreApplication::quit(); };
     shell_->moveToApplications = [this] {

@@ -34,6 +34,8 @@ AppWindow {
                 textFormat: TextEdit.PlainText
                 text: App.updater.releaseNotes
                 Accessible.name: "Release notes"
+                // Read-only: screen readers are not to offer to edit it.
+                Accessible.editable: false
             }
         }
         Item { Layout.fillHeight: true; visible: App.updater.releaseNotes.length === 0 }

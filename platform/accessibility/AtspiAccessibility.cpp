@@ -1001,11 +1001,14 @@ struct AtspiAccessibility::Impl {
                 return value(Number{f.value});
             }
             if (hasTextValue(f.role)) {
+                // A static text without a Text interface is read from its name, and so is a
+                // Qt Quick label, whose Text interface is there but empty.
+                if (isStaticText(f.role) && f.ok(needName) &&
+                    (!f.ok(needText) || (f.text.isEmpty() && !f.name.isEmpty()))) {
+                    return value(f.name.toStdString());
+                }
                 if (f.ok(needText)) {
                     return value(shownText(f.text));
-                }
-                if (isStaticText(f.role) && f.ok(needName)) {
-                    return value(f.name.toStdString());
                 }
                 return f.errors[std::size_t(bitIndex(needText))] == AXError::cannotComplete
                            ? fail(needText)

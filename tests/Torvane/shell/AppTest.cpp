@@ -2,6 +2,8 @@
 // the main window forward, the tray menu's actions, the app's links, quitting in order, and
 // what screen readers learn of the unlock screen's code field.
 
+#include "Torvane/messages/Theme.h"
+#include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -230,6 +232,53 @@ TEST(App, TheRecordingItemPausesAndResumesTheRecorderOnceItsStateIsKnown) {
     ASSERT_EQ(enabled.size(), 3u);
     EXPECT_EQ(enabled[0].at("enabled"), false);
     EXPECT_EQ(enabled[1].at("enabled"), true);
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+// The brightest grey of a rectangle of the picture.
+int brightest(const QImage& image, const QRect& r) {
+    int most = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            most = std::max(most, qGray(image.pixel(x, y)));
+        }
+    }
+    return most;
+}
+
+TEST(App, TheTrayMenuIsDrawnInTheThemeItsDisabledItemsDimmerThanTheOthers) {
+    AppHarness a(completeSetup);
+    auto& theme = messages::Theme::shared();
+    theme.setScheme(messages::Theme::Scheme::dark);
+    messages::applyWidgetTheme();
+    launch(a, AppPhase::signedOut);
+    QMenu* menu = a.app->trayMenu().menu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage picture = menu->grab().toImage();
+    const QPalette& palette = menu->palette();
+    EXPECT_EQ(palette.color(QPalette::Window), theme.background()) << "the theme's background";
+    EXPECT_EQ(palette.color(QPalette::Text), theme.foreground()) << "the theme's text";
+
+    std::map<QString, int> brightness;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            brightness[action->text()] = brightest(picture, menu->actionGeometry(action));
+        }
+    }
+    ASSERT_TRUE(brightness.count("Open Torvane") && brightness.count("Show Dock"));
+    ASSERT_FALSE(menu->actions().at(1)->isEnabled()) << "Show Dock is disabled";
+    // The dark menu behind the items, and text on it: no item is drawn black on black.
+    EXPECT_LT(qGray(picture.pixel(picture.width() - 3, picture.height() / 2)), 60);
+    for (const auto& enabled : {"Open Torvane", "Settings\u2026", "Quit Torvane"}) {
+        EXPECT_GT(brightness[enabled], 200) << enabled;
+        for (const auto& disabled : {"Show Dock", "Resume Torvane", "Check for Updates\u2026"}) {
+            // Without a bright etched copy below the text, which a light palette draws.
+            EXPECT_LT(brightness[disabled], brightness[enabled] - 40)
+                << disabled << " against " << enabled;
+        }
+    }
     a.app->quit();
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }

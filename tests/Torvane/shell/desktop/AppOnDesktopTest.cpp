@@ -110,16 +110,15 @@ std::optional<Element> windowOf(pid_t pid, const std::string& title) {
 
 // A Qt popup menu is no child of its app on the accessibility bus (Qt lists no popup among an
 // app's windows), so a screen reader learns of it from the event that it shows. This listens
-// for that event on the accessibility bus and reads the menu it names.
+// for that event on the accessibility bus; the menu it names is then read and pressed through
+// our accessibility backend like any other element.
 class PopupWatcher : public QObject {
     Q_OBJECT
 
 public:
     PopupWatcher() {
-        auto address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
         bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            address.arguments().value(0).toString(), QStringLiteral("torvane-shell-popups")));
+            QString::fromStdString(bus().busAddress()), QStringLiteral("torvane-shell-popups")));
         // Apps send an event only while someone listens for it.
         bus_->call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry",
                                                   "/org/a11y/atspi/registry",
@@ -132,21 +131,26 @@ public:
         QDBusConnection::disconnectFromBus(QStringLiteral("torvane-shell-popups"));
     }
 
-    struct Item {
-        std::string role;
-        std::string name;
-        bool enabled = false;
-        bool visible = false;
-    };
-    // The children of the newest menu shown, when one was.
-    std::optional<std::vector<Item>> menu() {
+    // The newest menu shown, when one was.
+    std::optional<Element> menu() {
         QCoreApplication::processEvents();
         for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
-            if (role(it->first, it->second) == "popup menu") {
-                return children(it->first, it->second);
+            const Element e = bus().elementAt(it->first.toStdString(), it->second.toStdString());
+            if (text(bus().copyAttributeValue(e, "AXRole")) == "AXMenu") {
+                return e;
             }
         }
         return std::nullopt;
+    }
+    // Whether the element is on screen now (the bus's "showing" state).
+    bool showing(const Element& e) {
+        const auto where = bus().address(e);
+        auto reply = bus_->call(QDBusMessage::createMethodCall(
+            QString::fromStdString(where->first), QString::fromStdString(where->second),
+            "org.a11y.atspi.Accessible", "GetState"));
+        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
+        constexpr unsigned showingBit = 25;
+        return !words.isEmpty() && (words[0] & (1u << showingBit)) != 0;
     }
 
 private slots:
@@ -158,47 +162,6 @@ private slots:
     }
 
 private:
-    QVariant property(const QString& service, const QString& path, const char* name) {
-        auto reply = bus_->call(
-            QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get")
-            << QStringLiteral("org.a11y.atspi.Accessible") << QString::fromLatin1(name));
-        return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
-    }
-    std::string role(const QString& service, const QString& path) {
-        auto reply = bus_->call(QDBusMessage::createMethodCall(
-            service, path, "org.a11y.atspi.Accessible", "GetRoleName"));
-        return reply.arguments().value(0).toString().toStdString();
-    }
-    // Whether a state is set; the states are bits of the first word (ENABLED 8, VISIBLE 30).
-    bool state(const QString& service, const QString& path, unsigned bit) {
-        auto reply = bus_->call(
-            QDBusMessage::createMethodCall(service, path, "org.a11y.atspi.Accessible", "GetState"));
-        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
-        return !words.isEmpty() && (words[0] & (1u << bit)) != 0;
-    }
-    std::vector<Item> children(const QString& service, const QString& path) {
-        std::vector<Item> out;
-        const int count = property(service, path, "ChildCount").toInt();
-        for (int i = 0; i < count; ++i) {
-            auto reply =
-                bus_->call(QDBusMessage::createMethodCall(
-                               service, path, "org.a11y.atspi.Accessible", "GetChildAtIndex")
-                           << i);
-            const QDBusArgument reference = reply.arguments().value(0).value<QDBusArgument>();
-            QString childService;
-            QDBusObjectPath childPath;
-            reference.beginStructure();
-            reference >> childService >> childPath;
-            reference.endStructure();
-            out.push_back(
-                {role(childService, childPath.path()),
-                 property(childService, childPath.path(), "Name").toString().toStdString(),
-                 state(childService, childPath.path(), 8),
-                 state(childService, childPath.path(), 30)});
-        }
-        return out;
-    }
-
     std::unique_ptr<QDBusConnection> bus_;
     std::vector<std::pair<QString, QString>> shown_;
 };
@@ -344,34 +307,87 @@ void rightClick(xcb_window_t window) {
     xcb_disconnect(c);
 }
 
-TEST_F(RunningApp, TheTrayIconOpensTheMenuWithItsItemsInOrder) {
+
+// The tray menu, opened by a right click on the app's tray icon.
+Element openTrayMenu(PopupWatcher& popups, pid_t pid) {
+    std::optional<xcb_window_t> icon;
+    EXPECT_TRUE(waitUntil([&] { return (icon = trayIconOf(pid)).has_value(); }))
+        << "the tray never embedded the app's icon";
+    // The app answers once it has started; a click before that is simply not seen.
+    EXPECT_TRUE(windowOf(pid, "Torvane"));
+    std::optional<Element> menu;
+    int clicks = 0;
+    EXPECT_TRUE(icon && waitUntil([&] {
+                    if (clicks++ % 500 == 0) {
+                        rightClick(*icon);
+                    }
+                    menu = popups.menu();
+                    return menu.has_value();
+                }))
+        << "no menu showed on the accessibility bus";
+    return menu.value_or(Element{});
+}
+
+// Every child of the menu with its role, title and enabled state.
+std::vector<std::pair<Control, Element>> itemsOf(const Element& menu) {
+    std::vector<std::pair<Control, Element>> out;
+    const auto children = bus().copyAttributeValue(menu, "AXChildren");
+    for (const auto& child :
+         asElementList(children.value) ? *asElementList(children.value) : ElementList{}) {
+        const auto read =
+            bus().copyMultipleAttributeValues(child, {"AXRole", "AXTitle", "AXEnabled"});
+        const auto& a = read.value.value_or(std::vector<AttributeAnswer>(3));
+        auto* enabled = a[2].value ? std::get_if<bool>(&*a[2].value) : nullptr;
+        auto* role = asString(a[0].value);
+        auto* title = asString(a[1].value);
+        out.push_back({{role ? *role : "", title ? *title : "", enabled && *enabled}, child});
+    }
+    return out;
+}
+
+TEST_F(RunningApp, TheTrayMenuListsItsShownItemsInOrderTheDisabledOnesDisabled) {
     if (std::getenv("TORVANE_TEST_DESKTOP_TRAY") == nullptr) {
         GTEST_SKIP() << "this desktop has no system tray";
     }
-    std::optional<xcb_window_t> icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = trayIconOf(app->pid())).has_value(); }))
-        << "the tray never embedded the app's icon";
-    // The app answers once it has started; a click before that is simply not seen.
-    ASSERT_TRUE(windowOf(app->pid(), "Torvane"));
-    std::optional<std::vector<PopupWatcher::Item>> menu;
-    int clicks = 0;
-    ASSERT_TRUE(waitUntil([&] {
-        if (clicks++ % 500 == 0) {
-            rightClick(*icon);
-        }
-        menu = popups->menu();
-        return menu.has_value();
-    })) << "no menu showed on the accessibility bus";
-    std::vector<std::string> titles;
-    for (const auto& item : *menu) {
-        if (item.role == "menu item" && item.visible) {
-            titles.push_back(item.name + (item.enabled ? "" : " (off)"));
+    auto& popups = *this->popups;
+    const Element menu = openTrayMenu(popups, app->pid());
+    std::vector<std::string> listed;
+    for (const auto& [item, element] : itemsOf(menu)) {
+        listed.push_back(item.role == "AXMenuItem" ? item.title + (item.enabled ? "" : " (off)")
+                                                   : item.role);
+        EXPECT_TRUE(popups.showing(element)) << item.role << " " << item.title << " is hidden";
+    }
+    // No hidden item ("Update Required…", the meeting's stop and pause) is listed.
+    const std::vector<std::string> expected = {
+        "Open Torvane", "Show Dock (off)", "Resume Torvane (off)",          "Record Meeting (off)",
+        "AXSplitter",   "Settings\u2026",  "Check for Updates\u2026 (off)", "AXSplitter",
+        "Quit Torvane"};
+    EXPECT_EQ(listed, expected);
+}
+
+TEST_F(RunningApp, PressingATrayItemRunsItAndClosesTheMenu) {
+    if (std::getenv("TORVANE_TEST_DESKTOP_TRAY") == nullptr) {
+        GTEST_SKIP() << "this desktop has no system tray";
+    }
+    auto& popups = *this->popups;
+    const Element menu = openTrayMenu(popups, app->pid());
+    std::optional<Element> settings;
+    std::optional<Element> updates;
+    for (const auto& [item, element] : itemsOf(menu)) {
+        if (item.title == "Settings\u2026") {
+            settings = element;
+        } else if (item.title == "Check for Updates\u2026") {
+            updates = element;
         }
     }
-    const std::vector<std::string> expected = {
-        "Open Torvane", "Show Dock (off)",          "Resume Torvane (off)", "Record Meeting (off)",
-        "Settings…",    "Check for Updates… (off)", "Quit Torvane"};
-    EXPECT_EQ(titles, expected);
+    ASSERT_TRUE(settings && updates);
+    // A disabled item does nothing, and the menu stays.
+    bus().performAction(*updates, "AXPress");
+    EXPECT_TRUE(popups.showing(menu));
+    EXPECT_EQ(bus().performAction(*settings, "AXPress"), AXError::success);
+    EXPECT_TRUE(windowOf(app->pid(), "Settings")) << "the item's command runs";
+    EXPECT_TRUE(waitUntil([&] { return !popups.showing(menu); }))
+        << "the menu closes as after a click";
 }
 
 } // namespace

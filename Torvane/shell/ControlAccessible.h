@@ -1,0 +1,25 @@
+#pragma once
+// What screen readers and computer-use agents learn of, and can do with, the app's Qt Quick
+// controls. Qt Quick 6.4's own accessible items answer the press action of a button with
+// success and do nothing, report a disabled control as enabled, give a menu-bar item the role of
+// the whole menu bar, a busy indicator no role ("unknown"), and a scroll bar a value and steps
+// that move nothing. The app's interface takes their place for:
+//
+//  - every button-like control (Button, CheckBox, Switch, ItemDelegate, TabButton, MenuItem,
+//    MenuBarItem, ...): its press and toggle actions act as the keyboard's click does (checking,
+//    the exclusive group of tabs, the control's Action, the closing of its menu, the click
+//    handlers), and only while it is enabled and shown; its states say disabled, checkable and
+//    checked, pressed, a tab's selection, a menu-bar item's popup;
+//  - every busy indicator: a progress bar, busy while it runs;
+//  - every scroll bar and scroll indicator: its position as its value, and a scroll bar's
+//    steps and the setting of it.
+//
+// Views need no handler of their own for these; a control of another kind (an item made into a
+// control) still declares its role, name and actions through `Accessible`.
+
+namespace torvane::shell {
+
+// Installs the accessibility factory once per process; call before any window is shown.
+void installControlAccessibility();
+
+} // namespace torvane::shell

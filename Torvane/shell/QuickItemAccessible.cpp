@@ -1,0 +1,63 @@
+#include "Torvane/shell/QuickItemAccessible.h"
+
+#include <QQuickWindow>
+#include <QtQml/qqml.h>
+
+namespace torvane::shell {
+
+QObject* QuickItemAccessible::attachedOf(const QQuickItem* item) {
+    for (QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
+            // An item can hold a stray one besides the one its QML sets: the engine knows which
+            // is the item's own, as Qt's accessibility reads it.
+            auto* mine = const_cast<QQuickItem*>(item);
+            QObject* own = qmlAttachedPropertiesObject(
+                mine, qmlAttachedPropertiesFunction(mine, child->metaObject()), false);
+            return own ? own : child;
+        }
+    }
+    return nullptr;
+}
+
+QAccessibleInterface* QuickItemAccessible::parent() const {
+    for (QQuickItem* p = item()->parentItem(); p; p = p->parentItem()) {
+        if (isAccessibleItem(p)) {
+            return QAccessible::queryAccessibleInterface(p);
+        }
+    }
+    return item()->window() ? QAccessible::queryAccessibleInterface(item()->window()) : nullptr;
+}
+
+QRect QuickItemAccessible::rect() const {
+    QQuickItem* it = item();
+    if (!it->window() || !it->isVisible()) {
+        return {};
+    }
+    const QRectF scene = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    return QRect(it->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+}
+
+QVariant QuickItemAccessible::attached(const char* name) const {
+    QObject* a = attachedOf(item());
+    return a ? a->property(name) : QVariant();
+}
+
+QAccessible::State QuickItemAccessible::itemState() const {
+    QQuickItem* it = item();
+    QAccessible::State s;
+    QQuickWindow* w = it->window();
+    s.invisible = !w || !w->isVisible() || !it->isVisible() || qFuzzyIsNull(it->opacity());
+    if (w && !s.invisible) {
+        const QRectF scene = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+        s.offscreen = !scene.intersects(QRectF(0, 0, w->width(), w->height()));
+    }
+    s.disabled = !it->isEnabled();
+    // Controls say how they take the focus; other items take it by tab or not at all.
+    const QVariant policy = it->property("focusPolicy");
+    s.focusable = !s.disabled &&
+                  (it->activeFocusOnTab() || (policy.isValid() && policy.toInt() != Qt::NoFocus));
+    s.focused = it->hasActiveFocus();
+    return s;
+}
+
+} // namespace torvane::shell
