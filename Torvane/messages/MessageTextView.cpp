@@ -258,6 +258,10 @@ const StyledText& MessageTextView::styledText() const {
 void MessageTextView::componentComplete() {
     QQuickItem::componentComplete();
     refresh();
+    // A view made inside a window joins with its text, so it shows its part of a selection.
+    if (group_ && window()) {
+        group_->registerView(this);
+    }
 }
 
 void MessageTextView::refresh() {
@@ -647,6 +651,11 @@ void MessageTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     setSelectedRange({start, end - start});
     pressIndex_ = start;
     event->accept();
+}
+
+void MessageTextView::hoverEnterEvent(QHoverEvent* event) {
+    setCursorFor(event->position());
+    QQuickItem::hoverEnterEvent(event);
 }
 
 void MessageTextView::hoverMoveEvent(QHoverEvent* event) {

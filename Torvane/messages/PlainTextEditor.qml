@@ -20,6 +20,7 @@ ScrollView {
 
     TextArea {
         id: area
+        objectName: "plainTextArea"
         text: editor.text
         readOnly: !editor.isEditable
         selectByMouse: true

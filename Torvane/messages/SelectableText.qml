@@ -47,11 +47,15 @@ MessageTextView {
         }
     }
 
+    // The question asked before a link that needs the user's agreement (made on first use).
+    property Dialog confirmation: null
+
     onMenuRequested: (x, y) => menu.popup(view, x, y)
     onLinkConfirmationRequested: target => {
-        confirmation.active = true
-        confirmation.item.target = target
-        confirmation.item.open()
+        if (!confirmation)
+            confirmation = confirmationComponent.createObject(view)
+        confirmation.target = target
+        confirmation.open()
     }
 
     Menu {
@@ -63,10 +67,9 @@ MessageTextView {
     }
 
     // Asked only for links that are no web, mail or app file link: the real target first.
-    Loader {
-        id: confirmation
-        active: false
-        sourceComponent: Dialog {
+    Component {
+        id: confirmationComponent
+        Dialog {
             property string target
             parent: Overlay.overlay
             anchors.centerIn: parent
