@@ -1,5 +1,6 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
+#include "Torvane/messages/MessageLinks.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/DesktopEntry.h"
 #include "Torvane/shell/SingleInstance.h"
@@ -18,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace {
 
@@ -86,6 +88,9 @@ int main(int argc, char** argv) {
     QApplication::setPalette(darkPalette());
 
     AppDelegate delegate(AppDelegate::Dependencies::current(&instance));
+    // Links in message text open the app's own documents from the folders the host may open.
+    torvane::messages::MessageLinks::shared().setOpenableFolders(
+        [&delegate] { return delegate.session().platform().openableFolders(); });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     TorvaneApp torvane(delegate, engine);
