@@ -157,6 +157,7 @@ std::optional<MessageDocument::Change> MessageDocument::apply(const StyledText& 
                 }
                 if (kept != paragraphs_.begin()) {
                     const bool table = kept->framePosition >= 0;
+                    const bool afterTable = (kept - 1)->tableFirst >= 0;
                     QTextCursor cursor(&document_);
                     cursor.beginEditBlock();
                     cursor.setPosition(table ? kept->framePosition : kept->position);
@@ -169,7 +170,16 @@ std::optional<MessageDocument::Change> MessageDocument::apply(const StyledText& 
                         std::find_if(shape_.begin(), shape_.end(),
                                      [&](const TextParagraph& p) { return p.start == from; }) -
                         shape_.begin());
-                    build(first, cursor, !table);
+                    bool fresh = !table;
+                    const ParagraphStyle* next =
+                        first < shape_.size() ? styleOf(shape_[first]) : nullptr;
+                    if (fresh && !afterTable && next && next->cell) {
+                        // A table that now follows a paragraph begins at that paragraph's end,
+                        // as it does when the document is laid in at once.
+                        cursor.deletePreviousChar();
+                        fresh = false;
+                    }
+                    build(first, cursor, fresh);
                     cursor.endEditBlock();
                     return Change{false, from};
                 }

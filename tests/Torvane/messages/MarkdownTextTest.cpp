@@ -3,18 +3,16 @@
 
 #include "Torvane/messages/MarkdownText.h"
 
+#include "tests/Torvane/messages/MessagesTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvane::messages;
+using namespace torvane::messages::test;
 
 namespace {
 
-const FontSpec base{QStringLiteral("Sans Serif"), 13.0};
 constexpr double em = 13.0;
-
-StyledText render(const char* markdown, const FontSpec& font = base) {
-    return *MarkdownText::attributed(QString::fromUtf8(markdown), font);
-}
 
 const TextAttributes& at(const StyledText& text, const QString& part, int extra = 0) {
     const auto index = text.text().indexOf(part);

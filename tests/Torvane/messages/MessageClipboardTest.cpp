@@ -6,6 +6,7 @@
 
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/StyledTextEncoding.h"
+#include "tests/Torvane/messages/MessagesTestSupport.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -15,14 +16,9 @@
 #include <gtest/gtest.h>
 
 using namespace torvane::messages;
+using namespace torvane::messages::test;
 
 namespace {
-
-const FontSpec base{QStringLiteral("Sans Serif"), 13.0};
-
-StyledText render(const char* markdown) {
-    return *MarkdownText::attributed(QString::fromUtf8(markdown), base);
-}
 
 struct Clipboard {
     QString text;

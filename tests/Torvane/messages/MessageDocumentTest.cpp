@@ -5,6 +5,7 @@
 #include "Torvane/messages/MessageDocument.h"
 
 #include "Torvane/messages/MarkdownText.h"
+#include "tests/Torvane/messages/MessagesTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -15,14 +16,9 @@
 #include <gtest/gtest.h>
 
 using namespace torvane::messages;
+using namespace torvane::messages::test;
 
 namespace {
-
-const FontSpec base{QStringLiteral("Sans Serif"), 13.0};
-
-StyledText render(const QString& markdown) {
-    return *MarkdownText::attributed(markdown, base);
-}
 
 const TextPalette palette = TextPalette::fromApplication();
 
@@ -172,6 +168,56 @@ TEST(MessageDocument, AGrowingTableIsLaidInWholeAndWhatFollowsItKept) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(document.rootFrame()->childFrames().size(), 1);
     EXPECT_EQ(table->rows(), 3);
+}
+
+// The document's blocks with their indents, and its tables with their shapes, as text.
+QString layoutOf(const QTextDocument& document) {
+    QString out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        out += QStringLiteral("[%1 %2 %3]")
+                   .arg(block.text())
+                   .arg(format.leftMargin())
+                   .arg(format.textIndent());
+    }
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        if (const auto* table = qobject_cast<QTextTable*>(frame)) {
+            out += QStringLiteral(" table %1x%2 at %3")
+                       .arg(table->rows())
+                       .arg(table->columns())
+                       .arg(table->firstPosition());
+        }
+    }
+    return out;
+}
+
+TEST(MessageDocument, AGrownReplyIsLaidOutAsTheSameReplyLaidInAtOnce) {
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"Intro\n\n| a", "Intro\n\n| a | b |\n|-|-|\n| 1 | 2 |"},
+        {"Intro\n\n| a | b |\n|-|-|\n| 1 |", "Intro\n\n| a | b |\n|-|-|\n| 1 | 2 |\n\nAfter"},
+        {"| a | b |\n|-|-|\n| 1 | 2 |\n\nAft",
+         "| a | b |\n|-|-|\n| 1 | 2 |\n\nAfter it\n\n| c |\n|-|"},
+        {"Intro\n\n- one\n- tw", "Intro\n\n- one\n- two\n  - nested\n\n1. first"},
+        {"Text\n\n```\ncode", "Text\n\n```\ncode\nmore\n```\n\nafter"},
+        {"# Title\n\nPara", "# Title\n\nPara graph\n\n> quote"},
+    };
+    for (const auto& c : cases) {
+        QTextDocument grown;
+        MessageDocument growing(grown);
+        growing.apply(render(c.before), palette);
+        const auto after = render(c.after);
+        growing.apply(after, palette);
+        QTextDocument once;
+        MessageDocument(once).apply(after, palette);
+        EXPECT_EQ(layoutOf(grown).toStdString(), layoutOf(once).toStdString())
+            << c.before << " -> " << c.after;
+        for (int i = 0; i < after.length(); ++i) {
+            EXPECT_EQ(growing.offsetOf(growing.positionOf(i)), i) << c.after << " at " << i;
+        }
+    }
 }
 
 TEST(MessageDocument, ColoursComeFromThePalette) {
