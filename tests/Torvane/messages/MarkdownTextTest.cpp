@@ -53,7 +53,8 @@ TEST(MarkdownText, HeaderSizesByLevel) {
         double factor;
     } cases[] = {{"# H", 1.3}, {"## H", 1.15}, {"### H", 1.0}, {"###### H", 1.0}};
     for (const auto& c : cases) {
-        const auto& h = at(render(c.markdown), QStringLiteral("H"));
+        const auto text = render(c.markdown);
+        const auto& h = at(text, QStringLiteral("H"));
         EXPECT_DOUBLE_EQ(h.font.pointSize, c.factor * em) << c.markdown;
         EXPECT_TRUE(h.font.bold) << c.markdown;
     }
