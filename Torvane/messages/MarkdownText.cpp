@@ -341,6 +341,8 @@ private:
     bool afterTable_ = false;
 };
 
+} // namespace
+
 StyledText parse(const QString& markdown, const FontSpec& font) {
     const QByteArray utf8 = markdown.toUtf8();
     const auto runs =
@@ -352,6 +354,8 @@ StyledText parse(const QString& markdown, const FontSpec& font) {
     }
     return Renderer(font).render(*runs);
 }
+
+namespace {
 
 QCache<QString, std::shared_ptr<const StyledText>>& cache() {
     static QCache<QString, std::shared_ptr<const StyledText>> renderings(cacheLimit);

@@ -17,6 +17,9 @@ namespace torvane::messages::MarkdownText {
 // that cannot be read at all shows unchanged in the base font.
 std::shared_ptr<const StyledText> attributed(const QString& markdown, const FontSpec& font);
 
+// The rendering itself, without the cache (what a miss costs; benchmarks measure it).
+StyledText parse(const QString& markdown, const FontSpec& font);
+
 // The cache key: the font's name, a space, its point size with at least one decimal, a line
 // feed, then the text.
 QString cacheKey(const QString& markdown, const FontSpec& font);
