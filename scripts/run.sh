@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the desktop app on its default setup (the stand-in runtime host
-# from this checkout). Without a display it starts a private virtual display for the app; without
-# a session bus it starts a private one with a throw-away keyring, and says so.
+# from this checkout, and the stand-in identity provider when the build has no provider of its
+# own). Without a display it starts a private virtual display for the app; without a session bus
+# it starts a private session (a bus, a throw-away keyring and a throw-away home), and says so.
+# TORVANE_RUN_SKIP_BUILD=1 starts what is built without building first.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TORVANE_BUILD_DIR:-$root/build}"
-if [ -z "${TORVANE_RUN_INNER:-}" ]; then
+if [ -z "${TORVANE_RUN_INNER:-}" ] && [ -z "${TORVANE_RUN_SKIP_BUILD:-}" ]; then
   bash "$root/scripts/build.sh"
 fi
 if [ ! -x "$build/bin/Torvane" ]; then
@@ -14,7 +16,7 @@ if [ ! -x "$build/bin/Torvane" ]; then
 fi
 
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${TORVANE_RUN_INNER:-}" ]; then
-  echo "run: no session bus; starting a private one with a throw-away keyring for this run"
+  echo "run: no session bus; starting a private session for this run: a bus, a throw-away keyring and a throw-away home"
   export TORVANE_RUN_INNER=1
   exec dbus-run-session -- bash "$0" "$@"
 fi
@@ -28,10 +30,15 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -n "${TORVANE_RUN_INNER:-}" ]; then
-  # The keyring lives in the scratch folder and is unlocked with a password nobody keeps.
-  # Its own session, like the display's below: Ctrl-C reaches the app, which quits in order while
-  # they still serve it.
-  head -c 24 /dev/urandom | base64 | XDG_DATA_HOME="$scratch" \
+  # The private session's home: the app's settings and data, its desktop entry and the keyring
+  # live in the scratch folder and go with it, so the user's own home is left as it was.
+  for dir in CONFIG DATA CACHE STATE; do
+    mkdir -p "$scratch/home/$dir"
+    export "XDG_${dir}_HOME=$scratch/home/$dir"
+  done
+  # The keyring is unlocked with a password nobody keeps. Its own session, like the display's
+  # below: Ctrl-C reaches the app, which quits in order while they still serve it.
+  head -c 24 /dev/urandom | base64 | \
     setsid gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   pids+=($!)
   # The daemon registers on the bus before it answers; wait until it has.
@@ -56,7 +63,28 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: the app's display is $DISPLAY"
 fi
 
-# The desktop entry that hands "torvane:" links to this build (idempotent).
+# A build without an identity provider of its own signs in to one local account at the stand-in
+# provider of this checkout, on this machine only. Its signing key stays in the build folder, so
+# a sign-in kept in the keyring outlives the run; the settings it writes go with the run.
+if [ ! -f "$build/share/torvane/GoogleService-Info.json" ]; then
+  settings="$scratch/identity/GoogleService-Info.json"
+  node "$root/client/local-identity/main.js" --settings "$settings" \
+    --key "$build/local-identity/signing-key.json" --app-info "$build/share/torvane/AppInfo.json" &
+  pids+=($!)
+  for _ in $(seq 1 200); do
+    [ -s "$settings" ] && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ ! -s "$settings" ]; then
+    echo "run: the stand-in identity provider did not start" >&2
+    exit 1
+  fi
+  export TORVANE_IDENTITY_SETTINGS="$settings"
+  echo "run: this build has no identity provider of its own; \"Sign in with Google\" signs in to a local account on this machine"
+fi
+
+# The desktop entry that hands "torvane:" links to this build, and the app's icon (idempotent).
 "$build/bin/Torvane" --setup
 
 export QT_LOGGING_RULES="${QT_LOGGING_RULES:-torvane.*.info=true}"

@@ -27,6 +27,9 @@ packages=(
   dbus dbus-bin gnome-keyring chromium xvfb
   # the test desktop: accessibility bus and registry, a window manager, and a GTK app to read
   at-spi2-core jwm gtk-3-examples
+  # apps no one here wrote that the computer-use tools are tried on: a GTK 3 editor, a Qt 5
+  # Widgets editor and a GTK dialog that ends when answered
+  mousepad featherpad zenity
   # the cursor's tests there: window shapes, clicks through XTest, and a compositor
   libxcb-shape0-dev libxcb-xtest0-dev xcompmgr
   # the shells whose completion scripts the browser bridge tests run

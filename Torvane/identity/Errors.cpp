@@ -31,14 +31,14 @@ AuthenticationError
 AuthenticationError::firebaseBundleIDMismatch(const std::string& application,
                                               const std::string& configuration) {
     return AuthenticationError(Kind::firebaseBundleIDMismatch,
-                               "The app bundle ID (" + application +
+                               "The app ID (" + application +
                                    ") does not match GoogleService-Info.json (" + configuration +
                                    ").");
 }
 
 AuthenticationError AuthenticationError::missingFirebaseConfiguration() {
     return AuthenticationError(Kind::missingFirebaseConfiguration,
-                               "GoogleService-Info.json is missing from the Torvane app bundle.");
+                               "GoogleService-Info.json is missing from the Torvane installation.");
 }
 
 AuthenticationError AuthenticationError::invalidFirebaseConfiguration() {

@@ -1,6 +1,7 @@
 #include "Torvane/identity/FirebaseAuthClient.h"
 
 #include "Torvane/identity/Errors.h"
+#include "Torvane/identity/GoogleSignIn.h"
 
 #include <QFile>
 #include <QUrlQuery>
@@ -128,6 +129,10 @@ std::optional<FirebaseOptions> FirebaseOptions::fromFile(const QString& path) {
     if (auto v = stringAt(o, "SECURE_TOKEN_URI")) {
         opt.secureTokenURL = QUrl(QString::fromStdString(*v));
     }
+    // A real provider's page asks the user: it is always shown in the browser.
+    const auto* direct = o.if_contains("AUTHORIZE_WITHOUT_BROWSER");
+    opt.authorizeWithoutBrowser = direct && direct->is_bool() && direct->get_bool() &&
+                                  isLoopbackHTTP(opt.authorizationEndpoint);
     return opt;
 }
 

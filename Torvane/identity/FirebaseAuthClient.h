@@ -33,10 +33,14 @@ struct FirebaseOptions {
     QUrl tokenEndpoint{QStringLiteral("https://oauth2.googleapis.com/token")};
     QUrl identityToolkitURL{QStringLiteral("https://identitytoolkit.googleapis.com")};
     QUrl secureTokenURL{QStringLiteral("https://securetoken.googleapis.com")};
+    // The authorization page answers at once (the stand-in provider of a checkout): the app loads
+    // it without a browser. Only ever for a page on this machine.
+    bool authorizeWithoutBrowser = false;
 
     // Reads a JSON object of the keys "API_KEY", "PROJECT_ID", "GOOGLE_APP_ID", "CLIENT_ID",
-    // "BUNDLE_ID" and, optionally, "AUTH_URI", "TOKEN_URI", "IDENTITY_TOOLKIT_URI" and
-    // "SECURE_TOKEN_URI"; none when the file cannot be read as such an object.
+    // "BUNDLE_ID" and, optionally, "AUTH_URI", "TOKEN_URI", "IDENTITY_TOOLKIT_URI",
+    // "SECURE_TOKEN_URI" and "AUTHORIZE_WITHOUT_BROWSER" (true, honoured for an "AUTH_URI" on
+    // this machine only); none when the file cannot be read as such an object.
     static std::optional<FirebaseOptions> fromFile(const QString& path);
 };
 

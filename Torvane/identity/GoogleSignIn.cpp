@@ -2,6 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
@@ -16,6 +19,19 @@ QByteArray randomURLSafe(int bytes) {
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
     return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// The "nonce" claim of an ID token's payload (not verified: it only ties the token to this flow);
+// empty when there is none.
+QString nonceOf(const QString& idToken) {
+    const auto parts = idToken.split(u'.');
+    if (parts.size() != 3) {
+        return {};
+    }
+    const auto payload = QJsonDocument::fromJson(
+        QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding |
+                                                        QByteArray::AbortOnBase64DecodingErrors));
+    return payload.object().value(QStringLiteral("nonce")).toString();
 }
 
 class OAuthFlow final : public SignInFlow {
@@ -77,19 +93,30 @@ public:
                     p->replace(QStringLiteral("code"), QUrl::toPercentEncoding(code_));
                 }
             });
-        QObject::connect(
-            &flow_, &QAbstractOAuth::authorizeWithBrowser, this, [this, opener](const QUrl& url) {
-                if (opener) {
-                    opener(url);
-                } else if (!QDesktopServices::openUrl(url)) {
-                    failLater(SignInFlowError("Could not open the browser to sign in."));
-                }
-            });
+        const bool withoutBrowser = request.configuration.authorizeWithoutBrowser;
+        QObject::connect(&flow_, &QAbstractOAuth::authorizeWithBrowser, this,
+                         [this, opener, withoutBrowser](const QUrl& url) {
+                             if (withoutBrowser && isLoopbackHTTP(url)) {
+                                 loadPage(url);
+                             } else if (opener) {
+                                 opener(url);
+                             } else if (!QDesktopServices::openUrl(url)) {
+                                 failLater(
+                                     SignInFlowError("Could not open the browser to sign in."));
+                             }
+                         });
         QObject::connect(&flow_, &QAbstractOAuth::granted, this, [this] {
             const QVariantMap tokens = flow_.extraTokens();
             TokenResponse response;
             if (const auto id = tokens.value(QStringLiteral("id_token")).toString();
                 !id.isEmpty()) {
+                // An ID token made for another sign-in (one replayed into this flow) is refused.
+                if (nonceOf(id) != QString::fromLatin1(nonce_)) {
+                    complete(std::make_exception_ptr(
+                        SignInFlowError("Google Sign-In returned an ID token that was not made for "
+                                        "this sign-in.")));
+                    return;
+                }
                 response.idToken = id;
             }
             if (!flow_.token().isEmpty()) {
@@ -123,6 +150,31 @@ public:
     QString redirectURL() const { return handler_->callback(); }
 
 private:
+    // Loads an authorization page that answers at once with its redirect to the listener, as the
+    // browser would; redirects are followed to this machine only.
+    void loadPage(const QUrl& url) {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
+        QNetworkReply* reply = page_.get(request);
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
+            if (isLoopbackHTTP(to)) {
+                emit reply->redirectAllowed();
+            } else {
+                reply->abort();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->error() != QNetworkReply::NoError || status >= 400) {
+                complete(std::make_exception_ptr(
+                    SignInFlowError("The sign-in page did not answer with a sign-in (HTTP " +
+                                    std::to_string(status) + ").")));
+            }
+        });
+    }
+
     void failLater(SignInFlowError error) {
         QMetaObject::invokeMethod(
             this, [this, error] { complete(std::make_exception_ptr(error)); },
@@ -146,6 +198,8 @@ private:
     // The authorization code of the last redirect, decoded.
     QString code_;
     QNetworkAccessManager network_;
+    // Loads the authorization page when no browser is needed for it.
+    QNetworkAccessManager page_;
     QOAuth2AuthorizationCodeFlow flow_;
     QOAuthHttpServerReplyHandler* handler_ = nullptr;
 };
@@ -156,6 +210,17 @@ QString pkceChallenge(const QByteArray& verifier) {
     return QString::fromLatin1(
         QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool isLoopbackHTTP(const QUrl& url) {
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        return false;
+    }
+    if (url.host() == QLatin1String("localhost")) {
+        return true;
+    }
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
 }
 
 BrowserSignInClient::BrowserSignInClient(BrowserOpener opener)

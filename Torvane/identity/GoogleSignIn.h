@@ -1,8 +1,8 @@
 #pragma once
 // The browser sign-in with a Google account: the OAuth 2.0 authorisation-code flow in the user's
 // browser, with the redirect received by a listener on 127.0.0.1 only, a checked state value,
-// a nonce and a PKCE (S256) code verifier; the code is redeemed at the token endpoint for an ID
-// token and an access token.
+// a nonce (which the ID token must carry back) and a PKCE (S256) code verifier; the code is
+// redeemed at the token endpoint for an ID token and an access token.
 
 #include <QObject>
 #include <QStringList>
@@ -22,6 +22,9 @@ namespace torvane::identity {
 struct OAuthServiceConfiguration {
     QUrl authorizationEndpoint;
     QUrl tokenEndpoint;
+    // The authorization page answers at once, without asking the user anything (the stand-in
+    // provider on this machine): the app loads it itself instead of opening the browser.
+    bool authorizeWithoutBrowser = false;
 };
 
 struct AuthorizationRequest {
@@ -81,5 +84,8 @@ AuthorizationRequest googleIdentityAuthorizationRequest(const QString& clientID,
 
 // PKCE: the S256 challenge of a verifier.
 QString pkceChallenge(const QByteArray& verifier);
+
+// Whether `url` is plain or secure HTTP to this machine (127.0.0.1, ::1 or localhost).
+bool isLoopbackHTTP(const QUrl& url);
 
 } // namespace torvane::identity

@@ -62,9 +62,10 @@ IdentityService::IdentityService()
         static BrowserSignInClient browser;
         d.browser = &browser;
         const auto env = QProcessEnvironment::systemEnvironment();
-        if (env.contains(QStringLiteral("TORVANE_FORCE_ONBOARDING"))) {
-            d.environment["TORVANE_FORCE_ONBOARDING"] =
-                env.value(QStringLiteral("TORVANE_FORCE_ONBOARDING")).toStdString();
+        for (const char* name : {"TORVANE_FORCE_ONBOARDING", identitySettingsVariable}) {
+            if (env.contains(QLatin1String(name))) {
+                d.environment[name] = env.value(QLatin1String(name)).toStdString();
+            }
         }
         return d;
     }()) {}
@@ -148,9 +149,14 @@ FirebaseAuthClient& IdentityService::configure() {
         return *auth_;
     }
     const auto& resources = deps_.bundle.resourcesPath();
-    const QString path = resources
-                             ? QDir(*resources).filePath(QStringLiteral("GoogleService-Info.json"))
+    QString path = resources ? QDir(*resources).filePath(QStringLiteral("GoogleService-Info.json"))
                              : QString();
+    // A build with a provider of its own always uses it; one without may be pointed at the
+    // stand-in provider of its checkout (the run command does this).
+    if (path.isEmpty() || !QFile::exists(path)) {
+        const auto named = deps_.environment.find(identitySettingsVariable);
+        path = named != deps_.environment.end() ? QString::fromStdString(named->second) : QString();
+    }
     if (path.isEmpty() || !QFile::exists(path)) {
         throw AuthenticationError::missingFirebaseConfiguration();
     }
@@ -181,7 +187,8 @@ void IdentityService::beginTransition(IdentityState state) {
 AppTask<IdentityService::GoogleCredential> IdentityService::googleCredential(QString clientID) {
     const auto request = googleIdentityAuthorizationRequest(
         clientID, OAuthServiceConfiguration{auth_->options().authorizationEndpoint,
-                                            auth_->options().tokenEndpoint});
+                                            auth_->options().tokenEndpoint,
+                                            auth_->options().authorizeWithoutBrowser});
     const auto generation = generation_;
     std::weak_ptr<int> alive = alive_;
     auto shared = std::make_shared<FlowAwaiter::Shared>();

@@ -54,9 +54,13 @@ public:
         const Clock* clock = &Clock::system();
         NativeAnalytics* analytics = nullptr;
         BrowserSignInClient* browser = nullptr;
-        // The process environment ("TORVANE_FORCE_ONBOARDING").
+        // The process environment ("TORVANE_FORCE_ONBOARDING", identitySettingsVariable).
         std::map<std::string, std::string> environment;
     };
+
+    // Names the provider settings file that a build without GoogleService-Info.json of its own
+    // uses instead (the stand-in provider on this machine).
+    static constexpr const char* identitySettingsVariable = "TORVANE_IDENTITY_SETTINGS";
 
     // The running app's service.
     IdentityService();

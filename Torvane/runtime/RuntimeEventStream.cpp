@@ -8,6 +8,7 @@ std::optional<RuntimeEvent> RuntimeEventStream::tryNext() {
     }
     RuntimeEvent e = std::move(buffered_.front());
     buffered_.pop_front();
+    ++consumed_;
     return e;
 }
 

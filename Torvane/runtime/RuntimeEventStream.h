@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <coroutine>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -27,6 +28,7 @@ public:
             RuntimeEvent await_resume() {
                 RuntimeEvent e = std::move(stream.buffered_.front());
                 stream.buffered_.pop_front();
+                ++stream.consumed_;
                 return e;
             }
         };
@@ -35,6 +37,11 @@ public:
     // The next buffered event without waiting.
     std::optional<RuntimeEvent> tryNext();
     std::size_t buffered() const { return buffered_.size(); }
+    // Events handed out so far, and events yielded so far: while a consumer handles the event
+    // it just took, that event is number consumed() (from 1), and every event up to number
+    // yielded() had been written by the host before now.
+    std::uint64_t consumed() const { return consumed_; }
+    std::uint64_t yielded() const { return consumed_ + buffered_.size(); }
 
     // The feeding end.
     void yield(RuntimeEvent event);
@@ -42,6 +49,7 @@ public:
 private:
     QPointer<QObject> context_;
     std::deque<RuntimeEvent> buffered_;
+    std::uint64_t consumed_ = 0;
     std::coroutine_handle<> waiter_;
 };
 

@@ -126,14 +126,13 @@ IncomingMessage IncomingMessage::decodeLine(std::string_view line) {
 
 MessageDecoder::MessageDecoder()
     : buffer_(new unsigned char[firstBlock])
-    , arena_(buffer_.get(), firstBlock)
     , parser_(boost::json::storage_ptr(), contracts::parseOptions()) {}
 
 IncomingMessage MessageDecoder::decode(std::string_view line) {
     // Nothing of the previous line is alive: what it gave was copied out or read into records.
     parser_.reset();
-    arena_.release();
-    parser_.reset(&arena_);
+    arena_.emplace(buffer_.get(), firstBlock);
+    parser_.reset(&*arena_);
     boost::system::error_code ec;
     parser_.write(line.data(), line.size(), ec);
     if (ec) {

@@ -57,7 +57,9 @@ public:
 private:
     static constexpr std::size_t firstBlock = 64 * 1024;
     std::unique_ptr<unsigned char[]> buffer_;
-    boost::json::monotonic_resource arena_;
+    // Made anew for each line: release() of this Boost version keeps the grown block size, so
+    // every line larger than the first block would ask for twice the memory of the one before.
+    std::optional<boost::json::monotonic_resource> arena_;
     boost::json::parser parser_;
 };
 

@@ -1,6 +1,7 @@
 #include "Torvane/session/AppSession.h"
 
 #include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
@@ -101,6 +102,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     auto* input = services.input;
     platform_ = std::make_unique<runtime::NativePlatformRouter>(*runtime_, std::move(services));
 
+    windows_ = std::make_unique<WindowCoordinator>();
     // The feature models, in the order they are built.
     capturePermissions_ = std::make_unique<capture::CapturePermissionsState>([permissionChecks] {
         return permissionChecks ? capture::currentNativeCapturePermissions(*permissionChecks)
@@ -115,11 +117,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
             return input ? input->secondsSinceLastInput() : std::nullopt;
         });
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
-    // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
-    // overlay's card) comes with the pointer overlay; until then none is shown.
-    pausedReminder_->isEnabled = [this] {
-        return phase_ == AppPhase::ready && hasCompletedOnboarding_;
-    };
+    chats_ = std::make_unique<chat::ChatModel>(
+        *runtime_, analytics_,
+        chat::ChatModel::Dependencies{deps_.clock,
+                                      deps_.continuousTimers
+                                          ? deps_.continuousTimers
+                                          : std::make_shared<runtime::ContinuousTimerSource>()});
+    wireModels();
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,

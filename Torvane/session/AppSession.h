@@ -15,6 +15,7 @@
 #include "Torvane/capture/RecordingModel.h"
 #include "Torvane/capture/RoruzModel.h"
 #include "Torvane/capture/ScreenPausedReminder.h"
+#include "Torvane/chat/ChatModel.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
 #include "Torvane/identity/AppConfiguration.h"
@@ -34,6 +35,7 @@
 #include "Torvane/session/AppPhase.h"
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
+#include "Torvane/session/WindowCoordinator.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QObject>
@@ -121,6 +123,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
     Q_PROPERTY(torvane::capture::CapturePermissionsState* capturePermissions READ capturePermissions
                    CONSTANT)
+    Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -142,6 +145,9 @@ public:
         std::shared_ptr<runtime::TimerSource> timers;
         // The paused reminder's beat; real time when none is given.
         std::shared_ptr<runtime::TimerSource> reminderTimers;
+        // Waits on the continuous clock (the chat model's); the boot-time clock when none is
+        // given.
+        std::shared_ptr<runtime::TimerSource> continuousTimers;
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
         // What the platform router answers the host's platform requests with.
@@ -265,9 +271,13 @@ public:
     Q_INVOKABLE identity::AppTask<void> replaySetup();
 
     // ---- feature models ----
+    // The user's result windows; they close when the host exits unexpectedly, when the user's
+    // state is reset and at shutdown.
+    WindowCoordinator& windows() const { return *windows_; }
     capture::RecordingModel* recording() const { return recording_.get(); }
     capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
     capture::RoruzModel* roruz() const { return roruz_.get(); }
+    chat::ChatModel* chats() const { return chats_.get(); }
     // Both capture permissions as the recording views watch them.
     capture::CapturePermissionsState* capturePermissions() const {
         return capturePermissions_.get();
@@ -405,6 +415,8 @@ private:
     using UnlockSucceeded = std::function<void(AppSession&, std::optional<runtime::JSONValue>)>;
 
     // ---- operations ----
+    // Fills the callbacks through which the feature models reach one another.
+    void wireModels();
     void observeEvents();
     static OwnedTask readEvents(AppSession* session, runtime::RuntimeEventStream& stream,
                                 std::stop_token stop);
@@ -448,6 +460,10 @@ private:
     void openPendingSharedChat();
     identity::AppTask<void> importSharedChat(SharedChatLink link, std::string user);
     identity::AppTask<void> syncSuggestionOnboarding();
+    // Starts screen observation for the first run when the user may be observed (the current
+    // terms accepted, both capture permissions granted) and it is not on already.
+    identity::AppTask<void> startOnboardingRecording();
+    bool recorderIsRecording() const;
     // Runs `work` on a later turn of the event loop, unless this session is gone by then.
     void later(std::function<void()> work);
     // Waits `delay` on the session's timers.
@@ -497,10 +513,12 @@ private:
     std::unique_ptr<runtime::RuntimeClient> runtime_;
     std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
+    std::unique_ptr<WindowCoordinator> windows_;
     std::unique_ptr<capture::CapturePermissionsState> capturePermissions_;
     std::unique_ptr<capture::RecordingModel> recording_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
+    std::unique_ptr<chat::ChatModel> chats_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

@@ -39,6 +39,7 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     // The models first, in their order; each acts only on its own events.
     recording_->apply(event);
     roruz_->apply(event);
+    chats_->apply(event);
     using E = runtime::RuntimeEvent;
     std::visit(Overloaded{
                    [&](const E::VersionsChanged& e) {

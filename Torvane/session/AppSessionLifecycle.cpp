@@ -19,8 +19,9 @@ void AppSession::runtimeDidExit(std::int32_t status) {
     if (identity_) {
         identity_->stop(); // kept: a later start replaces it
     }
-    // Every capture session of the host ends.
+    // Every capture session of the host ends, and every window of the user closes.
     platform_->dispose();
+    windows_->closeUserWindows();
     setActiveUserID(std::nullopt);
     resetUserState();
     setStartupError(std::string(runtime::RuntimeClientError::processExited(status).what()));
@@ -83,6 +84,7 @@ QCoro::Task<void> AppSession::shutdown() {
         co_return;
     }
     platform_->dispose();
+    windows_->closeUserWindows();
     resetUserState();
     started_ = false;
     total("succeeded");
@@ -114,8 +116,10 @@ void AppSession::resetUserState() {
     setRuntimeConnectionStatus(std::nullopt);
     analytics_.setConsent(researchConsent_);
     platform_->captureEnabled = hasCompletedOnboarding_;
+    windows_->closeUserWindows();
     recording_->reset();
     roruz_->reset();
+    chats_->reset();
 }
 
 } // namespace torvane::session

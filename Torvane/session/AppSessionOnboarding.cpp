@@ -92,12 +92,53 @@ identity::AppTask<void> AppSession::syncSuggestionOnboarding() {
     co_await sent;
 }
 
+bool AppSession::recorderIsRecording() const {
+    const auto& snapshot = recording_->snapshot();
+    return snapshot && snapshot->state == runtime::RecorderState::recording;
+}
+
+identity::AppTask<void> AppSession::startOnboardingRecording() {
+    if (hasCompletedOnboarding_ || phase_ != AppPhase::ready || recording_->isLoading() ||
+        recorderIsRecording()) {
+        co_return;
+    }
+    // (The setup funnel's timed "recording_start" check opens here once the setup flow exists.)
+    // Nobody is observed who has not accepted the current terms on this machine, nor without
+    // both capture permissions.
+    if (!hasAcceptedLegal()) {
+        qCInfo(lcSession, "[session] onboarding recording blocked: legal_not_accepted");
+        co_return;
+    }
+    capturePermissions_->refresh();
+    if (!capturePermissions_->granted()) {
+        qCInfo(lcSession, "[session] onboarding recording blocked: permissions_missing");
+        co_return;
+    }
+    // The host's capture commands are served from now on.
+    platform_->captureEnabled = true;
+    QPointer<AppSession> self(this);
+    auto started = recording_->start();
+    co_await started;
+    if (self) {
+        qCInfo(lcSession, "[session] onboarding recording %s",
+               recorderIsRecording() ? "succeeded" : "failed");
+    }
+}
+
 identity::AppTask<void> AppSession::finishSetup() {
     if (hasCompletedOnboarding_) {
         co_return;
     }
-    // (Screen observation starts here, once the recording and permission models exist.)
-    if (phase_ == AppPhase::ready) {
+    QPointer<AppSession> self(this);
+    if (!recorderIsRecording()) {
+        auto started = startOnboardingRecording();
+        co_await started;
+        if (!self) {
+            co_return;
+        }
+    }
+    // Read again after the await: events may have changed the phase or the recorder meanwhile.
+    if (phase_ == AppPhase::ready && recorderIsRecording()) {
         auto handed = setSession(!usesOnboardingSuggestions());
         co_await handed;
     }
@@ -111,7 +152,7 @@ AppSession::completeOnboarding(std::function<identity::AppTask<void>()> leaving)
     QPointer<AppSession> self(this);
     auto finished = finishSetup();
     co_await finished;
-    if (!self || phase_ != AppPhase::ready) {
+    if (!self || phase_ != AppPhase::ready || !recorderIsRecording()) {
         // Onboarding stays incomplete: nothing is stored and the setup stays on screen.
         co_return;
     }
@@ -122,9 +163,6 @@ AppSession::completeOnboarding(std::function<identity::AppTask<void>()> leaving)
     }
     defaults_.set("hasCompletedOnboarding", true);
     setHasCompletedOnboarding(true);
-    // The host's capture commands are served from now on, as after the next start-up (the
-    // onboarding recording will switch this on as it starts, once it exists).
-    platform_->captureEnabled = true;
     setIsReplayingSetup(false);
     if (deps_.packaged && deps_.loginItem) {
         try {
@@ -146,6 +184,10 @@ AppSession::completeOnboarding(std::function<identity::AppTask<void>()> leaving)
 
 identity::AppTask<void> AppSession::replaySetup() {
     QPointer<AppSession> self(this);
+    // The walkthrough is armed again: it drives the suggestions of the new first run. (Ending a
+    // running walkthrough comes with the walkthrough itself.)
+    defaults_.remove("onboarding.firstSuggestionV2Completed");
+    defaults_.remove("onboarding.firstSuggestionExited");
     setFirstSuggestionCheckpoint(0);
     setIsReplayingSetup(true);
     // The stored flag stays: a relaunch in the middle of a replay starts as completed.

@@ -63,6 +63,21 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
         return UpdateChannel::allowedChannels(identity->account()->email, deps_.staffDomain);
     };
     updater_->start();
+    if (!deps_.chats) {
+        // The launch check waits for the user's chats in the session's chat model.
+        QPointer<chat::ChatModel> chats(session_->chats());
+        WhatsNewLaunchCheck check;
+        check.hasChats = [chats] { return chats && chats->isLoaded(); };
+        check.loadChats = [chats] {
+            return [](QPointer<chat::ChatModel> model) -> QCoro::Task<void> {
+                if (model) {
+                    auto loading = model->load();
+                    co_await loading;
+                }
+            }(chats);
+        };
+        deps_.chats = std::move(check);
+    }
     if (deps_.whatsNew) {
         whatsNew_ = deps_.whatsNew;
     } else {

@@ -37,8 +37,8 @@ public:
         SingleInstance* instance = nullptr;
         // Whether the app is set to open at login.
         std::function<bool()> opensAtLogin;
-        // The announcements and where the launch check learns of the user's chats (none until
-        // the app has a chat model: then no check runs).
+        // The announcements, and where the launch check learns of the user's chats (none: the
+        // session's chat model).
         std::vector<WhatsNew::Intro> intros = WhatsNew::builtInIntros();
         // The process's one flags and announcements, which other areas reach as `shared()`;
         // none: the delegate makes its own (tests), announcements from `intros`.

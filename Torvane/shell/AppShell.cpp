@@ -61,6 +61,9 @@ AppShell::AppShell(session::AppSession& session, identity::NativeAnalytics& anal
         connect(&session_, signal, this, &AppShell::pairingChanged);
     }
     connect(&session_, &S::runtimeConnectionLabelChanged, this, &AppShell::connectionStatusChanged);
+    for (auto signal : {&S::sharedChatOfferChanged, &S::sharedChatFailureChanged}) {
+        connect(&session_, signal, this, &AppShell::sharedChatChanged);
+    }
     screen_ = choose({session_.updateRequired().has_value(), offersInstall_, session_.phase(),
                       session_.hasCompletedOnboarding(), session_.anyoneAcceptedLegal()});
 }

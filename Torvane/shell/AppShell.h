@@ -43,6 +43,11 @@ class AppShell : public QObject {
     Q_PROPERTY(bool recoveryComplete READ recoveryComplete NOTIFY pairingChanged)
     Q_PROPERTY(QString pairingError READ pairingError NOTIFY pairingChanged)
     Q_PROPERTY(QString connectionStatus READ connectionStatus NOTIFY connectionStatusChanged)
+    // The shared chat waiting for the user's go-ahead (its share id; empty when none waits), and
+    // why the last one could not be opened (empty when there is nothing to tell).
+    Q_PROPERTY(QString sharedChatOffer READ sharedChatOffer NOTIFY sharedChatChanged)
+    Q_PROPERTY(QString sharedChatFailure READ sharedChatFailure NOTIFY sharedChatChanged)
+    Q_PROPERTY(QString sharedChatFailureTitle READ sharedChatFailureTitle CONSTANT)
 
 public:
     enum class Screen {
@@ -99,6 +104,11 @@ public:
     bool pairingBusy() const { return session_.pairingBusy(); }
     QString pairingError() const { return session_.pairingErrorText(); }
     QString connectionStatus() const { return session_.runtimeConnectionLabelText(); }
+    QString sharedChatOffer() const { return session_.sharedChatOfferText(); }
+    QString sharedChatFailure() const { return session_.sharedChatFailureText(); }
+    static QString sharedChatFailureTitle() {
+        return QString::fromUtf8(session::AppSession::sharedChatFailureTitle);
+    }
 
     // Only ASCII digits, in order, at most eight.
     Q_INVOKABLE static QString filterPairingCode(const QString& text);
@@ -119,6 +129,10 @@ public:
     Q_INVOKABLE void signOut();
     // The Home came on screen.
     Q_INVOKABLE void homeShown();
+    // The user's answers to the shared-chat offer and to its failure alert.
+    Q_INVOKABLE void openSharedChat() { session_.confirmSharedChat(); }
+    Q_INVOKABLE void declineSharedChat() { session_.declineSharedChat(); }
+    Q_INVOKABLE void dismissSharedChatFailure() { session_.dismissSharedChatFailure(); }
     static void resetInteractiveReport();
 
 signals:
@@ -130,6 +144,7 @@ signals:
     void signInChanged();
     void pairingChanged();
     void connectionStatusChanged();
+    void sharedChatChanged();
     void continued();
 
 private:

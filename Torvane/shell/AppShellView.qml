@@ -54,7 +54,7 @@ Item {
     }
     Component {
         id: inviteGate
-        WaitingScreen { objectName: "inviteGate"; name: "Invite" }
+        InviteGateView { objectName: "inviteGate"; shell: root.shell }
     }
     Component {
         id: devicePairing
@@ -73,4 +73,6 @@ Item {
         id: failure
         StartupFailureView { shell: root.shell }
     }
+
+    SharedChatPrompts { shell: root.shell }
 }

@@ -1,15 +1,25 @@
 #include "Torvane/shell/DesktopEntry.h"
 
+#include "Torvane/shell/AppIcon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
 
 namespace torvane::shell::DesktopEntry {
 
 QString execArgument(QString program) {
+    // A path without the characters an Exec line reserves goes in as it is: the desktop's
+    // launchers and xdg-open then all read it alike. "%" is a field code in either form.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    if (std::none_of(program.begin(), program.end(),
+                     [](QChar c) { return reserved.contains(c); })) {
+        return program.replace(QLatin1String("%"), QLatin1String("%%"));
+    }
     for (const char* c : {"\\", "\"", "`", "$"}) {
         program.replace(QLatin1String(c), QLatin1String("\\") + QLatin1String(c));
     }
@@ -31,9 +41,9 @@ bool write(const QString& path, const QByteArray& data) {
 
 QString text(const QString& program) {
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Torvane\n"
-                          "Comment=Your desktop assistant\nExec=%1 %u\nTerminal=false\n"
-                          "Categories=Utility;\nMimeType=%2;\n")
-        .arg(execArgument(program), QLatin1String(schemeType));
+                          "Comment=Your desktop assistant\nIcon=%3\nExec=%1 %u\n"
+                          "Terminal=false\nCategories=Utility;\nMimeType=%2;\n")
+        .arg(execArgument(program), QLatin1String(schemeType), QLatin1String(AppIcon::name));
 }
 
 bool install(const QString& program, const QString& applicationsFolder, const QString& mimeApps) {

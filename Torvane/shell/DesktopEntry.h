@@ -10,7 +10,8 @@ namespace torvane::shell::DesktopEntry {
 inline constexpr const char* fileName = "torvane.desktop";
 inline constexpr const char* schemeType = "x-scheme-handler/torvane";
 
-// A program path as one quoted argument of an Exec line (its escapes and the key's own).
+// A program path as one argument of an Exec line: as it is when it holds no reserved character,
+// else quoted (its escapes and the key's own).
 QString execArgument(QString program);
 // The entry's text for `program`.
 QString text(const QString& program);

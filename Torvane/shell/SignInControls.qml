@@ -58,6 +58,7 @@ Column {
         font.pixelSize: Theme.title3
         padding: 12
         Accessible.name: text
+        Accessible.onPressAction: if (enabled) clicked()
         onClicked: root.shell.signInOrContinue(root.hasContinue)
     }
     Shortcut {

@@ -1,5 +1,6 @@
 #include "Torvane/shell/TorvaneApp.h"
 
+#include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "Torvane/shell/SecretFieldAccessible.h"
 
@@ -32,28 +33,6 @@ QString windowFile(const QString& id) {
         return QStringLiteral("UpdatesWindow.qml");
     }
     return {};
-}
-
-// The tray icon: the product mark, the first letter with two dots, in white on a dark disc.
-QIcon menuBarIcon() {
-    QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(32, 32, 36));
-        painter.drawEllipse(QRectF(0, 0, side, side));
-        QFont font(QStringLiteral("monospace"));
-        font.setPixelSize(side * 3 / 4);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QStringLiteral("\u1E97"));
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }
 
 } // namespace
@@ -104,7 +83,7 @@ void TorvaneApp::start(bool showTrayIcon) {
         show(QLatin1String(mainWindow));
     }
     if (showTrayIcon) {
-        tray_.showIcon(menuBarIcon(), QStringLiteral("Torvane"));
+        tray_.showIcon(AppIcon::icon(), QStringLiteral("Torvane"));
     }
     delegate_.launch();
 }
@@ -132,6 +111,23 @@ void TorvaneApp::react() {
             show(QLatin1String(mainWindow));
         }
     });
+    // A shared chat waiting for the user's go-ahead, or one that could not be opened, is shown
+    // in the main window.
+    connect(&session, &S::sharedChatOfferChanged, this, [this, &session] {
+        if (session.sharedChatOffer()) {
+            show(QLatin1String(mainWindow));
+        }
+    });
+    connect(&session, &S::sharedChatFailureChanged, this, [this, &session] {
+        if (session.sharedChatFailure()) {
+            show(QLatin1String(mainWindow));
+        }
+    });
+    // The recording item follows the recorder's state and its changes in flight.
+    for (auto signal :
+         {&capture::RecordingModel::snapshotChanged, &capture::RecordingModel::isLoadingChanged}) {
+        connect(session.recording(), signal, this, [this] { refreshTray(); });
+    }
     for (auto signal :
          {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session, signal, this, [this] {
@@ -152,6 +148,10 @@ std::vector<MenuItem> TorvaneApp::trayItems() const {
     state.updatesEnabled = delegate_.updater().enabled();
     state.phase = session.phase();
     state.hasCompletedOnboarding = session.hasCompletedOnboarding();
+    if (const auto& snapshot = session.recording()->snapshot()) {
+        state.recording = snapshot->state == runtime::RecorderState::recording;
+    }
+    state.recordingLoading = session.recording()->isLoading();
     return AppMenus::trayItems(state);
 }
 
@@ -244,10 +244,35 @@ void TorvaneApp::choose(const MenuItem& item) {
             show(QLatin1String(settingsWindow));
         } else if (id == AppMenus::checkForUpdates) {
             delegate_.updater().checkForUpdates();
+        } else if (id == AppMenus::toggleRecording) {
+            toggleRecording();
         }
-        // The dock, recording and meeting items act on models the app gains with capture,
-        // meetings and the dock; until then their items stay disabled.
+        // The dock and meeting items act on models the app gains with meetings and the dock;
+        // until then their items stay disabled.
     });
+}
+
+void TorvaneApp::toggleRecording() {
+    auto& session = delegate_.session();
+    QPointer<capture::RecordingModel> recording(session.recording());
+    const auto& snapshot = recording->snapshot();
+    if (snapshot && snapshot->state == runtime::RecorderState::recording) {
+        delegate_.analytics().task([recording]() -> identity::AppTask<void> {
+            if (recording) {
+                auto paused = recording->pause();
+                co_await paused;
+            }
+        });
+        return;
+    }
+    // Recording starts only with both capture permissions; else the main window shows why.
+    QPointer<capture::CapturePermissionsState> permissions(session.capturePermissions());
+    const bool resumed = recording->resume([permissions] {
+        return permissions ? permissions->refreshed() : capture::NativeCapturePermissionSnapshot{};
+    });
+    if (!resumed) {
+        show(QLatin1String(mainWindow));
+    }
 }
 
 void TorvaneApp::quit() {

@@ -67,6 +67,9 @@ public:
     std::vector<MenuItem> trayItems() const;
     // A tray menu item was chosen.
     void choose(const MenuItem& item);
+    // The recording item: pauses a recording recorder, else resumes it when both capture
+    // permissions are granted, and otherwise brings the main window forward.
+    void toggleRecording();
     // Where "System Status" goes, from the app's settings.
     QUrl statusPage() const;
 

@@ -2,17 +2,21 @@
 
 #include "Torvane/messages/MessageLinks.h"
 #include "Torvane/shell/AppDelegate.h"
-#include "Torvane/shell/DesktopEntry.h"
+#include "Torvane/shell/AppIcon.h"
+#include "Torvane/shell/CommandLine.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
 #include <QPalette>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSocketNotifier>
+#include <QTextStream>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,6 +59,21 @@ QPalette darkPalette() {
 
 int main(int argc, char** argv) {
     using namespace torvane::shell;
+    {
+        // Help, the version and setup answer without starting the app, so they need no display.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i) {
+            arguments << QString::fromLocal8Bit(argv[i]);
+        }
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        if (const auto status =
+                CommandLine::answer(arguments, program, torvane::platform::AppBundle::main(),
+                                    CommandLine::SetupLocations::forCurrentUser(), out, err)) {
+            return *status;
+        }
+    }
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     QApplication::setOrganizationName(QStringLiteral("Torvane"));
     QApplication::setDesktopFileName(QStringLiteral("torvane"));
@@ -62,15 +81,9 @@ int main(int argc, char** argv) {
     // The tray icon stays when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    QApplication::setWindowIcon(AppIcon::icon());
+
     QStringList arguments = QApplication::arguments().mid(1);
-    if (arguments == QStringList{QStringLiteral("--setup")}) {
-        // Lists the app on the desktop and makes it the handler of its links.
-        const bool done = DesktopEntry::install(QApplication::applicationFilePath());
-        qInfo().noquote()
-            << (done ? "setup: the desktop entry and the torvane: link handler are installed"
-                     : "setup: the desktop entry could not be written");
-        return done ? 0 : 1;
-    }
     const bool afterInstall = arguments.removeAll(QStringLiteral("--after-install")) > 0;
     SingleInstance instance(SingleInstance::defaultPath());
     // A copy that an install started waits for the old one instead of handing over to it.

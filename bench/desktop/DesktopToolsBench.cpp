@@ -9,7 +9,12 @@
 //     answers it (a 0.15 s settle pause, then a snapshot and its diff);
 //   - tools/click_by_index_no_read_back: the same click answered "ok";
 //   - limit/bare_press: the one accessibility call that presses the button, the floor of the
-//     click itself.
+//     click itself;
+//   - gtk/...: the same for a GTK app no one here wrote (Mousepad's editor window): its
+//     get_app_state beside its bare snapshot, and a click by index (its Edit menu's Select
+//     All) with its read-back.
+// Limits, read from the same run: get_app_state within 1.3 times the bare snapshot of the same
+// window; a click within the bare snapshot plus its 0.15 s settle pause.
 // Counters: elements of the outline. The app's own load moves single runs, so each
 // benchmark repeats three times and reports the median.
 
@@ -35,16 +40,22 @@ namespace {
 constexpr const char* extraCheckBoxes = "173";
 constexpr const char* appName = "torvane-test-app";
 
+constexpr const char* gtkAppName = "mousepad";
+
 class TestAppDirectory final : public AppDirectory {
 public:
     explicit TestAppDirectory(pid_t pid)
         : pid_(pid) {}
     RunningAppDescriptor resolve(const std::string& query) const override {
+        if (query == gtkAppName && gtkPID > 0) {
+            return {gtkAppName, std::nullopt, gtkPID, {}};
+        }
         if (query != appName) {
             throw ComputerUseError::appNotFound(query);
         }
         return {appName, std::nullopt, pid_, {}};
     }
+    pid_t gtkPID = -1;
     std::vector<std::string> catalogLines() const override { return {}; }
     bool wantsAttention(ax::ProcessID) const override { return false; }
     void cancelAttention(ax::ProcessID) const override {}
@@ -55,6 +66,8 @@ private:
 
 struct Bench {
     std::unique_ptr<PeerApp> app;
+    std::unique_ptr<PeerApp> gtk;
+    std::string selectAll;
     std::unique_ptr<TestAppDirectory> directory;
     std::unique_ptr<ComputerUseService> service;
     std::unique_ptr<ComputerUseToolDispatcher> dispatcher;
@@ -62,9 +75,41 @@ struct Bench {
 };
 Bench* bench = nullptr;
 
-ToolCallResult call(const std::string& tool, boost::json::object arguments) {
-    arguments["app"] = appName;
+ToolCallResult call(const std::string& tool, boost::json::object arguments,
+                    const char* app = appName) {
+    arguments["app"] = app;
     return bench->dispatcher->callTool(tool, arguments);
+}
+
+void gtkGetAppState(benchmark::State& state) {
+    call("get_app_state", {}, gtkAppName);
+    for (auto _ : state) {
+        auto result = call("get_app_state", {}, gtkAppName);
+        benchmark::DoNotOptimize(result.content.data());
+    }
+    state.counters["elements"] =
+        double(bench->service->snapshotsByApp().at(gtkAppName).elements.size());
+}
+
+void gtkSnapshotBuild(benchmark::State& state) {
+    auto services = platformSnapshotServices();
+    RunningAppDescriptor app{gtkAppName, std::nullopt, bench->gtk->pid(), {}};
+    std::size_t count = 0;
+    for (auto _ : state) {
+        auto s = SnapshotBuilder::build(app, services, SnapshotTextLimit::defaults(),
+                                        AccessibilityTreeLimits::defaults(),
+                                        SnapshotRecoveryPolicy::readOnly);
+        count = s.elements.size();
+        benchmark::DoNotOptimize(s.screenshotPNGData);
+    }
+    state.counters["elements"] = double(count);
+}
+
+void gtkClickByIndex(benchmark::State& state) {
+    for (auto _ : state) {
+        auto result = call("click", {{"element_index", bench->selectAll}}, gtkAppName);
+        benchmark::DoNotOptimize(result.content.data());
+    }
 }
 
 std::size_t elements() {
@@ -150,6 +195,23 @@ int main(int argc, char** argv) {
     }
     b.increment = m[2].str();
 
+    b.gtk = std::make_unique<PeerApp>(PeerApp::start(gtkAppName));
+    b.directory->gtkPID = b.gtk->pid();
+    if (!waitUntil([&] {
+            auto result = b.dispatcher->callToolAsResult(
+                "get_app_state", {{"app", gtkAppName}, {"disableDiff", true}});
+            text = result.primaryText().value_or("");
+            return !result.isError && text.find("menu item Select All") != std::string::npos;
+        })) {
+        std::fprintf(stderr, "Mousepad did not show its window: %s\n", text.c_str());
+        return 1;
+    }
+    if (!std::regex_search(text, m, std::regex("(^|\n)\t*(\\d+) menu item Select All"))) {
+        std::fprintf(stderr, "Mousepad shows no Select All\n");
+        return 1;
+    }
+    b.selectAll = m[2].str();
+
     auto median = [](benchmark::internal::Benchmark* x) {
         x->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     };
@@ -163,6 +225,11 @@ int main(int argc, char** argv) {
             clickByIndex(s, false);
         })->Iterations(10));
     median(benchmark::RegisterBenchmark("limit/bare_press", barePress)->Iterations(10));
+    median(benchmark::RegisterBenchmark("gtk/tools/get_app_state", gtkGetAppState)->Iterations(5));
+    median(
+        benchmark::RegisterBenchmark("gtk/limit/snapshot_build", gtkSnapshotBuild)->Iterations(5));
+    median(
+        benchmark::RegisterBenchmark("gtk/tools/click_by_index", gtkClickByIndex)->Iterations(5));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -51,8 +51,8 @@ bool equalFold(const std::string& a, const std::string& b) {
 }
 
 Error joinedError(const std::string& prefix, const std::vector<std::string>& causes,
-                  std::error_code code = {}) {
-    return Error(prefix + ": " + wire::joinErrors(causes), wire::ErrorKind::Other, code);
+                  std::error_code code = {}, wire::ErrorKind kind = wire::ErrorKind::Other) {
+    return Error(prefix + ": " + wire::joinErrors(causes), kind, code);
 }
 
 } // namespace
@@ -97,11 +97,16 @@ void applySessionDefaults(json::object& params, const std::string& sessionID) {
 }
 
 json::object readResponseForID(wire::Conn& conn, const std::string& id) {
+    return readReplyForID(conn, id).object;
+}
+
+BackendReply readReplyForID(wire::Conn& conn, const std::string& id) {
     for (;;) {
-        json::object frame = wire::parseJsonObject(conn.readFrame(wire::kMaxFrameSize));
+        std::string text = conn.readFrame(wire::kMaxFrameSize);
+        json::object frame = wire::parseJsonObject(text);
         const auto* got = frame.if_contains("id");
         if (got && got->is_string() && got->get_string() == id) {
-            return frame;
+            return {std::move(text), std::move(frame)};
         }
     }
 }
@@ -120,19 +125,25 @@ std::optional<Error> responseError(const json::object& reply) {
     return Error("browser backend returned an error: " + wire::defaultText(*error));
 }
 
+BackendReply exchangeWithProfile(const std::string& socketPath, const std::string& socketDir,
+                                 const std::string& browser, const std::string& profile,
+                                 const std::string& method, std::string_view paramsText,
+                                 Duration timeout) {
+    auto conn = dialBrowserSocketForProfile(socketPath, socketDir, browser, profile, timeout);
+    conn->setDeadline(deadlineAfter(timeout));
+    // The members in the order the encoder sorts them into.
+    conn->writeFrame(R"({"id":"cli-1","jsonrpc":"2.0","method":)" + wire::quoteJsonString(method) +
+                     R"(,"params":)" + std::string(paramsText) + "}");
+    return readReplyForID(*conn, "cli-1");
+}
+
 json::object invokeWithProfile(const std::string& socketPath, const std::string& socketDir,
                                const std::string& browser, const std::string& profile,
                                const std::string& method, json::object params, Duration timeout) {
-    auto conn = dialBrowserSocketForProfile(socketPath, socketDir, browser, profile, timeout);
-    conn->setDeadline(deadlineAfter(timeout));
     applySessionDefaults(params, "torvane-cli");
-    json::object request;
-    request["jsonrpc"] = "2.0";
-    request["id"] = "cli-1";
-    request["method"] = method;
-    request["params"] = std::move(params);
-    conn->writeJSON(request);
-    return readResponseForID(*conn, "cli-1");
+    return exchangeWithProfile(socketPath, socketDir, browser, profile, method,
+                               wire::compactJson(params), timeout)
+        .object;
 }
 
 json::object invokeWithOptions(const SocketOptions& options, const std::string& method,
@@ -193,7 +204,8 @@ std::unique_ptr<wire::Conn> dialBrowserSocket(const std::string& socketPath,
         } catch (const Error& scanError) {
             throw joinedError("socket not provided and active socket registry is unavailable; no "
                               "connectable socket found by scanning",
-                              {recordError.what(), scanError.what()}, scanError.code());
+                              {recordError.what(), scanError.what()}, scanError.code(),
+                              scanError.kind());
         }
     }
     try {
@@ -214,7 +226,8 @@ std::unique_ptr<wire::Conn> dialBrowserSocket(const std::string& socketPath,
                                   wire::quote(record.socketPath) +
                                   "; removed stale registry entry; no connectable socket found "
                                   "by scanning",
-                              {dialError.what(), scanError.what()}, dialError.code());
+                              {dialError.what(), scanError.what()}, dialError.code(),
+                              scanError.kind());
         }
     }
 }
@@ -262,7 +275,7 @@ std::unique_ptr<wire::Conn> scanSocketDir(const std::string& socketDir, const st
     const std::string dir = host::socketDirOrDefault(socketDir);
     const auto candidates = listSocketCandidates(socketDir);
     if (candidates.empty()) {
-        throw Error("no socket files in " + wire::quote(dir));
+        throw Error("no socket files in " + wire::quote(dir), wire::ErrorKind::NotConnected);
     }
     const Duration perSocket = minDuration(timeout, milliseconds(500));
     std::vector<std::string> failures;
@@ -288,10 +301,12 @@ std::unique_ptr<wire::Conn> scanSocketDir(const std::string& socketDir, const st
     if (!failures.empty()) {
         throw Error(wire::joinErrors(failures));
     }
+    // Only sockets nobody listens on: no host is running.
     if (lastStale) {
-        throw *lastStale;
+        throw Error(lastStale->what(), wire::ErrorKind::NotConnected, lastStale->code());
     }
-    throw Error("no socket files in " + wire::quote(dir) + " after filtering");
+    throw Error("no socket files in " + wire::quote(dir) + " after filtering",
+                wire::ErrorKind::NotConnected);
 }
 
 void cleanupStaleSocketCandidates(const std::string& socketDir,
@@ -615,8 +630,9 @@ void addSocketFlags(CLI::App& command, SocketOptions& options,
         .add_option("--session-id", options.sessionID,
                     "browser session id used for tab grouping and cleanup")
         ->capture_default_str();
-    command.add_option("--browser", options.browser,
-                       "browser selector (chrome, chrome-beta, bitbrowser, or display name)");
+    command.add_option(
+        "--browser", options.browser,
+        "browser selector (chrome, chrome-beta, chromium, bitbrowser, or display name)");
     command.add_option("--profile", options.profile,
                        "profile selector (directory such as Default or \"Profile 1\", or display "
                        "name)");

@@ -53,7 +53,20 @@ struct SocketCandidate {
     std::chrono::system_clock::time_point modTime;
 };
 
+// A reply as the extension wrote it, and decoded.
+struct BackendReply {
+    std::string text;
+    json::object object;
+};
+
 // Requests.
+// One request whose params are JSON text, sent as they are: the reply comes back whole, in its
+// text too, so that a caller can pass on what the extension wrote without decoding and
+// encoding it again.
+BackendReply exchangeWithProfile(const std::string& socketPath, const std::string& socketDir,
+                                 const std::string& browser, const std::string& profile,
+                                 const std::string& method, std::string_view paramsText,
+                                 Duration timeout);
 json::object invokeWithOptions(const SocketOptions& options, const std::string& method,
                                json::object params);
 json::object invokeWithProfile(const std::string& socketPath, const std::string& socketDir,
@@ -61,6 +74,7 @@ json::object invokeWithProfile(const std::string& socketPath, const std::string&
                                const std::string& method, json::object params, Duration timeout);
 void applySessionDefaults(json::object& params, const std::string& sessionID);
 json::object readResponseForID(wire::Conn& conn, const std::string& id);
+BackendReply readReplyForID(wire::Conn& conn, const std::string& id);
 // The error a reply carries, or nullopt when it carries none.
 std::optional<wire::Error> responseError(const json::object& reply);
 void attachTab(const SocketOptions& options, std::int64_t tabID);

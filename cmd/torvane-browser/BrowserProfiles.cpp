@@ -219,6 +219,8 @@ std::vector<BrowserProfileRoot> supportedBrowserProfileRoots() {
         {"chrome", "Google Chrome", "", (fs::path(home) / ".config/google-chrome").string()},
         {"chrome-beta", "Google Chrome Beta", "",
          (fs::path(home) / ".config/google-chrome-beta").string()},
+        // Debian and its derivatives ship Chromium rather than Google Chrome.
+        {"chromium", "Chromium", "", (fs::path(home) / ".config/chromium").string()},
     };
     auto bit = bitBrowserProfileRoots(home);
     roots.insert(roots.end(), bit.begin(), bit.end());

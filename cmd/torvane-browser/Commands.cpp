@@ -128,6 +128,27 @@ void newSimpleRPCCommand(CLI::App& root, CommandIO io, const char* name, const c
         [io, options = b.options, method] { invokeAndWrite(io, *options, method, {}); });
 }
 
+// The commands that check the connection say in the user's words when no host is running,
+// instead of naming the registry file and the sockets that were tried.
+void newConnectionCheckCommand(CLI::App& root, CommandIO io, const char* name, const char* help,
+                               const char* method) {
+    auto b = backendCommand(root, name, help);
+    b.cmd->callback([io, options = b.options, method] {
+        try {
+            invokeAndWrite(io, *options, method, {});
+        } catch (const wire::Error& e) {
+            if (!e.is(wire::ErrorKind::NotConnected)) {
+                throw;
+            }
+            throw wire::Error("no browser is connected: no Torvane Browser host is running in " +
+                                  wire::quote(host::socketDirOrDefault(options->socketDir)) +
+                                  "; open Chrome and make sure the Torvane Browser extension is "
+                                  "enabled (`torvane-browser setup` installs it)",
+                              wire::ErrorKind::NotConnected, e.code());
+        }
+    });
+}
+
 void newSetupCommand(CLI::App& root, CommandIO io) {
     auto* cmd = root.add_subcommand("setup", "Register Chrome integration for Torvane Browser");
     auto id = std::make_shared<std::string>(kStoreExtensionID);
@@ -141,7 +162,8 @@ void newSetupCommand(CLI::App& root, CommandIO io) {
     cmd->add_option("--external-extension-output", *external,
                     "Chrome external extension JSON output path");
     cmd->add_option("--browser", *browser,
-                    "browser to register with Chrome Web Store setup (chrome or chrome-beta)");
+                    "browser to register with Chrome Web Store setup (chrome, chrome-beta or "
+                    "chromium); every installed one when empty");
     cmd->add_flag("--no-open", *noOpen,
                   "register Chrome integration without opening the Chrome Web Store page");
     cmd->callback([=] {
@@ -186,7 +208,8 @@ void newInstallManifestCommand(CLI::App& root, CommandIO io) {
     cmd->add_option("--output", *output, "native host manifest output path");
     cmd->add_option(
         "--browser", *browser,
-        "browser to register (chrome, chrome-beta, bitbrowser, or BitBrowser instance id)");
+        "browser to register (chrome, chrome-beta, chromium, bitbrowser, or BitBrowser instance "
+        "id)");
     cmd->callback(
         [=] { io.out << installNativeManifestForBrowser(*id, *path, *output, *browser) << "\n"; });
 }
@@ -630,8 +653,8 @@ std::unique_ptr<CLI::App> newRootCommand(CommandIO io) {
     newMCPCommand(*root, io);
     newOpenTabCommand(*root, io);
     newNavigateCommand(*root, io);
-    newSimpleRPCCommand(*root, io, "ping", "Ping the browser backend", "ping");
-    newSimpleRPCCommand(*root, io, "info", "Print browser backend info", "getInfo");
+    newConnectionCheckCommand(*root, io, "ping", "Ping the browser backend", "ping");
+    newConnectionCheckCommand(*root, io, "info", "Print browser backend info", "getInfo");
     newSimpleRPCCommand(*root, io, "tabs", "List session tabs", "getTabs");
     newSimpleRPCCommand(*root, io, "user-tabs", "List user Chrome tabs", "getUserTabs");
     newHistoryCommand(*root, io);

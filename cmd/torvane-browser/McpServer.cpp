@@ -7,6 +7,7 @@
 #include "cmd/torvane-browser/PageActions.h"
 #include "cmd/torvane-browser/Upload.h"
 #include "internal/host/ActiveSocketRecord.h"
+#include "internal/wire/JsonMembers.h"
 
 #include <cmath>
 #include <set>
@@ -19,13 +20,16 @@ namespace {
 
 constexpr std::size_t kMaxLine = 10u * 1024u * 1024u;
 
-std::string response(const json::value& id, const json::value& result) {
-    return wire::compactJson(json::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+// Responses carry the request's id as its text, so that every id comes back as the client
+// wrote it (12345678901234567890 would not survive a double); members in sorted order.
+std::string response(std::string_view id, const json::value& result) {
+    return R"({"id":)" + std::string(id) + R"(,"jsonrpc":"2.0","result":)" +
+           wire::compactJson(result) + "}";
 }
 
-std::string errorResponse(const json::value& id, int code, const std::string& message) {
-    return wire::compactJson(json::object{
-        {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+std::string errorResponse(std::string_view id, int code, const std::string& message) {
+    return R"({"error":)" + wire::compactJson(json::object{{"code", code}, {"message", message}}) +
+           R"(,"id":)" + std::string(id) + R"(,"jsonrpc":"2.0"})";
 }
 
 // Argument readers.
@@ -84,6 +88,16 @@ json::object optionalObjectArg(const json::object& args, const std::string& key)
     return v->get_object();
 }
 
+// The text of an object argument that goes to the extension: "{}" when it is absent or null.
+std::string objectArgText(const json::object& args, std::string_view argsText,
+                          const std::string& key) {
+    optionalObjectArg(args, key);
+    if (!arg(args, key)) {
+        return "{}";
+    }
+    return std::string(*wire::jsonMemberText(argsText, key));
+}
+
 json::array optionalArrayArg(const json::object& args, const std::string& key) {
     const auto* v = arg(args, key);
     if (!v) {
@@ -93,6 +107,16 @@ json::array optionalArrayArg(const json::object& args, const std::string& key) {
         throw Error(key + " must be an array");
     }
     return v->get_array();
+}
+
+// The text of an array argument that goes to the extension: "[]" when it is absent or null.
+std::string arrayArgText(const json::object& args, std::string_view argsText,
+                         const std::string& key) {
+    optionalArrayArg(args, key);
+    if (!arg(args, key)) {
+        return "[]";
+    }
+    return std::string(*wire::jsonMemberText(argsText, key));
 }
 
 std::vector<std::string> requiredStringArrayArg(const json::object& args, const std::string& key) {
@@ -415,13 +439,14 @@ std::vector<std::string> McpServer::handleLine(const std::string& line) {
         try {
             batch = wire::parseJson(line);
         } catch (const Error&) {
-            return {errorResponse(nullptr, -32700, "Parse error")};
+            return {errorResponse("null", -32700, "Parse error")};
         }
         if (!batch.is_array()) {
-            return {errorResponse(nullptr, -32700, "Parse error")};
+            return {errorResponse("null", -32700, "Parse error")};
         }
-        for (const auto& m : batch.get_array()) {
-            if (auto r = handleMessage(m)) {
+        const auto texts = wire::jsonElementTexts(line);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (auto r = handleMessage(batch.get_array()[i], texts[i])) {
                 out.push_back(*r);
             }
         }
@@ -431,15 +456,16 @@ std::vector<std::string> McpServer::handleLine(const std::string& line) {
     try {
         message = wire::parseJson(line);
     } catch (const Error&) {
-        return {errorResponse(nullptr, -32700, "Parse error")};
+        return {errorResponse("null", -32700, "Parse error")};
     }
-    if (auto r = handleMessage(message)) {
+    if (auto r = handleMessage(message, line)) {
         out.push_back(*r);
     }
     return out;
 }
 
-std::optional<std::string> McpServer::handleMessage(const json::value& message) {
+std::optional<std::string> McpServer::handleMessage(const json::value& message,
+                                                    std::string_view text) {
     const auto* o = message.if_object();
     // A message whose text members have another type does not decode at all.
     auto notText = [&](const char* key) {
@@ -448,21 +474,22 @@ std::optional<std::string> McpServer::handleMessage(const json::value& message) 
     };
     const json::value* methodValue = o ? o->if_contains("method") : nullptr;
     if (!o || notText("method") || notText("jsonrpc")) {
-        return errorResponse(nullptr, -32700, "Parse error");
+        return errorResponse("null", -32700, "Parse error");
     }
     const json::value id = o->contains("id") ? o->at("id") : json::value(nullptr);
+    const std::string idText(wire::jsonMemberText(text, "id").value_or("null"));
     const std::string method = methodValue && methodValue->is_string()
                                    ? std::string(methodValue->get_string())
                                    : std::string();
     if (method.empty()) {
-        return errorResponse(id, -32600, "Invalid request");
+        return errorResponse(idText, -32600, "Invalid request");
     }
     if (id.is_null()) {
         return std::nullopt;
     }
     const json::value* params = o->if_contains("params");
     if (method == "ping") {
-        return response(id, json::object{});
+        return response(idText, json::object{});
     }
     if (method == "initialize") {
         std::string version = "2025-06-18";
@@ -473,9 +500,10 @@ std::optional<std::string> McpServer::handleMessage(const json::value& message) 
             }
         }
         return response(
-            id, json::object{{"protocolVersion", version},
-                             {"capabilities", {{"tools", {{"listChanged", false}}}}},
-                             {"serverInfo", {{"name", "torvane-browser"}, {"version", kVersion}}}});
+            idText,
+            json::object{{"protocolVersion", version},
+                         {"capabilities", {{"tools", {{"listChanged", false}}}}},
+                         {"serverInfo", {{"name", "torvane-browser"}, {"version", kVersion}}}});
     }
     if (method == "tools/list") {
         // Tools keep their member order (name, title, description, inputSchema).
@@ -486,21 +514,21 @@ std::optional<std::string> McpServer::handleMessage(const json::value& message) 
             }
             list += wire::encodeJson(t, wire::JsonStyle{0, 1});
         }
-        return "{\"id\":" + wire::compactJson(id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":[" +
-               list + "]}}";
+        return "{\"id\":" + idText + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":[" + list + "]}}";
     }
     if (method == "tools/call") {
         try {
-            return "{\"id\":" + wire::compactJson(id) +
-                   ",\"jsonrpc\":\"2.0\",\"result\":" + callTool(params) + "}";
+            return "{\"id\":" + idText + ",\"jsonrpc\":\"2.0\",\"result\":" +
+                   callTool(params, wire::jsonMemberText(text, "params")) + "}";
         } catch (const Error& e) {
-            return errorResponse(id, -32602, e.what());
+            return errorResponse(idText, -32602, e.what());
         }
     }
-    return errorResponse(id, -32601, "Method not found");
+    return errorResponse(idText, -32601, "Method not found");
 }
 
-std::string McpServer::callTool(const json::value* params) {
+std::string McpServer::callTool(const json::value* params,
+                                std::optional<std::string_view> paramsText) {
     if (!params || params->is_null()) {
         throw Error("tools/call requires params");
     }
@@ -517,21 +545,27 @@ std::string McpServer::callTool(const json::value* params) {
         name = std::string(n->get_string());
     }
     json::object args;
+    std::string_view argsText = "{}";
     if (const auto* a = p->if_contains("arguments"); a && !a->is_null()) {
         if (!a->is_object()) {
             throw Error("invalid tools/call params: arguments must be an object");
         }
         args = a->get_object();
+        argsText = *wire::jsonMemberText(*paramsText, "arguments");
     }
     if (name.empty()) {
         throw Error("tools/call requires name");
     }
     ToolValue tool;
     try {
-        tool = runTool(name, args);
+        tool = runTool(name, args, argsText);
     } catch (const Error& e) {
         return wire::compactJson(
             json::object{{"content", json::array{textContent(e.what())}}, {"isError", true}});
+    }
+    if (tool.text) {
+        return R"({"content":[{"text":)" + wire::quoteJsonString(*tool.text) +
+               R"(,"type":"text"}],"isError":false,"structuredContent":)" + *tool.text + "}";
     }
     if (tool.isContent) {
         return wire::compactJson(json::object{{"content", tool.value}, {"isError", false}});
@@ -544,9 +578,17 @@ std::string McpServer::callTool(const json::value* params) {
            ",\"isError\":false,\"structuredContent\":" + encoded + "}";
 }
 
-McpServer::ToolValue McpServer::runTool(const std::string& name, const json::object& args) {
-    auto backendTool = [&](const std::string& method, json::object params) {
-        return ToolValue{checkedReply(runner_.invoke(method, std::move(params)))};
+McpServer::ToolValue McpServer::runTool(const std::string& name, const json::object& args,
+                                        std::string_view argsText) {
+    // The extension's replies pass on as it wrote them; params taken from the client's
+    // arguments go to the extension as the client wrote them.
+    auto backendText = [&](const std::string& method, std::string_view params) {
+        auto reply = runner_.invokeText(method, params);
+        checkedReply(reply.object);
+        return ToolValue{std::move(reply.object), false, 0, wire::compactJsonText(reply.text)};
+    };
+    auto backendTool = [&](const std::string& method, const json::object& params) {
+        return backendText(method, wire::compactJson(params));
     };
     auto actionTool = [&](const std::string& action, std::vector<std::string> actionArgs) {
         return ToolValue{runAction(runner_, action, actionArgs).response};
@@ -617,13 +659,19 @@ McpServer::ToolValue McpServer::runTool(const std::string& name, const json::obj
         return actionTool("page-info", tabArgs());
     }
     if (name == "cdp") {
-        auto a = tabArgs();
+        // The action "cdp", with the command's params passed on as text.
+        const auto tab = optionalIntArg(args, "tab_id");
         const std::string method = requiredStringArg(args, "method");
-        a.push_back("--method");
-        a.push_back(method);
-        a.push_back("--params");
-        a.push_back(wire::compactJson(optionalObjectArg(args, "params")));
-        return actionTool("cdp", a);
+        const std::string params = objectArgText(args, argsText, "params");
+        if (!tab && runner_.currentTabID <= 0) {
+            throw Error("action requires --tab-id or a previous open-tab/claim-tab action");
+        }
+        const std::int64_t target = tab ? *tab : runner_.currentTabID;
+        runner_.attach(target);
+        return backendText("executeCdp", R"({"commandParams":)" + params + R"(,"method":)" +
+                                             wire::quoteJsonString(method) +
+                                             R"(,"target":{"tabId":)" + std::to_string(target) +
+                                             "}}");
     }
     if (name == "move_mouse") {
         auto a = tabArgs();
@@ -634,14 +682,15 @@ McpServer::ToolValue McpServer::runTool(const std::string& name, const json::obj
         return actionTool("move-mouse", a);
     }
     if (name == "finalize_tabs") {
-        return backendTool("finalizeTabs", {{"keep", optionalArrayArg(args, "keep")}});
+        return backendText("finalizeTabs",
+                           R"({"keep":)" + arrayArgText(args, argsText, "keep") + "}");
     }
     if (name == "name_session") {
         return backendTool("nameSession", {{"name", requiredStringArg(args, "name")}});
     }
     if (name == "call") {
         const std::string method = requiredStringArg(args, "method");
-        return backendTool(method, optionalObjectArg(args, "params"));
+        return backendText(method, objectArgText(args, argsText, "params"));
     }
     if (name == "run_action_plan") {
         const std::string script = requiredStringArg(args, "script");

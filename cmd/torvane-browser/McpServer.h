@@ -19,7 +19,9 @@ public:
     // Serves until the input ends; a line over 10 MiB or a write failure is an error.
     void serve(std::istream& in, std::ostream& out);
     std::vector<std::string> handleLine(const std::string& line);
-    std::optional<std::string> handleMessage(const json::value& message);
+    // One decoded message and its text, from which the id is echoed as the client wrote it
+    // and what the tools forward to the extension is taken.
+    std::optional<std::string> handleMessage(const json::value& message, std::string_view text);
 
     static json::array tools();
     ActionRunner& runner() { return runner_; }
@@ -32,11 +34,14 @@ private:
         json::value value;
         bool isContent = false;
         int orderedLevels = 0;
+        // The value's text as the extension wrote it (compacted), for a value that is the
+        // extension's reply: it is passed on as it is, not encoded again.
+        std::optional<std::string> text = std::nullopt;
     };
 
     // The encoded "result" of a tools/call; throws wire::Error for bad params.
-    std::string callTool(const json::value* params);
-    ToolValue runTool(const std::string& name, const json::object& args);
+    std::string callTool(const json::value* params, std::optional<std::string_view> paramsText);
+    ToolValue runTool(const std::string& name, const json::object& args, std::string_view argsText);
 
     ActionRunner runner_;
 };

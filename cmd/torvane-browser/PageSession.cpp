@@ -1,5 +1,7 @@
 #include "cmd/torvane-browser/PageSession.h"
 
+#include "internal/wire/JsonMembers.h"
+
 #include <cmath>
 #include <thread>
 
@@ -54,6 +56,14 @@ json::object ActionRunner::invoke(const std::string& method, std::optional<json:
     p["turn_id"] = turnID;
     return invokeWithProfile(options.socketPath, options.socketDir, options.browser,
                              options.profile, method, std::move(p), options.timeout);
+}
+
+BackendReply ActionRunner::invokeText(const std::string& method, std::string_view paramsText) {
+    std::string params =
+        wire::withJsonMember(paramsText, "session_id", wire::quoteJsonString(sessionID));
+    params = wire::withJsonMember(params, "turn_id", wire::quoteJsonString(turnID));
+    return exchangeWithProfile(options.socketPath, options.socketDir, options.browser,
+                               options.profile, method, params, options.timeout);
 }
 
 void ActionRunner::attach(std::int64_t tabID) {

@@ -27,6 +27,9 @@ struct ActionRunner {
     // One backend request with the runner's session and turn ids; only transport failures
     // throw, the reply is returned whole.
     json::object invoke(const std::string& method, std::optional<json::object> params = {});
+    // The same with params given as the text of a JSON object, which goes to the extension
+    // byte for byte but for the two ids the runner sets.
+    BackendReply invokeText(const std::string& method, std::string_view paramsText);
     // Asks the backend to attach its debugger to the tab; an error reply throws.
     void attach(std::int64_t tabID);
 };

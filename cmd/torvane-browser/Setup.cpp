@@ -255,6 +255,21 @@ std::string installChromeExternalExtensionForBrowser(const std::string& extensio
     return path;
 }
 
+std::vector<BrowserRoot> installedSetupBrowsers() {
+    std::vector<BrowserRoot> installed;
+    for (const auto& r : supportedBrowserProfileRoots()) {
+        struct stat st {};
+        if (r.BrowserID != "bitbrowser" && ::stat(r.Root.c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode)) {
+            installed.push_back({r.BrowserID, r.BrowserName, r.BrowserInstance, r.Root});
+        }
+    }
+    if (installed.empty()) {
+        installed.push_back(browserRootForInstallSelector("chrome"));
+    }
+    return installed;
+}
+
 SetupResult setupChrome(const std::string& extensionID, const std::string& target,
                         const std::string& externalOutput, const std::string& selector) {
     try {
@@ -271,7 +286,15 @@ SetupResult setupChrome(const std::string& extensionID, const std::string& targe
         }
     }
     SetupResult r;
-    r.manifestPath = installNativeManifestForBrowser(extensionID, target, "", selector);
+    if (trimSpace(selector).empty()) {
+        for (const auto& browser : installedSetupBrowsers()) {
+            r.manifestPaths.push_back(
+                installNativeManifestForBrowser(extensionID, target, "", browser.browserID));
+        }
+    } else {
+        r.manifestPaths.push_back(
+            installNativeManifestForBrowser(extensionID, target, "", selector));
+    }
     r.externalPath =
         installChromeExternalExtensionForBrowser(extensionID, externalOutput, selector);
     r.storePage = StoreSettings::fromEnvironment().storePageURL;
@@ -348,9 +371,14 @@ void renderStartupStatus(std::ostream& out, const BrowserExtensionStatus& s) {
 void renderStoreSetupResult(std::ostream& out, const SetupResult& r, bool opened,
                             const std::string& openError, const BrowserExtensionStatus& s) {
     out << "✅ Torvane Browser setup\n";
-    out << "1. ✅ Registered native host\n   " << r.manifestPath << "\n";
-    out << "2. ✅ Requested Chrome extension install\n   Extension id: " << kStoreExtensionID
-        << "\n";
+    out << "1. ✅ Registered native host\n";
+    for (const auto& path : r.manifestPaths) {
+        out << "   " << path << "\n";
+    }
+    // Ticked only when the install file was written.
+    out << (r.externalPath.empty() ? "2. Request Chrome extension install"
+                                   : "2. ✅ Requested Chrome extension install")
+        << "\n   Extension id: " << kStoreExtensionID << "\n";
     if (r.externalPath.empty()) {
         out << "   Chrome install file: not written; Chrome on Linux reads install requests only "
                "from "

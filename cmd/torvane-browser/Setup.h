@@ -58,10 +58,14 @@ std::string installChromeExternalExtensionForBrowser(const std::string& extensio
                                                      const std::string& selector);
 
 struct SetupResult {
-    std::string manifestPath;
+    std::vector<std::string> manifestPaths;
     std::string externalPath;
     std::string storePage;
 };
+// The browsers "setup" registers without a selector: every Chromium browser (Google Chrome,
+// its beta, Chromium) whose configuration folder exists, or Google Chrome when none does.
+std::vector<BrowserRoot> installedSetupBrowsers();
+// Registers the browser the selector names, or without one every installed browser.
 SetupResult setupChrome(const std::string& extensionID, const std::string& target,
                         const std::string& externalOutput, const std::string& selector);
 

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
-#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/socket.h>
@@ -27,6 +25,7 @@ struct Relay::ClientConn {
     std::int64_t id;
     asio::local::stream_protocol::socket socket;
     std::set<std::string> sessions;
+    std::size_t sessionIdBytes = 0;
     std::deque<std::shared_ptr<const std::string>> queue;
     std::size_t queuedBytes = 0;
     std::size_t pendingRequests = 0;
@@ -51,114 +50,8 @@ std::string tooLargeForExtension(std::size_t size, std::size_t limit) {
            std::to_string(limit) + " bytes";
 }
 
-// Reads a request piece by piece only as far as its top-level "id", so that a request too
-// large to keep can still be answered under its own id. An id that is an object or an array,
-// or a text id longer than any sensible one, is not kept (the answer then carries null).
-struct RequestIdFinder {
-    static constexpr std::size_t max_object_size = json::object::max_size();
-    static constexpr std::size_t max_array_size = json::array::max_size();
-    static constexpr std::size_t max_key_size = json::string::max_size();
-    static constexpr std::size_t max_string_size = json::string::max_size();
-    static constexpr std::size_t kMaxIdText = 4096;
-    using error_code = boost::system::error_code;
-
-    int depth = 0;
-    std::string key;
-    bool atId = false; // the top-level key just read is "id"
-    std::string text;
-    bool inNumber = false; // a number split across pieces, and whether it began with "-"
-    bool negative = false;
-    std::optional<json::value> id;
-
-    // Ends the search: returning false stops the parser.
-    bool found(json::value value, error_code& ec) {
-        id = std::move(value);
-        ec = boost::system::errc::make_error_code(boost::system::errc::operation_canceled);
-        return false;
-    }
-    bool scalar(json::value value, error_code& ec) {
-        if (depth == 1 && atId) {
-            return found(std::move(value), ec);
-        }
-        return true;
-    }
-    bool open(error_code& ec) {
-        if (depth == 1 && atId) {
-            return found(nullptr, ec);
-        }
-        ++depth;
-        return true;
-    }
-
-    bool on_document_begin(error_code&) { return true; }
-    bool on_document_end(error_code&) { return true; }
-    bool on_object_begin(error_code& ec) { return open(ec); }
-    bool on_object_end(std::size_t, error_code&) {
-        --depth;
-        return true;
-    }
-    bool on_array_begin(error_code& ec) { return open(ec); }
-    bool on_array_end(std::size_t, error_code&) {
-        --depth;
-        return true;
-    }
-    bool on_key_part(json::string_view s, std::size_t, error_code&) {
-        if (depth == 1 && key.size() < 3) {
-            key.append(s.data(), std::min<std::size_t>(s.size(), 3));
-        }
-        return true;
-    }
-    bool on_key(json::string_view s, std::size_t, error_code& ec) {
-        if (depth == 1) {
-            on_key_part(s, 0, ec);
-            atId = key == "id";
-            key.clear();
-        }
-        return true;
-    }
-    bool on_string_part(json::string_view s, std::size_t, error_code& ec) {
-        if (depth == 1 && atId) {
-            if (text.size() + s.size() > kMaxIdText) {
-                return found(nullptr, ec);
-            }
-            text.append(s.data(), s.size());
-        }
-        return true;
-    }
-    bool on_string(json::string_view s, std::size_t n, error_code& ec) {
-        if (depth == 1 && atId) {
-            if (!on_string_part(s, n, ec)) {
-                return false;
-            }
-            return found(json::string(text), ec);
-        }
-        return true;
-    }
-    bool on_number_part(json::string_view s, error_code&) {
-        if (!inNumber) {
-            inNumber = true;
-            negative = s.starts_with('-');
-        }
-        return true;
-    }
-    bool on_int64(std::int64_t i, json::string_view s, error_code& ec) {
-        const bool minus = inNumber ? negative : s.starts_with('-');
-        inNumber = false;
-        return scalar(i == 0 && minus ? json::value(-0.0) : json::value(i), ec);
-    }
-    bool on_uint64(std::uint64_t u, json::string_view, error_code& ec) {
-        inNumber = false;
-        return scalar(u, ec);
-    }
-    bool on_double(double d, json::string_view, error_code& ec) {
-        inNumber = false;
-        return scalar(std::isfinite(d) ? json::value(d) : json::value(nullptr), ec);
-    }
-    bool on_bool(bool b, error_code& ec) { return scalar(b, ec); }
-    bool on_null(error_code& ec) { return scalar(nullptr, ec); }
-    bool on_comment_part(json::string_view, error_code&) { return true; }
-    bool on_comment(json::string_view, error_code&) { return true; }
-};
+// Longer ids are not worth keeping for an answer to a refused request.
+constexpr std::size_t kMaxRecoveredIdText = 4096;
 
 std::optional<Error> ownerResult(std::exception_ptr ep) {
     if (!ep) {
@@ -332,6 +225,7 @@ asio::awaitable<void> Relay::acceptLoop() {
 }
 
 Relay::Rewritten Relay::rewriteClientRequest(std::string_view payload) {
+    // Decoded only to check it and to read the session id; what is forwarded is the text.
     json::object object = wire::parseJsonObject(payload);
     Rewritten out;
     if (const auto* params = object.if_contains("params")) {
@@ -341,33 +235,52 @@ Relay::Rewritten Relay::rewriteClientRequest(std::string_view payload) {
             }
         }
     }
-    auto* id = object.if_contains("id");
-    if (!id) {
+    const auto original = wire::jsonMemberText(payload, "id");
+    if (!original) {
         out.payload = std::string(payload);
         return out;
     }
-    out.originalId = *id;
+    out.originalId = std::string(*original);
     out.relayId = "host:" + std::to_string(++nextReqID_);
-    *id = *out.relayId;
-    out.payload = wire::compactJson(object);
+    out.payload = wire::withJsonMember(payload, "id", wire::quoteJsonString(*out.relayId));
     return out;
 }
 
-std::string Relay::clientErrorPayload(const json::value& id, std::string_view message) {
+std::string Relay::restoreClientId(std::string_view reply, std::string_view originalId) {
+    return wire::withJsonMember(reply, "id", originalId);
+}
+
+Relay::RequestIdReader::RequestIdReader()
+    : walk_(std::string("id"), kMaxRecoveredIdText, true) {}
+
+std::string Relay::RequestIdReader::idText() const {
+    if (walk_.values().empty()) {
+        return "null";
+    }
+    const auto& id = walk_.values().back();
+    if (!id.kept || id.lead == '{' || id.lead == '[') {
+        return "null";
+    }
+    try {
+        wire::parseJson(id.text);
+    } catch (const Error&) {
+        return "null"; // misspelt, out of range, or text that is not UTF-8
+    }
+    return id.text;
+}
+
+std::string Relay::clientErrorPayload(std::string_view id, std::string_view message) {
     json::object error;
     error["code"] = -32000;
     error["message"] = message;
-    json::object reply;
-    reply["jsonrpc"] = "2.0";
-    reply["id"] = id;
-    reply["error"] = std::move(error);
-    return wire::encodeJson(reply, wire::JsonStyle{0, 1});
+    return R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"error":)" +
+           wire::compactJson(error) + "}";
 }
 
 asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
     for (;;) {
         std::string payload;
-        std::optional<json::value> oversizedId;
+        std::optional<std::string> oversizedId;
         std::uint32_t length = 0;
         try {
             // The announced length decides before anything is allocated: a request that the
@@ -393,7 +306,9 @@ asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
         try {
             rewritten = rewriteClientRequest(payload);
         } catch (const Error& e) {
-            writeClientError(client, nullptr, e.what());
+            RequestIdReader id;
+            id.feed(payload);
+            writeClientError(client, id.idText(), e.what());
             continue;
         }
         if (rewritten.payload.size() > limits_.extensionMessageBytes) {
@@ -402,8 +317,20 @@ asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
                 tooLargeForExtension(rewritten.payload.size(), limits_.extensionMessageBytes));
             continue;
         }
+        const bool newSession =
+            rewritten.sessionId && !client->sessions.count(*rewritten.sessionId);
+        if (newSession &&
+            (client->sessions.size() >= limits_.clientSessions ||
+             client->sessionIdBytes + rewritten.sessionId->size() > limits_.clientSessionIdBytes)) {
+            writeClientError(client, rewritten.originalId,
+                             "too many browser sessions for one client: at most " +
+                                 std::to_string(limits_.clientSessions) + " sessions with " +
+                                 std::to_string(limits_.clientSessionIdBytes) +
+                                 " bytes of session ids per client");
+            continue;
+        }
         if (rewritten.relayId) {
-            const std::size_t idBytes = wire::compactJson(rewritten.originalId).size();
+            const std::size_t idBytes = rewritten.originalId.size();
             if (client->pendingRequests >= limits_.clientPendingRequests ||
                 client->pendingIdBytes + idBytes > limits_.clientPendingIdBytes) {
                 writeClientError(
@@ -413,11 +340,12 @@ asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
                         std::to_string(limits_.clientPendingIdBytes) + " bytes of ids per client");
                 continue;
             }
-            pending_[*rewritten.relayId] = PendingRequest{client, rewritten.originalId, idBytes};
+            pending_[*rewritten.relayId] = PendingRequest{client, rewritten.originalId};
             ++client->pendingRequests;
             client->pendingIdBytes += idBytes;
         }
-        if (rewritten.sessionId) {
+        if (newSession) {
+            client->sessionIdBytes += rewritten.sessionId->size();
             client->sessions.insert(*rewritten.sessionId);
         }
         try {
@@ -448,9 +376,8 @@ asio::awaitable<void> Relay::readClientLoop(ClientPtr client) {
     co_await reportOrphanedSessions(std::move(orphaned));
 }
 
-asio::awaitable<json::value> Relay::skipOversizedRequest(ClientPtr client, std::uint32_t length) {
-    json::basic_parser<RequestIdFinder> finder{json::parse_options{}};
-    bool searching = true;
+asio::awaitable<std::string> Relay::skipOversizedRequest(ClientPtr client, std::uint32_t length) {
+    RequestIdReader id;
     std::array<char, 64 * 1024> piece;
     std::size_t left = length;
     while (left > 0) {
@@ -461,13 +388,9 @@ asio::awaitable<json::value> Relay::skipOversizedRequest(ClientPtr client, std::
             throw wire::readFailure(ec, 4 + (length - left) + n);
         }
         left -= n;
-        if (searching) {
-            boost::system::error_code parseError;
-            finder.write_some(left > 0, piece.data(), n, parseError);
-            searching = !parseError && !finder.handler().id;
-        }
+        id.feed(std::string_view(piece.data(), n));
     }
-    co_return finder.handler().id.value_or(nullptr);
+    co_return id.idText();
 }
 
 void Relay::forgetPending(std::unordered_map<std::string, PendingRequest>::iterator it) {
@@ -476,7 +399,7 @@ void Relay::forgetPending(std::unordered_map<std::string, PendingRequest>::itera
     }
     if (auto client = it->second.client.lock()) {
         --client->pendingRequests;
-        client->pendingIdBytes -= it->second.idBytes;
+        client->pendingIdBytes -= it->second.originalID.size();
     }
     pending_.erase(it);
 }
@@ -574,13 +497,12 @@ void Relay::dispatchExtensionPayload(const std::string& payload) {
         auto it = pending_.find(key);
         if (it != pending_.end()) {
             auto client = it->second.client.lock();
-            json::value originalID = std::move(it->second.originalID);
+            const std::string originalID = it->second.originalID;
             forgetPending(it);
             if (!client || client->closed) {
                 return;
             }
-            *id = std::move(originalID);
-            enqueue(client, makeFrame(wire::compactJson(object)));
+            enqueue(client, makeFrame(restoreClientId(payload, originalID)));
             return;
         }
         if (isIssuedRelayId(key)) {
@@ -644,8 +566,7 @@ asio::awaitable<void> Relay::clientWriter(ClientPtr client) {
     client->writing = false;
 }
 
-void Relay::writeClientError(const ClientPtr& client, const json::value& id,
-                             std::string_view text) {
+void Relay::writeClientError(const ClientPtr& client, std::string_view id, std::string_view text) {
     enqueue(client, makeFrame(clientErrorPayload(id, text)));
 }
 

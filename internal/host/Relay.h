@@ -3,6 +3,7 @@
 #include "internal/host/Logger.h"
 #include "internal/wire/Error.h"
 #include "internal/wire/Json.h"
+#include "internal/wire/JsonMembers.h"
 
 #include <atomic>
 #include <boost/asio.hpp>
@@ -53,6 +54,10 @@ public:
         // bytes of their ids, which the relay keeps until the reply comes.
         std::size_t clientPendingRequests = 1024;
         std::size_t clientPendingIdBytes = 1024u * 1024u;
+        // The browser session ids one client has used, which the relay keeps for as long as the
+        // client stays, to report the sessions it leaves behind.
+        std::size_t clientSessions = 1024;
+        std::size_t clientSessionIdBytes = 1024u * 1024u;
     };
 
     // Takes ownership of the two descriptors.
@@ -78,28 +83,46 @@ public:
     struct Rewritten {
         std::string payload;                  // what goes to the extension
         std::optional<std::string> relayId;   // "host:N" when the request had an "id"
-        json::value originalId;               // the client's "id" (null when absent)
+        std::string originalId = "null";      // the client's "id" as it wrote it
         std::optional<std::string> sessionId; // "params"."session_id" when it is text
     };
-    // Decodes a client request and, when it has an "id" (null included), replaces it with the
-    // next relay id. Throws wire::Error when the payload is not a JSON object.
+    // Checks that a client request is a JSON object and, when it has an "id" (null included),
+    // replaces the id's value with the next relay id; every other byte goes on as it came.
+    // Throws wire::Error when the payload is not a JSON object.
     Rewritten rewriteClientRequest(std::string_view payload);
 
-    // The error frame sent to a client.
-    static std::string clientErrorPayload(const json::value& id, std::string_view message);
+    // The client's reply: the extension's reply with the client's id put back (as the client
+    // wrote it) and every other byte as the extension wrote it.
+    static std::string restoreClientId(std::string_view reply, std::string_view originalId);
+
+    // The "id" of a request that is refused undecoded, as far as it can be read: its last
+    // top-level "id" when that is a text, number, true, false or null of at most 4096 bytes
+    // that decodes on its own; else null. Fed in pieces, so that a request too large to keep
+    // is read only once.
+    class RequestIdReader {
+    public:
+        RequestIdReader();
+        void feed(std::string_view piece) { walk_.feed(piece); }
+        std::string idText() const;
+
+    private:
+        wire::JsonTopLevelWalk walk_;
+    };
+
+    // The error frame sent to a client; `id` is JSON text.
+    static std::string clientErrorPayload(std::string_view id, std::string_view message);
 
 private:
     struct ClientConn;
     using ClientPtr = std::shared_ptr<ClientConn>;
     struct PendingRequest {
         std::weak_ptr<ClientConn> client;
-        json::value originalID;
-        std::size_t idBytes = 0;
+        std::string originalID; // JSON text
     };
 
     asio::awaitable<void> acceptLoop();
     asio::awaitable<void> readClientLoop(ClientPtr client);
-    asio::awaitable<json::value> skipOversizedRequest(ClientPtr client, std::uint32_t length);
+    asio::awaitable<std::string> skipOversizedRequest(ClientPtr client, std::uint32_t length);
     void forgetPending(std::unordered_map<std::string, PendingRequest>::iterator it);
     asio::awaitable<void> readExtensionLoop();
     asio::awaitable<void> clientWriter(ClientPtr client);
@@ -108,7 +131,7 @@ private:
     void dispatchExtensionPayload(const std::string& payload);
     std::vector<std::string> orphanedSessions(const ClientConn& departing) const;
     void enqueue(const ClientPtr& client, std::shared_ptr<const std::string> frame);
-    void writeClientError(const ClientPtr& client, const json::value& id, std::string_view text);
+    void writeClientError(const ClientPtr& client, std::string_view id, std::string_view text);
     void broadcast(const std::string& payload);
     void closeClient(const ClientPtr& client);
     void closeClients();

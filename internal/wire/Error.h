@@ -17,6 +17,7 @@ enum class ErrorKind {
     Timeout,       // a deadline passed ("i/o timeout")
     Closed,        // the listener or connection was closed on purpose
     DialogOpen,    // a JavaScript dialog paused the page
+    NotConnected,  // no host of the extension is running to take a request
 };
 
 // The one error type of the bridge program. Errors travel up to main, which prints what() and

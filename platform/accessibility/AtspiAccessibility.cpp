@@ -101,11 +101,13 @@ enum Need : unsigned {
     needAttributes = 1u << 12,
     needURI = 1u << 13,
     needSelection = 1u << 14,
+    needKeyBinding = 1u << 15,
+    needRange = 1u << 16,
 };
 constexpr unsigned firstGroup = needRole | needState | needInterfaces | needName | needDescription |
                                 needChildren | needExtents | needParent | needIdentifier;
 constexpr unsigned describes = needRole | needState | needInterfaces;
-constexpr int needCount = 15;
+constexpr int needCount = 17;
 
 int bitIndex(unsigned need) {
     return std::countr_zero(need);
@@ -126,7 +128,7 @@ unsigned needsOf(std::string_view name) {
         return describes | needName | needText | needValue;
     }
     if (name == "AXEnabled" || name == "AXSelected" || name == "AXFocused" ||
-        name == "AXExpanded") {
+        name == "AXExpanded" || name == "AXElementBusy") {
         return needState;
     }
     if (name == "AXMinimized" || name == "AXMain") {
@@ -155,6 +157,15 @@ unsigned needsOf(std::string_view name) {
     }
     if (name == "AXSelectedText" || name == "AXSelectedTextRange") {
         return describes | needText | needSelection;
+    }
+    if (name == "AXMenuItemCmdChar" || name == "AXMenuItemCmdModifiers") {
+        return describes | needKeyBinding;
+    }
+    if (name == "AXMinValue" || name == "AXMaxValue" || name == "AXValueIncrement") {
+        return describes | needRange;
+    }
+    if (name == "AXOrientation") {
+        return needState;
     }
     return 0;
 }
@@ -188,6 +199,10 @@ struct Facts {
     int selectionStart = 0;
     int selectionEnd = 0;
     int caret = -1;
+    QString keyBinding;
+    double minimum = 0;
+    double maximum = 0;
+    double increment = 0;
 
     bool ok(unsigned need) const { return have & need; }
     AXError error(unsigned need) const {
@@ -775,6 +790,27 @@ struct AtspiAccessibility::Impl {
                       arg.endArray();
                   });
         }
+        if ((job.needs & needRange) && f.ok(needInterfaces) && (f.interfaces & hasValue)) {
+            for (auto [property, field] :
+                 {std::pair{QStringLiteral("MinimumValue"), &Facts::minimum},
+                  std::pair{QStringLiteral("MaximumValue"), &Facts::maximum},
+                  std::pair{QStringLiteral("MinimumIncrement"), &Facts::increment}}) {
+                issue(pipe, job, needRange, propertyGet(r, valueInterface, property),
+                      [field](Job& j, const QDBusMessage& m) {
+                          j.facts.*field = unwrap(m.arguments().value(0)).toDouble();
+                      });
+            }
+        }
+        bool menuItem = f.ok(needRole) && (f.role == roleMenuItem || f.role == roleCheckMenuItem ||
+                                           f.role == roleRadioMenuItem);
+        if ((job.needs & needKeyBinding) && menuItem && f.ok(needInterfaces) &&
+            (f.interfaces & hasAction)) {
+            issue(pipe, job, needKeyBinding,
+                  methodCall(r, actionInterface, QStringLiteral("GetKeyBinding"), {0}),
+                  [](Job& j, const QDBusMessage& m) {
+                      j.facts.keyBinding = m.arguments().value(0).toString();
+                  });
+        }
         if ((job.needs & needAttributes) && f.ok(needRole) && isTextInput(f.role) && !secure) {
             issue(pipe, job, needAttributes,
                   methodCall(r, accessibleInterface, QStringLiteral("GetAttributes")),
@@ -889,11 +925,15 @@ struct AtspiAccessibility::Impl {
             return f.identifier.isEmpty() ? none : value(f.identifier.toStdString());
         }
         if (name == "AXEnabled" || name == "AXSelected" || name == "AXFocused" ||
-            name == "AXExpanded" || name == "AXMinimized" || name == "AXMain") {
+            name == "AXExpanded" || name == "AXMinimized" || name == "AXMain" ||
+            name == "AXElementBusy") {
             if (!f.ok(needState)) {
                 return fail(needState);
             }
             const auto& s = f.states;
+            if (name == "AXElementBusy") {
+                return value(s.has(stateBusy));
+            }
             if (name == "AXEnabled") {
                 return value(s.has(stateSensitive) || s.has(stateEnabled));
             }
@@ -982,6 +1022,34 @@ struct AtspiAccessibility::Impl {
         if (name == "AXURL") {
             return f.ok(needURI) && !f.uri.isEmpty() ? value(Url{f.uri.toStdString()}) : none;
         }
+        if (name == "AXMinValue" || name == "AXMaxValue" || name == "AXValueIncrement") {
+            if (!f.ok(needRange)) {
+                return f.ok(needInterfaces) && (f.interfaces & hasValue) ? fail(needRange)
+                                                                         : unsupported;
+            }
+            return value(Number{name == "AXMinValue"   ? f.minimum
+                                : name == "AXMaxValue" ? f.maximum
+                                                       : f.increment});
+        }
+        if (name == "AXOrientation") {
+            if (!f.ok(needState)) {
+                return fail(needState);
+            }
+            if (f.states.has(stateVertical)) {
+                return value(std::string("AXVerticalOrientation"));
+            }
+            return f.states.has(stateHorizontal) ? value(std::string("AXHorizontalOrientation"))
+                                                 : none;
+        }
+        if (name == "AXMenuItemCmdChar" || name == "AXMenuItemCmdModifiers") {
+            auto shortcut = f.ok(needKeyBinding) ? parseKeyBinding(f.keyBinding.toStdString())
+                                                 : std::optional<MenuShortcut>();
+            if (!shortcut) {
+                return none;
+            }
+            return name == "AXMenuItemCmdChar" ? value(shortcut->key)
+                                               : value(Number{double(shortcut->modifiers)});
+        }
         if (name == "AXNumberOfCharacters") {
             return f.ok(needText) ? value(Number{double(f.text.size())}) : fail(needText);
         }
@@ -1043,9 +1111,12 @@ struct AtspiAccessibility::Impl {
         return std::nullopt;
     }
 
-    // The element that has the keyboard focus: the deepest FOCUSED element of the app's
-    // active window (of every window when none is active), read breadth first with many
-    // calls in flight. AT-SPI has no call that answers it.
+    // The element that has the keyboard focus: the deepest element of the app's active window
+    // (of every window when none is active) that is FOCUSED and FOCUSABLE, else the deepest
+    // FOCUSED one, read breadth first with many calls in flight. AT-SPI has no call that
+    // answers it. Toolkits mark more than the focus FOCUSED: Qt 5 its editors' viewports (a
+    // filler that cannot take the focus itself, below the editor), so a FOCUSED element that
+    // cannot be focused stands for the focus only when nothing focusable is.
     std::optional<Ref> focusedElement(const Element& app, const Ref& r, AXError* error) const {
         auto windows = windowsOf(app, r, 0, error);
         struct Item {
@@ -1066,6 +1137,8 @@ struct AtspiAccessibility::Impl {
         }
         std::optional<Ref> best;
         int bestDepth = -1;
+        std::optional<Ref> anyFocused;
+        int anyDepth = -1;
         int budget = 20000;
         std::unordered_set<QString> seen;
         Pipeline pipe(connection, calls);
@@ -1094,14 +1167,19 @@ struct AtspiAccessibility::Impl {
                         return;
                     }
                     bool focused = j.facts.states.has(stateFocused);
-                    if (focused && j.depth > bestDepth) {
+                    bool focusable = j.facts.states.has(stateFocusable);
+                    if (focused && j.depth > anyDepth) {
+                        anyFocused = j.ref;
+                        anyDepth = j.depth;
+                    }
+                    if (focused && focusable && j.depth > bestDepth) {
                         best = j.ref;
                         bestDepth = j.depth;
-                        // A deeper focused element can only lie inside this one.
+                        // A deeper focus can only lie inside this one.
                         frontier.clear();
                         narrowed = true;
                     }
-                    bool inside = focused || j.insideFocus;
+                    bool inside = (focused && focusable) || j.insideFocus;
                     if (!narrowed || inside) {
                         for (auto& c : j.facts.children) {
                             frontier.push_back({c, j.depth + 1, inside});
@@ -1115,7 +1193,34 @@ struct AtspiAccessibility::Impl {
         while (pipe.step()) {
             launch();
         }
-        return best;
+        return best ? best : anyFocused;
+    }
+
+    // The app's menu bar: the first MENU_BAR near the top of its active window's tree, else
+    // of its other windows.
+    std::optional<Ref> menuBar(const Element& app, const Ref& r, AXError* error) const {
+        auto windows = windowsOf(app, r, 0, error);
+        std::stable_partition(windows.begin(), windows.end(), [](const auto& w) {
+            return w.second.ok(needState) && w.second.states.has(stateActive);
+        });
+        for (auto& [window, facts] : windows) {
+            std::deque<std::pair<Ref, int>> frontier{{window, 0}};
+            while (!frontier.empty()) {
+                auto [ref, depth] = frontier.front();
+                frontier.pop_front();
+                auto f = read(element(ref), ref, needRole | needChildren);
+                if (f.ok(needRole) && f.role == roleMenuBar) {
+                    return ref;
+                }
+                if (depth < 3) {
+                    for (auto& c : f.children) {
+                        frontier.emplace_back(c, depth + 1);
+                    }
+                }
+            }
+        }
+        *error = AXError::noValue;
+        return std::nullopt;
     }
 
     std::optional<ProcessID> activeProcess() const {
@@ -1220,7 +1325,10 @@ struct AtspiAccessibility::Impl {
             }
             if (name == "AXMenuBar") {
                 // Toolkits on the bus keep the menu bar inside its window's tree.
-                return AXResult<Value>::fail(AXError::noValue);
+                if (auto bar = menuBar(e, r, &error)) {
+                    return AXResult<Value>::ok(element(*bar));
+                }
+                return AXResult<Value>::fail(error);
             }
         }
         if (name == "AXWindow" || name == "AXTopLevelUIElement") {
@@ -1604,10 +1712,24 @@ AXError AtspiAccessibility::setAttributeValue(const Element& element, std::strin
         if (!start || !end || range->length < 0) {
             return AXError::illegalArgument;
         }
-        call =
-            range->length == 0
-                ? methodCall(*r, textInterface, QStringLiteral("SetCaretOffset"), {*start})
-                : methodCall(*r, textInterface, QStringLiteral("SetSelection"), {0, *start, *end});
+        if (range->length == 0) {
+            call = methodCall(*r, textInterface, QStringLiteral("SetCaretOffset"), {*start});
+        } else {
+            // SetSelection changes a selection that exists; where there is none yet (GTK
+            // answers false then), AddSelection makes the first one.
+            auto count = impl_->callNow(
+                methodCall(*r, textInterface, QStringLiteral("GetNSelections")), timeout);
+            if (count.type() != QDBusMessage::ReplyMessage) {
+                return errorOf(count, false) == AXError::attributeUnsupported
+                           ? AXError::failure
+                           : errorOf(count, false);
+            }
+            call =
+                count.arguments().value(0).toInt() > 0
+                    ? methodCall(*r, textInterface, QStringLiteral("SetSelection"),
+                                 {0, *start, *end})
+                    : methodCall(*r, textInterface, QStringLiteral("AddSelection"), {*start, *end});
+        }
     }
     auto reply = impl_->callNow(call, timeout);
     if (reply.type() != QDBusMessage::ReplyMessage) {

@@ -213,6 +213,92 @@ bool isTextInput(std::uint32_t role) {
            role == roleComboBox || role == 76 || role == 77 || role == roleSpinButton;
 }
 
+namespace {
+
+// One accelerator: GTK's "<Primary><Shift>s" or Qt's "Ctrl+Shift+S".
+std::optional<MenuShortcut> parseAccelerator(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    bool control = false;
+    int modifiers = 0;
+    auto modifier = [&](std::string name) {
+        name = lowered(name);
+        if (name == "control" || name == "ctrl" || name == "primary" || name == "ctl") {
+            control = true;
+        } else if (name == "shift" || name == "shft") {
+            modifiers |= 1;
+        } else if (name == "alt" || name == "mod1" || name == "option") {
+            modifiers |= 2;
+        } else if (name == "super" || name == "meta" || name == "mod4" || name == "hyper") {
+            modifiers |= 4;
+        } else {
+            return false;
+        }
+        return true;
+    };
+    std::string key;
+    if (!text.empty() && text.front() == '<') {
+        while (!text.empty() && text.front() == '<') {
+            auto close = text.find('>');
+            if (close == std::string_view::npos ||
+                !modifier(std::string(text.substr(1, close - 1)))) {
+                return std::nullopt;
+            }
+            text.remove_prefix(close + 1);
+        }
+        key = std::string(text);
+    } else {
+        // "Ctrl+Shift+S"; the last part is the key, which may itself be "+" ("Ctrl++").
+        while (true) {
+            auto plus = text.find('+', 1);
+            if (plus == std::string_view::npos) {
+                break;
+            }
+            if (!modifier(std::string(text.substr(0, plus)))) {
+                return std::nullopt;
+            }
+            text.remove_prefix(plus + 1);
+        }
+        key = std::string(text);
+    }
+    // One character: one byte, or one UTF-8 sequence.
+    bool oneCharacter =
+        !key.empty() && (key.size() == 1 || ((unsigned char)key[0] >= 0xC0 && key.size() <= 4 &&
+                                             std::all_of(key.begin() + 1, key.end(), [](char c) {
+                                                 return ((unsigned char)c & 0xC0) == 0x80;
+                                             })));
+    if (!control || !oneCharacter) {
+        return std::nullopt;
+    }
+    return MenuShortcut{key, modifiers};
+}
+
+} // namespace
+
+std::optional<MenuShortcut> parseKeyBinding(std::string_view binding) {
+    // The parts are separated by ";" (GTK's three, or Qt's several shortcuts).
+    std::optional<MenuShortcut> found;
+    std::size_t start = 0;
+    while (start <= binding.size() && !found) {
+        auto end = binding.find(';', start);
+        auto part = binding.substr(start, end == std::string_view::npos ? end : end - start);
+        // A GTK menu path ("<Alt>f:s") is how the item is reached, and a Qt chord ("Ctrl+K,
+        // Ctrl+C") takes more than one key: neither is a shortcut a key press matches.
+        if (part.find(':') == std::string_view::npos && part.find(", ") == std::string_view::npos) {
+            found = parseAccelerator(part);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
 std::vector<std::string> mapActions(const std::vector<std::string>& names) {
     std::vector<std::string> out(names.size());
     bool primaryTaken = false;

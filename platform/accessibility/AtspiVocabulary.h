@@ -8,6 +8,7 @@
 //   AXSelected   SELECTED
 //   AXExpanded   EXPANDED; only elements that are EXPANDABLE have the attribute
 //   AXFocused    FOCUSED
+//   AXElementBusy  BUSY (a document still loading)
 //   AXMinimized  ICONIFIED (windows)
 //   AXMain       ACTIVE (windows)
 //   AXValue      of check boxes, toggle buttons, radio buttons and checkable menu items:
@@ -29,7 +30,17 @@
 //   AXNumberOfCharacters, AXSelectedText, AXSelectedTextRange, AXInsertionPointLineNumber
 //                            Text (CharacterCount, GetSelection, CaretOffset)
 //   AXSelectedChildren       Selection (NSelectedChildren, GetSelectedChild)
+//   AXMinValue, AXMaxValue, AXValueIncrement   Value (MinimumValue, MaximumValue,
+//                            MinimumIncrement)
+//   AXOrientation            AXVerticalOrientation for VERTICAL, AXHorizontalOrientation for
+//                            HORIZONTAL
+//   AXMenuItemCmdChar, AXMenuItemCmdModifiers   a menu item's shortcut, from its first
+//                            action's Action.GetKeyBinding (parseKeyBinding)
+//   AXMenuBar (of an app)    the first MENU_BAR in its active window (else its first window)
 //   AXStringForRange, AXBoundsForRange   Text.GetText and Text.GetRangeExtents
+//   setting AXSelectedTextRange          Text.SetCaretOffset for an empty range; else
+//                                        SetSelection when a selection exists, AddSelection
+//                                        when there is none
 //   settable AXValue         EditableText that is EDITABLE and not READ_ONLY, or Value
 //   settable AXFocused       FOCUSABLE, set through Component.GrabFocus
 //
@@ -76,6 +87,7 @@ enum Role : std::uint32_t {
 // AT-SPI state numbers (bits of GetState's two words).
 enum State : unsigned {
     stateActive = 1,
+    stateBusy = 3,
     stateChecked = 4,
     stateDefunct = 6,
     stateEditable = 7,
@@ -84,11 +96,13 @@ enum State : unsigned {
     stateExpanded = 10,
     stateFocusable = 11,
     stateFocused = 12,
+    stateHorizontal = 16,
     stateIconified = 15,
     stateMultiLine = 17,
     stateSelected = 23,
     stateSensitive = 24,
     stateShowing = 25,
+    stateVertical = 29,
     stateVisible = 30,
     stateIndeterminate = 32,
     stateReadOnly = 43,
@@ -124,6 +138,20 @@ bool isCheckable(std::uint32_t role);
 bool isWindow(std::uint32_t role);
 // Text inputs, whose object attributes may carry a placeholder.
 bool isTextInput(std::uint32_t role);
+
+// A menu item's shortcut as the layer gives it (AXMenuItemCmdChar, AXMenuItemCmdModifiers):
+// the key as written, and the modifiers besides Control as bits, 1 Shift, 2 Alt, 4 Super.
+struct MenuShortcut {
+    std::string key;
+    int modifiers = 0;
+    friend bool operator==(const MenuShortcut&, const MenuShortcut&) = default;
+};
+
+// The shortcut in an item's Action key binding (GetKeyBinding): Qt gives the accelerator's
+// text ("Ctrl+Shift+S"), GTK "mnemonic;path;accelerator" ("s;<Alt>f:s;<Primary><Shift>s").
+// Only a Control (GTK's Primary) combination with a one-character key is a shortcut; a
+// mnemonic, a menu path or an accelerator without Control is none.
+std::optional<MenuShortcut> parseKeyBinding(std::string_view binding);
 
 // An AT-SPI action as the layer names it: AXPress for the primary action ("press",
 // "click", "activate", "jump", and "toggle" when there is no other), AXIncrement,

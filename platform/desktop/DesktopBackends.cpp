@@ -13,6 +13,7 @@
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
 
+#include <QDBusConnection>
 #include <QLoggingCategory>
 #include <cstdlib>
 #include <mutex>
@@ -77,15 +78,21 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     }
     auto display = nonEmpty("DISPLAY");
     if (!display) {
-        return simulated(nonEmpty("WAYLAND_DISPLAY")
-                             ? "the simulated desktop: this Wayland session has no X11 display "
-                               "(XWayland), and only X11 apps can be read"
-                             : "the simulated desktop: there is no X11 display");
+        auto b = simulated(nonEmpty("WAYLAND_DISPLAY")
+                               ? "the simulated desktop: this Wayland session has no X11 display "
+                                 "(XWayland), and only X11 apps can be read"
+                               : "the simulated desktop: there is no X11 display");
+        b.missing = DesktopBackends::Missing::display;
+        b.missingDetail = "DISPLAY is not set";
+        return b;
     }
     std::string error;
     auto x11 = windows::X11Desktop::connect(*display, &error);
     if (!x11) {
-        return simulated("the simulated desktop: " + error);
+        auto b = simulated("the simulated desktop: " + error);
+        b.missing = DesktopBackends::Missing::display;
+        b.missingDetail = error;
+        return b;
     }
     struct Owned {
         std::unique_ptr<windows::X11Desktop> x11;
@@ -123,6 +130,11 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     } else {
         owned->x11->setAccessibilityTrust([] { return false; });
         b.reason = "the X11 display " + *display + ", without accessibility: " + busError;
+        // Without an address of its own, the accessibility bus is asked of the session bus.
+        b.missing = !options.busAddress && !QDBusConnection::sessionBus().isConnected()
+                        ? DesktopBackends::Missing::sessionBus
+                        : DesktopBackends::Missing::accessibilityBus;
+        b.missingDetail = busError;
     }
     auto* x11Desktop = owned->x11.get();
     owned->focus = owned->atspi ? std::make_unique<ax::AtspiFocusMonitor>(*owned->atspi) : nullptr;

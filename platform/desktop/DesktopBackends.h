@@ -51,6 +51,12 @@ struct DesktopBackends {
     Kind kind = Kind::simulated;
     // Why this choice, as logged.
     std::string reason;
+    // What keeps the real desktop from this process when it did not ask for the simulated
+    // one: its X11 display, its session bus (through which the accessibility bus is found),
+    // or the accessibility bus itself; `missingDetail` says why, as the connection told.
+    enum class Missing { nothing, display, sessionBus, accessibilityBus };
+    Missing missing = Missing::nothing;
+    std::string missingDetail;
 
     // None when the desktop offers no accessibility.
     const ax::Accessibility* accessibility = nullptr;

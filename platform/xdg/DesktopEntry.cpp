@@ -209,6 +209,18 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
     entry.noDisplay = flag("NoDisplay");
     entry.hidden = flag("Hidden");
     entry.terminal = flag("Terminal");
+    // A list of strings: each ends with ";" (the last one may lack it).
+    if (auto categories = get("Categories")) {
+        std::string_view rest = *categories;
+        while (!rest.empty()) {
+            auto end = rest.find(';');
+            auto item = trim(rest.substr(0, end));
+            if (!item.empty()) {
+                entry.categories.emplace_back(item);
+            }
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
     return entry;
 }
 

@@ -47,6 +47,8 @@ struct DesktopEntry {
     bool noDisplay = false;
     bool hidden = false;
     bool terminal = false;
+    // "Categories", in order.
+    std::vector<std::string> categories;
 
     // The program Exec runs, as written (its first argument); none without a valid Exec.
     std::optional<std::string> program() const;

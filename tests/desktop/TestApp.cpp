@@ -24,8 +24,10 @@
 //   quit             quits
 // The app answers each line with "ok <line>" once it is done, and prints "pressed <button>"
 // when a button runs its handler, so a test can tell an action that ran from one that only
-// answered success. It prints "key <combination>" (as Qt writes it: "Ctrl+Shift+A") for every
-// key press that holds Ctrl, Alt or Meta or that types no text, whichever of its windows has it.
+// answered success, and "menu New" when its File menu's New runs (shortcut Ctrl+N, which
+// only pressing the menu item runs). It prints "key <combination>" (as Qt writes it:
+// "Ctrl+Shift+A") for every key press that holds Ctrl, Alt or Meta or that types no text, whichever
+// of its windows has it.
 
 #include <QAction>
 #include <QApplication>
@@ -138,7 +140,11 @@ public:
         setWindowTitle(o.title);
         resize(o.size);
         auto* file = menuBar()->addMenu(QStringLiteral("File"));
-        file->addAction(QStringLiteral("New"));
+        // Its shortcut shows on the accessibility bus, but no key press reaches it (it belongs
+        // to the menu, which never has the keyboard focus): only pressing the item runs it.
+        auto* newFile = file->addAction(QStringLiteral("New"), [] { say("menu New"); });
+        newFile->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+        newFile->setShortcutContext(Qt::WidgetShortcut);
         file->addAction(QStringLiteral("Open"));
         file->addAction(QStringLiteral("Quit"), qApp, &QApplication::quit);
         auto* edit = menuBar()->addMenu(QStringLiteral("Edit"));

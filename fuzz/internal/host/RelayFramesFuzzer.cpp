@@ -1,13 +1,15 @@
 // Reads arbitrary bytes, as a client's socket stream arriving in short reads, frame by frame
 // with a limit taken from the input, and hands every payload to the relay as a client's request.
-// A frame is refused or read whole; a request either fails as not an object or is forwarded:
-// byte for byte without an "id", else re-encoded under a fresh relay id with everything else
-// kept, and the client's id restored in the reply.
+// A frame is refused or read whole; a request either fails as not an object, and is answered
+// under the id it shows or null, or is forwarded: byte for byte, but for the value of each
+// top-level "id", which becomes a fresh relay id; the reply then carries the client's id again,
+// as the client wrote it.
 
 #include "FuzzSupport.h"
 #include "internal/host/Logger.h"
 #include "internal/host/Relay.h"
 #include "internal/wire/Frame.h"
+#include "internal/wire/JsonMembers.h"
 
 #include <fcntl.h>
 #include <memory>
@@ -57,32 +59,69 @@ host::Relay& relay() {
     return relay;
 }
 
+std::string textOf(std::string_view text, const wire::JsonSpan& span) {
+    return std::string(text.substr(span.begin, span.end - span.begin));
+}
+
 void handleClientFrame(const std::string& payload) {
     host::Relay::Rewritten rewritten;
     try {
         rewritten = relay().rewriteClientRequest(payload);
     } catch (const wire::Error& e) {
-        // The client is told why, under a null id.
-        const auto reply =
-            wire::parseJsonObject(host::Relay::clientErrorPayload(nullptr, e.what()));
-        expect(reply.at("id").is_null(), "a refused request is answered under a null id");
+        // The client is told why, under the id the request shows when it can be read.
+        host::Relay::RequestIdReader reader;
+        reader.feed(payload);
+        const std::string id = reader.idText();
+        if (id != "null") {
+            const auto value = wire::parseJson(id);
+            expect(!value.is_object() && !value.is_array(), "a recovered id is a scalar", id);
+        }
+        const auto reply = host::Relay::clientErrorPayload(id, e.what());
+        expect(wire::parseJsonObject(reply).contains("error"), "a refusal is a JSON error reply",
+               reply);
+        expect(wire::jsonMemberText(reply, "id") == id, "a refusal carries the id it recovered",
+               reply);
         return;
     }
     if (!rewritten.relayId) {
         expect(rewritten.payload == payload, "a request without an id is forwarded as it came");
         return;
     }
+    // Only the ids' values differ, and each is the relay id.
+    const std::string relayId = wire::quoteJsonString(*rewritten.relayId);
+    const auto ids = wire::jsonMemberSpans(payload, "id");
+    const auto forwardedIds = wire::jsonMemberSpans(rewritten.payload, "id");
+    expect(!ids.empty() && ids.size() == forwardedIds.size(), "every id is replaced");
+    std::string restored;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        expect(textOf(rewritten.payload, forwardedIds[i]) == relayId,
+               "a request goes out under its relay id", rewritten.payload);
+        restored += rewritten.payload.substr(from, forwardedIds[i].begin - from);
+        restored += textOf(payload, ids[i]);
+        from = forwardedIds[i].end;
+    }
+    restored += rewritten.payload.substr(from);
+    expect(restored == payload, "a forwarded request keeps every byte but its ids",
+           rewritten.payload);
+    expect(rewritten.originalId == textOf(payload, ids.back()),
+           "the id kept for the reply is the one a decoder reads");
     auto forwarded = wire::parseJsonObject(rewritten.payload);
-    expect(forwarded.at("id") == boost::json::value(*rewritten.relayId),
-           "a request goes out under its relay id");
-    // The extension's reply carries the relay id; the client gets its own id back.
     auto original = wire::parseJsonObject(payload);
-    forwarded["id"] = rewritten.originalId;
-    expect(wire::compactJson(forwarded) == wire::compactJson(original),
-           "a forwarded request keeps every member but its id", rewritten.payload);
+    expect(forwarded.at("id") == boost::json::value(*rewritten.relayId),
+           "the extension reads the relay id");
+    forwarded["id"] = original.at("id");
+    expect(forwarded == original, "the extension reads every other member as the client wrote it");
+
+    // The extension's reply comes back with the client's id as the client wrote it, and every
+    // other byte as the extension wrote it.
+    const std::string reply = R"({"id":)" + relayId + R"(, "result":)" + payload + "}";
+    expect(host::Relay::restoreClientId(reply, rewritten.originalId) ==
+               R"({"id":)" + rewritten.originalId + R"(, "result":)" + payload + "}",
+           "a reply carries the client's id");
     const auto error = host::Relay::clientErrorPayload(rewritten.originalId, "failed");
-    expect(wire::parseJsonObject(error).at("id") == rewritten.originalId,
-           "an error reply carries the client's id");
+    expect(wire::jsonMemberText(error, "id") == rewritten.originalId,
+           "an error reply carries the client's id", error);
 }
 
 } // namespace

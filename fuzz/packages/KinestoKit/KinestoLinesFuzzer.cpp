@@ -112,10 +112,11 @@ Owed owed(std::string line) {
         return {};
     }
     auto* id = message.if_contains("id");
-    const bool quiet = method->get_string() == "notifications/initialized";
+    // A notification (no id, or a "notifications/" method) is never answered.
+    const bool notification = !id || method->get_string().starts_with("notifications/");
     const bool turnEnds = method->get_string() == "notifications/turn-ended";
     // An id that cannot be written back is answered under null.
-    return {!quiet && !turnEnds, id && writable(*id) ? *id : json::value(nullptr), turnEnds};
+    return {!notification, id && writable(*id) ? *id : json::value(nullptr), turnEnds};
 }
 
 void serveLines(std::string_view input) {

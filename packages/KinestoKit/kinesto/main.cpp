@@ -73,6 +73,11 @@ int doctor() {
 }
 
 int listApps() {
+    try {
+        requirePlatformDesktop();
+    } catch (const ComputerUseError& e) {
+        return failure(e.errorDescription());
+    }
     auto text = AppDiscovery::listAppsText(platformAppDiscoveryServices());
     if (!text.empty()) {
         print(stdout, text);
@@ -82,6 +87,7 @@ int listApps() {
 
 int snapshot(const Snapshot& command) {
     try {
+        requirePlatformDesktop();
         auto app = AppDiscovery::resolve(command.app, platformAppDiscoveryServices());
         auto result = SnapshotBuilder::build(app, platformSnapshotServices(), command.textLimit,
                                              command.treeLimits);

@@ -59,7 +59,17 @@ public:
                 return LoopbackHttpServer::Answer{400, R"({"error":"invalid_grant"})"};
             }
             pkceChecked = true;
-            return LoopbackHttpServer::Answer{200, googleTokens};
+            if (googleTokens) {
+                return LoopbackHttpServer::Answer{200, *googleTokens};
+            }
+            // Google's ID token carries the request's nonce back.
+            const std::string nonce = authorizationQuery.queryItemValue("nonce").toStdString();
+            return LoopbackHttpServer::Answer{
+                200, QByteArray::fromStdString(boost::json::serialize(boost::json::object{
+                         {"access_token", "g-access"},
+                         {"id_token", jwt({{"sub", "g-user"}, {"nonce", nonce}})},
+                         {"token_type", "Bearer"},
+                         {"expires_in", 3600}}))};
         }
         if (url.path() == "/v1/accounts:signInWithIdp") {
             if (q.queryItemValue("key") != "the-api-key") {
@@ -128,8 +138,8 @@ public:
     QUrlQuery authorizationQuery;
     std::optional<QString> stateOverride;
     std::optional<QString> redirectError;
-    QByteArray googleTokens =
-        R"({"access_token":"g-access","id_token":"g-id","token_type":"Bearer","expires_in":3600})";
+    // The token endpoint's answer instead of Google's own (tokens for the request's nonce).
+    std::optional<QByteArray> googleTokens;
 };
 
 } // namespace torvane::identity::test

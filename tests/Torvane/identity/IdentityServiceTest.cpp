@@ -201,6 +201,29 @@ TEST_F(IdentityTest, RedeemsTheCodeExactlyAsTheProviderIssuedIt) {
     }
 }
 
+TEST_F(IdentityTest, RefusesAGoogleIDTokenMadeForAnotherSignIn) {
+    // A replayed or substituted token: the nonce it carries is not the one this flow sent.
+    for (const json::object& claims :
+         {json::object{{"sub", "g-user"}, {"nonce", "another-sign-in"}},
+          json::object{{"sub", "g-user"}}}) {
+        SCOPED_TRACE(json::serialize(claims));
+        provider.googleTokens = QByteArray::fromStdString(
+            json::serialize(json::object{{"access_token", "g-access"}, {"id_token", jwt(claims)}}));
+        const auto before = provider.server.requests.size();
+        auto service = makeService();
+        const auto out = finish(service->signIn());
+        ASSERT_TRUE(out.done);
+        EXPECT_EQ(out.error,
+                  "Google Sign-In returned an ID token that was not made for this sign-in.");
+        EXPECT_EQ(service->state(), IdentityState::signedOut);
+        EXPECT_EQ(service->errorMessage(), out.error);
+        for (auto i = before; i < provider.server.requests.size(); ++i) {
+            EXPECT_FALSE(provider.server.requests[i].target.contains("signInWithIdp"))
+                << "the provider never saw the token";
+        }
+    }
+}
+
 TEST_F(IdentityTest, IgnoresARedirectWithAnotherState) {
     provider.stateOverride = "forged";
     auto service = makeService();
@@ -360,15 +383,14 @@ TEST_F(IdentityTest, ConfigurationFaultsAreReported) {
     {
         writeOptions({{"BUNDLE_ID", "x"}});
         auto service = makeService();
-        EXPECT_EQ(
-            finish(service->signIn()).error,
-            "The app bundle ID (app.torvane.Torvane) does not match GoogleService-Info.json (x).");
+        EXPECT_EQ(finish(service->signIn()).error,
+                  "The app ID (app.torvane.Torvane) does not match GoogleService-Info.json (x).");
     }
     {
         QFile::remove(dir.filePath("GoogleService-Info.json"));
         auto service = makeService();
         EXPECT_EQ(finish(service->signIn()).error,
-                  "GoogleService-Info.json is missing from the Torvane app bundle.");
+                  "GoogleService-Info.json is missing from the Torvane installation.");
         // Signing out before anything was configured contacts nobody.
         EXPECT_EQ(finish(service->signOut()).error, "");
         EXPECT_EQ(endSignIns, 0);

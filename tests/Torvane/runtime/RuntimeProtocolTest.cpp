@@ -136,6 +136,21 @@ TEST(RuntimeProtocol, ReadsEventsByName) {
     EXPECT_FALSE(IncomingMessage::decodeLine(R"({"kind":"event","event":null})").event);
 }
 
+// A chat with its full record is a line of hundreds of kilobytes; the reader decodes such lines
+// one after another for as long as the link lives.
+TEST(RuntimeProtocol, TheReaderDecodesLineAfterLineLargerThanItsFirstBlock) {
+    std::string line = R"({"kind":"event","event":{"type":"agent.acting","acting":true,"pad":[)";
+    for (int i = 0; i < 10'000; ++i) {
+        line += R"("a value of thirty-some bytes",)";
+    }
+    line += "0]}}";
+    MessageDecoder decoder;
+    for (int n = 0; n < 64; ++n) {
+        const auto message = decoder.decode(line);
+        ASSERT_TRUE(message.event && message.event->get<RuntimeEvent::AgentActing>()) << n;
+    }
+}
+
 TEST(RuntimeProtocol, ErrorTexts) {
     EXPECT_STREQ(RuntimeClientError::processExited(-1).what(),
                  "The local runtime exited with status -1.");

@@ -1,6 +1,7 @@
 #include "Torvane/runtime/TimerSource.h"
 
 #include "RuntimeTestSupport.h"
+#include "Torvane/runtime/ContinuousTimerSource.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +39,21 @@ TEST(TimerSource, SystemTimersFireOnTheEventLoopUnlessCancelled) {
     timers.cancel(dropped);
     ASSERT_TRUE(spinUntil([&] { return fired > 0; }));
     EXPECT_EQ(fired, 1);
+}
+
+// Waits on the boot-time clock: a timer fires once that clock has passed its delay, never
+// earlier and never from inside start, and a cancelled one never.
+TEST(TimerSource, ContinuousTimersFireByTheBootTimeClock) {
+    app();
+    ContinuousTimerSource timers;
+    std::vector<double> fired;
+    const double started = ContinuousTimerSource::now();
+    timers.start(50ms, [&] { fired.push_back(ContinuousTimerSource::now()); });
+    const auto dropped = timers.start(0s, [&] { fired.push_back(-1); });
+    timers.start(0s, [&] { fired.push_back(0); });
+    timers.cancel(dropped);
+    EXPECT_TRUE(fired.empty());
+    ASSERT_TRUE(spinUntil([&] { return fired.size() == 2; }));
+    EXPECT_EQ(fired[0], 0);
+    EXPECT_GE(fired[1] - started, 0.05);
 }

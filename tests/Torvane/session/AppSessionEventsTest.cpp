@@ -191,6 +191,25 @@ TEST_F(SessionTest, TheRecorderAndWikiEventsReachTheirModelsAndAUserResetClearsT
     await(s.shutdown());
 }
 
+TEST_F(SessionTest, ChatEventsReachTheChatModelAndAUserResetClearsIt) {
+    auto& s = make();
+    await(s.start());
+    ChangeRecorder chats(s.chats());
+    for (const auto& event : fixtureEvents()) {
+        const std::string type(boost::json::parse(event).at("type").as_string());
+        SCOPED_TRACE(type);
+        push({event});
+        EXPECT_EQ(chats.take().empty(), type != "chat.updated");
+    }
+    ASSERT_TRUE(s.chats()->isLoaded());
+    EXPECT_EQ(s.chats()->summaryList().at(0).id, "chat_1");
+
+    probe().resetUserState(); // sign-out, a host that exits, shutdown
+    EXPECT_FALSE(s.chats()->isLoaded());
+    EXPECT_TRUE(s.chats()->summaryList().empty());
+    await(s.shutdown());
+}
+
 TEST_F(SessionTest, TheRecorderStateIsAskedForOnceTheSessionIsReady) {
     auto& s = startSignedIn();
     ASSERT_EQ(s.phase(), AppPhase::ready);

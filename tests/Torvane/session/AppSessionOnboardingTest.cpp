@@ -1,6 +1,8 @@
 // The legal acceptance and the last steps of first-run setup: the proactive setting handed to
 // the host, completing onboarding, and replaying it.
 
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 using namespace torvane::session;
@@ -124,6 +126,9 @@ TEST_F(SessionTest, CompletingOnboardingNeedsAReadySessionAndOpensTheAppAtLoginW
         p.setPhase(s->phase());
         ASSERT_EQ(s->sharedChatOffer(), std::nullopt) << "onboarding is not complete";
         ASSERT_FALSE(s->platform().captureEnabled);
+        // The setup's legal step (refused while signed out), after the recorder's state came.
+        EXPECT_EQ(s->acceptLegal(), c.signedIn);
+        ASSERT_TRUE(spinUntil([&] { return !c.signedIn || s->recording()->hasSnapshot(); }));
         int left = 0;
 
         auto done = watch(s->completeOnboarding([&left]() -> AppTask<void> {
@@ -136,7 +141,8 @@ TEST_F(SessionTest, CompletingOnboardingNeedsAReadySessionAndOpensTheAppAtLoginW
 
         EXPECT_EQ(left, c.completes ? 1 : 0);
         EXPECT_EQ(s->hasCompletedOnboarding(), c.completes);
-        // The host may record from now on.
+        // Screen observation started with the setup's end, and the host may record.
+        EXPECT_EQ(s->recording()->stateText(), c.completes ? "recording" : "");
         EXPECT_EQ(s->platform().captureEnabled, c.completes);
         EXPECT_EQ(h.defaults.boolValue("hasCompletedOnboarding"), c.completes);
         EXPECT_EQ(h.loginItem.isRegistered(), c.completes && c.packaged);
@@ -157,6 +163,8 @@ TEST_F(SessionTest, ALoginItemThatCannotBeRegisteredDoesNotStopCompletion) {
     harness.loginItem.failWith = "The autostart folder is read-only.";
     auto& s = make();
     await(s.start());
+    ASSERT_TRUE(s.acceptLegal());
+    ASSERT_TRUE(spinUntil([&] { return s.recording()->hasSnapshot(); }));
     auto done = watch(s.completeOnboarding([]() -> AppTask<void> { co_return; }));
     ASSERT_TRUE(spinUntil([&] { return harness.timers->untilNext() == 300ms; }));
     harness.timers->advance(300ms);
@@ -203,6 +211,73 @@ TEST_F(SessionTest, ReplayingSetupStartsTheFirstRunOverForThisRunOfTheApp) {
     EXPECT_TRUE(harness.defaults.boolValue("hasCompletedOnboarding")) << "kept for a relaunch";
     EXPECT_EQ(probe().firstRunSince(), torvane::identity::isoMilliseconds(harness.clock.now()));
     EXPECT_EQ(count("suggestions.replayFirstRun"), 1u);
-    EXPECT_EQ(count("suggestions.setOnboarding"), 2u);
+    // The walkthrough is armed again, so it drives the suggestions of the new first run.
+    EXPECT_FALSE(harness.defaults.boolValue("onboarding.firstSuggestionExited"));
+    EXPECT_EQ(sentParams("suggestions.setOnboarding"),
+              (std::vector{JSONValue::object({{"active", false}}),
+                           JSONValue::object({{"active", true}})}));
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, TheFirstRunObservesOnlyAUserWhoAcceptedTheTermsAndGrantedBothPermissions) {
+    struct Case {
+        const char* name;
+        bool accepted;
+        bool screenCapture;
+        // What the host answers to "recorder.start" (none: the stand-in's own answer).
+        const char* recorderStart;
+        bool starts;
+    };
+    auto* permissions = torvane::platform::desktopBackends().simulatedPermissions;
+    ASSERT_TRUE(permissions);
+    for (const auto& c : std::vector<Case>{
+             {"terms not accepted", false, true, nullptr, false},
+             {"screen capture not granted", true, false, nullptr, false},
+             {"the recorder refuses", true, true,
+              R"([{"respond":{"ok":false,"error":"The recorder is busy."}}])", false},
+             {"everything in place", true, true, nullptr, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        SessionHarness h(sourceDir());
+        permissions->setScreenCapture(c.screenCapture);
+        auto s =
+            startSignedIn(h, c.recorderStart ? std::string(R"({"methods":{"recorder.start":)") +
+                                                   c.recorderStart + "}}"
+                                             : std::string("{}"));
+        ASSERT_EQ(s->phase(), AppPhase::ready);
+        ASSERT_TRUE(spinUntil([&] { return s->recording()->hasSnapshot(); }));
+        if (c.accepted) {
+            ASSERT_TRUE(s->acceptLegal());
+        }
+        int left = 0;
+        auto done = watch(s->completeOnboarding([&left]() -> AppTask<void> {
+            ++left;
+            co_return;
+        }));
+        ASSERT_TRUE(spinUntil([&] { return done->done || h.timers->untilNext() == 300ms; }));
+        h.timers->advance(300ms);
+        ASSERT_TRUE(spinUntil([&] { return done->done; }));
+        const bool asked = c.accepted && c.screenCapture;
+        EXPECT_EQ(sentParams(*s, "recorder.start").size(), asked ? 1u : 0u);
+        EXPECT_EQ(s->platform().captureEnabled, asked) << "the host records once it may";
+        EXPECT_EQ(s->recording()->stateText(), c.starts ? "recording" : "stopped");
+        // Without a recording the user stays in setup: nothing is stored, nothing handed over.
+        EXPECT_EQ(s->hasCompletedOnboarding(), c.starts);
+        EXPECT_EQ(left, c.starts ? 1 : 0);
+        EXPECT_EQ(sentParams(*s, "session.set").size(), c.starts ? 2u : 1u);
+        await(s->shutdown());
+    }
+    permissions->setScreenCapture(true);
+}
+
+TEST_F(SessionTest, ARecorderAlreadyRecordingIsNotStartedAgainWhenSetupFinishes) {
+    auto& s = startSignedIn(R"({"recorder":{"state":"recording"}})");
+    ASSERT_TRUE(s.acceptLegal());
+    ASSERT_TRUE(spinUntil([&] { return s.recording()->stateText() == "recording"; }));
+    await(s.finishSetup());
+    EXPECT_EQ(count("recorder.start"), 0u);
+    // Handed over again, still with the walkthrough's suggestions.
+    EXPECT_EQ(sentParams("session.set").back().member("proactive"), JSONValue(false));
+    EXPECT_EQ(count("session.set"), 2u);
     await(s.shutdown());
 }

@@ -2,12 +2,15 @@
 // the main window forward, the tray menu's actions, the app's links, quitting in order, and
 // what screen readers learn of the unlock screen's code field.
 
+#include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/shell/InstallLocation.h"
-#include "Torvane/shell/WindowCoordinator.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/AppHarness.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QQmlExtensionPlugin>
@@ -163,6 +166,66 @@ TEST(App, TheTrayMenuOpensTheAppAndItsSettingsAsTracedActions) {
     EXPECT_THAT(actions(a), ::testing::ElementsAre("TorvaneApp.open_home menu_bar",
                                                    "TorvaneApp.settings menu_bar",
                                                    "TorvaneApp.system_status app"));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, TheRecordingItemPausesAndResumesTheRecorderOnceItsStateIsKnown) {
+    AppHarness a(completeSetup);
+    a.harness.writeScenario(R"({"recorder":{"state":"recording"}})");
+    a.harness.storeSignIn("u1", true);
+    launch(a, AppPhase::ready);
+    const auto item = [&] {
+        const auto items = a.app->trayItems();
+        return *std::find_if(items.begin(), items.end(), [](const MenuItem& i) {
+            return i.controlID == AppMenus::toggleRecording;
+        });
+    };
+    EXPECT_EQ(item().title, "Resume Torvane");
+    EXPECT_FALSE(item().enabled) << "no recorder state yet";
+    auto& recording = *a.session().recording();
+    recording.load();
+    ASSERT_TRUE(spinUntil([&] { return recording.hasSnapshot(); }));
+    EXPECT_EQ(item().title, "Pause Torvane");
+    EXPECT_TRUE(item().enabled);
+    EXPECT_EQ(item().enabledProperty, false);
+    // The menu itself follows.
+    const auto titled = [&](const char* title) {
+        for (auto* action : a.app->trayMenu().menu()->actions()) {
+            if (action->text() == title) {
+                return action;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_TRUE(titled("Pause Torvane"));
+    EXPECT_TRUE(titled("Pause Torvane")->isEnabled());
+
+    a.app->choose(item());
+    EXPECT_FALSE(item().enabled) << "no second change while one is in flight";
+    ASSERT_TRUE(spinUntil([&] { return recording.stateText() == "paused" && item().enabled; }));
+    EXPECT_EQ(item().title, "Resume Torvane");
+    EXPECT_EQ(item().enabledProperty, true);
+
+    // Without the screen capture permission the recorder stays paused and the window shows why.
+    auto* permissions = platform::desktopBackends().simulatedPermissions;
+    ASSERT_TRUE(permissions);
+    permissions->setScreenCapture(false);
+    ASSERT_EQ(a.app->window("main"), nullptr) << "set up and ready: the app runs in the tray";
+    a.app->choose(item());
+    ASSERT_TRUE(a.app->window("main"));
+    EXPECT_TRUE(a.app->window("main")->isVisible());
+    EXPECT_EQ(recording.stateText(), "paused");
+    permissions->setScreenCapture(true);
+    a.app->choose(item());
+    ASSERT_TRUE(spinUntil([&] { return recording.stateText() == "recording"; }));
+    EXPECT_THAT(actions(a), ::testing::ElementsAre("TorvaneApp.toggle_recording menu_bar",
+                                                   "TorvaneApp.toggle_recording menu_bar",
+                                                   "TorvaneApp.toggle_recording menu_bar"));
+    const auto enabled = a.harness.sent("ui_action", {"enabled"});
+    ASSERT_EQ(enabled.size(), 3u);
+    EXPECT_EQ(enabled[0].at("enabled"), false);
+    EXPECT_EQ(enabled[1].at("enabled"), true);
     a.app->quit();
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
@@ -377,8 +440,126 @@ TEST(App, ASessionThatBecomesReadyAfterSetupChecksTheAnnouncementsOnceTheChatsAr
     EXPECT_EQ(a.timers->pendingCount(), 0u) << "an announcement reached needs no check";
 }
 
+TEST(App, TheUsersWindowsCloseWhenTheyGoTheHostExitsAndTheAppQuits) {
+    // Each way a signed-in user's session ends, with a result window of theirs open.
+    enum class End { signOut, hostExit, quit };
+    for (const End end : {End::signOut, End::hostExit, End::quit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        AppHarness a(completeSetup);
+        a.harness.storeSignIn("u1", true);
+        launch(a, AppPhase::ready);
+        auto result = std::make_unique<QWindow>();
+        result->show();
+        a.session().windows().keep("chat-1", result.get());
+        switch (end) {
+        case End::signOut:
+            a.session().signOut();
+            ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
+            break;
+        case End::hostExit:
+            a.probe().runtime().call(
+                "test.run", runtime::JSONValue::object(
+                                {{"actions", runtime::JSONValue::parse(R"([{"exit":1}])")}}));
+            ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::failed; }));
+            break;
+        case End::quit:
+            a.app->quit();
+            ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+            break;
+        }
+        EXPECT_FALSE(result->isVisible());
+        EXPECT_EQ(a.session().windows().count(), 0u);
+        if (end != End::quit) {
+            a.app->quit();
+            ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+        }
+    }
+}
+
+// Presses a control as a screen reader or an agent does, through its accessibility interface.
+void pressAccessibly(QQuickItem* item) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(item);
+    ASSERT_TRUE(control && control->actionInterface());
+    control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+TEST(App, ASharedChatWaitsForTheUsersGoAheadAndAFailedOneIsToldInAnAlert) {
+    AppHarness a(completeSetup);
+    a.harness.storeSignIn("u1", true);
+    launch(a, AppPhase::ready);
+    a.probe().setRuntimeConnected(true);
+    ASSERT_EQ(a.app->window("main"), nullptr);
+    a.session().openSharedChat("share_a", "key-a");
+    a.session().openSharedChat("share_b", "key-b");
+    // The offer brings the main window forward.
+    ASSERT_TRUE(a.app->window("main") && a.app->window("main")->isVisible());
+    auto* offer = a.item("main", "sharedChatOffer");
+    auto* failure = a.item("main", "sharedChatFailure");
+    ASSERT_TRUE(offer && failure);
+    EXPECT_TRUE(offer->isVisible());
+    EXPECT_FALSE(failure->isVisible());
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(offer);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), "Open the shared chat?");
+
+    pressAccessibly(a.item("main", "declineSharedChat"));
+    ASSERT_EQ(a.session().sharedChatOfferText(), "share_b") << "the next link is offered";
+    EXPECT_TRUE(offer->isVisible());
+    pressAccessibly(a.item("main", "openSharedChat"));
+    // The stand-in knows no such share.
+    ASSERT_TRUE(spinUntil([&] { return failure->isVisible(); }));
+    EXPECT_FALSE(offer->isVisible());
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(failure);
+    EXPECT_EQ(alert->role(), QAccessible::Dialog);
+    EXPECT_EQ(alert->text(QAccessible::Name), "Torvane couldn't open the shared chat");
+    EXPECT_EQ(alert->text(QAccessible::Description), "This chat link is not valid.");
+    auto* ok = a.item("main", "dismissSharedChatFailure");
+    EXPECT_EQ(ok->property("text").toString(), "OK");
+    pressAccessibly(ok);
+    EXPECT_FALSE(failure->isVisible());
+    EXPECT_EQ(a.session().sharedChatFailure(), std::nullopt);
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, AnAccountWithoutAccessCanSignOutAtTheGate) {
+    AppHarness a(completeSetup);
+    a.harness.storeSignIn("u1", false);
+    launch(a, AppPhase::needsInvite);
+    auto* signOut = a.item("main", "useDifferentAccount");
+    ASSERT_TRUE(signOut && signOut->isVisible());
+    EXPECT_EQ(signOut->property("text").toString(), "Use a different account");
+    pressAccessibly(signOut);
+    ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
+    EXPECT_EQ(a.app->shell()->screen(), AppShell::Screen::signIn);
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, TheAnnouncementsCheckAsksTheSessionsChatModelForTheChats) {
+    int readyAsked = 0;
+    AppHarness a([&](AppDelegate::Dependencies& d) {
+        completeSetup(d);
+        d.intros = {{"feature", [] { return true; },
+                     [&](home::HomeModel*) {
+                         ++readyAsked;
+                         return true;
+                     },
+                     [] { return true; }, [] { return false; }, [] {}}};
+    });
+    launch(a, AppPhase::signedOut);
+    ASSERT_FALSE(a.session().chats()->isLoaded());
+    a.probe().setPhase(AppPhase::ready);
+    ASSERT_TRUE(spinUntil([&] { return a.session().chats()->isLoaded(); }))
+        << "the check asked the host for the chats";
+    a.timers->advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(readyAsked, 1);
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
 TEST(WindowCoordinatorTest, ClosingTheUsersWindowsClosesHiddenOnesAndForgetsThemAll) {
-    WindowCoordinator coordinator;
+    session::WindowCoordinator coordinator;
     auto first = std::make_unique<QWindow>();
     auto replaced = std::make_unique<QWindow>();
     auto second = std::make_unique<QWindow>();
@@ -398,7 +579,7 @@ TEST(WindowCoordinatorTest, ClosingTheUsersWindowsClosesHiddenOnesAndForgetsThem
 TEST(WindowCoordinatorTest, AFadedWindowClosesWithItsOpacityBack) {
     QWindow window;
     window.show();
-    auto fade = runtime::testing::watch(WindowCoordinator::fadeOutAndClose(&window, 0.05));
+    auto fade = runtime::testing::watch(session::WindowCoordinator::fadeOutAndClose(&window, 0.05));
     ASSERT_TRUE(spinUntil([&] { return fade->done; }));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.opacity(), 1.0);

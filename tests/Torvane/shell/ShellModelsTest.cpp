@@ -547,4 +547,21 @@ TEST(DesktopEntryTest, SetupRegistersTheSchemeAndKeepsTheUsersOtherHandlers) {
     EXPECT_EQ(made.readAll(), "[Default Applications]\nx-scheme-handler/torvane=torvane.desktop\n");
 }
 
+TEST(DesktopEntryTest, TheExecLineQuotesOnlyAPathThatNeedsItAndTheEntryNamesTheIcon) {
+    // xdg-open runs an entry's Exec line by splitting it at spaces: a plain path must stay plain.
+    const std::pair<QString, QString> cases[] = {
+        {"/opt/Torvane/bin/Torvane", "Exec=/opt/Torvane/bin/Torvane %u\n"},
+        {"/home/u/build-2/bin/Torvane", "Exec=/home/u/build-2/bin/Torvane %u\n"},
+        {"/home/u/100%/Torvane", "Exec=/home/u/100%%/Torvane %u\n"},
+        {"/home/u/my apps/Torvane", "Exec=\"/home/u/my apps/Torvane\" %u\n"},
+        {"/home/u/it's/Torvane", "Exec=\"/home/u/it's/Torvane\" %u\n"},
+        {"/home/u/$HOME/Torvane", "Exec=\"/home/u/\\\\$HOME/Torvane\" %u\n"},
+    };
+    for (const auto& [program, exec] : cases) {
+        const QString text = DesktopEntry::text(program);
+        EXPECT_TRUE(text.contains("\n" + exec)) << text.toStdString();
+        EXPECT_TRUE(text.contains("\nIcon=torvane\n")) << text.toStdString();
+    }
+}
+
 } // namespace

@@ -2,16 +2,19 @@
 // folders: one instance per user, the updater and its signature check, and the install that
 // keeps the user's copy until the new one is whole.
 
+#include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/Updater.h"
-#include "Torvane/shell/WindowCoordinator.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/ShellTestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLocalServer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <future>
@@ -24,6 +27,102 @@ using namespace torvane::shell::testing;
 using ::testing::HasSubstr;
 
 namespace {
+
+// ---- the command line ---------------------------------------------------------------
+
+// The built app, run as a user runs it from a terminal without a display.
+struct Answer {
+    bool finished = false;
+    int status = -1;
+    QString out;
+    QString err;
+};
+Answer runApp(const QStringList& arguments, const QProcessEnvironment& environment) {
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QDir(qEnvironmentVariable("TORVANE_BINARY_DIR")).filePath("bin/Torvane"), arguments);
+    Answer answer;
+    answer.finished = app.waitForFinished(60000);
+    if (!answer.finished) {
+        app.kill();
+        app.waitForFinished();
+    }
+    answer.status = app.exitCode();
+    answer.out = QString::fromUtf8(app.readAllStandardOutput());
+    answer.err = QString::fromUtf8(app.readAllStandardError());
+    return answer;
+}
+
+QProcessEnvironment withoutDisplay() {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(name);
+    }
+    return environment;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerWithoutStartingTheApp) {
+    const auto help = runApp({"--help"}, withoutDisplay());
+    ASSERT_TRUE(help.finished) << "the app started instead of answering";
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    EXPECT_THAT(help.out.toStdString(), HasSubstr("Usage: Torvane [torvane:LINK...]"));
+    EXPECT_THAT(help.out.toStdString(), HasSubstr("--setup"));
+    const auto version = runApp({"--version"}, withoutDisplay());
+    ASSERT_TRUE(version.finished) << "the app started instead of answering";
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out.toStdString(),
+                ::testing::MatchesRegex("Torvane [0-9.]+ \\(build [0-9]+\\)\n"));
+}
+
+TEST(CommandLine, SetupSaysWhereItInstalledWhatAndNeedsNoDisplay) {
+    QTemporaryDir home;
+    auto environment = withoutDisplay();
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    const auto setup = runApp({"--setup"}, environment);
+    ASSERT_TRUE(setup.finished) << "the app started instead of installing";
+    ASSERT_EQ(setup.status, 0) << setup.err.toStdString();
+    const QString entry = home.filePath("data/applications/torvane.desktop");
+    const QString mimeApps = home.filePath("config/mimeapps.list");
+    const QString icons = home.filePath("data/icons/hicolor");
+    EXPECT_EQ(setup.out, "setup: the desktop entry: " + entry + "\n" +
+                             "setup: torvane: links open with it, by " + mimeApps + "\n" +
+                             "setup: the app icon, in 8 sizes: " + icons +
+                             "/<size>/apps/torvane.png\n");
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_THAT(text.toStdString(), HasSubstr("\nIcon=torvane\n"));
+    const QString program =
+        QFileInfo(QDir(qEnvironmentVariable("TORVANE_BINARY_DIR")).filePath("bin/Torvane"))
+            .canonicalFilePath();
+    if (!program.contains(' ')) {
+        EXPECT_THAT(text.toStdString(), HasSubstr(("\nExec=" + program + " %u\n").toStdString()));
+    }
+    for (int side : {16, 48, 256}) {
+        const QImage icon(QStringLiteral("%1/%2x%2/apps/torvane.png").arg(icons).arg(side));
+        EXPECT_EQ(icon.size(), QSize(side, side));
+    }
+    EXPECT_TRUE(QFile::exists(mimeApps));
+}
+
+TEST(CommandLine, SetupThatCannotWriteSaysWhereAndFails) {
+    QTemporaryDir home;
+    // A file where the applications folder should be.
+    QFile blocker(home.filePath("data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto environment = withoutDisplay();
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    const auto setup = runApp({"--setup"}, environment);
+    ASSERT_TRUE(setup.finished);
+    EXPECT_EQ(setup.status, 1);
+    EXPECT_THAT(setup.err.toStdString(),
+                HasSubstr(("setup: the desktop entry could not be written to " +
+                           home.filePath("data/applications/torvane.desktop"))
+                              .toStdString()));
+}
 
 // ---- one instance per user --------------------------------------------------------
 
@@ -436,13 +535,13 @@ TEST(WindowCoordinatorTest, OnlyTextAndArtifactResultsOfARunThatCanOpenGetAWindo
         }
         return e;
     };
-    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::artifact)));
-    EXPECT_TRUE(WindowCoordinator::opensInWindow(run(true, ResultKindEnum::text)));
+    EXPECT_TRUE(session::WindowCoordinator::opensInWindow(run(true, ResultKindEnum::artifact)));
+    EXPECT_TRUE(session::WindowCoordinator::opensInWindow(run(true, ResultKindEnum::text)));
     for (auto kind : {ResultKindEnum::url, ResultKindEnum::localPath, ResultKindEnum::appFile}) {
-        EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, kind)));
+        EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(true, kind)));
     }
-    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(false, ResultKindEnum::artifact)));
-    EXPECT_FALSE(WindowCoordinator::opensInWindow(run(true, std::nullopt)));
+    EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(false, ResultKindEnum::artifact)));
+    EXPECT_FALSE(session::WindowCoordinator::opensInWindow(run(true, std::nullopt)));
 }
 
 } // namespace

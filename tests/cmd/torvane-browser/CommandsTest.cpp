@@ -2,6 +2,7 @@
 
 #include "cmd/torvane-browser/ProfilesCommand.h"
 #include "cmd/torvane-browser/Setup.h"
+#include "internal/host/ActiveSocketRecord.h"
 #include "tests/cmd/torvane-browser/HomeFixture.h"
 #include "tests/internal/host/Child.h"
 #include "tests/internal/host/RunningRelay.h"
@@ -73,6 +74,27 @@ TEST(Commands, FlagChecksComeBeforeAnyConnection) {
     EXPECT_NE(bad.err.find("seven"), std::string::npos);
     for (const auto& v : {std::vector<std::string>{"--version"}, {"-v"}, {"version"}}) {
         EXPECT_EQ(runProgram(v).out, "0.1.76\n");
+    }
+}
+
+TEST(Commands, ConnectionChecksSayWhenNoBrowserIsConnected) {
+    TempDir dir;
+    const std::string notConnected =
+        "no browser is connected: no Torvane Browser host is running in \"" + dir.path +
+        "\"; open Chrome and make sure the Torvane Browser extension is enabled "
+        "(`torvane-browser setup` installs it)\n";
+    for (const char* command : {"info", "ping"}) {
+        // Nothing registered, then a record of a host that has gone.
+        auto r = runProgram({command, "--socket-dir", dir.path});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, notConnected) << command;
+        host::writeActiveSocketRecord(dir.path, dir.path + "/gone.sock");
+        r = runProgram({command, "--socket-dir", dir.path});
+        EXPECT_EQ(r.err, notConnected) << command;
+        // Other failures keep their own words.
+        r = runProgram({command, "--socket", dir.path + "/named.sock"});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err.rfind("dial unix " + dir.path + "/named.sock: ", 0), 0u) << r.err;
     }
 }
 
@@ -203,6 +225,52 @@ TEST(Setup, InstallsManifestLinkAndReports) {
               "native host binary target is not executable: " + home.path() + "/plain\n");
 }
 
+TEST(Setup, RegistersEveryInstalledChromiumBrowserAndTicksOnlyWhatItWrote) {
+    HomeFixture home;
+    const std::vector<std::string> env{"HOME=" + home.path(),
+                                       "XDG_DATA_HOME=" + home.path() + "/data"};
+    const std::string link = home.path() + "/data/TorvaneBrowser/native-host/torvane-browser";
+    auto manifestOf = [](const std::string& root) {
+        return root + "/NativeMessagingHosts/com.torvane.browser.json";
+    };
+    // Google Chrome and Debian's Chromium have run here; the beta never has.
+    std::filesystem::create_directories(home.chromeRoot());
+    std::filesystem::create_directories(home.chromiumRoot());
+    auto r = runProgram({"setup", "--no-open"}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& root : {home.chromeRoot(), home.chromiumRoot()}) {
+        EXPECT_EQ(wire::parseJson(textOrMissing(manifestOf(root))).at("path"), json::value(link))
+            << root;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.betaRoot()));
+    EXPECT_NE(r.out.find("1. ✅ Registered native host\n   " + manifestOf(home.chromeRoot()) +
+                         "\n   " + manifestOf(home.chromiumRoot()) +
+                         "\n2. Request Chrome extension install\n   Extension id: "),
+              std::string::npos)
+        << r.out;
+
+    // A selector registers that browser only; a written install file is ticked.
+    std::filesystem::remove(manifestOf(home.chromeRoot()));
+    const std::string external = home.path() + "/ext/x.json";
+    r = runProgram(
+        {"setup", "--no-open", "--browser", "chromium", "--external-extension-output", external},
+        env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(manifestOf(home.chromeRoot())));
+    EXPECT_NE(r.out.find("1. ✅ Registered native host\n   " + manifestOf(home.chromiumRoot()) +
+                         "\n2. ✅ Requested Chrome extension install\n"),
+              std::string::npos)
+        << r.out;
+
+    // With no browser folder at all, Google Chrome is registered, as before.
+    HomeFixture bare;
+    r = runProgram({"setup", "--no-open"},
+                   {"HOME=" + bare.path(), "XDG_DATA_HOME=" + bare.path() + "/data"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(manifestOf(bare.chromeRoot())));
+    EXPECT_FALSE(std::filesystem::exists(bare.chromiumRoot()));
+}
+
 TEST(Setup, StatusSummaries) {
     BrowserExtensionStatus s;
     EXPECT_EQ(s.summary(), "Not installed yet. Run `torvane-browser setup`.");
@@ -220,7 +288,7 @@ TEST(Setup, StatusSummaries) {
     EXPECT_EQ(s.summary(), "Ready, installed and connected at v0.1.76.");
     EXPECT_FALSE(shouldOpenStoreSetup(s, false));
     std::ostringstream out;
-    renderStoreSetupResult(out, {"/m.json", "", "https://store/x"}, false, "", s);
+    renderStoreSetupResult(out, {{"/m.json"}, "", "https://store/x"}, false, "", s);
     EXPECT_TRUE(out.str().ends_with(
         "\nAll set. Browser extension is installed, connected, and on the expected version.\n"));
     std::ostringstream startup;

@@ -34,6 +34,7 @@ public:
 
     std::string chromeRoot() const { return dir_.path + "/.config/google-chrome"; }
     std::string betaRoot() const { return dir_.path + "/.config/google-chrome-beta"; }
+    std::string chromiumRoot() const { return dir_.path + "/.config/chromium"; }
     const std::string& path() const { return dir_.path; }
 
     static void write(const std::string& path, const std::string& content) {

@@ -1,13 +1,18 @@
 #include "cmd/torvane-browser/ActionPlan.h"
 #include "cmd/torvane-browser/McpServer.h"
+#include "internal/wire/JsonMembers.h"
 #include "tests/internal/host/FdStream.h"
+#include "tests/internal/host/RunningRelay.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 
 using namespace torvane;
 using namespace torvane::browser;
 using torvane::testing::errorOf;
+using torvane::testing::FakeExtension;
+using torvane::testing::RunningRelay;
 using torvane::testing::TempDir;
 
 
@@ -180,4 +185,84 @@ TEST(McpServer, NumbersJsonCannotHoldAreParseErrorsAndNegativeZeroIdsEchoed) {
     server.serve(in, out);
     EXPECT_EQ(out.str(), parseError + "\n" + parseError + "\n" + parseError + "\n" +
                              R"({"id":-0,"jsonrpc":"2.0","result":{}})" + "\n");
+}
+
+TEST(McpServer, IdsComeBackAsTheClientWroteThem) {
+    McpServer server("/nonexistent/none.sock", "", std::chrono::seconds(1), "", "", "");
+    for (const std::string id : {"12345678901234567890", "9007199254740993", "1.0", "1e2", "-0",
+                                 R"("\u0041\/")", R"({"k":[1, 2.50]})"}) {
+        for (const char* method : {"ping", "nope", "tools/call"}) {
+            const auto out = server.handleLine(R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":")" +
+                                               method + R"(","params":{"name":"nope"}})");
+            ASSERT_EQ(out.size(), 1u) << id;
+            EXPECT_EQ(wire::jsonMemberText(out[0], "id"), id) << out[0];
+        }
+        const auto batch = server.handleLine(R"([{"id":)" + id + R"(,"method":"ping"}, {"id" : )" +
+                                             id + R"(, "id":7,"method":"ping"}])");
+        ASSERT_EQ(batch.size(), 2u) << id;
+        EXPECT_EQ(batch[0], R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{}})");
+        EXPECT_EQ(batch[1], R"({"id":7,"jsonrpc":"2.0","result":{}})");
+    }
+}
+
+TEST(McpServer, ForwardedParamsAndRepliesKeepEveryByte) {
+    TempDir dir;
+    RunningRelay relay(host::Config{dir.path, ""});
+    FakeExtension extension(relay);
+    const std::string result =
+        R"({"n":12345678901234567890, "d":2.2222222222222223e+42,"s":"<\u00e9>"})";
+    extension.textResult = [&](const json::object& request) -> std::optional<std::string> {
+        if (request.at("method") == json::value("attach")) {
+            return std::nullopt;
+        }
+        return result;
+    };
+    extension.start();
+    McpServer server("", dir.path, std::chrono::seconds(10), "", "", "");
+    const std::string ids = R"(,"session_id":"torvane-mcp","turn_id":)" +
+                            wire::quoteJsonString(server.runner().turnID) + "}";
+    const std::string reply =
+        R"({"id":"cli-1","jsonrpc":"2.0","result":)" + wire::compactJsonText(result) + "}";
+    struct Case {
+        std::string arguments;
+        std::string forwarded; // what the extension receives last
+    };
+    const Case cases[] = {
+        {R"({"name":"call","arguments":{"method":"anything","params":{"big":9007199254740993,)"
+         R"( "d":2.2222222222222223e+42,"session_id":"mine"}}})",
+         R"({"id":"host:1","jsonrpc":"2.0","method":"anything","params":{)"
+         R"("big":9007199254740993, "d":2.2222222222222223e+42,"session_id":"torvane-mcp",)"
+         R"("turn_id":)" +
+             wire::quoteJsonString(server.runner().turnID) + "}}"},
+        {R"({"name":"cdp","arguments":{"tab_id":3,"method":"Runtime.evaluate",)"
+         R"("params":{"n":9007199254740993}}})",
+         R"({"id":"host:3","jsonrpc":"2.0","method":"executeCdp","params":{"commandParams":)"
+         R"({"n":9007199254740993},"method":"Runtime.evaluate","target":{"tabId":3})" +
+             ids + "}"},
+        {R"({"name":"tabs","arguments":{}})",
+         R"({"id":"host:4","jsonrpc":"2.0","method":"getTabs","params":{)" + ids.substr(1) + "}"},
+        {R"({"name":"finalize_tabs","arguments":{"keep":[{"tabId":9007199254740993}]}})",
+         R"({"id":"host:5","jsonrpc":"2.0","method":"finalizeTabs","params":{"keep":)"
+         R"([{"tabId":9007199254740993}])" +
+             ids + "}"},
+    };
+    for (const auto& c : cases) {
+        const auto out = server.handleLine(R"({"jsonrpc":"2.0","id":9007199254740993,)"
+                                           R"("method":"tools/call","params":)" +
+                                           c.arguments + "}");
+        ASSERT_EQ(out.size(), 1u);
+        {
+            // The relay's notice that the server's connection left may come after it.
+            std::lock_guard lock(extension.seenMutex);
+            EXPECT_NE(std::find(extension.seenText.begin(), extension.seenText.end(), c.forwarded),
+                      extension.seenText.end())
+                << c.forwarded;
+        }
+        EXPECT_EQ(out[0], R"({"id":9007199254740993,"jsonrpc":"2.0","result":{"content":[)"
+                          R"({"text":)" +
+                              wire::quoteJsonString(reply) +
+                              R"(,"type":"text"}],"isError":false,"structuredContent":)" + reply +
+                              "}}")
+            << c.arguments;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "internal/host/ActiveSocketRecord.h"
 #include "internal/wire/Conn.h"
+#include "internal/wire/JsonMembers.h"
 #include "internal/wire/TrustedUser.h"
 #include "tests/internal/host/FdStream.h"
 #include "tests/internal/host/LargestAllocation.h"
@@ -49,17 +50,104 @@ TEST(RelayRewrite, IdsAreReplacedAndSessionsFound) {
 
     r = relay.rewriteClientRequest(R"({"id":7,"method":"m","params":{"session_id":3}})");
     EXPECT_EQ(r.payload, R"({"id":"host:1","method":"m","params":{"session_id":3}})");
-    EXPECT_EQ(r.originalId, json::value(7));
+    EXPECT_EQ(r.originalId, "7");
     EXPECT_FALSE(r.sessionId);
 
-    r = relay.rewriteClientRequest(R"({"params":"x","id":null,"b":9007199254740993})");
-    EXPECT_EQ(r.payload, R"({"b":9007199254740992,"id":"host:2","params":"x"})");
-    EXPECT_TRUE(r.originalId.is_null());
+    r = relay.rewriteClientRequest(R"({"params":"x", "id" : null,"b":9007199254740993})");
+    EXPECT_EQ(r.payload, R"({"params":"x", "id" : "host:2","b":9007199254740993})");
+    EXPECT_EQ(r.originalId, "null");
 
     EXPECT_THROW(relay.rewriteClientRequest("[1]"), wire::Error);
     EXPECT_EQ(
-        Relay::clientErrorPayload(nullptr, "bad <x>"),
+        Relay::clientErrorPayload("null", "bad <x>"),
         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32000,"message":"bad \u003cx\u003e"}})");
+    EXPECT_EQ(Relay::clientErrorPayload("1.0", "x"),
+              R"({"jsonrpc":"2.0","id":1.0,"error":{"code":-32000,"message":"x"}})");
+}
+
+TEST(Relay, ForwardsTheClientsBytesWithOnlyTheIdReplacedBothWays) {
+    TempDir dir;
+    RunningRelay relay(Config{dir.path, ""});
+    auto a = relay.connect();
+    // "$ID" stands for the relay id of the case.
+    struct Case {
+        std::string request;
+        std::string forwarded;
+        std::string reply;
+        std::string delivered;
+    };
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0", "id": 12345678901234567890, "method":"call",)"
+         R"("params":{"a":2.2222222222222223e+42,"b":9007199254740993,"c":"\u00e9<&>"}})",
+         R"({"jsonrpc":"2.0", "id": $ID, "method":"call",)"
+         R"("params":{"a":2.2222222222222223e+42,"b":9007199254740993,"c":"\u00e9<&>"}})",
+         R"({ "result" : [ 9007199254740993, 1.0 ], "id" : $ID })",
+         R"({ "result" : [ 9007199254740993, 1.0 ], "id" : 12345678901234567890 })"},
+        {R"({"id":2.0,"method":"m"})", R"({"id":$ID,"method":"m"})", R"({"id":$ID,"result":-0})",
+         R"({"id":2.0,"result":-0})"},
+        {R"({"id":"cli-\"1\"","method":"m"})", R"({"id":$ID,"method":"m"})",
+         R"({"id":$ID,"result":{}})", R"({"id":"cli-\"1\"","result":{}})"},
+        {R"({"id":{"nested":[1, 2]},"method":"m"})", R"({"id":$ID,"method":"m"})",
+         R"({"id":$ID,"error":{"code":1}})", R"({"id":{"nested":[1, 2]},"error":{"code":1}})"},
+        // Every top-level "id" is the relay's; the reply gets back the last (the one a
+        // decoder keeps).
+        {R"({"id":1,"method":"m","id":2})", R"({"id":$ID,"method":"m","id":$ID})",
+         R"({"id":$ID,"result":1})", R"({"id":2,"result":1})"},
+        {R"({"\u0069d":5,"method":"m"})", R"({"\u0069d":$ID,"method":"m"})",
+         R"({"id":$ID,"result":1})", R"({"id":5,"result":1})"},
+    };
+    int next = 0;
+    for (const auto& c : cases) {
+        const std::string id = "\"host:" + std::to_string(++next) + "\"";
+        auto withId = [&](std::string text) {
+            for (auto at = text.find("$ID"); at != std::string::npos; at = text.find("$ID")) {
+                text.replace(at, 3, id);
+            }
+            return text;
+        };
+        a->writeFrame(c.request);
+        EXPECT_EQ(wire::readFrame(relay.extensionIn, 0), withId(c.forwarded)) << c.request;
+        relay.extensionSends(withId(c.reply));
+        a->setDeadline(wire::Clock::now() + std::chrono::seconds(10));
+        EXPECT_EQ(a->readFrame(), c.delivered) << c.request;
+    }
+}
+
+TEST(Relay, UndecodableRequestsAreAnsweredUnderTheIdTheyShow) {
+    TempDir dir;
+    RunningRelay relay(Config{dir.path, ""});
+    auto a = relay.connect();
+    struct Case {
+        std::string frame;
+        std::string id; // the answer's id, as text
+    };
+    const Case cases[] = {
+        {R"({"id":"x","method":"m","params":{"n":-1e400}})", R"("x")"},
+        {R"({"id":12345678901234567890,"method":)", "12345678901234567890"},
+        {R"({"id":4,"params":[1,,2]})", "4"},
+        {R"({"id":"x" "method":"m"})", R"("x")"},
+        // Not readable: broken before the id, out of range, not text, too long, or not an
+        // object at all.
+        {R"({"params":[1,,2],"id":4})", "null"},
+        {R"({"id":1e400,"method":"m"})", "null"},
+        {R"({"id":1x,"method":"m"})", "null"},
+        {"{\"id\":\"\xff\",\"n\":1e400}", "null"},
+        {R"({"id":{"a":1},"n":1e400})", "null"},
+        {R"({"id":")" + std::string(5000, 'i') + R"(","n":1e400})", "null"},
+        {R"({"id":7)", "null"},
+        {"{broken", "null"},
+        {R"([{"id":1},1e400])", "null"},
+    };
+    for (const auto& c : cases) {
+        a->writeFrame(c.frame);
+        a->setDeadline(wire::Clock::now() + std::chrono::seconds(10));
+        const std::string reply = a->readFrame();
+        EXPECT_EQ(wire::jsonMemberText(reply, "id"), c.id) << c.frame;
+        EXPECT_EQ(wire::parseJson(reply).at("error").at("code"), json::value(-32000)) << c.frame;
+    }
+    // None of them reached the extension.
+    a->writeFrame(R"({"id":"after","method":"ok"})");
+    EXPECT_EQ(relay.extensionReceives(), parseJson(R"({"id":"host:1","method":"ok"})"));
 }
 
 TEST(Relay, RoutesRepliesRestoresIdsAndBroadcastsTheRest) {
@@ -218,6 +306,20 @@ TEST(Relay, RequestsTooLargeForTheExtensionAreAnsweredWithoutBeingHeld) {
         {R"({"id":{"nested":true},"method":"call","params":{"blob":")", nullptr},
         {R"([{"id":"inside an array"},")", nullptr},
     };
+    // Ids are answered as the client wrote them.
+    const std::pair<std::string, std::string> asWritten[] = {
+        {R"({"id":123456789012345678901234567890,"params":{"blob":")",
+         "123456789012345678901234567890"},
+        {R"({"id":"\u0041\/","id":2.50,"params":{"blob":")", "2.50"},
+    };
+    for (const auto& [head, id] : asWritten) {
+        std::string request = head;
+        request.append(2 * kExtensionMessageLimit, 'x');
+        request += "\"}}";
+        a->writeFrame(request);
+        a->setDeadline(wire::Clock::now() + std::chrono::seconds(10));
+        EXPECT_EQ(wire::jsonMemberText(a->readFrame(), "id"), id) << head;
+    }
     const std::size_t size = 8 * kExtensionMessageLimit;
     for (const auto& c : cases) {
         std::string request = c.head;
@@ -278,15 +380,57 @@ TEST(Relay, EachClientMayHaveOnlySoManyRequestsPending) {
             R"({"jsonrpc":"2.0","id":"an id of more than thirty-two bytes",)" + refused + "}")));
 }
 
+TEST(Relay, EachClientMayUseOnlySoManySessions) {
+    TempDir dir;
+    Relay::Limits limits;
+    limits.clientSessions = 2;
+    limits.clientSessionIdBytes = 8;
+    RunningRelay relay(Config{dir.path, ""}, limits);
+    auto a = relay.connect();
+    auto b = relay.connect();
+    auto request = [](const std::string& id, const std::string& session) {
+        return R"({"id":)" + id + R"(,"method":"m","params":{"session_id":")" + session + "\"}}";
+    };
+    const std::string refused = R"(,"error":{"code":-32000,"message":"too many browser )"
+                                R"(sessions for one client: at most 2 sessions with 8 bytes of )"
+                                R"(session ids per client"}})";
+
+    a->writeFrame(request("1", "s1"));
+    a->writeFrame(request("2", "s2"));
+    a->writeFrame(request("3", "s3"));
+    EXPECT_EQ(relay.extensionReceives().at("params").at("session_id"), json::value("s1"));
+    EXPECT_EQ(relay.extensionReceives().at("params").at("session_id"), json::value("s2"));
+    a->setDeadline(wire::Clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(a->readFrame(), R"({"jsonrpc":"2.0","id":3)" + refused);
+    // Sessions already in use stay usable; other clients have their own allowance, counted in
+    // bytes too.
+    a->writeFrame(request("4", "s1"));
+    EXPECT_EQ(relay.extensionReceives().at("params").at("session_id"), json::value("s1"));
+    b->writeFrame(R"({"method":"n","params":{"session_id":"a-long-one"}})");
+    b->setDeadline(wire::Clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(b->readFrame(), R"({"jsonrpc":"2.0","id":null)" + refused);
+    b->writeFrame(request("5", "s3"));
+    EXPECT_EQ(relay.extensionReceives().at("params").at("session_id"), json::value("s3"));
+
+    // Only the sessions taken on are reported when their client leaves.
+    a->close();
+    EXPECT_EQ(
+        wire::compactJson(relay.extensionReceives()),
+        R"({"jsonrpc":"2.0","method":"clientDisconnected","params":{"session_ids":["s1","s2"]}})");
+}
+
 TEST(Relay, NumbersJsonCannotHoldAreRefusedAndNegativeZeroIsKept) {
     TempDir dir;
     RunningRelay relay(Config{dir.path, ""});
     auto a = relay.connect();
-    for (const char* frame :
-         {R"({"id":1e400,"method":"m"})", R"({"id":"x","method":"m","params":{"n":-1e400}})"}) {
+    const std::pair<const char*, json::value> refused[] = {
+        {R"({"id":1e400,"method":"m"})", nullptr},
+        {R"({"id":"x","method":"m","params":{"n":-1e400}})", "x"},
+    };
+    for (const auto& [frame, id] : refused) {
         a->writeFrame(frame);
         const auto reply = readReply(*a);
-        EXPECT_TRUE(reply.at("id").is_null()) << frame;
+        EXPECT_EQ(reply.at("id"), id) << frame;
         EXPECT_EQ(reply.at("error").at("code"), json::value(-32000)) << frame;
         EXPECT_NE(std::string(reply.at("error").at("message").as_string()).find("is out of range"),
                   std::string::npos)

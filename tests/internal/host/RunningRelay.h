@@ -90,8 +90,11 @@ public:
     static constexpr const char* kNoReply = "(no reply)";
     std::mutex seenMutex;
     std::vector<json::object> seen;
+    std::vector<std::string> seenText; // the requests as they arrived
     json::object metadata;
     std::function<std::optional<json::value>(const json::object&)> handler;
+    // A result given as JSON text, written into the reply as it is.
+    std::function<std::optional<std::string>(const json::object&)> textResult;
 
     explicit FakeExtension(RunningRelay& relay)
         : relay_(relay) {}
@@ -109,18 +112,30 @@ private:
     void loop() {
         for (;;) {
             json::object request;
+            std::string text;
             try {
                 FdStream in{relay_.extensionIn.fd, 60000};
-                request = wire::parseJsonObject(wire::readFrame(in, 0));
+                text = wire::readFrame(in, 0);
+                request = wire::parseJsonObject(text);
             } catch (const std::exception&) {
                 return;
             }
             {
                 std::lock_guard lock(seenMutex);
                 seen.push_back(request);
+                seenText.push_back(text);
             }
             const auto* id = request.if_contains("id");
             if (!id) {
+                continue;
+            }
+            if (auto result = textResult ? textResult(request) : std::nullopt) {
+                try {
+                    relay_.extensionSends(R"({"id":)" + wire::compactJson(*id) +
+                                          R"(,"jsonrpc":"2.0","result":)" + *result + "}");
+                } catch (const std::exception&) {
+                    return;
+                }
                 continue;
             }
             json::object reply;

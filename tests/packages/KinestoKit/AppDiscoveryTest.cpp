@@ -395,6 +395,26 @@ TEST(AppDiscoveryTest, AppsAreFoundByNameIdOrProgram) {
     }
     EXPECT_EQ(AppDiscovery::applicationForBundleIdentifier("ORG.GNOME.NAUTILUS", entries)->id,
               "org.gnome.Nautilus");
+
+    // An app with helper entries: its settings dialog (a settings category, listed first in
+    // search order, running the same program) and a hidden helper. The main entry wins
+    // whether the query is the app's name or its program; a helper is found by its own name.
+    auto settings =
+        entry("org.xfce.mousepad-settings", "Text Editor Settings", "mousepad --preferences");
+    settings.categories = {"XFCE", "GTK", "Settings", "DesktopSettings"};
+    auto hidden = entry("mousepad-helper", "Mousepad", "mousepad --helper");
+    hidden.noDisplay = true;
+    auto main = entry("org.xfce.mousepad", "Mousepad", "mousepad %U");
+    main.categories = {"Utility", "TextEditor", "GTK"};
+    auto editor = entry("editor", "Editor", "mousepad");
+    const std::vector<DesktopEntry> helpers = {settings, hidden, editor, main};
+    for (const auto& c : std::vector<Case>{{"Mousepad", "org.xfce.mousepad"},
+                                           {"mousepad", "org.xfce.mousepad"},
+                                           {"Text Editor Settings", "org.xfce.mousepad-settings"},
+                                           {"Editor", "editor"}}) {
+        auto found = AppDiscovery::applicationURL(c.name, helpers);
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.id) << c.name;
+    }
     EXPECT_EQ(AppDiscovery::stripAppSuffix("org.x.App.desktop"), "org.x.App");
     EXPECT_EQ(AppDiscovery::stripAppSuffix("App.DESKTOP"), "App.DESKTOP");
 }

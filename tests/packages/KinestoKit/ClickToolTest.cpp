@@ -266,3 +266,47 @@ TEST(ClickTool, RefusesTheWindowRouteWithoutAWindowNumber) {
         Kind::message, "click_method 'auto' is not a direct mouse event method");
     EXPECT_TRUE(w.input.posted().empty());
 }
+
+TEST(ClickTool, AClickAfterWhichItsAppIsGoneIsAnsweredAsDone) {
+    // A dialog's OK closes the dialog and ends its app: the click was done, and the read-back
+    // neither looks for the app again nor launches it. An app that only lost its window keeps
+    // the read-back's error, after a short wait for its process to end.
+    struct Case {
+        const char* name;
+        double endsAfter; // seconds after the press; negative: never
+        bool done;
+    };
+    const Case cases[] = {
+        {"ends with the press", 0.0, true},
+        {"ends a moment after its window closed", 0.4, true},
+        {"keeps running without a window", -1.0, false},
+    };
+    for (auto& c : cases) {
+        ToolWorld w;
+        w.state();
+        auto save = w.indexOf("save");
+        std::optional<double> pressedAt;
+        w.scriptApp();
+        w.effects["save AXPress"] = [&] {
+            pressedAt = w.world.clock.now();
+            w.change(R"({"op":"remove","element":"win"})");
+        };
+        w.directory.running = [&](ax::ProcessID) {
+            return !pressedAt || c.endsAfter < 0 || w.world.clock.now() < *pressedAt + c.endsAfter;
+        };
+        auto resolvedBefore = w.directory.resolved.size();
+        if (c.done) {
+            auto result = w.call("click", {{"app", "Editor"}, {"element_index", save}});
+            EXPECT_FALSE(result.isError) << c.name;
+            EXPECT_EQ(result.primaryText(), appEndedAfterActionText("Editor")) << c.name;
+        } else {
+            expectError(
+                [&] {
+                    w.call("click", {{"app", "Editor"}, {"element_index", save}});
+                },
+                Kind::stateUnavailable, noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly),
+                c.name);
+        }
+        EXPECT_EQ(w.directory.resolved.size(), resolvedBefore) << c.name;
+    }
+}

@@ -80,6 +80,39 @@ public:
         EXPECT_EQ(result.at("isError"), false) << tool << ": " << text;
         return text;
     }
+    // Sends one line as it is (a notification, a request whose answer is read later).
+    void send(const json::object& message) {
+        process_.write(QByteArray::fromStdString(json::serialize(message) + "\n"));
+    }
+    // The next line the server writes; empty when none comes within the deadline.
+    std::string nextLine(std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+        QByteArray line;
+        waitUntil(
+            [&] {
+                if (!process_.canReadLine()) {
+                    process_.waitForReadyRead(100);
+                }
+                if (!process_.canReadLine()) {
+                    return false;
+                }
+                line = process_.readLine();
+                return true;
+            },
+            deadline);
+        return line.toStdString();
+    }
+    // A tool call's answer: whether it is an error, and its text.
+    std::pair<bool, std::string> result(const std::string& tool, json::object arguments) {
+        auto result = request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
+        if (result.empty()) {
+            return {true, "no reply"};
+        }
+        return {result.at("isError").as_bool(),
+                std::string(result.at("content").at(0).at("text").as_string())};
+    }
+    std::int64_t lastID() const { return id_; }
+    void skipIDs(std::int64_t n) { id_ += n; }
+
     // Ends the input; the server's status.
     int close() {
         process_.closeWriteChannel();
@@ -93,6 +126,46 @@ private:
     QProcess process_;
     std::int64_t id_ = 0;
 };
+
+// The menus of a process open on the screen: its mapped override-redirect windows (the X11
+// popups toolkits show menus in) whose owner is the process.
+int openMenus(int pid) {
+    auto* c = xcb_connect(nullptr, nullptr);
+    int count = 0;
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    auto pidAtom = [&] {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
+        auto a = r ? r->atom : XCB_ATOM_NONE;
+        std::free(r);
+        return a;
+    }();
+    if (tree) {
+        auto* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]),
+                                                      nullptr);
+            auto* p = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            bool owned = p && xcb_get_property_value_length(p) == 4 &&
+                         *static_cast<std::uint32_t*>(xcb_get_property_value(p)) == unsigned(pid);
+            if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE && owned) {
+                ++count;
+            }
+            std::free(a);
+            std::free(p);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return count;
+}
+
+// The process id a tool's answer shows ("App=... (pid N)").
+int pidIn(const std::string& text) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex("\\(pid ([0-9]+)\\)")) ? std::stoi(m[1]) : -1;
+}
 
 // The number an outline line gives the first element whose line matches.
 std::string indexOf(const std::string& tree, const std::string& pattern) {
@@ -388,4 +461,193 @@ TEST_F(KinestoProgram, TheFixtureAppIsReadFromItsStateAndDrivenOverTheSessionBus
 
 int main(int argc, char** argv) {
     return torvane::testing::runDesktopTests(argc, argv);
+}
+
+TEST_F(KinestoProgram, AnMcpClientGetsNoReplyToANotificationAndNoneToACancelledCall) {
+    McpSession mcp(environment_);
+    mcp.request("initialize", {{"protocolVersion", "2025-03-26"}});
+    // Notifications, known and unknown, and a cancellation of a request never sent.
+    for (const char* method : {"notifications/initialized", "notifications/roots/list_changed",
+                               "notifications/progress"}) {
+        mcp.send({{"jsonrpc", "2.0"}, {"method", method}});
+    }
+    mcp.send({{"jsonrpc", "2.0"},
+              {"method", "notifications/cancelled"},
+              {"params", {{"requestId", 999}, {"reason", "never sent"}}}});
+    // A call that takes seconds (an app looked for in vain), cancelled as a client's time-out
+    // cancels it; then a ping. The first line the client reads is the ping's answer.
+    mcp.skipIDs(1);
+    const auto slow = mcp.lastID();
+    mcp.send({{"jsonrpc", "2.0"},
+              {"id", slow},
+              {"method", "tools/call"},
+              {"params",
+               {{"name", "get_app_state"}, {"arguments", {{"app", "No Such App Anywhere"}}}}}});
+    mcp.send({{"jsonrpc", "2.0"},
+              {"method", "notifications/cancelled"},
+              {"params", {{"requestId", slow}, {"reason", "Request timed out"}}}});
+    mcp.send({{"jsonrpc", "2.0"}, {"id", "after"}, {"method", "ping"}});
+    auto line = mcp.nextLine();
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(json::parse(line), json::parse(R"({"jsonrpc":"2.0","id":"after","result":{}})"));
+    // Nothing else follows: the cancelled call's late answer was dropped.
+    mcp.send({{"jsonrpc", "2.0"}, {"id", "last"}, {"method", "ping"}});
+    EXPECT_EQ(json::parse(mcp.nextLine()),
+              json::parse(R"({"jsonrpc":"2.0","id":"last","result":{}})"));
+    EXPECT_EQ(mcp.close(), 0);
+}
+
+TEST_F(KinestoProgram, WithoutTheSessionOrTheAccessibilityBusTheCommandsSayWhatIsMissing) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, QString>> set;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {"no session bus",
+         {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}},
+         "No session bus ("},
+        {"no accessibility bus",
+         {{"AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/a11y"}},
+         "No accessibility bus ("},
+    };
+    for (auto& c : cases) {
+        auto environment = environment_;
+        environment.remove("AT_SPI_BUS_ADDRESS");
+        for (auto& [name, value] : c.set) {
+            environment.insert(name, value);
+        }
+        for (const QStringList& arguments :
+             {QStringList{"list-apps"}, QStringList{"snapshot", "Mousepad"}}) {
+            auto run = runKinesto(arguments, environment);
+            EXPECT_EQ(run.status, 1) << c.name;
+            EXPECT_EQ(run.err.rfind(c.starts, 0), 0u) << c.name << ": " << run.err;
+            EXPECT_NE(run.err.find("an MCP client passes it in the \"env\""), std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+TEST_F(KinestoProgram, RealGtkAndQtEditorsAreReadAndDrivenThroughTheirOwnInterfaces) {
+    // Mousepad (GTK 3) and FeatherPad (Qt 5 Widgets), launched by name from their desktop
+    // entries (Mousepad's settings entry runs the same program and comes first in scan order).
+    auto environment = environment_;
+    environment.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    struct Editor {
+        const char* name;
+        const char* editMenu; // the outline's Edit menu
+    };
+    for (const Editor& editor :
+         {Editor{"Mousepad", "menu Edit"}, Editor{"FeatherPad", "menu item Edit\n"}}) {
+        SCOPED_TRACE(editor.name);
+        McpSession mcp(environment);
+        auto state = mcp.call("get_app_state", {{"app", editor.name}});
+        const int pid = pidIn(state);
+        ASSERT_GT(pid, 0) << state;
+        launched_.push_back(pid);
+        EXPECT_NE(state.find(std::string("App: ") + editor.name + "."), std::string::npos) << state;
+        auto window =
+            state.substr(state.find("Window: "), state.find('\n', state.find("Window: ")));
+        EXPECT_EQ(window.find("Preferences"), std::string::npos) << "the settings entry ran";
+        // The editor has the focus, found as accessibility clients find it.
+        auto document = indexOf(state, "text area");
+        EXPECT_NE(state.find("The focused UI element is " + document + " text area"),
+                  std::string::npos)
+            << state;
+
+        // Typing, then selecting a word where nothing is selected yet.
+        mcp.call("type_text", {{"app", editor.name}, {"text", "hello brave world"}});
+        auto selected = mcp.call(
+            "select_text", {{"app", editor.name}, {"element_index", document}, {"text", "brave"}});
+        EXPECT_NE(selected.find("Selected text: [brave]"), std::string::npos) << selected;
+
+        // Scrolling through the document's scroll bar, and saying so when nothing moves.
+        std::string lines;
+        for (int i = 0; i < 150; ++i) {
+            lines += "\nline " + std::to_string(i);
+        }
+        mcp.call("type_text", {{"app", editor.name}, {"text", lines}});
+        // Up to the top, where a further scroll moves nothing and says so; then down a page.
+        bool atTop = false;
+        std::string text;
+        for (int i = 0; i < 5 && !atTop; ++i) {
+            std::tie(atTop, text) = mcp.result("scroll", {{"app", editor.name},
+                                                          {"element_index", document},
+                                                          {"direction", "up"},
+                                                          {"pages", 100}});
+        }
+        EXPECT_TRUE(atTop) << text;
+        EXPECT_NE(text.find("scroll up moved nothing: the scroll bar of element " + document),
+                  std::string::npos)
+            << text;
+        auto scrolled = mcp.call("scroll", {{"app", editor.name},
+                                            {"element_index", document},
+                                            {"direction", "down"},
+                                            {"pages", 1}});
+        EXPECT_NE(scrolled.find(" scroll bar "), std::string::npos) << scrolled;
+
+        // A menu opened by a click is closed by Escape.
+        state = mcp.call("get_app_state", {{"app", editor.name}, {"disableDiff", true}});
+        mcp.call("click",
+                 {{"app", editor.name}, {"element_index", indexOf(state, editor.editMenu)}});
+        EXPECT_TRUE(waitUntil([&] { return openMenus(pid) > 0; })) << "no menu opened";
+        mcp.call("press_key", {{"app", editor.name}, {"key", "Escape"}});
+        EXPECT_TRUE(waitUntil([&] { return openMenus(pid) == 0; })) << "the menu stayed open";
+        EXPECT_EQ(mcp.close(), 0);
+        // The next editor starts with nothing in front of it.
+        ::kill(pid, SIGKILL);
+        EXPECT_TRUE(waitUntil([&] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            auto close = text.rfind(')');
+            return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+        }));
+    }
+}
+
+TEST_F(KinestoProgram, AMenuShortcutRunsItsMenuItemAndADialogThatEndsIsAnsweredAsDone) {
+    // The test app's File > New has the shortcut Ctrl+N, which no key press reaches: only
+    // pressing the menu item runs it.
+    // Under a program name of its own, so that no other test app of this desktop is taken.
+    const auto program = data_ / "shortcut-test-app";
+    fs::copy_file(qgetenv("TORVANE_TEST_APP").toStdString(), program);
+    auto app = torvane::testing::PeerApp::start(program.string(), {"--rows", "5"});
+    McpSession mcp(environment_);
+    ASSERT_TRUE(waitUntil([&] {
+        return !mcp.result("get_app_state", {{"app", "shortcut-test-app"}}).first;
+    }));
+    mcp.call("press_key",
+             {{"app", "shortcut-test-app"}, {"key", "ctrl+n"}, {"key_method", "sky_key"}});
+    auto line = app.waitForLine("menu New", std::chrono::seconds(20));
+    EXPECT_TRUE(line) << "the menu item did not run";
+
+    // zenity's entry dialog ends when its OK is clicked, printing the entry.
+    auto zenity = torvane::testing::PeerApp::start("zenity", {"--entry", "--text", "Name?"});
+    std::string state;
+    ASSERT_TRUE(waitUntil([&] {
+        auto [error, text] = mcp.result("get_app_state", {{"app", "zenity"}});
+        state = text;
+        return !error && text.find("button OK") != std::string::npos;
+    })) << state;
+    mcp.call(
+        "set_value",
+        {{"app", "zenity"}, {"element_index", indexOf(state, "text field")}, {"value", "Ada"}});
+    auto [error, text] =
+        mcp.result("click", {{"app", "zenity"}, {"element_index", indexOf(state, "button OK")}});
+    EXPECT_FALSE(error) << text;
+    EXPECT_EQ(text, "Done. zenity is no longer running: the app quit or closed its last window "
+                    "after the action.");
+    EXPECT_TRUE(zenity.waitForLine("Ada", std::chrono::seconds(10)));
+
+    // A dialog kept off the accessibility bus is told apart from one without a window.
+    auto hidden = torvane::testing::PeerApp::start(
+        "env", {"NO_AT_BRIDGE=1", "zenity", "--entry", "--text", "Hidden"});
+    std::tie(error, text) = mcp.result("get_app_state", {{"app", "zenity"}});
+    ASSERT_TRUE(waitUntil([&] {
+        std::tie(error, text) = mcp.result("get_app_state", {{"app", "zenity"}});
+        return text.find("not on the accessibility bus") != std::string::npos;
+    })) << text;
+    EXPECT_TRUE(error);
+    EXPECT_NE(text.find("NO_AT_BRIDGE=1"), std::string::npos);
+    EXPECT_EQ(mcp.close(), 0);
 }

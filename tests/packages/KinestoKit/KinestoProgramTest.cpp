@@ -27,12 +27,15 @@ protected:
         folder_ = ::mkdtemp(name);
         fs::create_directories(folder_ / "runtime");
         fs::permissions(folder_ / "runtime", fs::perms::owner_all);
-        // No display, no session bus, no apps: what a user's shell outside a desktop has.
+        // No display, no session bus, no apps: what a user's shell outside a desktop has; the
+        // tools run on the simulated desktop, which is asked for (without it every tool says
+        // what is missing, below).
         environment_ = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TORVANE_DESKTOP", "QT_QPA_PLATFORM",
                                  "KINESTO_AGENT_SOCKET_NAMESPACE"}) {
             environment_.remove(name);
         }
+        environment_.insert("TORVANE_DESKTOP", "simulated");
         environment_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         environment_.insert("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/a11y");
         environment_.insert("XDG_RUNTIME_DIR", path("runtime"));
@@ -121,6 +124,42 @@ TEST_F(KinestoProgram, HelpVersionAndRefusedCommandLines) {
         EXPECT_EQ(run.status, 1) << c.message;
         EXPECT_EQ(run.out, "") << c.message;
         EXPECT_EQ(run.err, c.message + "\n\n" + kinesto::kinestoHelpText(c.help) + "\n");
+    }
+}
+
+TEST_F(KinestoProgram, HelpSpeaksOfThisSystem) {
+    // Every help text names what exists here: no other system's apps, identifiers or setup,
+    // and no example file that is not there.
+    for (const char* topic :
+         {"", "mcp", "doctor", "list-apps", "snapshot", "call", "turn-ended", "version", "help"}) {
+        auto run = *topic ? kinesto({"help", topic}) : kinesto({"--help"});
+        EXPECT_EQ(run.status, 0) << topic;
+        for (const char* word : {"TextEdit", "bundle", "onboarding", "examples/", "macOS",
+                                 "Screen Recording", ".app"}) {
+            EXPECT_EQ(run.out.find(word), std::string::npos) << topic << ": " << word;
+        }
+    }
+}
+
+TEST_F(KinestoProgram, WithoutADisplayEveryCommandThatNeedsOneSaysSo) {
+    // What a client that starts kinesto with a bare environment meets: a clear error naming
+    // what is missing and how to pass it, and a status that says it failed.
+    environment_.remove("TORVANE_DESKTOP");
+    const std::string missing =
+        "No X11 display (DISPLAY is not set), so no app can be seen or acted on. Pass the desktop "
+        "session's display to kinesto in DISPLAY (for example DISPLAY=:0, with XAUTHORITY when "
+        "the display asks for it): an MCP client passes it in the \"env\" of this server's entry.";
+    for (const QStringList& arguments :
+         {QStringList{"list-apps"}, QStringList{"snapshot", "Mousepad"}}) {
+        auto run = kinesto(arguments);
+        EXPECT_EQ(run.status, 1) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, missing + "\n");
+    }
+    for (const char* tool : {"list_apps", "get_app_state"}) {
+        auto run = kinesto({"call", tool, "--args", R"({"app":"Mousepad"})"});
+        EXPECT_EQ(run.status, 1) << tool;
+        EXPECT_EQ(json::parse(run.out), errorResult(missing)) << tool;
     }
 }
 

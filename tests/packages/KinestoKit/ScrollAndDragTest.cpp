@@ -102,6 +102,74 @@ TEST(ScrollTool, TurnsWholePagesIntoPageActionsAndTheRestIntoWheelSteps) {
                 "element " + bar + " has no scrollable frame");
 }
 
+TEST(ScrollTool, WithoutPageActionsMovesTheElementsScrollBarAndSaysWhenNothingMoved) {
+    // A document in a scroll area with two bars (as Qt and GTK show one): the vertical one is
+    // moved by its value, the horizontal one, whose value cannot be set, by its actions. Each
+    // page is twelve of the bar's steps; a bar at its end moves nothing, and the tool says so.
+    auto world = [] {
+        auto w = std::make_unique<ToolWorld>();
+        w->change(R"({"op":"insert","parent":"win","element":{"id":"area","role":"AXScrollArea",
+            "frame":[600,130,300,300],"children":[
+              {"id":"doc","role":"AXTextArea","frame":[600,130,285,285]},
+              {"id":"vbar","role":"AXScrollBar","frame":[885,130,15,285],"value":0,
+               "settable":["AXValue"],
+               "attributes":{"AXMinValue":0,"AXMaxValue":100,"AXValueIncrement":5}},
+              {"id":"hbar","role":"AXScrollBar","frame":[600,415,285,15],"value":40,
+               "actions":["AXIncrement","AXDecrement"],
+               "attributes":{"AXMinValue":0,"AXMaxValue":100}}]}})");
+        w->state();
+        return w;
+    };
+    auto value = [](ToolWorld& w, const char* id) {
+        auto v = w.world.ax.copyAttributeValue(w[id], "AXValue");
+        return std::get<ax::Number>(*v.value).value;
+    };
+    {
+        // Down a page and a half on the document: 18 steps of 5 through the vertical bar.
+        auto w = world();
+        scroll(*w, "doc", "down", 1.5);
+        EXPECT_EQ(value(*w, "vbar"), 90);
+        EXPECT_TRUE(wheel(*w).empty());
+        // On to the end, and no further.
+        scroll(*w, "vbar", "DOWN", 1);
+        EXPECT_EQ(value(*w, "vbar"), 100);
+        auto index = w->indexOf("doc");
+        expectError([&] { scroll(*w, "doc", "down", 1); }, Kind::message,
+                    "scroll down moved nothing: the scroll bar of element " + index +
+                        " is already at its bottom.");
+        EXPECT_TRUE(wheel(*w).empty());
+    }
+    {
+        // Right through the horizontal bar's actions, one per step; one that answers but does
+        // not move is reported.
+        auto w = world();
+        w->scriptApp();
+        double moved = 40;
+        w->effects["hbar AXIncrement"] = [&] {
+            moved += 1;
+            w->world.ax.applyChange(json::object{
+                {"op", "set"}, {"element", "hbar"}, {"attribute", "AXValue"}, {"value", moved}});
+        };
+        scroll(*w, "doc", "right", 1);
+        EXPECT_EQ(value(*w, "hbar"), 52);
+        EXPECT_EQ(std::count(w->sends.begin(), w->sends.end(), "hbar AXIncrement"), 12);
+        w->effects.clear();
+        auto index = w->indexOf("doc");
+        expectError([&] { scroll(*w, "doc", "left", 1); }, Kind::message,
+                    "scroll left moved nothing: the scroll bar of element " + index +
+                        " did not move (it may already be at its left end, or the app ignored "
+                        "the request).");
+    }
+    {
+        // An element with no bar of that direction keeps the wheel.
+        auto w = world();
+        w->change(R"({"op":"remove","element":"hbar"})");
+        w->state();
+        scroll(*w, "doc", "right", 1);
+        EXPECT_EQ(wheel(*w).size(), 1u);
+    }
+}
+
 TEST(ScrollTool, ScrollsAMinimizedWindowOnceItIsBackAndKeepsTheRealPointerInIt) {
     ToolWorld w;
     w.change(R"({"op": "set", "element": "win", "attribute": "AXMinimized", "value": true})");

@@ -163,6 +163,70 @@ TEST(SnapshotBuilder, WindowServerWithoutTheWindowFailsUnderReadOnly) {
                 noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly));
 }
 
+TEST(SnapshotBuilder, TheFocusTheAppAnnouncedIsTakenWhileItHoldsIt) {
+    // The app announced that a field took the focus; the app's own focus attribute names
+    // another element (the text body). The announcement counts while the field still is
+    // focused and can take the focus, and only for the app it came from.
+    struct Case {
+        const char* name;
+        ax::ProcessID announcedBy;
+        bool stillFocused;
+        bool focusable;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"announced and still focused", 501, true, true, "field"},
+        {"focused no more", 501, false, true, "body"},
+        {"a viewport that cannot take the focus", 501, true, false, "body"},
+        {"announced by another app", 777, true, true, "body"},
+    };
+    for (auto& c : cases) {
+        World w;
+        json::object field{{"id", "field"}, {"role", "AXTextField"}, {"title", "Search"}};
+        field["attributes"] = json::object{{"AXFocused", c.stillFocused}};
+        if (c.focusable) {
+            field["settable"] = json::array{"AXFocused"};
+        }
+        w.ax.applyChange(json::object{{"op", "insert"}, {"parent", "win"}, {"element", field}});
+        ax::SimulatedFocusMonitor focus;
+        focus.set(ax::FocusState{w.ax.element("field"), c.announcedBy, false});
+        w.services.focus = &focus;
+        auto s = w.build();
+        EXPECT_EQ(s.focusedElement, w.ax.element(c.expected)) << c.name;
+    }
+}
+
+TEST(SnapshotBuilder, AnAppWithAWindowButOffTheAccessibilityBusIsToldApart) {
+    // Process 777 runs without having joined the accessibility bus.
+    struct Case {
+        const char* name;
+        ax::ProcessID pid;
+        std::optional<int> layer; // of a window of the process on screen; none: no window
+        std::string text;
+    };
+    const Case cases[] = {
+        {"off the bus, window on screen", 777, 0, notOnAccessibilityBusMessage("Notes")},
+        {"off the bus, only a panel above the windows", 777, 8,
+         noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly)},
+        {"off the bus, no window", 777, std::nullopt,
+         noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly)},
+    };
+    for (auto& c : cases) {
+        World w;
+        w.notes.pid = c.pid;
+        if (c.layer) {
+            w.desktop.setWindows(
+                {{70u, c.pid, *c.layer, ax::Rect{0, 0, 400, 300}, std::string("Notes"), true}});
+        }
+        expectError([&] { w.build(); }, ComputerUseError::Kind::stateUnavailable, c.text);
+    }
+    // An app on the bus that shows no window keeps the usual answer.
+    World w;
+    w.change(R"({"op":"remove","element":"win"})");
+    expectError([&] { w.build(); }, ComputerUseError::Kind::stateUnavailable,
+                noWindowFoundMessage(SnapshotRecoveryPolicy::readOnly));
+}
+
 TEST(SnapshotBuilder, AppsThatShipABrowserEngineBesideTheirProgramLoadWebContentLazily) {
     auto root =
         std::filesystem::temp_directory_path() / ("kinesto-apps-" + std::to_string(::getpid()));
@@ -176,6 +240,8 @@ TEST(SnapshotBuilder, AppsThatShipABrowserEngineBesideTheirProgramLoadWebContent
         {"spotify", {"spotify", "libcef.so"}, true},
         {"Web Browser", {"browser", "chrome-sandbox"}, true},
         {"editor", {"editor", "libeditor.so", "share/chromatic.txt"}, false},
+        // A shared program folder holds a browser's launcher beside every other program.
+        {"bin", {"chromium", "mousepad", "electron-builder"}, false},
         // A bundle laid out as on another system is no engine beside the program.
         {"Mail.app", {"Contents/Frameworks/Electron Framework.framework/x"}, false},
     };
@@ -197,40 +263,81 @@ TEST(SnapshotBuilder, AppsThatShipABrowserEngineBesideTheirProgramLoadWebContent
     std::filesystem::remove_all(root);
 }
 
-TEST(SnapshotBuilder, CoveredBrowserWindowsGetANoteOrAreWalkedAgain) {
+namespace {
+
+// The manual clock with something that happens when a wait passes a given number of sleeps.
+class SteppingClock final : public torvane::platform::Clock {
+public:
+    explicit SteppingClock(torvane::platform::ManualClock& clock)
+        : clock_(clock) {}
+    double now() const override { return clock_.now(); }
+    void sleep(double seconds) override {
+        clock_.advance(seconds);
+        if (++sleeps_ == at && then) {
+            then();
+        }
+    }
+    int at = 0;
+    std::function<void()> then;
+
+private:
+    torvane::platform::ManualClock& clock_;
+    int sleeps_ = 0;
+};
+
+} // namespace
+
+TEST(SnapshotBuilder, OnlyAWebAreaStillLoadingIsWaitedFor) {
+    // An app that ships a browser engine but whose window holds no web area, or whose web area
+    // is loaded, is read once; a web area that is busy or empty is read again, 0.1 s apart,
+    // until it is loaded (at most 30 times); a covered window gets a note instead.
     auto bundle =
         std::filesystem::temp_directory_path() / ("kinesto-browser-" + std::to_string(::getpid()));
     std::filesystem::create_directories(bundle);
     std::ofstream(bundle / "chrome_100_percent.pak") << "x";
     ASSERT_TRUE(appHasLazyWebAccessibility(bundle.string()));
-    {
+    struct Case {
+        const char* name;
+        const char* webArea; // inserted into the window; none: no web area
+        bool visible;
+        int loadedAfterSleeps; // 0: never
+        double waited;
+        bool note;
+    };
+    const char* loaded = R"({"op":"insert","parent":"win","element":{"id":"web","role":"AXWebArea",
+        "title":"Page","children":[{"role":"AXStaticText","value":"Hello"}]}})";
+    const char* busy = R"({"op":"insert","parent":"win","element":{"id":"web","role":"AXWebArea",
+        "title":"Page","attributes":{"AXElementBusy":true},
+        "children":[{"role":"AXStaticText","value":"Hello"}]}})";
+    const char* empty =
+        R"({"op":"insert","parent":"win","element":{"id":"web","role":"AXWebArea","title":"Page"}})";
+    const Case cases[] = {
+        {"no web area", nullptr, true, 0, 0.0, false},
+        {"loaded web area", loaded, true, 0, 0.0, false},
+        {"busy until the third pause", busy, true, 3, 0.3, false},
+        {"empty for good", empty, true, 0, webAreaRewalkAttempts * webAreaRewalkInterval, false},
+        {"empty and covered", empty, false, 0, 0.0, true},
+    };
+    for (auto& c : cases) {
         World w;
         w.notes.runningApplication.bundleURL = bundle.string();
-        w.desktop.setKeepVisible(false);
+        w.desktop.setKeepVisible(c.visible);
+        if (c.webArea) {
+            w.change(c.webArea);
+        }
+        SteppingClock clock(w.clock);
+        clock.at = c.loadedAfterSleeps;
+        clock.then = [&] {
+            w.change(R"({"op":"set","element":"web","attribute":"AXElementBusy","value":false})");
+        };
+        w.services.wait.clock = &clock;
         double start = w.clock.now();
         auto s = w.build();
-        EXPECT_EQ(s.occlusionNote, std::string(coveredWebContentNote));
-        EXPECT_DOUBLE_EQ(w.clock.now() - start, 0.0);
-    }
-    {
-        // Kept visible: the window is walked again, 0.1 s apart, up to 30 times.
-        World w;
-        w.notes.runningApplication.bundleURL = bundle.string();
-        w.desktop.setKeepVisible(true);
-        double start = w.clock.now();
-        auto s = w.build();
-        EXPECT_FALSE(s.occlusionNote);
-        EXPECT_NEAR(w.clock.now() - start, webAreaRewalkAttempts * webAreaRewalkInterval, 1e-6);
-    }
-    {
-        // A walk that meets web content needs no wait.
-        World w;
-        w.notes.runningApplication.bundleURL = bundle.string();
-        w.change(R"({"op":"insert","parent":"win","element":{"role":"AXWebArea","title":"Page"}})");
-        double start = w.clock.now();
-        auto s = w.build();
-        EXPECT_FALSE(s.occlusionNote);
-        EXPECT_DOUBLE_EQ(w.clock.now() - start, 0.0);
+        EXPECT_NEAR(w.clock.now() - start, c.waited, 1e-6) << c.name;
+        EXPECT_EQ(s.occlusionNote.has_value(), c.note) << c.name;
+        if (c.note) {
+            EXPECT_EQ(*s.occlusionNote, std::string(coveredWebContentNote));
+        }
     }
     std::filesystem::remove_all(bundle);
 }

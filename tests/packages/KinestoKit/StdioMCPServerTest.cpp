@@ -9,6 +9,8 @@
 #include "KinestoKit/service/ToolDefinitions.h"
 #include "tests/packages/KinestoKit/ToolSupport.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -60,15 +62,17 @@ TEST(StdioMCPServer, AnswersEachKindOfLine) {
          R"({"jsonrpc":"2.0","id":null,"result":{}})"},
         {R"({"jsonrpc":"2.0","id":2.5,"method":"ping","params":[1]})",
          R"({"jsonrpc":"2.0","id":2.5,"result":{}})"},
-        // No id: still answered, with id null.
-        {R"({"jsonrpc":"2.0","method":"tools/list"})",
-         json::serialize(
-             json::object{{"jsonrpc", "2.0"}, {"id", nullptr}, {"result", {{"tools", tools}}}})},
+        // No id: a notification, which is never answered, whatever its method (a call without
+        // an id is not run either).
+        {R"({"jsonrpc":"2.0","method":"tools/list"})", std::nullopt},
         {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
+        {R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":4}})",
+         std::nullopt},
+        {R"({"jsonrpc":"2.0","method":"notifications/roots/list_changed"})", std::nullopt},
+        {R"({"jsonrpc":"2.0","method":"Tools/List"})", std::nullopt},
+        {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"list_apps"}})", std::nullopt},
         {R"({"jsonrpc":"2.0","id":3,"method":"Tools/List"})",
          R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"Method not found: Tools/List"}})"},
-        {R"({"jsonrpc":"2.0","method":"notifications/cancelled"})",
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32601,"message":"Method not found: notifications/cancelled"}})"},
         // Calls: a result either way, the dispatcher's refusals included.
         {R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"list_apps"}})",
          R"({"jsonrpc":"2.0","id":4,"result":{"content":[{"type":"text","text":"Editor \u2014 org.example.editor [running]"}],"isError":false}})"},
@@ -98,6 +102,9 @@ TEST(StdioMCPServer, AnswersEachKindOfLine) {
          errorResult("null", "Failed to encode JSON-RPC response.")},
         {R"({"jsonrpc":"2.0","id":[1,{"a":-1e999}],"method":"nope"})",
          errorResult("null", "Failed to encode JSON-RPC response.")},
+        // An explicit null id is a request's id, and is answered.
+        {R"({"jsonrpc":"2.0","id":null,"method":"nope"})",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32601,"message":"Method not found: nope"}})"},
         {R"({"jsonrpc":"2.0","id":11,"method":5})", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -120,6 +127,36 @@ TEST(StdioMCPServer, AnswersEachKindOfLine) {
     EXPECT_EQ(names, (std::vector<std::string>{"click", "drag", "get_app_state", "list_apps",
                                                "perform_secondary_action", "press_key", "scroll",
                                                "set_value", "select_text", "type_text"}));
+}
+
+TEST(StdioMCPServer, IdsComeBackAsTheClientWroteThem) {
+    ToolWorld w;
+    StdioMCPServer server(w.tools(), [] {});
+    struct Case {
+        std::string line;
+        std::string id; // the reply's id, as text
+    };
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0","id":16666666666666666666666666666,"method":"ping"})",
+         "16666666666666666666666666666"},
+        {R"({"id" : 9007199254740993 , "method":"ping"})", "9007199254740993"},
+        {R"({"id":1.0,"method":"ping"})", "1.0"},
+        {R"({"id":-0,"method":"ping"})", "-0"},
+        {R"({"id":"\u0041\/","method":"ping"})", R"("\u0041\/")"},
+        {R"({"id":{"k":[1, "]}"]},"method":"ping"})", R"({"k":[1, "]}"]})"},
+        // The id a parser keeps, under any spelling of its key.
+        {R"({"id":1,"method":"ping","id":2.50})", "2.50"},
+        {R"({"\u0069d":3e0,"method":"ping"})", "3e0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(server.handle(c.line), R"({"jsonrpc":"2.0","id":)" + c.id + R"(,"result":{}})")
+            << c.line;
+    }
+    // A member that only looks like an id leaves a notification, which gets no reply.
+    EXPECT_EQ(server.handle(R"({"idx":1,"method":"ping"})"), std::nullopt);
+    EXPECT_EQ(server.handle(R"({"id":12345678901234567890,"method":"nope"})"),
+              R"({"jsonrpc":"2.0","id":12345678901234567890,"error":{"code":-32601,)"
+              R"("message":"Method not found: nope"}})");
 }
 
 TEST(StdioMCPServer, AReplyThatIsNotUtf8BecomesAnErrorResult) {
@@ -196,4 +233,112 @@ TEST(StdioMCPServer, TheHostsTurnEndsTheSessionWhileTheClientIsQuiet) {
     server.run(input, [](std::string_view) {});
     host.join();
     EXPECT_EQ(resets, 2);
+}
+
+TEST(StdioMCPServer, ACancelledCallStopsWhereItCanAndItsAnswerIsDropped) {
+    // A call that pauses (its window's web area is still loading, so the snapshot is read
+    // again after each pause) is cancelled while it pauses; a request queued behind it is
+    // cancelled before it starts. Neither is answered; the next request is.
+    ToolWorld w;
+    w.change(R"({"op":"insert","parent":"win","element":{"id":"web","role":"AXWebArea"}})");
+    w.world.desktop.setKeepVisible(true);
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool sleeping = false;
+    bool open = false;
+    // The service's clock: its first pause holds the call until the test lets it go on.
+    class GateClock final : public torvane::platform::Clock {
+    public:
+        std::function<void()> firstSleep;
+        torvane::platform::ManualClock* clock = nullptr;
+        double now() const override { return clock->now(); }
+        void sleep(double seconds) override {
+            if (firstSleep) {
+                auto once = std::move(firstSleep);
+                firstSleep = nullptr;
+                once();
+            }
+            clock->advance(seconds);
+        }
+    } gate;
+    gate.clock = &w.world.clock;
+    gate.firstSleep = [&] {
+        std::unique_lock lock(m);
+        sleeping = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+    };
+    // A service on that clock (the world's own waits pass on the manual clock).
+    ComputerUseServices services;
+    services.snapshots = w.world.services;
+    services.snapshots.wait.clock = &gate;
+    services.input = w.inputServices();
+    services.apps = &w.directory;
+    services.cursor = {};
+    services.environment = [] { return Environment{}; };
+    services.screenMappings = [] { return std::vector<VisualCursorScreenMapping>{}; };
+    ComputerUseService service(std::move(services));
+    StdioMCPServer server(service, [] {});
+
+    // The client: the call; once it pauses, the cancellations and a ping; once those are
+    // read, it lets the call go on and ends.
+    class Client : public std::streambuf {
+    public:
+        std::vector<std::function<std::string()>> parts;
+        std::string current;
+        std::size_t next = 0;
+
+    protected:
+        int_type underflow() override {
+            if (next == parts.size()) {
+                return traits_type::eof();
+            }
+            current = parts[next++]();
+            setg(current.data(), current.data(), current.data() + current.size());
+            return current.empty() ? underflow() : traits_type::to_int_type(current[0]);
+        }
+    } client;
+    client.parts = {
+        [] {
+            return std::string(
+                R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_app_state","arguments":{"app":"Editor"}}})"
+                "\n");
+        },
+        [&] {
+            std::unique_lock lock(m);
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return sleeping; });
+            return std::string(
+                R"({"jsonrpc":"2.0","id":"two","method":"ping"})"
+                "\n"
+                R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"reason":"time-out"}})"
+                "\n"
+                R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":"two"}})"
+                "\n"
+                R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":99}})"
+                "\n"
+                R"({"jsonrpc":"2.0","id":3,"method":"ping"})"
+                "\n");
+        },
+        [&] {
+            std::lock_guard lock(m);
+            open = true;
+            changed.notify_all();
+            return std::string();
+        },
+    };
+    std::istream input(&client);
+    std::vector<std::string> writes;
+    double start = w.world.clock.now();
+    server.run(input, [&](std::string_view bytes) { writes.emplace_back(bytes); });
+
+    EXPECT_EQ(writes, (std::vector<std::string>{R"({"jsonrpc":"2.0","id":3,"result":{}})"
+                                                "\n"}));
+    // The call stopped at its first pause instead of reading the window 30 times.
+    EXPECT_LT(w.world.clock.now() - start, 2 * webAreaRewalkInterval);
+    // The service serves the next call as usual.
+    EXPECT_FALSE(server
+                     .handle(R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":)"
+                             R"("list_apps"}})")
+                     ->empty());
 }

@@ -36,6 +36,9 @@ public:
     std::map<ax::ProcessID, bool> attention;
     mutable std::vector<std::string> resolved;
     mutable std::vector<ax::ProcessID> cancelled;
+    // Processes that have ended; or, when set, whether a process still runs.
+    std::vector<ax::ProcessID> ended;
+    std::function<bool(ax::ProcessID)> running;
 
     RunningAppDescriptor resolve(const std::string& query) const override {
         resolved.push_back(query);
@@ -53,6 +56,12 @@ public:
         return it != attention.end() && it->second;
     }
     void cancelAttention(ax::ProcessID pid) const override { cancelled.push_back(pid); }
+    bool isRunning(ax::ProcessID pid) const override {
+        if (running) {
+            return running(pid);
+        }
+        return std::find(ended.begin(), ended.end(), pid) == ended.end();
+    }
 };
 
 // What the service handed the agent cursor, one line a step: "move 260,142 in 41".

@@ -1,7 +1,9 @@
 #include "platform/accessibility/AtspiVocabulary.h"
+
 #include "platform/accessibility/SecureText.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace torvane::platform::ax;
 using namespace torvane::platform::ax::atspi;
@@ -20,7 +22,9 @@ TEST(AtspiVocabulary, NamesEachToolkitsActionsOnce) {
         {"Qt spin box", {"SetFocus", "Increase", "Decrease"}, {"", "AXIncrement", "AXDecrement"}},
         {"Chromium link", {"jump", "showContextMenu"}, {"AXPress", "AXShowMenu"}},
         {"scrolling", {"scroll_down", "Scroll Left"}, {"AXScrollDownByPage", "AXScrollLeftByPage"}},
-        {"GTK expander", {"activate", "expand or contract"}, {"AXPress", "Name:expand or contract"}},
+        {"GTK expander",
+         {"activate", "expand or contract"},
+         {"AXPress", "Name:expand or contract"}},
     };
     for (auto& c : cases) {
         EXPECT_EQ(mapActions(c.names), c.mapped) << c.toolkit;
@@ -65,4 +69,36 @@ TEST(AtspiVocabulary, MapsRolesWithTheirStates) {
     EXPECT_TRUE(states.has(stateFocused));
     EXPECT_TRUE(states.has(stateReadOnly));
     EXPECT_FALSE(states.has(stateChecked));
+}
+
+TEST(AtspiVocabulary, ReadsAMenuItemsShortcutFromItsKeyBinding) {
+    struct Case {
+        const char* binding;
+        std::optional<MenuShortcut> shortcut;
+    };
+    const Case cases[] = {
+        // Qt: the accelerator's text.
+        {"Ctrl+N", MenuShortcut{"N", 0}},
+        {"Ctrl+Shift+S", MenuShortcut{"S", 1}},
+        {"Ctrl+Alt+P", MenuShortcut{"P", 2}},
+        {"Ctrl++", MenuShortcut{"+", 0}},
+        {"Meta+Ctrl+Q", MenuShortcut{"Q", 4}},
+        {"Alt+F", std::nullopt}, // a menu title's mnemonic
+        {"F3", std::nullopt},
+        {"Ctrl+F3", std::nullopt},
+        {"Ctrl+K, Ctrl+C", std::nullopt}, // a chord of two keys
+        {"Ctrl+O;Ctrl+Shift+O", MenuShortcut{"O", 0}},
+        // GTK: mnemonic, path, accelerator.
+        {"n;<Alt>f:n;<Primary>n", MenuShortcut{"n", 0}},
+        {"a;<Alt>f:a;<Primary><Shift>s", MenuShortcut{"s", 1}},
+        {"q;<Alt>f:q;<Control>q", MenuShortcut{"q", 0}},
+        {"l;<Alt>f:l;", std::nullopt}, // no accelerator
+        {"s;<Alt>f:s;<Primary>Delete", std::nullopt},
+        {"<Primary><Bogus>x", std::nullopt},
+        {"<Primary>\xc3\xa9", MenuShortcut{"\xc3\xa9", 0}},
+        {"", std::nullopt},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(parseKeyBinding(c.binding), c.shortcut) << c.binding;
+    }
 }

@@ -69,6 +69,7 @@ TEST(DesktopEntryTest, ReadsTheMainGroupWithTranslationsAndEscapes) {
                              "StartupWMClass=Gedit\n"
                              "NoDisplay=true\n"
                              "Terminal=false\n"
+                             "Categories=GTK; Utility;;TextEditor\n"
                              "Name=Ignored second name\n"
                              "[Desktop Action new-window]\n"
                              "Name=New Window\n"
@@ -94,6 +95,7 @@ TEST(DesktopEntryTest, ReadsTheMainGroupWithTranslationsAndEscapes) {
     EXPECT_EQ(entry->startupWMClass, "Gedit");
     EXPECT_TRUE(entry->noDisplay);
     EXPECT_FALSE(entry->terminal);
+    EXPECT_EQ(entry->categories, (std::vector<std::string>{"GTK", "Utility", "TextEditor"}));
     EXPECT_FALSE(parseDesktopEntry("[Desktop Action x]\nName=x\n", "x", "/x.desktop", {}));
 }
 

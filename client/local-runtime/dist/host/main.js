@@ -2,14 +2,17 @@
 // Stand-in for the local runtime host.
 //
 // Speaks the runtime protocol on standard input and output: one JSON object a line. It answers
-// the runtime methods from memory (memory.js: chats, executions, folders, suggestions and the
-// rest, empty at each start) and pushes the events that follow each change; any other method is
+// the runtime methods from memory (memory.js: executions, folders, suggestions and the rest;
+// chats.js: the chats and an agent that answers each message with a short streamed turn; all
+// empty at each start) and pushes the events that follow each change; any other method is
 // answered with success and no result. A scenario, a JSON file named by
 // TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
 //
 //   {
 //     "start":              [actions],   run once at start
 //     "methods":            { "<method>": [actions] },   run for each request of that method
+//     "sequence":           { "<method>": [[actions], ...] },   the n-th list for the n-th
+//                           request of that method; later requests are answered as usual
 //     "onPlatformResponse": [actions],   run for each "platform.response" received
 //     "onInputEnd":         [actions],   default [{"exit": 0}]
 //     "onTerm":             [actions]    on SIGTERM; default: end by the signal
@@ -21,6 +24,7 @@
 //                                                   a key rotation lasts after a turn-off
 //     "recorder": {"state": "...", "captures": [...]},   the recorder and its captures
 //     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
+//     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "chats"}   see chats.js
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
@@ -173,7 +177,16 @@ async function run(actions, request) {
   }
 }
 
+const sequenced = new Map(); // method -> requests seen
 function handleRequest(request) {
+  const sequence = (scenario.sequence || {})[request.method];
+  if (sequence) {
+    const n = sequenced.get(request.method) || 0;
+    sequenced.set(request.method, n + 1);
+    if (n < sequence.length) {
+      return run(sequence[n], request);
+    }
+  }
   const scripted = methods[request.method];
   if (scripted) {
     return run(scripted, request);
@@ -208,8 +221,10 @@ function handleRequest(request) {
       write(line.repeat(request.params.count));
       return respond(request);
     }
-    default:
-      return respond(request, answerFromMemory(request.method, request.params));
+    default: {
+      const answer = answerFromMemory(request.method, request.params);
+      return answer === null ? undefined : respond(request, answer);
+    }
   }
 }
 

@@ -13,7 +13,7 @@ function newId(prefix) {
   return `${prefix}_${Date.now().toString(36)}_${counter}`;
 }
 
-class Refusal extends Error {}
+const { createChats, Refusal } = require('./chats');
 
 // Eight random digits, as pairing codes are.
 function pairingDigits() {
@@ -32,7 +32,7 @@ function reply(status, body) {
 
 function createMemory(emit, scenario) {
   scenario = scenario || {};
-  const chats = new Map(); // id -> Chat
+  const chats = createChats(emit, now, newId, scenario.chat);
   const shares = new Map(); // shareId -> ChatShare
   // The recorder, its background captures and the knowledge wiki ({tree, pages by path}) may
   // start from the scenario.
@@ -97,55 +97,6 @@ function createMemory(emit, scenario) {
     'auth/sign-out': () => reply(204),
   };
 
-  function summary(chat) {
-    const out = {
-      createdAt: chat.createdAt, engagements: [], entries: [], id: chat.id,
-      isUnread: chat.isUnread, messageCount: chat.messages.length, textedAt: [],
-      title: chat.title, updatedAt: chat.updatedAt,
-    };
-    if (chat.savedAt) out.savedAt = chat.savedAt;
-    if (chat.hiddenAt) out.hiddenAt = chat.hiddenAt;
-    return out;
-  }
-  function chatSnapshot() {
-    return {
-      chats: [...chats.values()].map(summary),
-      status: { activity: {}, failures: {}, progress: {} },
-      threads: {},
-    };
-  }
-  function chatsChanged(changed) {
-    emit({ type: 'chat.updated', update: { chats: changed, snapshot: chatSnapshot() } });
-  }
-  function chatOf(params) {
-    const chat = chats.get(params && params.chatId);
-    if (!chat) throw new Refusal('No chat with this id.');
-    return chat;
-  }
-  function touch(chat) {
-    chat.updatedAt = now();
-    chatsChanged([chat]);
-  }
-  function send(params) {
-    let chat = chats.get(params.chatId);
-    if (!chat) {
-      const at = now();
-      chat = {
-        createdAt: at, engagements: [], entries: [], id: params.chatId || newId('chat'),
-        isUnread: false, messages: [], textedAt: [], title: (params.text || 'New chat').slice(0, 60),
-        updatedAt: at,
-      };
-      chats.set(chat.id, chat);
-    }
-    const at = now();
-    chat.messages.push({
-      capturedLocalTime: at, createdAt: at, id: params.clientMessageId || newId('message'),
-      role: 'user', text: params.text || '',
-    });
-    touch(chat);
-    return { accepted: true, chatId: chat.id };
-  }
-
   function setRecorder(state) {
     recorder = { state };
     emit({ type: 'recorder.updated', snapshot: recorder });
@@ -204,63 +155,8 @@ function createMemory(emit, scenario) {
     'browser.pageText': () => null,
     'browser.pageMark': () => null,
 
-    'chat.snapshot': () => {
-      emit({ type: 'chat.updated', update: { chats: [], snapshot: chatSnapshot() } });
-      return null;
-    },
-    'chat.get': (p) => chats.get(p.chatId) || null,
-    'chat.activity': () => null,
-    'chat.markRead': (p) => {
-      const chat = chatOf(p);
-      chat.isUnread = false;
-      chat.readThroughAt = now();
-      touch(chat);
-      return null;
-    },
-    'chat.save': (p) => {
-      const chat = chatOf(p);
-      if (p.saved) chat.savedAt = now(); else delete chat.savedAt;
-      touch(chat);
-      return null;
-    },
-    'chat.hide': (p) => {
-      const chat = chatOf(p);
-      if (p.hidden) chat.hiddenAt = now(); else delete chat.hiddenAt;
-      touch(chat);
-      return null;
-    },
-    'chat.send': send,
-    'chat.sendWithCurrentScreen': send,
-    'chat.editMessage': (p) => {
-      const chat = chatOf(p);
-      const message = chat.messages.find((m) => m.id === p.messageId);
-      if (!message) throw new Refusal('No message with this id.');
-      message.text = p.text;
-      touch(chat);
-      return { accepted: true, chatId: chat.id };
-    },
-    'chat.deleteMessage': (p) => {
-      const chat = chatOf(p);
-      chat.messages = chat.messages.filter((m) => m.id !== p.messageId);
-      touch(chat);
-      return null;
-    },
-    'chat.delete': (p) => {
-      if (chats.delete(p.chatId)) chatsChanged([]);
-      return null;
-    },
-    'chat.search': (p) => {
-      const query = (p.query || '').toLowerCase();
-      return [...chats.values()]
-        .filter((c) => c.title.toLowerCase().includes(query) ||
-                       c.messages.some((m) => m.text.toLowerCase().includes(query)))
-        .map((c) => c.id);
-    },
-    'chat.stop': () => ({ accepted: false, reason: 'Nothing is running in this chat.' }),
-    'chat.openLink': () => null,
-
     'chatShares.create': (p) => {
-      chatOf(p);
+      if (!chats.has(p.chatId)) throw new Refusal('No chat with this id.');
       const shareId = newId('share');
       const share = { chatId: p.chatId, createdAt: now(), shareId, url: `https://share.invalid/${shareId}` };
       shares.set(shareId, share);
@@ -361,7 +257,6 @@ function createMemory(emit, scenario) {
     'session.clear': () => {
       chats.clear();
       shares.clear();
-      chatsChanged([]);
       return null;
     },
 
@@ -469,8 +364,12 @@ function createMemory(emit, scenario) {
     'workspace.authorization': () => ({ pending: false }),
   };
 
-  // The answer to a request: {result} or {error}; undefined for a method it does not know.
+  Object.assign(methods, chats.methods);
+
+  // The answer to a request: {result} or {error}; undefined for a method it does not know, null
+  // for a request left unanswered.
   return function answer(method, params) {
+    if (method === 'chat.stop' && chats.holdsStop()) return null;
     const handler = methods[method];
     if (!handler) return undefined;
     try {

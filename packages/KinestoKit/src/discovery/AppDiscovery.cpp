@@ -471,24 +471,49 @@ resolvedRunningApp(const std::vector<RunningAppDescriptor>& runningApps, std::st
     return index ? std::optional(*allowed[*index]) : std::nullopt;
 }
 
+bool isHelperEntry(const xdg::DesktopEntry& entry) {
+    if (entry.noDisplay) {
+        return true;
+    }
+    for (auto& category : entry.categories) {
+        if (category == "Settings" || category == "DesktopSettings" ||
+            category.find("SettingsDialog") != std::string::npos) {
+            return true;
+        }
+    }
+    auto id = q(entry.id);
+    return id.contains(QStringLiteral("settings"), Qt::CaseInsensitive) ||
+           id.contains(QStringLiteral("preferences"), Qt::CaseInsensitive);
+}
+
 std::optional<xdg::DesktopEntry> applicationURL(std::string_view name,
                                                 const std::vector<xdg::DesktopEntry>& entries) {
     auto wanted = trimmed(name);
     if (wanted.empty()) {
         return std::nullopt;
     }
-    for (auto& e : entries) {
+    // An entry whose name is the query first, then one whose id or program is; within each,
+    // an app's main entry before its settings and helper entries, then in search order.
+    std::optional<std::pair<int, std::size_t>> best;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
         if (e.terminal) {
             continue;
         }
         auto program = entryProgramName(e);
-        if ((e.name && sameIgnoringCase(*e.name, wanted)) ||
-            (e.untranslatedName && sameIgnoringCase(*e.untranslatedName, wanted)) ||
-            sameIgnoringCase(e.id, wanted) || (program && sameIgnoringCase(*program, wanted))) {
-            return e;
+        bool byName = (e.name && sameIgnoringCase(*e.name, wanted)) ||
+                      (e.untranslatedName && sameIgnoringCase(*e.untranslatedName, wanted));
+        bool byOther =
+            sameIgnoringCase(e.id, wanted) || (program && sameIgnoringCase(*program, wanted));
+        if (!byName && !byOther) {
+            continue;
+        }
+        int rank = (byName ? 0 : 2) + (isHelperEntry(e) ? 1 : 0);
+        if (!best || rank < best->first) {
+            best = {rank, i};
         }
     }
-    return std::nullopt;
+    return best ? std::optional(entries[best->second]) : std::nullopt;
 }
 
 std::optional<xdg::DesktopEntry>

@@ -30,4 +30,8 @@ void DiscoveryAppDirectory::cancelAttention(ax::ProcessID pid) const {
     AttentionRequests::cancel(pid, attention_);
 }
 
+bool DiscoveryAppDirectory::isRunning(ax::ProcessID pid) const {
+    return !services_.apps || services_.apps->isRunning(pid);
+}
+
 } // namespace kinesto

@@ -138,6 +138,43 @@ std::optional<std::string> text(const ax::Accessibility& a, const ax::Element& e
     return s ? std::optional(*s) : std::nullopt;
 }
 
+// An item's facts as the menu search reads them.
+struct MenuItemFacts {
+    std::optional<std::string> role;
+    std::optional<std::string> cmdChar;
+    std::optional<int> cmdModifiers;
+    std::optional<bool> enabled;
+};
+
+MenuItemFacts menuItemFacts(const std::vector<ax::AttributeAnswer>& answers) {
+    // In the order of menuItemAttributes.
+    MenuItemFacts f;
+    auto value = [&](std::size_t i) -> const ax::OptionalValue& { return answers[i].value; };
+    if (auto* s = ax::asString(value(0))) {
+        f.role = *s;
+    }
+    if (auto* s = ax::asString(value(1))) {
+        f.cmdChar = *s;
+    }
+    if (auto* n = value(2) ? std::get_if<ax::Number>(&*value(2)) : nullptr) {
+        f.cmdModifiers = int(n->value);
+    }
+    if (auto* b = value(3) ? std::get_if<bool>(&*value(3)) : nullptr) {
+        f.enabled = *b;
+    } else if (auto* n = value(3) ? std::get_if<ax::Number>(&*value(3)) : nullptr) {
+        f.enabled = n->value != 0;
+    }
+    return f;
+}
+
+const std::vector<std::string> menuItemAttributes = {"AXRole", "AXMenuItemCmdChar",
+                                                     "AXMenuItemCmdModifiers", "AXEnabled"};
+
+bool matches(const MenuItemFacts& f, const SkyMenuKeyEquivalent& equivalent) {
+    return f.role == "AXMenuItem" &&
+           skyMenuItemMatches(f.cmdChar, f.cmdModifiers, f.enabled, equivalent);
+}
+
 std::optional<ax::Element> firstMenuItem(const ax::Accessibility& a, const ax::Element& element,
                                          const SkyMenuKeyEquivalent& equivalent, int depth) {
     if (depth > 5) {
@@ -149,22 +186,9 @@ std::optional<ax::Element> firstMenuItem(const ax::Accessibility& a, const ax::E
         return std::nullopt;
     }
     for (auto& child : *list) {
-        if (text(a, child, "AXRole") == "AXMenuItem") {
-            auto modifiers = a.copyAttributeValue(child, "AXMenuItemCmdModifiers");
-            auto enabled = a.copyAttributeValue(child, "AXEnabled");
-            auto* number = modifiers.value ? std::get_if<ax::Number>(&*modifiers.value) : nullptr;
-            std::optional<bool> on;
-            if (auto* b = enabled.value ? std::get_if<bool>(&*enabled.value) : nullptr) {
-                on = *b;
-            } else if (auto* n =
-                           enabled.value ? std::get_if<ax::Number>(&*enabled.value) : nullptr) {
-                on = n->value != 0;
-            }
-            if (skyMenuItemMatches(text(a, child, "AXMenuItemCmdChar"),
-                                   number ? std::optional(int(number->value)) : std::nullopt, on,
-                                   equivalent)) {
-                return child;
-            }
+        auto answers = a.copyMultipleAttributeValues(child, menuItemAttributes);
+        if (answers.isOk() && matches(menuItemFacts(*answers.value), equivalent)) {
+            return child;
         }
         if (auto found = firstMenuItem(a, child, equivalent, depth + 1)) {
             return found;
@@ -182,6 +206,21 @@ std::optional<ax::Element> menuItem(const SkyMenuKeyEquivalent& equivalent, ax::
     auto bar = a.copyAttributeValue(a.applicationElement(pid), "AXMenuBar");
     auto* element = ax::asElement(bar.value);
     if (!element) {
+        return std::nullopt;
+    }
+    // A backend whose apps answer one request at a time reads the whole menu tree at once;
+    // its entries come depth first, each item before its submenus, as the search goes.
+    ax::TreeReadRequest request;
+    request.attributes = menuItemAttributes;
+    request.maxDepth = 6;
+    if (auto entries = a.readTree(*element, request)) {
+        for (std::size_t i = 1; i < entries->size(); ++i) {
+            auto& entry = (*entries)[i];
+            if (entry.error == ax::AXError::success && entry.attributes.size() == 4 &&
+                matches(menuItemFacts(entry.attributes), equivalent)) {
+                return entry.element;
+            }
+        }
         return std::nullopt;
     }
     return firstMenuItem(a, *element, equivalent, 0);

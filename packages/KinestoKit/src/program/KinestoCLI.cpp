@@ -23,7 +23,8 @@ Usage:
 
 Commands:
   mcp                  Start the stdio MCP server.
-  doctor               Print permission status and launch onboarding if needed.
+  doctor               Check what computer use needs of this desktop; switch
+                       the accessibility bus on when it is off.
   list-apps            Print running or recently used apps.
   snapshot <app>       Print the current accessibility snapshot for an app.
   call <tool>          Call one tool, or run a JSON array of tool calls.
@@ -36,7 +37,7 @@ Global options:
   -v, --version        Show version.
 
 Notes:
-  Running without a command launches the permission onboarding app.
+  Running without a command runs `kinesto doctor`.
   Use `kinesto help <command>` for command-specific help.)";
 
 std::optional<std::string> commandHelp(std::string_view command) {
@@ -44,9 +45,10 @@ std::optional<std::string> commandHelp(std::string_view command) {
         return "Usage:\n  kinesto mcp\n\nStart the stdio MCP server.";
     }
     if (command == "doctor") {
-        return "Usage:\n  kinesto doctor\n\nPrint the current Accessibility and Screen Recording "
-               "permission state.\nIf permissions are missing, this also launches the onboarding "
-               "app.";
+        return "Usage:\n  kinesto doctor\n\nPrint what computer use needs of this desktop: the X11 "
+               "display, the accessibility bus and synthetic input (XTEST),\neach ok or with how "
+               "to fix it. When the accessibility bus is switched off, this also switches it on;\n"
+               "apps started afterwards join it.";
     }
     if (command == "list-apps") {
         return "Usage:\n  kinesto list-apps\n\nPrint running apps plus recently used apps that can "
@@ -57,7 +59,7 @@ std::optional<std::string> commandHelp(std::string_view command) {
   kinesto snapshot [--text-limit <positive-int|max>] [--max-tree-nodes <positive-int>] [--max-tree-depth <positive-int>] <app>
 
 Arguments:
-  <app>                App name or bundle identifier to inspect.
+  <app>                App name or desktop-entry id to inspect.
 
 Options:
   --text-limit         Override the default 500 character text limit. Use `max` for full text.
@@ -75,9 +77,8 @@ Print the current accessibility snapshot for the target app.)";
 
 Examples:
   kinesto call list_apps
-  kinesto call get_app_state --args '{"app":"TextEdit"}'
-  kinesto call --calls '[{"tool":"get_app_state","args":{"app":"TextEdit"}},{"tool":"press_key","args":{"app":"TextEdit","key":"Return"}}]'
-  kinesto call --calls-file examples/textedit-overlay-seq.json --sleep 0.5
+  kinesto call get_app_state --args '{"app":"Mousepad"}'
+  kinesto call --calls '[{"tool":"get_app_state","args":{"app":"Mousepad"}},{"tool":"press_key","args":{"app":"Mousepad","key":"Return"}}]'
 
 The JSON array form keeps all calls in one process so follow-up actions
 can reuse the app state and element indices captured by get_app_state.
@@ -250,7 +251,7 @@ KinestoCommand parseSnapshot(const std::vector<std::string>& args) {
         return Help{help};
     }
     if (args.empty()) {
-        fail("snapshot requires an app name or bundle identifier", help);
+        fail("snapshot requires an app name or desktop-entry id", help);
     }
     std::optional<std::string> app;
     SnapshotTextLimit textLimit = SnapshotTextLimit::defaults();
@@ -287,7 +288,7 @@ KinestoCommand parseSnapshot(const std::vector<std::string>& args) {
         }
     }
     if (!app) {
-        fail("snapshot requires an app name or bundle identifier", help);
+        fail("snapshot requires an app name or desktop-entry id", help);
     }
     return Snapshot{*app, textLimit, treeLimits};
 }

@@ -6,6 +6,7 @@
 #include "KinestoKit/service/ToolDefinitions.h"
 #include "KinestoKit/support/ComputerUseError.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cerrno>
 #include <iostream>
@@ -55,26 +56,109 @@ namespace {
 constexpr std::int64_t methodNotFound = -32601;
 constexpr std::int64_t invalidPayload = -32700;
 
-// One compact line, "/" as it is; the bytes must be UTF-8, and the text JSON (an id of 1e400
-// reads as an infinity, which the serialiser would write as a bare word).
-std::string encode(const json::value& id, std::string_view member, json::object body) {
-    json::object envelope{{"jsonrpc", "2.0"}, {"id", id}};
-    envelope[member] = std::move(body);
-    if (!JSONText::hasOnlyFiniteNumbers(envelope)) {
+// The text of the last top-level "id" member of a line that parsed as an object (the member a
+// parser keeps), so that the reply carries the id as the client wrote it: an id beyond 64 bits
+// would not survive a round trip through a double. The line is valid JSON, so the walk only
+// follows strings and nesting; keys are decoded by the parser, so "\u0069d" is "id" too.
+std::optional<std::string_view> idText(std::string_view line) {
+    std::size_t i = 0;
+    auto skipSpace = [&] {
+        while (i < line.size() &&
+               (line[i] == ' ' || line[i] == '\t' || line[i] == '\n' || line[i] == '\r')) {
+            ++i;
+        }
+    };
+    auto skipString = [&] {
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\') {
+                ++i;
+            }
+        }
+        ++i;
+    };
+    auto skipValue = [&] {
+        if (line[i] == '"') {
+            return skipString();
+        }
+        int depth = 0;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (c == '"') {
+                skipString();
+                continue;
+            }
+            if (depth == 0 && (c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' ||
+                               c == '\n' || c == '\r')) {
+                return;
+            }
+            depth += c == '{' || c == '[' ? 1 : c == '}' || c == ']' ? -1 : 0;
+            ++i;
+            if (depth == 0 && (c == '}' || c == ']')) {
+                return;
+            }
+        }
+    };
+    std::optional<std::string_view> found;
+    skipSpace();
+    ++i; // the object's brace
+    for (;;) {
+        skipSpace();
+        if (i >= line.size() || line[i] != '"') {
+            return found;
+        }
+        const std::size_t keyStart = i;
+        skipString();
+        boost::system::error_code ec;
+        const auto key = json::parse(line.substr(keyStart, i - keyStart), ec);
+        skipSpace();
+        ++i; // the colon
+        skipSpace();
+        const std::size_t valueStart = i;
+        skipValue();
+        if (!ec && key.is_string() && key.get_string() == "id") {
+            found = line.substr(valueStart, i - valueStart);
+        }
+        skipSpace();
+        if (i < line.size() && line[i] == ',') {
+            ++i;
+        }
+    }
+}
+
+// The id a reply carries, as JSON text: the line's own, null when it has none, and none when
+// it holds a number too large for a double (1e400 reads as an infinity, which the reply
+// could not carry as a number).
+std::optional<std::string> replyId(std::string_view line, const json::object& message) {
+    const auto* id = message.if_contains("id");
+    if (!id) {
+        return "null";
+    }
+    if (!JSONText::hasOnlyFiniteNumbers(*id)) {
+        return std::nullopt;
+    }
+    return std::string(idText(line).value_or("null"));
+}
+
+// One compact line, "/" as it is; the bytes must be UTF-8, and the text JSON.
+std::string encode(const std::optional<std::string>& id, std::string_view member,
+                   const json::object& body) {
+    if (!id || !JSONText::hasOnlyFiniteNumbers(body)) {
         throw ComputerUseError::message("Failed to encode JSON-RPC response.");
     }
-    auto text = json::serialize(envelope);
+    auto text = R"({"jsonrpc":"2.0","id":)" + *id + ",\"" + std::string(member) +
+                "\":" + json::serialize(body) + "}";
     if (!JSONText::isUTF8(text)) {
         throw ComputerUseError::message("Failed to encode JSON-RPC response.");
     }
     return text;
 }
 
-std::string encodeResult(const json::value& id, json::object result) {
-    return encode(id, "result", std::move(result));
+std::string encodeResult(const std::optional<std::string>& id, const json::object& result) {
+    return encode(id, "result", result);
 }
 
-std::string encodeError(const json::value& id, std::int64_t code, std::string_view message) {
+std::string encodeError(const std::optional<std::string>& id, std::int64_t code,
+                        std::string_view message) {
     return encode(id, "error", {{"code", code}, {"message", message}});
 }
 
@@ -82,13 +166,10 @@ std::string encodeError(const json::value& id, std::int64_t code, std::string_vi
 // the client sees why; under the line's id when the line has one that can be written back,
 // else under null, as JSON-RPC answers a request whose id cannot be made out.
 std::optional<std::string> recovered(std::string_view line, std::string_view message) {
-    json::value id = nullptr;
+    std::string id = "null";
     auto parsed = JSONText::parseObjectOrArray(line);
     if (auto* value = std::get_if<json::value>(&parsed); value && value->is_object()) {
-        if (auto* given = value->get_object().if_contains("id");
-            given && JSONText::hasOnlyFiniteNumbers(*given)) {
-            id = *given;
-        }
+        id = replyId(line, value->get_object()).value_or("null");
     }
     try {
         return encodeResult(id, ToolCallResult::text(message, true).asDictionary());
@@ -121,7 +202,8 @@ StdioMCPServer::StdioMCPServer(ComputerUseService& service,
     : dispatcher_(service)
     , backgroundStateReset_(std::move(backgroundStateReset)) {}
 
-std::optional<std::string> StdioMCPServer::handle(std::string_view line) {
+std::optional<std::string> StdioMCPServer::handle(std::string_view line,
+                                                  std::stop_token cancellation) {
     try {
         auto parsed = JSONText::parseObjectOrArray(line);
         if (auto* error = std::get_if<std::string>(&parsed)) {
@@ -129,18 +211,23 @@ std::optional<std::string> StdioMCPServer::handle(std::string_view line) {
         }
         const auto& value = std::get<json::value>(parsed);
         if (!value.is_object()) {
-            return encodeError(nullptr, invalidPayload, "Invalid JSON-RPC payload");
+            return encodeError("null", invalidPayload, "Invalid JSON-RPC payload");
         }
         const auto& message = value.get_object();
         auto* method = message.if_contains("method");
         if (!method || !method->is_string()) {
             return std::nullopt; // a response, or nothing a server answers
         }
-        auto* id = message.if_contains("id");
         auto* params = message.if_contains("params");
         static const json::object none;
-        return answer(id ? *id : json::value(nullptr), method->get_string(),
-                      params && params->is_object() ? params->get_object() : none);
+        // No id member: a notification. Else the reply's id as the client wrote it.
+        std::optional<std::optional<std::string>> id;
+        if (message.contains("id")) {
+            id = replyId(line, message);
+        }
+        return answer(id, method->get_string(),
+                      params && params->is_object() ? params->get_object() : none,
+                      std::move(cancellation));
     } catch (const ComputerUseError& e) {
         return recovered(line, e.errorDescription());
     } catch (const std::exception& e) {
@@ -148,21 +235,25 @@ std::optional<std::string> StdioMCPServer::handle(std::string_view line) {
     }
 }
 
-std::optional<std::string> StdioMCPServer::answer(const json::value& id, std::string_view method,
-                                                  const json::object& params) {
+std::optional<std::string>
+StdioMCPServer::answer(const std::optional<std::optional<std::string>>& givenID,
+                       std::string_view method, const json::object& params,
+                       std::stop_token cancellation) {
+    if (!givenID || method.starts_with("notifications/")) {
+        // A notification (MCP's are named so, and have no id): JSON-RPC forbids any answer to
+        // it, an error included.
+        if (method == "notifications/turn-ended") {
+            endSession();
+        }
+        return std::nullopt;
+    }
+    const std::optional<std::string>& id = *givenID;
     if (method == "initialize") {
         return encodeResult(id,
                             {{"protocolVersion", protocolVersion},
                              {"serverInfo", {{"name", serverName}, {"version", kinestoVersion}}},
                              {"capabilities", {{"tools", {{"listChanged", false}}}}},
                              {"instructions", computerUseServerInstructions}});
-    }
-    if (method == "notifications/initialized") {
-        return std::nullopt;
-    }
-    if (method == "notifications/turn-ended") {
-        endSession();
-        return std::nullopt;
     }
     if (method == "ping") {
         return encodeResult(id, {});
@@ -177,6 +268,12 @@ std::optional<std::string> StdioMCPServer::answer(const json::value& id, std::st
     if (method == "tools/call") {
         auto* name = params.if_contains("name");
         auto* arguments = params.if_contains("arguments");
+        auto& service = dispatcher_.service();
+        service.setCancellation(std::move(cancellation));
+        struct Reset {
+            ComputerUseService& service;
+            ~Reset() { service.setCancellation({}); }
+        } reset{service};
         auto result = dispatcher_.callToolAsResult(
             name && name->is_string() ? std::string(name->get_string()) : std::string(),
             arguments && arguments->is_object() ? arguments->get_object() : json::object());
@@ -200,6 +297,60 @@ void StdioMCPServer::turnEnded() {
     wake_.notify_one();
 }
 
+namespace {
+
+// What the reading thread makes out of a line: a cancellation's request id, or the id of a
+// request (a message with a method and an id).
+struct LineKind {
+    std::optional<json::value> cancelledID;
+    std::optional<json::value> requestID;
+};
+
+LineKind kindOf(std::string_view line) {
+    LineKind kind;
+    auto parsed = JSONText::parseObjectOrArray(line);
+    auto* value = std::get_if<json::value>(&parsed);
+    if (!value || !value->is_object()) {
+        return kind;
+    }
+    const auto& message = value->get_object();
+    auto* method = message.if_contains("method");
+    if (!method || !method->is_string()) {
+        return kind;
+    }
+    auto* id = message.if_contains("id");
+    if (id && !method->get_string().starts_with("notifications/")) {
+        kind.requestID = *id;
+    } else if (method->get_string() == "notifications/cancelled") {
+        auto* params = message.if_contains("params");
+        auto* requestID =
+            params && params->is_object() ? params->get_object().if_contains("requestId") : nullptr;
+        if (requestID) {
+            kind.cancelledID = *requestID;
+        }
+    }
+    return kind;
+}
+
+} // namespace
+
+void StdioMCPServer::cancel(const json::value& requestID) {
+    std::lock_guard lock(lock_);
+    if (servingID_ && *servingID_ == requestID) {
+        servingCancelled_ = true;
+        serving_.request_stop();
+        return;
+    }
+    // Not started yet: it is never served. A cancellation of a request already answered, or
+    // never sent, changes nothing.
+    auto queued = std::find_if(events_.begin(), events_.end(), [&](const Event& e) {
+        return e.kind == Event::Kind::line && e.id && *e.id == requestID;
+    });
+    if (queued != events_.end()) {
+        events_.erase(queued);
+    }
+}
+
 void StdioMCPServer::run(std::istream& input, const std::function<void(std::string_view)>& write) {
     auto push = [this](Event event) {
         {
@@ -209,23 +360,34 @@ void StdioMCPServer::run(std::istream& input, const std::function<void(std::stri
         wake_.notify_one();
     };
     // Lines are read on a thread of their own, so that a turn-ended signal from outside is
-    // served while the client sends nothing; they are answered here, one at a time.
-    std::thread reader([&input, &push] {
+    // served while the client sends nothing, and a cancellation reaches the call it names
+    // while that call runs; they are answered here, one at a time.
+    std::thread reader([this, &input, &push] {
         for (std::string line; std::getline(input, line);) {
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
             }
-            push({Event::Kind::line, std::move(line)});
+            auto kind = kindOf(line);
+            if (kind.cancelledID) {
+                cancel(*kind.cancelledID);
+                continue;
+            }
+            push({Event::Kind::line, std::move(line), std::move(kind.requestID)});
         }
-        push({Event::Kind::endOfInput, {}});
+        push({Event::Kind::endOfInput, {}, {}});
     });
     for (;;) {
         Event event;
+        std::stop_token cancellation;
         {
             std::unique_lock lock(lock_);
             wake_.wait(lock, [this] { return !events_.empty(); });
             event = std::move(events_.front());
             events_.pop_front();
+            servingID_ = event.id;
+            serving_ = std::stop_source();
+            servingCancelled_ = false;
+            cancellation = serving_.get_token();
         }
         if (event.kind == Event::Kind::endOfInput) {
             break;
@@ -237,7 +399,14 @@ void StdioMCPServer::run(std::istream& input, const std::function<void(std::stri
         if (isBlankLine(event.line)) {
             continue;
         }
-        if (auto reply = handle(event.line)) {
+        auto reply = handle(event.line, cancellation);
+        bool cancelled = false;
+        {
+            std::lock_guard lock(lock_);
+            cancelled = servingCancelled_;
+            servingID_.reset();
+        }
+        if (reply && !cancelled) {
             reply->push_back('\n');
             write(*reply);
         }

@@ -110,6 +110,9 @@ std::optional<ax::Size> pngPixelSize(const std::vector<std::uint8_t>& png) {
     return ax::Size{width, height};
 }
 
+// How long a read-back that found no window waits for the app's process to end.
+constexpr double appEndingGrace = 1.0;
+
 // ---- Switches.
 
 std::optional<std::string> environmentValue(const Environment& environment, std::string_view name) {
@@ -160,12 +163,50 @@ VisualCursorSteps VisualCursorSteps::overlay() {
 ComputerUseServices ComputerUseServices::platform(const AppDirectory& apps) {
     ComputerUseServices services;
     services.snapshots = platformSnapshotServices();
+    // The focus is followed from now on, so that a snapshot knows the element the app last
+    // announced.
+    if (services.snapshots.focus) {
+        services.snapshots.focus->current();
+    }
     services.input = platformInputServices();
     services.apps = &apps;
+    services.requireDesktop = requirePlatformDesktop;
     return services;
 }
 
 // ---- The service.
+
+// The service's clock: every pause and wait of a call (its own, and its snapshots') passes
+// here, so a cancelled call stops at the next one. A long pause is taken in short pieces.
+class ComputerUseService::CancellableClock final : public torvane::platform::Clock {
+public:
+    explicit CancellableClock(torvane::platform::Clock& inner)
+        : inner_(inner) {}
+    double now() const override { return inner_.now(); }
+    void sleep(double seconds) override {
+        if (!token_.stop_possible()) {
+            inner_.sleep(seconds);
+            return;
+        }
+        constexpr double piece = 0.02;
+        check();
+        while (seconds > 0) {
+            double step = std::min(seconds, piece);
+            inner_.sleep(step);
+            seconds -= step;
+            check();
+        }
+    }
+    void check() const {
+        if (token_.stop_requested()) {
+            throw CallCancelled();
+        }
+    }
+    std::stop_token token_;
+
+private:
+    torvane::platform::Clock& inner_;
+};
 
 ComputerUseService::ComputerUseService(ComputerUseServices services)
     : services_(std::move(services)) {
@@ -175,6 +216,18 @@ ComputerUseService::ComputerUseService(ComputerUseServices services)
     if (!services_.snapshots.wait.clock) {
         services_.snapshots.wait.clock = &torvane::platform::SystemClock::shared();
     }
+    cancellableClock_ = std::make_unique<CancellableClock>(*services_.snapshots.wait.clock);
+    services_.snapshots.wait.clock = cancellableClock_.get();
+}
+
+ComputerUseService::~ComputerUseService() = default;
+
+void ComputerUseService::setCancellation(std::stop_token token) {
+    cancellableClock_->token_ = std::move(token);
+}
+
+void ComputerUseService::checkCancelled() const {
+    cancellableClock_->check();
 }
 
 Environment ComputerUseService::environment() const {
@@ -231,12 +284,15 @@ void ComputerUseService::storeSnapshot(const AppSnapshot& snapshot, const std::s
     }
 }
 
-AppSnapshot
-ComputerUseService::refreshSnapshot(const std::string& app,
-                                    const std::optional<SnapshotTextLimit>& textLimit,
-                                    const std::optional<AccessibilityTreeLimits>& treeLimits,
-                                    SnapshotRecoveryPolicy recoveryPolicy) {
-    auto resolved = services_.apps->resolve(app);
+AppSnapshot ComputerUseService::refreshSnapshot(
+    const std::string& app, const std::optional<SnapshotTextLimit>& textLimit,
+    const std::optional<AccessibilityTreeLimits>& treeLimits, SnapshotRecoveryPolicy recoveryPolicy,
+    const RunningAppDescriptor* running) {
+    checkCancelled();
+    if (services_.requireDesktop) {
+        services_.requireDesktop();
+    }
+    auto resolved = running ? *running : services_.apps->resolve(app);
     // The one list of password managers guards every snapshot, and so every action, whatever
     // the app directory let through.
     for (const auto& identifier : {resolved.bundleIdentifier, std::optional(resolved.name)}) {
@@ -304,16 +360,55 @@ void ComputerUseService::pauseBeforeReadBack(double seconds) {
     }
 }
 
+std::string appEndedAfterActionText(const std::string& appName) {
+    return "Done. " + appName +
+           " is no longer running: the app quit or closed its last window after the action.";
+}
+
 ToolCallResult ComputerUseService::actionResult(const std::string& app,
                                                 SnapshotRecoveryPolicy recoveryPolicy) {
+    checkCancelled();
     if (!actionReadBack()) {
         return ToolCallResult::text("ok");
     }
-    auto snapshot = refreshSnapshot(app, std::nullopt, std::nullopt, recoveryPolicy);
-    return snapshotResult(snapshot, false, std::nullopt);
+    // The app acted on is read back as it is: an app that quit because of the action (a
+    // dialog's OK) is not looked for again, let alone launched anew, and the action is
+    // answered as done.
+    std::optional<RunningAppDescriptor> acted;
+    if (auto* stored = storedSnapshot(app); stored && stored->mode != SnapshotMode::fixture) {
+        acted = stored->app;
+    }
+    if (acted && !services_.apps->isRunning(acted->pid)) {
+        return ToolCallResult::text(appEndedAfterActionText(acted->name));
+    }
+    try {
+        auto snapshot = refreshSnapshot(app, std::nullopt, std::nullopt, recoveryPolicy,
+                                        acted ? &*acted : nullptr);
+        return snapshotResult(snapshot, false, std::nullopt);
+    } catch (const ComputerUseError& e) {
+        // Its window may have gone first, with the process ending just after.
+        if (acted && (e.kind() == ComputerUseError::Kind::stateUnavailable ||
+                      e.kind() == ComputerUseError::Kind::appNotFound)) {
+            auto& clock = services_.clock();
+            double deadline = clock.now() + appEndingGrace;
+            for (;;) {
+                if (!services_.apps->isRunning(acted->pid)) {
+                    return ToolCallResult::text(appEndedAfterActionText(acted->name));
+                }
+                if (clock.now() >= deadline) {
+                    break;
+                }
+                clock.sleep(0.05);
+            }
+        }
+        throw;
+    }
 }
 
 ToolCallResult ComputerUseService::listApps() {
+    if (services_.requireDesktop) {
+        services_.requireDesktop();
+    }
     std::string text;
     for (auto& line : services_.apps->catalogLines()) {
         if (!text.empty()) {

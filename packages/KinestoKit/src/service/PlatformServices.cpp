@@ -1,6 +1,7 @@
 #include "KinestoKit/service/PlatformServices.h"
 
 #include "KinestoKit/input/LaunchFocusGuard.h"
+#include "KinestoKit/support/ComputerUseError.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/desktopapps/LinuxDesktopApps.h"
 #include "platform/windows/X11Desktop.h"
@@ -75,6 +76,39 @@ private:
 
 } // namespace
 
+std::optional<std::string>
+desktopUnavailableMessage(const torvane::platform::DesktopBackends& backends) {
+    using Missing = torvane::platform::DesktopBackends::Missing;
+    const auto& detail = backends.missingDetail;
+    switch (backends.missing) {
+    case Missing::nothing:
+        return std::nullopt;
+    case Missing::display:
+        return "No X11 display (" + detail +
+               "), so no app can be seen or acted on. Pass the desktop session's display to "
+               "kinesto in DISPLAY (for example DISPLAY=:0, with XAUTHORITY when the display "
+               "asks for it): an MCP client passes it in the \"env\" of this server's entry.";
+    case Missing::sessionBus:
+        return "No session bus (" + detail +
+               "), so the accessibility bus that apps are read through cannot be found. Pass the "
+               "desktop session's DBUS_SESSION_BUS_ADDRESS (or its XDG_RUNTIME_DIR, which holds "
+               "the bus) to kinesto: an MCP client passes it in the \"env\" of this server's "
+               "entry.";
+    case Missing::accessibilityBus:
+        return "No accessibility bus (" + detail +
+               "), so apps cannot be read. Install at-spi2-core and run kinesto inside the "
+               "desktop session, or pass the accessibility bus's address in AT_SPI_BUS_ADDRESS "
+               "(an MCP client passes it in the \"env\" of this server's entry).";
+    }
+    return std::nullopt;
+}
+
+void requirePlatformDesktop() {
+    if (auto message = desktopUnavailableMessage(torvane::platform::desktopBackends())) {
+        throw ComputerUseError::stateUnavailable(*message);
+    }
+}
+
 SnapshotServices platformSnapshotServices() {
     const auto& backends = torvane::platform::desktopBackends();
     static std::once_flag activity;
@@ -93,6 +127,7 @@ SnapshotServices platformSnapshotServices() {
     services.accessibility = backends.accessibility;
     services.windows = backends.windows;
     services.apps = backends.apps;
+    services.focus = backends.focus;
     if (backends.x11 && backends.input) {
         static const GuardedAppControl guarded(*backends.apps);
         services.apps = &guarded;

@@ -7,6 +7,7 @@
 #include "KinestoKit/support/ComputerUseError.h"
 #include "ServiceSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kinesto {
@@ -54,7 +55,150 @@ ToolCallResult appendingDragDeliveryNote(ToolCallResult result, DragDeliveryPath
     return result;
 }
 
+// ---- Scroll bars.
+
+namespace {
+
+std::optional<double> number(const Element& element, std::string_view name) {
+    auto v = live::attribute(element, name);
+    auto* n = v ? std::get_if<ax::Number>(&*v) : nullptr;
+    return n && std::isfinite(n->value) ? std::optional(n->value) : std::nullopt;
+}
+
+// Whether a scroll bar runs up and down (true) or sideways: its orientation when it tells,
+// else its shape.
+std::optional<bool> runsVertically(const Element& bar) {
+    if (auto o = live::text(bar, "AXOrientation")) {
+        if (*o == "AXVerticalOrientation") {
+            return true;
+        }
+        if (*o == "AXHorizontalOrientation") {
+            return false;
+        }
+    }
+    auto size = live::attribute(bar, "AXSize");
+    auto* s = size ? std::get_if<ax::Size>(&*size) : nullptr;
+    if (s && s->width != s->height) {
+        return s->height > s->width;
+    }
+    return std::nullopt;
+}
+
+bool isScrollBar(const Element& e) {
+    return live::text(e, "AXRole") == "AXScrollBar";
+}
+
+// The scroll bar that scrolls the element in that direction: the element itself, one below
+// it (two levels down), or one beside it (below its parent or grandparent), the nearest first.
+std::optional<Element> scrollBarFor(const Element& element, bool vertical) {
+    auto fits = [&](const Element& e) { return isScrollBar(e) && runsVertically(e) == vertical; };
+    auto below = [&](const Element& root) -> std::optional<Element> {
+        std::vector<Element> level{root};
+        for (int depth = 0; depth < 2; ++depth) {
+            std::vector<Element> next;
+            for (auto& e : level) {
+                for (auto& c : live::elements(e, "AXChildren").value_or(ElementList{})) {
+                    if (fits(c)) {
+                        return c;
+                    }
+                    next.push_back(c);
+                }
+            }
+            level = std::move(next);
+        }
+        return std::nullopt;
+    };
+    if (fits(element)) {
+        return element;
+    }
+    if (isScrollBar(element)) {
+        return std::nullopt; // a bar of the other direction
+    }
+    auto current = element;
+    for (int up = 0; up < 3; ++up) {
+        if (auto bar = below(current)) {
+            return bar;
+        }
+        auto parent = live::element(current, "AXParent");
+        if (!parent) {
+            break;
+        }
+        current = *parent;
+    }
+    return std::nullopt;
+}
+
+std::string endOf(const std::string& direction) {
+    return direction == "up"     ? "top"
+           : direction == "down" ? "bottom"
+           : direction == "left" ? "left end"
+                                 : "right end";
+}
+
+} // namespace
+
 // ---- The service's side.
+
+std::optional<ToolCallResult>
+ComputerUseService::scrollThroughScrollBar(const std::string& app, const ElementRecord& record,
+                                           const std::string& direction, double pages,
+                                           const std::string& elementIndex) {
+    if (!record.element) {
+        return std::nullopt;
+    }
+    bool vertical = direction == "up" || direction == "down";
+    auto bar = scrollBarFor(*record.element, vertical);
+    if (!bar) {
+        return std::nullopt;
+    }
+    bool forward = direction == "down" || direction == "right";
+    auto before = number(*bar, "AXValue");
+    // As many steps as a wheel turns for these pages, each the bar's own step.
+    double steps = std::max(1.0, std::round(pages * scrollWheelLinesPerPage));
+    bool sent = false;
+    if (before && live::settable(*bar, "AXValue")) {
+        auto low = number(*bar, "AXMinValue");
+        auto high = number(*bar, "AXMaxValue");
+        auto step = number(*bar, "AXValueIncrement");
+        if (low && high && *high > *low) {
+            double each = step && *step > 0 ? *step : (*high - *low) / 20;
+            double target = std::clamp(*before + (forward ? 1 : -1) * steps * each, *low, *high);
+            if (target == *before) {
+                throw ComputerUseError::message(
+                    "scroll " + direction + " moved nothing: the scroll bar of element " +
+                    elementIndex + " is already at its " + endOf(direction) + ".");
+            }
+            auto error = live::set(*bar, "AXValue", ax::Number{target});
+            if (error != ax::AXError::success) {
+                throw ComputerUseError::message("scroll could not move the scroll bar of element " +
+                                                elementIndex + " (AXError " +
+                                                std::to_string(ax::code(error)) + ")");
+            }
+            sent = true;
+        }
+    }
+    if (!sent) {
+        auto actions = live::actions(*bar).value_or(std::vector<std::string>{});
+        auto action = forward ? "AXIncrement" : "AXDecrement";
+        if (std::find(actions.begin(), actions.end(), action) == actions.end()) {
+            return std::nullopt;
+        }
+        for (double i = 0; i < steps; ++i) {
+            if (live::perform(*bar, action) != ax::AXError::success) {
+                break;
+            }
+        }
+    }
+    sleep(0.05);
+    auto after = number(*bar, "AXValue");
+    if (before && after && *after == *before) {
+        throw ComputerUseError::message("scroll " + direction +
+                                        " moved nothing: the scroll bar of element " +
+                                        elementIndex + " did not move (it may already be at its " +
+                                        endOf(direction) + ", or the app ignored the request).");
+    }
+    return actionResult(app, snapshotRecoveryPolicy(std::nullopt, environment()));
+}
 
 std::optional<ax::Point> ComputerUseService::globalPoint(const ElementRecord& record,
                                                          const AppSnapshot& snapshot) const {
@@ -137,6 +281,11 @@ ToolCallResult ComputerUseService::scroll(const std::string& app, const std::str
             }
             return actionResult(app, policy);
         }
+    }
+    // No page actions: the element's scroll bar, moved through its value or its increment and
+    // decrement actions (Qt reads the wheel only through XInput2, which no sent event carries).
+    if (auto result = scrollThroughScrollBar(app, *record, dir, pages, elementIndex)) {
+        return *result;
     }
     if (snapshot.windowMinimized) {
         snapshot = restoringMinimizedWindow(snapshot, app);

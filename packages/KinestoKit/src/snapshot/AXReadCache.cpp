@@ -22,7 +22,7 @@ const std::vector<std::string>& renderedAttributes() {
         "AXExpanded",       "AXEnabled",     "AXPlaceholderValue",
         "AXPlaceholder",    "AXPosition",    "AXSize",
         "AXChildren",       "AXRows",        "AXContents",
-        "AXVisibleChildren"};
+        "AXVisibleChildren", "AXElementBusy"};
     return names;
 }
 

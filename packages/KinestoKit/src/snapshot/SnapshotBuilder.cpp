@@ -6,6 +6,7 @@
 #include "KinestoKit/support/TimingLog.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -20,8 +21,9 @@ bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
         // A file address escapes blanks and other characters ("Web%20Browser").
         path = QUrl(QString::fromStdString(path)).toLocalFile().toStdString();
     }
-    // An app built on a browser engine ships it beside its program: Electron and Chromium
-    // their "chrome_*.pak" and "chrome-sandbox", CEF its "libcef.so".
+    // An app built on a browser engine ships the engine's own files beside its program:
+    // Electron and Chromium their "chrome_*.pak" resources and "chrome-sandbox", CEF its
+    // "libcef.so". A shared program folder (/usr/bin) holds a browser's launcher, never these.
     std::error_code ec;
     std::filesystem::directory_iterator it(std::filesystem::path(path), ec);
     if (ec) {
@@ -32,12 +34,21 @@ bool appHasLazyWebAccessibility(const std::optional<std::string>& bundleURL) {
             return false;
         }
         auto name = lowercased(it->path().filename().string());
-        if (name.find("chrom") != std::string::npos || name.find("electron") != std::string::npos ||
-            name.find("cef") != std::string::npos) {
+        if ((name.starts_with("chrome_") && name.ends_with(".pak")) || name == "chrome-sandbox" ||
+            name == "libcef.so") {
             return true;
         }
     }
     return false;
+}
+
+std::string notOnAccessibilityBusMessage(const std::string& appName) {
+    return appName +
+           " has a window on screen but is not on the accessibility bus, so it cannot be read "
+           "or acted on. Apps join the bus when they start with the desktop's accessibility "
+           "switched on (`kinesto doctor` switches it on): restart the app. GTK apps join "
+           "unless their environment holds NO_AT_BRIDGE=1 or GTK_A11Y=none; Qt apps join as "
+           "well when their environment holds QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.";
 }
 
 namespace SnapshotBuilder {
@@ -202,6 +213,37 @@ std::optional<WindowCapture> resolveCapture(ax::ProcessID pid, const Element& wi
     return capture;
 }
 
+// The app shows a window on screen, but no element of it is on the accessibility bus: the
+// app never joined the bus.
+bool showsWindowOffTheBus(const RunningAppDescriptor& app, const Element& appElement,
+                          const SnapshotServices& s) {
+    if (!s.windows || !appElement.backend()) {
+        return false;
+    }
+    auto role = appElement.backend()->copyAttributeValue(appElement, "AXRole");
+    if (role.error != ax::AXError::invalidElement) {
+        return false;
+    }
+    auto list = s.windows->windowList(win::onScreenOnly | win::excludeDesktopElements, 0);
+    return list && std::any_of(list->begin(), list->end(), [&](const win::WindowInfo& w) {
+               return w.ownerPID == app.pid && w.layer.value_or(0) == 0;
+           });
+}
+
+std::optional<Element> announcedFocus(const RunningAppDescriptor& app, const SnapshotServices& s) {
+    auto announced = s.focus ? s.focus->current() : std::nullopt;
+    if (!announced || announced->pid != app.pid || !announced->element.backend()) {
+        return std::nullopt;
+    }
+    const auto& e = announced->element;
+    auto focused = boolValue(e, "AXFocused");
+    auto focusable = e.backend()->isAttributeSettable(e, "AXFocused");
+    if (!focused || !*focused || !focusable.isOk() || !*focusable.value) {
+        return std::nullopt;
+    }
+    return e;
+}
+
 struct Walk {
     AXReadCache cache;
     TreeRenderer renderer;
@@ -293,6 +335,9 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
         minimized = window.has_value();
     }
     if (!window) {
+        if (showsWindowOffTheBus(app, appElement, s)) {
+            throw ComputerUseError::stateUnavailable(notOnAccessibilityBusMessage(app.name));
+        }
         throw ComputerUseError::stateUnavailable(noWindowFoundMessage(policy));
     }
     // 5, 6. Title and the window-server window.
@@ -326,8 +371,12 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     // 8. Screenshot with sheets.
     auto sheets = WindowCapture::sheets(*window, app.pid, s.capture());
     auto png = capture->pngDataIfAvailable(sheets);
-    // 9. Focused element and selection.
-    auto focused = preferredFocusedElement(appElement, app.pid, focusedApp, systemWide);
+    // 9. Focused element and selection: the one the app last announced, as accessibility
+    // clients follow the focus, while it still has it; else the one found in the app.
+    auto focused = announcedFocus(app, s);
+    if (!focused) {
+        focused = preferredFocusedElement(appElement, app.pid, focusedApp, systemWide);
+    }
     std::optional<std::string> selected;
     if (focused) {
         selected = copySelectedText(*focused, textLimit);
@@ -339,28 +388,36 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     // 11. The walk.
     RenderContext ctx{capture->bounds, focused, textLimit, treeLimits};
     auto walk = walkWindow(*window, ctx, clock);
-    // 12. Notes, and the wait for lazily loaded web content.
+    // 12. Notes, and the wait for web content still loading. Only a window that holds a web
+    // area (a document-web element) waits, and only while that area is busy or empty; a
+    // browser engine builds it for the accessibility bus after it was asked, so it is read
+    // again until it is loaded.
     std::optional<std::string> note;
     if (minimized) {
         note = std::string(minimizedWindowNote);
-    } else {
+    } else if (walk->renderer.webAreaLoading) {
         bool visible = s.windows && s.windows->keepVisible(capture->windowID, capture->bounds);
-        if (lazyWeb && !walk->renderer.hasWebArea) {
-            if (visible) {
-                for (int attempt = 0; attempt < webAreaRewalkAttempts; ++attempt) {
-                    clock.sleep(webAreaRewalkInterval);
-                    walk = walkWindow(*window, ctx, clock);
-                    if (walk->renderer.hasWebArea) {
-                        break;
-                    }
+        if (visible) {
+            for (int attempt = 0; attempt < webAreaRewalkAttempts; ++attempt) {
+                clock.sleep(webAreaRewalkInterval);
+                walk = walkWindow(*window, ctx, clock);
+                if (!walk->renderer.webAreaLoading) {
+                    break;
                 }
-            } else {
-                note = std::string(coveredWebContentNote);
             }
+        } else {
+            note = std::string(coveredWebContentNote);
         }
     }
     // 13. The menu bar as a second root.
-    if (auto menuBar = copyElement(appElement, "AXMenuBar"); menuBar && *menuBar != *window) {
+    // A menu bar inside the window (as toolkits on the accessibility bus keep it) was walked.
+    auto walked = [&](const Element& e) {
+        return std::any_of(
+            walk->renderer.nodes.begin(), walk->renderer.nodes.end(),
+            [&](const AccessibilityTreeNode& n) { return n.record && n.record->element == e; });
+    };
+    if (auto menuBar = copyElement(appElement, "AXMenuBar");
+        menuBar && *menuBar != *window && !walked(*menuBar)) {
         walk->cache.prefetchTree(*menuBar, treeReadBudget(treeLimits), 0);
         walk->renderer.render(*menuBar);
     }

@@ -190,6 +190,10 @@ void TreeRenderer::renderElement(const Element& element, int depth, const Elemen
     auto role = stringValue(element, "AXRole").value_or("AXUnknown");
     if (role == axWebAreaRole) {
         hasWebArea = true;
+        auto busy = boolValue(element, "AXElementBusy");
+        if ((busy && *busy) || children(element).empty()) {
+            webAreaLoading = true;
+        }
     }
     auto subrole = stringValue(element, "AXSubrole");
     auto baseRole = roleDescription(element, role, subrole);

@@ -128,8 +128,11 @@ std::optional<RunningAppDescriptor>
 resolvedRunningApp(const std::vector<RunningAppDescriptor>& runningApps, std::string_view query);
 std::optional<std::size_t> bestResolutionIndex(const std::vector<ResolutionCandidate>& candidates,
                                                std::string_view query);
-// The installed app of that name: the first entry, in search order, whose name, id or
-// program is the name, ignoring letter case (entries that need a terminal are not apps here).
+bool isHelperEntry(const torvane::platform::xdg::DesktopEntry& entry);
+// The installed app of that name, ignoring letter case (entries that need a terminal are not
+// apps here): an entry whose name is the name first, then one whose id or program is; within
+// each, an app's main entry before its helper entries (hidden from menus, in a settings
+// category, or with settings or preferences in the id), then the first in search order.
 std::optional<torvane::platform::xdg::DesktopEntry>
 applicationURL(std::string_view name,
                const std::vector<torvane::platform::xdg::DesktopEntry>& entries);

@@ -18,6 +18,7 @@ public:
     std::vector<std::string> catalogLines() const override;
     bool wantsAttention(ax::ProcessID pid) const override;
     void cancelAttention(ax::ProcessID pid) const override;
+    bool isRunning(ax::ProcessID pid) const override;
 
 private:
     AppDiscoveryServices services_;

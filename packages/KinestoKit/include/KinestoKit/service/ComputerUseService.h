@@ -27,7 +27,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,7 +111,13 @@ public:
     // Whether the app asks for the user's attention, and withdrawing that; never fail.
     virtual bool wantsAttention(ax::ProcessID pid) const = 0;
     virtual void cancelAttention(ax::ProcessID pid) const = 0;
+    // Whether the process still runs (an action may have made its app quit). A directory
+    // that cannot tell answers true.
+    virtual bool isRunning(ax::ProcessID) const { return true; }
 };
+
+// The answer of an action after which its app is gone: the action was done.
+std::string appEndedAfterActionText(const std::string& appName);
 
 // The steps the service hands the agent cursor. Each runs on the main thread, queued from
 // any other thread and not awaited.
@@ -140,6 +149,9 @@ struct ComputerUseServices {
         &torvane::platform::notifications::SessionBusNotificationCenter::shared();
     // Where "[kinesto] ..." diagnostic lines go (standard error when unset).
     std::function<void(std::string_view line)> diagnostics;
+    // Throws when the desktop is out of reach (no display, no session or accessibility bus),
+    // before a tool looks for an app; none: always within reach.
+    std::function<void()> requireDesktop;
 
     torvane::platform::Clock& clock() const { return *snapshots.wait.clock; }
 
@@ -148,9 +160,25 @@ struct ComputerUseServices {
     static ComputerUseServices platform(const AppDirectory& apps);
 };
 
+// A call that its caller cancelled: it stopped at a pause or wait, and its answer is dropped.
+class CallCancelled : public std::runtime_error {
+public:
+    CallCancelled()
+        : std::runtime_error("the call was cancelled") {}
+};
+
 class ComputerUseService {
 public:
     explicit ComputerUseService(ComputerUseServices services);
+    ~ComputerUseService();
+
+    // The call being served stops, with CallCancelled, at its next pause or wait (its settle
+    // pauses, the waits of its snapshots, before its read-back) once `token` asks it to; a
+    // call never stops halfway through input it sends. A default token is never cancelled.
+    // Set by the serving thread around each call; the token may be stopped from any thread.
+    void setCancellation(std::stop_token token);
+    // Throws CallCancelled when the call being served was cancelled.
+    void checkCancelled() const;
 
     const ComputerUseServices& services() const { return services_; }
     const std::map<std::string, AppSnapshot>& snapshotsByApp() const { return snapshotsByApp_; }
@@ -189,11 +217,13 @@ public:
     // ---- The core the tools share.
 
     // Resolves the app and takes a new snapshot of it, stored under its keys. Limits left out
-    // are the previous snapshot's, else the defaults.
+    // are the previous snapshot's, else the defaults. With `running`, the app the caller
+    // already acted on is taken as it is instead of being resolved (and never launched).
     AppSnapshot refreshSnapshot(const std::string& app,
                                 const std::optional<SnapshotTextLimit>& textLimit,
                                 const std::optional<AccessibilityTreeLimits>& treeLimits,
-                                SnapshotRecoveryPolicy recoveryPolicy);
+                                SnapshotRecoveryPolicy recoveryPolicy,
+                                const RunningAppDescriptor* running = nullptr);
     // The stored snapshot of the app, else a new one.
     AppSnapshot currentSnapshot(const std::string& app);
     AppSnapshot restoringMinimizedWindow(const AppSnapshot& snapshot, const std::string& app);
@@ -339,6 +369,13 @@ public:
     void performScrollEvent(ax::Point point, const std::string& direction, double pages,
                             const std::string& targetDescription, const AppSnapshot& snapshot);
     ax::Point screenshotToGlobalPoint(const AppSnapshot& snapshot, double x, double y) const;
+    // Scrolls through the scroll bar that scrolls the element in that direction; none when
+    // there is no such bar, or it can be moved neither by value nor by its actions. Throws
+    // when the bar is already at its end (nothing moved).
+    std::optional<ToolCallResult> scrollThroughScrollBar(const std::string& app,
+                                                         const ElementRecord& record,
+                                                         const std::string& direction, double pages,
+                                                         const std::string& elementIndex);
     DragDeliveryPath performDragEvent(ax::Point from, ax::Point to,
                                       const std::string& targetDescription,
                                       const AppSnapshot& snapshot);
@@ -379,6 +416,8 @@ private:
     void storeSnapshot(const AppSnapshot& snapshot, const std::string& app);
     const AppSnapshot* storedSnapshot(const std::string& app) const;
 
+    class CancellableClock;
+    std::unique_ptr<CancellableClock> cancellableClock_;
     ComputerUseServices services_;
     std::map<std::string, AppSnapshot> snapshotsByApp_;
     SnapshotDiffEmitter diffEmitter_;

@@ -16,6 +16,8 @@ std::string_view rawValue(DragDeliveryPath path);
 // The most pages one scroll goes: each page is a page action or 12 wheel steps, so the bound
 // keeps one call from scrolling without end.
 inline constexpr double maxScrollPages = 100;
+// A page of scrolling, in wheel lines (and in a scroll bar's own steps).
+inline constexpr double scrollWheelLinesPerPage = 12;
 
 // The whole number of pages, when `pages` lies within 1e-6 of one (at least 1).
 std::optional<long long> integralScrollPageCount(double pages);

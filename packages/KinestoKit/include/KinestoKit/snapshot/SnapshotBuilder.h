@@ -6,6 +6,7 @@
 #include "KinestoKit/program/FixtureBridge.h"
 #include "KinestoKit/snapshot/AppSnapshot.h"
 #include "KinestoKit/snapshot/WindowCapture.h"
+#include "platform/accessibility/FocusMonitor.h"
 
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,8 @@ struct SnapshotServices {
     const ax::Accessibility* accessibility = nullptr;
     const win::WindowServer* windows = nullptr;
     const win::AppControl* apps = nullptr;
+    // The keyboard focus as apps announce it (none: the focus is looked for in the app).
+    const ax::FocusMonitor* focus = nullptr;
     // Time, sleeps and the capture's blocking wait.
     WaitContext wait;
     std::filesystem::path fixtureDirectory = FixtureBridge::stateDirectory();
@@ -34,6 +37,10 @@ inline constexpr std::string_view coveredWebContentNote =
     "not in the tree. Bring the window into view once (covering it afterwards keeps working), or "
     "call get_app_state with window_placement=agent_display to park it on the agent's own "
     "display.";
+
+// Why an app with a window on screen cannot be read: it is not on the accessibility bus, and
+// what makes GTK and Qt apps join it.
+std::string notOnAccessibilityBusMessage(const std::string& appName);
 
 // Whether the app's folder (its bundle as Linux has it) holds a Chromium, Electron or CEF
 // engine, whose web content appears in the accessibility tree only while the window is

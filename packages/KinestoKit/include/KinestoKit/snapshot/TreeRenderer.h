@@ -37,6 +37,8 @@ public:
 
     RenderContext context;
     bool hasWebArea = false;
+    // A web area the walk met is still loading: busy, or with nothing in it yet.
+    bool webAreaLoading = false;
     int nextIndex = 0;
     std::vector<std::string> lines;
     std::map<int, ElementRecordRef> records;

@@ -1,9 +1,9 @@
-#include "Torvane/shell/WindowCoordinator.h"
+#include "Torvane/session/WindowCoordinator.h"
 
 #include <QPropertyAnimation>
 #include <qcoro/qcorosignal.h>
 
-namespace torvane::shell {
+namespace torvane::session {
 
 bool WindowCoordinator::opensInWindow(const contracts::Execution& run) {
     using contracts::ResultKindEnum;
@@ -54,4 +54,4 @@ QCoro::Task<void> WindowCoordinator::fadeOutAndClose(QWindow* window, double sec
     target->setOpacity(1.0);
 }
 
-} // namespace torvane::shell
+} // namespace torvane::session

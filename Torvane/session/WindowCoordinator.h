@@ -2,7 +2,9 @@
 // The app's fixed window sizes, and the part of the window coordinator that stands on what the
 // app has today: which runs' results open in an artifact window of their own, the windows it
 // keeps (at most one a chat, kept while hidden), closing them all when the user's session ends,
-// and fading a window out before it closes.
+// and fading a window out before it closes. The session makes the one coordinator and closes the
+// user's windows when the host exits unexpectedly, when the user's state is reset and at
+// shutdown.
 //
 // GUI thread only.
 
@@ -15,7 +17,7 @@
 #include <qcoro/qcorotask.h>
 #include <string>
 
-namespace torvane::shell {
+namespace torvane::session {
 
 namespace WindowSizes {
 inline constexpr QSize main{920, 596};
@@ -46,4 +48,4 @@ private:
     std::map<std::string, QPointer<QWindow>> windows_;
 };
 
-} // namespace torvane::shell
+} // namespace torvane::session

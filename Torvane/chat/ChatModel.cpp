@@ -1,0 +1,630 @@
+// The chat model's state, its observation, reset, and how the host's pushes reach it.
+
+#include "Torvane/chat/ChatModel.h"
+
+#include "Torvane/chat/ChatModelSupport.h"
+#include "Torvane/runtime/RuntimeCalls.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace torvane::chat {
+
+using contracts::ChatActivity;
+using contracts::ChatPatch;
+using contracts::ChatSnapshot;
+using contracts::ChatSummary;
+using contracts::ThreadPhase;
+using contracts::ThreadState;
+
+ChatModel::ChatModel(runtime::RuntimeClient& runtime, identity::NativeAnalytics& analytics,
+                     Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , runtime_(runtime)
+    , analytics_(analytics)
+    , deps_(std::move(dependencies)) {
+    if (!deps_.clock) {
+        deps_.clock = &identity::Clock::system();
+    }
+}
+
+ChatModel::~ChatModel() = default;
+
+// ---- observation ---------------------------------------------------------------------------
+
+ChatModel::Batch::Batch(ChatModel& model)
+    : model_(&model) {
+    ++model.batchDepth_;
+}
+
+ChatModel::Batch::~Batch() {
+    if (model_ && --model_->batchDepth_ == 0) {
+        model_->flush();
+    }
+}
+
+void ChatModel::notify(Signal signal) {
+    if (!signal) {
+        return;
+    }
+    if (batchDepth_ > 0) {
+        if (std::find(held_.begin(), held_.end(), signal) == held_.end()) {
+            held_.push_back(signal);
+        }
+        return;
+    }
+    (this->*signal)();
+}
+
+void ChatModel::flush() {
+    QPointer<ChatModel> self(this);
+    while (self && !held_.empty()) {
+        const auto due = std::exchange(held_, {});
+        for (const auto signal : due) {
+            if (!self) {
+                return;
+            }
+            (this->*signal)();
+        }
+    }
+}
+
+void ChatModel::raiseDisplay() {
+    ++displayVersion_;
+    notify(&ChatModel::displayVersionChanged);
+}
+
+template <class T>
+void ChatModel::assign(T& field, T value, Signal changed, bool display) {
+    if (display) {
+        raiseDisplay();
+    }
+    if (field == value) {
+        return;
+    }
+    field = std::move(value);
+    notify(changed);
+}
+
+template <class F>
+void ChatModel::edit(Signal changed, bool display, F change) {
+    change();
+    notify(changed);
+    if (display) {
+        raiseDisplay();
+    }
+}
+
+// ---- reads ---------------------------------------------------------------------------------
+
+const ChatSummary* ChatModel::summary(const std::string& chatID) const {
+    const auto it = summaryIndex_.find(chatID);
+    return it == summaryIndex_.end() ? nullptr : &summaryList_[it->second];
+}
+
+const contracts::Chat* ChatModel::chat(const std::string& chatID) const {
+    const auto it = chats_.find(chatID);
+    return it == chats_.end() ? nullptr : it->second.get();
+}
+
+contracts::ChatStatus ChatModel::status() const {
+    return contracts::ChatStatus{activity_, failures_, progress_};
+}
+
+std::optional<ChatSnapshot> ChatModel::snapshot() const {
+    if (!loaded_) {
+        return std::nullopt;
+    }
+    return ChatSnapshot{summaryList_, status(), threads_};
+}
+
+std::optional<ThreadState> ChatModel::thread(const std::string& chatID) const {
+    const auto it = threads_.find(chatID);
+    if (it == threads_.end()) {
+        return std::nullopt;
+    }
+    const ThreadState& state = it->second;
+    if (stopped_.contains(chatID) && state.phase != ThreadPhase::idle) {
+        // A stopped turn shows finished at once, before the host says so.
+        ThreadState stopped;
+        stopped.canStop = false;
+        stopped.controls = state.kind == contracts::ThreadKind::suggestion
+                               ? contracts::ThreadControls::runSuggestion
+                               : contracts::ThreadControls::reply;
+        stopped.kind = state.kind;
+        stopped.phase = ThreadPhase::idle;
+        return stopped;
+    }
+    if (state.inputRequest) {
+        const auto answer = answered_.find(chatID);
+        if (answer != answered_.end() && answer->second == state.inputRequest->id) {
+            // An answered question goes at once and the turn shows working again.
+            ThreadState working;
+            working.canStop = true;
+            working.controls = contracts::ThreadControls::steer;
+            working.kind = state.kind;
+            working.phase = ThreadPhase::thinking;
+            if (const auto* s = summary(chatID)) {
+                const auto run = std::find_if(s->entries.rbegin(), s->entries.rend(),
+                                              [](const contracts::RevisionEntry& e) {
+                                                  return e.kind == contracts::FluffyKind::execution;
+                                              });
+                if (run != s->entries.rend() &&
+                    (run->status == contracts::ExecutionStatus::pending ||
+                     run->status == contracts::ExecutionStatus::running)) {
+                    working.phase = ThreadPhase::executing;
+                }
+            }
+            return working;
+        }
+    }
+    return state;
+}
+
+void ChatModel::showAnswered(const std::string& requestID, const std::string& chatID,
+                             bool answered) {
+    {
+        Batch batch(*this);
+        if (answered) {
+            edit(nullptr, true, [&] { answered_[chatID] = requestID; });
+        } else if (const auto it = answered_.find(chatID);
+                   it != answered_.end() && it->second == requestID) {
+            edit(nullptr, true, [&] { answered_.erase(it); });
+        }
+    }
+    if (onThreadsChanged) {
+        onThreadsChanged();
+    }
+}
+
+// ---- reset ---------------------------------------------------------------------------------
+
+void ChatModel::reset() {
+    Batch batch(*this);
+    assign(localReads_, {}, nullptr, true);
+    awaitingResponse_.clear();
+    unconfirmed_.clear();
+    settling_.clear();
+    readsInFlight_.clear();
+    ++epoch_;
+    // A request for the chat state still on its way answers for the previous user.
+    if (std::exchange(requestingSnapshot_, false)) {
+        ++staleLoads_;
+    }
+    chatVersions_.clear();
+    chatLoads_.clear(); // their tasks go on and find the epoch changed
+    assign(sends_, {}, &ChatModel::sendsChanged, true);
+    setSnapshot(std::nullopt);
+    assign(chats_, {}, &ChatModel::chatsChanged, true);
+    edit(&ChatModel::pendingChanged, true, [&] { pending_.clear(); });
+    assign(cuts_, {}, nullptr, true);
+    assign(joined_, {}, &ChatModel::joinedChanged);
+    assign(errors_, {}, &ChatModel::errorsChanged);
+    assign(stopErrors_, {}, &ChatModel::stopErrorsChanged);
+    assign(stopping_, {}, &ChatModel::stoppingChanged);
+    assign(stopped_, {}, nullptr, true);
+    assign(stoppedRequests_, {}, nullptr, true);
+    assign(answered_, {}, nullptr, true);
+    dropQueuedEvents();
+}
+
+void ChatModel::dropQueuedEvents() {
+    const auto& stream = runtime_.events();
+    if (stream.buffered() > 0) {
+        dropThrough_ = stream.yielded();
+    }
+}
+
+bool ChatModel::accepts() {
+    if (dropThrough_ && runtime_.events().consumed() <= *dropThrough_) {
+        return false;
+    }
+    if (staleLoads_ > 0) {
+        droppedWhileStale_ = true;
+        return false;
+    }
+    return true;
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+identity::AppTask<void> ChatModel::load() {
+    if (requestingSnapshot_) {
+        co_return;
+    }
+    QPointer<ChatModel> self(this);
+    const auto epoch = epoch_;
+    requestingSnapshot_ = true;
+    try {
+        // The state comes as a pushed snapshot; a failure has been reported by the link.
+        auto asked = runtime::RuntimeCalls::chatSnapshot(runtime_);
+        co_await asked;
+    } catch (...) {
+    }
+    if (!self) {
+        co_return;
+    }
+    if (epoch == self->epoch_) {
+        self->requestingSnapshot_ = false;
+        co_return;
+    }
+    // Answered after a reset: what it pushed is the previous user's, and so is anything the
+    // model let pass meanwhile. The current state is asked for afresh.
+    --self->staleLoads_;
+    self->dropQueuedEvents();
+    if (self->staleLoads_ == 0 && std::exchange(self->droppedWhileStale_, false)) {
+        self->load();
+    }
+}
+
+// ---- events --------------------------------------------------------------------------------
+
+void ChatModel::apply(const runtime::RuntimeEvent& event) {
+    const auto* updated = event.get<runtime::RuntimeEvent::ChatUpdated>();
+    if (!updated || !accepts()) {
+        return;
+    }
+    const auto& update = updated->update;
+    Batch batch(*this);
+    for (const auto& chat : update.chats) {
+        store(chat);
+    }
+    if (update.snapshot) {
+        setSnapshot(*update.snapshot);
+        // Full records that this update did not bring and that no longer match their summary
+        // are read again.
+        std::unordered_set<std::string> fresh;
+        for (const auto& chat : update.chats) {
+            fresh.insert(chat.id);
+        }
+        for (const auto& s : update.snapshot->chats) {
+            if (fresh.contains(s.id)) {
+                continue;
+            }
+            const auto held = chats_.find(s.id);
+            if (held != chats_.end() &&
+                (held->second->updatedAt != s.updatedAt ||
+                 static_cast<std::int64_t>(held->second->messages.size()) != s.messageCount)) {
+                loadChat(s.id, true);
+            }
+        }
+        return;
+    }
+    if (!update.patch) {
+        return;
+    }
+    if (!loaded_) {
+        // A patch of a state the model does not hold: the whole state is asked for instead.
+        load();
+        return;
+    }
+    applyPatch(*update.patch);
+    for (const auto& id : update.patch->removed) {
+        if (chats_.contains(id)) {
+            edit(&ChatModel::chatsChanged, false, [&] { chats_.erase(id); });
+        }
+        raiseDisplay();
+    }
+}
+
+void ChatModel::dropStopMarks(const std::map<std::string, ThreadState>& threads) {
+    for (auto it = stopped_.begin(); it != stopped_.end();) {
+        const auto state = threads.find(*it);
+        if (!stopping_.contains(*it) && state != threads.end() &&
+            state->second.phase != ThreadPhase::idle) {
+            it = stopped_.erase(it);
+            raiseDisplay();
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ChatModel::dropAnswered(const std::map<std::string, ThreadState>& threads) {
+    for (auto it = answered_.begin(); it != answered_.end();) {
+        const auto state = threads.find(it->first);
+        if (state != threads.end() && state->second.inputRequest &&
+            state->second.inputRequest->id == it->second) {
+            ++it;
+        } else {
+            it = answered_.erase(it);
+            raiseDisplay();
+        }
+    }
+}
+
+void ChatModel::reindex() {
+    summaryIndex_.clear();
+    summaryIndex_.reserve(summaryList_.size());
+    for (std::size_t i = 0; i < summaryList_.size(); ++i) {
+        summaryIndex_.emplace(summaryList_[i].id, i); // the first of an id wins
+    }
+}
+
+void ChatModel::dropConfirmedOverrides() {
+    if (localSaves_.empty() && localHides_.empty() && localReads_.empty()) {
+        return;
+    }
+    for (const auto& s : summaryList_) {
+        if (const auto saved = localSaves_.find(s.id);
+            saved != localSaves_.end() && saved->second == s.savedAt.has_value()) {
+            localSaves_.erase(saved);
+            raiseDisplay();
+        }
+        if (const auto hidden = localHides_.find(s.id);
+            hidden != localHides_.end() && hidden->second == s.hiddenAt.has_value()) {
+            localHides_.erase(hidden);
+            raiseDisplay();
+        }
+        const auto reads = localReads_.find(s.id);
+        if (s.readThroughAt && reads != localReads_.end()) {
+            const double through = chatTime(*s.readThroughAt);
+            std::set<std::string> later;
+            for (const auto& stamp : reads->second) {
+                if (chatTime(stamp) > through) {
+                    later.insert(stamp);
+                }
+            }
+            if (later.empty()) {
+                localReads_.erase(reads);
+            } else {
+                reads->second = std::move(later);
+            }
+            raiseDisplay();
+        }
+    }
+}
+
+void ChatModel::setReported(std::map<std::string, ChatActivity> reported) {
+    reported_ = std::move(reported);
+    placeSent();
+}
+
+void ChatModel::setSnapshot(std::optional<ChatSnapshot> snapshot) {
+    const bool present = snapshot.has_value();
+    static const std::map<std::string, ThreadState> noThreads;
+    // Stop marks and answered questions look at the new thread states.
+    dropStopMarks(present ? snapshot->threads : noThreads);
+    dropAnswered(present ? snapshot->threads : noThreads);
+
+    const bool summariesChanged = !loaded_ || !present || summaryList_ != snapshot->chats;
+    const bool threadsChanged = !loaded_ || !present || threads_ != snapshot->threads;
+    assign(loaded_, present, &ChatModel::loadedChanged);
+
+    if (summariesChanged) {
+        auto next = present ? std::move(snapshot->chats) : std::vector<ChatSummary>{};
+        if (next != summaryList_) {
+            summaryList_ = std::move(next);
+            reindex();
+            notify(&ChatModel::summariesChanged);
+        }
+        dropConfirmedOverrides();
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> asked;
+    if (threadsChanged) {
+        auto old = std::exchange(threads_, present ? std::move(snapshot->threads)
+                                                   : std::map<std::string, ThreadState>{});
+        if (old != threads_) {
+            notify(&ChatModel::threadsChanged);
+        }
+        for (const auto& [id, state] : threads_) {
+            if (!state.inputRequest) {
+                continue;
+            }
+            const auto before = old.find(id);
+            asked.emplace_back(id, before != old.end() && before->second.inputRequest
+                                       ? std::optional(before->second.inputRequest->id)
+                                       : std::nullopt);
+        }
+    }
+    contracts::ChatStatus status = present ? std::move(snapshot->status) : contracts::ChatStatus{};
+    assign(progress_, std::move(status.progress), &ChatModel::progressChanged);
+    if (status.activity != reported_) {
+        setReported(std::move(status.activity));
+    }
+    assign(failures_, std::move(status.failures), &ChatModel::failuresChanged);
+    installed(summariesChanged, threadsChanged, asked);
+}
+
+void ChatModel::applyPatch(const ChatPatch& patch) {
+    // What the patch changes, found without copying what it leaves alone.
+    bool chatsDiffer = false;
+    bool reshaped = false; // summaries removed or added: the list is walked again
+    std::unordered_set<std::string> removed(patch.removed.begin(), patch.removed.end());
+    for (const auto& id : patch.removed) {
+        if (summaryIndex_.contains(id)) {
+            chatsDiffer = reshaped = true;
+        }
+    }
+    for (const auto& s : patch.chats) {
+        const auto at = summaryIndex_.find(s.id);
+        if (at == summaryIndex_.end() || removed.contains(s.id)) {
+            chatsDiffer = reshaped = true;
+        } else if (!(summaryList_[at->second] == s)) {
+            chatsDiffer = true;
+        }
+    }
+    if (chatsDiffer && !reshaped && summaryIndex_.size() != summaryList_.size()) {
+        reshaped = true; // an id held twice: each place takes the patched summary
+    }
+    bool threadsDiffer = false;
+    for (const auto& [id, state] : patch.threads) {
+        const auto held = threads_.find(id);
+        if (removed.contains(id) ? held != threads_.end()
+                                 : held == threads_.end() || !(held->second == state)) {
+            threadsDiffer = true;
+        }
+    }
+    for (const auto& id : patch.removed) {
+        if (threads_.contains(id)) {
+            threadsDiffer = true;
+        }
+    }
+    std::optional<std::map<std::string, ChatActivity>> nextActivity;
+    bool statusDiffers = false;
+    if (patch.status) {
+        nextActivity = contracts::merging(activity_, patch.status->activity);
+        statusDiffers = *nextActivity != activity_ || patch.status->failures != failures_ ||
+                        patch.status->progress != progress_;
+    }
+    if (!chatsDiffer && !threadsDiffer && !statusDiffers) {
+        return; // the same state: nothing is installed
+    }
+
+    // The new thread states first: stop marks and answered questions look at them.
+    std::vector<std::pair<std::string, std::optional<std::string>>> asked;
+    if (threadsDiffer) {
+        std::map<std::string, std::optional<std::string>> oldRequests;
+        auto note = [&](const std::string& id) {
+            const auto held = threads_.find(id);
+            oldRequests.emplace(id, held != threads_.end() && held->second.inputRequest
+                                        ? std::optional(held->second.inputRequest->id)
+                                        : std::nullopt);
+        };
+        for (const auto& [id, state] : patch.threads) {
+            note(id);
+            threads_.insert_or_assign(id, state);
+        }
+        for (const auto& id : patch.removed) {
+            note(id);
+            threads_.erase(id);
+        }
+        for (const auto& [id, old] : oldRequests) {
+            const auto now = threads_.find(id);
+            if (now != threads_.end() && now->second.inputRequest) {
+                asked.emplace_back(id, old);
+            }
+        }
+    }
+    dropStopMarks(threads_);
+    dropAnswered(threads_);
+
+    if (chatsDiffer) {
+        if (reshaped) {
+            ChatSnapshot current{std::move(summaryList_), {}, {}};
+            ChatPatch chatsOnly{patch.chats, patch.removed, std::nullopt, {}};
+            summaryList_ = current.applying(chatsOnly).chats;
+            reindex();
+        } else {
+            for (const auto& s : patch.chats) {
+                summaryList_[summaryIndex_.at(s.id)] = s;
+            }
+        }
+        notify(&ChatModel::summariesChanged);
+        dropConfirmedOverrides();
+    }
+    if (threadsDiffer) {
+        notify(&ChatModel::threadsChanged);
+    }
+    if (patch.status) {
+        assign(progress_, patch.status->progress, &ChatModel::progressChanged);
+        if (*nextActivity != reported_) {
+            setReported(std::move(*nextActivity));
+        }
+        assign(failures_, patch.status->failures, &ChatModel::failuresChanged);
+    }
+    installed(chatsDiffer, threadsDiffer, asked);
+}
+
+void ChatModel::installed(
+    bool summariesChanged, bool threadsChanged,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& asked) {
+    if (!summariesChanged && !threadsChanged) {
+        return;
+    }
+    QPointer<ChatModel> self(this);
+    raiseDisplay();
+    if (onThreadsChanged) {
+        onThreadsChanged();
+    }
+    for (const auto& [id, old] : asked) {
+        if (!self) {
+            return;
+        }
+        const auto state = threads_.find(id);
+        if (state == threads_.end() || !state->second.inputRequest ||
+            old == state->second.inputRequest->id) {
+            continue;
+        }
+        if (onInput) {
+            onInput(id, *state->second.inputRequest);
+        }
+    }
+    if (!self) {
+        return;
+    }
+    std::vector<std::string> withPending;
+    for (const auto& [id, list] : pending_) {
+        withPending.push_back(id);
+    }
+    for (const auto& id : withPending) {
+        settle(id);
+    }
+}
+
+void ChatModel::reconcile(const std::vector<contracts::ChatMessage>& messages,
+                          const std::string& chatID) {
+    bool anyPending = false;
+    for (const auto& [id, list] : pending_) {
+        anyPending = anyPending || !list.empty();
+    }
+    const bool anyUnconfirmed =
+        std::any_of(unconfirmed_.begin(), unconfirmed_.end(),
+                    [&](const auto& entry) { return entry.second.chatID == chatID; });
+    if (!anyPending && !anyUnconfirmed) {
+        return;
+    }
+    // The user messages' ids, lowered; only ids that something waits for are looked up.
+    std::unordered_set<std::string> wanted;
+    for (const auto& [id, list] : pending_) {
+        for (const auto& m : list) {
+            wanted.insert(m.lowerID());
+        }
+    }
+    for (const auto& [id, entry] : unconfirmed_) {
+        wanted.insert(id);
+    }
+    std::unordered_set<std::string> confirmed;
+    for (const auto& m : messages) {
+        if (m.role != contracts::ChatRole::user || m.id.size() != 36) {
+            continue;
+        }
+        auto id = lowered(m.id);
+        if (wanted.contains(id)) {
+            confirmed.insert(std::move(id));
+        }
+    }
+    for (auto& [key, list] : pending_) {
+        const bool holds = std::any_of(list.begin(), list.end(), [&](const PendingChatMessage& m) {
+            return confirmed.contains(m.lowerID());
+        });
+        if (!holds) {
+            continue;
+        }
+        edit(&ChatModel::pendingChanged, true, [&] {
+            std::erase_if(
+                list, [&](const PendingChatMessage& m) { return confirmed.contains(m.lowerID()); });
+        });
+        if (key != chatID) {
+            assign(joined_[key], chatID, &ChatModel::joinedChanged);
+        }
+    }
+    for (auto it = unconfirmed_.begin(); it != unconfirmed_.end();) {
+        if (it->second.chatID != chatID) {
+            ++it;
+            continue;
+        }
+        if (!confirmed.contains(it->first)) {
+            // Not in the chat after all: the failure stands.
+            auto message = it->second.message;
+            message.error = it->second.reason;
+            edit(&ChatModel::pendingChanged, true,
+                 [&] { pending_[chatID].push_back(std::move(message)); });
+        }
+        it = unconfirmed_.erase(it);
+    }
+}
+
+} // namespace torvane::chat
+
+#include "moc_ChatModel.cpp"

@@ -1,0 +1,217 @@
+// Read, save and hide overrides; full chat records loaded on demand; and the chat operations that
+// go straight to the host, through the real link to the stand-in host.
+
+#include "tests/Torvane/chat/ChatHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::chat;
+using namespace torvane::chat::testing;
+using contracts::SuggestionSurface;
+
+namespace {
+
+constexpr const char* held = R"({"chat": {"agent": false}, "methods": {
+    "chat.markRead": [{"hold": true}], "chat.save": [{"hold": true}],
+    "chat.hide": [{"hold": true}], "chat.get": [{"hold": true}]}})";
+
+} // namespace
+
+TEST(ChatModelRecordsTest, ReadMarksShowAtOnceAndTheSummaryConfirmsThem) {
+    ChatHarness h(held);
+    auto& model = *h.model;
+    model.markRead("a", "2026-03-01T10:00:00Z", SuggestionSurface::dock);
+    model.markRead("a", "2026-03-01T10:00:00Z", SuggestionSurface::dock);
+    model.markRead("a", "2026-03-01T12:00:00.500Z", SuggestionSurface::home);
+    ASSERT_TRUE(h.waitFor("chat.markRead", 2));
+    h.drain();
+    const auto sent = h.requests("chat.markRead");
+    ASSERT_EQ(sent.size(), 2u) << "the same chat and stamp once while on its way";
+    EXPECT_EQ(sent[0].at("surface"), "dock");
+    EXPECT_EQ(sent[0].at("through"), "2026-03-01T10:00:00Z");
+
+    EXPECT_TRUE(model.isLocallyRead("a", "2026-03-01T11:00:00Z")) << "between the two";
+    EXPECT_TRUE(model.isLocallyRead("a", "2026-03-01T12:00:00.500Z"));
+    EXPECT_FALSE(model.isLocallyRead("a", "2026-03-01T12:00:01.500Z"));
+    EXPECT_FALSE(model.isLocallyRead("b", "2026-03-01T10:00:00Z"));
+
+    // A summary read through a stamp drops that stamp and the earlier ones.
+    auto s = summary("a");
+    s.readThroughAt = "2026-03-01T10:00:00Z";
+    h.pushSnapshot(stateOf({s}));
+    EXPECT_TRUE(model.isLocallyRead("a", "2026-03-01T12:00:00.500Z")) << "the later one stays";
+    s.readThroughAt = "2026-03-01T12:00:00.500Z";
+    s.updatedAt = "later";
+    h.pushSnapshot(stateOf({s}));
+    EXPECT_FALSE(model.isLocallyRead("a", "2026-03-01T09:00:00Z"));
+}
+
+TEST(ChatModelRecordsTest, AFailedReadShowsUnreadAgainAndIsNotSentAgainForAWhile) {
+    ChatHarness h(R"({"chat": {"agent": false},
+        "methods": {"chat.markRead": [{"respond": {"ok": false, "error": "No."}}]}})");
+    auto& model = *h.model;
+    model.markRead("a", "T", SuggestionSurface::home);
+    ASSERT_TRUE(spinUntil([&] { return !model.isLocallyRead("a", "T"); }));
+    model.markRead("a", "T", SuggestionSurface::home);
+    h.continuous->advance(ChatModel::readRetryPause - std::chrono::seconds(1));
+    model.markRead("a", "T", SuggestionSurface::home);
+    EXPECT_EQ(h.received("chat.markRead"), 1u);
+    h.continuous->advance(std::chrono::seconds(1));
+    model.markRead("a", "T", SuggestionSurface::home);
+    EXPECT_TRUE(h.waitFor("chat.markRead", 2));
+}
+
+TEST(ChatModelRecordsTest, SaveAndHideOverrideTheSummaryUntilItAgrees) {
+    for (const bool hide : {false, true}) {
+        ChatHarness h(held);
+        auto& model = *h.model;
+        const auto set = [&](bool on) { hide ? model.hide("a", on) : model.save("a", on); };
+        const auto is = [&] { return hide ? model.isHidden("a") : model.isSaved("a"); };
+        const char* method = hide ? "chat.hide" : "chat.save";
+        EXPECT_FALSE(is()) << "no override, no summary";
+
+        set(true);
+        EXPECT_TRUE(is());
+        ASSERT_TRUE(h.waitFor(method, 1));
+        EXPECT_EQ(h.requests(method).at(0).at(hide ? "hidden" : "saved"), true);
+
+        // A summary that disagrees leaves the override; one that agrees drops it.
+        h.pushSnapshot(stateOf({summary("a")}));
+        EXPECT_TRUE(is());
+        auto s = summary("a", "later");
+        (hide ? s.hiddenAt : s.savedAt) = "2026-03-01T10:00:00Z";
+        h.pushSnapshot(stateOf({s}));
+        EXPECT_TRUE(is());
+        h.pushSnapshot(stateOf({summary("a", "latest")}));
+        EXPECT_FALSE(is()) << method << ": the override went once the summary agreed";
+    }
+}
+
+TEST(ChatModelRecordsTest, AFailedSaveRollsBackOnlyTheOverrideItSet) {
+    ChatHarness h(R"({"chat": {"agent": false},
+        "sequence": {"chat.save": [[{"hold": true}], [{"respond": {}}], [{"hold": true}]]}})");
+    auto& model = *h.model;
+    auto s = summary("a");
+    s.savedAt = "2026-03-01T10:00:00Z";
+    h.pushSnapshot(stateOf({s}));
+    model.save("a", true);
+    model.save("a", false);
+    ASSERT_TRUE(h.waitFor("chat.save", 2));
+    h.release(R"({"error": "No."})"); // the first fails after the second took its place
+    h.drain();
+    EXPECT_FALSE(model.isSaved("a")) << "the later unsave stays";
+
+    // After a reset, a failure rolls nothing back.
+    model.save("b", true);
+    ASSERT_TRUE(h.waitFor("chat.save", 3));
+    model.reset();
+    h.release(R"({"error": "No."})");
+    h.drain();
+    EXPECT_TRUE(model.isSaved("b"));
+}
+
+TEST(ChatModelRecordsTest, LoadsOfOneChatShareOneRequest) {
+    ChatHarness h(held);
+    auto& model = *h.model;
+    auto one = watch(model.loadChat("a", false));
+    auto two = watch(model.loadChat("a", false));
+    auto refresh = watch(model.loadChat("a", true));
+    ASSERT_TRUE(h.waitFor("chat.get", 1));
+    h.release(R"({"result": {"createdAt": "c", "engagements": [], "entries": [], "id": "a",
+        "isUnread": false, "messages": [], "textedAt": [], "title": "A", "updatedAt": "u"}})");
+    ASSERT_TRUE(spinUntil([&] { return one->done && two->done && refresh->done; }));
+    EXPECT_EQ(h.received("chat.get"), 1u);
+    ASSERT_TRUE(one->value && *one->value);
+    EXPECT_EQ(*one->value, *two->value);
+    EXPECT_EQ((*refresh->value)->title, "A");
+    // Stored: no request without refresh.
+    EXPECT_EQ(await(model.loadChat("a", false)).value->get(), model.chat("a"));
+    EXPECT_EQ(h.received("chat.get"), 1u);
+}
+
+TEST(ChatModelRecordsTest, ARecordPushedWhileAReadIsOnItsWayWins) {
+    ChatHarness h(held);
+    auto& model = *h.model;
+    auto loading = watch(model.loadChat("a", false));
+    ASSERT_TRUE(h.waitFor("chat.get", 1));
+    h.pushSnapshot(stateOf({summary("a")}), {chatRecord("a", {user("pushed")}, "new")});
+    h.release(R"({"result": {"createdAt": "c", "engagements": [], "entries": [], "id": "a",
+        "isUnread": false, "messages": [], "textedAt": [], "title": "old", "updatedAt": "old"}})");
+    ASSERT_TRUE(spinUntil([&] { return loading->done; }));
+    EXPECT_EQ((*loading->value)->updatedAt, "new");
+    EXPECT_EQ(model.chat("a")->updatedAt, "new");
+}
+
+TEST(ChatModelRecordsTest, AChatThatIsGoneOrCannotBeReadTellsTheThread) {
+    ChatHarness h(R"({"chat": {"agent": false, "failGet": {"times": 1, "error": "Disk busy."}}})");
+    auto& model = *h.model;
+    h.pushSnapshot(stateOf({summary("a")}), {chatRecord("a", {user("m")})});
+    EXPECT_FALSE(await(model.loadChat("a", true)).value->get());
+    EXPECT_EQ(model.errors().at("a"), "Disk busy.");
+    EXPECT_TRUE(model.chat("a")) << "a failed read keeps the record";
+
+    // The host holds no chat "a": it answers null.
+    EXPECT_FALSE(await(model.loadChat("a", true)).value->get());
+    EXPECT_EQ(model.errors().at("a"), "This chat is no longer available.");
+    EXPECT_FALSE(model.chat("a"));
+}
+
+TEST(ChatModelRecordsTest, AnEqualRecordChangesNothingButStillDropsAGoneCut) {
+    ChatHarness h(
+        R"({"chat": {"agent": false}, "methods": {"chat.editMessage": [{"hold": true}]}})");
+    auto& model = *h.model;
+    const auto record = chatRecord("a", {user("m1"), user("m2")});
+    h.pushSnapshot(stateOf({summary("a")}), {record});
+    const auto version = model.displayVersion();
+    h.pushSnapshot(stateOf({summary("a")}), {record});
+    EXPECT_EQ(model.displayVersion(), version);
+
+    ChatModel::SendOptions edit;
+    edit.replacing = "m2";
+    watch(model.send("m2 again", "a", edit));
+    EXPECT_EQ(model.rows("a").size(), 3u) << "m1, the edit and the turn's progress";
+    h.pushSnapshot(stateOf({summary("a")}), {chatRecord("a", {user("m1")})});
+    EXPECT_EQ(model.rows("a").front().message->id, "m1");
+    EXPECT_EQ(model.rows("a").size(), 3u) << "the cut went with m2";
+}
+
+TEST(ChatModelRecordsTest, OperationsGoToTheHostAndTheirAnswersComeBack) {
+    ChatHarness h(R"({"chat": {"agent": false}})");
+    auto& model = *h.model;
+    ASSERT_EQ(await(model.send("find the plan", "a")).value, true);
+    EXPECT_EQ(await(model.search("plan")).value, std::vector<std::string>{"a"});
+    EXPECT_FALSE(*await(model.loadActivity("a", "x")).value);
+    EXPECT_EQ(await(model.deleteMessage("nope", "missing")).errorText(), "No chat with this id.");
+    await(model.openLink("https://example.com/a"));
+    EXPECT_EQ(h.requests("chat.openLink").at(0).at("url"), "https://example.com/a");
+    EXPECT_FALSE(await(model.deleteChat("a")).error);
+    h.drain();
+    EXPECT_TRUE(model.summaryList().empty()) << "the host's next state drops the chat";
+}
+
+TEST(ChatModelRecordsTest, ATurnsActivityReadAfterAResetIsCancelled) {
+    ChatHarness h(R"({"chat": {"agent": false}, "methods": {"chat.activity": [{"hold": true}]}})");
+    auto reading = watch(h.model->loadActivity("a", "m"));
+    ASSERT_TRUE(h.waitFor("chat.activity", 1));
+    h.model->reset();
+    h.release(R"({"result": null})");
+    ASSERT_TRUE(spinUntil([&] { return reading->done; }));
+    EXPECT_EQ(reading->errorText(), "The task was cancelled.");
+}
+
+TEST(ChatModelRecordsTest, TheFirstShownReplyIsReportedOnceWithItsTime) {
+    ChatHarness h(R"({"chat": {"agent": false}})");
+    auto& model = *h.model;
+    std::optional<PendingChatMessage> sent;
+    ChatModel::SendOptions options;
+    options.queued = [&](const PendingChatMessage& m) { sent = m; };
+    await(model.send("hi", "a", options));
+    h.clock.advance(2.5);
+    model.responsePresented(sent->upperID(), "a");
+    model.responsePresented(sent->lowerID(), "a");
+    const auto reported = h.recorded("chat_response_presented");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_DOUBLE_EQ(reported[0].at("durationMs").to_number<double>(), 2500.0);
+    EXPECT_EQ(reported[0].at("turnId"), sent->lowerID().c_str());
+}

@@ -1,0 +1,307 @@
+// A new user's first run, as the run command gives it: `scripts/run.sh` on the test desktop, a
+// build without an identity provider of its own, fresh user folders and keyring, and no browser.
+// Pressing "Sign in with Google" (with the pointer, or through our AT-SPI backend as a screen
+// reader or an agent presses it) signs in to the stand-in's local account and reaches the ready
+// phase, where setup's button reads "Continue". In its own private session (no session bus) the
+// run command installs the desktop entry into the session's throw-away home.
+
+#include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/input/InputDesktop.h"
+#include "platform/windows/WindowServer.h"
+#include "tests/desktop/ElementSearch.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <xcb/xcb.h>
+
+using namespace torvane::platform;
+using namespace torvane::platform::ax;
+using torvane::testing::PeerApp;
+using torvane::testing::waitUntil;
+
+namespace {
+
+const AtspiAccessibility& bus() {
+    return *desktopBackends().atspi;
+}
+
+QString source(const QString& relative) {
+    return QDir(QString::fromLocal8Bit(std::getenv("TORVANE_SOURCE_DIR"))).filePath(relative);
+}
+QString binary(const QString& relative) {
+    return QDir(QString::fromLocal8Bit(std::getenv("TORVANE_BINARY_DIR"))).filePath(relative);
+}
+
+std::string readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The processes a process started (all its threads' children).
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(parent));
+    for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::istringstream ids(readText(tasks.filePath(task + "/children")));
+        for (pid_t id; ids >> id;) {
+            out.push_back(id);
+        }
+    }
+    return out;
+}
+
+// The app that the run command started, once it runs (its setup run is not it).
+std::optional<pid_t> appOf(pid_t run) {
+    const QString app = QFileInfo(QStringLiteral(TORVANE_APP)).canonicalFilePath();
+    for (pid_t child : childrenOf(run)) {
+        // The command line first: a process that has ended has none (and no program either).
+        const std::string arguments = readText(QStringLiteral("/proc/%1/cmdline").arg(child));
+        if (arguments.empty() || arguments.find("--setup") != std::string::npos) {
+            continue;
+        }
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() == app) {
+            return child;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Element> windowOf(pid_t pid, const std::string& title) {
+    std::optional<Element> window;
+    waitUntil([&] {
+        auto windows = bus().copyAttributeValue(bus().applicationElement(pid), "AXWindows");
+        auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
+        for (const auto& w : list ? *list : ElementList{}) {
+            auto t = bus().copyAttributeValue(w, "AXTitle");
+            auto* s = t.value ? std::get_if<std::string>(&*t.value) : nullptr;
+            if (s && *s == title) {
+                window = w;
+                return true;
+            }
+        }
+        return false;
+    });
+    return window;
+}
+
+bool enabled(const Element& e) {
+    auto read = bus().copyAttributeValue(e, "AXEnabled");
+    auto* b = read.value ? std::get_if<bool>(&*read.value) : nullptr;
+    return b && *b;
+}
+
+// Whether the X11 window of `pid` titled "Torvane" carries an icon (_NET_WM_ICON).
+bool windowHasIcon(pid_t pid) {
+    std::optional<std::uint32_t> number;
+    for (const auto& w : desktopBackends()
+                             .windows->windowList(windows::onScreenOnly, 0)
+                             .value_or(std::vector<windows::WindowInfo>{})) {
+        if (w.ownerPID == pid && w.name == "Torvane" && w.number) {
+            number = w.number;
+        }
+    }
+    if (!number) {
+        return false;
+    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const char* name = "_NET_WM_ICON";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    auto* icon =
+        atom ? xcb_get_property_reply(
+                   c, xcb_get_property(c, 0, *number, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr)
+             : nullptr;
+    // Width, height and at least one pixel.
+    const bool has = icon && xcb_get_property_value_length(icon) >= 12;
+    std::free(icon);
+    std::free(atom);
+    xcb_disconnect(c);
+    return has;
+}
+
+// The run command on this desktop, as a user with fresh folders, a keyring of their own and a
+// "browser" that only records being asked to open something.
+class FirstRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+        if (QFile::exists(binary("share/torvane/GoogleService-Info.json"))) {
+            GTEST_SKIP() << "this build has an identity provider of its own";
+        }
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString folder = home.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            ::setenv(name, folder.toLocal8Bit().constData(), 1);
+        }
+        const QString browser = home.filePath("bin/xdg-open");
+        QDir().mkpath(home.filePath("bin"));
+        QFile script(browser);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\necho \"$@\" >> '" + browserCalls() + "'\n").toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+        ::setenv("PATH", (home.filePath("bin") + ":" + qgetenv("PATH")).toLocal8Bit(), 1);
+        ::setenv("BROWSER", browser.toLocal8Bit().constData(), 1);
+        ::setenv("TORVANE_BUILD_DIR", binary("").toLocal8Bit().constData(), 1);
+        ::setenv("TORVANE_RUN_SKIP_BUILD", "1", 1);
+
+        // The keyring reads its password to the end of its input; it is the process started,
+        // so that ending it ends the keyring.
+        keyring = std::make_unique<PeerApp>(PeerApp::start(
+            "sh", {"-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets "
+                         "<<end\nthrow-away\nend\n"}));
+        ASSERT_TRUE(waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.secrets"));
+        })) << "the keyring did not start";
+        run = std::make_unique<PeerApp>(
+            PeerApp::start("bash", {source("scripts/run.sh").toStdString()}));
+        ASSERT_TRUE(run->waitForLine("run: this build has no identity provider of its own"))
+            << "the run command names the stand-in";
+        ASSERT_TRUE(waitUntil([&] { return (app = appOf(run->pid())).has_value(); }))
+            << "the run command started no app";
+        window = windowOf(*app, "Torvane");
+        ASSERT_TRUE(window) << "the main window never showed on the accessibility bus";
+    }
+    void TearDown() override {
+        run.reset(); // the run command quits the app and ends its stand-ins
+        keyring.reset();
+        // The next test's keyring takes the name only once this one has let it go.
+        EXPECT_TRUE(waitUntil([] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.secrets"));
+        }));
+    }
+
+    QString browserCalls() const { return home.filePath("browser-calls"); }
+
+    // The main button once it reads `title` and is enabled.
+    std::optional<Element> button(const std::string& title,
+                                  std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+        std::optional<Element> found;
+        waitUntil(
+            [&] {
+                found = torvane::testing::findElement(bus(), *window, "AXButton", title);
+                return found && enabled(*found);
+            },
+            deadline);
+        return found && enabled(*found) ? found : std::nullopt;
+    }
+
+    // Waits for the ready phase after a press, and tells how long it took.
+    void expectReadyAfterPress(std::chrono::steady_clock::time_point pressed) {
+        ASSERT_TRUE(button("Continue")) << "the ready phase never came: setup's button still "
+                                           "does not read \"Continue\"";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - pressed);
+        std::cout << "signed in and ready " << took.count() << " ms after the press\n";
+        EXPECT_FALSE(QFile::exists(browserCalls()))
+            << "a browser was asked to open: " << readText(browserCalls());
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<PeerApp> keyring;
+    std::unique_ptr<PeerApp> run;
+    std::optional<pid_t> app;
+    std::optional<Element> window;
+};
+
+TEST_F(FirstRun, PressingSignInWithThePointerReachesTheReadyPhase) {
+    auto signIn = button("Sign in with Google");
+    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+    EXPECT_TRUE(windowHasIcon(*app)) << "the main window has the app's icon";
+    const std::string entry = readText(home.filePath("XDG_DATA_HOME/applications/torvane.desktop"));
+    EXPECT_NE(entry.find("\nIcon=torvane\n"), std::string::npos) << entry;
+    EXPECT_TRUE(QFile::exists(home.filePath("XDG_DATA_HOME/icons/hicolor/48x48/apps/torvane.png")));
+
+    auto* input = desktopBackends().input;
+    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+    const auto frame = torvane::testing::elementFrame(bus(), *signIn);
+    const Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
+    const auto pressed = std::chrono::steady_clock::now();
+    for (auto type : {input::MouseEventType::mouseMoved, input::MouseEventType::leftMouseDown,
+                      input::MouseEventType::leftMouseUp}) {
+        input::MouseEvent event;
+        event.type = type;
+        event.point = centre;
+        event.clickState = 1;
+        ASSERT_FALSE(input->postMouse(input::Route::toGlobal(), event));
+    }
+    expectReadyAfterPress(pressed);
+}
+
+TEST_F(FirstRun, PressingSignInThroughAccessibilityReachesTheReadyPhase) {
+    auto signIn = button("Sign in with Google");
+    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+    const auto pressed = std::chrono::steady_clock::now();
+    ASSERT_EQ(bus().performAction(*signIn, "AXPress"), AXError::success);
+    expectReadyAfterPress(pressed);
+}
+
+// The run command without a session bus or a display: its private session's home is a
+// throw-away one, and setup installs there, not into the user's own.
+TEST(PrivateSession, SetupInstallsIntoTheThrowAwayHome) {
+    if (QFile::exists(binary("share/torvane/GoogleService-Info.json"))) {
+        GTEST_SKIP() << "this build has an identity provider of its own";
+    }
+    QTemporaryDir home;
+    const QString ownData = home.filePath("data");
+    QDir().mkpath(ownData);
+    ::setenv("XDG_DATA_HOME", ownData.toLocal8Bit().constData(), 1);
+    ::setenv("TORVANE_BUILD_DIR", binary("").toLocal8Bit().constData(), 1);
+    ::setenv("TORVANE_RUN_SKIP_BUILD", "1", 1);
+    // For the run command alone: this desktop's display and bus stay the test's.
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray sessionBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    auto run = PeerApp::start("bash", {source("scripts/run.sh").toStdString()});
+    ::setenv("DISPLAY", display.constData(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", sessionBus.constData(), 1);
+
+    const auto installed = run.waitForLine("setup: the desktop entry: ");
+    ASSERT_TRUE(installed) << "setup never said where it installed the entry";
+    const QString entry = QString::fromStdString(installed->substr(installed->find(": /") + 2));
+    EXPECT_TRUE(QFile::exists(entry)) << entry.toStdString();
+    EXPECT_FALSE(entry.startsWith(home.path())) << entry.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(ownData).filePath("applications/torvane.desktop")))
+        << "the user's own home is left as it was";
+
+    // The private session's run command (under its bus) quits the app and cleans up; the
+    // session's bus then ends with it.
+    std::optional<pid_t> inner;
+    for (pid_t pid : childrenOf(run.pid())) {
+        if (readText(QStringLiteral("/proc/%1/comm").arg(pid)) == "bash\n") {
+            inner = pid;
+        }
+    }
+    ASSERT_TRUE(inner) << "the run command runs on under its private bus";
+    ::kill(*inner, SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return ::kill(*inner, 0) != 0; })) << "the run ended";
+    run.stop();
+    EXPECT_FALSE(QFile::exists(entry)) << "the throw-away home went with the run";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return torvane::testing::runDesktopTests(argc, argv);
+}
