@@ -150,9 +150,15 @@ std::optional<MessageDocument::Change> MessageDocument::apply(const StyledText& 
             auto kept = std::find_if(paragraphs_.begin(), paragraphs_.end(),
                                      [&](const Paragraph& p) { return p.start == from; });
             if (kept != paragraphs_.end()) {
-                // A table is laid in whole: start from its first cell.
+                // A table is laid in whole: start from its first cell, also when the table
+                // ended right before and now gains a row.
+                const auto* now = from < text.length() ? text.attributesAt(from) : nullptr;
+                const bool cell = now && now->paragraph && now->paragraph->cell;
                 if (kept->tableFirst >= 0) {
                     kept = paragraphs_.begin() + kept->tableFirst;
+                    from = kept->start;
+                } else if (cell && kept != paragraphs_.begin() && (kept - 1)->tableFirst >= 0) {
+                    kept = paragraphs_.begin() + (kept - 1)->tableFirst;
                     from = kept->start;
                 }
                 if (kept != paragraphs_.begin()) {
@@ -210,6 +216,11 @@ void MessageDocument::rebuild() {
 }
 
 const ParagraphStyle* MessageDocument::styleOf(const TextParagraph& paragraph) const {
+    // An empty last paragraph (the text ends in a line feed) has no character of its own to
+    // carry a style; it takes none, not that of the cell or item before it.
+    if (paragraph.start >= text_.length()) {
+        return nullptr;
+    }
     const auto* attributes = text_.attributesAt(paragraph.start);
     return attributes ? attributes->paragraph.get() : nullptr;
 }

@@ -203,6 +203,10 @@ TEST(MessageDocument, AGrownReplyIsLaidOutAsTheSameReplyLaidInAtOnce) {
         {"Intro\n\n- one\n- tw", "Intro\n\n- one\n- two\n  - nested\n\n1. first"},
         {"Text\n\n```\ncode", "Text\n\n```\ncode\nmore\n```\n\nafter"},
         {"# Title\n\nPara", "# Title\n\nPara graph\n\n> quote"},
+        // A table that ended at the text's end gains a row.
+        {"2\n-|\n|", "2\n-|\n|1\n"},
+        // A table, then a code block with nothing in it: the text ends in a line feed.
+        {"x|y\n-", "x|y\n-|-\nz\n```\n\n"},
     };
     for (const auto& c : cases) {
         QTextDocument grown;
@@ -211,11 +215,14 @@ TEST(MessageDocument, AGrownReplyIsLaidOutAsTheSameReplyLaidInAtOnce) {
         const auto after = render(c.after);
         growing.apply(after, palette);
         QTextDocument once;
-        MessageDocument(once).apply(after, palette);
+        MessageDocument laidOnce(once);
+        laidOnce.apply(after, palette);
         EXPECT_EQ(layoutOf(grown).toStdString(), layoutOf(once).toStdString())
             << c.before << " -> " << c.after;
-        for (int i = 0; i < after.length(); ++i) {
-            EXPECT_EQ(growing.offsetOf(growing.positionOf(i)), i) << c.after << " at " << i;
+        for (const MessageDocument* laid : {&growing, &laidOnce}) {
+            for (int i = 0; i < after.length(); ++i) {
+                EXPECT_EQ(laid->offsetOf(laid->positionOf(i)), i) << c.after << " at " << i;
+            }
         }
     }
 }
