@@ -176,7 +176,9 @@ std::optional<MessageDocument::Change> MessageDocument::apply(const StyledText& 
                         std::find_if(shape_.begin(), shape_.end(),
                                      [&](const TextParagraph& p) { return p.start == from; }) -
                         shape_.begin());
-                    bool fresh = !table;
+                    // A table right after another stands in an empty block of its own, which
+                    // is kept and takes what follows as laying in at once does.
+                    bool fresh = !table || afterTable;
                     const ParagraphStyle* next =
                         first < shape_.size() ? styleOf(shape_[first]) : nullptr;
                     if (fresh && !afterTable && next && next->cell) {

@@ -205,6 +205,8 @@ TEST(MessageDocument, AGrownReplyIsLaidOutAsTheSameReplyLaidInAtOnce) {
         {"# Title\n\nPara", "# Title\n\nPara graph\n\n> quote"},
         // A table that ended at the text's end gains a row.
         {"2\n-|\n|", "2\n-|\n|1\n"},
+        // Of two tables, the second becomes a paragraph.
+        {"c\n|-\n\nd\n|-", "c\n|-\n\nd\n|-d|"},
         // A table, then a code block with nothing in it: the text ends in a line feed.
         {"x|y\n-", "x|y\n-|-\nz\n```\n\n"},
     };
