@@ -1,26 +1,21 @@
 #include "Torvane/capture/TimestampText.h"
 
+#include "Torvane/messages/Timestamp.h"
+
+#include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
 
 namespace torvane::capture {
 
-std::optional<QDateTime> parseTimestamp(const std::string& text) {
-    const auto raw = QString::fromStdString(text);
-    for (const auto format : {Qt::ISODateWithMs, Qt::ISODate}) {
-        const auto date = QDateTime::fromString(raw, format);
-        if (date.isValid()) {
-            return date;
-        }
-    }
-    return std::nullopt;
-}
-
 QString timestampText(const std::string& text) {
-    const auto date = parseTimestamp(text);
-    if (!date) {
+    const auto instant = messages::parseTimestamp(text);
+    if (!instant) {
         return QString::fromStdString(text);
     }
-    const auto local = date->toLocalTime();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(instant->time_since_epoch()).count();
+    const auto local = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toLocalTime();
     const QLocale locale;
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
            locale.toString(local.time(), QLocale::ShortFormat);

@@ -1,24 +1,19 @@
 #include "Torvane/chat/ChatModelSupport.h"
 
-#include <QDateTime>
+#include "Torvane/messages/Timestamp.h"
+
 #include <QString>
-#include <QTimeZone>
+#include <chrono>
 #include <limits>
 
 namespace torvane::chat {
 
 double chatTime(const std::string& text) {
-    const auto raw = QString::fromStdString(text);
-    for (const auto format : {Qt::ISODate, Qt::ISODateWithMs}) {
-        auto date = QDateTime::fromString(raw, format);
-        if (date.isValid()) {
-            if (date.timeSpec() == Qt::LocalTime) {
-                date.setTimeZone(QTimeZone::utc());
-            }
-            return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0;
-        }
+    const auto instant = messages::parseTimestamp(text);
+    if (!instant) {
+        return -std::numeric_limits<double>::infinity();
     }
-    return -std::numeric_limits<double>::infinity();
+    return std::chrono::duration<double>(instant->time_since_epoch()).count();
 }
 
 std::string trimmedText(const std::string& text) {

@@ -5,8 +5,9 @@
 
 namespace torvane::chat {
 
-// A time of the host (ISO-8601, read without and then with fractional seconds; no zone means
-// UTC) in seconds since 1970; a text that reads as neither is the distant past.
+// A time of the host (RFC 3339, read by the app's one reader, messages::parseTimestamp) in
+// seconds since 1970; a text that is no such time (a date alone, a time without its zone) is
+// the distant past.
 double chatTime(const std::string& text);
 
 // The text without white space and line breaks at either end (Unicode's, not only ASCII's).

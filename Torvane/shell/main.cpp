@@ -1,5 +1,6 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
+#include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
     torvane::messages::applyWidgetTheme();
 
     AppDelegate delegate(AppDelegate::Dependencies::current(&instance));
+    // Links in message text open the app's own documents from the folders the host may open.
+    torvane::messages::MessageLinks::shared().setOpenableFolders(
+        [&delegate] { return delegate.session().platform().openableFolders(); });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     TorvaneApp torvane(delegate, engine);

@@ -67,6 +67,7 @@ public:
     // The folders whose documents and folders "openPath" opens with their default handler (the
     // app's data folders); anything else it shows in the file manager.
     void setOpenableFolders(std::vector<std::filesystem::path> folders);
+    const std::vector<std::filesystem::path>& openableFolders() const { return openableFolders_; }
 
     // Forgets every capture session, the disposed ones included (at each start-up).
     void reset();

@@ -34,6 +34,8 @@ TEST(ChatModelRecordsTest, ReadMarksShowAtOnceAndTheSummaryConfirmsThem) {
     EXPECT_TRUE(model.isLocallyRead("a", "2026-03-01T11:00:00Z")) << "between the two";
     EXPECT_TRUE(model.isLocallyRead("a", "2026-03-01T12:00:00.500Z"));
     EXPECT_FALSE(model.isLocallyRead("a", "2026-03-01T12:00:01.500Z"));
+    EXPECT_TRUE(model.isLocallyRead("a", "2026-03-01T13:00:00.5+01:00")) << "the same instant";
+    EXPECT_FALSE(model.isLocallyRead("a", "2026-03-01T11:00:01.500-01:00"));
     EXPECT_FALSE(model.isLocallyRead("b", "2026-03-01T10:00:00Z"));
 
     // A summary read through a stamp drops that stamp and the earlier ones.

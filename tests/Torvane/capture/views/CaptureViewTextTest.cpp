@@ -197,6 +197,11 @@ TEST(KnowledgeListsTest, CaptionsNameTheMakerTheRefsAndTheTime) {
     EXPECT_TRUE(scratchpadCaption(entry).endsWith(" \u00b7 a, b"));
     entry.updatedAt = "2026-12-17T09:30:00.250Z";
     EXPECT_FALSE(scratchpadCaption(entry).contains("2026-12-17T")) << "a read time is formatted";
+    // Only a full timestamp with its zone is a time; anything looser shows as received.
+    for (const char* loose : {"2026-12-17", "2026-12-17T09:30:00"}) {
+        entry.updatedAt = loose;
+        EXPECT_TRUE(scratchpadCaption(entry).contains(loose)) << loose;
+    }
 }
 
 TEST(KnowledgeListsTest, ListsHiddenSuggestionsAndShownOffersOnly) {

@@ -1,0 +1,124 @@
+#include "Torvane/messages/MessageLinks.h"
+
+#include "Torvane/identity/AppTask.h"
+#include "platform/workspace/PathOpening.h"
+
+#include <QLoggingCategory>
+
+namespace torvane::messages {
+
+Q_LOGGING_CATEGORY(linksLog, "torvane.messages")
+
+namespace {
+
+identity::AppTask<void> run(std::shared_ptr<platform::workspace::Workspace> workspace,
+                            LinkAction action) {
+    const std::string target = action.target.toStdString();
+    bool done = false;
+    switch (action.kind) {
+    case LinkAction::Kind::openURL:
+    case LinkAction::Kind::confirm: {
+        auto opened = workspace->openURL(target);
+        done = co_await opened;
+        break;
+    }
+    case LinkAction::Kind::openFile: {
+        auto opened = workspace->openFile(target);
+        done = co_await opened;
+        break;
+    }
+    case LinkAction::Kind::reveal: {
+        auto shown = workspace->reveal(target);
+        done = co_await shown;
+        break;
+    }
+    case LinkAction::Kind::none:
+        co_return;
+    }
+    if (!done) {
+        qCWarning(linksLog).noquote() << "[messages] a link could not be opened:" << action.target;
+    }
+}
+
+} // namespace
+
+LinkAction linkAction(const QUrl& url, const std::vector<std::filesystem::path>& openableFolders) {
+    if (!url.isValid() || url.isEmpty()) {
+        return {};
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+        scheme == QLatin1String("mailto")) {
+        return {LinkAction::Kind::openURL, url.toString(QUrl::FullyEncoded)};
+    }
+    if (scheme == QLatin1String("file")) {
+        const QString host = url.host();
+        if (!host.isEmpty() && host != QLatin1String("localhost")) {
+            // A file on another machine is no file of the app's, and no handler should fetch it.
+            return {};
+        }
+        const QString path = host.isEmpty() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+        const auto opening = platform::workspace::pathOpening(path.toStdString(), openableFolders);
+        if (!opening) {
+            return {};
+        }
+        const QString real = QString::fromStdString(opening->real.string());
+        return opening->action == platform::workspace::PathOpening::Action::open
+                   ? LinkAction{LinkAction::Kind::openFile, real}
+                   : LinkAction{LinkAction::Kind::reveal, real};
+    }
+    if (scheme.isEmpty()) {
+        // Relative to nothing: there is no target to open.
+        return {};
+    }
+    return {LinkAction::Kind::confirm, url.toString(QUrl::FullyEncoded)};
+}
+
+MessageLinks& MessageLinks::shared() {
+    static MessageLinks links(platform::workspace::makeWorkspace(), {});
+    return links;
+}
+
+MessageLinks::MessageLinks(std::unique_ptr<platform::workspace::Workspace> workspace,
+                           Folders folders)
+    : workspace_(std::move(workspace))
+    , folders_(std::move(folders)) {}
+
+void MessageLinks::setWorkspace(std::unique_ptr<platform::workspace::Workspace> workspace) {
+    workspace_ = std::move(workspace);
+}
+
+void MessageLinks::setOpenableFolders(Folders folders) {
+    folders_ = std::move(folders);
+}
+
+LinkAction MessageLinks::activate(const QUrl& url) {
+    const auto action =
+        linkAction(url, folders_ ? folders_() : std::vector<std::filesystem::path>{});
+    if (action.kind != LinkAction::Kind::confirm) {
+        perform(action);
+    }
+    if (action.kind == LinkAction::Kind::none) {
+        qCInfo(linksLog).noquote()
+            << "[messages] a link names nothing to open:" << url.toString(QUrl::FullyEncoded);
+    }
+    return action;
+}
+
+void MessageLinks::openConfirmed(const QString& target) {
+    // Only what the rule leaves to the user opens this way.
+    const auto action = linkAction(QUrl(target, QUrl::StrictMode), {});
+    if (action.kind == LinkAction::Kind::confirm) {
+        perform(action);
+    }
+}
+
+void MessageLinks::perform(const LinkAction& action) {
+    if (action.kind == LinkAction::Kind::none) {
+        return;
+    }
+    // The task frees itself when it ends, and holds the workspace until then.
+    run(workspace_, action);
+}
+
+} // namespace torvane::messages

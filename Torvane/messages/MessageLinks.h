@@ -1,0 +1,70 @@
+#pragma once
+// What a click on a link in message text does. Message text comes from the agent and from
+// chats other people share, so a link can name anything; one rule holds for every view that
+// shows message text:
+// - web and mail addresses (http, https, mailto) open with the default handler;
+// - a file opens with its default handler only when it lies inside the app's own data folders
+//   and is a document that runs nothing (the rule of "openPath"); any other file is shown in
+//   the file manager;
+// - every other address (another scheme, the app's own torvane: links included) opens only
+//   after the user has seen its real target and agreed;
+// - a relative address, or a file that does not exist, opens nothing.
+//
+// Main thread only.
+
+#include "platform/workspace/Workspace.h"
+
+#include <QString>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace torvane::messages {
+
+struct LinkAction {
+    enum class Kind {
+        openURL,  // `target` is the address
+        openFile, // `target` is the real path
+        reveal,   // `target` is the real path
+        confirm,  // `target` is the address, written out in full, to show before opening
+        none,
+    };
+    Kind kind = Kind::none;
+    QString target;
+
+    friend bool operator==(const LinkAction&, const LinkAction&) = default;
+};
+
+// The rule above, for a link and the app's data folders.
+LinkAction linkAction(const QUrl& url, const std::vector<std::filesystem::path>& openableFolders);
+
+class MessageLinks {
+public:
+    using Folders = std::function<std::vector<std::filesystem::path>()>;
+
+    // The process's links: the desktop's workspace, and no data folders until the app says
+    // which they are.
+    static MessageLinks& shared();
+
+    MessageLinks(std::unique_ptr<platform::workspace::Workspace> workspace, Folders folders);
+
+    void setWorkspace(std::unique_ptr<platform::workspace::Workspace> workspace);
+    void setOpenableFolders(Folders folders);
+    platform::workspace::Workspace& workspace() const { return *workspace_; }
+
+    // Acts on a click: opens or reveals what the rule allows, and answers what it decided (a
+    // `confirm` is left to the caller, which asks the user and then calls openConfirmed()).
+    LinkAction activate(const QUrl& url);
+    // Opens an address the user has agreed to, with its default handler.
+    void openConfirmed(const QString& target);
+
+private:
+    void perform(const LinkAction& action);
+
+    std::shared_ptr<platform::workspace::Workspace> workspace_;
+    Folders folders_;
+};
+
+} // namespace torvane::messages

@@ -1,0 +1,183 @@
+#pragma once
+// Styled message text as plain values: the characters (UTF-16, as Qt and the selection count
+// them) and runs of attributes over them. The Markdown renderer makes it, the views turn it
+// into a laid-out document, and the clipboard encodes it; tests read it directly.
+//
+// Lengths are in points; colours are roles that a view resolves against its palette, so one
+// rendering serves the dark and the light look alike.
+
+#include <QColor>
+#include <QMetaType>
+#include <QString>
+#include <QUrl>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace torvane::messages {
+
+// The colours text is drawn in, by role.
+enum class ColorRole {
+    label,           // all text
+    secondaryLabel,  // block quotes
+    quaternaryLabel, // the background of inline code
+    controlAccent,   // links
+    separator,       // table cell borders
+};
+
+// A text colour: a role, or (from a caller's override) a colour of its own.
+struct TextColor {
+    ColorRole role = ColorRole::label;
+    std::optional<QColor> custom{};
+
+    friend bool operator==(const TextColor&, const TextColor&) = default;
+};
+
+// A font as the renderer chooses it: family, size and traits. `fixedPitch` marks the
+// fixed-width font of code.
+struct FontSpec {
+    QString family;
+    double pointSize = 13.0;
+    bool bold = false;
+    bool italic = false;
+    bool fixedPitch = false;
+
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+// Horizontal alignment of a paragraph; `natural` follows the writing direction.
+enum class TextAlignment { natural, left, center, right, justified };
+
+// One table of a rendering: its identity within the rendering and one alignment per column.
+struct TextTable {
+    int identity = 0;
+    std::vector<TextAlignment> columns;
+
+    friend bool operator==(const TextTable&, const TextTable&) = default;
+};
+
+// The cell a paragraph fills: the table, its row and column, and the cell's box.
+struct TableCellBlock {
+    std::shared_ptr<const TextTable> table;
+    int row = 0;
+    int column = 0;
+    double borderWidth = 1.0;
+    // Padding above and below, and left and right.
+    double verticalPadding = 0;
+    double horizontalPadding = 0;
+
+    friend bool operator==(const TableCellBlock& a, const TableCellBlock& b) {
+        const bool sameTable = a.table == b.table || (a.table && b.table && *a.table == *b.table);
+        return sameTable && a.row == b.row && a.column == b.column &&
+               a.borderWidth == b.borderWidth && a.verticalPadding == b.verticalPadding &&
+               a.horizontalPadding == b.horizontalPadding;
+    }
+};
+
+struct ParagraphStyle {
+    double headIndent = 0;
+    double firstLineHeadIndent = 0;
+    // Space after the paragraph, and before it.
+    double paragraphSpacing = 0;
+    double paragraphSpacingBefore = 0;
+    // Tab stops of natural alignment, from the leading edge.
+    std::vector<double> tabStops{};
+    TextAlignment alignment = TextAlignment::natural;
+    std::optional<TableCellBlock> cell{};
+
+    friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
+};
+
+struct TextAttributes {
+    FontSpec font;
+    TextColor foreground{};
+    std::optional<ColorRole> background{};
+    bool strikethrough = false;
+    std::optional<QUrl> link{};
+    // None: the paragraph's default (no indents, no spacing). Shared between runs; compared
+    // by value.
+    std::shared_ptr<const ParagraphStyle> paragraph{};
+
+    friend bool operator==(const TextAttributes& a, const TextAttributes& b) {
+        const bool sameParagraph = a.paragraph == b.paragraph ||
+                                   (a.paragraph && b.paragraph && *a.paragraph == *b.paragraph);
+        return sameParagraph && a.font == b.font && a.foreground == b.foreground &&
+               a.background == b.background && a.strikethrough == b.strikethrough &&
+               a.link == b.link;
+    }
+};
+
+struct TextRun {
+    int start = 0;
+    int length = 0;
+    TextAttributes attributes;
+};
+
+// A paragraph of a styled text: [start, start + length) holds its characters, the line feed
+// that ends it (when one does) excluded.
+struct TextParagraph {
+    int start = 0;
+    int length = 0;
+    bool terminated = false;
+};
+
+// A range of a text in UTF-16 units.
+struct TextRange {
+    int location = 0;
+    int length = 0;
+    int end() const { return location + length; }
+    friend bool operator==(const TextRange&, const TextRange&) = default;
+};
+
+class StyledText {
+public:
+    StyledText() = default;
+    // The whole text in one set of attributes.
+    StyledText(QString text, TextAttributes attributes);
+
+    const QString& text() const { return text_; }
+    int length() const { return int(text_.size()); }
+    bool isEmpty() const { return text_.isEmpty(); }
+    // Contiguous, in order, covering the text; neighbours always differ.
+    const std::vector<TextRun>& runs() const { return runs_; }
+
+    // Appends text in the given attributes (merged into the last run when they are equal).
+    void append(const QString& text, const TextAttributes& attributes);
+    void append(const StyledText& other);
+    // The attributes at a character index (clamped into the text); none for an empty text.
+    const TextAttributes* attributesAt(int index) const;
+    // The index of the run that holds `index`.
+    std::size_t runIndexAt(int index) const;
+    // The part in [start, start + length), attributes kept.
+    StyledText mid(int start, int length) const;
+    // Replaces the last character with `c`, keeping its attributes.
+    void replaceLastCharacter(QChar c);
+    // Rewrites every run's attributes.
+    template <class F>
+    void transform(F&& change) {
+        for (auto& run : runs_) {
+            change(run.attributes);
+        }
+        mergeRuns();
+    }
+
+    // The paragraphs, split at line feeds (U+000A) and paragraph separators (U+2029).
+    std::vector<TextParagraph> paragraphs() const;
+    // The start of the paragraph that holds `index`.
+    int paragraphStart(int index) const;
+
+    // Characters and attributes both equal.
+    friend bool operator==(const StyledText&, const StyledText&);
+    // Whether [0, end) of both is equal, attributes included.
+    static bool samePrefix(const StyledText& a, const StyledText& b, int end);
+
+private:
+    void mergeRuns();
+
+    QString text_;
+    std::vector<TextRun> runs_;
+};
+
+} // namespace torvane::messages
+
+Q_DECLARE_METATYPE(torvane::messages::StyledText)

@@ -1,0 +1,296 @@
+// The renderer's styled text, read directly: its characters, fonts, colours, paragraph styles
+// and tables, for the Markdown an agent writes.
+
+#include "Torvane/messages/MarkdownText.h"
+
+#include "tests/Torvane/messages/MessagesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvane::messages;
+using namespace torvane::messages::test;
+
+namespace {
+
+constexpr double em = 13.0;
+
+const TextAttributes& at(const StyledText& text, const QString& part, int extra = 0) {
+    const auto index = text.text().indexOf(part);
+    EXPECT_GE(index, 0) << part.toStdString() << " in " << text.text().toStdString();
+    return *text.attributesAt(int(index) + extra);
+}
+
+ParagraphStyle styleAt(const StyledText& text, const QString& part) {
+    const auto& a = at(text, part);
+    return a.paragraph ? *a.paragraph : ParagraphStyle{};
+}
+
+std::string shown(const StyledText& text) {
+    return text.text().toStdString();
+}
+
+TEST(MarkdownText, EmptyTextRendersEmpty) {
+    EXPECT_TRUE(render("").isEmpty());
+}
+
+TEST(MarkdownText, HeaderThenParagraph) {
+    const auto text = render("# Title\n\nBody");
+    EXPECT_EQ(shown(text), "Title\nBody");
+    const auto& title = at(text, QStringLiteral("Title"));
+    EXPECT_TRUE(title.font.bold);
+    EXPECT_DOUBLE_EQ(title.font.pointSize, 1.3 * em);
+    // The line feed that ends the header is in the header's font.
+    EXPECT_EQ(text.attributesAt(5)->font, title.font);
+    const auto& body = at(text, QStringLiteral("Body"));
+    EXPECT_EQ(body.font, base);
+    EXPECT_EQ(body.foreground.role, ColorRole::label);
+    EXPECT_DOUBLE_EQ(body.paragraph->paragraphSpacing, 0.6 * em);
+}
+
+TEST(MarkdownText, HeaderSizesByLevel) {
+    const struct {
+        const char* markdown;
+        double factor;
+    } cases[] = {{"# H", 1.3}, {"## H", 1.15}, {"### H", 1.0}, {"###### H", 1.0}};
+    for (const auto& c : cases) {
+        const auto text = render(c.markdown);
+        const auto& h = at(text, QStringLiteral("H"));
+        EXPECT_DOUBLE_EQ(h.font.pointSize, c.factor * em) << c.markdown;
+        EXPECT_TRUE(h.font.bold) << c.markdown;
+    }
+}
+
+TEST(MarkdownText, OrderedListHangsItsOrdinals) {
+    const auto text = render("1. a\n2. b");
+    EXPECT_EQ(shown(text), "1.\ta\n2.\tb");
+    for (const char* item : {"1.", "2."}) {
+        const auto style = styleAt(text, QString::fromLatin1(item));
+        EXPECT_DOUBLE_EQ(style.headIndent, 1.8 * em) << item;
+        EXPECT_DOUBLE_EQ(style.firstLineHeadIndent, 0) << item;
+        EXPECT_EQ(style.tabStops, std::vector<double>{1.8 * em}) << item;
+        EXPECT_DOUBLE_EQ(style.paragraphSpacing, 0.3 * em) << item;
+    }
+}
+
+TEST(MarkdownText, ListMarkers) {
+    const struct {
+        const char* markdown;
+        const char* text;
+    } cases[] = {
+        {"3. x\n4. y", "3.\tx\n4.\ty"},
+        {"- a\n- b", "\u2022\ta\n\u2022\tb"},
+        {"- [ ] todo\n- [x] done", "\u2610\ttodo\n\u2611\tdone"},
+        // Later paragraphs of an item keep its indent without a marker.
+        {"1. first\n\n   second", "1.\tfirst\nsecond"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown(render(c.markdown)), c.text) << c.markdown;
+    }
+    const auto loose = render("1. first\n\n   second");
+    const auto second = styleAt(loose, QStringLiteral("second"));
+    EXPECT_DOUBLE_EQ(second.headIndent, 1.8 * em);
+    EXPECT_DOUBLE_EQ(second.firstLineHeadIndent, 1.8 * em);
+    EXPECT_TRUE(second.tabStops.empty());
+}
+
+TEST(MarkdownText, NestedListsCompound) {
+    const auto text = render("1. a\n   - b");
+    EXPECT_EQ(shown(text), "1.\ta\n\u2022\tb");
+    const auto bullet = styleAt(text, QStringLiteral("\u2022"));
+    EXPECT_DOUBLE_EQ(bullet.headIndent, 3.2 * em);
+    EXPECT_DOUBLE_EQ(bullet.firstLineHeadIndent, 1.8 * em);
+    EXPECT_EQ(bullet.tabStops, std::vector<double>{3.2 * em});
+}
+
+TEST(MarkdownText, BlockQuotesIndentAndFade) {
+    const struct {
+        const char* markdown;
+        double indent;
+    } cases[] = {{"> q", 1.0 * em}, {"> > q", 2.0 * em}, {"> - q", 1.4 * em + 1.0 * em}};
+    for (const auto& c : cases) {
+        const auto text = render(c.markdown);
+        const auto& q = at(text, QStringLiteral("q"));
+        EXPECT_DOUBLE_EQ(q.paragraph->headIndent, c.indent) << c.markdown;
+        EXPECT_EQ(q.foreground.role, ColorRole::secondaryLabel) << c.markdown;
+    }
+}
+
+TEST(MarkdownText, CodeBlockIsFixedWidthWithoutItsLastLineFeed) {
+    const auto text = render("```\nx\n```");
+    EXPECT_EQ(shown(text), "x");
+    const auto& x = *text.attributesAt(0);
+    EXPECT_TRUE(x.font.fixedPitch);
+    EXPECT_FALSE(x.font.bold);
+    EXPECT_EQ(x.font.family, MarkdownText::fixedFontFamily());
+    EXPECT_DOUBLE_EQ(x.font.pointSize, 0.92 * em);
+    EXPECT_EQ(shown(render("```\nx\ny\n```")), "x\ny");
+}
+
+TEST(MarkdownText, InlineTraits) {
+    const auto text = render("**b** *i* ***bi*** ~~s~~ `c` **`bc`** *`ic`*");
+    EXPECT_EQ(shown(text), "b i bi s c bc ic");
+    const struct {
+        const char* part;
+        bool bold;
+        bool italic;
+        bool fixed;
+        bool strike;
+    } cases[] = {
+        {"b ", true, false, false, false}, {"i ", false, true, false, false},
+        {"bi", true, true, false, false},  {"s ", false, false, false, true},
+        {"c ", false, false, true, false}, {"bc", true, false, true, false},
+        {"ic", false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        const auto& a = at(text, QString::fromLatin1(c.part));
+        EXPECT_EQ(a.font.bold, c.bold) << c.part;
+        EXPECT_EQ(a.font.italic, c.italic) << c.part;
+        EXPECT_EQ(a.font.fixedPitch, c.fixed) << c.part;
+        EXPECT_EQ(a.strikethrough, c.strike) << c.part;
+        EXPECT_EQ(a.background.has_value(), c.fixed) << c.part;
+    }
+}
+
+TEST(MarkdownText, InlineCodeInAHeaderKeepsTheBaseSize) {
+    const auto text = render("# Head `code` [l](https://example.com)\n\nnext");
+    const auto& code = at(text, QStringLiteral("code"));
+    EXPECT_TRUE(code.font.fixedPitch);
+    EXPECT_FALSE(code.font.bold);
+    EXPECT_DOUBLE_EQ(code.font.pointSize, 0.92 * em);
+    EXPECT_EQ(code.background, ColorRole::quaternaryLabel);
+    // The header ends in a link; its line feed carries neither the link nor a background.
+    const auto& feed = *text.attributesAt(int(text.text().indexOf(QLatin1Char('\n'))));
+    EXPECT_FALSE(feed.background);
+    EXPECT_FALSE(feed.link);
+    EXPECT_TRUE(feed.font.bold);
+}
+
+TEST(MarkdownText, Breaks) {
+    EXPECT_EQ(shown(render("a\nb")), "a b");
+    EXPECT_EQ(render("a  \nb").text(), QStringLiteral("a\u2028b"));
+    EXPECT_EQ(render("a\\\nb").text(), QStringLiteral("a\u2028b"));
+}
+
+TEST(MarkdownText, Links) {
+    const struct {
+        const char* markdown;
+        const char* url;
+    } cases[] = {
+        {"[l](/tmp/x.txt)", "file:///tmp/x.txt"},
+        {"[l](https://example.com/a?b=c)", "https://example.com/a?b=c"},
+        {"[l](docs/x.md)", "docs/x.md"},
+        {"[l](mailto:a@b.co)", "mailto:a@b.co"},
+        {"[l](torvane://chat/1)", "torvane://chat/1"},
+        {"see www.example.com", "http://www.example.com"},
+        {"mail a@b.co", "mailto:a@b.co"},
+    };
+    for (const auto& c : cases) {
+        const auto text = render(c.markdown);
+        const auto& last = *text.attributesAt(text.length() - 1);
+        ASSERT_TRUE(last.link) << c.markdown;
+        EXPECT_EQ(last.link->toString().toStdString(), c.url) << c.markdown;
+        EXPECT_EQ(last.foreground.role, ColorRole::controlAccent) << c.markdown;
+    }
+}
+
+TEST(MarkdownText, RawHtmlAndImagesShowAsText) {
+    EXPECT_EQ(shown(render("Hello <b>there</b>")), "Hello <b>there</b>");
+    EXPECT_EQ(shown(render("<div>\nblock\n</div>")), "<div>\nblock\n</div>");
+    const auto image = render("![alt text](https://example.com/x.png)");
+    EXPECT_EQ(shown(image), "alt text");
+    EXPECT_FALSE(image.attributesAt(0)->link);
+}
+
+TEST(MarkdownText, TableCellsAlignAndAShortLastRowEndsInAZeroWidthSpace) {
+    const auto text = render("| a | b | c |\n|:-|:-:|-:|\n| 1 | 2 | 3 |\n| x |");
+    EXPECT_EQ(text.text(), QStringLiteral("a\nb\nc\n1\n2\n3\nx\n\n\u200B"));
+    const struct {
+        int index;
+        int row;
+        int column;
+        TextAlignment alignment;
+    } cells[] = {
+        {0, 0, 0, TextAlignment::natural},  {2, 0, 1, TextAlignment::center},
+        {4, 0, 2, TextAlignment::right},    {6, 1, 0, TextAlignment::natural},
+        {8, 1, 1, TextAlignment::center},   {10, 1, 2, TextAlignment::right},
+        {12, 2, 0, TextAlignment::natural}, {14, 2, 1, TextAlignment::center},
+        {15, 2, 2, TextAlignment::right},
+    };
+    std::shared_ptr<const TextTable> table;
+    for (const auto& c : cells) {
+        const auto& style = *text.attributesAt(c.index)->paragraph;
+        ASSERT_TRUE(style.cell) << c.index;
+        EXPECT_EQ(style.cell->row, c.row) << c.index;
+        EXPECT_EQ(style.cell->column, c.column) << c.index;
+        EXPECT_EQ(style.alignment, c.alignment) << c.index;
+        EXPECT_DOUBLE_EQ(style.cell->borderWidth, 1.0);
+        EXPECT_DOUBLE_EQ(style.cell->verticalPadding, 0.3 * em);
+        EXPECT_DOUBLE_EQ(style.cell->horizontalPadding, 0.5 * em);
+        EXPECT_DOUBLE_EQ(style.paragraphSpacing, 0);
+        if (!table) {
+            table = style.cell->table;
+        }
+        EXPECT_EQ(*style.cell->table, *table);
+    }
+    EXPECT_EQ(table->columns,
+              (std::vector<TextAlignment>{TextAlignment::left, TextAlignment::center,
+                                          TextAlignment::right}));
+    EXPECT_TRUE(text.attributesAt(0)->font.bold) << "the header row is bold";
+    EXPECT_FALSE(text.attributesAt(6)->font.bold);
+}
+
+TEST(MarkdownText, TableEnds) {
+    const struct {
+        const char* markdown;
+        const char16_t* text;
+    } cases[] = {
+        // A complete last row ends without a line feed.
+        {"| a | b |\n|-|-|\n| 1 | 2 |", u"a\nb\n1\n2"},
+        // An empty cell in the middle is filled in.
+        {"| a | b | c |\n|-|-|-|\n| 1 | | 3 |", u"a\nb\nc\n1\n\n3"},
+        {"| a | b | c |\n|-|-|-|\n| 1 | | 3 |\n\nafter", u"a\nb\nc\n1\n\n3\nafter"},
+        {"| a | b | c |\n|-|-|-|\n| 1 |\n\nafter", u"a\nb\nc\n1\n\n\nafter"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(render(c.markdown).text(), QString::fromUtf16(c.text)) << c.markdown;
+    }
+}
+
+TEST(MarkdownText, TheBlockAfterATableStandsApart) {
+    const auto text = render("| a |\n|-|\n| b |\n\nafter **it**\n\nlater");
+    EXPECT_EQ(shown(text), "a\nb\nafter it\nlater");
+    EXPECT_DOUBLE_EQ(styleAt(text, QStringLiteral("after")).paragraphSpacingBefore, 0.6 * em);
+    EXPECT_DOUBLE_EQ(styleAt(text, QStringLiteral("it")).paragraphSpacingBefore, 0.6 * em);
+    EXPECT_DOUBLE_EQ(styleAt(text, QStringLiteral("later")).paragraphSpacingBefore, 0);
+}
+
+TEST(MarkdownText, CachesByFontAndText) {
+    const QString markdown = QStringLiteral("Some *text*");
+    const auto first = MarkdownText::attributed(markdown, base);
+    EXPECT_EQ(MarkdownText::attributed(markdown, base).get(), first.get());
+    FontSpec larger = base;
+    larger.pointSize = 12.5;
+    const auto other = MarkdownText::attributed(markdown, larger);
+    EXPECT_NE(other.get(), first.get());
+    EXPECT_DOUBLE_EQ(other->attributesAt(0)->font.pointSize, 12.5);
+
+    EXPECT_EQ(MarkdownText::cacheKey(markdown, base),
+              QStringLiteral("Sans Serif 13.0\nSome *text*"));
+    EXPECT_EQ(MarkdownText::cacheKey(markdown, larger).section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Sans Serif 12.5"));
+    FontSpec bold = base;
+    bold.bold = true;
+    EXPECT_NE(MarkdownText::cacheKey(markdown, bold), MarkdownText::cacheKey(markdown, base));
+}
+
+TEST(MarkdownText, CacheKeepsItsLimit) {
+    const auto first = MarkdownText::attributed(QStringLiteral("kept while held"), base);
+    for (int i = 0; i < MarkdownText::cacheLimit + 10; ++i) {
+        MarkdownText::attributed(QStringLiteral("filler %1").arg(i), base);
+    }
+    // The first rendering left the cache, but the one a caller holds is still whole.
+    EXPECT_EQ(first->text(), QStringLiteral("kept while held"));
+    EXPECT_NE(MarkdownText::attributed(QStringLiteral("kept while held"), base).get(), first.get());
+}
+
+} // namespace

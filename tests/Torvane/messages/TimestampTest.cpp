@@ -1,0 +1,71 @@
+#include "Torvane/messages/Timestamp.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvane::messages;
+using namespace std::chrono;
+
+namespace {
+
+// 2025-06-01T08:15:30Z
+const Instant reference = Instant(sys_days(2025y / June / 1)) + 8h + 15min + 30s;
+
+TEST(Timestamp, ReadsInternetDateTimesToTheSameInstant) {
+    const struct {
+        const char* text;
+        Instant expected;
+    } cases[] = {
+        {"2025-06-01T08:15:30Z", reference},
+        {"2025-06-01T10:15:30+02:00", reference},
+        {"2025-06-01T03:45:30-04:30", reference},
+        {"2025-06-01T08:15:30.250Z", reference + 250ms},
+        {"2025-06-01T08:15:30.2Z", reference + 200ms},
+        {"2025-06-01T08:15:30.123456789Z", reference + 123456us},
+        {"2025-06-01t08:15:30z", reference},
+        {"2025-06-01T00:30:00+01:00", Instant(sys_days(2025y / May / 31)) + 23h + 30min},
+        {"2024-02-29T00:00:00Z", Instant(sys_days(2024y / February / 29))},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseTimestamp(c.text);
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(*parsed, c.expected) << c.text;
+    }
+}
+
+TEST(Timestamp, GivesNoneForAnythingLooser) {
+    for (const char* text : {
+             "",
+             "hello",
+             "2025-06-01",            // a date alone
+             "2025-06-01T08:15:30",   // no zone
+             "2025-06-01T08:15Z",     // no seconds
+             "2025-06-01 08:15:30Z",  // a space for the T
+             "2025-06-01T08:15:30.Z", // a point without digits
+             "2025-06-01T08:15:30+0200",
+             "2025-06-01T08:15:30+02",
+             "2025-06-01T08:15:30Z ",
+             " 2025-06-01T08:15:30Z",
+             "2025-6-01T08:15:30Z",
+             "2025-W22-7T08:15:30Z",
+             "2025-04-31T08:15:30Z", // no such day
+             "2025-02-29T08:15:30Z",
+             "2025-13-01T08:15:30Z",
+             "2025-06-01T24:00:00Z",
+             "2025-06-01T08:60:00Z",
+             "2025-06-01T23:59:60Z", // leap seconds are not kept apart
+             "2025-06-01T08:15:30+24:00",
+             "2025-06-01T08:15:30+02:60",
+         }) {
+        EXPECT_FALSE(parseTimestamp(text)) << '"' << text << '"';
+    }
+}
+
+TEST(Timestamp, ComparesInstantsNotTexts) {
+    // As texts these sort the other way round.
+    const auto earlier = parseTimestamp("2025-06-01T10:15:30+02:00");
+    const auto later = parseTimestamp("2025-06-01T08:15:31Z");
+    ASSERT_TRUE(earlier && later);
+    EXPECT_LT(*earlier, *later);
+}
+
+} // namespace
