@@ -13,6 +13,9 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-templates
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  # the views' look: SVG icons (Qt's image and icon plugins), the icon theme the app's icon table
+  # names, Inter for text and JetBrains Mono for code and the product marks' metrics
+  libqt6svg6 adwaita-icon-theme fonts-inter fonts-jetbrains-mono
   # the X11 backend; the input listener (XInput2 raw events, keymaps through xkbcommon) and the
   # tests' generated input (XTEST)
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev

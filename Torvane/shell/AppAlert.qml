@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Messages
 
 // A modal alert over the window's screen: a title, a message in plain text, and its buttons
 // (the children), the first of which takes the keyboard focus. Nothing behind it takes input

@@ -13,6 +13,10 @@
 #include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+
+// The shell's screens are drawn with the message kit's theme, icons and controls.
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace torvane::shell {
 
