@@ -358,14 +358,24 @@ bool ComposerDropTarget::offered(const QMimeData& data) {
     return false;
 }
 
-void ComposerDropTarget::dragEnterEvent(QDragEnterEvent* event) {
+void ComposerDropTarget::hover(QDragMoveEvent* event) {
     if (!isEnabled() || !drop_ || !drop_->canAdd() || !offered(*event->mimeData())) {
         event->ignore();
+        setTargeted(false);
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
     setTargeted(true);
+}
+
+void ComposerDropTarget::dragEnterEvent(QDragEnterEvent* event) {
+    hover(event);
+}
+
+// Every move must be taken again too, or the drag is refused at the next move of the pointer.
+void ComposerDropTarget::dragMoveEvent(QDragMoveEvent* event) {
+    hover(event);
 }
 
 void ComposerDropTarget::dragLeaveEvent(QDragLeaveEvent* event) {

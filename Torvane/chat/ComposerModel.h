@@ -195,11 +195,14 @@ signals:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void setTargeted(bool targeted);
+    // Takes the hover of an accepted drag (entering or moving), or turns it away.
+    void hover(QDragMoveEvent* event);
 
     QPointer<ComposerDrop> drop_;
     bool targeted_ = false;
