@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Torvane.Messages
 import Torvane.Chat
 
@@ -117,6 +118,13 @@ Rectangle {
                             Accessible.name: text
                             Accessible.onPressAction: triggered()
                             onTriggered: state.chooseFiles()
+                        }
+                        MenuItem {
+                            objectName: "composerTakeScreenshot"
+                            text: "Take Screenshot"
+                            Accessible.name: text
+                            Accessible.onPressAction: triggered()
+                            onTriggered: state.takeScreenshot(root.Window.window)
                         }
                     }
                 }

@@ -1,11 +1,18 @@
 #include "Torvane/chat/ComposerModel.h"
 
+#include "Torvane/chat/ComposerScreenshot.h"
+#include "platform/screenshot/ScreenCapture.h"
+
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QQmlComponent>
 #include <QUrl>
+#include <chrono>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace torvane::chat {
 
@@ -315,6 +322,55 @@ void ComposerModel::chooseFiles() {
             [self](const QStringList& paths) { self->addPaths(paths); });
     connect(dialog, &QFileDialog::rejected, this, [self] { self->add({}); });
     dialog->open();
+}
+
+void ComposerModel::takeScreenshot(QWindow* window) {
+    QPointer<QQmlEngine> engine(qmlEngine(this));
+    ComposerAttachments::ScreenshotSteps steps;
+    steps.capture = []() -> std::optional<QImage> {
+        static const auto screen = platform::screenshot::connectX11();
+        if (!screen) {
+            return std::nullopt;
+        }
+        return screen->captureScreen();
+    };
+    steps.settle = []() -> QCoro::Task<void> {
+        using namespace std::chrono_literals;
+        co_await QCoro::sleepFor(150ms);
+    };
+    steps.pickArea = [engine](QImage picture) -> QCoro::Task<std::optional<QRect>> {
+        if (!engine) {
+            co_return std::nullopt;
+        }
+        auto* selection = new AreaSelection(picture.size());
+        QQmlComponent component(
+            engine, QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Chat/ScreenAreaSelector.qml")));
+        QObject* selector = component.createWithInitialProperties(
+            {{QStringLiteral("selection"), QVariant::fromValue(selection)}});
+        if (!selector) {
+            qWarning("[composer] the screenshot area selector failed: %s",
+                     qPrintable(component.errorString()));
+            delete selection;
+            co_return std::nullopt;
+        }
+        if (auto* shown = selector->findChild<ScreenPicture*>(QStringLiteral("screenPicture"))) {
+            shown->setImage(picture);
+        }
+        auto finished = qCoro(selection, &AreaSelection::finished);
+        const std::optional<QRect> area = co_await finished;
+        selector->deleteLater();
+        selection->deleteLater();
+        co_return area;
+    };
+    ComposerAttachments::hideWhileTaking(steps, QPointer<QWindow>(window));
+    [](QPointer<ComposerModel> self,
+       ComposerAttachments::ScreenshotSteps steps) -> QCoro::Task<void> {
+        auto taking = ComposerAttachments::takeScreenshot(std::move(steps));
+        const auto taken = co_await taking;
+        if (self && taken) {
+            self->add({*taken});
+        }
+    }(QPointer<ComposerModel>(this), std::move(steps));
 }
 
 // ---- the drop zone -------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QUrl>
+#include <QWindow>
 #include <vector>
 
 class QMimeData;
@@ -142,6 +143,9 @@ public:
     Q_INVOKABLE bool pasteClipboard();
     // Opens the file chooser; chosen files are added, a cancel adds none.
     Q_INVOKABLE void chooseFiles();
+    // Takes a screenshot of an area the user picks, with `window` out of the way meanwhile; the
+    // screenshot is added, a cancel adds nothing.
+    Q_INVOKABLE void takeScreenshot(QWindow* window);
 
 signals:
     void textChanged();
