@@ -14,6 +14,9 @@ list(APPEND torvane_messages_sources
     WidgetPalette.h WidgetPalette.cpp
     AppIcons.h AppIcons.cpp
     SymbolImage.h SymbolImage.cpp
+    ProductMarks.h ProductMarks.cpp
+    KitText.h KitText.cpp
+    CenteredFlow.h CenteredFlow.cpp
 )
 list(APPEND torvane_messages_resources
     icons/arrow-up-right.svg
@@ -23,6 +26,25 @@ list(APPEND torvane_messages_resources
 )
 list(APPEND torvane_messages_qml
     MessageList.qml
+    MessageTooltip.qml
+    MessageTooltipPresenter.qml
+    MessageHoverTracking.qml
+    MessageToolbarIcon.qml
+    MessageToolbarButton.qml
+    MessageToolbar.qml
+    LinkButton.qml
+    InlineError.qml
+    DisclosureRow.qml
+    AnimatedLayers.qml
+    HoverTermsText.qml
+    ShareLinkField.qml
+    WindowDragArea.qml
+    GrabCursorArea.qml
+    HomeToolbarButton.qml
+    AppSurface.qml
+    TorvaneFace.qml
+    TorvaneLock.qml
+    MorningBriefMark.qml
 )
 list(APPEND torvane_messages_qml_singletons)
 list(APPEND torvane_messages_libs Qt6::DBus Qt6::Widgets)

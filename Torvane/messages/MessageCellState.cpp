@@ -27,6 +27,13 @@ void MessageCellState::setArriving(bool value) {
     }
 }
 
+void MessageCellState::setRaised(bool value) {
+    if (value != isRaised_) {
+        isRaised_ = value;
+        emit isRaisedChanged();
+    }
+}
+
 void MessageCellState::willResize() {
     if (willResize_) {
         willResize_();

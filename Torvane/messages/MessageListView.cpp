@@ -367,6 +367,13 @@ std::unique_ptr<MessageListView::Cell> MessageListView::makeCell(const MessageLi
         cell->container);
     cell->state->setScrolling(layout_->isScrolling());
     cell->state->setArriving(layout_->isArriving(id));
+    // The pinned heading stays over everything; a raised row over its neighbours.
+    QObject::connect(cell->state, &MessageCellState::isRaisedChanged, cell->container,
+                     [container = cell->container, state = cell->state] {
+                         if (container->z() < 2) {
+                             container->setZ(state->isRaised() ? 1 : 0);
+                         }
+                     });
 
     QQmlContext* context = component->creationContext();
     if (!context) {
@@ -489,7 +496,7 @@ void MessageListView::place() {
         const double y = isPinned ? pinned->second : L.rowTop(r);
         cell.container->setPosition(QPointF(0, y));
         cell.container->setSize(QSizeF(w, L.rowHeight(r)));
-        cell.container->setZ(isPinned ? 1 : 0);
+        cell.container->setZ(isPinned ? 2 : cell.state->isRaised() ? 1 : 0);
         if (cell.item && cell.item->width() != w) {
             cell.item->setWidth(w);
         }

@@ -88,7 +88,8 @@ public:
     Q_INVOKABLE void userScroll(qreal contentY);
     // The loaded row item of an identity (a message row's key, "header" or "footer"), if any.
     Q_INVOKABLE QQuickItem* itemFor(const QString& key) const;
-    // A loaded row's place in the list's coordinates (its top and height), or null.
+    // A row's place in the visible area (its top, from the visible area's top, and its height),
+    // or null for a key the list does not hold.
     Q_INVOKABLE QVariant rowRect(const QString& key) const;
 
     MessageListLayout* layout() const { return layout_.get(); }

@@ -18,7 +18,7 @@ MotionPreference::MotionPreference(QObject* parent)
 }
 
 MotionPreference& MotionPreference::shared() {
-    static auto* preference = new MotionPreference();
+    static auto* preference = new MotionPreference(nullptr);
     return *preference;
 }
 

@@ -20,7 +20,9 @@ class MotionPreference : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    explicit MotionPreference(QObject* parent = nullptr);
+    // Not default-constructible, so that QML takes the process's one preference from create()
+    // instead of making its own for each engine.
+    explicit MotionPreference(QObject* parent);
 
     // The process's one preference, which every engine's views share.
     static MotionPreference& shared();

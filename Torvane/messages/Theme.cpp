@@ -83,7 +83,7 @@ Theme::Theme(QObject* parent)
 }
 
 Theme& Theme::shared() {
-    static auto* theme = new Theme();
+    static auto* theme = new Theme(nullptr);
     return *theme;
 }
 

@@ -86,7 +86,9 @@ public:
     // The desktop portal's color-scheme values.
     static Scheme schemeFor(const QVariant& portalValue);
 
-    explicit Theme(QObject* parent = nullptr);
+    // Not default-constructible, so that QML takes the process's one theme from create() instead
+    // of making its own for each engine.
+    explicit Theme(QObject* parent);
 
     // The process's one theme, which every engine's views and the widgets share.
     static Theme& shared();

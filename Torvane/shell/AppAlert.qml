@@ -33,7 +33,7 @@ Rectangle {
         height: content.implicitHeight + 40
         radius: 10
         color: Theme.field
-        border.color: "#3a3a40"
+        border.color: Theme.separator
 
         Column {
             id: content
