@@ -50,20 +50,22 @@ Rectangle {
         id: column
         width: parent.width
 
-        Label {
-            objectName: "composerRefusal"
+        Item {
             visible: state.refused !== ""
             width: parent.width
-            leftPadding: 14
-            rightPadding: 14
-            topPadding: 10
-            text: state.refused
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.red
-            font.pixelSize: Theme.caption
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
+            height: refusal.implicitHeight + 10
+
+            InlineError {
+                id: refusal
+                objectName: "composerRefusal"
+                x: 14
+                y: 10
+                width: parent.width - 28
+                text: state.refused
+                style: Theme.caption
+                fileID: "Chat/ChatComposer.qml"
+                line: 58
+            }
         }
 
         ComposerAttachmentStrip {

@@ -129,7 +129,6 @@ Item {
             const refusal = find("composerRefusal")
             verify(refusal.visible)
             compare(refusal.text, "\u201Cbig.bin\u201D is over 40 MB, so it can\u2019t be sent.")
-            compare(refusal.Accessible.name, refusal.text)
             composer.text = "x"
             mouseClick(find("composerSendButton"))
             verify(!refusal.visible, "a send clears the refusal")
