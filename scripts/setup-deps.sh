@@ -25,11 +25,16 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
   # update signatures (Ed25519)
   libssl-dev
+  # the microphone's check: the sound server's client library (PulseAudio, which PipeWire
+  # serves too)
+  libpulse-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
   dbus dbus-bin gnome-keyring chromium xvfb
   # the test desktop: accessibility bus and registry, a window manager, and a GTK app to read
   at-spi2-core jwm gtk-3-examples
+  # a private sound server for the microphone's check
+  pulseaudio
   # apps no one here wrote that the computer-use tools are tried on: a GTK 3 editor, a Qt 5
   # Widgets editor and a GTK dialog that ends when answered
   mousepad featherpad zenity

@@ -270,9 +270,13 @@ void TorvaneApp::toggleRecording() {
         return;
     }
     // Recording starts only with both capture permissions; else the main window shows why.
-    QPointer<capture::CapturePermissionsState> permissions(session.capturePermissions());
+    QPointer<permissions::PermissionsModel> permissions(session.permissions());
     const bool resumed = recording->resume([permissions] {
-        return permissions ? permissions->refreshed() : capture::NativeCapturePermissionSnapshot{};
+        if (!permissions) {
+            return capture::NativeCapturePermissionSnapshot{};
+        }
+        permissions->refresh();
+        return permissions->snapshot();
     });
     if (!resumed) {
         show(QLatin1String(mainWindow));
