@@ -19,6 +19,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { createChats, Refusal } = require('./chats');
+const { createRuns } = require('./runs');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
 // under attachments/, answered with the copy's path inside the app folder. Only an absolute path
@@ -76,7 +77,7 @@ function createMemory(emit, scenario) {
     backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
     reasoning: [], suggestions: [],
   };
-  const executions = { executions: [] };
+  const runs = createRuns(emit, now, scenario.runs);
   let homeFolders = {
     assignment: 'auto', folderMode: 'auto', revision: 0,
     manual: {
@@ -175,9 +176,6 @@ function createMemory(emit, scenario) {
       return handler ? handler(p.body) : reply(404, { detail: 'Not found.' });
     },
 
-    'browser.snapshot': () => ({ connection: { enabled: false, profiles: [], state: 'disabled' }, tasks: [] }),
-    'browser.connect': () => ({ connection: { enabled: false, profiles: [], state: 'disabled' }, tasks: [] }),
-    'browser.showTask': () => null,
     'browser.pageText': () => null,
     'browser.pageMark': () => null,
 
@@ -204,11 +202,7 @@ function createMemory(emit, scenario) {
     'shares.list': () => [],
     'shares.revoke': () => null,
 
-    'executions.snapshot': () => executions,
-    'executions.feedback': () => null,
     'executions.execute': () => ({ accepted: false, reason: 'The stand-in host runs no agents.' }),
-    'executions.openResult': () => null,
-    'executions.answerInput': () => ({ accepted: false, reason: 'No run is waiting for an answer.' }),
     'executions.artifactPath': () => {
       throw new Refusal('No artifact with this revision.');
     },
@@ -232,9 +226,6 @@ function createMemory(emit, scenario) {
     },
 
     'operationPointAccess.snapshot': (p) => ({
-      granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
-    }),
-    'operationPointAccess.request': (p) => ({
       granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
     }),
 
@@ -266,6 +257,7 @@ function createMemory(emit, scenario) {
     },
     'session.set': () => null,
     'session.clear': () => {
+      runs.clear();
       chats.clear();
       shares.clear();
       return null;
@@ -375,7 +367,7 @@ function createMemory(emit, scenario) {
     'workspace.authorization': () => ({ pending: false }),
   };
 
-  Object.assign(methods, chats.methods);
+  Object.assign(methods, chats.methods, runs.methods);
 
   // The answer to a request: {result} or {error}; undefined for a method it does not know, null
   // for a request left unanswered.
