@@ -103,6 +103,8 @@ public:
         std::optional<std::string> replacing;
         // Told once, as soon as the message shows as pending.
         std::function<void(const PendingChatMessage&)> queued;
+        // Uploaded to the host's app folder, one at a time, before the message goes.
+        std::vector<ComposerAttachment> attachments;
     };
 
     ChatModel(runtime::RuntimeClient& runtime, identity::NativeAnalytics& analytics,
@@ -168,10 +170,17 @@ public:
     // pending message and the new chat's id.
     identity::AppTask<bool>
     start(std::string text, bool currentScreen, PresentedIn from,
-          std::function<void(const PendingChatMessage&, const std::string& chatID)> queued = {});
+          std::function<void(const PendingChatMessage&, const std::string& chatID)> queued = {},
+          std::vector<ComposerAttachment> attachments = {});
     // Sends a message (or an edit) to `to`; true exactly when the host accepted it.
     identity::AppTask<bool> send(std::string text, std::string to, SendOptions options);
     identity::AppTask<bool> send(std::string text, std::string to);
+    // The local file each stored copy was uploaded from, by the path the host answered; it
+    // only grows, and outlives reset().
+    const std::map<std::string, QString>& uploaded() const { return uploaded_; }
+    // The file an attachment path of a message stands for: the copy in the app folder, or the
+    // file it was uploaded from while the copy is missing.
+    ComposerAttachment file(const std::string& path) const;
     // The newest message of the chat whose delivery failed or got no reply.
     std::optional<PendingChatMessage> unsent(const std::string& chatID) const;
 
@@ -240,6 +249,7 @@ signals:
     void errorsChanged();
     void stopErrorsChanged();
     void stoppingChanged();
+    void uploadedChanged();
 
 private:
     using Signal = void (ChatModel::*)();
@@ -300,6 +310,9 @@ private:
     void placeSent();
     identity::AppTask<bool> sendNow(PendingChatMessage message, std::string to, std::int64_t epoch);
     PendingChatMessage* findPending(const std::string& chatID, const QUuid& id);
+    // Uploads the message's files one at a time and gives the message as it goes: its text with
+    // the attachment lines and no files left; throws the first failing call's error.
+    identity::AppTask<PendingChatMessage> upload(PendingChatMessage message, std::string chatID);
 
     // ---- turns ----
     bool turnSaved(const std::string& chatID) const;
@@ -328,6 +341,7 @@ private:
     std::map<std::string, std::int64_t> chatVersions_;
     std::map<std::string, std::shared_ptr<ChatLoad>> chatLoads_;
     std::map<std::string, int> sends_;
+    std::map<std::string, QString> uploaded_;
     std::map<std::string, Awaiting> awaitingResponse_;
     bool loaded_ = false;
     std::vector<contracts::ChatSummary> summaryList_;

@@ -6,7 +6,9 @@
 #include "Torvane/contracts/RuntimeIDs.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 
+#include <QFileInfo>
 #include <algorithm>
+#include <stdexcept>
 
 namespace torvane::chat {
 
@@ -44,7 +46,8 @@ PendingChatMessage* ChatModel::findPending(const std::string& chatID, const QUui
 
 identity::AppTask<bool>
 ChatModel::start(std::string text, bool currentScreen, PresentedIn from,
-                 std::function<void(const PendingChatMessage&, const std::string&)> queued) {
+                 std::function<void(const PendingChatMessage&, const std::string&)> queued,
+                 std::vector<ComposerAttachment> attachments) {
     const auto chatID = contracts::RuntimeIDs::newChatID();
     SendOptions options;
     options.currentScreen = currentScreen;
@@ -52,6 +55,7 @@ ChatModel::start(std::string text, bool currentScreen, PresentedIn from,
     options.from = from;
     options.newThread = true;
     options.messageID = QUuid::createUuid();
+    options.attachments = std::move(attachments);
     if (queued) {
         options.queued = [queued = std::move(queued), chatID](const PendingChatMessage& m) {
             queued(m, chatID);
@@ -67,7 +71,7 @@ identity::AppTask<bool> ChatModel::send(std::string text, std::string to) {
 
 identity::AppTask<bool> ChatModel::send(std::string text, std::string to, SendOptions options) {
     auto trimmed = trimmedText(text);
-    if (trimmed.empty()) {
+    if (trimmed.empty() && options.attachments.empty()) {
         co_return false; // nothing to send: nothing shows, nothing is counted
     }
     const auto epoch = epoch_;
@@ -77,6 +81,7 @@ identity::AppTask<bool> ChatModel::send(std::string text, std::string to, SendOp
     message.replacing = options.replacing;
     message.presentedIn = options.from;
     message.newThread = options.newThread;
+    message.attachments = std::move(options.attachments);
     const auto lower = message.lowerID();
     {
         Batch batch(*this);
@@ -160,6 +165,25 @@ identity::AppTask<bool> ChatModel::sendNow(PendingChatMessage message, std::stri
         self->edit(nullptr, true, [&] { self->stopped_.erase(to); });
     }
 
+    if (!message.attachments.empty()) {
+        std::exception_ptr failure;
+        try {
+            auto uploading = self->upload(message, to);
+            message = co_await uploading;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || self->epoch_ != epoch) {
+            co_return false;
+        }
+        if (failure) {
+            Batch batch(*self);
+            close();
+            self->failed(message, to, runtime::describe(failure));
+            co_return false;
+        }
+    }
+
     std::optional<contracts::ChatSendResult> answer;
     std::exception_ptr error;
     try {
@@ -217,6 +241,43 @@ identity::AppTask<bool> ChatModel::sendNow(PendingChatMessage message, std::stri
     }
     self->settle(chat);
     co_return true;
+}
+
+// ---- the files of a message ----------------------------------------------------------------
+
+identity::AppTask<PendingChatMessage> ChatModel::upload(PendingChatMessage message,
+                                                        std::string chatID) {
+    QPointer<ChatModel> self(this);
+    std::vector<std::string> stored;
+    for (const auto& attachment : message.attachments) {
+        auto call = runtime::RuntimeCalls::appFolderAdd(self->runtime_,
+                                                        {.path = attachment.path.toStdString()});
+        const contracts::AppFolderAddResult answer = co_await call;
+        if (!self) {
+            throw std::runtime_error("The chat model is gone.");
+        }
+        auto& entry = self->uploaded_[answer.path];
+        if (entry != attachment.path) {
+            entry = attachment.path;
+            self->notify(&ChatModel::uploadedChanged);
+        }
+        stored.push_back(answer.path);
+    }
+    message.text = MessageFiles::joined(message.text, stored);
+    message.attachments.clear();
+    if (auto* pending = self->findPending(chatID, message.id)) {
+        self->edit(&ChatModel::pendingChanged, true, [&] { *pending = message; });
+    }
+    co_return message;
+}
+
+ComposerAttachment ChatModel::file(const std::string& path) const {
+    const auto copy = MessageFiles::url(path);
+    if (const auto from = uploaded_.find(path);
+        from != uploaded_.end() && !QFileInfo::exists(copy)) {
+        return ComposerAttachment(from->second);
+    }
+    return ComposerAttachment(copy);
 }
 
 std::optional<PendingChatMessage> ChatModel::unsent(const std::string& chatID) const {

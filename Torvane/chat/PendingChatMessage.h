@@ -2,12 +2,14 @@
 // A message the user sent from this app that the runtime's chat does not hold yet: shown at once,
 // under its own id, with how far its delivery got.
 
+#include "Torvane/chat/ComposerAttachment.h"
 #include "Torvane/contracts/ChatRecords.h"
 
 #include <QUuid>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane::chat {
 
@@ -33,8 +35,11 @@ struct PendingChatMessage {
         , createdAt_(std::move(createdAt)) {}
 
     QUuid id;
-    // As sent: trimmed of white space and line breaks at both ends.
+    // As sent: trimmed of white space and line breaks at both ends; after the upload of its files
+    // it ends in their attachment lines.
     std::string text;
+    // Files still to upload; empty once uploaded.
+    std::vector<ComposerAttachment> attachments;
     bool currentScreen = false;
     bool accepted = false;
     // Set: the send failed for this reason.

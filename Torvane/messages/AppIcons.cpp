@@ -32,6 +32,8 @@ const std::map<QString, Source>& table() {
         {"checkmark", {"object-select-symbolic", {}}},
         {"ellipsis", {"view-more-symbolic", {}}},
         {"folder", {"folder-symbolic", {}}},
+        {"paperclip", {"mail-attachment-symbolic", {}}},
+        {"doc", {"text-x-generic-symbolic", {}}},
         {"trash", {"user-trash-symbolic", {}}},
         {"pencil", {"document-edit-symbolic", {}}},
         {"play.fill", {"media-playback-start-symbolic", {}}},

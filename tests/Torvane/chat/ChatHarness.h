@@ -158,8 +158,11 @@ public:
         continuous = std::make_shared<runtime::ManualTimerSource>();
         client = std::make_unique<runtime::RuntimeClient>(timers);
         runtime::connectAnalytics(*client, analytics);
-        client->start(standInHost(TORVANE_SOURCE_DIR_PATH,
-                                  {{"TORVANE_RUNTIME_SCENARIO", path.toStdString()}}));
+        // The host's home is the test's own, so that copies it makes into its app folder stay
+        // inside the test's folder.
+        client->start(
+            standInHost(TORVANE_SOURCE_DIR_PATH, {{"TORVANE_RUNTIME_SCENARIO", path.toStdString()},
+                                                  {"HOME", home().toStdString()}}));
         model = std::make_unique<ChatModel>(*client, analytics,
                                             ChatModel::Dependencies{&clock, continuous});
         events.emplace(readEvents(this, client->events()));
@@ -174,6 +177,9 @@ public:
         model.reset();
         QCoreApplication::sendPostedEvents();
     }
+
+    // The host's home folder.
+    QString home() const { return dir.filePath("home"); }
 
     // The parameters of every request of `method` the host received, oldest first.
     std::vector<boost::json::value> requests(const std::string& method) {

@@ -15,8 +15,39 @@ function newId(prefix) {
   return `${prefix}_${Date.now().toString(36)}_${counter}`;
 }
 
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { createChats, Refusal } = require('./chats');
 const { createRuns } = require('./runs');
+
+// "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
+// under attachments/, answered with the copy's path inside the app folder. Only an absolute path
+// of a regular file is taken; the copy's name is kept to one line and never hidden, so that the
+// path always reads back from the message's attachment line.
+function addToAppFolder(params) {
+  const source = params && params.path;
+  if (typeof source !== 'string' || !path.isAbsolute(source)) {
+    throw new Refusal('The file path must be absolute.');
+  }
+  let stat;
+  try {
+    stat = fs.statSync(source);
+  } catch (e) {
+    throw new Refusal('No file at this path.');
+  }
+  if (!stat.isFile()) throw new Refusal('Only files can be attached.');
+  const name = path.basename(source).replace(/[\u0000-\u001f\u007f/]/g, '_').replace(/^\.+/, '_') || 'file';
+  const relative = `attachments/${newId('file')}/${name}`;
+  const target = path.join(os.homedir(), 'Torvane', relative);
+  try {
+    fs.mkdirSync(path.dirname(target), { recursive: true });
+    fs.copyFileSync(source, target);
+  } catch (e) {
+    throw new Refusal(`The file could not be copied: ${e.message}`);
+  }
+  return { path: relative };
+}
 
 // Eight random digits, as pairing codes are.
 function pairingDigits() {
@@ -134,7 +165,7 @@ function createMemory(emit, scenario) {
   const methods = {
     'app.configure': () => ({ protocolVersion: 1 }),
     'analytics.track': () => null,
-    'appFolder.add': (p) => ({ path: p.path }),
+    'appFolder.add': addToAppFolder,
     'network.changed': (p) => {
       emit({ type: 'runtime.connection', connected: !!p.online });
       return null;

@@ -1,0 +1,234 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Torvane.Messages
+import Torvane.Chat
+
+// The app's message input, reused wherever the user writes to the agent. Its owner keeps the
+// text and the attachment list (none: no files at all) and runs its own send on `send`; the
+// composer decides when sending is allowed, refuses files over the size limit, takes Return and
+// Ctrl+V of files and images, and shows the attached files as tiles.
+Rectangle {
+    id: root
+
+    property alias text: editor.text
+    property string placeholder: ""
+    property bool isSending: false
+    property bool allowsEmpty: false
+    property string actionLabel: "Send message"
+    property bool locked: false
+    property ComposerAttachmentList attachments: null
+    property ComposerDrop drop: null
+    property real zoom: 1
+    readonly property bool canSend: state.canSend
+    readonly property string refused: state.refused
+    readonly property alias editor: editor
+
+    signal send()
+
+    function add(paths) { state.addPaths(paths) }
+    function focusEditor() { editor.forceActiveFocus() }
+
+    implicitHeight: column.implicitHeight
+    radius: 20 * zoom
+    color: Theme.field
+    border.color: Theme.separator
+    border.width: 1
+
+    ComposerModel {
+        id: state
+        text: editor.text
+        isSending: root.isSending
+        allowsEmpty: root.allowsEmpty
+        locked: root.locked
+        attachments: root.attachments
+        drop: root.drop
+        onSendRequested: root.send()
+    }
+
+    Column {
+        id: column
+        width: parent.width
+
+        Item {
+            visible: state.refused !== ""
+            width: parent.width
+            height: refusal.implicitHeight + 10
+
+            InlineError {
+                id: refusal
+                objectName: "composerRefusal"
+                x: 14
+                y: 10
+                width: parent.width - 28
+                text: state.refused
+                style: Theme.caption
+                fileID: "Chat/ChatComposer.qml"
+                line: 58
+            }
+        }
+
+        ComposerAttachmentStrip {
+            objectName: "composerStrip"
+            visible: root.attachments !== null && root.attachments.count > 0
+            x: 8 * root.zoom
+            y: 8 * root.zoom
+            width: parent.width - 16 * root.zoom
+            topPadding: 8 * root.zoom
+            attachments: root.attachments
+            tileSize: 56 * root.zoom
+            editable: true
+        }
+
+        Row {
+            id: row
+            width: parent.width
+            spacing: 4
+
+            Item {
+                visible: root.attachments !== null
+                width: 36 * root.zoom + 2
+                height: Math.max(36 * root.zoom, textArea.height)
+
+                ToolButton {
+                    id: addButton
+                    objectName: "composerAddButton"
+                    x: 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 36 * root.zoom
+                    height: 36 * root.zoom
+                    enabled: !root.locked
+                    display: AbstractButton.IconOnly
+                    text: "Add files or a screenshot"
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    Accessible.name: text
+                    Accessible.onPressAction: clicked()
+                    onClicked: addMenu.popup(addButton, -4, -(addMenu.height + 6))
+                    contentItem: SymbolImage {
+                        name: "plus"
+                        pointSize: 13 * root.zoom
+                        color: addButton.enabled ? Theme.foreground : Theme.tertiary
+                    }
+
+                    Menu {
+                        id: addMenu
+                        objectName: "composerAddMenu"
+                        MenuItem {
+                            objectName: "composerAddFiles"
+                            text: "Add Files\u2026"
+                            Accessible.name: text
+                            Accessible.onPressAction: triggered()
+                            onTriggered: state.chooseFiles()
+                        }
+                        MenuItem {
+                            objectName: "composerTakeScreenshot"
+                            text: "Take Screenshot"
+                            Accessible.name: text
+                            Accessible.onPressAction: triggered()
+                            onTriggered: state.takeScreenshot(root.Window.window)
+                        }
+                    }
+                }
+
+                Rectangle {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 1
+                    height: parent.height - 20 * root.zoom
+                    color: Theme.separator
+                }
+            }
+
+            ScrollView {
+                id: textArea
+                width: row.width - x - sendBox.width - row.spacing
+                leftPadding: (root.attachments !== null ? 4 : 14) * root.zoom
+                topPadding: 10 * root.zoom
+                bottomPadding: 10 * root.zoom
+                // One line high when empty, growing with the text up to six lines, then scrolling.
+                height: Math.min(editor.contentHeight, sizing.lineHeight * 6) + topPadding
+                        + bottomPadding
+                ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+                TextArea {
+                    id: editor
+                    objectName: "composerEditor"
+                    readOnly: root.locked
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    leftPadding: 5
+                    rightPadding: 5
+                    topPadding: 0
+                    bottomPadding: 0
+                    background: null
+                    color: Theme.foreground
+                    font.pixelSize: Theme.body * root.zoom
+                    Accessible.name: root.placeholder
+                    Accessible.readOnly: root.locked
+
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                            if (root.locked) {
+                                event.accepted = true
+                                return
+                            }
+                            event.accepted = state.returnPressed(event.modifiers,
+                                                                 editor.inputMethodComposing)
+                        } else if (event.key === Qt.Key_V
+                                   && event.modifiers === Qt.ControlModifier) {
+                            // Files and images become attachments; anything else pastes as text.
+                            event.accepted = !root.locked && state.pasteClipboard()
+                        }
+                    }
+
+                    Text {
+                        visible: editor.text === ""
+                        x: editor.leftPadding
+                        text: root.placeholder
+                        color: Theme.tertiary
+                        font: editor.font
+                        Accessible.ignored: true
+                    }
+                }
+            }
+
+            Item {
+                id: sendBox
+                width: 36 * root.zoom
+                height: Math.max(36 * root.zoom, textArea.height)
+
+                RoundButton {
+                    id: sendButton
+                    objectName: "composerSendButton"
+                    anchors.centerIn: parent
+                    width: 28 * root.zoom
+                    height: 28 * root.zoom
+                    enabled: state.canSend
+                    text: root.actionLabel
+                    display: AbstractButton.IconOnly
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    Accessible.name: text
+                    Accessible.onPressAction: if (enabled) clicked()
+                    onClicked: state.submit()
+                    background: Rectangle {
+                        radius: width / 2
+                        color: sendButton.enabled ? Theme.accent : Theme.control
+                    }
+                    contentItem: SymbolImage {
+                        name: "arrow.up"
+                        pointSize: 13 * root.zoom
+                        color: Theme.onAccent
+                    }
+                }
+            }
+        }
+    }
+
+    FontMetrics {
+        id: sizing
+        font: editor.font
+    }
+}

@@ -1,0 +1,255 @@
+#include "Torvane/chat/ComposerAttachment.h"
+
+#include "platform/appinfo/AppBundle.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLocale>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QUrl>
+
+namespace torvane::chat {
+
+namespace {
+
+// U+1F4CE PAPERCLIP and one space.
+constexpr std::string_view marker = "\xF0\x9F\x93\x8E ";
+
+std::vector<std::string_view> pieces(std::string_view text, char at) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = text.find(at, start);
+        out.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos) {
+            return out;
+        }
+        start = end + 1;
+    }
+}
+
+std::string_view trimmedSpaces(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
+
+// ---- the attachment ------------------------------------------------------------------------
+
+QString ComposerAttachment::name() const {
+    return QFileInfo(path).fileName();
+}
+
+std::optional<qint64> ComposerAttachment::bytes() const {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return std::nullopt;
+    }
+    return info.size();
+}
+
+bool ComposerAttachment::isImage() const {
+    static const QMimeDatabase types;
+    const auto type = types.mimeTypeForFile(name(), QMimeDatabase::MatchExtension);
+    return type.isValid() && type.name().startsWith(QLatin1String("image/"));
+}
+
+bool ComposerAttachment::exists() const {
+    return QFileInfo::exists(path);
+}
+
+QString ComposerAttachment::detail() const {
+    QStringList parts;
+    const auto extension = QFileInfo(path).suffix();
+    if (!extension.isEmpty()) {
+        parts << extension.toUpper();
+    }
+    if (const auto size = bytes()) {
+        parts << QLocale().formattedDataSize(*size, 1, QLocale::DataSizeSIFormat);
+    }
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+// ---- message files -------------------------------------------------------------------------
+
+QString MessageFiles::folder() {
+    static const QString fixed = [] {
+        auto name = platform::AppBundle::main()
+                        .infoValueString(QStringLiteral("TorvaneDataDirectory"))
+                        .value_or(QString());
+        if (name.isEmpty()) {
+            name = QStringLiteral("Torvane");
+        }
+        return QDir(QDir::homePath()).filePath(name);
+    }();
+    return fixed;
+}
+
+bool MessageFiles::isAttachmentPath(std::string_view path) {
+    const auto parts = pieces(path, '/');
+    if (parts.size() < 2 || parts.front() != "attachments") {
+        return false;
+    }
+    for (const auto part : parts) {
+        if (part.empty() || part.front() == '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> MessageFiles::path(std::string_view line) {
+    if (!line.starts_with(marker)) {
+        return std::nullopt;
+    }
+    const auto rest = trimmedSpaces(line.substr(marker.size()));
+    if (!isAttachmentPath(rest)) {
+        return std::nullopt;
+    }
+    return std::string(rest);
+}
+
+std::string MessageFiles::joined(const std::string& text, const std::vector<std::string>& paths) {
+    std::string out = text;
+    for (const auto& p : paths) {
+        if (!out.empty()) {
+            out += '\n';
+        }
+        out += marker;
+        out += p;
+    }
+    return out;
+}
+
+MessageFiles::Split MessageFiles::split(std::string_view text) {
+    auto lines = pieces(text, '\n');
+    Split out;
+    while (!lines.empty()) {
+        auto p = path(lines.back());
+        if (!p) {
+            break;
+        }
+        out.paths.insert(out.paths.begin(), std::move(*p));
+        lines.pop_back();
+    }
+    std::string rest;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            rest += '\n';
+        }
+        rest += lines[i];
+    }
+    out.text = QString::fromStdString(rest).trimmed().toStdString();
+    return out;
+}
+
+QString MessageFiles::url(const std::string& path) {
+    return folder() + QLatin1Char('/') + QString::fromStdString(path);
+}
+
+// ---- new files and what drops and pastes bring ---------------------------------------------
+
+QString ComposerAttachments::newFile(const QString& name, const QString& temporary) {
+    const QDir base(temporary.isEmpty() ? QDir::tempPath() : temporary);
+    const auto folder = base.filePath(QStringLiteral("Torvane Attachments/") +
+                                      QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
+}
+
+QString ComposerAttachments::stamped(const QString& prefix, const QDateTime& now) {
+    return prefix + QLatin1Char(' ') +
+           now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss")) +
+           QStringLiteral(".png");
+}
+
+namespace {
+
+// The PNG bytes of the data's image: PNG as it is, else the first format Qt can decode.
+std::optional<QByteArray> pngOf(const QMimeData& data) {
+    if (data.hasFormat(QStringLiteral("image/png"))) {
+        auto png = data.data(QStringLiteral("image/png"));
+        if (!png.isEmpty()) {
+            return png;
+        }
+    }
+    QImage image;
+    if (data.hasImage()) {
+        image = qvariant_cast<QImage>(data.imageData());
+    }
+    if (image.isNull()) {
+        const auto readable = QImageReader::supportedMimeTypes();
+        for (const auto& format : data.formats()) {
+            if (format.startsWith(QLatin1String("image/")) && readable.contains(format.toUtf8())) {
+                auto bytes = data.data(format);
+                QBuffer buffer(&bytes);
+                QImageReader reader(&buffer);
+                image = reader.read();
+                if (!image.isNull()) {
+                    break;
+                }
+            }
+        }
+    }
+    if (image.isNull()) {
+        return std::nullopt;
+    }
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&out, "png").write(image)) {
+        return std::nullopt;
+    }
+    return png;
+}
+
+} // namespace
+
+std::optional<std::vector<ComposerAttachment>>
+ComposerAttachments::read(const QMimeData& data, bool imageWithText, const QString& temporary) {
+    QList<QUrl> files;
+    for (const auto& url : data.urls()) {
+        if (url.isLocalFile()) {
+            files << url;
+        }
+    }
+    if (!files.isEmpty()) {
+        std::vector<ComposerAttachment> out;
+        for (const auto& url : files) {
+            const QFileInfo info(url.toLocalFile());
+            if (info.isFile()) {
+                out.emplace_back(info.absoluteFilePath());
+            }
+        }
+        if (out.empty()) {
+            return std::nullopt;
+        }
+        return out;
+    }
+    if (!imageWithText && data.hasText()) {
+        return std::nullopt;
+    }
+    const auto png = pngOf(data);
+    if (!png) {
+        return std::nullopt;
+    }
+    const auto target = newFile(stamped(QStringLiteral("Pasted image")), temporary);
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size()) {
+        return std::nullopt;
+    }
+    file.close();
+    return std::vector<ComposerAttachment>{ComposerAttachment(target)};
+}
+
+} // namespace torvane::chat

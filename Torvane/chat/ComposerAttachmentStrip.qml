@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Chat
+
+// A row of attachment tiles. Editable (in the composer): one row that scrolls sideways, each
+// tile with its remove button. Read-only (under a sent message): the tiles wrap into rows.
+Item {
+    id: root
+
+    property ComposerAttachmentList attachments: null
+    property real tileSize: 56
+    property bool editable: false
+    property real topPadding: 0
+
+    implicitHeight: (editable ? tileSize : flow.implicitHeight) + topPadding
+    implicitWidth: editable ? list.contentWidth : flow.implicitWidth
+    height: implicitHeight
+
+    ListView {
+        id: list
+        objectName: "attachmentTiles"
+        visible: root.editable
+        y: root.topPadding
+        width: parent.width
+        height: root.tileSize
+        orientation: ListView.Horizontal
+        spacing: 8
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: root.editable ? root.attachments : null
+        Accessible.role: Accessible.List
+        Accessible.name: "Attachments"
+        delegate: ComposerAttachmentTile {
+            required property string attachmentId
+            required property string path
+            required property string name
+            required property string detail
+            required property bool isImage
+            required property bool exists
+            tileId: attachmentId
+            filePath: path
+            fileName: name
+            fileDetail: detail
+            image: isImage
+            present: exists
+            size: root.tileSize
+            removable: true
+            onRemove: root.attachments.remove(attachmentId)
+        }
+    }
+
+    Flow {
+        id: flow
+        visible: !root.editable
+        y: root.topPadding
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: root.editable ? null : root.attachments
+            delegate: ComposerAttachmentTile {
+                required property string path
+                required property string name
+                required property string detail
+                required property bool isImage
+                required property bool exists
+                filePath: path
+                fileName: name
+                fileDetail: detail
+                image: isImage
+                present: exists
+                size: root.tileSize
+                removable: false
+            }
+        }
+    }
+}

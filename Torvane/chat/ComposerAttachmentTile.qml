@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Chat
+
+// One attached file: an image's thumbnail in a square, or the file's name and detail. A click
+// opens the file in its default application; a file that is gone takes no click. The remove
+// button shows under the pointer and always answers the accessibility bus.
+Rectangle {
+    id: tile
+
+    property string tileId: ""
+    property string filePath: ""
+    property string fileName: ""
+    property string fileDetail: ""
+    property bool image: false
+    property bool present: true
+    property real size: 56
+    property bool removable: false
+    readonly property bool imageTile: image && present
+
+    signal remove()
+
+    width: imageTile ? size : Math.min(220, fileRow.implicitWidth)
+    height: size
+    radius: 12 * size / 56
+    color: imageTile ? Theme.controlBackground : Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.6)
+    border.color: Theme.separator
+    border.width: 1
+    clip: true
+    Accessible.role: Accessible.Button
+    Accessible.name: fileName
+    Accessible.description: fileDetail
+    Accessible.onPressAction: open()
+    ToolTip.visible: hover.hovered
+    ToolTip.text: fileName
+
+    function open() {
+        if (present) {
+            Qt.openUrlExternally("file://" + encodeURI(filePath))
+        }
+    }
+
+    HoverHandler { id: hover }
+    TapHandler {
+        enabled: tile.present
+        onTapped: tile.open()
+    }
+
+    AttachmentThumbnail {
+        objectName: "tileThumbnail"
+        visible: tile.imageTile
+        anchors.fill: parent
+        path: tile.image ? tile.filePath : ""
+        points: tile.size
+    }
+
+    Row {
+        id: fileRow
+        visible: !tile.imageTile
+        height: parent.height
+        leftPadding: 10
+        rightPadding: 14
+        spacing: 8
+        SymbolImage {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "doc"
+            pointSize: 26 * tile.size / 56
+            color: Theme.secondary
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 1
+            Label {
+                width: Math.min(implicitWidth, 220 - 10 - 14 - 8 - 32)
+                text: tile.fileName
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                color: Theme.foreground
+                font.pixelSize: Theme.body
+            }
+            Label {
+                text: tile.fileDetail
+                textFormat: Text.PlainText
+                color: Theme.secondary
+                font.pixelSize: Theme.caption
+            }
+        }
+    }
+
+    AbstractButton {
+        id: removeButton
+        objectName: "tileRemove"
+        visible: tile.removable
+        opacity: hover.hovered || activeFocus ? 1 : 0
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 4 * tile.size / 56
+        width: 16 * tile.size / 56
+        height: width
+        text: "Remove " + tile.fileName
+        ToolTip.visible: hovered
+        ToolTip.text: "Remove"
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: clicked()
+        onClicked: tile.remove()
+        background: Rectangle {
+            radius: width / 2
+            color: Qt.rgba(0, 0, 0, 0.7)
+            border.color: Qt.rgba(1, 1, 1, 0.25)
+            border.width: 1
+        }
+        contentItem: SymbolImage {
+            name: "xmark"
+            pointSize: 8 * tile.size / 56
+            color: "white"
+        }
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Chat
+
+// Laid over a whole screen that holds a composer: files and images dragged onto it go to the
+// composer through `drop`, with "Drop to attach" shown while an accepted drag hovers. Clicks
+// and scrolling reach the screen below.
+ComposerDropTarget {
+    id: zone
+
+    property bool reduceMotion: false
+
+    Rectangle {
+        objectName: "dropOverlay"
+        anchors.fill: parent
+        opacity: zone.targeted ? 1 : 0
+        visible: opacity > 0
+        color: Qt.rgba(Theme.background.r, Theme.background.g, Theme.background.b, 0.94)
+        Accessible.ignored: true
+        Behavior on opacity {
+            enabled: !zone.reduceMotion
+            NumberAnimation { duration: 120; easing.type: Easing.OutQuad }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 12
+            radius: 16
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
+            border.color: Theme.accent
+            border.width: 2
+        }
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            SymbolImage {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "paperclip"
+                pointSize: 28
+                color: Theme.accent
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Drop to attach"
+                color: Theme.foreground
+                font.pixelSize: Theme.title3
+                font.weight: Font.DemiBold
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Up to 40 MB each"
+                color: Theme.secondary
+                font.pixelSize: Theme.callout
+            }
+        }
+    }
+}

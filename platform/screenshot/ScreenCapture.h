@@ -1,0 +1,36 @@
+#pragma once
+// The picture of the whole screen, from which the user picks the area of a screenshot. Linux has
+// no system screenshot tool to rely on, so the app reads the screen itself: on an X11 display
+// from the root window; the simulated form hands out a picture a test gives it.
+
+#include <QImage>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace torvane::platform::screenshot {
+
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+    // What the screen shows now, in device pixels with a top-left origin; none when it cannot be
+    // read. Safe on any thread (the app calls it on a worker).
+    virtual std::optional<QImage> captureScreen() = 0;
+};
+
+// The root window of an X11 display (DISPLAY when none is given); null, with the reason in
+// `error`, when the display cannot be reached.
+std::unique_ptr<ScreenCapture> connectX11(const std::string& display = {},
+                                          std::string* error = nullptr);
+
+class SimulatedScreenCapture final : public ScreenCapture {
+public:
+    explicit SimulatedScreenCapture(std::optional<QImage> picture)
+        : picture_(std::move(picture)) {}
+    std::optional<QImage> captureScreen() override { return picture_; }
+
+private:
+    std::optional<QImage> picture_;
+};
+
+} // namespace torvane::platform::screenshot

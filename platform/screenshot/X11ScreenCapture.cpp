@@ -1,0 +1,89 @@
+#include "platform/screenshot/ScreenCapture.h"
+#include "platform/windows/XcbSupport.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <xcb/xcb.h>
+
+namespace torvane::platform::screenshot {
+
+namespace {
+
+class X11ScreenCapture final : public ScreenCapture {
+public:
+    X11ScreenCapture(xcb_connection_t* conn, xcb_window_t root)
+        : conn_(conn)
+        , root_(root) {}
+    ~X11ScreenCapture() override { xcb_disconnect(conn_); }
+
+    std::optional<QImage> captureScreen() override {
+        // One request at a time on the connection.
+        std::lock_guard lock(mutex_);
+        auto* geometry = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, root_), nullptr);
+        if (!geometry) {
+            return std::nullopt;
+        }
+        const int w = geometry->width;
+        const int h = geometry->height;
+        const int depth = geometry->depth;
+        std::free(geometry);
+        if (w <= 0 || h <= 0 || (depth != 24 && depth != 32)) {
+            return std::nullopt;
+        }
+        QImage image(w, h, QImage::Format_RGB32);
+        // Read in bands, so that no single reply outgrows the server's request size.
+        const int band = std::max(1, static_cast<int>(4u * 1024u * 1024u / (std::uint32_t(w) * 4)));
+        for (int top = 0; top < h; top += band) {
+            const int rows = std::min(band, h - top);
+            auto* reply = xcb_get_image_reply(conn_,
+                                              xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                                            0, std::int16_t(top), std::uint16_t(w),
+                                                            std::uint16_t(rows), ~0u),
+                                              nullptr);
+            if (!reply) {
+                return std::nullopt;
+            }
+            const auto* pixels = xcb_get_image_data(reply);
+            const auto length = std::size_t(xcb_get_image_data_length(reply));
+            const auto rowBytes = std::size_t(w) * 4;
+            if (reply->depth != depth || length < rowBytes * std::size_t(rows)) {
+                std::free(reply);
+                return std::nullopt;
+            }
+            // 32 bits a pixel in the server's order, which QImage's 32-bit formats share here.
+            for (int row = 0; row < rows; ++row) {
+                auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(top + row));
+                std::memcpy(line, pixels + std::size_t(row) * rowBytes, rowBytes);
+                for (int i = 0; i < w; ++i) {
+                    line[i] |= 0xFF000000u;
+                }
+            }
+            std::free(reply);
+        }
+        return image;
+    }
+
+private:
+    std::mutex mutex_;
+    xcb_connection_t* conn_;
+    xcb_window_t root_;
+};
+
+} // namespace
+
+std::unique_ptr<ScreenCapture> connectX11(const std::string& display, std::string* error) {
+    xcb_window_t root = 0;
+    auto* conn = xcb::connectDisplay(display, &root);
+    if (xcb_connection_has_error(conn)) {
+        xcb_disconnect(conn);
+        if (error) {
+            *error = "Cannot open the X11 display.";
+        }
+        return nullptr;
+    }
+    return std::make_unique<X11ScreenCapture>(conn, root);
+}
+
+} // namespace torvane::platform::screenshot

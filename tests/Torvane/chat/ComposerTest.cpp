@@ -1,0 +1,546 @@
+// The composer's rules and the files of a message: attachment lines written and read back, the
+// send rule and the Return key, files refused over the size limit, what a drop or a paste
+// attaches (and that a remote address is never fetched), thumbnails and their bounded cache,
+// and the wrapping rows of the tiles under a sent message.
+
+#include "Torvane/chat/ComposerAttachment.h"
+#include "Torvane/chat/ComposerModel.h"
+#include "Torvane/chat/ThumbnailCache.h"
+#include "Torvane/chat/WrappingRows.h"
+#include "tests/Torvane/runtime/RuntimeTestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace torvane::chat;
+
+namespace {
+
+const std::string clip = "\xF0\x9F\x93\x8E ";
+
+QString makeFile(const QDir& dir, const QString& name, qint64 size) {
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.resize(size); // sparse: the size is what counts
+    return file.fileName();
+}
+
+QString makeImage(const QDir& dir, const QString& name, int width, int height,
+                  const char* format = "png") {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const auto path = dir.filePath(name);
+    QImageWriter(path, format).write(image);
+    return path;
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+} // namespace
+
+// ---- attachment lines ----------------------------------------------------------------------
+
+TEST(MessageFilesTest, JoiningPutsOneLinePerPathAfterTheText) {
+    const struct {
+        std::string text;
+        std::vector<std::string> paths;
+        std::string expected;
+    } cases[] = {
+        {"", {"attachments/a.png"}, clip + "attachments/a.png"},
+        {"hi", {}, "hi"},
+        {"hi",
+         {"attachments/a.png", "attachments/b.pdf"},
+         "hi\n" + clip + "attachments/a.png\n" + clip + "attachments/b.pdf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageFiles::joined(c.text, c.paths), c.expected) << c.text;
+    }
+}
+
+TEST(MessageFilesTest, SplittingTakesOnlyTheValidLinesAtTheEnd) {
+    const struct {
+        std::string text;
+        MessageFiles::Split expected;
+    } cases[] = {
+        {"hi\n" + clip + "attachments/a.png\n" + clip + "attachments/b.pdf",
+         {"hi", {"attachments/a.png", "attachments/b.pdf"}}},
+        {clip + "attachments/a.png", {"", {"attachments/a.png"}}},
+        // An attachment line above ordinary text stays text.
+        {clip + "attachments/a.png\nthanks", {clip + "attachments/a.png\nthanks", {}}},
+        {"  hi  \n\n" + clip + "   attachments/a.png  ", {"hi", {"attachments/a.png"}}},
+        {"hi\n" + clip + "\tattachments/x/y.txt\t", {"hi", {"attachments/x/y.txt"}}},
+        {"no files", {"no files", {}}},
+        {"", {"", {}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageFiles::split(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(MessageFilesTest, OnlyPathsInsideTheAttachmentsFolderCount) {
+    // None of these may stand for a file: they would reach outside the folder, name a hidden
+    // file or a folder, or are not attachment paths at all.
+    for (const std::string bad :
+         {"attachments", "attachments/../x", "attachments/.hidden", "/attachments/x",
+          "attachments//x", "attachments/x/", "Attachments/x", "attachments/..", ""}) {
+        EXPECT_FALSE(MessageFiles::isAttachmentPath(bad)) << bad;
+        const auto text = "hi\n" + clip + bad;
+        const auto kept = QString::fromStdString(text).trimmed().toStdString();
+        EXPECT_EQ(MessageFiles::split(text), (MessageFiles::Split{kept, {}})) << bad;
+    }
+    // The paperclip without its space is no marker.
+    EXPECT_FALSE(MessageFiles::path("\xF0\x9F\x93\x8E"
+                                    "attachments/x"));
+    for (const std::string good : {"attachments/photo.png", "attachments/2025/report.pdf"}) {
+        EXPECT_TRUE(MessageFiles::isAttachmentPath(good)) << good;
+    }
+    EXPECT_EQ(MessageFiles::url("attachments/a.png"),
+              MessageFiles::folder() + "/attachments/a.png");
+}
+
+// ---- the send rule and the Return key ------------------------------------------------------
+
+TEST(ComposerModelTest, TheSendRuleTakesItsConditionsInOrder) {
+    const struct {
+        bool sending;
+        bool allowsEmpty;
+        QString text;
+        bool hasList;
+        int count;
+        bool expected;
+    } cases[] = {
+        {true, true, "hello", true, 1, false}, // sending wins over everything
+        {false, true, "", false, 0, true},     // empty allowed
+        {false, false, "hello", false, 0, true},
+        {false, false, " \n\t ", false, 0, false}, // white space is no text
+        {false, false, " \n ", true, 0, false},
+        {false, false, " \n ", true, 1, true}, // files alone may go
+        {false, false, "", true, 2, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ComposerModel::canSendWith(c.sending, c.allowsEmpty, c.text, c.hasList, c.count),
+                  c.expected)
+            << c.sending << c.allowsEmpty << c.text.toStdString() << c.hasList << c.count;
+    }
+}
+
+TEST(ComposerModelTest, ReturnSendsAndShiftReturnLeavesALineBreakToTheEditor) {
+    const struct {
+        QString text;
+        int modifiers;
+        bool composing;
+        bool sending;
+        bool taken;
+        int sends;
+    } cases[] = {
+        {"hello", Qt::NoModifier, false, false, true, 1},
+        {"hello", Qt::ShiftModifier, false, false, false, 0},
+        {"hello", Qt::ShiftModifier | Qt::ControlModifier, false, false, false, 0},
+        {"hello", Qt::ControlModifier, false, false, true, 1}, // other modifiers still send
+        {"hello", Qt::NoModifier, true, false, false, 0},      // the input method's key
+        {"  \n ", Qt::NoModifier, false, false, true, 0},      // taken: no line break, no send
+        {"hello", Qt::NoModifier, false, true, true, 0},       // swallowed while sending
+    };
+    for (const auto& c : cases) {
+        ComposerModel composer;
+        composer.setText(c.text);
+        composer.setSending(c.sending);
+        QSignalSpy sent(&composer, &ComposerModel::sendRequested);
+        EXPECT_EQ(composer.returnPressed(c.modifiers, c.composing), c.taken)
+            << c.text.toStdString() << c.modifiers << c.composing;
+        EXPECT_EQ(sent.count(), c.sends) << c.text.toStdString() << c.modifiers;
+    }
+}
+
+TEST(ComposerModelTest, CanSendFollowsTheTextTheFilesAndTheSendInFlight) {
+    QTemporaryDir dir;
+    ComposerModel composer;
+    ComposerAttachmentList list;
+    QSignalSpy changes(&composer, &ComposerModel::canSendChanged);
+    composer.setText("  ");
+    EXPECT_FALSE(composer.canSend());
+    composer.setAttachments(&list);
+    composer.addPaths({makeFile(QDir(dir.path()), "a.txt", 3)});
+    EXPECT_TRUE(composer.canSend());
+    composer.setSending(true);
+    EXPECT_FALSE(composer.canSend());
+    composer.setSending(false);
+    list.clear();
+    EXPECT_FALSE(composer.canSend());
+    EXPECT_EQ(changes.count(), 4) << "notified on each real change only";
+}
+
+// ---- the size limit ------------------------------------------------------------------------
+
+TEST(ComposerModelTest, FilesOverTheLimitAreRefusedWithTheirText) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const auto limit = ComposerAttachment::maxBytes;
+    const struct {
+        std::vector<std::pair<QString, qint64>> files; // size < 0: no such file
+        QStringList taken;
+        QString refusal;
+    } cases[] = {
+        {{{"at.bin", limit}, {"over.bin", limit + 1}},
+         {"at.bin"},
+         QStringLiteral("\u201Cover.bin\u201D is over 40 MB, so it can\u2019t be sent.")},
+        {{{"a.bin", limit + 1}, {"b.bin", limit * 2}, {"c.bin", limit + 5}, {"ok.txt", 1}},
+         {"ok.txt"},
+         QStringLiteral("3 files are over 40 MB, so they can\u2019t be sent.")},
+        // A size that cannot be read is no reason to refuse.
+        {{{"gone.txt", -1}}, {"gone.txt"}, QString()},
+        {{}, {}, QString()},
+    };
+    for (const auto& c : cases) {
+        ComposerModel composer;
+        ComposerAttachmentList list;
+        composer.setAttachments(&list);
+        std::vector<ComposerAttachment> files;
+        for (const auto& [name, size] : c.files) {
+            files.emplace_back(size < 0 ? d.filePath(name) : makeFile(d, name, size));
+        }
+        composer.add(files);
+        QStringList names;
+        for (const auto& a : list.items()) {
+            names << a.name();
+        }
+        EXPECT_EQ(names, c.taken) << c.refusal.toStdString();
+        EXPECT_EQ(composer.refused(), c.refusal);
+    }
+}
+
+TEST(ComposerModelTest, TheRefusalLastsUntilTheNextAddOrSendAndNoListTakesNothing) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    ComposerModel composer;
+    composer.addPaths({makeFile(d, "a.txt", 1)}); // no list: the composer takes no files
+    EXPECT_TRUE(composer.refused().isEmpty());
+
+    ComposerAttachmentList list;
+    composer.setAttachments(&list);
+    const auto big = makeFile(d, "big.mov", ComposerAttachment::maxBytes + 1);
+    composer.addPaths({big});
+    EXPECT_FALSE(composer.refused().isEmpty());
+    composer.add({});
+    EXPECT_TRUE(composer.refused().isEmpty()) << "an empty add clears it";
+    composer.addPaths({big});
+    composer.submit();
+    EXPECT_TRUE(composer.refused().isEmpty()) << "a send clears it";
+    EXPECT_EQ(list.count(), 0);
+
+    // The same file twice is two attachments with their own ids; removal goes by id.
+    const auto small = makeFile(d, "b.txt", 1);
+    composer.addPaths({small, small});
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_NE(list.items()[0].id, list.items()[1].id);
+    list.remove(list.items()[0].id.toString());
+    EXPECT_EQ(list.count(), 1);
+}
+
+// ---- the attachment's own facts ------------------------------------------------------------
+
+TEST(ComposerAttachmentTest, NameDetailAndKindComeFromThePathAndTheFileSystem) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    QLocale::setDefault(QLocale::c());
+    const struct {
+        QString path;
+        bool image;
+        bool exists;
+        QString detail;
+    } cases[] = {
+        {makeFile(d, "README", 2048), false, true, "2.0 kB"},
+        {d.filePath("missing.pdf"), false, false, "PDF"},
+        {makeFile(d, "photo.JPG", 10), true, true, QStringLiteral("JPG \u00B7 10 bytes")},
+        {makeFile(d, "notes.zzqq", 0), false, true, QStringLiteral("ZZQQ \u00B7 0 bytes")},
+    };
+    for (const auto& c : cases) {
+        const ComposerAttachment a(c.path);
+        EXPECT_EQ(a.isImage(), c.image) << c.path.toStdString();
+        EXPECT_EQ(a.exists(), c.exists) << c.path.toStdString();
+        EXPECT_EQ(a.detail(), c.detail) << c.path.toStdString();
+    }
+}
+
+// ---- what a drop or a paste attaches -------------------------------------------------------
+
+TEST(ComposerAttachmentsTest, DropsAndPastesTakeFilesThenImagesAndLeaveTextToTheEditor) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const auto tmp = d.filePath("tmp");
+    const auto a = makeFile(d, "a.txt", 4);
+    const auto b = makeFile(d, "b.pdf", 4);
+    d.mkdir("folder");
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+
+    enum class Gives { none, files, pastedImage };
+    const struct {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+        bool imageWithText;
+        Gives gives;
+        QStringList files;
+    } cases[] = {
+        {"two local files, in order",
+         [&](QMimeData& m) {
+             m.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(a)});
+             m.setImageData(picture);
+         },
+         false,
+         Gives::files,
+         {b, a}},
+        {"a folder is skipped",
+         [&](QMimeData& m) {
+             m.setUrls({QUrl::fromLocalFile(d.filePath("folder")), QUrl::fromLocalFile(a)});
+         },
+         true,
+         Gives::files,
+         {a}},
+        {"a folder alone gives nothing, and the image beside it is not looked at",
+         [&](QMimeData& m) {
+             m.setUrls({QUrl::fromLocalFile(d.filePath("folder"))});
+             m.setData("image/png", encoded(picture, "png"));
+         },
+         true,
+         Gives::none,
+         {}},
+        {"a remote address is text: a paste leaves it to the editor",
+         [&](QMimeData& m) {
+             m.setUrls({QUrl("https://example.invalid/photo.png")});
+             m.setText("https://example.invalid/photo.png");
+         },
+         false,
+         Gives::none,
+         {}},
+        {"a remote address dropped gives nothing and is never fetched",
+         [&](QMimeData& m) { m.setUrls({QUrl("https://example.invalid/photo.png")}); },
+         true,
+         Gives::none,
+         {}},
+        {"text with an image pastes as text",
+         [&](QMimeData& m) {
+             m.setText("caption");
+             m.setData("image/png", encoded(picture, "png"));
+         },
+         false,
+         Gives::none,
+         {}},
+        {"text with an image dropped gives the image",
+         [&](QMimeData& m) {
+             m.setText("caption");
+             m.setData("image/png", encoded(picture, "png"));
+         },
+         true,
+         Gives::pastedImage,
+         {}},
+        {"an image Qt reads in another format becomes PNG",
+         [&](QMimeData& m) { m.setData("image/jpeg", encoded(picture, "jpeg")); },
+         false,
+         Gives::pastedImage,
+         {}},
+        {"an application image",
+         [&](QMimeData& m) { m.setImageData(picture); },
+         false,
+         Gives::pastedImage,
+         {}},
+        {"image bytes that do not decode give nothing",
+         [&](QMimeData& m) { m.setData("image/jpeg", "not a picture"); },
+         false,
+         Gives::none,
+         {}},
+        {"text alone", [&](QMimeData& m) { m.setText("hello"); }, true, Gives::none, {}},
+    };
+    for (const auto& c : cases) {
+        QMimeData data;
+        c.fill(data);
+        const auto got = ComposerAttachments::read(data, c.imageWithText, tmp);
+        switch (c.gives) {
+        case Gives::none:
+            EXPECT_FALSE(got.has_value()) << c.name;
+            break;
+        case Gives::files: {
+            ASSERT_TRUE(got.has_value()) << c.name;
+            QStringList paths;
+            for (const auto& f : *got) {
+                paths << f.path;
+            }
+            EXPECT_EQ(paths, c.files) << c.name;
+            break;
+        }
+        case Gives::pastedImage: {
+            ASSERT_TRUE(got.has_value()) << c.name;
+            ASSERT_EQ(got->size(), 1u) << c.name;
+            const auto& file = got->front();
+            EXPECT_TRUE(file.name().startsWith("Pasted image ")) << file.name().toStdString();
+            EXPECT_TRUE(file.name().endsWith(".png"));
+            EXPECT_TRUE(file.path.startsWith(tmp + "/Torvane Attachments/"));
+            QImage back(file.path, "png");
+            EXPECT_EQ(back.size(), picture.size()) << c.name;
+            break;
+        }
+        }
+    }
+}
+
+TEST(ComposerAttachmentsTest, NewFilesGetAFolderOfTheirOwnAndATimeStampedName) {
+    QTemporaryDir dir;
+    const QDateTime at(QDate(2025, 3, 7), QTime(9, 5, 31));
+    EXPECT_EQ(ComposerAttachments::stamped("Screenshot", at),
+              "Screenshot 2025-03-07 at 09.05.31.png");
+    const auto name = ComposerAttachments::stamped("Pasted image", at);
+    const auto first = ComposerAttachments::newFile(name, dir.path());
+    const auto second = ComposerAttachments::newFile(name, dir.path());
+    EXPECT_NE(first, second) << "equal names in the same second go to different folders";
+    for (const auto& path : {first, second}) {
+        const QFileInfo info(path);
+        EXPECT_EQ(info.fileName(), name);
+        EXPECT_TRUE(info.dir().exists());
+        EXPECT_EQ(info.dir().dirName().size(), 36);
+        EXPECT_EQ(info.dir().dirName(), info.dir().dirName().toUpper());
+        EXPECT_EQ(QFileInfo(info.dir().path()).dir().dirName(), "Torvane Attachments");
+    }
+}
+
+// ---- thumbnails ----------------------------------------------------------------------------
+
+TEST(ThumbnailCacheTest, KeysAndDecodeSizesFollowThePointSize) {
+    EXPECT_EQ(ThumbnailCache::key("/a/b.png", 56), "56.0 /a/b.png");
+    EXPECT_EQ(ThumbnailCache::key("/a/b.png", 72.5), "72.5 /a/b.png");
+    const struct {
+        int w, h;
+        double points;
+        int expected;
+    } cases[] = {
+        {4000, 1000, 56, 448}, {1000, 4000, 56, 448},
+        {4000, 3000, 56, 150},                  // ceil(112 × 4000 / 3000)
+        {100, 100, 56, 112},   {0, 0, 56, 112}, // sizes that cannot be read count as 1
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ThumbnailCache::largestPixelSize(c.w, c.h, c.points), c.expected)
+            << c.w << "x" << c.h;
+    }
+}
+
+TEST(ThumbnailCacheTest, DecodesDownscaledCachesPerSizeAndNeverCachesAFailure) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const auto wide = makeImage(d, "wide.jpg", 4000, 1000, "jpeg");
+    const auto broken = makeFile(d, "broken.png", 100);
+    ThumbnailCache cache;
+
+    auto image = torvane::runtime::testing::await(cache.thumbnail(wide, 56)).value;
+    ASSERT_TRUE(image.has_value() && *image);
+    EXPECT_EQ((*image)->width(), 448);
+    EXPECT_EQ((*image)->height(), 112);
+    EXPECT_EQ((*image)->devicePixelRatio(), 2.0);
+    EXPECT_TRUE(cache.cached(wide, 56).has_value());
+    EXPECT_FALSE(cache.cached(wide, 72).has_value()) << "each size has its own entry";
+
+    for (int round = 0; round < 2; ++round) {
+        auto none = torvane::runtime::testing::await(cache.thumbnail(broken, 56)).value;
+        ASSERT_TRUE(none.has_value());
+        EXPECT_FALSE(none->has_value());
+        EXPECT_FALSE(cache.cached(broken, 56).has_value());
+    }
+    EXPECT_FALSE(ThumbnailCache::decode(d.filePath("missing.png"), 56).has_value());
+}
+
+TEST(ThumbnailCacheTest, TheCacheStaysWithinItsBound) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    // Each thumbnail of a 400 × 400 picture at 56 points is 112 × 112 × 4 bytes (49 KiB).
+    ThumbnailCache cache(200 * 1024);
+    QStringList paths;
+    for (int i = 0; i < 8; ++i) {
+        paths << makeImage(d, QString("p%1.png").arg(i), 400, 400);
+        ASSERT_TRUE(cache.load(paths.back(), 56).has_value());
+        EXPECT_LE(cache.heldBytes(), cache.bound());
+    }
+    EXPECT_EQ(cache.count(), 4);
+    EXPECT_TRUE(cache.cached(paths.back(), 56).has_value()) << "the newest stays";
+    EXPECT_FALSE(cache.cached(paths.front(), 56).has_value()) << "the oldest went first";
+}
+
+// ---- wrapping rows -------------------------------------------------------------------------
+
+namespace {
+
+using WrappingRows::Measure;
+using WrappingRows::Rect;
+using WrappingRows::Size;
+
+// A tile of the given ideal width that answers a narrower proposal with `squeezed`.
+Measure tile(double width, double height, double squeezed = -1) {
+    return [=](std::optional<double> proposed) {
+        if (proposed && squeezed >= 0) {
+            return Size{squeezed, height};
+        }
+        return Size{width, height};
+    };
+}
+
+} // namespace
+
+TEST(WrappingRowsTest, TilesWrapIntoRowsAtTheAvailableWidth) {
+    const double h = 40;
+    const struct {
+        const char* name;
+        std::vector<Measure> tiles;
+        std::optional<double> width;
+        std::vector<Rect> rects;
+        Size size;
+    } cases[] = {
+        {"no tiles", {}, 130, {}, {0, 0}},
+        {"three of 60 in 130",
+         {tile(60, h), tile(60, h), tile(60, h)},
+         130,
+         {{0, 0, 60, h}, {68, 0, 60, h}, {0, h + 8, 60, h}},
+         {128, 2 * h + 8}},
+        {"a tile ending exactly at the edge stays",
+         {tile(61, h), tile(61, h)},
+         130,
+         {{0, 0, 61, h}, {69, 0, 61, h}},
+         {130, h}},
+        {"a too wide tile is asked again, clamped, alone in its row",
+         {tile(50, h), tile(300, 30, 250), tile(50, h)},
+         200,
+         {{0, 0, 50, h}, {0, h + 8, 200, 30}, {0, h + 8 + 30 + 8, 50, h}},
+         {200, h + 8 + 30 + 8 + h}},
+        {"no width: one row",
+         {tile(60, h), tile(60, 20), tile(60, h)},
+         std::nullopt,
+         {{0, 0, 60, h}, {68, 0, 60, 20}, {136, 0, 60, h}},
+         {196, h}},
+        {"width 0: a row each, every rectangle 0 wide",
+         {tile(60, h, 60), tile(60, h, 60)},
+         0,
+         {{0, 0, 0, h}, {0, h + 8, 0, h}},
+         {0, 2 * h + 8}},
+        {"a row is as tall as its tallest tile",
+         {tile(60, 20), tile(60, 50), tile(60, 10)},
+         130,
+         {{0, 0, 60, 20}, {68, 0, 60, 50}, {0, 58, 60, 10}},
+         {128, 68}},
+    };
+    for (const auto& c : cases) {
+        if (c.width) {
+            EXPECT_EQ(WrappingRows::place(c.tiles, *c.width, 8), c.rects) << c.name;
+        }
+        EXPECT_EQ(WrappingRows::sizeThatFits(c.tiles, c.width, 8), c.size) << c.name;
+    }
+}

@@ -1,0 +1,173 @@
+#pragma once
+// The composer view tests' handle on the world around the view (QML singleton `Probe` of module
+// ChatTest): files to attach, the clipboard, drops delivered to a drop target as a drag would,
+// and the chat model on the stand-in host, which the tests' owner sends through.
+
+#include "Torvane/chat/ComposerAttachment.h"
+#include "tests/Torvane/chat/ChatHarness.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+namespace chat_views_test {
+
+using namespace torvane::chat;
+using namespace torvane::chat::testing;
+
+class Probe : public QObject {
+    Q_OBJECT
+
+public:
+    // A file of `size` bytes (sparse) in the tests' folder.
+    Q_INVOKABLE QString makeFile(const QString& name, qint64 size) {
+        QFile file(QDir(dir_.path()).filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.resize(size);
+        return file.fileName();
+    }
+    Q_INVOKABLE QString makeImage(const QString& name) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const auto path = QDir(dir_.path()).filePath(name);
+        image.save(path, "png");
+        return path;
+    }
+    // An image on the clipboard, with a caption beside it when `withText`.
+    Q_INVOKABLE void copyImage(bool withText) {
+        auto* data = new QMimeData;
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        data->setImageData(image);
+        if (withText) {
+            data->setText("caption");
+        }
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    Q_INVOKABLE void copyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+    // A drag of these files entering `item`: whether the item offered to take it.
+    Q_INVOKABLE bool dragOver(QQuickItem* item, const QStringList& paths) {
+        QMimeData data;
+        fill(data, paths);
+        QDragEnterEvent enter(centre(item).toPoint(), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(item->window(), &enter);
+        if (!enter.isAccepted()) {
+            dragAway(item); // a refused drag moves on and leaves the window
+        }
+        return enter.isAccepted();
+    }
+    // The drag leaves without a drop.
+    Q_INVOKABLE void dragAway(QQuickItem* item) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(item->window(), &leave);
+    }
+    // Drops these files (and, when `withImage`, an image beside them) on `item`, as a drag
+    // would: enter, move, drop. Answers whether the drop was taken.
+    Q_INVOKABLE bool dropOn(QQuickItem* item, const QStringList& paths, bool withImage = false) {
+        QMimeData data;
+        fill(data, paths);
+        if (withImage) {
+            QImage image(20, 20, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            data.setImageData(image);
+        }
+        const auto at = centre(item);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(item->window(), &enter);
+        if (!enter.isAccepted()) {
+            dragAway(item); // a refused drag moves on and leaves the window
+            return false;
+        }
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(item->window(), &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(item->window(), &drop);
+        return drop.isAccepted();
+    }
+
+    // The owner's send: the text and files go to the chat model on the stand-in host.
+    Q_INVOKABLE void send(const QString& text, const QStringList& paths) {
+        ChatModel::SendOptions options;
+        for (const auto& p : paths) {
+            options.attachments.emplace_back(p);
+        }
+        sent_ = watch(harness().model->send(text.toStdString(), "chat_composer", options));
+    }
+    Q_INVOKABLE bool sendDone() const { return sent_ && sent_->done; }
+    Q_INVOKABLE bool sendAccepted() const { return sent_ && sent_->value == true; }
+    Q_INVOKABLE int received(const QString& method) {
+        return static_cast<int>(harness().received(method.toStdString()));
+    }
+    // The message text the host got with "chat.send", newest last.
+    Q_INVOKABLE QString lastSentText() {
+        const auto sent = harness().requests("chat.send");
+        if (sent.empty()) {
+            return {};
+        }
+        return QString::fromStdString(std::string(sent.back().as_object().at("text").as_string()));
+    }
+    // The attachment paths at the end of a message text.
+    Q_INVOKABLE QStringList attachmentPaths(const QString& text) {
+        QStringList out;
+        for (const auto& p : MessageFiles::split(text.toStdString()).paths) {
+            out << QString::fromStdString(p);
+        }
+        return out;
+    }
+    // The content of the host's copy of an attachment path.
+    Q_INVOKABLE int copiedBytes(const QString& path) {
+        QFileInfo copy(QDir(harness().home()).filePath("Torvane/" + path));
+        return copy.exists() ? static_cast<int>(copy.size()) : -1;
+    }
+
+private:
+    ChatHarness& harness() {
+        if (!harness_) {
+            harness_ = std::make_unique<ChatHarness>();
+        }
+        return *harness_;
+    }
+    static void fill(QMimeData& data, const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const auto& p : paths) {
+            urls << (p.startsWith("http") ? QUrl(p) : QUrl::fromLocalFile(p));
+        }
+        if (!urls.isEmpty()) {
+            data.setUrls(urls);
+        }
+    }
+    static QPointF centre(QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ChatHarness> harness_;
+    std::shared_ptr<torvane::runtime::testing::Outcome<bool>> sent_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral(":/qt/qml"));
+        probe_ = std::make_unique<Probe>();
+        qmlRegisterSingletonInstance("ChatTest", 1, 0, "Probe", probe_.get());
+    }
+    void cleanupTestCase() { probe_.reset(); }
+
+private:
+    std::unique_ptr<Probe> probe_;
+};
+
+} // namespace chat_views_test

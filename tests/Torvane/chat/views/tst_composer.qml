@@ -1,0 +1,244 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Torvane.Chat
+import ChatTest
+
+// The composer as its owner embeds it: the owner keeps the files and sends through the chat
+// model; a drop zone over the whole screen hands dropped files to the composer.
+Item {
+    id: screen
+    width: 640
+    height: 400
+
+    property int sends: 0
+    property bool sendThroughHost: false
+
+    ComposerAttachmentList { id: files }
+    ComposerDrop { id: dropLink }
+
+    ChatComposer {
+        id: composer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        placeholder: "Reply"
+        attachments: files
+        drop: dropLink
+        onSend: {
+            screen.sends += 1
+            if (screen.sendThroughHost) {
+                Probe.send(text, files.paths())
+                text = ""
+                files.clear()
+            }
+        }
+    }
+
+    ComposerDropZone {
+        id: zone
+        anchors.fill: parent
+        drop: dropLink
+        reduceMotion: true
+    }
+
+    Component {
+        id: bareComposer
+        ChatComposer { placeholder: "Answer" }
+    }
+
+    TestCase {
+        name: "Composer"
+        when: windowShown
+
+        function find(name, from) {
+            return findChild(from || composer, name)
+        }
+
+        function init() {
+            composer.text = ""
+            composer.isSending = false
+            composer.locked = false
+            composer.allowsEmpty = false
+            files.clear()
+            screen.sends = 0
+            screen.sendThroughHost = false
+            composer.focusEditor()
+        }
+
+        function test_sendButtonFollowsTheSendRule_data() {
+            return [
+                { tag: "empty", text: "", files: 0, sending: false, allows: false, can: false },
+                { tag: "white space", text: "  \n ", files: 0, sending: false, allows: false,
+                  can: false },
+                { tag: "text", text: "hi", files: 0, sending: false, allows: false, can: true },
+                { tag: "white space and a file", text: " ", files: 1, sending: false,
+                  allows: false, can: true },
+                { tag: "sending", text: "hi", files: 0, sending: true, allows: false,
+                  can: false },
+                { tag: "empty allowed", text: "", files: 0, sending: false, allows: true,
+                  can: true },
+            ]
+        }
+        function test_sendButtonFollowsTheSendRule(data) {
+            composer.text = data.text
+            composer.isSending = data.sending
+            composer.allowsEmpty = data.allows
+            for (let i = 0; i < data.files; ++i)
+                composer.add([Probe.makeFile("f" + i + ".txt", 3)])
+            const button = find("composerSendButton")
+            compare(button.enabled, data.can)
+            compare(button.Accessible.name, "Send message")
+            mouseClick(button)
+            compare(screen.sends, data.can ? 1 : 0)
+        }
+
+        function test_returnSendsAndShiftReturnBreaksTheLine() {
+            const editor = find("composerEditor")
+            verify(editor.activeFocus)
+            keyClick("h")
+            keyClick("i")
+            keyClick(Qt.Key_Return, Qt.ShiftModifier)
+            compare(composer.text, "hi\n")
+            compare(screen.sends, 0)
+            keyClick(Qt.Key_Return)
+            compare(screen.sends, 1)
+            compare(composer.text, "hi\n", "the owner clears the text, not the composer")
+            composer.text = "  "
+            keyClick(Qt.Key_Return)
+            compare(screen.sends, 1)
+            compare(composer.text, "  ", "Return never inserts a line break")
+        }
+
+        function test_lockedShowsTheTextAndDisablesTheAddButton() {
+            composer.text = "kept"
+            composer.locked = true
+            const editor = find("composerEditor")
+            verify(editor.readOnly)
+            verify(!find("composerAddButton").enabled)
+            verify(find("composerSendButton").enabled, "a locked composer still sends")
+            keyClick(Qt.Key_Return)
+            compare(screen.sends, 0)
+            compare(composer.text, "kept")
+        }
+
+        function test_filesOverTheLimitAreRefusedWithTheirText() {
+            const limit = 41943040
+            composer.add([Probe.makeFile("ok.bin", limit), Probe.makeFile("big.bin", limit + 1)])
+            compare(files.count, 1)
+            const refusal = find("composerRefusal")
+            verify(refusal.visible)
+            compare(refusal.text, "\u201Cbig.bin\u201D is over 40 MB, so it can\u2019t be sent.")
+            composer.text = "x"
+            mouseClick(find("composerSendButton"))
+            verify(!refusal.visible, "a send clears the refusal")
+        }
+
+        function test_tilesShowTheFilesAndTheirRemoveButtonsWork() {
+            const image = Probe.makeImage("photo.png")
+            composer.add([image, Probe.makeFile("notes.txt", 2048)])
+            const strip = find("composerStrip")
+            verify(strip.visible)
+            const list = find("attachmentTiles")
+            tryCompare(list, "count", 2)
+            tryVerify(() => list.itemAtIndex(1) !== null)
+            const first = list.itemAtIndex(0)
+            compare(first.Accessible.name, "photo.png")
+            verify(first.imageTile)
+            tryVerify(() => findChild(first, "tileThumbnail").loaded, 5000,
+                      "the thumbnail arrives from the worker")
+            const second = list.itemAtIndex(1)
+            verify(!second.imageTile)
+            compare(second.Accessible.name, "notes.txt")
+            const remove = findChild(second, "tileRemove")
+            compare(remove.Accessible.name, "Remove notes.txt")
+            remove.Accessible.pressAction()
+            compare(files.count, 1)
+            compare(files.paths(), [image])
+        }
+
+        function test_pasteOfAnImageBecomesATileAndTextPastesAsText() {
+            Probe.copyImage(false)
+            keyClick(Qt.Key_V, Qt.ControlModifier)
+            compare(files.count, 1)
+            verify(files.paths()[0].indexOf("Pasted image ") > 0)
+            compare(composer.text, "")
+
+            Probe.copyImage(true)
+            keyClick(Qt.Key_V, Qt.ControlModifier)
+            compare(files.count, 1, "text with an image pastes as text")
+            compare(composer.text, "caption")
+        }
+
+        function test_aDropOfTwoFilesBecomesTwoTiles() {
+            const a = Probe.makeFile("a.txt", 5)
+            const b = Probe.makeImage("b.png")
+            verify(Probe.dropOn(zone, [a, b]))
+            compare(files.paths(), [a, b])
+            verify(!zone.targeted, "the overlay goes once the drop is taken")
+        }
+
+        function test_dropsTheZoneRefuses_data() {
+            return [
+                { tag: "a folder alone", folder: true, remote: false },
+                { tag: "a remote address", folder: false, remote: true },
+            ]
+        }
+        function test_dropsTheZoneRefuses(data) {
+            const path = data.remote ? "https://example.invalid/a.png"
+                                     : Probe.makeFile("x", 0).replace(/\/x$/, "")
+            verify(!Probe.dropOn(zone, [path]))
+            compare(files.count, 0)
+            verify(!zone.targeted)
+        }
+
+        function test_theOverlayShowsWhileAnAcceptedDragHovers() {
+            const a = Probe.makeFile("c.txt", 1)
+            const overlay = findChild(zone, "dropOverlay")
+            verify(Probe.dragOver(zone, [a]))
+            verify(zone.targeted)
+            verify(overlay.visible)
+            Probe.dragAway(zone)
+            verify(!zone.targeted)
+            verify(!overlay.visible)
+            zone.enabled = false
+            verify(!Probe.dragOver(zone, [a]), "a disabled zone offers nothing")
+            verify(!zone.targeted)
+            zone.enabled = true
+        }
+
+        function test_aComposerWithoutFilesOffersNoneOfThem() {
+            const bare = createTemporaryObject(bareComposer, screen, { width: 400 })
+            verify(!findChild(bare, "composerAddButton").visible)
+            verify(!findChild(bare, "composerStrip").visible)
+            bare.add([Probe.makeFile("y.txt", 1)])
+            compare(bare.refused, "")
+        }
+
+        function test_pasteAndDropAreSentThroughTheHostWithTheirUploads() {
+            screen.sendThroughHost = true
+            Probe.copyImage(false)
+            keyClick(Qt.Key_V, Qt.ControlModifier)
+            const a = Probe.makeFile("report.txt", 11)
+            const b = Probe.makeFile("data.csv", 7)
+            verify(Probe.dropOn(zone, [a, b]))
+            compare(files.count, 3)
+            keyClick("s")
+            keyClick("e")
+            keyClick("e")
+            keyClick(Qt.Key_Return)
+            compare(screen.sends, 1)
+            compare(files.count, 0)
+            tryVerify(() => Probe.sendDone(), 20000)
+            verify(Probe.sendAccepted())
+            compare(Probe.received("appFolder.add"), 3)
+            const text = Probe.lastSentText()
+            const paths = Probe.attachmentPaths(text)
+            compare(paths.length, 3)
+            verify(text.startsWith("see\n"))
+            compare(Probe.copiedBytes(paths[1]), 11)
+            compare(Probe.copiedBytes(paths[2]), 7)
+            verify(Probe.copiedBytes(paths[0]) > 0, "the pasted image was uploaded")
+        }
+    }
+}
