@@ -13,6 +13,9 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-templates
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  # the views' look: SVG icons (Qt's image and icon plugins), the icon theme the app's icon table
+  # names, Inter for text and JetBrains Mono for code and the product marks' metrics
+  libqt6svg6 adwaita-icon-theme fonts-inter fonts-jetbrains-mono
   # the X11 backend; the input listener (XInput2 raw events, keymaps through xkbcommon) and the
   # tests' generated input (XTEST)
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev
@@ -22,11 +25,16 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
   # update signatures (Ed25519)
   libssl-dev
+  # the microphone's check: the sound server's client library (PulseAudio, which PipeWire
+  # serves too)
+  libpulse-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
   dbus dbus-bin gnome-keyring chromium xvfb
   # the test desktop: accessibility bus and registry, a window manager, and a GTK app to read
   at-spi2-core jwm gtk-3-examples
+  # a private sound server for the microphone's check
+  pulseaudio
   # apps no one here wrote that the computer-use tools are tried on: a GTK 3 editor, a Qt 5
   # Widgets editor and a GTK dialog that ends when answered
   mousepad featherpad zenity

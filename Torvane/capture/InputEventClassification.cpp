@@ -9,12 +9,13 @@ using platform::input::InputEventType;
 namespace flags = platform::input::modifierFlags;
 namespace keysyms = platform::input::keysyms;
 
-KeyText keyTextRule(const NativeTargetInfo& front,
+KeyText keyTextRule(const FrontTarget& front,
                     const std::optional<platform::ax::FocusState>& focus) {
-    if (isSensitiveApp(front.bundleId)) {
+    if (front.excluded || isExcludedApp(front.target.bundleId)) {
         return KeyText::withheld;
     }
-    if (!focus || focus->secure || !focus->pid || !front.pid || *focus->pid != *front.pid) {
+    const auto& pid = front.target.pid;
+    if (!focus || focus->secure || !focus->pid || !pid || *focus->pid != *pid) {
         return KeyText::withheld;
     }
     return KeyText::recorded;

@@ -3,15 +3,17 @@
 // names of the held modifiers, and the payload that carries the raw facts of the event.
 // Stateless; any thread.
 //
-// One rule guards the text of keys: a key's characters go into a payload only while the
-// front app is not on the sensitive-app list and the element that has its keyboard focus is
-// known and is no secure (password) field (keyTextRule). A focus that cannot be known (an app
+// One rule guards the text of keys: a key's characters go into a payload only while nothing the
+// front app shows is excluded (platform::apps::isExcluded: the app, or the page its focus is in)
+// and the element that has its keyboard focus is known and is no secure (password) field
+// (keyTextRule). A focus that cannot be known (an app
 // that does not announce it on the accessibility bus) keeps the text out. A key whose text is
 // kept out goes without its key code and held modifiers too, which on a known layout would
 // give the text back.
 
 #include "Torvane/capture/CaptureRecords.h"
 #include "Torvane/capture/InputEventTap.h"
+#include "Torvane/capture/TargetResolution.h"
 #include "platform/accessibility/FocusMonitor.h"
 
 #include <optional>
@@ -23,10 +25,9 @@ namespace torvane::capture {
 
 enum class KeyText { recorded, withheld };
 
-// Whether the keys typed now may carry their text: `front` is the front app's target, `focus`
-// the keyboard focus as its app announced it.
-KeyText keyTextRule(const NativeTargetInfo& front,
-                    const std::optional<platform::ax::FocusState>& focus);
+// Whether the keys typed now may carry their text: `front` is the front app's target (its
+// `excluded` as frontmost() decided it), `focus` the keyboard focus as its app announced it.
+KeyText keyTextRule(const FrontTarget& front, const std::optional<platform::ax::FocusState>& focus);
 
 // The capture event type of an event: "mouse.click", "mouse.up", "mouse.context_menu",
 // "mouse.drag", "mouse.scroll", "keyboard.key_up" or a key press's class; none for an event

@@ -3,6 +3,7 @@
 #include "Torvane/capture/InputEventClassification.h"
 #include "Torvane/capture/PrivacyCapture.h"
 #include "Torvane/capture/RunningApps.h"
+#include "platform/apps/SensitiveApps.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -114,9 +115,9 @@ struct RecorderEngine::Core {
         if (!type) {
             return;
         }
-        auto target = targetCache.current();
-        const auto keyText = keyTextRule(target, focus);
-        send(std::string(*type), std::move(target), NativePoint{event->x, event->y},
+        auto front = targetCache.front();
+        const auto keyText = keyTextRule(front, focus);
+        send(std::string(*type), std::move(front.target), NativePoint{event->x, event->y},
              eventModifierNames(*event, keyText), inputPayload(*event, keyText));
     }
 
@@ -130,9 +131,9 @@ struct RecorderEngine::Core {
 
     // The front target now, kept as the cached one and sent as "window.changed".
     void frontChanged() {
-        auto target = frontmostTarget(platform);
-        targetCache.update(target);
-        send("window.changed", std::move(target));
+        auto front = frontmost(platform);
+        targetCache.update(front);
+        send("window.changed", std::move(front.target));
     }
 
     // Focus queue: the window manager activated another window.
@@ -145,10 +146,10 @@ struct RecorderEngine::Core {
             frontChanged(); // the followed app's focused window changed
             return;
         }
-        auto target = frontmostTarget(platform);
-        targetCache.update(target);
-        refreshAXObserver(target.pid);
-        send("window.changed", std::move(target));
+        auto front = frontmost(platform);
+        targetCache.update(front);
+        refreshAXObserver(front.target.pid);
+        send("window.changed", std::move(front.target));
     }
 
     bool isObserved(const std::optional<platform::ax::ProcessID>& pid) {
@@ -335,8 +336,9 @@ void RecorderEngine::start() {
         return;
     }
     observeWorkspace();
-    auto target = frontmostTarget(core_->platform);
-    core_->targetCache.update(target);
+    auto front = frontmost(core_->platform);
+    const auto target = front.target;
+    core_->targetCache.update(std::move(front));
     std::weak_ptr<Core> weak = core_;
     subscription_ = tap_.subscribe([weak](const CapturedInputEvent& event) {
         if (auto core = weak.lock()) {
@@ -401,9 +403,9 @@ void RecorderEngine::systemDidWake() {
     if (!started_) {
         return;
     }
-    auto target = frontmostTarget(core_->platform);
-    core_->targetCache.update(target);
-    core_->send("system.wake", std::move(target));
+    auto front = frontmost(core_->platform);
+    core_->targetCache.update(front);
+    core_->send("system.wake", std::move(front.target));
 }
 
 QCoro::Task<NativeSnapshotResult>
@@ -444,9 +446,14 @@ NativeSnapshotResult snapshotSync(std::int64_t maxNodes,
     auto resolved = resolveTarget(requested, platform);
     NativeSnapshotResult result;
     result.target = resolved.target;
-    if (isSensitiveApp(resolved.target.bundleId)) {
+    const auto suppressed = [&] {
+        result.target.windowTitle.reset();
+        result.target.url.reset();
         result.warnings = std::vector<std::string>{"Sensitive app suppressed"};
         return result;
+    };
+    if (isExcludedApp(resolved.target.bundleId)) {
+        return suppressed();
     }
     if (!platform.accessibility || !platform.permissions ||
         !platform.permissions->accessibilityGranted() || !resolved.target.pid) {
@@ -456,6 +463,21 @@ NativeSnapshotResult snapshotSync(std::int64_t maxNodes,
     const auto pid = *resolved.target.pid;
     auto& clock = platform.clock();
     const auto app = platform.accessibility->applicationElement(pid);
+    // A page on an excluded website is known by its address, read before anything else of it.
+    if (platform::apps::excludesWebsites() && pid != platform.ownPID) {
+        std::optional<platform::ax::Element> focus;
+        if (observedFocus) {
+            focus = observedFocus(pid);
+        }
+        if (!focus && platform.focus) {
+            if (auto state = platform.focus->current(); state && state->pid == pid) {
+                focus = state->element;
+            }
+        }
+        if (platform::apps::isExcluded(resolved.target.bundleId, focusedPageURL(app, focus))) {
+            return suppressed();
+        }
+    }
     wakeAccessibility(app, clock);
     auto timed = [&](auto read) {
         const double start = clock.now();

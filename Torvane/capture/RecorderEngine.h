@@ -110,8 +110,10 @@ private:
 using ObservedFocus =
     std::function<std::optional<platform::ax::Element>(platform::ax::ProcessID pid)>;
 
-// The snapshot itself, on the calling thread: the target, then (unless the app is on the
-// sensitive-app list or accessibility is unavailable) its window's outline and privacy record.
+// The snapshot itself, on the calling thread: the target, then (unless the app or the page its
+// focus is in is excluded, or accessibility is unavailable) its window's outline and privacy
+// record. The exclusion is decided before the window is read; an excluded target goes without
+// its window's title and address.
 NativeSnapshotResult snapshotSync(std::int64_t maxNodes,
                                   const std::optional<NativeSnapshotTarget>& requested,
                                   const CapturePlatform& platform,

@@ -30,7 +30,7 @@ void RecordingSheetPresenter::setModel(RecordingModel* model) {
     attached();
 }
 
-void RecordingSheetPresenter::setPermissions(CapturePermissionsState* permissions) {
+void RecordingSheetPresenter::setPermissions(torvane::permissions::PermissionsModel* permissions) {
     if (permissions_ == permissions) {
         return;
     }
@@ -50,7 +50,7 @@ bool RecordingSheetPresenter::grantedNow() {
         return false;
     }
     permissions_->refresh();
-    return permissions_->granted();
+    return permissions_->allGranted();
 }
 
 void RecordingSheetPresenter::notNow() {
@@ -173,9 +173,13 @@ void PausedBannerState::resume() {
     if (!model_) {
         return;
     }
-    QPointer<CapturePermissionsState> permissions(permissions_);
+    QPointer<torvane::permissions::PermissionsModel> permissions(permissions_);
     const bool started = model_->resume([permissions] {
-        return permissions ? permissions->refreshed() : NativeCapturePermissionSnapshot{};
+        if (!permissions) {
+            return NativeCapturePermissionSnapshot{};
+        }
+        permissions->refresh();
+        return permissions->snapshot();
     });
     if (!started) {
         setShowsPermissions(true);
@@ -202,8 +206,8 @@ void PermissionGuardState::appActivated() {
 void PermissionGuardState::attached() {
     disconnect(watching_);
     if (permissions_) {
-        watching_ = connect(permissions_, &CapturePermissionsState::snapshotChanged, this,
-                            &PermissionGuardState::look);
+        watching_ = connect(permissions_, &torvane::permissions::PermissionsModel::snapshotChanged,
+                            this, &PermissionGuardState::look);
     }
     lastGranted_.reset();
     look();
@@ -213,7 +217,7 @@ void PermissionGuardState::look() {
     if (!complete_ || !permissions_ || !model_) {
         return;
     }
-    const bool granted = permissions_->granted();
+    const bool granted = permissions_->allGranted();
     // Acts once when first shown and again on every change of the value.
     if (lastGranted_ == granted) {
         return;

@@ -7,8 +7,8 @@
 //
 // GUI thread only.
 
-#include "Torvane/capture/CapturePermissionsState.h"
 #include "Torvane/capture/RecordingModel.h"
+#include "Torvane/permissions/PermissionsModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,7 +26,7 @@ class RecordingSheetPresenter : public QObject {
     QML_UNCREATABLE("A view's presenter of the permissions sheet.")
     Q_PROPERTY(
         torvane::capture::RecordingModel* model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(torvane::capture::CapturePermissionsState* permissions READ permissions WRITE
+    Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions WRITE
                    setPermissions NOTIFY permissionsChanged)
     // The sheet is presented; the view clears it when the sheet closes.
     Q_PROPERTY(bool showsPermissions READ showsPermissions WRITE setShowsPermissions NOTIFY
@@ -37,8 +37,8 @@ public:
 
     RecordingModel* model() const { return model_; }
     void setModel(RecordingModel* model);
-    CapturePermissionsState* permissions() const { return permissions_; }
-    void setPermissions(CapturePermissionsState* permissions);
+    torvane::permissions::PermissionsModel* permissions() const { return permissions_; }
+    void setPermissions(torvane::permissions::PermissionsModel* permissions);
     bool showsPermissions() const { return showsPermissions_; }
     void setShowsPermissions(bool shows);
 
@@ -60,7 +60,7 @@ protected:
     bool grantedNow();
 
     QPointer<RecordingModel> model_;
-    QPointer<CapturePermissionsState> permissions_;
+    QPointer<torvane::permissions::PermissionsModel> permissions_;
     bool showsPermissions_ = false;
 };
 

@@ -1,5 +1,6 @@
 import QtQuick
 import Torvane.Capture
+import Torvane.Permissions
 
 // Placed once in the Home window's root: pauses a recording recorder and presents the
 // permissions sheet whenever a capture permission is missing, and re-reads the permissions each
@@ -7,7 +8,7 @@ import Torvane.Capture
 Item {
     id: root
     required property RecordingModel model
-    required property CapturePermissionsState permissions
+    required property PermissionsModel permissions
     readonly property PermissionGuardState state: guardState
 
     PermissionGuardState {

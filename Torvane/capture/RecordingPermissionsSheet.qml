@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Capture
+import Torvane.Permissions
 
-// The sheet that asks for the two capture permissions again. Its presenter decides what "Turn
-// On Recording" does; both buttons close it.
+// The sheet that asks for the two capture permissions again, with the permission rows that start
+// each grant. Its presenter decides what "Turn On Recording" does; both buttons close it.
 Popup {
     id: sheet
     objectName: "recordingPermissionsSheet"
     required property RecordingSheetPresenter presenter
-    readonly property bool granted: presenter.permissions ? presenter.permissions.granted : false
+    readonly property bool granted: presenter.permissions ? presenter.permissions.allGranted : false
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -58,6 +59,13 @@ Popup {
             font.pixelSize: 17
             opacity: 0.7
             Accessible.name: text
+        }
+        Loader {
+            Layout.fillWidth: true
+            active: sheet.presenter.permissions !== null && sheet.opened
+            sourceComponent: PermissionsView {
+                model: sheet.presenter.permissions
+            }
         }
         RowLayout {
             Layout.fillWidth: true

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Capture
+import Torvane.Permissions
 
 // The observe-my-screen switch row of the settings. Switching off pauses the recorder;
 // switching on without both capture permissions opens the permissions sheet instead.
 ColumnLayout {
     id: row
     required property RecordingModel model
-    required property CapturePermissionsState permissions
+    required property PermissionsModel permissions
     readonly property RecordingToggleState state: toggleState
     spacing: 6
 

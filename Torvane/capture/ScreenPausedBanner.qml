@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Capture
+import Torvane.Permissions
 
 // The Home window's notice while observation is off (paused or stopped); it takes no space
 // while the recorder records or its state is not known yet.
 Item {
     id: banner
     required property RecordingModel model
-    required property CapturePermissionsState permissions
+    required property PermissionsModel permissions
     readonly property PausedBannerState state: bannerState
     visible: model.isPaused
     implicitWidth: visible ? notice.implicitWidth : 0

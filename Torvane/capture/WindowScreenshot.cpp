@@ -2,6 +2,8 @@
 
 #include "KinestoKit/snapshot/WindowCapture.h"
 #include "Torvane/capture/RunningApps.h"
+#include "Torvane/capture/TargetResolution.h"
+#include "platform/apps/SensitiveApps.h"
 
 #include <QByteArray>
 #include <limits>
@@ -107,8 +109,22 @@ NativeScreenshotCapture captureWindowPngSync(const std::optional<NativeSnapshotT
     if (!owner) {
         throw NativeScreenshotCaptureError::unknownWindowOwner(id);
     }
-    if (isSensitiveApp(owner->bundleIdentifier)) {
+    if (isExcludedApp(owner->bundleIdentifier)) {
         throw NativeScreenshotCaptureError::sensitiveAppSuppressed(id);
+    }
+    // A browser showing a page on an excluded website: its address is read, nothing else.
+    if (platform::apps::excludesWebsites() && platform.accessibility &&
+        owner->pid != platform.ownPID) {
+        std::optional<platform::ax::Element> focus;
+        if (platform.focus) {
+            if (auto state = platform.focus->current(); state && state->pid == owner->pid) {
+                focus = state->element;
+            }
+        }
+        const auto app = platform.accessibility->applicationElement(owner->pid);
+        if (platform::apps::isExcluded(owner->bundleIdentifier, focusedPageURL(app, focus))) {
+            throw NativeScreenshotCaptureError::sensitiveAppSuppressed(id);
+        }
     }
     const QImage image = imageOf(id, entry, platform);
     auto png = kinesto::pngData(image);

@@ -1,7 +1,8 @@
 #pragma once
 // A picture of one window, named by its window number, as PNG in Base64 with the window's
 // size, title and owner. The window is read from its own pixmap, so it need not be in front.
-// A window is captured only when its owner is known and is not on the sensitive-app list.
+// A window is captured only when its owner is known and nothing it shows is excluded
+// (platform::apps::isExcluded: the app, or the page its focus is in).
 
 #include "Torvane/capture/CaptureError.h"
 #include "Torvane/capture/CapturePlatform.h"

@@ -5,6 +5,7 @@
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
+#include "platform/apps/SensitiveApps.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -99,15 +100,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     auto services = deps_.platformServices ? deps_.platformServices()
                                            : runtime::NativePlatformRouter::Services::current();
     auto* permissionChecks = services.capture.permissions;
+    auto* desktopApps = services.capture.apps;
     auto* input = services.input;
     platform_ = std::make_unique<runtime::NativePlatformRouter>(*runtime_, std::move(services));
 
     windows_ = std::make_unique<WindowCoordinator>();
     // The feature models, in the order they are built.
-    capturePermissions_ = std::make_unique<capture::CapturePermissionsState>([permissionChecks] {
-        return permissionChecks ? capture::currentNativeCapturePermissions(*permissionChecks)
-                                : capture::NativeCapturePermissionSnapshot{};
-    });
+    permissions_ = std::make_unique<permissions::PermissionsModel>(permissionChecks, analytics_);
     recording_ = std::make_unique<capture::RecordingModel>(*runtime_, analytics_);
     pausedReminder_ = std::make_unique<capture::ScreenPausedReminder>(
         *recording_,
@@ -123,6 +122,20 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
                                       deps_.continuousTimers
                                           ? deps_.continuousTimers
                                           : std::make_shared<runtime::ContinuousTimerSource>()});
+    permissions::PrivacyModel::Services privacyServices;
+    privacyServices.runningAppFiles = [desktopApps] {
+        std::vector<std::string> files;
+        if (desktopApps) {
+            for (const auto& process : desktopApps->runningProcesses()) {
+                if (process.launchedDesktopFile) {
+                    files.push_back(*process.launchedDesktopFile);
+                }
+            }
+        }
+        return files;
+    };
+    privacyServices.analytics = &analytics_;
+    privacy_ = std::make_unique<permissions::PrivacyModel>(*runtime_, std::move(privacyServices));
     wireModels();
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -159,6 +172,8 @@ AppSession::~AppSession() {
     // The capture sessions end before the link their events travel on.
     platform_.reset();
     pausedReminder_.reset();
+    // Nobody's exclusions outlive the session that fetched them.
+    platform::apps::setUserExclusions({});
 }
 
 bool AppSession::forcesOnboarding() const {

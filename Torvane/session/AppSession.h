@@ -11,7 +11,6 @@
 //
 // GUI thread only.
 
-#include "Torvane/capture/CapturePermissionsState.h"
 #include "Torvane/capture/RecordingModel.h"
 #include "Torvane/capture/RoruzModel.h"
 #include "Torvane/capture/ScreenPausedReminder.h"
@@ -23,6 +22,8 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
+#include "Torvane/permissions/PermissionsModel.h"
+#include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runtime/CallerRecords.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/NetworkMonitor.h"
@@ -121,8 +122,8 @@ class AppSession : public QObject {
     // The feature models, one each for the life of the session.
     Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
-    Q_PROPERTY(torvane::capture::CapturePermissionsState* capturePermissions READ capturePermissions
-                   CONSTANT)
+    Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
+    Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
 
 public:
@@ -278,10 +279,10 @@ public:
     capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
     capture::RoruzModel* roruz() const { return roruz_.get(); }
     chat::ChatModel* chats() const { return chats_.get(); }
-    // Both capture permissions as the recording views watch them.
-    capture::CapturePermissionsState* capturePermissions() const {
-        return capturePermissions_.get();
-    }
+    // What the desktop lets the app do, as the recording and settings views watch it.
+    permissions::PermissionsModel* permissions() const { return permissions_.get(); }
+    // The apps and websites never captured, and today's privacy record.
+    permissions::PrivacyModel* privacy() const { return privacy_.get(); }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -514,11 +515,12 @@ private:
     std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
     std::unique_ptr<WindowCoordinator> windows_;
-    std::unique_ptr<capture::CapturePermissionsState> capturePermissions_;
+    std::unique_ptr<permissions::PermissionsModel> permissions_;
     std::unique_ptr<capture::RecordingModel> recording_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<chat::ChatModel> chats_;
+    std::unique_ptr<permissions::PrivacyModel> privacy_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

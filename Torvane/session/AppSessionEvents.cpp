@@ -40,6 +40,7 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     recording_->apply(event);
     roruz_->apply(event);
     chats_->apply(event);
+    privacy_->apply(event);
     using E = runtime::RuntimeEvent;
     std::visit(Overloaded{
                    [&](const E::VersionsChanged& e) {

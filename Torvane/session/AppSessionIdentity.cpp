@@ -198,6 +198,8 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     setUpdateRequired(std::nullopt);
     later([this] { syncSuggestionOnboarding(); });
     later([this] { research(std::nullopt, researchConsent_.revision); });
+    // The user's exclusions, so that the app itself keeps their apps and sites unread.
+    later([this] { privacy_->load(); });
     setPhase(AppPhase::ready);
     outcome(activeUserID_ == session.userId ? "succeeded" : "failed");
 }

@@ -120,6 +120,7 @@ void AppSession::resetUserState() {
     recording_->reset();
     roruz_->reset();
     chats_->reset();
+    privacy_->reset();
 }
 
 } // namespace torvane::session

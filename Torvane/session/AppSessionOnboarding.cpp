@@ -109,8 +109,8 @@ identity::AppTask<void> AppSession::startOnboardingRecording() {
         qCInfo(lcSession, "[session] onboarding recording blocked: legal_not_accepted");
         co_return;
     }
-    capturePermissions_->refresh();
-    if (!capturePermissions_->granted()) {
+    permissions_->refresh();
+    if (!permissions_->allGranted()) {
         qCInfo(lcSession, "[session] onboarding recording blocked: permissions_missing");
         co_return;
     }

@@ -6,13 +6,17 @@
 
 #include "Torvane/session/AppSession.h"
 
+#include "platform/apps/SensitiveApps.h"
+
 namespace torvane::session {
 
 void AppSession::wireModels() {
     // ---- runs, results, suggestions and chats ----
     // The chat model asks nothing of the others; its two callbacks (a new question of the agent,
     // changed threads) go to the pointer overlay, and the run and suggestion models ask it about
-    // threads and answered questions. Each is filled here with the model that takes it.
+    // threads and answered questions. Each is filled here with the model that takes it. The
+    // permissions model's Full Disk Access changes go to the suggestion feed, filled here with
+    // it (on Linux the answer never changes: every file the user may read is readable).
 
     // ---- meetings and screen recording ----
     // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
@@ -21,9 +25,20 @@ void AppSession::wireModels() {
         return phase_ == AppPhase::ready && hasCompletedOnboarding_;
     };
 
+    // The pointer overlay's "turn on" resumes recording through the permissions model, and
+    // opens the Home peek when a capture permission is missing; filled here with the overlay.
+
     // ---- windows, the dock, the Home peek and the profile ----
 
     // ---- the first-suggestion walkthrough and its show-me ----
+
+    // ---- privacy ----
+    // What the user excluded, and what the host always protects, is never read: every reader of
+    // other apps asks the one predicate these feed, before it reads (platform/apps).
+    connect(privacy_.get(), &permissions::PrivacyModel::snapshotChanged, this, [this] {
+        platform::apps::setUserExclusions(
+            permissions::PrivacyModel::exclusionsOf(privacy_->snapshot()));
+    });
 }
 
 } // namespace torvane::session

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Messages
 
 // A modal alert over the window's screen: a title, a message in plain text, and its buttons
 // (the children), the first of which takes the keyboard focus. Nothing behind it takes input
@@ -32,7 +33,7 @@ Rectangle {
         height: content.implicitHeight + 40
         radius: 10
         color: Theme.field
-        border.color: "#3a3a40"
+        border.color: Theme.separator
 
         Column {
             id: content

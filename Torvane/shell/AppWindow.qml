@@ -1,11 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Messages
 
-// A window of the app in its one dark look; its controls take their colours from here.
+// A window of the app in the app's one theme (dark or light as the desktop asks); its controls
+// take their colours and face from here.
 ApplicationWindow {
     visible: false
     color: Theme.background
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.body
     palette.window: Theme.background
     palette.windowText: Theme.foreground
     palette.base: Theme.field
@@ -13,18 +17,19 @@ ApplicationWindow {
     palette.text: Theme.foreground
     palette.button: Theme.control
     palette.buttonText: Theme.foreground
-    palette.brightText: "white"
+    palette.brightText: Theme.contrast
     palette.highlight: Theme.accent
-    palette.highlightedText: "white"
+    palette.highlightedText: Theme.onAccent
+    palette.link: Theme.accent
     palette.placeholderText: Theme.secondary
-    palette.toolTipBase: Theme.field
+    palette.toolTipBase: Theme.controlBackground
     palette.toolTipText: Theme.foreground
-    palette.light: "#4a4a50"
-    palette.midlight: "#3a3a40"
-    palette.mid: "#2a2a2e"
-    palette.dark: "#151517"
-    palette.shadow: "#000000"
-    palette.disabled.text: Theme.secondary
-    palette.disabled.buttonText: Theme.secondary
-    palette.disabled.windowText: Theme.secondary
+    palette.light: Theme.light
+    palette.midlight: Theme.midlight
+    palette.mid: Theme.mid
+    palette.dark: Theme.dark
+    palette.shadow: Theme.shadow
+    palette.disabled.text: Theme.tertiary
+    palette.disabled.buttonText: Theme.tertiary
+    palette.disabled.windowText: Theme.tertiary
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
+import Torvane.Messages
 
 // Unlocking this machine into the user's workspace, with a pairing code from another of the
 // user's machines or with the recovery code.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Torvane.Shell
+import Torvane.Messages
 
 // The install offer's scene: a translucent copy of the app's icon travels a dotted loop into
 // the Applications folder, which swells as it lands; then the cycle starts again. With reduced
@@ -30,7 +31,7 @@ Item {
     Shape {
         anchors.fill: parent
         ShapePath {
-            strokeColor: Qt.rgba(1, 1, 1, 0.55)
+            strokeColor: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.55)
             strokeWidth: 3
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap
@@ -41,7 +42,7 @@ Item {
             PathPolyline { path: DragRoute.drawn }
         }
         ShapePath {
-            strokeColor: Qt.rgba(1, 1, 1, 0.55)
+            strokeColor: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.55)
             strokeWidth: 3
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap
@@ -59,11 +60,11 @@ Item {
         height: root.iconSize
         Rectangle {
             x: 8; y: 14; width: 28; height: 12; radius: 3
-            color: "#5b8def"
+            color: Qt.darker(Theme.accent, 1.1)
         }
         Rectangle {
             x: 8; y: 20; width: 64; height: 46; radius: 5
-            color: "#6f9cf2"
+            color: Theme.accent
         }
     }
 
@@ -71,13 +72,13 @@ Item {
         width: root.iconSize
         height: root.iconSize
         radius: 18
-        color: "#2a2a2e"
-        border.color: Qt.rgba(1, 1, 1, 0.2)
+        color: Theme.controlBackground
+        border.color: Theme.separator
         Text {
             anchors.centerIn: parent
             text: "ẗ"
-            color: "white"
-            font.family: "monospace"
+            color: Theme.foreground
+            font.family: Theme.monospaceFamily
             font.pixelSize: 44
             font.weight: Font.DemiBold
         }

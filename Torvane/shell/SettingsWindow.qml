@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
+import Torvane.Messages
 
 // The settings window. Until the session is ready with setup complete it asks the user to
 // sign in; the settings themselves come with the settings hub.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Messages
 
 // The sign-in button with its busy indicator and, after a failure, the error to read.
 Column {

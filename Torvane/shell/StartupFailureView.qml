@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
+import Torvane.Messages
 
 // The start-up failure: what went wrong and a way to start again.
 Item {

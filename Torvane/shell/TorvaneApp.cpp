@@ -13,6 +13,10 @@
 #include <QPixmap>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+
+// The shell's screens are drawn with the message kit's theme, icons and controls.
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace torvane::shell {
 
@@ -266,9 +270,13 @@ void TorvaneApp::toggleRecording() {
         return;
     }
     // Recording starts only with both capture permissions; else the main window shows why.
-    QPointer<capture::CapturePermissionsState> permissions(session.capturePermissions());
+    QPointer<permissions::PermissionsModel> permissions(session.permissions());
     const bool resumed = recording->resume([permissions] {
-        return permissions ? permissions->refreshed() : capture::NativeCapturePermissionSnapshot{};
+        if (!permissions) {
+            return capture::NativeCapturePermissionSnapshot{};
+        }
+        permissions->refresh();
+        return permissions->snapshot();
     });
     if (!resumed) {
         show(QLatin1String(mainWindow));

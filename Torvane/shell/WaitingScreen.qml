@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Messages
 
 // A screen whose content comes with a later part of the app: the header and, when given, one
 // line of status.

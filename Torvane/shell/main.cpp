@@ -1,5 +1,6 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
+#include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QPalette>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -22,6 +22,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 
 namespace {
 
@@ -30,27 +31,6 @@ int signalPipe[2] = {-1, -1};
 void onSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-QPalette darkPalette() {
-    QPalette p;
-    const QColor window(28, 28, 31), base(38, 38, 42), text(242, 242, 244), mid(161, 161, 170);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, base);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::PlaceholderText, mid);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Highlight, QColor(64, 110, 230));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::Text, mid);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, mid);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, mid);
-    return p;
 }
 
 } // namespace
@@ -96,7 +76,8 @@ int main(int argc, char** argv) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(darkPalette());
+    // The widgets (the tray and its menus) follow the views' theme.
+    torvane::messages::applyWidgetTheme();
 
     AppDelegate delegate(AppDelegate::Dependencies::current(&instance));
     QQmlEngine engine;

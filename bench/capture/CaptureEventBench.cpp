@@ -106,7 +106,7 @@ void keyToJson(benchmark::State& state) {
                             target,
                             NativePoint{event->x, event->y},
                             modifierNames(event->flags),
-                            inputPayload(*event, keyTextRule(target, focus))};
+                            inputPayload(*event, keyTextRule({target}, focus))};
         bytes = torvane::contracts::encodeText(e).size();
         benchmark::DoNotOptimize(bytes);
     }

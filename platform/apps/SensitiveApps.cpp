@@ -2,9 +2,109 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string>
+#include <memory>
+#include <mutex>
 
 namespace torvane::platform::apps {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The host and path of an address, lower-cased; an address without a scheme is read as https.
+struct Site {
+    std::string host;
+    std::string path;
+};
+
+std::optional<Site> siteOf(std::string_view text) {
+    text = trimmed(text);
+    std::string_view rest = text;
+    if (auto scheme = text.find("://"); scheme != std::string_view::npos) {
+        rest = text.substr(scheme + 3);
+    }
+    const auto hostEnd = std::min(rest.find_first_of("/?#"), rest.size());
+    std::string_view authority = rest.substr(0, hostEnd);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    if (!authority.empty() && authority.front() == '[') {
+        authority = authority.substr(0, authority.find(']') + 1);
+    } else if (auto colon = authority.find(':'); colon != std::string_view::npos) {
+        authority = authority.substr(0, colon);
+    }
+    while (!authority.empty() && authority.back() == '.') {
+        authority.remove_suffix(1);
+    }
+    Site site{lower(authority), {}};
+    if (site.host.rfind("www.", 0) == 0) {
+        site.host.erase(0, 4);
+    }
+    if (site.host.empty()) {
+        return std::nullopt;
+    }
+    std::string_view path = rest.substr(hostEnd);
+    path = path.substr(0, std::min(path.find_first_of("?#"), path.size()));
+    while (!path.empty() && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    site.path = lower(path);
+    return site;
+}
+
+struct Exclusions {
+    UserExclusions user;
+    // The app identifiers in lower case, and the websites as parsed (unreadable ones dropped).
+    std::vector<std::string> apps;
+    std::vector<Site> sites;
+};
+
+std::mutex exclusionsLock;
+std::shared_ptr<const Exclusions> current = std::make_shared<const Exclusions>();
+
+std::shared_ptr<const Exclusions> exclusions() {
+    std::lock_guard lock(exclusionsLock);
+    return current;
+}
+
+bool onFixedList(const std::string& lowerIdentifier) {
+    const auto& list = sensitiveAppIdentifiers();
+    return std::find(list.begin(), list.end(), lowerIdentifier) != list.end();
+}
+
+bool matches(const Site& site, const Site& page) {
+    const bool sameHost =
+        page.host == site.host ||
+        (page.host.size() > site.host.size() &&
+         page.host.compare(page.host.size() - site.host.size(), site.host.size(), site.host) == 0 &&
+         page.host[page.host.size() - site.host.size() - 1] == '.');
+    if (!sameHost) {
+        return false;
+    }
+    if (site.path.empty()) {
+        return true;
+    }
+    return page.path.rfind(site.path, 0) == 0 &&
+           (page.path.size() == site.path.size() || page.path[site.path.size()] == '/');
+}
+
+} // namespace
 
 const std::vector<std::string_view>& sensitiveAppIdentifiers() {
     // Password managers: by the identifiers their makers give them (the Flatpak id where there
@@ -27,15 +127,54 @@ const std::vector<std::string_view>& sensitiveAppIdentifiers() {
     return identifiers;
 }
 
-bool isSensitiveApp(std::optional<std::string_view> identifier) {
-    if (!identifier || identifier->empty()) {
-        return false;
+void setUserExclusions(UserExclusions user) {
+    auto next = std::make_shared<Exclusions>();
+    for (const auto& app : user.apps) {
+        if (!app.empty()) {
+            next->apps.push_back(lower(app));
+        }
     }
-    std::string lower(*identifier);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    const auto& list = sensitiveAppIdentifiers();
-    return std::find(list.begin(), list.end(), lower) != list.end();
+    for (const auto& website : user.websites) {
+        if (auto site = siteOf(website)) {
+            next->sites.push_back(std::move(*site));
+        }
+    }
+    next->user = std::move(user);
+    std::lock_guard lock(exclusionsLock);
+    current = std::move(next);
+}
+
+UserExclusions userExclusions() {
+    return exclusions()->user;
+}
+
+bool excludesWebsites() {
+    return !exclusions()->sites.empty();
+}
+
+bool isExcluded(std::optional<std::string_view> appIdentifier,
+                std::optional<std::string_view> pageAddress) {
+    const auto known = exclusions();
+    if (appIdentifier && !appIdentifier->empty()) {
+        const auto id = lower(*appIdentifier);
+        if (onFixedList(id) ||
+            std::find(known->apps.begin(), known->apps.end(), id) != known->apps.end()) {
+            return true;
+        }
+    }
+    if (pageAddress && !known->sites.empty()) {
+        if (auto page = siteOf(*pageAddress)) {
+            return std::any_of(known->sites.begin(), known->sites.end(),
+                               [&](const Site& site) { return matches(site, *page); });
+        }
+    }
+    return false;
+}
+
+bool websiteMatches(std::string_view site, std::string_view address) {
+    auto s = siteOf(site);
+    auto page = siteOf(address);
+    return s && page && matches(*s, *page);
 }
 
 } // namespace torvane::platform::apps

@@ -1,5 +1,7 @@
 #include "platform/permissions/PermissionChecks.h"
 
+#include "platform/permissions/SoundSources.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -19,6 +21,11 @@ void SimulatedPermissionChecks::setScreenCapture(bool granted) {
 void SimulatedPermissionChecks::setFullDiskAccess(bool granted) {
     std::lock_guard lock(mutex_);
     fullDiskAccess_ = granted;
+}
+
+void SimulatedPermissionChecks::setMicrophone(bool granted) {
+    std::lock_guard lock(mutex_);
+    microphone_ = granted;
 }
 
 void SimulatedPermissionChecks::setSettingsOpen(bool opens) {
@@ -51,6 +58,11 @@ bool SimulatedPermissionChecks::fullDiskAccessGranted() const {
     return fullDiskAccess_;
 }
 
+bool SimulatedPermissionChecks::microphoneGranted() const {
+    std::lock_guard lock(mutex_);
+    return microphone_;
+}
+
 void SimulatedPermissionChecks::requestAccessibility() {
     std::lock_guard lock(mutex_);
     ++counts_.accessibilityRequests;
@@ -74,8 +86,38 @@ DesktopPermissionChecks::DesktopPermissionChecks(const ax::Accessibility* access
     : accessibility_(accessibility)
     , displayReachable_(displayReachable) {}
 
+namespace {
+
+constexpr int busTimeoutMs = 2000;
+
+QDBusMessage statusProperty(const QString& method) {
+    return QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), method);
+}
+
+// org.a11y.Status IsEnabled as the bus's launcher answers it; false without an answer.
+bool accessibilityBusEnabled() {
+    auto session = QDBusConnection::sessionBus();
+    if (!session.isConnected()) {
+        return false;
+    }
+    auto get = statusProperty(QStringLiteral("Get"));
+    get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const auto reply = session.call(get, QDBus::Block, busTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return false;
+    }
+    const auto value = reply.arguments().first().value<QDBusVariant>().variant();
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+} // namespace
+
 bool DesktopPermissionChecks::accessibilityGranted() const {
-    return accessibility_ && accessibility_->isProcessTrusted();
+    // Switched on, and the registry answers: apps started from now on join it, and their
+    // trees can be read.
+    return accessibility_ && accessibilityBusEnabled() && accessibility_->isProcessTrusted();
 }
 
 bool DesktopPermissionChecks::screenCaptureGranted() const {
@@ -86,18 +128,22 @@ bool DesktopPermissionChecks::fullDiskAccessGranted() const {
     return true;
 }
 
+bool DesktopPermissionChecks::microphoneGranted() const {
+    return soundServerGivesSource(std::chrono::milliseconds(1000));
+}
+
 void DesktopPermissionChecks::requestAccessibility() {
-    // Toolkits started from now on join the accessibility bus.
+    // Toolkits started from now on join the accessibility bus, and those that follow the
+    // switch (Qt, GTK 4) join at once. Answered before returning, so that a read right after
+    // sees it.
     auto session = QDBusConnection::sessionBus();
     if (!session.isConnected()) {
         return;
     }
-    auto set = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    auto set = statusProperty(QStringLiteral("Set"));
     set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
         << QVariant::fromValue(QDBusVariant(true));
-    session.call(set, QDBus::NoBlock);
+    session.call(set, QDBus::Block, busTimeoutMs);
 }
 
 void DesktopPermissionChecks::requestScreenCapture() {

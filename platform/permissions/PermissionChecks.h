@@ -1,13 +1,17 @@
 #pragma once
 // What the desktop lets this process do with other apps, as the capture asks it: read their
 // accessibility trees and listen to input ("Accessibility"), capture their windows ("Screen
-// Recording") and read every file ("Full Disk Access").
+// Recording"), read every file ("Full Disk Access") and record from a microphone.
 //
-// Linux has no permission records for these. What stands for them is what X11 and the
-// accessibility bus actually allow: Accessibility is granted when the accessibility bus is
-// switched on and answers, and asking for it switches it on; Screen Recording is granted when
-// the X11 display is reachable, and there is nothing to ask; every file a user's process may
-// read is readable already, so Full Disk Access is always granted.
+// Linux has no permission records for these. What stands for them is what X11, the
+// accessibility bus and the sound server actually allow: Accessibility is granted when the
+// accessibility bus is switched on (org.a11y.Status IsEnabled) and answers, and asking for it
+// switches it on (the bus's launcher also keeps the desktop's own setting, GNOME's
+// toolkit-accessibility, in step); Screen Recording is granted when the X11 display is
+// reachable, and there is nothing to ask; every file a user's process may read is readable
+// already, so Full Disk Access is always granted; the microphone is granted when the sound
+// server (PulseAudio, or PipeWire's PulseAudio service) gives this process a source to record
+// from.
 
 #include "platform/accessibility/Accessibility.h"
 
@@ -22,6 +26,7 @@ public:
     virtual bool accessibilityGranted() const = 0;
     virtual bool screenCaptureGranted() const = 0;
     virtual bool fullDiskAccessGranted() const = 0;
+    virtual bool microphoneGranted() const = 0;
     // Ask the desktop for a missing permission; they return at once, before any answer.
     virtual void requestAccessibility() = 0;
     virtual void requestScreenCapture() = 0;
@@ -41,6 +46,7 @@ public:
     void setAccessibility(bool granted);
     void setScreenCapture(bool granted);
     void setFullDiskAccess(bool granted);
+    void setMicrophone(bool granted);
     // Whether the settings open; a request for a permission also grants it when told to.
     void setSettingsOpen(bool opens);
     void setRequestsGrant(bool grant);
@@ -49,6 +55,7 @@ public:
     bool accessibilityGranted() const override;
     bool screenCaptureGranted() const override;
     bool fullDiskAccessGranted() const override;
+    bool microphoneGranted() const override;
     void requestAccessibility() override;
     void requestScreenCapture() override;
     bool openFullDiskAccessSettings() override;
@@ -58,6 +65,7 @@ private:
     bool accessibility_ = true;
     bool screenCapture_ = true;
     bool fullDiskAccess_ = true;
+    bool microphone_ = true;
     bool settingsOpen_ = true;
     bool requestsGrant_ = false;
     Counts counts_;
@@ -72,6 +80,8 @@ public:
     bool accessibilityGranted() const override;
     bool screenCaptureGranted() const override;
     bool fullDiskAccessGranted() const override;
+    bool microphoneGranted() const override;
+    // Switches the accessibility bus on and returns once the bus's launcher has taken it.
     void requestAccessibility() override;
     void requestScreenCapture() override;
     bool openFullDiskAccessSettings() override;

@@ -1,6 +1,7 @@
 // What input events become in a capture session, and the rule for a key's text.
 
 #include "Torvane/capture/InputEventClassification.h"
+#include "platform/apps/SensitiveApps.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -123,26 +124,42 @@ TEST(InputClassification, AKeysTextIsRecordedOnlyInAKnownPlainFieldOfAnOrdinaryA
     NativeTargetInfo nameless;
     nameless.bundleId = "org.example.Editor";
     const Element field(nullptr, 5);
+    NativeTargetInfo excludedByUser = editor;
+    excludedByUser.bundleId = "org.example.Diary";
+    torvane::platform::apps::setUserExclusions({{"org.example.diary"}, {}});
     struct Case {
         const char* name;
-        NativeTargetInfo front;
+        FrontTarget front;
         std::optional<FocusState> focus;
         KeyText expected;
     };
     const Case cases[] = {
-        {"a plain field", editor, FocusState{field, 700, false}, KeyText::recorded},
-        {"a password field", editor, FocusState{field, 700, true}, KeyText::withheld},
-        {"a field whose kind is not known yet", editor, FocusState{field, std::nullopt, true},
+        {"a plain field", {editor}, FocusState{field, 700, false}, KeyText::recorded},
+        {"a password field", {editor}, FocusState{field, 700, true}, KeyText::withheld},
+        {"a field whose kind is not known yet",
+         {editor},
+         FocusState{field, std::nullopt, true},
          KeyText::withheld},
-        {"no focus announced", editor, std::nullopt, KeyText::withheld},
-        {"the focus of another app", editor, FocusState{field, 701, false}, KeyText::withheld},
-        {"a front app without a process", nameless, FocusState{field, 700, false},
+        {"no focus announced", {editor}, std::nullopt, KeyText::withheld},
+        {"the focus of another app", {editor}, FocusState{field, 701, false}, KeyText::withheld},
+        {"a front app without a process",
+         {nameless},
+         FocusState{field, 700, false},
          KeyText::withheld},
-        {"a password manager in front", vault, FocusState{field, 700, false}, KeyText::withheld},
+        {"a password manager in front", {vault}, FocusState{field, 700, false}, KeyText::withheld},
+        {"an app the user excluded",
+         {excludedByUser},
+         FocusState{field, 700, false},
+         KeyText::withheld},
+        {"a page on a website the user excluded",
+         {editor, true},
+         FocusState{field, 700, false},
+         KeyText::withheld},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(keyTextRule(c.front, c.focus), c.expected) << c.name;
     }
+    torvane::platform::apps::setUserExclusions({});
     // A withheld key keeps its kind and nothing that tells which key it was: the key code and
     // the shift state would give the text back on a known layout. A click types nothing and
     // keeps its modifiers.

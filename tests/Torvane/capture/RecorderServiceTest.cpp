@@ -3,6 +3,7 @@
 #include "Torvane/capture/RecorderService.h"
 
 #include "CaptureTestSupport.h"
+#include "platform/apps/SensitiveApps.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 
 #include <boost/json.hpp>
@@ -249,4 +250,47 @@ TEST_F(RecorderServiceTest, AnswersSnapshotsAndScreenshotsWithoutRecording) {
     auto missing =
         run("snapshot", std::nullopt, NativeSnapshotTarget{std::nullopt, 4242, std::nullopt});
     EXPECT_EQ(missing.errorText(), "Target application not found for pid=4242 bundleId=nil");
+}
+
+TEST_F(RecorderServiceTest, WhatTheUserExcludedIsNeitherSnapshotNorPictured) {
+    struct Excluding {
+        ~Excluding() { torvane::platform::apps::setUserExclusions({}); }
+    } reset;
+    auto snapshot = [&] {
+        auto r = run("snapshot", std::nullopt, NativeSnapshotTarget{std::nullopt, 700, 31});
+        EXPECT_FALSE(r.error) << r.errorText();
+        return r.value && *r.value ? std::get<NativeSnapshotResult>(**r.value)
+                                   : NativeSnapshotResult{};
+    };
+    const auto read = snapshot();
+    ASSERT_TRUE(read.renderedTree) << "the editor is read while nothing is excluded";
+    EXPECT_EQ(read.target.windowTitle, "Draft");
+
+    struct Case {
+        const char* name;
+        torvane::platform::apps::UserExclusions exclusions;
+    };
+    sim.focus.set(torvane::platform::ax::FocusState{sim.element("para"), 700, false});
+    const Case cases[] = {
+        {"the editor excluded", {{"org.example.editor"}, {}}},
+        {"the site of the page in front excluded", {{}, {"example.org"}}},
+    };
+    for (const auto& c : cases) {
+        torvane::platform::apps::setUserExclusions(c.exclusions);
+        const auto refused = snapshot();
+        EXPECT_EQ(refused.warnings, std::vector<std::string>{"Sensitive app suppressed"}) << c.name;
+        EXPECT_FALSE(refused.privacy) << c.name;
+        EXPECT_FALSE(refused.renderedTree) << c.name;
+        EXPECT_EQ(refused.target.pid, 700) << c.name;
+        EXPECT_EQ(refused.target.windowId, 31) << c.name;
+        EXPECT_FALSE(refused.target.windowTitle) << c.name << ": no title goes out";
+        EXPECT_FALSE(refused.target.url) << c.name;
+
+        auto shot =
+            run("captureWindowPng", std::nullopt, NativeSnapshotTarget{std::nullopt, 700, 31});
+        EXPECT_EQ(shot.errorText(), "Sensitive app suppressed: window id 31 is not captured")
+            << c.name;
+    }
+    torvane::platform::apps::setUserExclusions({});
+    EXPECT_TRUE(snapshot().renderedTree) << "read again once the exclusion is removed";
 }

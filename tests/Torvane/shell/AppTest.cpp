@@ -552,7 +552,10 @@ TEST(App, TheAnnouncementsCheckAsksTheSessionsChatModelForTheChats) {
     a.probe().setPhase(AppPhase::ready);
     ASSERT_TRUE(spinUntil([&] { return a.session().chats()->isLoaded(); }))
         << "the check asked the host for the chats";
+    // The check goes on once the load's waiter resumes, which the event loop does after the
+    // model says it is loaded.
     a.timers->advance(std::chrono::milliseconds(250));
+    EXPECT_TRUE(spinUntil([&] { return readyAsked > 0; }));
     EXPECT_EQ(readyAsked, 1);
     a.app->quit();
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));

@@ -3,6 +3,7 @@
 
 #include "platform/xdg/DesktopEntry.h"
 
+#include "platform/xdg/IconTheme.h"
 #include "platform/xdg/RecentlyUsed.h"
 
 #include <QDateTime>
@@ -260,4 +261,42 @@ TEST(RecentlyUsedTest, UsesAddUpPerApplicationWithTheirLatestDate) {
               fs::path("/home/u/.local/share/recently-used.xbel"));
     EXPECT_EQ(recentlyUsedFile(environment({{"XDG_DATA_HOME", "/d"}, {"HOME", "/home/u"}})),
               fs::path("/d/recently-used.xbel"));
+}
+
+TEST(DesktopEntryTest, FindsAnIconsPictureInTheThemeThenInPixmaps) {
+    TempFolder home;
+    TempFolder system;
+    const auto env = environment(
+        {{"XDG_DATA_HOME", home.path().string()}, {"XDG_DATA_DIRS", system.path().string()}});
+    system.write("icons/hicolor/16x16/apps/editor.png", "png");
+    system.write("icons/hicolor/64x64/apps/editor.png", "png");
+    system.write("icons/hicolor/scalable/apps/drawing.svg", "<svg/>");
+    system.write("pixmaps/drawing.xpm", "xpm");
+    system.write("pixmaps/viewer.png", "png");
+    home.write("icons/hicolor/48x48/apps/viewer.png", "png");
+    system.write("icons/hicolor/48x48/apps/folder.png/x", "a folder, not a picture");
+
+    struct Case {
+        std::string icon;
+        std::optional<fs::path> file;
+    };
+    const Case cases[] = {
+        // The size nearest 64 first.
+        {"editor", system.path() / "icons/hicolor/64x64/apps/editor.png"},
+        // The user's data folder comes before the system's, and the theme before pixmaps.
+        {"viewer", home.path() / "icons/hicolor/48x48/apps/viewer.png"},
+        // An SVG is no picture the app reads: the pixmap stands in.
+        {"drawing", system.path() / "pixmaps/drawing.xpm"},
+        {(system.path() / "pixmaps/viewer.png").string(), system.path() / "pixmaps/viewer.png"},
+        {(system.path() / "icons/hicolor/scalable/apps/drawing.svg").string(), std::nullopt},
+        {"folder", std::nullopt},
+        {"missing", std::nullopt},
+        {"", std::nullopt},
+        // A name never leads out of the theme's folders.
+        {"../../../pixmaps/viewer", std::nullopt},
+        {"..", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(iconFile(c.icon, env), c.file) << c.icon;
+    }
 }

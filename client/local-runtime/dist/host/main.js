@@ -25,6 +25,7 @@
 //     "recorder": {"state": "...", "captures": [...]},   the recorder and its captures
 //     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
 //     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "chats"}   see chats.js
+//     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:

@@ -3,6 +3,8 @@
 
 'use strict';
 
+const { createPrivacy } = require('./privacy');
+
 function now() {
   return new Date().toISOString();
 }
@@ -57,10 +59,7 @@ function createMemory(emit, scenario) {
     status: { backend: 'codex', pageCount: Object.keys(pages).length, running: false },
     tree: wiki.tree || [],
   };
-  const privacy = {
-    activity: [], alwaysProtected: [], blocked: 0, captured: 0,
-    date: now().slice(0, 10), entries: [], incompleteHistory: false,
-  };
+  const privacy = createPrivacy(emit, scenario, now().slice(0, 10));
   const syncedFolders = { appFolder: { files: 0, path: '' }, folders: [] };
   let workspace = { observers: {}, readGrants: [], state: 'disconnected', writeGrants: [] };
   let phone = { state: 'off' };
@@ -105,10 +104,6 @@ function createMemory(emit, scenario) {
   function suggestionsChanged() {
     emit({ type: 'suggestions.updated', snapshot: suggestions });
     return suggestions;
-  }
-  function privacyChanged() {
-    emit({ type: 'privacy.updated', snapshot: privacy });
-    return privacy;
   }
   function syncedChanged() {
     emit({ type: 'syncedFolders.updated', snapshot: syncedFolders });
@@ -218,22 +213,7 @@ function createMemory(emit, scenario) {
     'phone.cancel': () => phoneChanged({ state: 'off' }),
     'phone.disconnect': () => phoneChanged({ state: 'off' }),
 
-    'privacy.snapshot': () => privacy,
-    'privacy.setExcluded': (p) => {
-      const entry = privacy.entries.find((e) => e.kind === p.kind && e.value === p.value);
-      if (entry) {
-        entry.excluded = p.excluded;
-      } else {
-        const added = { excluded: p.excluded, kind: p.kind, name: p.displayName || p.value, protected: false, value: p.value };
-        if (p.applicationPath) added.applicationPath = p.applicationPath;
-        privacy.entries.push(added);
-      }
-      return privacyChanged();
-    },
-    'privacy.removeEntry': (p) => {
-      privacy.entries = privacy.entries.filter((e) => !(e.kind === p.kind && e.value === p.value));
-      return privacyChanged();
-    },
+    ...privacy.methods,
 
     'recorder.snapshot': () => recorder,
     'recorder.listCaptures': () => captures,
@@ -376,7 +356,7 @@ function createMemory(emit, scenario) {
       const result = handler(params || {});
       return result === null || result === undefined ? {} : { result };
     } catch (e) {
-      if (e instanceof Refusal) return { ok: false, error: e.message };
+      if (e instanceof Refusal || e instanceof privacy.Refusal) return { ok: false, error: e.message };
       throw e;
     }
   };

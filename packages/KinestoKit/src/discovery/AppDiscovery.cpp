@@ -626,7 +626,8 @@ const std::vector<std::string>& blockedBundleIdentifiers() {
 }
 
 bool isBlocked(const std::optional<std::string_view>& bundleIdentifier) {
-    return torvane::platform::apps::isSensitiveApp(bundleIdentifier);
+    // The fixed list and, inside the app, the user's own exclusions.
+    return torvane::platform::apps::isExcluded(bundleIdentifier);
 }
 
 ComputerUseError permissionDenied(std::string_view bundleIdentifier) {

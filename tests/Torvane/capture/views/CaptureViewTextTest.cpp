@@ -15,10 +15,12 @@ using torvane::runtime::RecorderState;
 
 namespace {
 
-// The permissions a test grants.
+// The permissions a test grants (read at the model's next refresh).
 struct Grants {
-    NativeCapturePermissionSnapshot now{true, true};
-    CapturePermissionsState state{[this] { return now; }};
+    explicit Grants(torvane::identity::NativeAnalytics& analytics)
+        : state(&checks, analytics) {}
+    torvane::platform::permissions::SimulatedPermissionChecks checks;
+    torvane::permissions::PermissionsModel state;
 };
 
 std::vector<std::string> actions(ModelsHarness& h) {
@@ -35,7 +37,7 @@ std::vector<std::string> actions(ModelsHarness& h) {
 
 TEST(RecordingToggleTest, ShowsLoadingThenFollowsTheRecorderAndSwitchesOffByPausing) {
     ModelsHarness h;
-    Grants grants;
+    Grants grants{h.analytics};
     RecordingToggleState toggle;
     toggle.setModel(h.recording.get());
     toggle.setPermissions(&grants.state);
@@ -78,8 +80,8 @@ TEST(RecordingToggleTest, ShowsLoadingThenFollowsTheRecorderAndSwitchesOffByPaus
 TEST(RecordingToggleTest, AMissingPermissionOpensTheSheetAndARefusalShowsTheError) {
     ModelsHarness h(R"({"methods": {"recorder.start":
         [{"respond": {"ok": false, "error": "The recorder cannot start now."}}]}})");
-    Grants grants;
-    grants.now.screenRecording = false;
+    Grants grants{h.analytics};
+    grants.checks.setScreenCapture(false);
     RecordingToggleState toggle;
     toggle.setModel(h.recording.get());
     toggle.setPermissions(&grants.state);
@@ -91,7 +93,7 @@ TEST(RecordingToggleTest, AMissingPermissionOpensTheSheetAndARefusalShowsTheErro
     EXPECT_EQ(h.received("recorder.start"), 0u);
 
     // Granted while the sheet is open; its "Turn On Recording" switches on again.
-    grants.now.screenRecording = true;
+    grants.checks.setScreenCapture(true);
     toggle.turnOnRecording();
     EXPECT_FALSE(toggle.showsPermissions());
     ASSERT_TRUE(spinUntil([&] { return h.recording->errorMessage().has_value(); }));
@@ -104,7 +106,7 @@ TEST(RecordingToggleTest, AMissingPermissionOpensTheSheetAndARefusalShowsTheErro
 
 TEST(RecordingPermissionGuardTest, PausesARecordingRecorderAndAsksWheneverAPermissionGoes) {
     ModelsHarness h(R"({"recorder": {"state": "recording"}})");
-    Grants grants;
+    Grants grants{h.analytics};
     await(h.recording->load());
     PermissionGuardState guard;
     guard.setModel(h.recording.get());
@@ -112,7 +114,7 @@ TEST(RecordingPermissionGuardTest, PausesARecordingRecorderAndAsksWheneverAPermi
     guard.componentComplete(); // shown with both permissions: nothing happens
     EXPECT_FALSE(guard.showsPermissions());
 
-    grants.now.accessibility = false;
+    grants.checks.setAccessibility(false);
     guard.appActivated(); // back from the desktop's settings
     EXPECT_TRUE(guard.showsPermissions());
     ASSERT_TRUE(h.waitFor("recorder.pause", 1));
@@ -121,16 +123,16 @@ TEST(RecordingPermissionGuardTest, PausesARecordingRecorderAndAsksWheneverAPermi
     guard.notNow();
     EXPECT_FALSE(guard.showsPermissions());
     // Granted again: the recorder stays paused until "Turn On Recording".
-    grants.now.accessibility = true;
+    grants.checks.setAccessibility(true);
     guard.appActivated();
     EXPECT_FALSE(guard.showsPermissions());
     EXPECT_EQ(h.received("recorder.start"), 0u);
 
     // Gone again: the sheet returns; its button starts the recorder.
-    grants.now.screenRecording = false;
+    grants.checks.setScreenCapture(false);
     guard.appActivated();
     EXPECT_TRUE(guard.showsPermissions());
-    grants.now.screenRecording = true;
+    grants.checks.setScreenCapture(true);
     guard.turnOnRecording();
     ASSERT_TRUE(h.waitFor("recorder.start", 1));
     EXPECT_EQ(h.received("recorder.pause"), 1u) << "a paused recorder is not paused again";
@@ -138,15 +140,15 @@ TEST(RecordingPermissionGuardTest, PausesARecordingRecorderAndAsksWheneverAPermi
 
 TEST(PausedBannerTest, ResumeStartsWithPermissionsAndOtherwiseOpensTheSheet) {
     ModelsHarness h;
-    Grants grants;
-    grants.now.accessibility = false;
+    Grants grants{h.analytics};
+    grants.checks.setAccessibility(false);
     PausedBannerState banner;
     banner.setModel(h.recording.get());
     banner.setPermissions(&grants.state);
     await(h.recording->load());
     banner.pressResume();
     EXPECT_TRUE(banner.showsPermissions());
-    grants.now.accessibility = true;
+    grants.checks.setAccessibility(true);
     banner.turnOnRecording(); // runs the same resume again
     ASSERT_TRUE(spinUntil([&] { return !h.recording->isPaused(); }));
     EXPECT_EQ(h.received("recorder.start"), 1u);

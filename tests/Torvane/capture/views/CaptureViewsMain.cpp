@@ -9,6 +9,7 @@
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 
 const char* capture_views_test::scenario() {
     return R"json({

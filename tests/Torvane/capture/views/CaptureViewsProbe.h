@@ -2,7 +2,7 @@
 // The view tests' handle on the models (QML singleton `Probe` of module CaptureTest) and the
 // setup that makes them before the tests' QML engine loads the tests.
 
-#include "Torvane/capture/CapturePermissionsState.h"
+#include "Torvane/permissions/PermissionsModel.h"
 #include "tests/Torvane/capture/views/CaptureModelsHarness.h"
 
 #include <QQmlEngine>
@@ -21,20 +21,21 @@ class Probe : public QObject {
     Q_OBJECT
     Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
-    Q_PROPERTY(torvane::capture::CapturePermissionsState* permissions READ permissions CONSTANT)
+    Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
 
 public:
     Probe()
         : harness_(scenario())
-        , permissions_([this] { return grants_; }) {}
+        , permissions_(&grants_, harness_.analytics) {}
 
     RecordingModel* recording() const { return harness_.recording.get(); }
     RoruzModel* roruz() const { return harness_.roruz.get(); }
-    CapturePermissionsState* permissions() { return &permissions_; }
+    torvane::permissions::PermissionsModel* permissions() { return &permissions_; }
 
     // What the desktop grants from now on (read at the next refresh).
     Q_INVOKABLE void grant(bool accessibility, bool screenRecording) {
-        grants_ = {accessibility, screenRecording};
+        grants_.setAccessibility(accessibility);
+        grants_.setScreenCapture(screenRecording);
     }
     // The host pushes a recorder state.
     Q_INVOKABLE void pushState(const QString& state);
@@ -56,8 +57,8 @@ public:
 
 private:
     ModelsHarness harness_;
-    NativeCapturePermissionSnapshot grants_{true, true};
-    CapturePermissionsState permissions_;
+    torvane::platform::permissions::SimulatedPermissionChecks grants_;
+    torvane::permissions::PermissionsModel permissions_;
 };
 
 class Setup : public QObject {

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the user asked the desktop for less motion. Linux desktops keep it as "animations
 // off" (GNOME's enable-animations, which the desktop portal's settings also give other
-// desktops); it is asked once, without blocking, and answers false until the desktop has told.
+// desktops); it answers false until the desktop has told, and follows the desktop's changes.
 
 #include <QObject>
 #include <qqmlintegration.h>
@@ -9,7 +9,9 @@
 class QJSEngine;
 class QQmlEngine;
 
-namespace torvane::shell {
+namespace torvane::messages {
+
+class PortalSetting;
 
 class MotionPreference : public QObject {
     Q_OBJECT
@@ -18,8 +20,12 @@ class MotionPreference : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    explicit MotionPreference(QObject* parent = nullptr);
+    // Not default-constructible, so that QML takes the process's one preference from create()
+    // instead of making its own for each engine.
+    explicit MotionPreference(QObject* parent);
 
+    // The process's one preference, which every engine's views share.
+    static MotionPreference& shared();
     static MotionPreference* create(QQmlEngine*, QJSEngine*);
 
     bool reduceMotion() const { return reduceMotion_; }
@@ -30,9 +36,8 @@ signals:
     void reduceMotionChanged();
 
 private:
-    void ask();
-
     bool reduceMotion_ = false;
+    PortalSetting* setting_ = nullptr;
 };
 
-} // namespace torvane::shell
+} // namespace torvane::messages

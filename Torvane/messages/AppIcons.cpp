@@ -1,0 +1,116 @@
+#include "Torvane/messages/AppIcons.h"
+
+#include <QColor>
+#include <QFile>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QStandardPaths>
+#include <map>
+
+namespace torvane::messages::AppIcons {
+
+namespace {
+
+const QString ownFolder = QStringLiteral(":/qt/qml/Torvane/Messages/icons/");
+
+// The one table: the design's symbol names against the theme's names or our own drawings.
+const std::map<QString, Source>& table() {
+    static const std::map<QString, Source> entries = {
+        {"plus", {"list-add-symbolic", {}}},
+        {"doc.on.doc", {"edit-copy-symbolic", {}}},
+        {"arrow.up.right", {{}, ownFolder + "arrow-up-right.svg"}},
+        {"stop.fill", {"media-playback-stop-symbolic", {}}},
+        {"exclamationmark.circle", {{}, ownFolder + "exclamationmark-circle.svg"}},
+        {"exclamationmark.triangle", {"dialog-warning-symbolic", {}}},
+        {"chevron.right", {"go-next-symbolic", {}}},
+        {"chevron.down", {"go-down-symbolic", {}}},
+        {"xmark", {"window-close-symbolic", {}}},
+        {"arrow.clockwise", {"view-refresh-symbolic", {}}},
+        {"arrow.up", {"go-up-symbolic", {}}},
+        {"magnifyingglass", {"system-search-symbolic", {}}},
+        {"checkmark", {"object-select-symbolic", {}}},
+        {"ellipsis", {"view-more-symbolic", {}}},
+        {"folder", {"folder-symbolic", {}}},
+        {"trash", {"user-trash-symbolic", {}}},
+        {"pencil", {"document-edit-symbolic", {}}},
+        {"play.fill", {"media-playback-start-symbolic", {}}},
+        {"pause.fill", {"media-playback-pause-symbolic", {}}},
+        {"mic", {"audio-input-microphone-symbolic", {}}},
+        {"gearshape", {"preferences-system-symbolic", {}}},
+        {"person.fill", {"avatar-default-symbolic", {}}},
+        {"star", {"non-starred-symbolic", {}}},
+        {"star.fill", {"starred-symbolic", {}}},
+        {"circle", {{}, ownFolder + "circle.svg"}},
+        {"circle.fill", {{}, ownFolder + "circle-fill.svg"}},
+    };
+    return entries;
+}
+
+// Where the theme keeps its scalable icons, by the kind of icon.
+const QStringList themeContexts = {"actions", "ui",         "status", "places", "devices",
+                                   "emblems", "categories", "legacy", "apps",   "mimetypes"};
+
+QString themeFile(const QString& name) {
+    for (const auto& context : themeContexts) {
+        const QString found = QStandardPaths::locate(
+            QStandardPaths::GenericDataLocation,
+            QStringLiteral("icons/Adwaita/scalable/%1/%2.svg").arg(context, name));
+        if (!found.isEmpty()) {
+            return found;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<Source> source(const QString& symbol) {
+    const auto& entries = table();
+    if (auto it = entries.find(symbol); it != entries.end()) {
+        return it->second;
+    }
+    return std::nullopt;
+}
+
+QStringList symbols() {
+    QStringList names;
+    for (const auto& [name, _] : table()) {
+        names << name;
+    }
+    return names;
+}
+
+QString file(const QString& symbol) {
+    static QHash<QString, QString> cache;
+    if (auto it = cache.constFind(symbol); it != cache.constEnd()) {
+        return *it;
+    }
+    QString path;
+    if (const auto s = source(symbol)) {
+        path = s->themeName.isEmpty() ? s->ownFile : themeFile(s->themeName);
+        if (!path.isEmpty() && !QFile::exists(path)) {
+            path.clear();
+        }
+    }
+    cache.insert(symbol, path);
+    return path;
+}
+
+QImage tinted(const QString& symbol, int pixelSize, const QColor& color) {
+    const QString path = file(symbol);
+    if (path.isEmpty() || pixelSize <= 0) {
+        return {};
+    }
+    QImage image = QIcon(path).pixmap(QSize(pixelSize, pixelSize)).toImage();
+    if (image.isNull()) {
+        return {};
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+} // namespace torvane::messages::AppIcons

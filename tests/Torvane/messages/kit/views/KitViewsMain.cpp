@@ -1,0 +1,117 @@
+// Runs the kit's view tests (Qt Quick Test): the transcript list over a real list model, the
+// controls as a person and as assistive technology press them, and the marks.
+
+#include "Torvane/messages/MotionPreference.h"
+#include "Torvane/messages/Theme.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+
+// A transcript the tests grow, stream into and cut, changing by rows as the app's models do.
+class TranscriptModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { rowId = Qt::UserRole + 1, text };
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto& r = rows_.at(index.row());
+        return role == rowId ? QVariant(r.first) : role == text ? QVariant(r.second) : QVariant();
+    }
+    QHash<int, QByteArray> roleNames() const override { return {{rowId, "rowId"}, {text, "body"}}; }
+    int count() const { return static_cast<int>(rows_.size()); }
+
+    Q_INVOKABLE void fill(int count, int lines) {
+        beginResetModel();
+        rows_.clear();
+        for (int i = 0; i < count; ++i) {
+            rows_.push_back({QStringLiteral("m%1").arg(i), body(i, 1 + i % lines)});
+        }
+        endResetModel();
+        emit countChanged();
+    }
+    Q_INVOKABLE void append(const QString& text) {
+        const int at = count();
+        beginInsertRows({}, at, at);
+        rows_.push_back({QStringLiteral("m%1").arg(next_++ + 100000), text});
+        endInsertRows();
+        emit countChanged();
+    }
+    Q_INVOKABLE void insertAtTop(int count) {
+        beginInsertRows({}, 0, count - 1);
+        for (int i = 0; i < count; ++i) {
+            rows_.insert(rows_.begin(), {QStringLiteral("top%1").arg(next_++), body(i, 3)});
+        }
+        endInsertRows();
+        emit countChanged();
+    }
+    Q_INVOKABLE void extendLast(const QString& more) {
+        rows_.back().second += more;
+        const auto i = index(count() - 1);
+        emit dataChanged(i, i, {text});
+    }
+
+signals:
+    void countChanged();
+
+private:
+    static QString body(int i, int lines) {
+        QString s = QStringLiteral("Message %1.").arg(i);
+        for (int l = 1; l < lines; ++l) {
+            s += QStringLiteral("\nA further line of message %1.").arg(i);
+        }
+        return s;
+    }
+
+    std::vector<std::pair<QString, QString>> rows_;
+    int next_ = 0;
+};
+
+class KitProbe : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    Q_INVOKABLE QString clipboard() const { return QGuiApplication::clipboard()->text(); }
+    // The desktop's colour scheme and motion preference, as the portal would report them.
+    Q_INVOKABLE void setLight(bool light) {
+        torvane::messages::Theme::shared().setScheme(light
+                                                         ? torvane::messages::Theme::Scheme::light
+                                                         : torvane::messages::Theme::Scheme::dark);
+    }
+    Q_INVOKABLE void setReduceMotion(bool reduce) {
+        torvane::messages::MotionPreference::shared().setAnimationsEnabled(!reduce);
+    }
+    Q_INVOKABLE void setClipboard(const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+    }
+};
+
+class KitSetup : public QObject {
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral(":/qt/qml"));
+        qmlRegisterType<TranscriptModel>("KitTest", 1, 0, "TranscriptModel");
+        qmlRegisterType<KitProbe>("KitTest", 1, 0, "KitProbe");
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    KitSetup setup;
+    return quick_test_main_with_setup(argc, argv, "kit_views", TORVANE_KIT_VIEW_TESTS, &setup);
+}
+
+#include "KitViewsMain.moc"

@@ -1,0 +1,212 @@
+// The access and privacy pages on the test desktop, as a screen reader or an agent uses them
+// through our accessibility backend: the pages build, every control carries a name, and pressing
+// a button does what a click does.
+
+#include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/input/InputDesktop.h"
+#include "tests/desktop/ElementSearch.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace torvane::platform;
+using namespace torvane::platform::ax;
+using torvane::testing::PeerApp;
+using torvane::testing::waitUntil;
+
+namespace {
+
+const AtspiAccessibility& bus() {
+    return *desktopBackends().atspi;
+}
+
+struct Control {
+    Element element;
+    std::string role, title, description;
+};
+
+std::vector<Control> controls(const Element& root) {
+    const std::vector<std::string> names = {"AXRole", "AXTitle", "AXDescription"};
+    std::vector<Control> out;
+    auto entries = bus().readTree(root, {names, false, {}, 5000, 0});
+    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        if (e.error != AXError::success) {
+            continue;
+        }
+        auto text = [&](std::size_t i) {
+            auto* s = asString(e.attributes.at(i).value);
+            return s ? *s : std::string();
+        };
+        out.push_back({e.element, text(0), text(1), text(2)});
+    }
+    return out;
+}
+
+class PermissionViews : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        host_ = std::make_unique<PeerApp>(PeerApp::start(TORVANE_VIEWS_HOST));
+        ready_ = host_->waitForLine("ready").has_value();
+        waitUntil([] {
+            auto windows =
+                bus().copyAttributeValue(bus().applicationElement(host_->pid()), "AXWindows");
+            auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
+            if (list && !list->empty()) {
+                window_ = list->front();
+            }
+            return window_.has_value();
+        });
+    }
+    static void TearDownTestSuite() { host_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(ready_) << "the views host never started";
+        ASSERT_TRUE(window_) << "the views never showed on the accessibility bus";
+    }
+
+    // The control with this role and name, once it shows.
+    static std::optional<Control> await(const std::string& role, const std::string& title) {
+        std::optional<Control> found;
+        waitUntil([&] {
+            for (auto& c : controls(*window_)) {
+                if (c.role == role && c.title == title) {
+                    found = c;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    static std::string actions() {
+        host_->send("actions");
+        return host_->waitForLine("actions: ").value_or("");
+    }
+
+    static std::unique_ptr<PeerApp> host_;
+    static bool ready_;
+    static std::optional<Element> window_;
+};
+std::unique_ptr<PeerApp> PermissionViews::host_;
+bool PermissionViews::ready_ = false;
+std::optional<Element> PermissionViews::window_;
+
+} // namespace
+
+TEST_F(PermissionViews, EveryControlHasAName) {
+    // Wait for the privacy page's first snapshot, so that its list and sections are built.
+    ASSERT_TRUE(await("AXButton", "Always protected: password managers and sign-in pages"));
+    std::size_t seen = 0;
+    for (const auto& c : controls(*window_)) {
+        if (c.role == "AXButton" || c.role == "AXTextField" || c.role == "AXCheckBox") {
+            ++seen;
+            EXPECT_FALSE(c.title.empty()) << "an unnamed " << c.role;
+        }
+    }
+    EXPECT_GT(seen, 0u);
+}
+
+TEST_F(PermissionViews, EnableAndARowsButtonWorkWhenPressedThroughTheBus) {
+    struct Case {
+        std::string button, granted;
+    };
+    const Case cases[] = {
+        {"Enable Accessibility", "granted: accessibility=1 screenRecording=0"},
+        {"Enable Screen Recording", "granted: accessibility=1 screenRecording=1"},
+    };
+    for (const auto& c : cases) {
+        auto button = await("AXButton", c.button);
+        ASSERT_TRUE(button) << c.button;
+        EXPECT_EQ(bus().performAction(button->element, "AXPress"), AXError::success);
+        EXPECT_TRUE(waitUntil([&] {
+            host_->send("granted");
+            return host_->waitForLine("granted: ") == c.granted;
+        })) << c.button;
+    }
+    EXPECT_EQ(actions(), "actions: PermissionsView.enable,PermissionsView.enable");
+
+    auto install = await("AXButton", "Install Chrome extension");
+    ASSERT_TRUE(install);
+    EXPECT_EQ(bus().performAction(install->element, "AXPress"), AXError::success);
+    EXPECT_TRUE(host_->waitForLine("requested"));
+    EXPECT_EQ(actions(),
+              "actions: PermissionsView.enable,PermissionsView.enable,PermissionsView.request");
+}
+
+// Qt Quick's fields take no text over the bus (Qt 6.4 gives them no editable text), so the
+// website is typed as an agent types it: focus through the bus, then the keys.
+TEST_F(PermissionViews, AWebsiteTypedIntoTheFieldIsAddedAndRemovedThroughTheBus) {
+    auto field = await("AXTextField", "App name or website to exclude");
+    ASSERT_TRUE(field);
+    auto* input = desktopBackends().input;
+    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+    input->activateApp(host_->pid());
+    ASSERT_EQ(bus().setAttributeValue(field->element, "AXFocused", true), AXError::success);
+    ASSERT_TRUE(waitUntil([&] {
+        auto focused = bus().copyAttributeValue(field->element, "AXFocused");
+        auto* on = focused.value ? std::get_if<bool>(&*focused.value) : nullptr;
+        return on && *on;
+    }));
+    ASSERT_FALSE(input->postText(input::Route::toGlobal(), u"news.example.org"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return torvane::testing::textValue(bus(), field->element) == "news.example.org"; }));
+    input->restoreKeyboard();
+
+    auto add = await("AXButton", "Add");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(bus().performAction(add->element, "AXPress"), AXError::success);
+    auto remove = await("AXButton", "Remove news.example.org");
+    ASSERT_TRUE(remove) << "the website never showed in the list";
+    EXPECT_EQ(remove->description, "Remove from this list.");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto text = torvane::testing::textValue(bus(), field->element);
+        return text.empty() || text == "<none>";
+    })) << "a successful add empties the field";
+
+    EXPECT_EQ(bus().performAction(remove->element, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] {
+        for (auto& c : controls(*window_)) {
+            if (c.role == "AXButton" && c.title == "Remove news.example.org") {
+                return false;
+            }
+        }
+        return true;
+    })) << "the website stayed in the list";
+    EXPECT_EQ(actions(), "actions: PermissionsView.enable,PermissionsView.enable,"
+                         "PermissionsView.request,PrivacyExclusions.add,PrivacyExclusions.remove");
+}
+
+TEST_F(PermissionViews, TheDisclosuresOpenWhenPressed) {
+    // Today's record has one entry, so its disclosure reads "Latest activity", and the entry's
+    // row is built only once the list is open.
+    auto shown = [&](const std::string& role, const std::string& prefix) {
+        for (auto& c : controls(*window_)) {
+            if (c.role == role && c.title.rfind(prefix, 0) == 0) {
+                return std::optional(c);
+            }
+        }
+        return std::optional<Control>();
+    };
+    const char* entry = "Blocked before capture, Diary \u00b7 Excluded by you";
+    EXPECT_FALSE(shown("AXRow", entry)) << "closed at first";
+    for (const char* title :
+         {"Latest activity", "Always protected: password managers and sign-in pages"}) {
+        auto disclosure = await("AXButton", title);
+        ASSERT_TRUE(disclosure) << title;
+        EXPECT_EQ(disclosure->description, "Collapsed");
+        EXPECT_EQ(bus().performAction(disclosure->element, "AXPress"), AXError::success);
+        EXPECT_TRUE(waitUntil([&] {
+            auto now = shown("AXButton", title);
+            return now && now->description == "Expanded";
+        })) << title;
+    }
+    EXPECT_TRUE(shown("AXRow", entry)) << "the activity list never opened";
+}
+
+int main(int argc, char** argv) {
+    return torvane::testing::runDesktopTests(argc, argv);
+}
