@@ -83,6 +83,10 @@ namespace torvane::runtime::RuntimeCalls {
 
 // Methods sent with a parameter record: X(call, name, parameters, result kind, result record,
 // time-out in seconds, 0 for none).
+// An answer to a run's question, opening a run's result and asking for access end after a
+// time-out: the views keep the request's id in flight while they wait, so a host that never
+// answered would turn every later try into a silent no-op. Access may wait for the user to
+// sign in to a service in the browser, so it waits longest.
 // Split in two so that their definitions build side by side.
 #define TORVANE_RUNTIME_CALLS_WITH_PARAMETERS_1(X)                                                 \
     X(analyticsTrack, "analytics.track", contracts::UIEventParameters, none, void, 0)              \
@@ -122,9 +126,9 @@ namespace torvane::runtime::RuntimeCalls {
       void, 0)                                                                                     \
     X(executionsExecute, "executions.execute", contracts::ExecuteParameters, required,             \
       contracts::ExecuteResult, 0)                                                                 \
-    X(executionsOpenResult, "executions.openResult", contracts::ChatIDParameters, none, void, 0)   \
+    X(executionsOpenResult, "executions.openResult", contracts::ChatIDParameters, none, void, 30)  \
     X(executionsAnswerInput, "executions.answerInput", contracts::ExecutionInputAnswerParameters,  \
-      required, contracts::ExecuteResult, 0)                                                       \
+      required, contracts::ExecuteResult, 30)                                                      \
     X(executionsArtifactPath, "executions.artifactPath", contracts::ArtifactPathParameters,        \
       required, ArtifactPathResponse, 0)                                                           \
     X(homeFoldersAct, "homeFolders.act", HomeOrganization::ActParameters, optional,                \
@@ -138,7 +142,7 @@ namespace torvane::runtime::RuntimeCalls {
     X(operationPointAccessSnapshot, "operationPointAccess.snapshot",                               \
       contracts::OperationPointParameters, required, contracts::OperationPointAccessSnapshot, 0)   \
     X(operationPointAccessRequest, "operationPointAccess.request",                                 \
-      contracts::OperationPointParameters, required, contracts::OperationPointAccessSnapshot, 0)   \
+      contracts::OperationPointParameters, required, contracts::OperationPointAccessSnapshot, 120) \
     X(phoneStartPairing, "phone.startPairing", NoParameters, required, contracts::PhoneSnapshot,   \
       0)                                                                                           \
     X(phoneConfirm, "phone.confirm", contracts::PhoneConfirmParameters, required,                  \

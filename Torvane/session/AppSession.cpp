@@ -116,6 +116,8 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
             return input ? input->secondsSinceLastInput() : std::nullopt;
         });
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
+    browser_ = std::make_unique<runs::BrowserModel>(*runtime_, analytics_);
+    executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_,
         chat::ChatModel::Dependencies{deps_.clock,

@@ -24,6 +24,8 @@
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/CallerRecords.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/NetworkMonitor.h"
@@ -122,6 +124,8 @@ class AppSession : public QObject {
     // The feature models, one each for the life of the session.
     Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
+    Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
+    Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
     Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
@@ -278,6 +282,8 @@ public:
     capture::RecordingModel* recording() const { return recording_.get(); }
     capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
     capture::RoruzModel* roruz() const { return roruz_.get(); }
+    runs::BrowserModel* browser() const { return browser_.get(); }
+    runs::ExecutionsModel* executions() const { return executions_.get(); }
     chat::ChatModel* chats() const { return chats_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
@@ -519,6 +525,8 @@ private:
     std::unique_ptr<capture::RecordingModel> recording_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
+    std::unique_ptr<runs::BrowserModel> browser_;
+    std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
 

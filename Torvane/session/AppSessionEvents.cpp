@@ -37,6 +37,8 @@ OwnedTask AppSession::readEvents(AppSession* session, runtime::RuntimeEventStrea
 
 void AppSession::apply(const runtime::RuntimeEvent& event) {
     // The models first, in their order; each acts only on its own events.
+    browser_->apply(event);
+    executions_->apply(event);
     recording_->apply(event);
     roruz_->apply(event);
     chats_->apply(event);

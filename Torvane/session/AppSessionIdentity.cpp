@@ -201,6 +201,12 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     // The user's exclusions, so that the app itself keeps their apps and sites unread.
     later([this] { privacy_->load(); });
     setPhase(AppPhase::ready);
+    // The browser's connection and tasks for the user who is now ready.
+    auto browserLoaded = browser_->load();
+    co_await browserLoaded;
+    if (!self) {
+        co_return;
+    }
     outcome(activeUserID_ == session.userId ? "succeeded" : "failed");
 }
 

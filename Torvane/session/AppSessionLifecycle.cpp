@@ -117,6 +117,8 @@ void AppSession::resetUserState() {
     analytics_.setConsent(researchConsent_);
     platform_->captureEnabled = hasCompletedOnboarding_;
     windows_->closeUserWindows();
+    browser_->reset();
+    executions_->reset();
     recording_->reset();
     roruz_->reset();
     chats_->reset();

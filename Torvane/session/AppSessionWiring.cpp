@@ -5,8 +5,9 @@
 // profile; the first-suggestion walkthrough and its show-me.
 
 #include "Torvane/session/AppSession.h"
-
 #include "platform/apps/SensitiveApps.h"
+
+#include <QPointer>
 
 namespace torvane::session {
 
@@ -17,6 +18,30 @@ void AppSession::wireModels() {
     // threads and answered questions. Each is filled here with the model that takes it. The
     // permissions model's Full Disk Access changes go to the suggestion feed, filled here with
     // it (on Linux the answer never changes: every file the user may read is readable).
+
+    // The runs' analytics carry the browser's connection state, and the browser model's guard
+    // hears from the platform router when a browser window is about to open.
+    QPointer<runs::BrowserModel> browser(browser_.get());
+    executions_->chromeState = [browser]() -> std::optional<std::string> {
+        if (!browser || !browser->snapshot()) {
+            return std::nullopt;
+        }
+        return std::string(contracts::jsonString(browser->snapshot()->connection.state));
+    };
+    // An answer on its way marks its question answered in the chat's thread, and a refused or
+    // failed one takes the mark back.
+    QPointer<chat::ChatModel> chats(chats_.get());
+    executions_->showAnswered = [chats](const std::string& request, const std::string& chat,
+                                        bool answered) {
+        if (chats) {
+            chats->showAnswered(request, chat, answered);
+        }
+    };
+    platform_->chromeWindowOpening = [browser] {
+        if (browser) {
+            browser->chromeWindowOpening();
+        }
+    };
 
     // ---- meetings and screen recording ----
     // Reminders only once the user is signed in and set up. How a reminder shows (the pointer

@@ -3,9 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
 import Torvane.Messages
+import Torvane.Runs
 
 // The settings window. Until the session is ready with setup complete it asks the user to
-// sign in; the settings themselves come with the settings hub.
+// sign in; then it shows the Chrome section of the access settings. The other settings come
+// with the settings hub.
 AppWindow {
     objectName: "settingsWindow"
     title: "Settings"
@@ -40,6 +42,30 @@ AppWindow {
             font.pixelSize: Theme.title2
             color: Theme.secondary
             Accessible.name: text
+        }
+    }
+
+    // Made while the settings are open to the user, so the panel refreshes as it comes on
+    // screen.
+    Loader {
+        anchors.fill: parent
+        anchors.margins: 24
+        active: App.settingsHubAvailable
+        sourceComponent: ColumnLayout {
+            spacing: 12
+            Label {
+                text: "Chrome"
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.title3
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            BrowserSetupView {
+                Layout.fillWidth: true
+                model: App.browser
+            }
+            Item { Layout.fillHeight: true }
         }
     }
 }

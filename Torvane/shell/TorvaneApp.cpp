@@ -92,6 +92,10 @@ void TorvaneApp::start(bool showTrayIcon) {
     delegate_.launch();
 }
 
+runs::BrowserModel* TorvaneApp::browser() const {
+    return delegate_.session().browser();
+}
+
 bool TorvaneApp::settingsHubAvailable() const {
     auto& session = delegate_.session();
     return session.phase() == session::AppPhase::ready && session.hasCompletedOnboarding();

@@ -31,6 +31,8 @@ class TorvaneApp : public QObject {
     Q_PROPERTY(torvane::shell::AppShell* shell READ shell CONSTANT)
     Q_PROPERTY(torvane::shell::Updater* updater READ updater CONSTANT)
     Q_PROPERTY(torvane::shell::AppFlags* flags READ flags CONSTANT)
+    // The browser extension's connection, which the settings' Chrome section shows.
+    Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
     // The settings hub is for a ready session whose setup is complete.
     Q_PROPERTY(
         bool settingsHubAvailable READ settingsHubAvailable NOTIFY settingsHubAvailableChanged)
@@ -53,6 +55,7 @@ public:
     AppShell* shell() const { return shell_.get(); }
     Updater* updater() const { return &delegate_.updater(); }
     AppFlags* flags() const { return &delegate_.flags(); }
+    runs::BrowserModel* browser() const;
     bool settingsHubAvailable() const;
 
     // Brings a window forward, creating it the first time.

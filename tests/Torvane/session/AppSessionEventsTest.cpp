@@ -218,3 +218,76 @@ TEST_F(SessionTest, TheRecorderStateIsAskedForOnceTheSessionIsReady) {
     EXPECT_EQ(count("recorder.snapshot"), 1u);
     await(s.shutdown());
 }
+
+TEST_F(SessionTest, TheRunAndBrowserEventsReachTheirModelsAndAUserResetClearsThem) {
+    auto& s = make();
+    await(s.start());
+    ChangeRecorder browser(s.browser());
+    ChangeRecorder runs(s.executions());
+    for (const auto& event : fixtureEvents()) {
+        const std::string type(boost::json::parse(event).at("type").as_string());
+        SCOPED_TRACE(type);
+        push({event});
+        EXPECT_EQ(browser.take().contains("hasSnapshot"), type == "browser.updated");
+        EXPECT_EQ(runs.take().contains("hasSnapshot"), type == "executions.updated");
+    }
+    ASSERT_TRUE(s.browser()->snapshot());
+    ASSERT_TRUE(s.executions()->snapshot());
+    // The runs' analytics read the browser's connection state.
+    EXPECT_EQ(s.executions()->chromeState(), std::string(torvane::contracts::jsonString(
+                                                 s.browser()->snapshot()->connection.state)));
+
+    probe().resetUserState(); // sign-out
+    EXPECT_FALSE(s.browser()->snapshot());
+    EXPECT_FALSE(s.executions()->snapshot());
+    EXPECT_EQ(s.executions()->chromeState(), std::nullopt);
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, TheBrowsersStateIsAskedForBeforeTheActivationEnds) {
+    auto& s = startSignedIn();
+    ASSERT_EQ(s.phase(), AppPhase::ready);
+    EXPECT_EQ(count("browser.snapshot"), 1u);
+    EXPECT_TRUE(s.browser()->snapshot().has_value());
+    await(s.shutdown());
+}
+
+// An answer to a run's question shows the chat's turn working again at once; a refused one takes
+// that back and shows the question again.
+TEST_F(SessionTest, AnAnswerToARunsQuestionShowsItsChatWorkingUntilTheHostRefusesIt) {
+    using torvane::contracts::ThreadPhase;
+    torvane::contracts::ExecutionInputRequest question;
+    question.askedAt = "2026-03-01T10:00:00Z";
+    question.id = "q1";
+    question.question = "Which one?";
+    torvane::contracts::ThreadState asking;
+    asking.controls = torvane::contracts::ThreadControls::reply;
+    asking.kind = torvane::contracts::ThreadKind::execution;
+    asking.phase = ThreadPhase::needsInput;
+    asking.inputRequest = question;
+    torvane::contracts::ChatSnapshot state;
+    state.threads = {{"c1", asking}};
+    const std::string chatState = R"({"type":"chat.updated","update":{"chats":[],"snapshot":)" +
+                                  torvane::runtime::JSONValue::encode(state).text() + "}}";
+
+    for (const auto& [scenario, after] : std::vector<std::pair<std::string, ThreadPhase>>{
+             {R"({"runs": {"questions": [{"id": "q1", "chatId": "c1"}]}})", ThreadPhase::thinking},
+             {R"({"runs": {"questions": [{"id": "q1", "chatId": "c1"}], "refuseAnswer": "No."}})",
+              ThreadPhase::needsInput},
+         }) {
+        SCOPED_TRACE(scenario);
+        auto& s = startSignedIn(scenario);
+        // The chat model takes pushed state once its own load has been answered.
+        ASSERT_TRUE(spinUntil([&] {
+            if (!s.chats()->thread("c1")) {
+                push({chatState});
+            }
+            return s.chats()->thread("c1").has_value();
+        }));
+        ASSERT_EQ(s.chats()->thread("c1")->phase, ThreadPhase::needsInput);
+
+        await(s.executions()->answer(question, "c1", "Terrace"));
+        EXPECT_EQ(s.chats()->thread("c1")->phase, after);
+        await(s.shutdown());
+    }
+}

@@ -172,7 +172,10 @@ TEST(App, TheTrayMenuOpensTheAppAndItsSettingsAsTracedActions) {
 
 TEST(App, TheRecordingItemPausesAndResumesTheRecorderOnceItsStateIsKnown) {
     AppHarness a(completeSetup);
-    a.harness.writeScenario(R"({"recorder":{"state":"recording"}})");
+    // The recorder's state waits until the test lets it go: the launch itself ends only after
+    // the session's activation, which the recorder's answer could otherwise beat.
+    a.harness.writeScenario(
+        R"({"recorder":{"state":"recording"},"methods":{"recorder.snapshot":[{"hold":true}]}})");
     a.harness.storeSignIn("u1", true);
     launch(a, AppPhase::ready);
     const auto item = [&] {
@@ -184,7 +187,8 @@ TEST(App, TheRecordingItemPausesAndResumesTheRecorderOnceItsStateIsKnown) {
     EXPECT_EQ(item().title, "Resume Torvane");
     EXPECT_FALSE(item().enabled) << "no recorder state yet";
     auto& recording = *a.session().recording();
-    recording.load();
+    runtime::testing::await(a.probe().runtime().call(
+        "test.release", runtime::JSONValue::parse(R"({"result":{"state":"recording"}})")));
     ASSERT_TRUE(spinUntil([&] { return recording.hasSnapshot(); }));
     EXPECT_EQ(item().title, "Pause Torvane");
     EXPECT_TRUE(item().enabled);

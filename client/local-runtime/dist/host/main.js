@@ -2,10 +2,10 @@
 // Stand-in for the local runtime host.
 //
 // Speaks the runtime protocol on standard input and output: one JSON object a line. It answers
-// the runtime methods from memory (memory.js: executions, folders, suggestions and the rest;
-// chats.js: the chats and an agent that answers each message with a short streamed turn; all
-// empty at each start) and pushes the events that follow each change; any other method is
-// answered with success and no result. A scenario, a JSON file named by
+// the runtime methods from memory (memory.js: folders, suggestions and the rest; chats.js: the
+// chats and an agent that answers each message with a short streamed turn; runs.js: agent runs
+// and the browser; all empty at each start) and pushes the events that follow each change; any
+// other method is answered with success and no result. A scenario, a JSON file named by
 // TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
 //
 //   {
@@ -25,6 +25,8 @@
 //     "recorder": {"state": "...", "captures": [...]},   the recorder and its captures
 //     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
 //     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "chats"}   see chats.js
+//     "runs":     {"executions", "questions", "refuseAnswer", "failOpen", "failAccess",
+//                  "browser", "connected", "stepMs"}   see runs.js
 //     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
 //   }
 //

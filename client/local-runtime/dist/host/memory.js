@@ -16,6 +16,7 @@ function newId(prefix) {
 }
 
 const { createChats, Refusal } = require('./chats');
+const { createRuns } = require('./runs');
 
 // Eight random digits, as pairing codes are.
 function pairingDigits() {
@@ -45,7 +46,7 @@ function createMemory(emit, scenario) {
     backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
     reasoning: [], suggestions: [],
   };
-  const executions = { executions: [] };
+  const runs = createRuns(emit, now, scenario.runs);
   let homeFolders = {
     assignment: 'auto', folderMode: 'auto', revision: 0,
     manual: {
@@ -144,9 +145,6 @@ function createMemory(emit, scenario) {
       return handler ? handler(p.body) : reply(404, { detail: 'Not found.' });
     },
 
-    'browser.snapshot': () => ({ connection: { enabled: false, profiles: [], state: 'disabled' }, tasks: [] }),
-    'browser.connect': () => ({ connection: { enabled: false, profiles: [], state: 'disabled' }, tasks: [] }),
-    'browser.showTask': () => null,
     'browser.pageText': () => null,
     'browser.pageMark': () => null,
 
@@ -173,11 +171,7 @@ function createMemory(emit, scenario) {
     'shares.list': () => [],
     'shares.revoke': () => null,
 
-    'executions.snapshot': () => executions,
-    'executions.feedback': () => null,
     'executions.execute': () => ({ accepted: false, reason: 'The stand-in host runs no agents.' }),
-    'executions.openResult': () => null,
-    'executions.answerInput': () => ({ accepted: false, reason: 'No run is waiting for an answer.' }),
     'executions.artifactPath': () => {
       throw new Refusal('No artifact with this revision.');
     },
@@ -201,9 +195,6 @@ function createMemory(emit, scenario) {
     },
 
     'operationPointAccess.snapshot': (p) => ({
-      granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
-    }),
-    'operationPointAccess.request': (p) => ({
       granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
     }),
 
@@ -235,6 +226,7 @@ function createMemory(emit, scenario) {
     },
     'session.set': () => null,
     'session.clear': () => {
+      runs.clear();
       chats.clear();
       shares.clear();
       return null;
@@ -344,7 +336,7 @@ function createMemory(emit, scenario) {
     'workspace.authorization': () => ({ pending: false }),
   };
 
-  Object.assign(methods, chats.methods);
+  Object.assign(methods, chats.methods, runs.methods);
 
   // The answer to a request: {result} or {error}; undefined for a method it does not know, null
   // for a request left unanswered.

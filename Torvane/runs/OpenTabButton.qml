@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+
+// "Open tab": brings the chat's browser tab to the front.
+Button {
+    id: button
+    objectName: "openTabButton"
+    property string helpText
+    signal activated()
+
+    text: "Open tab \u2197"
+    flat: true
+    contentItem: Label {
+        text: button.text
+        textFormat: Text.PlainText
+        color: button.palette.highlight
+        Accessible.ignored: true
+    }
+    Accessible.name: "Open tab"
+    Accessible.description: helpText
+    Accessible.onPressAction: clicked()
+    ToolTip.visible: hovered && helpText !== ""
+    ToolTip.text: helpText
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    onClicked: activated()
+}

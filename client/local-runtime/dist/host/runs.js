@@ -1,0 +1,118 @@
+// The stand-in host's agent runs and browser: "executions.*", "operationPointAccess.request"
+// and "browser.*" answered from memory, with the "executions.updated" and "browser.updated"
+// events that follow each change, so that a person running the app can answer a run's
+// question, open and rate its result, and install the browser extension.
+//
+// The scenario's "runs" section (all optional):
+//   "executions":   [Execution, ...]: runs held at start.
+//   "questions":    [{"id", "chatId"}, ...]: questions waiting for an answer; an answer to one
+//                   is accepted and the chat's run goes on (running, then succeeded).
+//   "refuseAnswer": a reason: every answer is refused with it; "" refuses without a reason.
+//   "failOpen":     a text: every "executions.openResult" fails with it.
+//   "failAccess":   a text: every "operationPointAccess.request" fails with it.
+//   "browser":      BrowserSnapshot at start (the extension not installed when absent).
+//   "connected":    BrowserSnapshot that "browser.connect" leads to (ready, one profile, when
+//                   absent).
+//   "stepMs":       the time between a run's steps (default 300).
+// Leaving a request unanswered, or answering it once in a scripted way, is the main host's
+// "methods" and "sequence" sections.
+
+'use strict';
+
+const { Refusal } = require('./chats');
+
+const notInstalled = { connection: { enabled: false, profiles: [], state: 'needs_extension' }, tasks: [] };
+const connectedBrowser = {
+  connection: { enabled: true, profile: 'Default', profiles: [{ id: 'Default', name: 'Person 1' }], state: 'ready' },
+  tasks: [],
+};
+
+function copy(value) {
+  return JSON.parse(JSON.stringify(value));
+}
+
+function createRuns(emit, now, config) {
+  config = config || {};
+  const stepMs = config.stepMs === undefined ? 300 : config.stepMs;
+  let executions = copy(config.executions || []);
+  const questions = new Map((config.questions || []).map((q) => [q.id, q]));
+  let browser = copy(config.browser || notInstalled);
+
+  function executionsChanged() {
+    emit({ type: 'executions.updated', snapshot: { executions } });
+  }
+  function browserChanged() {
+    emit({ type: 'browser.updated', snapshot: browser });
+  }
+  function runOf(chatId) {
+    return executions.find((e) => e.chatId === chatId);
+  }
+  function setStatus(run, status) {
+    run.status = status;
+    run.updatedAt = now();
+    if (status === 'succeeded') run.completedAt = run.updatedAt;
+    executionsChanged();
+  }
+  // The chat's run goes on after its question was answered.
+  function resume(chatId) {
+    const run = runOf(chatId);
+    if (!run) return;
+    setStatus(run, 'running');
+    setTimeout(() => setStatus(run, 'succeeded'), stepMs);
+  }
+
+  const methods = {
+    'executions.snapshot': () => ({ executions }),
+    'executions.answerInput': (p) => {
+      if (config.refuseAnswer !== undefined) {
+        return config.refuseAnswer ? { accepted: false, reason: config.refuseAnswer } : { accepted: false };
+      }
+      const question = questions.get(p.requestId);
+      if (!question || question.chatId !== p.chatId) {
+        return { accepted: false, reason: 'No run is waiting for an answer.' };
+      }
+      questions.delete(p.requestId);
+      setTimeout(() => resume(p.chatId), stepMs);
+      return { accepted: true };
+    },
+    'executions.openResult': (p) => {
+      if (config.failOpen) throw new Refusal(config.failOpen);
+      const run = runOf(p.chatId);
+      if (!run) throw new Refusal('No run in this chat.');
+      run.openedAt = now();
+      executionsChanged();
+      return null;
+    },
+    'executions.feedback': (p) => {
+      const run = executions.find((e) => e.chatId === p.chatId && e.id === p.executionId);
+      if (!run) throw new Refusal('No run with this id.');
+      if (p.useful === undefined) delete run.useful; else run.useful = p.useful;
+      executionsChanged();
+      return null;
+    },
+    'operationPointAccess.request': (p) => {
+      if (config.failAccess) throw new Refusal(config.failAccess);
+      return { granted: true, kind: 'none', operationPoint: p.operationPoint, required: false };
+    },
+    'browser.snapshot': () => browser,
+    'browser.connect': () => {
+      browser = copy(config.connected || connectedBrowser);
+      browserChanged();
+      return browser;
+    },
+    'browser.showTask': (p) => {
+      if (!browser.tasks.some((t) => t.id === p.taskId)) throw new Refusal('No browser task with this id.');
+      return null;
+    },
+  };
+
+  return {
+    methods,
+    clear() {
+      executions = [];
+      questions.clear();
+    },
+  };
+}
+
+module.exports = { createRuns, Refusal };

@@ -1,0 +1,21 @@
+#pragma once
+// The gallery's models as QML reaches them (singleton `Gallery` of module RunsGallery).
+
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/runs/ExecutionsModel.h"
+
+#include <QObject>
+
+namespace runs_gallery {
+
+class GalleryModels : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(torvane::runs::ExecutionsModel* executions MEMBER executions CONSTANT)
+    Q_PROPERTY(torvane::runs::BrowserModel* browser MEMBER browser CONSTANT)
+
+public:
+    torvane::runs::ExecutionsModel* executions = nullptr;
+    torvane::runs::BrowserModel* browser = nullptr;
+};
+
+} // namespace runs_gallery

@@ -1,0 +1,19 @@
+// Runs the question card's, the answer input's and the setup panel's tests (Qt Quick Test) on
+// the real models, linked to the stand-in host. QML reaches them through the singleton `Probe`
+// of module RunsTest.
+
+#include "tests/Torvane/runs/views/RunsViewsProbe.h"
+
+#include <QGuiApplication>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    runs_views_test::Setup setup;
+    return quick_test_main_with_setup(argc, argv, "runs_views", TORVANE_VIEW_TESTS, &setup);
+}
+
+#include "moc_RunsViewsProbe.cpp"
