@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <atomic>
+#include <deque>
 
 Q_LOGGING_CATEGORY(lcFocus, "torvane.accessibility.focus")
 
@@ -40,6 +41,10 @@ struct AtspiFocusMonitor::Impl {
     const AtspiAccessibility& accessibility;
     mutable std::mutex mutex;
     std::optional<FocusState> state;
+    // The elements that took the focus, each once, the latest at the back; the oldest are
+    // dropped beyond a few per app of a busy desktop.
+    static constexpr std::size_t focusesKept = 256;
+    std::deque<std::pair<ProcessID, Element>> recent;
     mutable std::once_flag started;
     mutable bool listening = false;
     mutable std::string failure;
@@ -127,6 +132,13 @@ struct AtspiFocusMonitor::Impl {
         }
         {
             std::lock_guard lock(mutex);
+            if (known.pid) {
+                std::erase_if(recent, [&](const auto& e) { return e.second == element; });
+                recent.emplace_back(*known.pid, element);
+                if (recent.size() > focusesKept) {
+                    recent.pop_front();
+                }
+            }
             if (!state || state->element != element) {
                 return; // the focus moved on meanwhile
             }
@@ -177,6 +189,18 @@ std::optional<FocusState> AtspiFocusMonitor::current() const {
     impl_->ensureListening();
     std::lock_guard lock(impl_->mutex);
     return impl_->state;
+}
+
+std::vector<Element> AtspiFocusMonitor::recentFocusOf(ProcessID pid) const {
+    impl_->ensureListening();
+    std::lock_guard lock(impl_->mutex);
+    std::vector<Element> out;
+    for (auto it = impl_->recent.rbegin(); it != impl_->recent.rend(); ++it) {
+        if (it->first == pid) {
+            out.push_back(it->second);
+        }
+    }
+    return out;
 }
 
 } // namespace torvane::platform::ax

@@ -20,6 +20,7 @@ public:
     ~AtspiFocusMonitor() override;
 
     std::optional<FocusState> current() const override;
+    std::vector<Element> recentFocusOf(ProcessID pid) const override;
     // Starts listening now; false, with the reason in `error`, when the bus refuses.
     bool listen(std::string* error = nullptr) const;
 

@@ -34,12 +34,30 @@ void FocusMonitor::notify(const std::optional<FocusState>& state) const {
     }
 }
 
+std::vector<Element> FocusMonitor::recentFocusOf(ProcessID) const {
+    return {};
+}
+
 void SimulatedFocusMonitor::set(std::optional<FocusState> state) {
     {
         std::lock_guard lock(mutex_);
         state_ = state;
+        if (state && state->pid) {
+            recent_.push_back(*state);
+        }
     }
     notify(state);
+}
+
+std::vector<Element> SimulatedFocusMonitor::recentFocusOf(ProcessID pid) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Element> out;
+    for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
+        if (it->pid == pid) {
+            out.push_back(it->element);
+        }
+    }
+    return out;
 }
 
 std::optional<FocusState> SimulatedFocusMonitor::current() const {

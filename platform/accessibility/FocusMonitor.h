@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace torvane::platform::ax {
 
@@ -31,6 +32,11 @@ public:
     // The element that last announced it took the focus and has not announced losing it;
     // none when no app announced one.
     virtual std::optional<FocusState> current() const = 0;
+    // The elements the app announced taking the focus, the latest first, kept after its window
+    // lost the focus to another app's: what takes the keys once the app's window is active
+    // again is the latest of them still in that window. Empty when the app announced none
+    // while followed.
+    virtual std::vector<Element> recentFocusOf(ProcessID pid) const;
     // Told after every change of current(), on the monitor's own thread.
     int addObserver(Observer observer) const;
     void removeObserver(int id) const;
@@ -48,12 +54,15 @@ private:
 // A focus set by a test.
 class SimulatedFocusMonitor final : public FocusMonitor {
 public:
+    // A state with a process id also becomes that app's last focus.
     void set(std::optional<FocusState> state);
     std::optional<FocusState> current() const override;
+    std::vector<Element> recentFocusOf(ProcessID pid) const override;
 
 private:
     mutable std::mutex mutex_;
     std::optional<FocusState> state_;
+    std::vector<FocusState> recent_;
 };
 
 } // namespace torvane::platform::ax

@@ -1,8 +1,7 @@
 #pragma once
 // What the agent's software cursor needs of the desktop: the screens, one small window of
-// its own, a monotonic clock with timers on the main thread, and a way to let the main loop
-// run between two frames of an animation. Points are global screen points with a top-left
-// origin, as on X11.
+// its own, and a monotonic clock with timers on the main thread, which also pace the frames
+// of an animation. Points are global screen points with a top-left origin, as on X11.
 
 #include "platform/accessibility/AXValue.h"
 
@@ -72,8 +71,11 @@ public:
     virtual TimerId startTimer(double interval, bool repeating, std::function<void()> fire) = 0;
     // A timer that has fired (one-shot) or was cancelled is ignored.
     virtual void cancelTimer(TimerId id) = 0;
-    // Lets the main loop run (timers, queued work) for at most `seconds`, then returns.
-    virtual void runFrame(double seconds) = 0;
+    // Calls `frame` once on the main thread after `seconds`: the next frame of an animation.
+    // The main loop goes on in between; nothing waits for it.
+    virtual TimerId scheduleFrame(double seconds, std::function<void()> frame) {
+        return startTimer(seconds, false, std::move(frame));
+    }
 };
 
 } // namespace torvane::platform::cursor

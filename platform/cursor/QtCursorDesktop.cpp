@@ -1,7 +1,6 @@
 #include "platform/cursor/QtCursorDesktop.h"
 
 #include <QBitmap>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -325,13 +324,6 @@ void QtCursorDesktop::cancelTimer(TimerId id) {
     it->second->stop();
     it->second->deleteLater();
     timers_.erase(it);
-}
-
-void QtCursorDesktop::runFrame(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(std::chrono::milliseconds(std::llround(std::max(seconds, 0.0) * 1000)),
-                       Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace torvane::platform::cursor

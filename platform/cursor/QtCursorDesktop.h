@@ -28,7 +28,6 @@ public:
     double now() const override;
     TimerId startTimer(double interval, bool repeating, std::function<void()> fire) override;
     void cancelTimer(TimerId id) override;
-    void runFrame(double seconds) override;
 
 private:
     TimerId next_ = 0;

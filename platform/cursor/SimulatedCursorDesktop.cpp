@@ -87,10 +87,14 @@ CursorDesktop::TimerId SimulatedCursorDesktop::startTimer(double interval, bool 
 
 void SimulatedCursorDesktop::cancelTimer(TimerId id) {
     timers_.erase(id);
+    frameTimers_.erase(id);
 }
 
 void SimulatedCursorDesktop::advance(double seconds) {
-    const double end = now_ + std::max(seconds, 0.0);
+    advanceTo(now_ + std::max(seconds, 0.0));
+}
+
+void SimulatedCursorDesktop::advanceTo(double end) {
     for (;;) {
         // The earliest due timer; ties go to the one started first.
         auto due = timers_.end();
@@ -108,6 +112,7 @@ void SimulatedCursorDesktop::advance(double seconds) {
         if (due->second.repeating && due->second.interval > 0) {
             due->second.deadline += due->second.interval;
         } else {
+            frameTimers_.erase(due->first);
             timers_.erase(due);
         }
         fire();
@@ -115,12 +120,25 @@ void SimulatedCursorDesktop::advance(double seconds) {
     now_ = std::max(now_, end);
 }
 
-void SimulatedCursorDesktop::runFrame(double seconds) {
+void SimulatedCursorDesktop::runFrames() {
+    while (!frameTimers_.empty()) {
+        double next = INFINITY;
+        for (auto id : frameTimers_) {
+            next = std::min(next, timers_.at(id).deadline);
+        }
+        advanceTo(next);
+    }
+}
+
+CursorDesktop::TimerId SimulatedCursorDesktop::scheduleFrame(double seconds,
+                                                             std::function<void()> frame) {
     ++frames_;
     if (onFrame_) {
         onFrame_(frames_);
     }
-    advance(seconds);
+    auto id = startTimer(seconds, false, std::move(frame));
+    frameTimers_.insert(id);
+    return id;
 }
 
 } // namespace torvane::platform::cursor

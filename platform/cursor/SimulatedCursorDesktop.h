@@ -1,12 +1,13 @@
 #pragma once
 // A cursor desktop that tests drive by hand: screens as scripted, time that moves only when
-// told (each frame an animation lets run moves it by the frame's length), timers fired in
-// deadline order, and panels that record what was done to them and draw into images.
+// told, timers (an animation's frames among them) fired in deadline order, and panels that
+// record what was done to them and draw into images.
 
 #include "platform/cursor/CursorDesktop.h"
 
 #include <QImage>
 #include <map>
+#include <set>
 #include <string>
 
 namespace torvane::platform::cursor {
@@ -56,10 +57,15 @@ public:
     void setCanPresent(bool on) { canPresent_ = on; }
     // Moves time on, firing every timer that falls due, in deadline order.
     void advance(double seconds);
-    // Runs at the start of every frame an animation lets run, with the frame's number
-    // (from 1); a test uses it to act in the middle of an animation.
+    // Moves time on until no animation waits for its next frame: time ends at the last
+    // frame's. Timers that fall due meanwhile fire too.
+    void runFrames();
+    // Runs whenever an animation asks for its next frame, with the number of that wait (from
+    // 1), after the animation placed its current frame; a test uses it to act in the middle
+    // of an animation.
     void onFrame(std::function<void(int)> hook) { onFrame_ = std::move(hook); }
     int frames() const { return frames_; }
+    bool framePending() const { return !frameTimers_.empty(); }
     std::size_t activeTimers() const { return timers_.size(); }
     // The panel made last (none before the first).
     SimulatedCursorPanel* panel() const { return lastPanel_; }
@@ -72,7 +78,7 @@ public:
     double now() const override { return now_; }
     TimerId startTimer(double interval, bool repeating, std::function<void()> fire) override;
     void cancelTimer(TimerId id) override;
-    void runFrame(double seconds) override;
+    TimerId scheduleFrame(double seconds, std::function<void()> frame) override;
 
 private:
     struct Timer {
@@ -85,7 +91,10 @@ private:
     bool canPresent_ = true;
     std::vector<Screen> screens_;
     std::optional<std::size_t> main_;
+    void advanceTo(double end);
+
     std::map<TimerId, Timer> timers_;
+    std::set<TimerId> frameTimers_;
     TimerId nextTimer_ = 0;
     std::function<void(int)> onFrame_;
     int frames_ = 0;

@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <boost/json.hpp>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -159,6 +160,33 @@ int openMenus(int pid) {
     }
     xcb_disconnect(c);
     return count;
+}
+
+// The process of the window the window manager made active; -1 when none is.
+int activeWindowPID() {
+    auto* c = xcb_connect(nullptr, nullptr);
+    auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto atom = [&](const char* name) {
+        auto* r = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        auto a = r ? r->atom : XCB_ATOM_NONE;
+        std::free(r);
+        return a;
+    };
+    auto cardinal = [&](xcb_window_t w, xcb_atom_t name, xcb_atom_t type) -> std::int64_t {
+        auto* p = xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 1), nullptr);
+        std::int64_t v = p && xcb_get_property_value_length(p) == 4
+                             ? *static_cast<std::uint32_t*>(xcb_get_property_value(p))
+                             : -1;
+        std::free(p);
+        return v;
+    };
+    auto active = cardinal(screen->root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    int pid = active > 0
+                  ? int(cardinal(xcb_window_t(active), atom("_NET_WM_PID"), XCB_ATOM_CARDINAL))
+                  : -1;
+    xcb_disconnect(c);
+    return pid;
 }
 
 // The process id a tool's answer shows ("App=... (pid N)").
@@ -594,6 +622,24 @@ TEST_F(KinestoProgram, RealGtkAndQtEditorsAreReadAndDrivenThroughTheirOwnInterfa
         EXPECT_TRUE(waitUntil([&] { return openMenus(pid) > 0; })) << "no menu opened";
         mcp.call("press_key", {{"app", editor.name}, {"key", "Escape"}});
         EXPECT_TRUE(waitUntil([&] { return openMenus(pid) == 0; })) << "the menu stayed open";
+
+        // Behind another app's window the editor keeps the app's focus, and takes typing.
+        auto cover = torvane::testing::PeerApp::startTestApp(
+            {"--title", "Cover", "--size", "700x500", "--pos", "0,0"});
+        ASSERT_TRUE(waitUntil([&] { return activeWindowPID() == int(cover.pid()); }));
+        state = mcp.call("get_app_state", {{"app", editor.name}, {"disableDiff", true}});
+        document = indexOf(state, "text area");
+        EXPECT_NE(state.find("The focused UI element is " + document + " text area"),
+                  std::string::npos)
+            << state;
+        auto [typeError, typed] =
+            mcp.result("type_text", {{"app", editor.name}, {"text", " from behind"}});
+        EXPECT_FALSE(typeError) << typed;
+        selected =
+            mcp.call("select_text",
+                     {{"app", editor.name}, {"element_index", document}, {"text", "from behind"}});
+        EXPECT_NE(selected.find("Selected text: [from behind]"), std::string::npos) << selected;
+        cover.stop();
         EXPECT_EQ(mcp.close(), 0);
         // The next editor starts with nothing in front of it.
         ::kill(pid, SIGKILL);

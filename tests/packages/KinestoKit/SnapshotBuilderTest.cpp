@@ -196,6 +196,40 @@ TEST(SnapshotBuilder, TheFocusTheAppAnnouncedIsTakenWhileItHoldsIt) {
     }
 }
 
+TEST(SnapshotBuilder, AnAppInTheBackgroundKeepsTheFocusItLastAnnouncedInItsWindow) {
+    // Behind another app's window no element of the app is focused. Its focus is the latest
+    // element it announced that lies in its window and can take the focus; the app's own
+    // focus attribute (the text body) only without one. In front the rule is unchanged.
+    struct Case {
+        const char* name;
+        ax::ProcessID front;
+        std::vector<const char*> announced; // in order
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"in the background", 900, {"field"}, "field"},
+        {"the latest that can take the focus", 900, {"field", "count"}, "field"},
+        {"nothing announced", 900, {}, "body"},
+        {"in front, focused no more", 501, {"field"}, "body"},
+    };
+    for (auto& c : cases) {
+        World w;
+        json::object field{{"id", "field"}, {"role", "AXTextField"}, {"title", "Search"}};
+        field["attributes"] = json::object{{"AXFocused", false}};
+        field["settable"] = json::array{"AXFocused"};
+        w.ax.applyChange(json::object{{"op", "insert"}, {"parent", "win"}, {"element", field}});
+        w.ax.applyChange(json::object{{"op", "focus"}, {"pid", c.front}});
+        ax::SimulatedFocusMonitor focus;
+        for (auto* id : c.announced) {
+            focus.set(ax::FocusState{w.ax.element(id), 501, false});
+        }
+        focus.set(std::nullopt);
+        w.services.focus = &focus;
+        auto s = w.build();
+        EXPECT_EQ(s.focusedElement, w.ax.element(c.expected)) << c.name;
+    }
+}
+
 TEST(SnapshotBuilder, AnAppWithAWindowButOffTheAccessibilityBusIsToldApart) {
     // Process 777 runs without having joined the accessibility bus.
     struct Case {

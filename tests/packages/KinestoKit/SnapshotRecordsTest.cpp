@@ -138,6 +138,16 @@ TEST(SnapshotRecords, FocusedAndUsableWindowElements) {
     EXPECT_EQ(SnapshotBuilder::preferredFocusedElement(sim.ax.applicationElement(502), 502,
                                                        focusedApp, systemWide),
               std::nullopt);
+    // The focused app with no focus in it: the system-wide element, then the app, which is
+    // the focused app itself, asked once.
+    Sim blank(R"({"focusedApp": 503, "apps": [{ "pid": 503, "name": "Blank", "windows": [] }]})");
+    auto blankWide = blank.ax.systemWideElement();
+    blank.ax.resetCallCounts();
+    EXPECT_EQ(SnapshotBuilder::preferredFocusedElement(
+                  blank.ax.applicationElement(503), 503,
+                  copyElement(blankWide, "AXFocusedApplication"), blankWide),
+              std::nullopt);
+    EXPECT_EQ(blank.ax.singleReads("AXFocusedUIElement"), 2);
     EXPECT_EQ(SnapshotBuilder::usableWindowElement(sim["win"]), sim["win"]);
     EXPECT_FALSE(SnapshotBuilder::usableWindowElement(sim["mini"]));
     EXPECT_FALSE(SnapshotBuilder::usableWindowElement(sim["sheet"]));

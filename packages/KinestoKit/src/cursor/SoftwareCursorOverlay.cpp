@@ -125,6 +125,7 @@ SoftwareCursorOverlay::SoftwareCursorOverlay(CursorDesktop& desktop, VisualCurso
 
 SoftwareCursorOverlay::~SoftwareCursorOverlay() {
     support_.setResetHandler({});
+    stopAnimation();
     stopIdleAnimation();
     cancelPendingHide();
     cancelFade();
@@ -448,10 +449,22 @@ void SoftwareCursorOverlay::finishHide() {
     writeObservationSnapshot(std::nullopt, std::nullopt);
 }
 
+void SoftwareCursorOverlay::stopAnimation() {
+    if (frameTimer_) {
+        desktop_.cancelTimer(*frameTimer_);
+        frameTimer_.reset();
+    }
+    // A frame already on its way finds its run over.
+    ++run_;
+    animating_ = false;
+    waiting_.clear();
+}
+
 void SoftwareCursorOverlay::reset(bool invalidatePending) {
     if (invalidatePending) {
         support_.invalidatePending();
     }
+    stopAnimation();
     stopIdleAnimation();
     cancelPendingHide();
     cancelFade();
@@ -473,6 +486,9 @@ void SoftwareCursorOverlay::reset(bool invalidatePending) {
 }
 
 void SoftwareCursorOverlay::settle(CursorPoint point, std::optional<CursorTargetWindow> window) {
+    if (queueBehindAnimation([this, point, window] { settle(point, window); })) {
+        return;
+    }
     if (!enabled() || !canPresentOverlay()) {
         return;
     }
@@ -653,22 +669,46 @@ CursorPoint SoftwareCursorOverlay::flyInStart() const {
     return {frame.minX() + anchor.x, frame.maxY() - (state_.artwork.windowSize.height - anchor.y)};
 }
 
-void SoftwareCursorOverlay::pumpFrame() {
-    desktop_.runFrame(frameWait);
+bool SoftwareCursorOverlay::queueBehindAnimation(std::function<void()> step) {
+    if (!animating_) {
+        return false;
+    }
+    waiting_.push_back({support_.generation(), std::move(step)});
+    return true;
 }
 
-void SoftwareCursorOverlay::pause(double seconds) {
-    if (seconds <= 0) {
-        return;
+void SoftwareCursorOverlay::nextFrame(std::function<void()> frame) {
+    frameTimer_ = desktop_.scheduleFrame(frameWait, [this, run = run_, frame = std::move(frame)] {
+        if (run != run_) {
+            return;
+        }
+        frameTimer_.reset();
+        frame();
+    });
+}
+
+void SoftwareCursorOverlay::endAnimation() {
+    animating_ = false;
+    // The steps that came in meanwhile, in order, until one of them animates again; a step
+    // queued before a reset is dropped.
+    while (!animating_ && !waiting_.empty()) {
+        auto step = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (support_.isCurrent(step.generation)) {
+            step.run();
+        }
     }
-    const double start = desktop_.now();
-    while (desktop_.now() - start < seconds) {
-        pumpFrame();
-    }
+}
+
+bool SoftwareCursorOverlay::animating() const {
+    return animating_;
 }
 
 void SoftwareCursorOverlay::moveCursor(CursorPoint point,
                                        std::optional<CursorTargetWindow> window) {
+    if (queueBehindAnimation([this, point, window] { moveCursor(point, window); })) {
+        return;
+    }
     if (!enabled() || !canPresentOverlay()) {
         return;
     }
@@ -701,46 +741,73 @@ void SoftwareCursorOverlay::moveCursor(CursorPoint point,
     placeCursor(render, 0);
     if (distance(start, target) > moveThreshold) {
         animateMove(start, target, window, g);
+        return;
     }
-    if (support_.isCurrent(g)) {
-        state_.lastInteractionEnd = desktop_.now();
-    }
+    state_.lastInteractionEnd = desktop_.now();
 }
+
+struct SoftwareCursorOverlay::MoveRun {
+    CursorMotionPath path;
+    CursorMotionSpringConfiguration spring;
+    double travel = 0;
+    double duration = 0;
+    double t0 = 0;
+    CursorPoint to;
+    std::uint64_t generation = 0;
+    CursorMotionProgress progress{0, {}};
+};
 
 void SoftwareCursorOverlay::animateMove(CursorPoint from, CursorPoint to,
                                         std::optional<CursorTargetWindow> window, std::uint64_t g) {
-    const CursorMotionPath path = bestMotionCandidate(from, to, window).path;
-    const auto spring = CursorMotionSpringConfiguration::official();
-    const double travel = OfficialCursorMotionModel::closeEnoughTime();
-    const double duration = travel * state_.tempo;
+    auto run = std::make_shared<MoveRun>(MoveRun{bestMotionCandidate(from, to, window).path,
+                                                 CursorMotionSpringConfiguration::official(),
+                                                 OfficialCursorMotionModel::closeEnoughTime()});
+    run->duration = run->travel * state_.tempo;
+    run->to = to;
+    run->generation = g;
     paceDynamics(true);
-    const double t0 = desktop_.now();
-    CursorMotionProgress progress{0, {}};
-    for (;;) {
-        const double now = desktop_.now();
-        if (!support_.isCurrent(g)) {
-            dynamicsTime(now);
-            break;
+    run->t0 = desktop_.now();
+    animating_ = true;
+    ++run_;
+    moveFrame(run);
+}
+
+// One frame of a move; the next one comes from a timer, so the main loop runs in between.
+void SoftwareCursorOverlay::moveFrame(const std::shared_ptr<MoveRun>& run) {
+    const double now = desktop_.now();
+    auto end = [&] {
+        dynamicsTime(now);
+        state_.dynamicsRate = 1;
+        if (support_.isCurrent(run->generation)) {
+            state_.lastInteractionEnd = desktop_.now();
         }
-        refreshActiveOrderingIfNeeded();
-        const double f = clamped((now - t0) / std::max(duration, 0.001), 0, 1);
-        progress = CursorMotionProgressAnimator::advance(progress.progress, 1, progress.state,
-                                                         spring, travel * f);
-        placeCursor(advanceVisualDynamics(path.point(progress.progress), 0, now), 0);
-        if (f >= 1 || CursorMotionProgressAnimator::isCloseEnough(progress.progress, 1, spring)) {
-            if (support_.isCurrent(g)) {
-                placeCursor(advanceVisualDynamics(to, 0, now), 0);
-            }
-            dynamicsTime(now);
-            break;
-        }
-        pumpFrame();
+        endAnimation();
+    };
+    if (!support_.isCurrent(run->generation)) {
+        end();
+        return;
     }
-    state_.dynamicsRate = 1;
+    refreshActiveOrderingIfNeeded();
+    const double f = clamped((now - run->t0) / std::max(run->duration, 0.001), 0, 1);
+    run->progress = CursorMotionProgressAnimator::advance(
+        run->progress.progress, 1, run->progress.state, run->spring, run->travel * f);
+    placeCursor(advanceVisualDynamics(run->path.point(run->progress.progress), 0, now), 0);
+    if (f >= 1 ||
+        CursorMotionProgressAnimator::isCloseEnough(run->progress.progress, 1, run->spring)) {
+        placeCursor(advanceVisualDynamics(run->to, 0, now), 0);
+        end();
+        return;
+    }
+    nextFrame([this, run] { moveFrame(run); });
 }
 
 void SoftwareCursorOverlay::pulseClick(CursorPoint point, int clickCount, MouseButtonKind button,
                                        std::optional<CursorTargetWindow> window) {
+    if (queueBehindAnimation([this, point, clickCount, button, window] {
+            pulseClick(point, clickCount, button, window);
+        })) {
+        return;
+    }
     if (!enabled() || !canPresentOverlay()) {
         return;
     }
@@ -752,43 +819,74 @@ void SoftwareCursorOverlay::pulseClick(CursorPoint point, int clickCount, MouseB
     state_.restingTipPosition = p;
     state_.observationPhase = VisualCursorPhase::pulse;
     animateClickPulse(p, std::max(clickCount, 1), button, g);
+}
+
+struct SoftwareCursorOverlay::PulseRun {
+    CursorPoint at;
+    int clickCount = 1;
+    double amplitude = 1;
+    std::uint64_t generation = 0;
+    // The pulse playing now (from 0) and when it began; between two pulses, when the pause
+    // began.
+    int pulse = 0;
+    double t0 = 0;
+    std::optional<double> pausedSince;
+};
+
+void SoftwareCursorOverlay::animateClickPulse(CursorPoint p, int clickCount, MouseButtonKind button,
+                                              std::uint64_t g) {
+    auto run = std::make_shared<PulseRun>();
+    run->at = p;
+    run->clickCount = clickCount;
+    run->amplitude = button == MouseButtonKind::right ? 0.82 : 1.0;
+    run->generation = g;
+    paceDynamics(true);
+    run->t0 = desktop_.now();
+    animating_ = true;
+    ++run_;
+    pulseFrame(run);
+}
+
+void SoftwareCursorOverlay::pulseFrame(const std::shared_ptr<PulseRun>& run) {
+    const double now = desktop_.now();
+    if (run->pausedSince) {
+        if (now - *run->pausedSince < state_.tempo * 0.05) {
+            nextFrame([this, run] { pulseFrame(run); });
+            return;
+        }
+        run->pausedSince.reset();
+        run->t0 = now;
+    }
+    const std::uint64_t g = run->generation;
+    if (!support_.isCurrent(g)) {
+        dynamicsTime(now);
+        state_.dynamicsRate = 1;
+        endAnimation();
+        return;
+    }
+    const double length = state_.tempo * 0.16;
+    const double u = clamped((now - run->t0) / length, 0, 1);
+    placeCursor(advanceVisualDynamics(run->at, 0, now), run->amplitude * std::sin(pi * u));
+    if (u < 1) {
+        nextFrame([this, run] { pulseFrame(run); });
+        return;
+    }
+    if (++run->pulse < run->clickCount) {
+        run->pausedSince = now;
+        nextFrame([this, run] { pulseFrame(run); });
+        return;
+    }
+    if (support_.isCurrent(g)) {
+        placeCursor(advanceVisualDynamics(run->at, 0, desktop_.now()), 0);
+    }
+    dynamicsTime(desktop_.now());
+    state_.dynamicsRate = 1;
     if (support_.isCurrent(g)) {
         state_.lastInteractionEnd = desktop_.now();
         startIdleAnimation();
         scheduleHide(hideDelay);
     }
-}
-
-void SoftwareCursorOverlay::animateClickPulse(CursorPoint p, int clickCount, MouseButtonKind button,
-                                              std::uint64_t g) {
-    const double amplitude = button == MouseButtonKind::right ? 0.82 : 1.0;
-    paceDynamics(true);
-    for (int i = 0; i < clickCount; ++i) {
-        const double length = state_.tempo * 0.16;
-        const double t0 = desktop_.now();
-        for (;;) {
-            const double now = desktop_.now();
-            if (!support_.isCurrent(g)) {
-                dynamicsTime(now);
-                state_.dynamicsRate = 1;
-                return;
-            }
-            const double u = clamped((now - t0) / length, 0, 1);
-            placeCursor(advanceVisualDynamics(p, 0, now), amplitude * std::sin(pi * u));
-            if (u >= 1) {
-                break;
-            }
-            pumpFrame();
-        }
-        if (i < clickCount - 1) {
-            pause(state_.tempo * 0.05);
-        }
-    }
-    if (support_.isCurrent(g)) {
-        placeCursor(advanceVisualDynamics(p, 0, desktop_.now()), 0);
-    }
-    dynamicsTime(desktop_.now());
-    state_.dynamicsRate = 1;
+    endAnimation();
 }
 
 } // namespace kinesto

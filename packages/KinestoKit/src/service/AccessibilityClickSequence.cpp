@@ -256,18 +256,25 @@ bool ComputerUseService::performPreferredClick(const ElementRecord& record, Mous
     if (button == MouseButtonKind::middle) {
         return false;
     }
+    // Read once for the click: each asking walks the element's ancestors on the bus.
+    std::optional<bool> webArea;
+    auto inWebArea = [&] {
+        if (!webArea) {
+            webArea = hasAncestorRole("AXWebArea", element);
+        }
+        return *webArea;
+    };
     if (clickCount < 2) {
-        bool inWebArea = hasAncestorRole("AXWebArea", element);
-        if (!inWebArea && selectContainingListItem(element)) {
+        if (!inWebArea() && selectContainingListItem(element)) {
             return true;
         }
         if (isTextEntryRole(record.role) &&
-            !live::containsIgnoringCase(record.rawActions, "AXPress") && !inWebArea &&
+            !live::containsIgnoringCase(record.rawActions, "AXPress") && !inWebArea() &&
             focusTextEntry(element)) {
             return true;
         }
     }
-    auto pressed = listItemSelectionBeforePress(element, record.rawActions);
+    auto pressed = listItemSelectionBeforePress(element, record.rawActions, inWebArea);
     if (performAction("AXPress", element, record.rawActions, clickCount)) {
         if (pressed) {
             keepOnlyPressedListItemSelected(pressed->item, pressed->wasSelected);
@@ -380,10 +387,11 @@ bool ComputerUseService::listSelection(const Element& list, const Element& item)
     }
 }
 
-std::optional<ComputerUseService::PressedListItem> ComputerUseService::listItemSelectionBeforePress(
-    const Element& element, const std::vector<std::string>& availableActions) const {
-    if (!live::containsIgnoringCase(availableActions, "AXPress") ||
-        hasAncestorRole("AXWebArea", element)) {
+std::optional<ComputerUseService::PressedListItem>
+ComputerUseService::listItemSelectionBeforePress(const Element& element,
+                                                 const std::vector<std::string>& availableActions,
+                                                 const std::function<bool()>& inWebArea) const {
+    if (!live::containsIgnoringCase(availableActions, "AXPress") || inWebArea()) {
         return std::nullopt;
     }
     auto item = selectableItem(element);

@@ -3,6 +3,7 @@
 #include "KinestoKit/snapshot/ElementText.h"
 #include "KinestoKit/support/ComputerUseError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -194,7 +195,11 @@ std::optional<Element> preferredFocusedElement(const Element& appElement, ax::Pr
         }
         sources.push_back(*focusedApplication);
     }
-    sources.push_back(appElement);
+    // The focused application is normally the app element itself: asking it again cannot
+    // answer otherwise, and on the accessibility bus each asking walks the app's whole window.
+    if (std::find(sources.begin(), sources.end(), appElement) == sources.end()) {
+        sources.push_back(appElement);
+    }
     for (auto& source : sources) {
         if (auto e = copyElement(source, "AXFocusedUIElement")) {
             return e;

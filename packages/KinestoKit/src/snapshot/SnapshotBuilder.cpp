@@ -244,6 +244,27 @@ std::optional<Element> announcedFocus(const RunningAppDescriptor& app, const Sna
     return e;
 }
 
+// An app behind another app's window holds no keyboard focus, and Qt then marks none of its
+// elements FOCUSED. What takes its keys once its window is active again is the element it
+// announced last in that window (not in a menu's popup, say) that can still take the focus.
+std::optional<Element> backgroundFocus(const RunningAppDescriptor& app, const SnapshotServices& s,
+                                       const std::optional<Element>& focusedApp,
+                                       const Element& window) {
+    if (!s.focus || (focusedApp && pid(*focusedApp) == app.pid)) {
+        return std::nullopt;
+    }
+    for (const auto& e : s.focus->recentFocusOf(app.pid)) {
+        if (!e.backend() || copyElement(e, "AXWindow") != window) {
+            continue;
+        }
+        auto focusable = e.backend()->isAttributeSettable(e, "AXFocused");
+        if (focusable.isOk() && *focusable.value) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
 struct Walk {
     AXReadCache cache;
     TreeRenderer renderer;
@@ -372,8 +393,12 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     auto sheets = WindowCapture::sheets(*window, app.pid, s.capture());
     auto png = capture->pngDataIfAvailable(sheets);
     // 9. Focused element and selection: the one the app last announced, as accessibility
-    // clients follow the focus, while it still has it; else the one found in the app.
+    // clients follow the focus, while it still has it (or, for an app in the background, while
+    // it can still take it); else the one found in the app.
     auto focused = announcedFocus(app, s);
+    if (!focused) {
+        focused = backgroundFocus(app, s, focusedApp, *window);
+    }
     if (!focused) {
         focused = preferredFocusedElement(appElement, app.pid, focusedApp, systemWide);
     }

@@ -321,6 +321,7 @@ TEST_F(CursorOnDesktop, StaysDirectlyAboveItsTargetUnderWindowsRaisedOverIt) {
     const CursorTargetWindow aim{*targetWindow->number, 0};
     const CursorPoint point = centre(*targetWindow);
     overlay.moveCursor(point, aim);
+    desktop.runFrames();
     syncApplication();
     EXPECT_TRUE(coverOnTop()) << "the cursor is not right above its target, under the cover";
     overlay.settle(point, aim);
@@ -355,6 +356,7 @@ TEST_F(CursorOnDesktop, StaysDirectlyAboveItsTargetUnderWindowsRaisedOverIt) {
     });
     const CursorPoint next{point.x - 150, point.y - 100};
     overlay.moveCursor(next, aim);
+    desktop.runFrames();
     desktop.clock().onFrame({});
     EXPECT_EQ(afterRaise, std::optional(true));
     EXPECT_EQ(overlay.state().activeTargetWindow, aim);
@@ -412,6 +414,7 @@ TEST_F(CursorOnDesktop, FollowsThePlannedPathFrameByFrame) {
         }
         samples.clear();
         overlay.moveCursor(m.to, aim);
+        desktop.runFrames();
         // The spring's travel time, 1.429 s at the move's tempo, in frames of 1/120 s (the
         // second move comes right after the first: 0.6 of it).
         ASSERT_FALSE(samples.empty());
@@ -499,6 +502,7 @@ TEST_F(CursorOverTestApp, AClickOnTheFaceReachesTheWindowBelow) {
     const QPoint button = increment_->center().toPoint();
     const CursorPoint tip{button.x() - 7.0, button.y() + 0.0};
     overlay.moveCursor(tip, aim());
+    desktop.runFrames();
     overlay.settle(tip, aim());
     for (int i = 0; i < 120; ++i) {
         desktop.advance(tick); // the trailing springs come to rest
@@ -528,8 +532,10 @@ TEST_F(CursorOverTestApp, NeverTakesTheFocus) {
         EXPECT_EQ(x.activeWindow(), active) << "after " << after;
     };
     overlay.moveCursor(point, aim());
+    desktop.runFrames();
     unchanged("a move");
     overlay.pulseClick(point, 2, MouseButtonKind::left, aim());
+    desktop.runFrames();
     unchanged("a pulse");
     overlay.settle(point, aim());
     for (int i = 0; i < 30; ++i) {
@@ -561,6 +567,7 @@ TEST_F(CursorOnDesktop, ShapedWithoutACompositorAndTranslucentWithOne) {
     auto show = [&] {
         overlay.reset(false);
         overlay.moveCursor(point, aim);
+        desktop.runFrames();
         overlay.settle(point, aim);
         for (int i = 0; i < 120; ++i) {
             desktop.advance(tick); // the trailing springs come to rest
@@ -602,6 +609,7 @@ TEST_F(CursorOnDesktop, ShapedWithoutACompositorAndTranslucentWithOne) {
         }
     });
     overlay.pulseClick(point, 1, MouseButtonKind::left, aim);
+    desktop.runFrames();
     desktop.clock().onFrame({});
     EXPECT_TRUE(hopped);
     for (int i = 0; i < 60; ++i) {

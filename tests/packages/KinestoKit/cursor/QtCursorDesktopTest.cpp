@@ -1,10 +1,12 @@
-// The application's own cursor desktop, on Qt's offscreen platform: its timers, its frame
-// pauses and the cursor window's flags and drawing. Stacking and input on a real X display
-// are tested on the project's test desktop.
+// The application's own cursor desktop, on Qt's offscreen platform: its timers, the frames of
+// the cursor's animations and the cursor window's flags and drawing. Stacking and input on a real X
+// display are tested on the project's test desktop.
 #include "platform/cursor/QtCursorDesktop.h"
 
 #include "KinestoKit/cursor/CursorGlyph.h"
+#include "KinestoKit/cursor/SoftwareCursorOverlay.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -22,7 +24,7 @@ bool waitFor(QtCursorDesktop& desktop, const std::function<bool()>& condition) {
         if (desktop.now() > deadline) {
             return false;
         }
-        desktop.runFrame(1.0 / 120);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
     return true;
 }
@@ -54,13 +56,44 @@ TEST(QtCursorDesktop, TimersFireOnTheMainLoop) {
     auto never = desktop.startTimer(0.001, false, [&] { ++cancelled; });
     desktop.cancelTimer(never);
     ASSERT_TRUE(waitFor(desktop, [&] { return once == 1 && repeated == 3; }));
-    desktop.runFrame(0.02);
+    // A later timer fires after the cancelled and finished ones would have.
+    bool later = false;
+    desktop.startTimer(0.02, false, [&] { later = true; });
+    ASSERT_TRUE(waitFor(desktop, [&] { return later; }));
     EXPECT_EQ(once, 1);
     EXPECT_EQ(repeated, 3);
     EXPECT_EQ(cancelled, 0);
+    // An animation's frame comes no sooner than asked.
     const double before = desktop.now();
-    desktop.runFrame(1.0 / 120);
-    EXPECT_GE(desktop.now() - before, 0.007);
+    double framed = 0;
+    desktop.scheduleFrame(1.0 / 120, [&] { framed = desktop.now(); });
+    ASSERT_TRUE(waitFor(desktop, [&] { return framed > 0; }));
+    EXPECT_GE(framed - before, 0.007);
+}
+
+TEST(QtCursorDesktop, CursorStepsReturnToTheMainLoopAndPlayInOrder) {
+    QtCursorDesktop desktop;
+    kinesto::VisualCursorSupport support;
+    kinesto::SoftwareCursorOverlay overlay(desktop, support,
+                                           [](const std::string&) { return std::nullopt; });
+    // Work queued on the main loop before the steps runs after them, never inside one: a step
+    // that let the main loop run in its own call would run it there, halfway through a move.
+    bool stepsReturned = false;
+    std::optional<bool> ranInsideAStep;
+    QMetaObject::invokeMethod(
+        qApp, [&] { ranInsideAStep = !stepsReturned; }, Qt::QueuedConnection);
+    overlay.moveCursor({700, 400}, std::nullopt);
+    EXPECT_TRUE(overlay.animating());
+    // Comes in while the move plays, and waits for it.
+    overlay.pulseClick({300, 500}, 1, kinesto::MouseButtonKind::left, std::nullopt);
+    EXPECT_FALSE(overlay.state().restingTipPosition);
+    stepsReturned = true;
+    ASSERT_TRUE(waitFor(desktop, [&] { return ranInsideAStep.has_value(); }));
+    EXPECT_FALSE(*ranInsideAStep);
+
+    ASSERT_TRUE(waitFor(desktop, [&] { return !overlay.animating(); }));
+    EXPECT_EQ(overlay.state().restingTipPosition, (kinesto::CursorPoint{300, 500}));
+    EXPECT_EQ(overlay.state().observationPhase, kinesto::VisualCursorPhase::idle);
 }
 
 TEST(QtCursorDesktop, CursorWindowTakesNoInputAndNoFocus) {

@@ -163,6 +163,7 @@ TEST(SoftwareCursorOverlay, FirstMoveFliesInAlongThePlannedPath) {
     rig.recordTips();
     const double start = rig.desktop.now();
     rig.overlay.moveCursor(target, std::nullopt);
+    rig.desktop.runFrames();
     const auto& tips = *rig.recorded;
 
     EXPECT_EQ(rig.overlay.state().tempo, 1);
@@ -197,6 +198,7 @@ TEST(SoftwareCursorOverlay, FirstMoveFliesInAlongThePlannedPath) {
 TEST(SoftwareCursorOverlay, CloseMovesSpeedUp) {
     Rig rig;
     rig.overlay.moveCursor({700, 400}, std::nullopt);
+    rig.desktop.runFrames();
     struct Step {
         CursorPoint target;
         double pause;
@@ -210,6 +212,7 @@ TEST(SoftwareCursorOverlay, CloseMovesSpeedUp) {
         rig.desktop.advance(s.pause);
         int before = rig.desktop.frames();
         rig.overlay.moveCursor(s.target, std::nullopt);
+        rig.desktop.runFrames();
         EXPECT_NEAR(rig.overlay.state().tempo, s.tempo, 1e-12);
         int frames = rig.desktop.frames() - before;
         double expected = 343.0 / 240 * s.tempo * 120;
@@ -220,6 +223,7 @@ TEST(SoftwareCursorOverlay, CloseMovesSpeedUp) {
     int before = rig.desktop.frames();
     auto at = *rig.overlay.state().displayedTipPosition;
     rig.overlay.moveCursor({at.x + 1.2, at.y + 1.5}, std::nullopt);
+    rig.desktop.runFrames();
     EXPECT_EQ(rig.desktop.frames(), before);
     EXPECT_EQ(rig.overlay.state().lastInteractionEnd, rig.desktop.now());
 }
@@ -228,10 +232,12 @@ TEST(SoftwareCursorOverlay, BurstFloorIsReadOnce) {
     Rig rig;
     rig.environment["KINESTO_CURSOR_BURST_FLOOR"] = "0.5";
     rig.overlay.moveCursor({700, 400}, std::nullopt);
+    rig.desktop.runFrames();
     rig.environment["KINESTO_CURSOR_BURST_FLOOR"] = "0.2";
     for (double expected : {0.6, 0.5, 0.5}) {
         rig.overlay.moveCursor(
             {rig.overlay.state().displayedTipPosition->x > 500 ? 300.0 : 800.0, 400}, std::nullopt);
+        rig.desktop.runFrames();
         EXPECT_NEAR(rig.overlay.state().tempo, expected, 1e-12);
     }
 }
@@ -248,12 +254,14 @@ TEST(SoftwareCursorOverlay, PulsesPerClick) {
     for (const auto& c : cases) {
         Rig rig;
         rig.overlay.moveCursor({500, 500}, std::nullopt);
+        rig.desktop.runFrames();
         rig.desktop.advance(5);
         std::vector<double> hops;
         rig.desktop.onFrame([&](int) { hops.push_back(rig.overlay.view()->clickProgress); });
         int before = rig.desktop.frames();
         const double start = rig.desktop.now();
         rig.overlay.pulseClick({500, 500}, c.clicks, c.button, std::nullopt);
+        rig.desktop.runFrames();
         // Each pulse lasts 0.16 s (20 frames), with 0.05 s (6 frames) between two.
         const int frames = c.pulses * 20 + (c.pulses - 1) * 6;
         EXPECT_NEAR(rig.desktop.frames() - before, frames, 1);
@@ -282,6 +290,7 @@ TEST(SoftwareCursorOverlay, SettleSwaysInPlaceAndHidesAfterThirtySeconds) {
     EXPECT_EQ(rig.desktop.panelsMade(), 0);
 
     rig.overlay.moveCursor({400, 400}, std::nullopt);
+    rig.desktop.runFrames();
     rig.overlay.settle({400, 400}, std::nullopt);
     rig.overlay.settle({400, 400}, std::nullopt);
     EXPECT_EQ(rig.desktop.activeTimers(), 2u); // one sway, one hide
@@ -318,6 +327,7 @@ TEST(SoftwareCursorOverlay, SettleSwaysInPlaceAndHidesAfterThirtySeconds) {
     EXPECT_TRUE(rig.overlay.state().lastInteractionEnd);
     rig.recordTips();
     rig.overlay.moveCursor({600, 300}, std::nullopt);
+    rig.desktop.runFrames();
     EXPECT_NEAR(rig.recorded->front().x, flyIn.x, 1e-9);
     EXPECT_NEAR(rig.recorded->front().y, flyIn.y, 1e-9);
 }
@@ -325,6 +335,7 @@ TEST(SoftwareCursorOverlay, SettleSwaysInPlaceAndHidesAfterThirtySeconds) {
 TEST(SoftwareCursorOverlay, ShowingAgainWhileFadingOutKeepsTheCursor) {
     Rig rig;
     rig.overlay.moveCursor({400, 400}, std::nullopt);
+    rig.desktop.runFrames();
     rig.overlay.settle({400, 400}, std::nullopt);
     rig.desktop.advance(30.05);
     ASSERT_LT(rig.panel().alpha(), 1);
@@ -339,6 +350,7 @@ TEST(SoftwareCursorOverlay, ShowingAgainWhileFadingOutKeepsTheCursor) {
 TEST(SoftwareCursorOverlay, ResetStopsAMoveBeforeItsNextFrame) {
     Rig rig;
     rig.overlay.moveCursor({300, 300}, std::nullopt);
+    rig.desktop.runFrames();
     rig.overlay.settle({300, 300}, std::nullopt);
     const int before = rig.desktop.frames();
     rig.desktop.onFrame([&](int n) {
@@ -347,6 +359,7 @@ TEST(SoftwareCursorOverlay, ResetStopsAMoveBeforeItsNextFrame) {
         }
     });
     rig.overlay.moveCursor({1000, 600}, std::nullopt);
+    rig.desktop.runFrames();
     EXPECT_EQ(rig.desktop.frames() - before, 20);
     EXPECT_FALSE(rig.panel().isVisible());
     EXPECT_EQ(rig.panel().orderings().back(), "out");
@@ -367,6 +380,7 @@ TEST(SoftwareCursorOverlay, ResetFromAnotherThreadStopsAMoveAndResetsOnTheMainTh
         }
     });
     rig.overlay.moveCursor({1000, 600}, std::nullopt);
+    rig.desktop.runFrames();
     EXPECT_EQ(rig.desktop.frames() - before, 30);
     // The move stopped at once; the reset itself waits for the main thread's turn.
     EXPECT_TRUE(rig.panel().isVisible());
@@ -380,6 +394,7 @@ TEST(SoftwareCursorOverlay, StacksDirectlyAboveTheTargetWindow) {
     Rig rig;
     rig.windows.setWindows({window(31, {200, 150, 600, 400}, 3), window(50, {0, 0, 1440, 900})});
     rig.overlay.moveCursor({500, 300}, CursorTargetWindow{31, 3});
+    rig.desktop.runFrames();
     auto orderings = rig.panel().orderings();
     ASSERT_GE(orderings.size(), 3u);
     EXPECT_EQ(orderings[0], "level 3");
@@ -411,6 +426,7 @@ TEST(SoftwareCursorOverlay, StacksDirectlyAboveTheTargetWindow) {
         }
     });
     rig.overlay.moveCursor({300, 500}, CursorTargetWindow{31, 3});
+    rig.desktop.runFrames();
     orderings = rig.panel().orderings();
     auto last31 = std::find(orderings.rbegin(), orderings.rend(), "above 31");
     ASSERT_NE(last31, orderings.rend());
@@ -502,8 +518,10 @@ TEST(SoftwareCursorOverlay, DoesNothingWhenSwitchedOffOrWithoutAScreen) {
     Rig off;
     off.environment["KINESTO_VISUAL_CURSOR"] = " Off\n";
     off.overlay.moveCursor({400, 400}, std::nullopt);
+    off.desktop.runFrames();
     off.overlay.settle({400, 400}, std::nullopt);
     off.overlay.pulseClick({400, 400}, 1, MouseButtonKind::left, std::nullopt);
+    off.desktop.runFrames();
     EXPECT_EQ(off.desktop.panelsMade(), 0);
     EXPECT_EQ(off.desktop.frames(), 0);
     EXPECT_EQ(off.desktop.activeTimers(), 0u);
@@ -511,6 +529,7 @@ TEST(SoftwareCursorOverlay, DoesNothingWhenSwitchedOffOrWithoutAScreen) {
     Rig headless;
     headless.desktop.setCanPresent(false);
     headless.overlay.moveCursor({400, 400}, std::nullopt);
+    headless.desktop.runFrames();
     headless.overlay.settle({400, 400}, std::nullopt);
     EXPECT_EQ(headless.desktop.panelsMade(), 0);
     EXPECT_EQ(headless.desktop.activeTimers(), 0u);
@@ -526,6 +545,7 @@ TEST(SoftwareCursorOverlay, WritesEveryFrameToTheObservationFile) {
     rig.desktop.onFrame(
         [&](int) { seen.push_back(VisualCursorObservation::decode(readFile(file))); });
     rig.overlay.moveCursor({800, 500}, std::nullopt);
+    rig.desktop.runFrames();
     ASSERT_EQ(int(seen.size()), rig.desktop.frames());
     for (const auto& s : seen) {
         EXPECT_EQ(s.phase, "moving");
@@ -554,4 +574,48 @@ TEST(SoftwareCursorOverlay, WritesEveryFrameToTheObservationFile) {
     hidden << R"({"phase":"hidden","timestamp":)"
            << boost::json::serialize(boost::json::value(rig.desktop.now())) << "}";
     EXPECT_EQ(readFile(file), hidden.str());
+}
+
+TEST(SoftwareCursorOverlay, StepsDuringAMoveWaitForItAndAResetDropsThem) {
+    struct Case {
+        const char* name;
+        bool reset;
+    } cases[] = {{"played in order", false}, {"dropped by a reset", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        const CursorPoint target{1000, 600};
+        std::optional<CursorPoint> restingDuringMove;
+        int movingFrames = 0;
+        rig.desktop.onFrame([&](int n) {
+            if (n == 10) {
+                rig.overlay.pulseClick({300, 300}, 1, MouseButtonKind::left, std::nullopt);
+                if (c.reset) {
+                    // From another thread: the move stops at its next frame, and the pulse
+                    // that came before the reset never plays.
+                    std::thread([&] { rig.support.resetOnMain(); }).join();
+                }
+            }
+            if (rig.overlay.state().observationPhase == VisualCursorPhase::moving) {
+                ++movingFrames;
+                restingDuringMove = rig.overlay.state().restingTipPosition;
+            }
+        });
+        rig.overlay.moveCursor(target, std::nullopt);
+        EXPECT_TRUE(rig.overlay.animating());
+        rig.desktop.runFrames();
+        EXPECT_FALSE(rig.overlay.animating());
+        EXPECT_FALSE(restingDuringMove);
+        if (c.reset) {
+            EXPECT_EQ(movingFrames, 10);
+            EXPECT_FALSE(rig.overlay.state().restingTipPosition);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(rig.overlay.state().observationPhase, VisualCursorPhase::hidden);
+        } else {
+            // The whole move, then the pulse where it was asked for.
+            EXPECT_NEAR(movingFrames, 343.0 / 240 * 120, 1.01);
+            EXPECT_EQ(rig.overlay.state().restingTipPosition, (CursorPoint{300, 300}));
+            EXPECT_EQ(rig.overlay.state().observationPhase, VisualCursorPhase::idle);
+        }
+    }
 }

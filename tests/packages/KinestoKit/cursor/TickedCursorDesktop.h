@@ -7,6 +7,8 @@
 
 #include "platform/cursor/SimulatedCursorDesktop.h"
 
+#include <QCoreApplication>
+
 namespace kinesto::testing {
 
 class TickedCursorDesktop final : public torvane::platform::cursor::CursorDesktop {
@@ -18,9 +20,11 @@ public:
     torvane::platform::cursor::SimulatedCursorDesktop& clock() { return clock_; }
     // Moves time on by `seconds`, firing the timers that fall due (idle ticks, the hide).
     void advance(double seconds) {
-        surfaces_.runFrame(0);
+        QCoreApplication::processEvents();
         clock_.advance(seconds);
     }
+    // Plays the running animation to its end, frame by frame.
+    void runFrames() { clock_.runFrames(); }
 
     bool canPresent() const override { return surfaces_.canPresent(); }
     std::vector<torvane::platform::cursor::Screen> screens() const override {
@@ -38,9 +42,9 @@ public:
         return clock_.startTimer(interval, repeating, std::move(fire));
     }
     void cancelTimer(TimerId id) override { clock_.cancelTimer(id); }
-    void runFrame(double seconds) override {
-        surfaces_.runFrame(0);
-        clock_.runFrame(seconds);
+    TimerId scheduleFrame(double seconds, std::function<void()> frame) override {
+        QCoreApplication::processEvents();
+        return clock_.scheduleFrame(seconds, std::move(frame));
     }
 
 private:

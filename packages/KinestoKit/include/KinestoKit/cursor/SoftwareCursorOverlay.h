@@ -5,9 +5,11 @@
 // above the window the agent works on (or in front when there is none), takes no input, sways
 // gently between actions and fades out after 30 s without activity.
 //
-// Everything runs on the main thread. Moves and pulses run synchronously: they place a
-// frame, let the main loop run for at most 1/120 s, and repeat, checking the generation of
-// VisualCursorSupport before every frame so that a reset stops them.
+// Everything runs on the main thread. Moves and pulses are driven by frame timers of 1/120 s:
+// each call places the first frame and returns to the main loop, which is never run from
+// inside a step. Every frame checks the generation of VisualCursorSupport, so that a reset
+// stops the animation; a step that comes in while one animates waits for it to end, so the
+// steps play in the order they came.
 //
 // Points are global screen points with a top-left origin; times are seconds of the
 // desktop's monotonic clock.
@@ -22,6 +24,7 @@
 #include "platform/windows/WindowServer.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,13 +115,15 @@ public:
     void setWindowServer(const torvane::platform::windows::WindowServer* windows);
 
     // Travels from the displayed tip (or in from the main screen's lower-left corner) to the
-    // point; returns when there, or earlier after a reset.
+    // point, frame by frame from the main loop, until there or reset.
     void moveCursor(CursorPoint point, std::optional<CursorTargetWindow> window);
     // Plays one pulse per click (at least one), then rests and sways there.
     void pulseClick(CursorPoint point, int clickCount, MouseButtonKind button,
                     std::optional<CursorTargetWindow> window);
     // Rests at the point and sways there; shows nothing before the first move.
     void settle(CursorPoint point, std::optional<CursorTargetWindow> window);
+    // Whether a move or pulse is playing (the steps after it wait for its end).
+    bool animating() const;
     // Back to hidden at once, forgetting the rhythm of past interactions.
     void reset(bool invalidatePending);
 
@@ -174,12 +179,23 @@ private:
     CursorPoint flyInStart() const;
     void cancelFade();
     void finishHide();
+    struct MoveRun;
+    struct PulseRun;
+    struct WaitingStep {
+        std::uint64_t generation;
+        std::function<void()> run;
+    };
     void animateMove(CursorPoint from, CursorPoint to, std::optional<CursorTargetWindow> window,
                      std::uint64_t generation);
+    void moveFrame(const std::shared_ptr<MoveRun>& run);
     void animateClickPulse(CursorPoint at, int clickCount, MouseButtonKind button,
                            std::uint64_t generation);
-    void pumpFrame();
-    void pause(double seconds);
+    void pulseFrame(const std::shared_ptr<PulseRun>& run);
+    // Keeps the step for the end of the running animation; false when none runs.
+    bool queueBehindAnimation(std::function<void()> step);
+    void nextFrame(std::function<void()> frame);
+    void endAnimation();
+    void stopAnimation();
 
     torvane::platform::cursor::CursorDesktop& desktop_;
     VisualCursorSupport& support_;
@@ -191,6 +207,11 @@ private:
     std::optional<torvane::platform::cursor::CursorDesktop::TimerId> idleTimer_;
     std::optional<torvane::platform::cursor::CursorDesktop::TimerId> hideTimer_;
     std::optional<torvane::platform::cursor::CursorDesktop::TimerId> fadeTimer_;
+    std::optional<torvane::platform::cursor::CursorDesktop::TimerId> frameTimer_;
+    bool animating_ = false;
+    // Counts animations started and stopped: a frame of an earlier one does nothing.
+    std::uint64_t run_ = 0;
+    std::deque<WaitingStep> waiting_;
 };
 
 } // namespace kinesto

@@ -335,7 +335,8 @@ public:
     };
     std::optional<PressedListItem>
     listItemSelectionBeforePress(const Element& element,
-                                 const std::vector<std::string>& availableActions) const;
+                                 const std::vector<std::string>& availableActions,
+                                 const std::function<bool()>& inWebArea) const;
     void keepOnlyPressedListItemSelected(const Element& item, bool wasSelected);
     std::optional<Element> selectableItem(const Element& element) const;
     std::optional<bool> selectedState(const Element& element) const;
