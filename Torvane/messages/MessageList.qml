@@ -20,6 +20,10 @@ MessageListView {
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         policy: ScrollBar.AsNeeded
+        // The bar lies over the rows' trailing edge, so it must take the pointer itself: left to
+        // the desktop's hover-effects hint (off on some desktops) it lets hover through, and the
+        // row beneath stays hovered and lifted while the pointer is on the bar.
+        hoverEnabled: true
         size: list.contentHeight > 0 ? Math.min(1, list.height / list.contentHeight) : 1
         stepSize: list.contentHeight > 0 ? 60 / list.contentHeight : 0.1
         Accessible.name: "Messages scroll bar"
