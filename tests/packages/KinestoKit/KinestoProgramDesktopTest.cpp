@@ -137,7 +137,7 @@ int openMenus(int pid) {
     auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
     auto pidAtom = [&] {
         auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 11, "_NET_WM_PID"), nullptr);
-        auto a = r ? r->atom : XCB_ATOM_NONE;
+        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(r);
         return a;
     }();
@@ -169,7 +169,7 @@ int activeWindowPID() {
     auto atom = [&](const char* name) {
         auto* r = xcb_intern_atom_reply(
             c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        auto a = r ? r->atom : XCB_ATOM_NONE;
+        xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(r);
         return a;
     };

@@ -759,9 +759,10 @@ struct SoftwareCursorOverlay::MoveRun {
 
 void SoftwareCursorOverlay::animateMove(CursorPoint from, CursorPoint to,
                                         std::optional<CursorTargetWindow> window, std::uint64_t g) {
-    auto run = std::make_shared<MoveRun>(MoveRun{bestMotionCandidate(from, to, window).path,
-                                                 CursorMotionSpringConfiguration::official(),
-                                                 OfficialCursorMotionModel::closeEnoughTime()});
+    auto run = std::make_shared<MoveRun>();
+    run->path = bestMotionCandidate(from, to, window).path;
+    run->spring = CursorMotionSpringConfiguration::official();
+    run->travel = OfficialCursorMotionModel::closeEnoughTime();
     run->duration = run->travel * state_.tempo;
     run->to = to;
     run->generation = g;

@@ -131,13 +131,6 @@ void deliver(const SkyKeyboardTarget& target, const InputServices& s, Body&& bod
     TimingLog::log("sky_key.total", start, clock);
 }
 
-std::optional<std::string> text(const ax::Accessibility& a, const ax::Element& e,
-                                const char* name) {
-    auto r = a.copyAttributeValue(e, name);
-    auto* s = ax::asString(r.value);
-    return s ? std::optional(*s) : std::nullopt;
-}
-
 // An item's facts as the menu search reads them.
 struct MenuItemFacts {
     std::optional<std::string> role;

@@ -292,7 +292,7 @@ void StdioMCPServer::endSession() {
 void StdioMCPServer::turnEnded() {
     {
         std::lock_guard lock(lock_);
-        events_.push_back({Event::Kind::turnEnded, {}});
+        events_.push_back({Event::Kind::turnEnded, {}, {}});
     }
     wake_.notify_one();
 }
