@@ -75,13 +75,19 @@ ColumnLayout {
                 font.weight: Font.DemiBold
                 Accessible.name: text
             }
-            Repeater {
-                model: row.capture.actions
-                Label {
-                    required property string modelData
-                    text: modelData
-                    textFormat: Text.PlainText
-                    Accessible.name: text
+            // The repeated labels sit in a positioner, not straight in the layout: Qt 6.4's
+            // layouts keep a deleted repeated item until their own next polish, and a refresh
+            // that drops an action deletes its label before that.
+            Column {
+                spacing: 6
+                Repeater {
+                    model: row.capture.actions
+                    Label {
+                        required property string modelData
+                        text: modelData
+                        textFormat: Text.PlainText
+                        Accessible.name: text
+                    }
                 }
             }
         }

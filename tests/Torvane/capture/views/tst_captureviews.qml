@@ -247,14 +247,12 @@ Item {
         }
 
         function test_inspectorRowsKeepTheirStateAcrossARefresh() {
-            // Open fault: after another view's test, a refresh that inserts a row can send the
-            // rows' nested layouts into endless re-arranging (a crash), and the inserted row is
-            // sometimes not laid out in time. Kept here to be mended, not run until then.
-            skip("the inspector's rows can re-arrange without end after a refresh")
             var view = createTemporaryObject(inspectorView, top)
             var list = findChild(view, "captureList")
             tryCompare(list, "count", 1)
-            var row = list.itemAtIndex(0)
+            // The list makes the row at its next frame, which can come after the count.
+            var row = null
+            tryVerify(function() { row = list.itemAtIndex(0); return row !== null })
             verify(row.isExpanded, "a row starts open")
             mouseClick(findChild(row, "captureRowLabel"))
             verify(!row.isExpanded)
