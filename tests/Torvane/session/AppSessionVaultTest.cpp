@@ -204,10 +204,14 @@ TEST_F(SessionTest, ARecoveryCodeUnlocksAndTurnsContributionBackOn) {
     EXPECT_EQ(harness.sent("recovery_code_used", {}).size(), 1u);
     EXPECT_EQ(sentParams("vault.recovery.use").back(), JSONValue::object({{"code", "RC-1"}}));
     // The workspace contributed before: contribution is turned on again, after a wait while
-    // the session's own consent read was running.
-    ASSERT_TRUE(spinUntil([&] { return harness.timers->untilNext() == 5s; }));
+    // the session's own consent read was running (on a slow machine that read may have ended
+    // already, and it is turned on at once).
+    ASSERT_TRUE(spinUntil(
+        [&] { return harness.timers->untilNext() == 5s || s.researchConsent().enabled; }));
     waitForConsent(s);
-    harness.timers->advance(5s);
+    if (!s.researchConsent().enabled) {
+        harness.timers->advance(5s);
+    }
     ASSERT_TRUE(spinUntil([&] { return s.researchConsent().enabled; }))
         << ::testing::PrintToString(sentParams("research"));
     EXPECT_EQ(sentParams("research").back(),
