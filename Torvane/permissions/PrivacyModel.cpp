@@ -1,5 +1,6 @@
 #include "Torvane/permissions/PrivacyModel.h"
 
+#include "Torvane/messages/Timestamp.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "platform/xdg/IconTheme.h"
@@ -9,8 +10,10 @@
 #include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -422,15 +425,16 @@ QString PrivacyModel::activityDetail(const contracts::PrivacyActivity& activity)
 }
 
 QString PrivacyModel::activityTime(const std::string& timestamp) {
-    const QString text = qs(timestamp);
-    auto at = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!at.isValid()) {
-        at = QDateTime::fromString(text, Qt::ISODate);
+    // The app's one reader: a date alone or a time without its zone is no time, and shows as
+    // received rather than as a local time it may not be.
+    const auto instant = messages::parseTimestamp(timestamp);
+    if (!instant) {
+        return qs(timestamp);
     }
-    if (!at.isValid()) {
-        return text;
-    }
-    return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(instant->time_since_epoch()).count();
+    const auto at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toLocalTime();
+    return QLocale().toString(at.time(), QLocale::ShortFormat);
 }
 
 QString PrivacyModel::activityHeadline() const {

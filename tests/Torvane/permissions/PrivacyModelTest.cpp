@@ -36,7 +36,7 @@ constexpr const char* dayScenario = R"({"privacy": {
      "appName": "Diary", "bundleId": "org.example.diary"},
     {"id": "a2", "outcome": "cleanup_failed", "reason": "Disk full",
      "timestamp": "2026-12-17T10:05:00.250Z", "website": "bank.example.com", "appName": "Browser"},
-    {"id": "a3", "outcome": "removed", "reason": "Kept too long", "timestamp": "yesterday"}],
+    {"id": "a3", "outcome": "removed", "reason": "Kept too long", "timestamp": "2026-12-17T10:05:00"}],
   "captured": 1234, "blocked": 0, "incompleteHistory": true}})";
 
 std::string pushed(const std::string& name) {
@@ -374,7 +374,8 @@ TEST(PrivacyModelTest, WhatTheViewsShowOfADay) {
                                   .time(),
                               QLocale::ShortFormat));
     EXPECT_EQ(activity[2]["detail"].toString(), "Kept too long") << "no subject, no separator";
-    EXPECT_EQ(activity[2]["time"].toString(), "yesterday") << "a text that is no time stays";
+    EXPECT_EQ(activity[2]["time"].toString(), "2026-12-17T10:05:00")
+        << "a time without its zone is no time and stays as received";
 
     // An audit error hides the history note.
     h.push(R"({"type": "privacy.updated", "snapshot": {"activity": [], "alwaysProtected": [],

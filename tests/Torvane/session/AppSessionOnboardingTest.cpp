@@ -200,6 +200,8 @@ TEST_F(SessionTest, AFinishedWalkthroughMakesTheSessionProactive) {
 
 TEST_F(SessionTest, ReplayingSetupStartsTheFirstRunOverForThisRunOfTheApp) {
     harness.defaults.set("hasCompletedOnboarding", true);
+    // A walkthrough both completed and exited: either alone would keep it from running.
+    harness.defaults.set("onboarding.firstSuggestionV2Completed", true);
     harness.defaults.set("onboarding.firstSuggestionExited", true);
     auto& s = startSignedIn();
     push({R"({"type":"firstSuggestion.checkpoint","checkpoint":3})"});
@@ -214,6 +216,7 @@ TEST_F(SessionTest, ReplayingSetupStartsTheFirstRunOverForThisRunOfTheApp) {
     EXPECT_EQ(probe().firstRunSince(), torvane::identity::isoMilliseconds(harness.clock.now()));
     EXPECT_EQ(count("suggestions.replayFirstRun"), 1u);
     // The walkthrough is armed again, so it drives the suggestions of the new first run.
+    EXPECT_FALSE(harness.defaults.boolValue("onboarding.firstSuggestionV2Completed"));
     EXPECT_FALSE(harness.defaults.boolValue("onboarding.firstSuggestionExited"));
     EXPECT_EQ(sentParams("suggestions.setOnboarding"),
               (std::vector{JSONValue::object({{"active", false}}),

@@ -1,6 +1,7 @@
 #include "KinestoKit/snapshot/SnapshotBuilder.h"
 
 #include "KinestoKit/support/ComputerUseError.h"
+#include "platform/apps/SensitiveApps.h"
 #include "tests/packages/KinestoKit/BuilderSupport.h"
 
 #include <QImage>
@@ -101,6 +102,44 @@ TEST(SnapshotBuilder, MinimizedBrowserWindowHasItsWebAreasScrolledIntoView) {
     EXPECT_EQ(s.occlusionNote, std::string(minimizedWindowNote));
     EXPECT_EQ(w.ax.performedActions(),
               (std::vector<std::pair<std::string, std::string>>{{"web", "AXScrollToVisible"}}));
+}
+
+TEST(SnapshotBuilder, AWindowShowingAnExcludedWebsiteIsNeitherPicturedNorRead) {
+    namespace apps = torvane::platform::apps;
+    struct Restore {
+        ~Restore() { apps::setUserExclusions({}); }
+    } restore;
+    // The page's address comes as an address value or as plain text, and may lie deep in the
+    // window; only a website the user named keeps the window out.
+    struct Case {
+        const char* value;
+        const char* excluded;
+        bool refused;
+    };
+    for (const auto& c : {
+             Case{R"("https://mail.example.org/inbox")", "example.org", true},
+             Case{R"({"url":"https://www.example.org/"})", "example.org", true},
+             Case{R"("https://example.com/")", "example.org", false},
+             Case{R"("https://mail.example.org/inbox")", "", false},
+         }) {
+        SCOPED_TRACE(c.value);
+        apps::setUserExclusions({{}, {c.excluded}});
+        World w;
+        w.change(R"({"op":"insert","parent":"body","element":{"id":"web","role":"AXWebArea",
+            "children":[{"id":"para","role":"AXStaticText","value":"secret"}]}})");
+        const auto setAddress =
+            std::string(R"({"op":"set","element":"web","attribute":"AXURL","value":)") + c.value +
+            "}";
+        w.change(setAddress.c_str());
+        if (c.refused) {
+            expectError([&] { w.build(); }, ComputerUseError::Kind::permissionDenied,
+                        "Computer Use is not allowed to use the app 'com.example.notes' for "
+                        "safety reasons.");
+        } else {
+            auto s = w.build();
+            EXPECT_TRUE(s.screenshotPNGData);
+        }
+    }
 }
 
 TEST(SnapshotBuilder, MinimizedWindowIsReadWithItsNoteAndNeverRecovered) {

@@ -1,9 +1,11 @@
 #include "KinestoKit/snapshot/SnapshotBuilder.h"
 
+#include "KinestoKit/discovery/AppDiscovery.h"
 #include "KinestoKit/snapshot/ElementText.h"
 #include "KinestoKit/snapshot/TreeRenderer.h"
 #include "KinestoKit/support/ComputerUseError.h"
 #include "KinestoKit/support/TimingLog.h"
+#include "platform/apps/SensitiveApps.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -293,7 +295,12 @@ std::unique_ptr<Walk> walkWindow(const Element& window, const RenderContext& ctx
 
 } // namespace
 
-void refreshWebContent(const Element& window) {
+namespace {
+
+// Visits the outermost web areas of a window, nearest first, within a bounded walk; stops when
+// `visit` returns true and says whether it did.
+template <typename Visit>
+bool anyWebArea(const Element& window, Visit visit) {
     std::deque<std::pair<Element, int>> queue{{window, 0}};
     int visited = 0;
     while (!queue.empty() && visited < 400) {
@@ -302,8 +309,8 @@ void refreshWebContent(const Element& window) {
         ++visited;
         auto role = stringValue(element, "AXRole");
         if (role && trimmed(*role) == axWebAreaRole) {
-            if (element.backend()) {
-                element.backend()->performAction(element, "AXScrollToVisible");
+            if (visit(element)) {
+                return true;
             }
             continue;
         }
@@ -313,6 +320,34 @@ void refreshWebContent(const Element& window) {
             }
         }
     }
+    return false;
+}
+
+// Whether the window shows a page on a website the user excluded. Only the pages' addresses
+// are read, so nothing of the page itself is read, pictured or handed on.
+bool showsExcludedWebsite(const Element& window) {
+    if (!torvane::platform::apps::excludesWebsites()) {
+        return false;
+    }
+    return anyWebArea(window, [](const Element& area) {
+        auto value = attributeValue(area, "AXURL");
+        const std::string* address = ax::asString(value);
+        if (auto* url = value ? std::get_if<ax::Url>(&*value) : nullptr) {
+            address = &url->absoluteString;
+        }
+        return address && torvane::platform::apps::isExcluded(std::nullopt, *address);
+    });
+}
+
+} // namespace
+
+void refreshWebContent(const Element& window) {
+    anyWebArea(window, [](const Element& area) {
+        if (area.backend()) {
+            area.backend()->performAction(area, "AXScrollToVisible");
+        }
+        return false;
+    });
 }
 
 AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
@@ -388,6 +423,10 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
         if (!capture) {
             refuse();
         }
+    }
+    // The user's excluded websites are kept out as their apps are, before anything is read.
+    if (showsExcludedWebsite(*window)) {
+        throw AppSafetyPolicy::permissionDenied(app.bundleIdentifier.value_or(app.name));
     }
     // 8. Screenshot with sheets.
     auto sheets = WindowCapture::sheets(*window, app.pid, s.capture());
