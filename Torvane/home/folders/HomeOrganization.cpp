@@ -149,7 +149,11 @@ HomeOrganization::HomeOrganization(Dependencies dependencies, QObject* parent)
     settings_ = FolderSettings::load(defaults_);
     loading_ = false;
     scopeNameShown_ = scopeName();
-    primaryButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+    primaryButtonDown = [] {
+        // Without a GUI application there is no pointer whose button could be down.
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+               (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+    };
 }
 
 HomeOrganization::~HomeOrganization() {
