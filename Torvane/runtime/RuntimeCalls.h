@@ -132,7 +132,7 @@ namespace torvane::runtime::RuntimeCalls {
     X(executionsArtifactPath, "executions.artifactPath", contracts::ArtifactPathParameters,        \
       required, ArtifactPathResponse, 0)                                                           \
     X(homeFoldersAct, "homeFolders.act", HomeOrganization::ActParameters, optional,                \
-      contracts::HomeFoldersSnapshot, 0)                                                           \
+      contracts::HomeFoldersSnapshot, 30)                                                          \
     X(meetingGet, "meeting.get", contracts::MeetingIDParameters, optional,                         \
       contracts::MeetingUpdate, 0)                                                                 \
     X(meetingNotesMake, "meeting.notes.make", contracts::MeetingIDParameters, none, void, 0)       \

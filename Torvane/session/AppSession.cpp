@@ -118,12 +118,15 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
     browser_ = std::make_unique<runs::BrowserModel>(*runtime_, analytics_);
     executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
+    auto continuousTimers = deps_.continuousTimers
+                                ? deps_.continuousTimers
+                                : std::make_shared<runtime::ContinuousTimerSource>();
     chats_ = std::make_unique<chat::ChatModel>(
-        *runtime_, analytics_,
-        chat::ChatModel::Dependencies{deps_.clock,
-                                      deps_.continuousTimers
-                                          ? deps_.continuousTimers
-                                          : std::make_shared<runtime::ContinuousTimerSource>()});
+        *runtime_, analytics_, chat::ChatModel::Dependencies{deps_.clock, continuousTimers});
+    // Asks nothing at start: the host pushes the user's folders once a session is set.
+    folders_ = std::make_unique<home::HomeOrganization>(home::HomeOrganization::Dependencies{
+        &defaults_, &analytics_, deps_.clock, continuousTimers});
+    folders_->connectRuntime(*runtime_, chats_.get());
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

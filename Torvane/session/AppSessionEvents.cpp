@@ -42,6 +42,7 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     recording_->apply(event);
     roruz_->apply(event);
     chats_->apply(event);
+    folders_->apply(event);
     privacy_->apply(event);
     using E = runtime::RuntimeEvent;
     std::visit(Overloaded{

@@ -134,7 +134,7 @@ const std::vector<Row>& rows() {
     ROW1(executionsOpenResult, "executions.openResult", RuntimeMethod::executionsOpenResult, contracts::ChatIDParameters, void, 30),
     ROW1(executionsAnswerInput, "executions.answerInput", RuntimeMethod::executionsAnswerInput, contracts::ExecutionInputAnswerParameters, contracts::ExecuteResult, 30),
     ROW1(executionsArtifactPath, "executions.artifactPath", RuntimeMethod::executionsArtifactPath, contracts::ArtifactPathParameters, ArtifactPathResponse, 0),
-    ROW1(homeFoldersAct, "homeFolders.act", RuntimeMethod::homeFoldersAct, HomeOrganization::ActParameters, std::optional<contracts::HomeFoldersSnapshot>, 0),
+    ROW1(homeFoldersAct, "homeFolders.act", RuntimeMethod::homeFoldersAct, HomeOrganization::ActParameters, std::optional<contracts::HomeFoldersSnapshot>, 30),
     ROW1(meetingGet, "meeting.get", RuntimeMethod::meetingGet, contracts::MeetingIDParameters, std::optional<contracts::MeetingUpdate>, 0),
     ROW1(meetingNotesMake, "meeting.notes.make", RuntimeMethod::meetingNotesMake, contracts::MeetingIDParameters, void, 0),
     ROW1(roruzGetPage, "roruz.getPage", RuntimeMethod::roruzGetPage, contracts::RoruzPageParameters, std::optional<contracts::RoruzPage>, 0),

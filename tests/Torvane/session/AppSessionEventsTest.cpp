@@ -291,3 +291,39 @@ TEST_F(SessionTest, AnAnswerToARunsQuestionShowsItsChatWorkingUntilTheHostRefuse
         await(s.shutdown());
     }
 }
+
+TEST_F(SessionTest, FolderEventsReachTheFolderModelAndAUserResetClearsIt) {
+    auto& s = make();
+    await(s.start());
+    auto* folders = s.folders();
+    ASSERT_NE(folders, nullptr);
+    EXPECT_FALSE(folders->loaded());
+    for (const auto& event : fixtureEvents()) {
+        push({event});
+    }
+    EXPECT_TRUE(folders->loaded());
+    EXPECT_EQ(folders->revision(), 7);
+    EXPECT_EQ(folders->folderMode(), torvane::home::organization::FolderMode::auto_);
+    EXPECT_FALSE(folders->canEdit()) << "the fixture's link is down";
+
+    probe().resetUserState(); // sign-out, a host that exits, shutdown
+    EXPECT_FALSE(folders->loaded());
+    EXPECT_EQ(folders->folderMode(), torvane::home::organization::FolderMode::manual);
+    EXPECT_TRUE(folders->manual().folders.empty());
+    await(s.shutdown());
+}
+
+// The host pushes the user's folders once the session is set; an edit then goes to the host
+// and comes back with the host's revision.
+TEST_F(SessionTest, TheUsersFoldersArriveWithTheSessionAndEditsReachTheHost) {
+    auto& s = startSignedIn();
+    ASSERT_TRUE(spinUntil([&] { return s.folders()->loaded(); }));
+    push({R"({"type":"runtime.connection","connected":true})"});
+    ASSERT_TRUE(s.folders()->canEdit());
+    ASSERT_TRUE(s.folders()->createFolder("Work"));
+    ASSERT_TRUE(spinUntil([&] { return count("homeFolders.act") == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return s.folders()->revision() == 1; }));
+    ASSERT_EQ(s.folders()->folders().size(), 1u);
+    EXPECT_EQ(s.folders()->folders()[0].name, "Work");
+    await(s.shutdown());
+}

@@ -265,6 +265,7 @@ function createChats(emit, now, newId, config) {
     methods,
     Refusal,
     has: (id) => chats.has(id),
+    ids: () => [...chats.keys()],
     // "chat.stop" is scripted to go unanswered.
     holdsStop: () => !!config.holdStop,
     clear: () => {

@@ -28,6 +28,8 @@
 //     "runs":     {"executions", "questions", "refuseAnswer", "failOpen", "failAccess",
 //                  "browser", "connected", "stepMs"}   see runs.js
 //     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
+//     "homeFolders": {"snapshot", "refuseAct", "holdAct", "failSnapshot", "chats",
+//                     "proposals", "failSort", "stepMs"}   see folders.js
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:

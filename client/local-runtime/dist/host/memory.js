@@ -20,6 +20,7 @@ const os = require('os');
 const path = require('path');
 const { createChats, Refusal } = require('./chats');
 const { createRuns } = require('./runs');
+const { createFolders } = require('./folders');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
 // under attachments/, answered with the copy's path inside the app folder. Only an absolute path
@@ -78,13 +79,7 @@ function createMemory(emit, scenario) {
     reasoning: [], suggestions: [],
   };
   const runs = createRuns(emit, now, scenario.runs);
-  let homeFolders = {
-    assignment: 'auto', folderMode: 'auto', revision: 0,
-    manual: {
-      autoFiled: [], classified: {}, classifiedFor: '', declinedFolders: {}, folderOf: {},
-      folders: [], sure: [],
-    },
-  };
+  const folders = createFolders(emit, newId, () => chats.ids(), scenario.homeFolders);
   const wiki = scenario.roruz || {};
   const pages = wiki.pages || {};
   const roruz = {
@@ -207,13 +202,6 @@ function createMemory(emit, scenario) {
       throw new Refusal('No artifact with this revision.');
     },
 
-    'homeFolders.snapshot': () => homeFolders,
-    'homeFolders.act': () => {
-      homeFolders = Object.assign({}, homeFolders, { revision: homeFolders.revision + 1 });
-      emit({ type: 'homeFolders.updated', snapshot: homeFolders });
-      return homeFolders;
-    },
-
     'meeting.transcribe': () => null,
     'meeting.get': () => null,
     'meeting.notes.make': () => null,
@@ -259,7 +247,10 @@ function createMemory(emit, scenario) {
       if (rotating > 0) out.rotating = true;
       return out;
     },
-    'session.set': () => null,
+    'session.set': () => {
+      folders.announce();
+      return null;
+    },
     'session.clear': () => {
       runs.clear();
       chats.clear();
@@ -371,12 +362,13 @@ function createMemory(emit, scenario) {
     'workspace.authorization': () => ({ pending: false }),
   };
 
-  Object.assign(methods, chats.methods, runs.methods);
+  Object.assign(methods, chats.methods, runs.methods, folders.methods);
 
   // The answer to a request: {result} or {error}; undefined for a method it does not know, null
   // for a request left unanswered.
   return function answer(method, params) {
     if (method === 'chat.stop' && chats.holdsStop()) return null;
+    if (method === 'homeFolders.act' && folders.holdsAct()) return null;
     const handler = methods[method];
     if (!handler) return undefined;
     try {
