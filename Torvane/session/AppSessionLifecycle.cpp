@@ -128,6 +128,8 @@ void AppSession::resetUserState() {
     roruz_->reset();
     chats_->reset();
     privacy_->reset();
+    workspace_->reset();
+    syncedFolders_->reset();
 }
 
 } // namespace torvane::session

@@ -53,6 +53,27 @@ Item {
         }
     }
     Component {
+        id: dropView
+        Item {
+            width: 400
+            height: 300
+            property alias drop: target
+            SyncedFolderDrop {
+                id: target
+                anchors.fill: parent
+                model: Probe.folders
+            }
+            Rectangle {
+                id: dragged
+                objectName: "dragged"
+                width: 10
+                height: 10
+                Drag.dragType: Drag.Internal
+                Drag.keys: ["text/uri-list"]
+            }
+        }
+    }
+    Component {
         id: headersView
         Column {
             property string highlight
@@ -258,6 +279,7 @@ Item {
         }
 
         function test_syncedFolderSections() {
+            var actionsBefore = Probe.actions().length
             var view = createTemporaryObject(foldersView, top)
             var add = findChild(view, "addSyncedFolder")
             // Shown: it loads; before the answer nothing can be added.
@@ -293,9 +315,30 @@ Item {
             verify(Probe.folders.isChoosing)
             verify(Probe.closeOpenPanel())
             tryCompare(Probe.folders, "isChoosing", false)
-            compare(Probe.actions().filter(a => a.indexOf("SyncedFolders.") === 0),
+            compare(Probe.actions().slice(actionsBefore).filter(a => a.indexOf("SyncedFolders.") === 0),
                     ["SyncedFolders.reveal", "SyncedFolders.open_app_folder",
                      "SyncedFolders.confirm_deletions", "SyncedFolders.remove", "SyncedFolders.add"])
+        }
+
+        function test_aDropReachesTheModelAndTheOutlineFollowsTheDrag() {
+            var view = createTemporaryObject(dropView, top)
+            var outline = findChild(view, "syncedFolderDropOutline")
+            var dragged = findChild(view, "dragged")
+            verify(!outline.visible)
+            dragged.x = 100
+            dragged.y = 100
+            dragged.Drag.active = true
+            tryVerify(function() { return view.drop.isTargeted })
+            verify(outline.visible)
+            compare(outline.border.width, 2)
+            dragged.Drag.drop()
+            tryVerify(function() { return !view.drop.isTargeted })
+            // A drag inside the window carries no addresses (a desktop's drag carries the
+            // files'); the drop still reaches the model, which finds nothing to add.
+            compare(Probe.actions().slice(-1), ["SyncedFolders.drop"])
+            tryCompare(Probe.folders, "errorMessage",
+                       "That can\u2019t be found anymore. Choose or drop a folder or file.")
+            compare(Probe.received("syncedFolders.add"), 0)
         }
 
         function test_headersTintOnlyForTheirAnchor() {
