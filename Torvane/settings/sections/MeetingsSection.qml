@@ -24,6 +24,8 @@ SectionFrame {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body
         checked: section.prompts.enabled
+        palette.windowText: Theme.foreground
+        palette.text: Theme.foreground
         onToggled: section.prompts.enabled = checked
         Accessible.name: text
         Accessible.checkable: true

@@ -19,7 +19,17 @@ Button {
     font.family: Theme.fontFamily
     font.pixelSize: Theme.body
     flat: iconOnly
-    palette.button: prominent ? Theme.accent : Theme.controlBackground
+    background: Rectangle {
+        visible: !button.flat || button.hovered
+        implicitHeight: 26
+        radius: Theme.radiusSmall
+        color: button.prominent ? Theme.accent : Theme.controlBackground
+        border.color: button.prominent ? Theme.accent : Theme.separator
+        border.width: 1
+        opacity: button.down ? 0.7 : 1
+    }
+    leftPadding: iconOnly ? 4 : 10
+    rightPadding: iconOnly ? 4 : 10
     contentItem: RowLayout {
         spacing: Theme.spacingTiny
         opacity: button.enabled ? 1 : 0.45

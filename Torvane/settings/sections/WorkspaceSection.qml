@@ -115,11 +115,15 @@ SectionFrame {
         RowLayout {
             Layout.fillWidth: true
             spacing: 24
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+            }
             Repeater {
                 model: ["View", "Edit"]
                 Label {
                     Layout.preferredWidth: 120
+                    Layout.maximumWidth: 120
                     horizontalAlignment: Text.AlignHCenter
                     text: modelData
                     font.family: Theme.fontFamily
@@ -153,6 +157,8 @@ SectionFrame {
                     spacing: 24
                     ColumnLayout {
                         Layout.fillWidth: true
+                        Layout.preferredWidth: 0
+                        Layout.maximumWidth: Number.POSITIVE_INFINITY
                         spacing: 2
                         Label {
                             text: serviceRow.title
@@ -213,6 +219,7 @@ SectionFrame {
         property bool granted
         property bool pending
         Layout.preferredWidth: 120
+        Layout.maximumWidth: 120
         implicitHeight: Math.max(mark.implicitHeight, allow.implicitHeight)
         RowLayout {
             id: mark

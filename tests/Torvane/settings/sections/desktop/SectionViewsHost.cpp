@@ -38,10 +38,10 @@ using namespace torvane;
 const char* scenario = R"json({
   "workspace": {"consent": "browser", "snapshot": {"state": "connected",
     "email": "ada@example.com", "readGrants": ["gmail"], "writeGrants": [],
-    "observers": {"gmail": {"lastSyncAt": "2026-12-18T09:30:00Z"}}}},
+    "observers": {"gmail": {"lastSyncAt": "2026-12-18T06:30:00Z"}}}},
   "syncedFolders": {"folders": [{"id": "f1", "kind": "folder", "name": "Notes",
     "path": "/home/ada/Notes", "state": "synced", "files": 12, "bytes": 48000,
-    "syncedAt": "2026-12-18T09:00:00Z"}]}})json";
+    "syncedAt": "2026-12-18T06:00:00Z"}]}})json";
 
 const char* window = R"qml(
 import QtQuick
