@@ -20,7 +20,8 @@ SectionFrame {
             ? "View lets Torvane read your email, files, and events so it can suggest ways to help. Edit lets it write emails, change files, and update events for you. If Edit is off, Torvane asks the first time a task needs it."
             : ""
 
-    Component.onCompleted: model.appeared()
+    Component.onCompleted: if (visible) model.appeared()
+    onVisibleChanged: if (visible) model.appeared()
     Connections {
         target: Qt.application
         function onStateChanged() {

@@ -141,6 +141,12 @@ Item {
             press(view, findChild(view, "disconnectButton"))
             tryCompare(status, "text", "Not connected")
             verify(!buttons.visible)
+
+            // Shown again: it loads again.
+            var loads = Probe.received("workspace.snapshot")
+            view.visible = false
+            view.visible = true
+            tryVerify(function() { return Probe.received("workspace.snapshot") === loads + 1 })
         }
 
         function test_workspaceErrorsAndReconnectState() {
