@@ -23,6 +23,8 @@ packages=(
   # libraries
   libboost1.81-dev libboost-json1.81-dev libcli11-dev libsnappy-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
+  # the phone pairing's QR code
+  libqrencode-dev
   # update signatures (Ed25519)
   libssl-dev
   # the microphone's check: the sound server's client library (PulseAudio, which PipeWire

@@ -45,6 +45,10 @@ const std::map<QString, Source>& table() {
         {"star.fill", {"starred-symbolic", {}}},
         {"circle", {{}, ownFolder + "circle.svg"}},
         {"circle.fill", {{}, ownFolder + "circle-fill.svg"}},
+        {"checkmark.circle.fill", {"emblem-ok-symbolic", {}}},
+        {"arrow.triangle.2.circlepath", {"view-refresh-symbolic", {}}},
+        {"arrow.up.forward.app", {"document-open-symbolic", {}}},
+        {"sparkles", {"starred-symbolic", {}}},
     };
     return entries;
 }

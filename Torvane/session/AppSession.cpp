@@ -141,6 +141,14 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     };
     privacyServices.analytics = &analytics_;
     privacy_ = std::make_unique<permissions::PrivacyModel>(*runtime_, std::move(privacyServices));
+    workspace_ = std::make_unique<settings::WorkspaceSettingsModel>(*runtime_, analytics_);
+    settings::SyncedFoldersModel::Services folderServices;
+    folderServices.workspace = platform_->workspace();
+    // The app folder may only be one of the app's own data folders.
+    folderServices.dataFolders = [router = platform_.get()] { return router->openableFolders(); };
+    folderServices.analytics = &analytics_;
+    syncedFolders_ =
+        std::make_unique<settings::SyncedFoldersModel>(*runtime_, std::move(folderServices));
     wireModels();
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -40,6 +40,8 @@
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
 #include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QObject>
@@ -129,6 +131,8 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
     Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
+    Q_PROPERTY(torvane::settings::WorkspaceSettingsModel* workspace READ workspace CONSTANT)
+    Q_PROPERTY(torvane::settings::SyncedFoldersModel* syncedFolders READ syncedFolders CONSTANT)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
     Q_PROPERTY(torvane::home::HomeOrganization* folders READ folders CONSTANT)
 
@@ -293,6 +297,10 @@ public:
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
     permissions::PrivacyModel* privacy() const { return privacy_.get(); }
+    // The Google Workspace connection, for the settings, the Home window and the setup.
+    settings::WorkspaceSettingsModel* workspace() const { return workspace_.get(); }
+    // The folders and files the runtime keeps a copy of, and the app folder.
+    settings::SyncedFoldersModel* syncedFolders() const { return syncedFolders_.get(); }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -538,6 +546,8 @@ private:
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<home::HomeOrganization> folders_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
+    std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
+    std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

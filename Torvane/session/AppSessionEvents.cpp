@@ -44,6 +44,8 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     chats_->apply(event);
     folders_->apply(event);
     privacy_->apply(event);
+    workspace_->apply(event);
+    syncedFolders_->apply(event);
     using E = runtime::RuntimeEvent;
     std::visit(Overloaded{
                    [&](const E::VersionsChanged& e) {

@@ -129,6 +129,8 @@ void AppSession::resetUserState() {
     chats_->reset();
     folders_->reset();
     privacy_->reset();
+    workspace_->reset();
+    syncedFolders_->reset();
 }
 
 } // namespace torvane::session

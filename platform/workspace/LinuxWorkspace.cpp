@@ -97,24 +97,38 @@ QCoro::Task<bool> LinuxWorkspace::openFile(std::string path) {
     co_return co_await opened;
 }
 
-QCoro::Task<bool> LinuxWorkspace::reveal(std::string path) {
+QCoro::Task<bool> LinuxWorkspace::fileManager(QString method, std::string path) {
     auto bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                   QStringLiteral("/org/freedesktop/FileManager1"),
-                                                   QStringLiteral("org.freedesktop.FileManager1"),
-                                                   QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString()}
-             << QString();
-        QDBusPendingCall pending = bus.asyncCall(call, openerWaitMs);
-        auto finished = qCoro(pending).waitForFinished();
-        auto reply = co_await finished;
-        if (reply.type() == QDBusMessage::ReplyMessage) {
-            co_return true;
-        }
+    if (!bus.isConnected()) {
+        co_return false;
+    }
+    auto call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString()} << QString();
+    QDBusPendingCall pending = bus.asyncCall(call, openerWaitMs);
+    auto finished = qCoro(pending).waitForFinished();
+    auto reply = co_await finished;
+    co_return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QCoro::Task<bool> LinuxWorkspace::reveal(std::string path) {
+    auto shown = fileManager(QStringLiteral("ShowItems"), path);
+    if (co_await shown) {
+        co_return true;
     }
     // No file manager on the bus: the folder that holds the item.
     auto opened = runOpener(fs::path(path).parent_path().string());
+    co_return co_await opened;
+}
+
+QCoro::Task<bool> LinuxWorkspace::showFolder(std::string path) {
+    auto shown = fileManager(QStringLiteral("ShowFolders"), path);
+    if (co_await shown) {
+        co_return true;
+    }
+    auto opened = runOpener(std::move(path));
     co_return co_await opened;
 }
 

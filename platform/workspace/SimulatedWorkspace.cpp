@@ -57,6 +57,10 @@ QCoro::Task<bool> SimulatedWorkspace::reveal(std::string path) {
     co_return record("reveal", std::move(path));
 }
 
+QCoro::Task<bool> SimulatedWorkspace::showFolder(std::string path) {
+    co_return record("showFolder", std::move(path));
+}
+
 std::optional<std::string>
 SimulatedWorkspace::applicationPath(std::string_view bundleIdentifier) const {
     std::lock_guard lock(mutex_);

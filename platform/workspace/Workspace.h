@@ -53,6 +53,9 @@ public:
     virtual QCoro::Task<bool> openFile(std::string path) = 0;
     // Shows the item in the file manager; true when it showed.
     virtual QCoro::Task<bool> reveal(std::string path) = 0;
+    // Shows a folder's contents in the file manager; true when it showed. By default the
+    // folder's handler, which is the file manager.
+    virtual QCoro::Task<bool> showFolder(std::string path) { return openFile(std::move(path)); }
     // The program of an installed application; none when it is not installed.
     virtual std::optional<std::string> applicationPath(std::string_view bundleIdentifier) const = 0;
     // Whether an instance of the application runs (one of this user's).
@@ -65,7 +68,7 @@ public:
 class SimulatedWorkspace final : public Workspace {
 public:
     struct Call {
-        std::string what; // "openURL", "openFile", "reveal"
+        std::string what; // "openURL", "openFile", "reveal", "showFolder"
         std::string target;
         friend bool operator==(const Call&, const Call&) = default;
     };
@@ -81,6 +84,7 @@ public:
     QCoro::Task<bool> openURL(std::string url) override;
     QCoro::Task<bool> openFile(std::string path) override;
     QCoro::Task<bool> reveal(std::string path) override;
+    QCoro::Task<bool> showFolder(std::string path) override;
     std::optional<std::string> applicationPath(std::string_view bundleIdentifier) const override;
     bool isRunning(std::string_view bundleIdentifier) const override;
     QCoro::Task<void> launch(LaunchRequest request) override;
@@ -115,11 +119,14 @@ public:
     QCoro::Task<bool> openURL(std::string url) override;
     QCoro::Task<bool> openFile(std::string path) override;
     QCoro::Task<bool> reveal(std::string path) override;
+    // The file manager's ShowFolders over the session bus, else the desktop's opener.
+    QCoro::Task<bool> showFolder(std::string path) override;
     std::optional<std::string> applicationPath(std::string_view bundleIdentifier) const override;
     bool isRunning(std::string_view bundleIdentifier) const override;
     QCoro::Task<void> launch(LaunchRequest request) override;
 
 private:
+    QCoro::Task<bool> fileManager(QString method, std::string path);
     QCoro::Task<bool> runOpener(std::string target);
     std::vector<int> runningProcesses(std::string_view bundleIdentifier) const;
 

@@ -68,6 +68,8 @@ public:
     // app's data folders); anything else it shows in the file manager.
     void setOpenableFolders(std::vector<std::filesystem::path> folders);
     const std::vector<std::filesystem::path>& openableFolders() const { return openableFolders_; }
+    // The desktop's workspace, which the settings also use to show folders.
+    platform::workspace::Workspace* workspace() const { return services_.workspace.get(); }
 
     // Forgets every capture session, the disposed ones included (at each start-up).
     void reset();

@@ -26,6 +26,8 @@ public:
     bool signingOut() const { return s_.signingOut_ != nullptr; }
     const std::string& firstRunSince() const { return s_.firstRunSince_; }
     void setHasCompletedOnboarding(bool completed) { s_.setHasCompletedOnboarding(completed); }
+    // One runtime event, as the session's event loop hands it on.
+    void apply(const runtime::RuntimeEvent& event) { s_.apply(event); }
 
     identity::AppTask<void> applyIdentitySession(std::optional<identity::AuthenticatedSession> s) {
         return s_.applyIdentitySession(std::move(s));

@@ -7,6 +7,7 @@
 #include "Torvane/session/AppSessionError.h"
 #include "tests/Torvane/session/SessionTest.h"
 
+#include <boost/json.hpp>
 #include <filesystem>
 #include <system_error>
 
@@ -192,6 +193,29 @@ TEST_F(SessionTest, TheUserStateResetReturnsEveryUserFieldToItsStart) {
     p.resetUserState();
     EXPECT_EQ(p.researchGeneration(), generation + 2);
     EXPECT_EQ(connected.count(), 1);
+}
+
+TEST_F(SessionTest, TheSettingsMirrorsTakeTheirEventsAndForgetTheUser) {
+    auto& s = make();
+    AppSessionProbe p = probe();
+    const auto event = [](const char* text) {
+        torvane::contracts::CodingPath path;
+        return torvane::runtime::RuntimeEvent::decode(boost::json::parse(text), path);
+    };
+    p.apply(event(R"({"type": "workspace.updated", "snapshot": {"state": "connected",
+        "email": "ada@example.com", "readGrants": ["gmail"], "writeGrants": [], "observers": {}}})"));
+    p.apply(event(R"({"type": "syncedFolders.updated", "snapshot": {"folders": [],
+        "appFolder": {"files": 0, "path": "/data"}}})"));
+    ASSERT_TRUE(s.workspace()->workspace());
+    EXPECT_EQ(s.workspace()->emailText(), "ada@example.com");
+    ASSERT_TRUE(s.syncedFolders()->snapshot());
+    EXPECT_EQ(s.syncedFolders()->revision(), 1);
+
+    p.resetUserState();
+    EXPECT_FALSE(s.workspace()->workspace());
+    EXPECT_EQ(s.workspace()->generation(), 1);
+    EXPECT_FALSE(s.syncedFolders()->snapshot());
+    EXPECT_EQ(s.syncedFolders()->generation(), 1);
 }
 
 TEST_F(SessionTest, BecomingActiveReloadsTheFlagsOnlyWhenReady) {

@@ -30,6 +30,7 @@
 //     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
 //     "homeFolders": {"snapshot", "refuseAct", "holdAct", "failSnapshot", "chats",
 //                     "proposals", "failSort", "stepMs"}   see folders.js
+//     "workspace", "phone", "syncedFolders", "timeBack"   the settings' state (settings.js)
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:

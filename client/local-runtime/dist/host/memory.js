@@ -21,6 +21,7 @@ const path = require('path');
 const { createChats, Refusal } = require('./chats');
 const { createRuns } = require('./runs');
 const { createFolders } = require('./folders');
+const { createSettings } = require('./settings');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
 // under attachments/, answered with the copy's path inside the app folder. Only an absolute path
@@ -87,9 +88,7 @@ function createMemory(emit, scenario) {
     tree: wiki.tree || [],
   };
   const privacy = createPrivacy(emit, scenario, now().slice(0, 10));
-  const syncedFolders = { appFolder: { files: 0, path: '' }, folders: [] };
-  let workspace = { observers: {}, readGrants: [], state: 'disconnected', writeGrants: [] };
-  let phone = { state: 'off' };
+  const settings = createSettings(emit, scenario, now, newId, Refusal);
   let versions = { version: 'local', source: 'bundled', revision: 1, assigned: {} };
   // The consent, and how many more reads the key rotation that a turn-off starts lasts.
   const { rotating: rotatingAtStart, ...consentAtStart } = scenario.research || {};
@@ -132,29 +131,11 @@ function createMemory(emit, scenario) {
     emit({ type: 'suggestions.updated', snapshot: suggestions });
     return suggestions;
   }
-  function syncedChanged() {
-    emit({ type: 'syncedFolders.updated', snapshot: syncedFolders });
-    return syncedFolders;
-  }
-  function workspaceChanged() {
-    emit({ type: 'workspace.updated', snapshot: workspace });
-    return workspace;
-  }
-  function phoneChanged(next) {
-    phone = next;
-    emit({ type: 'phone.updated', snapshot: phone });
-    return phone;
-  }
   function versionsChanged(next) {
     versions = Object.assign({}, next, { revision: versions.revision + 1 });
     emit({ type: 'versions.changed', version: versions.version, source: versions.source,
            revision: versions.revision });
     return versions;
-  }
-  function syncedFolder(id) {
-    const folder = syncedFolders.folders.find((f) => f.id === id);
-    if (!folder) throw new Refusal('No synced folder with this id.');
-    return folder;
   }
 
   const methods = {
@@ -217,11 +198,7 @@ function createMemory(emit, scenario) {
       granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
     }),
 
-    'phone.snapshot': () => phone,
-    'phone.startPairing': () => phoneChanged({ state: 'pairing', code: '000000' }),
-    'phone.confirm': (p) => phoneChanged({ state: 'paired', handle: p.handle }),
-    'phone.cancel': () => phoneChanged({ state: 'off' }),
-    'phone.disconnect': () => phoneChanged({ state: 'off' }),
+    ...settings.methods,
 
     ...privacy.methods,
 
@@ -278,30 +255,6 @@ function createMemory(emit, scenario) {
     'suggestions.respond': () => null,
     'suggestions.close': () => null,
 
-    'syncedFolders.snapshot': () => syncedFolders,
-    'syncedFolders.add': (p) => {
-      for (const path of p.paths || []) {
-        if (syncedFolders.folders.some((f) => f.path === path)) continue;
-        syncedFolders.folders.push({
-          bytes: 0, completed: 0, files: 0, id: newId('folder'), kind: 'folder',
-          name: path.split('/').filter(Boolean).pop() || path, path, pendingDeletions: 0,
-          skipped: 0, state: 'synced', total: 0,
-        });
-      }
-      return syncedChanged();
-    },
-    'syncedFolders.remove': (p) => {
-      syncedFolder(p.id);
-      syncedFolders.folders = syncedFolders.folders.filter((f) => f.id !== p.id);
-      return syncedChanged();
-    },
-    'syncedFolders.confirmDeletions': (p) => {
-      syncedFolder(p.id).pendingDeletions = 0;
-      return syncedChanged();
-    },
-
-    'timeBack.ideas': () => ({ ideas: [] }),
-
     'vault.prepare': () => ({ pairingRequired: locked }),
     'vault.pairing.start': () => {
       pairing = { code: pairingDigits(), expiresAt: Date.now() / 1000 + 300, done: false, expired: false };
@@ -343,23 +296,6 @@ function createMemory(emit, scenario) {
     'versions.saveState': () => versions,
     'versions.deleteState': () => versions,
 
-    'workspace.snapshot': () => workspace,
-    'workspace.connect': () => {
-      workspace = Object.assign({}, workspace, { state: 'connected', readGrants: ['calendar', 'drive', 'gmail'] });
-      workspaceChanged();
-      return { snapshot: workspace, state: 'connected' };
-    },
-    'workspace.authorizeWrite': (p) => {
-      if (!workspace.writeGrants.includes(p.grant)) workspace.writeGrants.push(p.grant);
-      workspaceChanged();
-      return { snapshot: workspace, state: 'connected' };
-    },
-    'workspace.disconnect': () => {
-      workspace = { observers: {}, readGrants: [], state: 'disconnected', writeGrants: [] };
-      return workspaceChanged();
-    },
-    'workspace.sync': () => workspace,
-    'workspace.authorization': () => ({ pending: false }),
   };
 
   Object.assign(methods, chats.methods, runs.methods, folders.methods);

@@ -2,11 +2,10 @@
 // through our accessibility backend: the pages build, every control carries a name, and pressing
 // a button does what a click does.
 
-#include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/InputDesktop.h"
 #include "tests/desktop/ElementSearch.h"
-#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ViewsHost.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -16,84 +15,34 @@
 
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
-using torvane::testing::PeerApp;
+using torvane::testing::ViewsHost;
 using torvane::testing::waitUntil;
+using Control = torvane::testing::ViewControl;
 
 namespace {
 
 const AtspiAccessibility& bus() {
-    return *desktopBackends().atspi;
-}
-
-struct Control {
-    Element element;
-    std::string role, title, description;
-};
-
-std::vector<Control> controls(const Element& root) {
-    const std::vector<std::string> names = {"AXRole", "AXTitle", "AXDescription"};
-    std::vector<Control> out;
-    auto entries = bus().readTree(root, {names, false, {}, 5000, 0});
-    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
-        if (e.error != AXError::success) {
-            continue;
-        }
-        auto text = [&](std::size_t i) {
-            auto* s = asString(e.attributes.at(i).value);
-            return s ? *s : std::string();
-        };
-        out.push_back({e.element, text(0), text(1), text(2)});
-    }
-    return out;
+    return torvane::testing::viewsBus();
 }
 
 class PermissionViews : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        host_ = std::make_unique<PeerApp>(PeerApp::start(TORVANE_VIEWS_HOST));
-        ready_ = host_->waitForLine("ready").has_value();
-        waitUntil([] {
-            auto windows =
-                bus().copyAttributeValue(bus().applicationElement(host_->pid()), "AXWindows");
-            auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
-            if (list && !list->empty()) {
-                window_ = list->front();
-            }
-            return window_.has_value();
-        });
-    }
+    static void SetUpTestSuite() { host_ = std::make_unique<ViewsHost>(TORVANE_VIEWS_HOST); }
     static void TearDownTestSuite() { host_.reset(); }
     void SetUp() override {
-        ASSERT_TRUE(ready_) << "the views host never started";
-        ASSERT_TRUE(window_) << "the views never showed on the accessibility bus";
+        ASSERT_TRUE(host_->ready()) << "the views host never started";
+        ASSERT_TRUE(host_->window()) << "the views never showed on the accessibility bus";
     }
 
-    // The control with this role and name, once it shows.
     static std::optional<Control> await(const std::string& role, const std::string& title) {
-        std::optional<Control> found;
-        waitUntil([&] {
-            for (auto& c : controls(*window_)) {
-                if (c.role == role && c.title == title) {
-                    found = c;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
+        return host_->await(role, title);
     }
-    static std::string actions() {
-        host_->send("actions");
-        return host_->waitForLine("actions: ").value_or("");
-    }
+    static std::vector<Control> controls() { return host_->controls(); }
+    static std::string actions() { return host_->ask("actions"); }
 
-    static std::unique_ptr<PeerApp> host_;
-    static bool ready_;
-    static std::optional<Element> window_;
+    static std::unique_ptr<ViewsHost> host_;
 };
-std::unique_ptr<PeerApp> PermissionViews::host_;
-bool PermissionViews::ready_ = false;
-std::optional<Element> PermissionViews::window_;
+std::unique_ptr<ViewsHost> PermissionViews::host_;
 
 } // namespace
 
@@ -101,7 +50,7 @@ TEST_F(PermissionViews, EveryControlHasAName) {
     // Wait for the privacy page's first snapshot, so that its list and sections are built.
     ASSERT_TRUE(await("AXButton", "Always protected: password managers and sign-in pages"));
     std::size_t seen = 0;
-    for (const auto& c : controls(*window_)) {
+    for (const auto& c : controls()) {
         if (c.role == "AXButton" || c.role == "AXTextField" || c.role == "AXCheckBox") {
             ++seen;
             EXPECT_FALSE(c.title.empty()) << "an unnamed " << c.role;
@@ -122,17 +71,14 @@ TEST_F(PermissionViews, EnableAndARowsButtonWorkWhenPressedThroughTheBus) {
         auto button = await("AXButton", c.button);
         ASSERT_TRUE(button) << c.button;
         EXPECT_EQ(bus().performAction(button->element, "AXPress"), AXError::success);
-        EXPECT_TRUE(waitUntil([&] {
-            host_->send("granted");
-            return host_->waitForLine("granted: ") == c.granted;
-        })) << c.button;
+        EXPECT_TRUE(waitUntil([&] { return host_->ask("granted") == c.granted; })) << c.button;
     }
     EXPECT_EQ(actions(), "actions: PermissionsView.enable,PermissionsView.enable");
 
     auto install = await("AXButton", "Install Chrome extension");
     ASSERT_TRUE(install);
     EXPECT_EQ(bus().performAction(install->element, "AXPress"), AXError::success);
-    EXPECT_TRUE(host_->waitForLine("requested"));
+    EXPECT_TRUE(host_->app().waitForLine("requested"));
     EXPECT_EQ(actions(),
               "actions: PermissionsView.enable,PermissionsView.enable,PermissionsView.request");
 }
@@ -144,7 +90,7 @@ TEST_F(PermissionViews, AWebsiteTypedIntoTheFieldIsAddedAndRemovedThroughTheBus)
     ASSERT_TRUE(field);
     auto* input = desktopBackends().input;
     ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
-    input->activateApp(host_->pid());
+    input->activateApp(host_->app().pid());
     ASSERT_EQ(bus().setAttributeValue(field->element, "AXFocused", true), AXError::success);
     ASSERT_TRUE(waitUntil([&] {
         auto focused = bus().copyAttributeValue(field->element, "AXFocused");
@@ -169,7 +115,7 @@ TEST_F(PermissionViews, AWebsiteTypedIntoTheFieldIsAddedAndRemovedThroughTheBus)
 
     EXPECT_EQ(bus().performAction(remove->element, "AXPress"), AXError::success);
     EXPECT_TRUE(waitUntil([&] {
-        for (auto& c : controls(*window_)) {
+        for (auto& c : controls()) {
             if (c.role == "AXButton" && c.title == "Remove news.example.org") {
                 return false;
             }
@@ -184,7 +130,7 @@ TEST_F(PermissionViews, TheDisclosuresOpenWhenPressed) {
     // Today's record has one entry, so its disclosure reads "Latest activity", and the entry's
     // row is built only once the list is open.
     auto shown = [&](const std::string& role, const std::string& prefix) {
-        for (auto& c : controls(*window_)) {
+        for (auto& c : controls()) {
             if (c.role == role && c.title.rfind(prefix, 0) == 0) {
                 return std::optional(c);
             }
