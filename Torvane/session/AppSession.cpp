@@ -118,6 +118,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
     browser_ = std::make_unique<runs::BrowserModel>(*runtime_, analytics_);
     executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
+    windows_->setServices({runtime_.get(), &analytics_, executions_.get()});
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_,
         chat::ChatModel::Dependencies{deps_.clock,

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <boost/json.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,6 +154,8 @@ public:
     std::unique_ptr<BrowserModel> browser;
     // Artifact windows' models, handed every event as the window coordinator does.
     std::vector<QPointer<ArtifactModel>> artifacts;
+    // Whoever else takes every event, after the models.
+    std::function<void(const runtime::RuntimeEvent&)> onEvent;
 
 private:
     void run(const std::string& actions) {
@@ -183,6 +186,9 @@ private:
                 if (artifact) {
                     artifact->apply(event);
                 }
+            }
+            if (self->onEvent) {
+                self->onEvent(event);
             }
         }
     }
