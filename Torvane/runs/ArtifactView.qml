@@ -125,7 +125,7 @@ ColumnLayout {
                 objectName: "revisionPicker"
                 visible: view.model.revisionCount >= 2
                 spacing: 0
-                Accessible.role: Accessible.PageTabList
+                Accessible.role: Accessible.Grouping
                 Accessible.name: "Revision"
                 Repeater {
                     model: view.model.revisionNumbers
@@ -137,7 +137,7 @@ ColumnLayout {
                         checked: view.model.hasSelectedRevision
                                  && view.model.selectedRevision === modelData
                         font.pixelSize: Theme.caption
-                        Accessible.role: Accessible.PageTab
+                        Accessible.role: Accessible.RadioButton
                         Accessible.name: text
                         Accessible.checkable: true
                         Accessible.checked: checked
