@@ -13,6 +13,8 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-templates
   qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  # artifact pages: the web view and its request interceptor
+  qml6-module-qtwebengine qt6-webengine-dev
   # the views' look: SVG icons (Qt's image and icon plugins), the icon theme the app's icon table
   # names, Inter for text and JetBrains Mono for code and the product marks' metrics
   libqt6svg6 adwaita-icon-theme fonts-inter fonts-jetbrains-mono

@@ -34,6 +34,7 @@ const std::map<QString, Source>& table() {
         {"folder", {"folder-symbolic", {}}},
         {"paperclip", {"mail-attachment-symbolic", {}}},
         {"doc", {"text-x-generic-symbolic", {}}},
+        {"hammer", {"system-run-symbolic", {}}},
         {"trash", {"user-trash-symbolic", {}}},
         {"pencil", {"document-edit-symbolic", {}}},
         {"play.fill", {"media-playback-start-symbolic", {}}},

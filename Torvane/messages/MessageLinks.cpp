@@ -3,6 +3,7 @@
 #include "Torvane/identity/AppTask.h"
 #include "platform/workspace/PathOpening.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 namespace torvane::messages {
@@ -33,6 +34,7 @@ identity::AppTask<void> run(std::shared_ptr<platform::workspace::Workspace> work
         break;
     }
     case LinkAction::Kind::none:
+    case LinkAction::Kind::showPage:
         co_return;
     }
     if (!done) {
@@ -92,7 +94,19 @@ void MessageLinks::setOpenableFolders(Folders folders) {
     folders_ = std::move(folders);
 }
 
+void MessageLinks::setPageOpener(std::function<bool(const QString& path)> opener) {
+    pageOpener_ = std::move(opener);
+}
+
 LinkAction MessageLinks::activate(const QUrl& url) {
+    if (pageOpener_ && url.isLocalFile()) {
+        const QFileInfo page(url.toLocalFile());
+        const QString suffix = page.suffix().toLower();
+        if ((suffix == QLatin1String("html") || suffix == QLatin1String("htm")) && page.isFile() &&
+            pageOpener_(page.filePath())) {
+            return {LinkAction::Kind::showPage, page.filePath()};
+        }
+    }
     const auto action =
         linkAction(url, folders_ ? folders_() : std::vector<std::filesystem::path>{});
     if (action.kind != LinkAction::Kind::confirm) {

@@ -9,6 +9,8 @@
 // - every other address (another scheme, the app's own torvane: links included) opens only
 //   after the user has seen its real target and agreed;
 // - a relative address, or a file that does not exist, opens nothing.
+// A web page on disk (".html", ".htm") that exists opens in the app's own page window instead
+// when the app offers one and that window takes it; the window reads only the page's folder.
 //
 // Main thread only.
 
@@ -30,6 +32,7 @@ struct LinkAction {
         reveal,   // `target` is the real path
         confirm,  // `target` is the address, written out in full, to show before opening
         none,
+        showPage, // `target` is the page's path, shown in the app's page window
     };
     Kind kind = Kind::none;
     QString target;
@@ -52,6 +55,8 @@ public:
 
     void setWorkspace(std::unique_ptr<platform::workspace::Workspace> workspace);
     void setOpenableFolders(Folders folders);
+    // Shows a local web page in the app's page window; false when the window refused it.
+    void setPageOpener(std::function<bool(const QString& path)> opener);
     platform::workspace::Workspace& workspace() const { return *workspace_; }
 
     // Acts on a click: opens or reveals what the rule allows, and answers what it decided (a
@@ -65,6 +70,7 @@ private:
 
     std::shared_ptr<platform::workspace::Workspace> workspace_;
     Folders folders_;
+    std::function<bool(const QString& path)> pageOpener_;
 };
 
 } // namespace torvane::messages

@@ -22,6 +22,12 @@ QCoro::Task<void> sessionSet(RuntimeClient& client,
     return client.call(RuntimeMethod::sessionSet, params, timeout);
 }
 
+QCoro::Task<std::optional<contracts::Chat>>
+chatGetForArtifact(RuntimeClient& client, const contracts::ChatIDParameters& params) {
+    return client.call<std::optional<contracts::Chat>>(RuntimeMethod::chatGet, params,
+                                                       artifactChatTimeout);
+}
+
 QCoro::Task<void> sessionClear(RuntimeClient& client, SessionClearReason reason) {
     if (reason == SessionClearReason::withdrawal) {
         return client.call(RuntimeMethod::sessionClear, SignOutParameters{}, sessionClearTimeout);

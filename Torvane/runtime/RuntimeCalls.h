@@ -86,7 +86,8 @@ namespace torvane::runtime::RuntimeCalls {
 // An answer to a run's question, opening a run's result and asking for access end after a
 // time-out: the views keep the request's id in flight while they wait, so a host that never
 // answered would turn every later try into a silent no-op. Access may wait for the user to
-// sign in to a service in the browser, so it waits longest.
+// sign in to a service in the browser, so it waits longest. An artifact's path ends too, so an
+// artifact window whose host never answers shows why instead of loading for ever.
 // Split in two so that their definitions build side by side.
 #define TORVANE_RUNTIME_CALLS_WITH_PARAMETERS_1(X)                                                 \
     X(analyticsTrack, "analytics.track", contracts::UIEventParameters, none, void, 0)              \
@@ -130,7 +131,7 @@ namespace torvane::runtime::RuntimeCalls {
     X(executionsAnswerInput, "executions.answerInput", contracts::ExecutionInputAnswerParameters,  \
       required, contracts::ExecuteResult, 30)                                                      \
     X(executionsArtifactPath, "executions.artifactPath", contracts::ArtifactPathParameters,        \
-      required, ArtifactPathResponse, 0)                                                           \
+      required, ArtifactPathResponse, 30)                                                          \
     X(homeFoldersAct, "homeFolders.act", HomeOrganization::ActParameters, optional,                \
       contracts::HomeFoldersSnapshot, 30)                                                          \
     X(meetingGet, "meeting.get", contracts::MeetingIDParameters, optional,                         \
@@ -239,11 +240,17 @@ QCoro::Task<void> vaultPairingJoin(RuntimeClient& client, const std::string& cod
 QCoro::Task<std::optional<JSONValue>> vaultRecoveryUse(RuntimeClient& client,
                                                        const std::string& code);
 
+// "chat.get" for an artifact window's revisions, which gives up after 30 s and says so; the
+// chat views wait without limit (the catalogue's form).
+QCoro::Task<std::optional<contracts::Chat>>
+chatGetForArtifact(RuntimeClient& client, const contracts::ChatIDParameters& params);
+
 // The fixed time-outs.
 inline constexpr RuntimeClient::Timeout sessionClearTimeout{125};
 inline constexpr RuntimeClient::Timeout vaultPairingJoinTimeout{310};
 inline constexpr RuntimeClient::Timeout oneDay{86400};
 inline constexpr RuntimeClient::Timeout meetingAudioTimeout{60};
 inline constexpr RuntimeClient::Timeout meetingMissingAudioTimeout{10};
+inline constexpr RuntimeClient::Timeout artifactChatTimeout{30};
 
 } // namespace torvane::runtime::RuntimeCalls

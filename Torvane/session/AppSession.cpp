@@ -121,6 +121,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     auto continuousTimers = deps_.continuousTimers
                                 ? deps_.continuousTimers
                                 : std::make_shared<runtime::ContinuousTimerSource>();
+    windows_->setServices({runtime_.get(), &analytics_, executions_.get()});
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_, chat::ChatModel::Dependencies{deps_.clock, continuousTimers});
     // Asks nothing at start: the host pushes the user's folders once a session is set.

@@ -248,6 +248,9 @@ public:
     // Handles a link of the app's own scheme: an invite code fills inviteCode, a shared chat is
     // queued for the user to confirm. False for a link that is not one of these or is malformed.
     Q_INVOKABLE bool openURL(const QUrl& url);
+    // Opens a run's result through the window coordinator, as a task counted by the user's
+    // current action; returns at once.
+    void openExecutionResult(const contracts::Execution& run);
     // Queues a shared chat (ignored unless its id and key are well formed, and once the queue is
     // full) and offers the next one when the app is ready for it.
     void openSharedChat(const std::string& shareID, const std::string& key);

@@ -39,6 +39,8 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     // The models first, in their order; each acts only on its own events.
     browser_->apply(event);
     executions_->apply(event);
+    // Then each artifact window's model, hidden windows too.
+    windows_->apply(event);
     recording_->apply(event);
     roruz_->apply(event);
     chats_->apply(event);

@@ -1,5 +1,5 @@
-// Links of the app's scheme, shared chats imported into the user's workspace, and the
-// time-back ideas of the settings.
+// Links of the app's scheme, run results opened in their windows, shared chats imported into
+// the user's workspace, and the time-back ideas of the settings.
 
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
@@ -10,6 +10,16 @@
 #include <algorithm>
 
 namespace torvane::session {
+
+void AppSession::openExecutionResult(const contracts::Execution& run) {
+    QPointer<AppSession> self(this);
+    analytics_.task([self, run]() -> identity::AppTask<void> {
+        if (self) {
+            auto opened = self->windows_->openExecutionResult(run);
+            co_await opened;
+        }
+    });
+}
 
 bool AppSession::openURL(const QUrl& url) {
     return std::visit(Overloaded{

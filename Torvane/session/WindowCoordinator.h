@@ -1,18 +1,24 @@
 #pragma once
 // The app's fixed window sizes, and the part of the window coordinator that stands on what the
-// app has today: which runs' results open in an artifact window of their own, the windows it
-// keeps (at most one a chat, kept while hidden), closing them all when the user's session ends,
-// and fading a window out before it closes. The session makes the one coordinator and closes the
-// user's windows when the host exits unexpectedly, when the user's state is reset and at
-// shutdown.
+// app has today: which runs' results open in an artifact window of their own, opening a run's
+// result (an artifact window with its model for text and artifacts, the runs model for the
+// rest), handing every runtime event to the artifact windows' models, the windows it keeps (at
+// most one a chat, kept while hidden), closing them all when the user's session ends, and fading
+// a window out before it closes. The session makes the one coordinator and closes the user's
+// windows when the host exits unexpectedly, when the user's state is reset and at shutdown.
 //
 // GUI thread only.
 
 #include "Torvane/contracts/ExecutionRecords.h"
+#include "Torvane/runs/ArtifactModel.h"
+#include "Torvane/runs/ExecutionsModel.h"
+#include "Torvane/runtime/RuntimeClient.h"
+#include "Torvane/runtime/RuntimeEvent.h"
 
 #include <QPointer>
 #include <QSize>
 #include <QWindow>
+#include <functional>
 #include <map>
 #include <qcoro/qcorotask.h>
 #include <string>
@@ -33,6 +39,28 @@ public:
     // result is text or an artifact; every other result is opened by the runtime.
     static bool opensInWindow(const contracts::Execution& run);
 
+    // What opening results needs; the session sets it once.
+    struct Services {
+        runtime::RuntimeClient* runtime = nullptr;
+        identity::NativeAnalytics* analytics = nullptr;
+        runs::ExecutionsModel* executions = nullptr;
+    };
+    void setServices(Services services) { services_ = services; }
+    // Makes the artifact window of a model (not yet shown); set by the shell, which owns the
+    // views. None leaves text and artifact results unopened.
+    std::function<QWindow*(runs::ArtifactModel& model)> makeArtifactWindow;
+    // Opens a chat for the user, from an artifact window's "Open chat".
+    std::function<void(const std::string& chatID)> onOpenChat;
+
+    // Opens a run's result: text and artifacts in the chat's artifact window (a visible one
+    // comes forward, a closed one is replaced), every other result through the runs model; then
+    // tells the host. Never fails to its caller.
+    QCoro::Task<void> openExecutionResult(contracts::Execution run);
+    // Hands a runtime event to the model of every kept artifact window, hidden ones included.
+    void apply(const runtime::RuntimeEvent& event);
+    // The model of a chat's artifact window, if one is kept.
+    runs::ArtifactModel* model(const std::string& chatID) const;
+
     // The artifact window of a chat, if one is kept (visible or hidden).
     QWindow* window(const std::string& chatID) const;
     // Keeps `window` as the chat's window, closing one it replaces.
@@ -45,7 +73,17 @@ public:
     static QCoro::Task<void> fadeOutAndClose(QWindow* window, double seconds);
 
 private:
-    std::map<std::string, QPointer<QWindow>> windows_;
+    struct Entry {
+        QPointer<QWindow> window;
+        // The window's model, owned by the window; none for a window kept from outside.
+        QPointer<runs::ArtifactModel> model;
+        // Made here, so ended here.
+        bool owned = false;
+    };
+    static void end(Entry& entry);
+
+    Services services_;
+    std::map<std::string, Entry> windows_;
 };
 
 } // namespace torvane::session

@@ -86,6 +86,24 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
         return InstallLocation::moveToApplications([this] { quit(); });
     };
     delegate_.showHome = [this] { show(QLatin1String(mainWindow)); };
+    auto& coordinator = delegate_.session().windows();
+    coordinator.makeArtifactWindow = [this](runs::ArtifactModel& model) -> QWindow* {
+        // The window owns the model once made; until then QML must not collect it.
+        QJSEngine::setObjectOwnership(&model, QJSEngine::CppOwnership);
+        QQmlComponent component(&engine_,
+                                QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Runs/ArtifactWindow.qml")));
+        QObject* made = component.createWithInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+        auto* window = qobject_cast<QWindow*>(made);
+        if (!window) {
+            qCWarning(shellLog).noquote()
+                << "[shell] the artifact window could not be made:" << component.errorString();
+            delete made;
+        }
+        return window;
+    };
+    // The chat's thread shows in the Home; until the Home can select it, the Home comes forward.
+    coordinator.onOpenChat = [this](const std::string&) { delegate_.showHome(); };
     connect(&delegate_.updater(), &Updater::presentRequested, this,
             [this] { show(QLatin1String(updatesWindow)); });
     tray_.onChosen = [this](const MenuItem& item) { choose(item); };

@@ -2,6 +2,7 @@
 
 #include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/WidgetPalette.h"
+#include "Torvane/runs/ArtifactFileWindow.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
@@ -17,6 +18,7 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,6 +60,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     QApplication::setOrganizationName(QStringLiteral("Torvane"));
     QApplication::setDesktopFileName(QStringLiteral("torvane"));
+    // Artifact pages are web views: the web engine's start-up must come before the application
+    // object. It starts no browser process until a page is shown.
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     // The tray icon stays when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -88,6 +93,11 @@ int main(int argc, char** argv) {
         [&delegate] { return delegate.session().platform().openableFolders(); });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
+    // Web pages on disk that message links name open in the app's page windows.
+    torvane::messages::MessageLinks::shared().setPageOpener([&engine](const QString& path) {
+        return torvane::runs::ArtifactFileWindow::open(engine, QUrl::fromLocalFile(path)) !=
+               torvane::runs::ArtifactFileWindow::Outcome::refused;
+    });
     TorvaneApp torvane(delegate, engine);
 
     QObject::connect(&instance, &SingleInstance::received, &torvane,
@@ -114,5 +124,9 @@ int main(int argc, char** argv) {
     torvane.start();
     QObject::connect(&delegate, &AppDelegate::launched, &delegate,
                      [&delegate, arguments] { delegate.open(arguments); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Page windows go while the engine that made them still stands.
+    torvane::runs::ArtifactFileWindow::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

@@ -116,6 +116,28 @@ TEST_F(Links, ClicksReachTheDesktopOnlyAsTheRuleSays) {
                                   }));
 }
 
+TEST_F(Links, AWebPageOnDiskShowsInThePageWindowWhenItTakesIt) {
+    auto* workspace = new SimulatedWorkspace;
+    MessageLinks links(std::unique_ptr<torvane::platform::workspace::Workspace>(workspace),
+                       [this] { return std::vector<fs::path>{data}; });
+    write(root / "elsewhere" / "Plan.HTM", "<html></html>");
+    std::vector<QString> shown;
+    bool takes = true;
+    links.setPageOpener([&](const QString& path) {
+        shown.push_back(path);
+        return takes;
+    });
+    EXPECT_EQ(links.activate(QUrl(file(data / "page.html"))),
+              (LinkAction{Kind::showPage, real(data / "page.html")}));
+    EXPECT_EQ(links.activate(QUrl(file(root / "elsewhere" / "Plan.HTM"))).kind, Kind::showPage);
+    // A page that does not exist, another kind of file, or a page the window refuses: the rule.
+    EXPECT_EQ(links.activate(QUrl(file(data / "missing.html"))).kind, Kind::none);
+    EXPECT_EQ(links.activate(QUrl(file(data / "notes" / "report.md"))).kind, Kind::openFile);
+    takes = false;
+    EXPECT_EQ(links.activate(QUrl(file(data / "page.html"))).kind, Kind::reveal);
+    EXPECT_EQ(shown.size(), 3u);
+}
+
 TEST_F(Links, WithoutDataFoldersNoFileOpens) {
     EXPECT_EQ(linkAction(QUrl(file(data / "notes" / "report.md")), {}).kind, Kind::reveal);
 }

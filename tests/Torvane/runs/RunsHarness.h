@@ -3,6 +3,7 @@
 // events read by one loop and handed to both models as the session does, time of the link and
 // of the models moved by hand, and the host's journal of what it received.
 
+#include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runs/BrowserModel.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/RuntimeClient.h"
@@ -12,9 +13,11 @@
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <boost/json.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +152,10 @@ public:
     std::unique_ptr<runtime::RuntimeClient> client;
     std::unique_ptr<ExecutionsModel> executions;
     std::unique_ptr<BrowserModel> browser;
+    // Artifact windows' models, handed every event as the window coordinator does.
+    std::vector<QPointer<ArtifactModel>> artifacts;
+    // Whoever else takes every event, after the models.
+    std::function<void(const runtime::RuntimeEvent&)> onEvent;
 
 private:
     void run(const std::string& actions) {
@@ -175,6 +182,14 @@ private:
             }
             self->browser->apply(event);
             self->executions->apply(event);
+            for (const auto& artifact : self->artifacts) {
+                if (artifact) {
+                    artifact->apply(event);
+                }
+            }
+            if (self->onEvent) {
+                self->onEvent(event);
+            }
         }
     }
 

@@ -133,7 +133,7 @@ const std::vector<Row>& rows() {
     ROW1(executionsExecute, "executions.execute", RuntimeMethod::executionsExecute, contracts::ExecuteParameters, contracts::ExecuteResult, 0),
     ROW1(executionsOpenResult, "executions.openResult", RuntimeMethod::executionsOpenResult, contracts::ChatIDParameters, void, 30),
     ROW1(executionsAnswerInput, "executions.answerInput", RuntimeMethod::executionsAnswerInput, contracts::ExecutionInputAnswerParameters, contracts::ExecuteResult, 30),
-    ROW1(executionsArtifactPath, "executions.artifactPath", RuntimeMethod::executionsArtifactPath, contracts::ArtifactPathParameters, ArtifactPathResponse, 0),
+    ROW1(executionsArtifactPath, "executions.artifactPath", RuntimeMethod::executionsArtifactPath, contracts::ArtifactPathParameters, ArtifactPathResponse, 30),
     ROW1(homeFoldersAct, "homeFolders.act", RuntimeMethod::homeFoldersAct, HomeOrganization::ActParameters, std::optional<contracts::HomeFoldersSnapshot>, 30),
     ROW1(meetingGet, "meeting.get", RuntimeMethod::meetingGet, contracts::MeetingIDParameters, std::optional<contracts::MeetingUpdate>, 0),
     ROW1(meetingNotesMake, "meeting.notes.make", RuntimeMethod::meetingNotesMake, contracts::MeetingIDParameters, void, 0),

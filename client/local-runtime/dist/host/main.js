@@ -26,7 +26,7 @@
 //     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
 //     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "chats"}   see chats.js
 //     "runs":     {"executions", "questions", "refuseAnswer", "failOpen", "failAccess",
-//                  "browser", "connected", "stepMs"}   see runs.js
+//                  "browser", "connected", "stepMs", "artifacts"}   see runs.js
 //     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
 //     "homeFolders": {"snapshot", "refuseAct", "holdAct", "failSnapshot", "chats",
 //                     "proposals", "failSort", "stepMs"}   see folders.js
@@ -230,6 +230,11 @@ function handleRequest(request) {
     }
     default: {
       const answer = answerFromMemory(request.method, request.params);
+      if (answer && answer.delayMs !== undefined) {
+        const { delayMs, ...fields } = answer;
+        setTimeout(() => respond(request, fields), delayMs);
+        return undefined;
+      }
       return answer === null ? undefined : respond(request, answer);
     }
   }

@@ -19,7 +19,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { createChats, Refusal } = require('./chats');
-const { createRuns } = require('./runs');
+const { createRuns, Delayed } = require('./runs');
 const { createFolders } = require('./folders');
 const { createSettings } = require('./settings');
 
@@ -179,9 +179,6 @@ function createMemory(emit, scenario) {
     'shares.revoke': () => null,
 
     'executions.execute': () => ({ accepted: false, reason: 'The stand-in host runs no agents.' }),
-    'executions.artifactPath': () => {
-      throw new Refusal('No artifact with this revision.');
-    },
 
     'meeting.transcribe': () => null,
     'meeting.get': () => null,
@@ -300,8 +297,8 @@ function createMemory(emit, scenario) {
 
   Object.assign(methods, chats.methods, runs.methods, folders.methods);
 
-  // The answer to a request: {result} or {error}; undefined for a method it does not know, null
-  // for a request left unanswered.
+  // The answer to a request: {result} or {error}, with {delayMs} when it is held back that
+  // long; undefined for a method it does not know, null for a request left unanswered.
   return function answer(method, params) {
     if (method === 'chat.stop' && chats.holdsStop()) return null;
     if (method === 'homeFolders.act' && folders.holdsAct()) return null;
@@ -309,6 +306,7 @@ function createMemory(emit, scenario) {
     if (!handler) return undefined;
     try {
       const result = handler(params || {});
+      if (result instanceof Delayed) return { result: result.result, delayMs: result.ms };
       return result === null || result === undefined ? {} : { result };
     } catch (e) {
       if (e instanceof Refusal || e instanceof privacy.Refusal) return { ok: false, error: e.message };

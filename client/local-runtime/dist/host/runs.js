@@ -14,12 +14,24 @@
 //   "connected":    BrowserSnapshot that "browser.connect" leads to (ready, one profile, when
 //                   absent).
 //   "stepMs":       the time between a run's steps (default 300).
+//   "artifacts":    {"<chatId>": {"<revision>": {"path", "title", "delayMs"}}}: the file of each
+//                   artifact revision that "executions.artifactPath" gives; "delayMs" holds the
+//                   reply back that long (real time), so a later request can overtake it. A
+//                   revision not listed is refused.
 // Leaving a request unanswered, or answering it once in a scripted way, is the main host's
 // "methods" and "sequence" sections.
 
 'use strict';
 
 const { Refusal } = require('./chats');
+
+// A reply held back for a while, then given as usual.
+class Delayed {
+  constructor(ms, result) {
+    this.ms = ms;
+    this.result = result;
+  }
+}
 
 const notInstalled = { connection: { enabled: false, profiles: [], state: 'needs_extension' }, tasks: [] };
 const connectedBrowser = {
@@ -94,6 +106,13 @@ function createRuns(emit, now, config) {
       if (config.failAccess) throw new Refusal(config.failAccess);
       return { granted: true, kind: 'none', operationPoint: p.operationPoint, required: false };
     },
+    'executions.artifactPath': (p) => {
+      const revisions = (config.artifacts || {})[p.chatId] || {};
+      const artifact = revisions[String(p.revision)];
+      if (!artifact) throw new Refusal('No artifact with this revision.');
+      const result = { chatId: p.chatId, revision: p.revision, title: artifact.title || '', path: artifact.path };
+      return artifact.delayMs ? new Delayed(artifact.delayMs, result) : result;
+    },
     'browser.snapshot': () => browser,
     'browser.connect': () => {
       browser = copy(config.connected || connectedBrowser);
@@ -115,4 +134,4 @@ function createRuns(emit, now, config) {
   };
 }
 
-module.exports = { createRuns, Refusal };
+module.exports = { createRuns, Refusal, Delayed };

@@ -1,8 +1,11 @@
-// The question card, the multiple-choice input and the browser setup panel in one window, on
-// the real models and the stand-in host, for the accessibility test on the test desktop. Lines
-// on standard input ask what the host received:
+// The question card, the multiple-choice input and the browser setup panel in one window (with
+// "--artifact": an artifact view of a chat with two text revisions), on the real models and the
+// stand-in host, for the accessibility test on the test desktop. Lines on standard input ask
+// what the host received and what the artifact view did:
 //   count <method>    answers "count <method> <n>"
 //   params <method>   answers "params <method> <the last request's parameters as JSON>"
+//   selected          answers "selected <the artifact's selected revision, -1 for none>"
+//   chats             answers "chats <how often the artifact view asked to open its chat>"
 
 #include "tests/Torvane/runs/RunsHarness.h"
 #include "tests/Torvane/runs/desktop/GalleryModels.h"
@@ -11,11 +14,13 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QSocketNotifier>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <iostream>
 #include <string>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace {
 
@@ -80,18 +85,62 @@ ApplicationWindow {
 }
 )";
 
+constexpr const char* artifactScenario = R"({"chat": {"agent": false, "chats": [{
+  "createdAt": "2026-12-01T10:00:00Z", "engagements": [], "id": "c1", "isUnread": false,
+  "messages": [], "textedAt": [], "title": "Trip", "updatedAt": "2026-12-01T10:00:00Z",
+  "entries": [
+    {"kind": "execution", "revision": 1, "status": "succeeded", "resultKind": "text",
+     "text": "The first plan."},
+    {"kind": "execution", "revision": 2, "status": "succeeded", "resultKind": "text",
+     "text": "The second plan."}]}]}})";
+
+constexpr const char* artifactRun = R"({"canOpen": true, "chatId": "c1",
+  "createdAt": "2026-12-01T10:00:00Z", "id": "e1", "operationPoint": "browser_use",
+  "revision": 1, "shortLabel": "Run", "status": "succeeded", "suggestionTitle": "Trip",
+  "updatedAt": "2026-12-01T10:00:00Z"})";
+
+constexpr const char* artifactWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Torvane.Runs
+import RunsGallery
+
+ApplicationWindow {
+    title: "Artifact Gallery"
+    width: 900
+    height: 680
+    visible: true
+    ArtifactView {
+        anchors.fill: parent
+        model: Gallery.artifact
+    }
+}
+)";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
-    torvane::runs::testing::RunsHarness harness(scenario);
+    const bool artifact = QCoreApplication::arguments().contains(QStringLiteral("--artifact"));
+    torvane::runs::testing::RunsHarness harness(artifact ? artifactScenario : scenario);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     runs_gallery::GalleryModels models;
     models.executions = harness.executions.get();
     models.browser = harness.browser.get();
+    int chatsOpened = 0;
+    std::unique_ptr<torvane::runs::ArtifactModel> artifactModel;
+    if (artifact) {
+        artifactModel = std::make_unique<torvane::runs::ArtifactModel>(
+            *harness.client, harness.analytics,
+            torvane::contracts::decode<torvane::contracts::Execution>(
+                boost::json::parse(artifactRun)));
+        artifactModel->onOpenChat = [&] { ++chatsOpened; };
+        models.artifact = artifactModel.get();
+    }
     qmlRegisterSingletonInstance("RunsGallery", 1, 0, "Gallery", &models);
-    engine.loadData(window);
+    engine.loadData(artifact ? artifactWindow : window);
     if (engine.rootObjects().isEmpty()) {
         return 1;
     }
@@ -105,7 +154,13 @@ int main(int argc, char** argv) {
         const auto space = line.find(' ');
         const std::string command = line.substr(0, space);
         const std::string method = space == std::string::npos ? "" : line.substr(space + 1);
-        if (command == "count") {
+        if (command == "selected") {
+            std::cout << "selected "
+                      << (artifactModel ? artifactModel->selectedRevisionNumber() : -1)
+                      << std::endl;
+        } else if (command == "chats") {
+            std::cout << "chats " << chatsOpened << std::endl;
+        } else if (command == "count") {
             std::cout << "count " << method << " " << harness.received(method) << std::endl;
         } else if (command == "params") {
             const auto all = harness.requests(method);

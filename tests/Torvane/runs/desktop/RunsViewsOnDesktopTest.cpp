@@ -71,14 +71,14 @@ class Gallery : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
-        gallery = std::make_unique<PeerApp>(PeerApp::start(TORVANE_RUNS_GALLERY));
+        gallery = std::make_unique<PeerApp>(PeerApp::start(TORVANE_RUNS_GALLERY, arguments));
         ASSERT_TRUE(gallery->waitForLine("ready"));
         ASSERT_TRUE(waitUntil([&] {
             auto windows =
                 bus().copyAttributeValue(bus().applicationElement(gallery->pid()), "AXWindows");
             auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
             for (const auto& w : list ? *list : ElementList{}) {
-                if (text(bus().copyAttributeValue(w, "AXTitle")) == "Runs Gallery") {
+                if (text(bus().copyAttributeValue(w, "AXTitle")) == title) {
                     window = w;
                     return true;
                 }
@@ -143,6 +143,26 @@ protected:
 
     std::unique_ptr<PeerApp> gallery;
     std::optional<Element> window;
+    // Which gallery: its arguments and its window's title.
+    std::vector<std::string> arguments;
+    std::string title = "Runs Gallery";
+};
+
+// The artifact view of a chat with two text revisions.
+class ArtifactGallery : public Gallery {
+protected:
+    ArtifactGallery() {
+        arguments = {"--artifact"};
+        title = "Artifact Gallery";
+    }
+    // What the gallery answers to `command`, once it answers with `expected`.
+    bool answers(const std::string& command, const std::string& expected) {
+        return waitUntil([&] {
+            gallery->send(command);
+            auto line = gallery->waitForLine(command);
+            return line && *line == command + " " + expected;
+        });
+    }
 };
 
 TEST_F(Gallery, EveryControlHasItsNameAndRole) {
@@ -200,6 +220,17 @@ TEST_F(Gallery, PressingAnswersAsksForAccessAndInstallsTheExtension) {
 
     press("Install Chrome extension", inWindow);
     received("browser.connect", 1);
+}
+
+TEST_F(ArtifactGallery, TheRevisionsAndOpenChatAreNamedAndPressable) {
+    ASSERT_TRUE(answers("selected", "1"));
+    auto second = find("AXCheckBox", "r2");
+    ASSERT_TRUE(second) << "among\n" << listing();
+    EXPECT_TRUE(find("AXCheckBox", "r1"));
+    ASSERT_EQ(bus().performAction(second->element, "AXPress"), AXError::success);
+    EXPECT_TRUE(answers("selected", "2"));
+    press("Open chat", inWindow);
+    EXPECT_TRUE(answers("chats", "1"));
 }
 
 } // namespace

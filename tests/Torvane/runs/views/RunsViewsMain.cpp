@@ -1,16 +1,20 @@
-// Runs the question card's, the answer input's and the setup panel's tests (Qt Quick Test) on
-// the real models, linked to the stand-in host. QML reaches them through the singleton `Probe`
-// of module RunsTest.
+// Runs the question card's, the answer input's, the setup panel's and the artifact view's tests (Qt
+// Quick Test) on the real models, linked to the stand-in host. QML reaches them through the
+// singleton `Probe` of module RunsTest.
 
 #include "tests/Torvane/runs/views/RunsViewsProbe.h"
 
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 int main(int argc, char** argv) {
+    // The artifact view's pages are web views.
+    QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     runs_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "runs_views", TORVANE_VIEW_TESTS, &setup);

@@ -25,6 +25,7 @@ public:
 
     // A fresh host with this scenario (JSON text) and fresh models.
     Q_INVOKABLE void restart(const QString& scenario) {
+        artifacts_.clear();
         harness_.reset();
         harness_ = std::make_unique<RunsHarness>(scenario.toStdString());
         emit restarted();
@@ -41,12 +42,23 @@ public:
         return QString::fromStdString(boost::json::serialize(all.back().at("params")));
     }
     Q_INVOKABLE void push(const QString& event) { harness_->push(event.toStdString()); }
+    // An artifact window's model for the run `execution` (JSON text), handed every event.
+    Q_INVOKABLE torvane::runs::ArtifactModel* artifact(const QString& execution) {
+        auto run = torvane::contracts::decode<torvane::contracts::Execution>(
+            boost::json::parse(execution.toStdString()));
+        artifacts_.push_back(
+            std::make_unique<ArtifactModel>(*harness_->client, harness_->analytics, run));
+        harness_->artifacts.push_back(artifacts_.back().get());
+        QQmlEngine::setObjectOwnership(artifacts_.back().get(), QQmlEngine::CppOwnership);
+        return artifacts_.back().get();
+    }
     Q_INVOKABLE void release(const QString& answer) { harness_->release(answer.toStdString()); }
 
 signals:
     void restarted();
 
 private:
+    std::vector<std::unique_ptr<ArtifactModel>> artifacts_;
     std::unique_ptr<RunsHarness> harness_ = std::make_unique<RunsHarness>();
 };
 

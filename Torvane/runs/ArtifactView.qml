@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+import Torvane.Runs
+
+// The whole content of an artifact window: the selected revision's page or text above; below,
+// the revision picker (two or more revisions), the build indicator, "Open chat" and the model's
+// error with the feedback link. It loads the model each time it comes on screen.
+ColumnLayout {
+    id: view
+    objectName: "artifactView"
+
+    required property ArtifactModel model
+    readonly property bool showsText: model.hasTextResult
+    readonly property bool showsPage: !showsText && model.fileURL.toString() !== ""
+    readonly property bool showsLoading: !showsText && !showsPage && model.isLoading
+
+    spacing: 0
+    Component.onCompleted: model.appeared()
+
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+
+        ScrollView {
+            id: textScroll
+            objectName: "artifactText"
+            anchors.fill: parent
+            visible: view.showsText
+            TextArea {
+                text: view.model.textResult
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                padding: 20
+                color: Theme.foreground
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body
+                background: null
+                Accessible.role: Accessible.EditableText
+                Accessible.readOnly: true
+                Accessible.name: "Artifact text"
+            }
+        }
+
+        Loader {
+            id: page
+            objectName: "artifactPage"
+            anchors.fill: parent
+            active: view.showsPage
+            sourceComponent: ArtifactBrowser {
+                fileURL: view.model.fileURL
+            }
+        }
+
+        ColumnLayout {
+            objectName: "artifactLoading"
+            anchors.centerIn: parent
+            visible: view.showsLoading
+            spacing: Theme.spacing
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                running: parent.visible
+                Accessible.name: "Loading"
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: "Loading artifact\u2026"
+                textFormat: Text.PlainText
+                color: Theme.secondary
+                font.pixelSize: Theme.body
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        ColumnLayout {
+            objectName: "artifactPlaceholder"
+            anchors.centerIn: parent
+            visible: !view.showsText && !view.showsPage && !view.showsLoading
+            spacing: Theme.spacing
+            SymbolImage {
+                Layout.alignment: Qt.AlignHCenter
+                name: view.model.isBuilding ? "hammer" : "doc"
+                pointSize: Theme.title1
+                color: Theme.secondary
+                Accessible.ignored: true
+            }
+            Label {
+                objectName: "artifactPlaceholderTitle"
+                Layout.alignment: Qt.AlignHCenter
+                text: view.model.isBuilding ? "Building the artifact\u2026" : "No artifact available"
+                textFormat: Text.PlainText
+                color: Theme.secondary
+                font.pixelSize: Theme.title3
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Theme.separator
+    }
+
+    ColumnLayout {
+        objectName: "artifactBar"
+        Layout.fillWidth: true
+        Layout.leftMargin: 12
+        Layout.rightMargin: 12
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            Row {
+                objectName: "revisionPicker"
+                visible: view.model.revisionCount >= 2
+                spacing: 0
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Revision"
+                Repeater {
+                    model: view.model.revisionNumbers
+                    delegate: Button {
+                        required property int modelData
+                        objectName: "revision" + modelData
+                        text: "r" + modelData
+                        checkable: true
+                        checked: view.model.hasSelectedRevision
+                                 && view.model.selectedRevision === modelData
+                        font.pixelSize: Theme.caption
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.name: text
+                        Accessible.checkable: true
+                        Accessible.checked: checked
+                        Accessible.onPressAction: clicked()
+                        onClicked: {
+                            // The model's selection decides what shows checked.
+                            checked = Qt.binding(() => view.model.hasSelectedRevision
+                                                 && view.model.selectedRevision === modelData)
+                            view.model.pickRevision(modelData)
+                        }
+                    }
+                }
+            }
+
+            Item { Layout.fillWidth: true }
+
+            BusyIndicator {
+                objectName: "artifactRebuilding"
+                visible: view.model.isBuilding
+                running: visible
+                implicitWidth: 16
+                implicitHeight: 16
+                Accessible.name: "Rebuilding"
+            }
+            Label {
+                visible: view.model.isBuilding
+                text: "Rebuilding\u2026"
+                textFormat: Text.PlainText
+                color: Theme.secondary
+                font.pixelSize: Theme.caption
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Button {
+                objectName: "openChat"
+                text: "Open chat"
+                font.pixelSize: Theme.caption
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+                onClicked: view.model.openChat()
+            }
+        }
+
+        InlineError {
+            objectName: "artifactError"
+            Layout.fillWidth: true
+            visible: view.model.errorMessage !== ""
+            text: view.model.errorMessage
+            style: Theme.caption
+            fileID: "Runs/ArtifactView.qml"
+            line: 185
+        }
+    }
+}

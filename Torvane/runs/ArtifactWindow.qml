@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Window
+import Torvane.Messages
+import Torvane.Runs
+
+// An artifact window: 900 × 680, titled with the run's title, holding the artifact's view. It
+// stays alive when the user closes it; the window coordinator decides when it goes.
+Window {
+    id: window
+    objectName: "artifactWindow"
+    required property ArtifactModel model
+    width: 900
+    height: 680
+    title: model.title
+    color: Theme.background
+
+    ArtifactView {
+        anchors.fill: parent
+        model: window.model
+    }
+}
