@@ -39,6 +39,8 @@
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
 #include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/settings/PhoneSettingsModel.h"
+#include "Torvane/settings/SettingsContext.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QObject>
@@ -128,6 +130,8 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
     Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
+    Q_PROPERTY(torvane::settings::PhoneSettingsModel* phone READ phone CONSTANT)
+    Q_PROPERTY(torvane::settings::SettingsContext* settings READ settings CONSTANT)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
 
 public:
@@ -289,6 +293,10 @@ public:
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
     permissions::PrivacyModel* privacy() const { return privacy_.get(); }
+    // Linking the user's phone.
+    settings::PhoneSettingsModel* phone() const { return phone_.get(); }
+    // What every Settings window is built on (preferences, analytics, the login item).
+    settings::SettingsContext* settings() const { return settings_.get(); }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -533,6 +541,8 @@ private:
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
+    std::unique_ptr<settings::PhoneSettingsModel> phone_;
+    std::unique_ptr<settings::SettingsContext> settings_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

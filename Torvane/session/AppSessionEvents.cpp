@@ -43,6 +43,7 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     roruz_->apply(event);
     chats_->apply(event);
     privacy_->apply(event);
+    phone_->apply(event);
     using E = runtime::RuntimeEvent;
     std::visit(Overloaded{
                    [&](const E::VersionsChanged& e) {

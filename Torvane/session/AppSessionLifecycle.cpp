@@ -128,6 +128,7 @@ void AppSession::resetUserState() {
     roruz_->reset();
     chats_->reset();
     privacy_->reset();
+    phone_->reset();
 }
 
 } // namespace torvane::session

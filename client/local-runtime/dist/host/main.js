@@ -28,6 +28,7 @@
 //     "runs":     {"executions", "questions", "refuseAnswer", "failOpen", "failAccess",
 //                  "browser", "connected", "stepMs"}   see runs.js
 //     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
+//     "phone":    {phone snapshot}   the phone pairing at start (off, with a number, if absent)
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:

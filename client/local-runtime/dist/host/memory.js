@@ -94,7 +94,9 @@ function createMemory(emit, scenario) {
   const privacy = createPrivacy(emit, scenario, now().slice(0, 10));
   const syncedFolders = { appFolder: { files: 0, path: '' }, folders: [] };
   let workspace = { observers: {}, readGrants: [], state: 'disconnected', writeGrants: [] };
-  let phone = { state: 'off' };
+  // The phone pairing: the scenario's snapshot at start, else off with the number to text.
+  const phoneNumber = (scenario.phone && scenario.phone.number) || '+1 555 0100';
+  let phone = Object.assign({ state: 'off', number: phoneNumber }, scenario.phone || {});
   let versions = { version: 'local', source: 'bundled', revision: 1, assigned: {} };
   // The consent, and how many more reads the key rotation that a turn-off starts lasts.
   const { rotating: rotatingAtStart, ...consentAtStart } = scenario.research || {};
@@ -230,10 +232,19 @@ function createMemory(emit, scenario) {
     }),
 
     'phone.snapshot': () => phone,
-    'phone.startPairing': () => phoneChanged({ state: 'pairing', code: '000000' }),
-    'phone.confirm': (p) => phoneChanged({ state: 'paired', handle: p.handle }),
-    'phone.cancel': () => phoneChanged({ state: 'off' }),
-    'phone.disconnect': () => phoneChanged({ state: 'off' }),
+    // A code that works for ten minutes; the phone that texts it is confirmed by its handle.
+    'phone.startPairing': () => phoneChanged({
+      state: 'pairing', code: '482913', number: phoneNumber, token: 'stand-in-token',
+      expiresAt: new Date(Date.now() + 600000).toISOString(),
+    }),
+    'phone.confirm': (p) => {
+      if (phone.handle !== undefined && p.handle !== phone.handle) {
+        throw new Refusal('This phone did not text the code.');
+      }
+      return phoneChanged({ state: 'paired', number: phoneNumber, handle: p.handle });
+    },
+    'phone.cancel': () => phoneChanged({ state: 'off', number: phoneNumber }),
+    'phone.disconnect': () => phoneChanged({ state: 'off', number: phoneNumber }),
 
     ...privacy.methods,
 
