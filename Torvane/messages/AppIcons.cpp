@@ -45,6 +45,18 @@ const std::map<QString, Source>& table() {
         {"star.fill", {"starred-symbolic", {}}},
         {"circle", {{}, ownFolder + "circle.svg"}},
         {"circle.fill", {{}, ownFolder + "circle-fill.svg"}},
+        // The settings' tabs, rows and developer pages.
+        {"clock", {"preferences-system-time-symbolic", {}}},
+        {"checkmark.shield", {"security-high-symbolic", {}}},
+        {"hand.raised", {"changes-prevent-symbolic", {}}},
+        {"person.crop.circle", {"avatar-default-symbolic", {}}},
+        {"hammer", {"applications-engineering-symbolic", {}}},
+        {"power", {"system-shutdown-symbolic", {}}},
+        {"record.circle", {"media-record-symbolic", {}}},
+        {"flask", {"applications-science-symbolic", {}}},
+        {"books.vertical", {"accessories-dictionary-symbolic", {}}},
+        {"sparkles", {"emoji-symbols-symbolic", {}}},
+        {"slider.horizontal.3", {"emblem-system-symbolic", {}}},
     };
     return entries;
 }

@@ -247,36 +247,40 @@ void SettingsHub::setResult(std::optional<SettingsSearchItem> item) {
 
 void SettingsHub::jump(SettingsAnchor anchor) {
     cancelJump();
-    if (!context_) {
+    if (context_) {
+        jumpStep(anchor, 0);
+    }
+}
+
+// Each wait starts when the one before has ended, as the steps must come in their order even
+// when a busy loop lets several fall due at once.
+void SettingsHub::jumpStep(SettingsAnchor anchor, std::size_t step) {
+    QPointer<SettingsHub> self(this);
+    if (step < std::size(jumpSteps)) {
+        jumpTimer_ = context_->timers().start(jumpSteps[step], [self, anchor, step] {
+            if (!self || !self->context_) {
+                return;
+            }
+            self->jumpTimer_.reset();
+            emit self->scrollRequested(qt(rawValue(anchor)));
+            self->setHighlight(anchor);
+            self->jumpStep(anchor, step + 1);
+        });
         return;
     }
-    auto& timers = context_->timers();
-    std::chrono::milliseconds at{0};
-    QPointer<SettingsHub> self(this);
-    for (const auto step : jumpSteps) {
-        at += step;
-        jumpTimers_.push_back(timers.start(at, [self, anchor] {
-            if (self) {
-                emit self->scrollRequested(qt(rawValue(anchor)));
-                self->setHighlight(anchor);
-            }
-        }));
-    }
-    jumpTimers_.push_back(timers.start(at + highlightHold, [self] {
+    jumpTimer_ = context_->timers().start(highlightHold, [self] {
         if (self) {
-            self->jumpTimers_.clear();
+            self->jumpTimer_.reset();
             self->setHighlight(std::nullopt);
         }
-    }));
+    });
 }
 
 void SettingsHub::cancelJump() {
-    if (context_) {
-        for (const auto id : jumpTimers_) {
-            context_->timers().cancel(id);
-        }
+    if (context_ && jumpTimer_) {
+        context_->timers().cancel(*jumpTimer_);
     }
-    jumpTimers_.clear();
+    jumpTimer_.reset();
 }
 
 void SettingsHub::setHighlight(std::optional<SettingsAnchor> anchor) {

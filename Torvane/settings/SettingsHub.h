@@ -117,6 +117,7 @@ private:
     void setPath(std::vector<SettingsDestination> path);
     void setHighlight(std::optional<SettingsAnchor> anchor);
     void jump(SettingsAnchor anchor);
+    void jumpStep(SettingsAnchor anchor, std::size_t step);
     void cancelJump();
     void navigated(std::string_view destination);
 
@@ -127,8 +128,8 @@ private:
     std::optional<SettingsSearchItem> result_;
     std::vector<SettingsDestination> path_;
     std::optional<SettingsAnchor> highlight_;
-    std::vector<runtime::TimerSource::TimerId> jumpTimers_;
-    QString lastTitle_;
+    // The jump's pending step, when one is under way.
+    std::optional<runtime::TimerSource::TimerId> jumpTimer_;
 };
 
 } // namespace torvane::settings

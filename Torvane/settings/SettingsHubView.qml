@@ -259,7 +259,9 @@ Item {
                 Layout.fillHeight: true
                 visible: hubState.path.length === 0
                 readonly property url page: SettingsPages.page(hubState.tab)
-                onPageChanged: load()
+                // Made on the next turn, so the press that chose the tab (a click, or an
+                // assistive program's action) is answered before the page is built.
+                onPageChanged: Qt.callLater(load)
                 Component.onCompleted: load()
                 function load() {
                     setSource(page, {"session": root.session, "hub": hubState})
@@ -274,7 +276,8 @@ Item {
                 visible: hubState.path.length > 0
                 readonly property string destination: hubState.path.length > 0
                     ? hubState.path[hubState.path.length - 1] : ""
-                onDestinationChanged: {
+                onDestinationChanged: Qt.callLater(load)
+                function load() {
                     if (destination === "")
                         setSource("")
                     else

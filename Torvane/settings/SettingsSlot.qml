@@ -10,9 +10,12 @@ ColumnLayout {
     property QtObject session
     property SettingsHub hub
     Layout.fillWidth: true
+    // An empty slot takes no room in its page.
+    visible: sections.count > 0
     spacing: 20
 
     Repeater {
+        id: sections
         model: SettingsPages.sections(slot.name)
         delegate: Loader {
             required property url modelData

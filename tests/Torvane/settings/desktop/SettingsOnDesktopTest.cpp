@@ -3,12 +3,16 @@
 // process on the session's harness (the stand-in host), so each press is checked by what it
 // did; the window is also saved as a picture beside the build for a person to compare.
 
+#include "Torvane/settings/SettingsHub.h"
 #include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -95,7 +99,7 @@ TEST_F(SettingsOnDesktop, TheHubShowsOnceSignedInItsTabsAndSearchAreReachableAnd
     // Pressing a tab opens its page.
     press(need("AXRow", "Privacy"));
     need("AXCheckBox", "Contribute data");
-    need("AXHeading", "Sharing");
+    need("AXStaticText", "Sharing");
     picture("privacy");
     press(need("AXRow", "Account"));
     need("AXButton", "Sign Out");
@@ -106,7 +110,7 @@ TEST_F(SettingsOnDesktop, TheHubShowsOnceSignedInItsTabsAndSearchAreReachableAnd
 TEST_F(SettingsOnDesktop, ASearchListsItsResultsAndAChosenOneOpensItsRow) {
     auto* hub = a.item("settings", "settingsHub");
     ASSERT_TRUE(hub);
-    auto* state = hub->property("hub").value<QObject*>();
+    auto* state = hub->property("hub").value<settings::SettingsHub*>();
     ASSERT_TRUE(state);
     state->setProperty("query", "privacy");
     for (const char* entry : {"Don\u2019t look at apps and websites", "Always protected",
@@ -114,10 +118,31 @@ TEST_F(SettingsOnDesktop, ASearchListsItsResultsAndAChosenOneOpensItsRow) {
         need("AXRow", entry);
     }
     picture("search");
+    // Reading the bus runs the app's event loop, so the whole jump may pass during a read: the
+    // highlights are recorded as they come.
+    std::vector<QString> lit;
+    QSignalSpy scrolled(state, SIGNAL(scrollRequested(QString)));
+    const auto record = QObject::connect(state, &settings::SettingsHub::highlightChanged, [&] {
+        lit.push_back(state->property("highlight").toString());
+        if (lit.back() == "sharing") {
+            picture("jump");
+        }
+    });
     press(need("AXRow", "Contribute data"));
-    EXPECT_TRUE(spinUntil([&] { return state->property("highlight").toString() == "sharing"; }));
+    EXPECT_TRUE(spinUntil([&] { return lit.size() >= 2; }));
+    QObject::disconnect(record);
+    EXPECT_EQ(lit, (std::vector<QString>{"sharing", ""})) << "lit once, then out";
+    EXPECT_EQ(scrolled.count(), 3);
+    EXPECT_EQ(state->property("tab").toString(), "privacy");
     need("AXCheckBox", "Contribute data", [](const Heard& e) { return e.has("showing"); });
-    picture("jump");
 }
 
 } // namespace
+
+int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style, and Qt Quick's software renderer.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}

@@ -34,6 +34,12 @@ Item {
             return view
         }
 
+        // The page is made on the turn after its tab is chosen.
+        function waitForPage(view, name) {
+            tryVerify(function() { return view.page !== null && view.page.objectName === name },
+                      5000, "the page " + name)
+        }
+
         function visibleRows(view, prefix) {
             var rows = []
             function walk(item) {
@@ -85,7 +91,7 @@ Item {
                          "general": "generalSettingsView"}
             for (var tab in pages) {
                 mouseClick(findChild(view, "tab_" + tab))
-                tryCompare(view.page, "objectName", pages[tab])
+                waitForPage(view, pages[tab])
                 compare(refresh.visible, tab === "access", tab)
             }
             var before = Probe.actions().length
@@ -128,7 +134,7 @@ Item {
             mouseClick(findChild(view, "result_Contribute data"))
             compare(Probe.actions().slice(before), ["settings_search Contribute data",
                                                     "settings_navigation Privacy"])
-            tryCompare(view.page, "objectName", "privacySettingsView")
+            waitForPage(view, "privacySettingsView")
             var section = findChild(view.page, "sharingSection")
             verify(section)
             tryCompare(view.hub, "highlight", "sharing")
@@ -162,7 +168,7 @@ Item {
             Probe.context.devMode = true
             var view = makeHub()
             mouseClick(findChild(view, "tab_developer"))
-            tryCompare(view.page, "objectName", "developerPage")
+            waitForPage(view, "developerPage")
             compare(visibleRows(view.page, "link_"), ["recording", "knowledge"])
             mouseClick(findChild(view.page, "link_recording"))
             compare(view.hub.path, ["recording"])
@@ -180,7 +186,7 @@ Item {
         function test_accountPageShowsTheAccountDevicesAndRecoverySections() {
             var view = makeHub()
             mouseClick(findChild(view, "tab_account"))
-            tryCompare(view.page, "objectName", "accountSettingsView")
+            waitForPage(view, "accountSettingsView")
             var signOut = findChild(view.page, "signOutButton")
             verify(signOut && signOut.visible)
             tryVerify(function() { return findChild(view.page, "devicesSection").visible })
@@ -197,7 +203,7 @@ Item {
         function test_contributionSwitchFollowsTheConsent() {
             var view = makeHub()
             mouseClick(findChild(view, "tab_privacy"))
-            tryCompare(view.page, "objectName", "privacySettingsView")
+            waitForPage(view, "privacySettingsView")
             var toggle = findChild(view.page, "contributeSwitch")
             verify(toggle)
             tryCompare(toggle, "checked", true)
