@@ -50,6 +50,16 @@ const std::map<QString, Source>& table() {
         {"arrow.triangle.2.circlepath", {"view-refresh-symbolic", {}}},
         {"arrow.up.forward.app", {"document-open-symbolic", {}}},
         {"sparkles", {"starred-symbolic", {}}},
+        // The settings' tabs, rows and developer pages.
+        {"clock", {"preferences-system-time-symbolic", {}}},
+        {"checkmark.shield", {"security-high-symbolic", {}}},
+        {"hand.raised", {"changes-prevent-symbolic", {}}},
+        {"person.crop.circle", {"avatar-default-symbolic", {}}},
+        {"power", {"system-shutdown-symbolic", {}}},
+        {"record.circle", {"media-record-symbolic", {}}},
+        {"flask", {"applications-science-symbolic", {}}},
+        {"books.vertical", {"accessories-dictionary-symbolic", {}}},
+        {"slider.horizontal.3", {"emblem-system-symbolic", {}}},
     };
     return entries;
 }

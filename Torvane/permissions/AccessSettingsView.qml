@@ -11,9 +11,12 @@ ScrollView {
     required property PermissionsModel permissions
     // The settings search's anchor to light up ("permissions"), or none.
     property string highlight
+    // Sections placed after the permissions by the settings window.
+    default property alias sections: column.data
     contentWidth: availableWidth
 
     ColumnLayout {
+        id: column
         width: root.availableWidth
         spacing: 20
         PermissionsSection {

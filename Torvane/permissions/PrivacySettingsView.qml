@@ -14,12 +14,15 @@ ScrollView {
     // The settings search's anchor to light up, or none.
     property string highlight
     property bool activityExpanded: false
+    // Sections placed after the activity by the settings window.
+    default property alias sections: column.data
     contentWidth: availableWidth
 
     Component.onCompleted: root.model.pageAppeared()
     onActivityExpandedChanged: root.model.trackActivity(activityExpanded)
 
     ColumnLayout {
+        id: column
         width: root.availableWidth
         spacing: 20
 

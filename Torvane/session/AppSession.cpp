@@ -5,6 +5,7 @@
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
+#include "platform/appinfo/AppBundle.h"
 #include "platform/apps/SensitiveApps.h"
 
 #include <QCoreApplication>
@@ -150,6 +151,22 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     folderServices.analytics = &analytics_;
     syncedFolders_ =
         std::make_unique<settings::SyncedFoldersModel>(*runtime_, std::move(folderServices));
+    const auto continuous = deps_.continuousTimers
+                                ? deps_.continuousTimers
+                                : std::make_shared<runtime::ContinuousTimerSource>();
+    phone_ = std::make_unique<settings::PhoneSettingsModel>(
+        *runtime_,
+        settings::PhoneSettingsModel::Dependencies{continuous, deps_.clock, &analytics_});
+    settings::SettingsContext::Dependencies settingsDeps;
+    settingsDeps.analytics = &analytics_;
+    settingsDeps.defaults = &defaults_;
+    settingsDeps.timers = continuous;
+    settingsDeps.loginItem = deps_.loginItem;
+    if (const auto version =
+            platform::AppBundle::main().infoValueString("CFBundleShortVersionString")) {
+        settingsDeps.version = version->toStdString();
+    }
+    settings_ = std::make_unique<settings::SettingsContext>(std::move(settingsDeps));
     wireModels();
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

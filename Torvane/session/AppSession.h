@@ -42,6 +42,8 @@
 #include "Torvane/session/WindowCoordinator.h"
 #include "Torvane/settings/sections/SyncedFoldersModel.h"
 #include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+#include "Torvane/settings/PhoneSettingsModel.h"
+#include "Torvane/settings/SettingsContext.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QObject>
@@ -133,6 +135,8 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
     Q_PROPERTY(torvane::settings::WorkspaceSettingsModel* workspace READ workspace CONSTANT)
     Q_PROPERTY(torvane::settings::SyncedFoldersModel* syncedFolders READ syncedFolders CONSTANT)
+    Q_PROPERTY(torvane::settings::PhoneSettingsModel* phone READ phone CONSTANT)
+    Q_PROPERTY(torvane::settings::SettingsContext* settings READ settings CONSTANT)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
     Q_PROPERTY(torvane::home::HomeOrganization* folders READ folders CONSTANT)
 
@@ -304,6 +308,10 @@ public:
     settings::WorkspaceSettingsModel* workspace() const { return workspace_.get(); }
     // The folders and files the runtime keeps a copy of, and the app folder.
     settings::SyncedFoldersModel* syncedFolders() const { return syncedFolders_.get(); }
+    // Linking the user's phone.
+    settings::PhoneSettingsModel* phone() const { return phone_.get(); }
+    // What every Settings window is built on (preferences, analytics, the login item).
+    settings::SettingsContext* settings() const { return settings_.get(); }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
@@ -551,6 +559,8 @@ private:
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;
+    std::unique_ptr<settings::PhoneSettingsModel> phone_;
+    std::unique_ptr<settings::SettingsContext> settings_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

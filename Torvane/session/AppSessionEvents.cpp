@@ -48,6 +48,7 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     privacy_->apply(event);
     workspace_->apply(event);
     syncedFolders_->apply(event);
+    phone_->apply(event);
     using E = runtime::RuntimeEvent;
     std::visit(Overloaded{
                    [&](const E::VersionsChanged& e) {

@@ -131,6 +131,7 @@ void AppSession::resetUserState() {
     privacy_->reset();
     workspace_->reset();
     syncedFolders_->reset();
+    phone_->reset();
 }
 
 } // namespace torvane::session

@@ -3,11 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
 import Torvane.Messages
-import Torvane.Runs
+import Torvane.Settings
 
 // The settings window. Until the session is ready with setup complete it asks the user to
-// sign in; then it shows the Chrome section of the access settings. The other settings come
-// with the settings hub.
+// sign in; then it shows the settings hub.
 AppWindow {
     objectName: "settingsWindow"
     title: "Settings"
@@ -45,27 +44,15 @@ AppWindow {
         }
     }
 
-    // Made while the settings are open to the user, so the panel refreshes as it comes on
-    // screen.
+    // Made while the settings are open to the user, so each page refreshes as it comes on
+    // screen; it starts over on the stored tab each time it is made.
     Loader {
+        objectName: "settingsHubLoader"
         anchors.fill: parent
-        anchors.margins: 24
         active: App.settingsHubAvailable
-        sourceComponent: ColumnLayout {
-            spacing: 12
-            Label {
-                text: "Chrome"
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.title3
-                font.weight: Font.DemiBold
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            BrowserSetupView {
-                Layout.fillWidth: true
-                model: App.browser
-            }
-            Item { Layout.fillHeight: true }
+        sourceComponent: SettingsHubView {
+            context: App.session.settings
+            session: App.session
         }
     }
 }

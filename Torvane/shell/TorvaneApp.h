@@ -33,6 +33,8 @@ class TorvaneApp : public QObject {
     Q_PROPERTY(torvane::shell::AppFlags* flags READ flags CONSTANT)
     // The browser extension's connection, which the settings' Chrome section shows.
     Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
+    // The session, whose models and operations the settings pages use.
+    Q_PROPERTY(torvane::session::AppSession* session READ session CONSTANT)
     // The settings hub is for a ready session whose setup is complete.
     Q_PROPERTY(
         bool settingsHubAvailable READ settingsHubAvailable NOTIFY settingsHubAvailableChanged)
@@ -56,6 +58,7 @@ public:
     Updater* updater() const { return &delegate_.updater(); }
     AppFlags* flags() const { return &delegate_.flags(); }
     runs::BrowserModel* browser() const;
+    session::AppSession* session() const { return &delegate_.session(); }
     bool settingsHubAvailable() const;
 
     // Brings a window forward, creating it the first time.

@@ -191,6 +191,27 @@ TEST_F(SessionTest, TheRecorderAndWikiEventsReachTheirModelsAndAUserResetClearsT
     await(s.shutdown());
 }
 
+TEST_F(SessionTest, ThePhoneEventReachesThePhoneModelAndAUserResetClearsIt) {
+    auto& s = make();
+    await(s.start());
+    ChangeRecorder phone(s.phone());
+    for (const auto& event : fixtureEvents()) {
+        const std::string type(boost::json::parse(event).at("type").as_string());
+        SCOPED_TRACE(type);
+        push({event});
+        using Names = std::set<std::string>;
+        const Names phoneNames{"hasPhone", "state", "code", "handle", "number", "token",
+                               "available"};
+        EXPECT_EQ(phone.take(), type == "phone.updated" ? phoneNames : Names());
+    }
+    ASSERT_TRUE(s.phone()->phone());
+    EXPECT_EQ(s.phone()->phone()->state, torvane::contracts::PhoneState::off);
+
+    probe().resetUserState(); // sign-out
+    EXPECT_FALSE(s.phone()->phone());
+    await(s.shutdown());
+}
+
 TEST_F(SessionTest, ChatEventsReachTheChatModelAndAUserResetClearsIt) {
     auto& s = make();
     await(s.start());

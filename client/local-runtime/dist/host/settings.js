@@ -127,13 +127,17 @@ function createSettings(emit, scenario, now, newId, Refusal) {
 
     'phone.snapshot': () => phone,
     'phone.startPairing': () => phoneChanged({
-      state: 'pairing', code: String(100000 + Math.floor(Math.random() * 900000)),
-      token: newId('pair'), expiresAt: new Date(Date.now() + 600000).toISOString(),
+      state: 'pairing', code: '482913', token: newId('pair'),
+      expiresAt: new Date(Date.now() + 600000).toISOString(),
     }),
     'test.phone.text': (p) => phoneChanged({ state: 'confirm', handle: p.handle }),
     'phone.confirm': (p) => {
       if (phone.state !== 'confirm' && phone.state !== 'connecting') {
         throw new Refusal('No phone is waiting to connect.');
+      }
+      // Only the phone that texted the code is confirmed.
+      if (phone.handle !== undefined && p.handle !== phone.handle) {
+        throw new Refusal('This phone did not text the code.');
       }
       return phoneChanged({ state: 'paired', handle: p.handle });
     },

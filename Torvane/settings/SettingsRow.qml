@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+
+// One row of the sidebar: a tab with its symbol, or a search result.
+ItemDelegate {
+    id: row
+    property string title
+    property string symbol
+    property bool selected: false
+
+    implicitHeight: 28
+    padding: 6
+    highlighted: selected
+    text: title
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+    Accessible.selected: selected
+    Accessible.onPressAction: row.clicked()
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    background: Rectangle {
+        radius: Theme.radiusSmall
+        color: row.selected ? Theme.accent : row.hovered ? Theme.control : "transparent"
+    }
+    contentItem: RowLayout {
+        spacing: 8
+        SymbolImage {
+            visible: row.symbol !== ""
+            name: row.symbol
+            pointSize: Theme.body
+            color: row.selected ? Theme.onAccent : Theme.foreground
+            Accessible.ignored: true
+        }
+        Label {
+            Layout.fillWidth: true
+            text: row.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: Theme.body
+            color: row.selected ? Theme.onAccent : Theme.foreground
+            Accessible.ignored: true
+        }
+    }
+}

@@ -1,0 +1,303 @@
+// The phone pairing model through the real link to the stand-in host: what it shows of the
+// host's snapshots, its changes and their failures, the reload after a code's expiry on
+// hand-driven time, the automatic confirmation of the phone the user confirmed, and reset().
+
+#include "Torvane/settings/PhoneSettingsModel.h"
+
+#include "Torvane/session/OwnedTask.h"
+#include "tests/Torvane/permissions/AnalyticsProbe.h"
+#include "tests/Torvane/runtime/RuntimeTestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+namespace torvane::settings {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace runtime::testing;
+
+template <class T>
+Outcome<T> await(identity::AppTask<T> task) {
+    return runtime::testing::await(
+        [](identity::AppTask<T> t) -> QCoro::Task<T> { co_return co_await t; }(std::move(task)));
+}
+template <class T>
+std::shared_ptr<Outcome<T>> watch(identity::AppTask<T> task) {
+    return runtime::testing::watch(
+        [](identity::AppTask<T> t) -> QCoro::Task<T> { co_return co_await t; }(std::move(task)));
+}
+using runtime::testing::await;
+
+// The model on the stand-in host, with the host's events handed to it as the session does.
+class PhoneHarness {
+public:
+    explicit PhoneHarness(const std::string& scenario = "{}") {
+        app();
+        const auto path = dir.filePath("scenario.json");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(scenario.c_str());
+        file.close();
+        client = std::make_unique<runtime::RuntimeClient>(
+            std::make_shared<runtime::ManualTimerSource>());
+        client->start(standInHost(TORVANE_SOURCE_DIR_PATH,
+                                  {{"TORVANE_RUNTIME_SCENARIO", path.toStdString()}}));
+        model = std::make_unique<PhoneSettingsModel>(
+            *client, PhoneSettingsModel::Dependencies{timers, &probe.clock, &probe.analytics});
+        events.emplace(readEvents(this, client->events()));
+    }
+    ~PhoneHarness() {
+        // The host ends first, which ends the event stream the reader waits on.
+        stopHostCleanly(*client);
+        events.reset();
+    }
+
+    std::vector<boost::json::object> requests(const std::string& method) {
+        auto journal = await(client->call<runtime::JSONValue>("test.journal"));
+        const auto parsed = boost::json::parse(journal.value->text());
+        std::vector<boost::json::object> out;
+        for (const auto& m : parsed.as_object().at("received").as_array()) {
+            const auto& o = m.as_object();
+            if (o.contains("method") && o.at("method") == method.c_str()) {
+                out.push_back(o);
+            }
+        }
+        return out;
+    }
+    std::size_t received(const std::string& method) { return requests(method).size(); }
+    // The host pushes "phone.updated" with `snapshot` (JSON text); returns once the model has it.
+    void push(const std::string& snapshot) {
+        const auto before = pushed;
+        await(client->call(
+            "test.run", runtime::JSONValue::parse(R"({"actions":[{"event":{"type":"phone.updated",)"
+                                                  R"("snapshot":)" +
+                                                  snapshot + R"(}},{"respond":{}}]})")));
+        EXPECT_TRUE(spinUntil([&] { return pushed > before; }));
+    }
+    void release(const std::string& answer) {
+        await(client->call("test.release", runtime::JSONValue::parse(answer)));
+    }
+    // An ISO-8601 time `seconds` from the test's now.
+    std::string at(int seconds) const {
+        return identity::isoSeconds(probe.clock.now() + std::chrono::seconds(seconds));
+    }
+    // Lets queued work (the automatic confirmation) run and its call reach the host.
+    void settle() {
+        QTimer tick;
+        bool done = false;
+        QTimer::singleShot(50, [&] { done = true; });
+        spinUntil([&] { return done; });
+    }
+
+    QTemporaryDir dir;
+    permissions::testing::AnalyticsProbe probe;
+    std::shared_ptr<runtime::ManualTimerSource> timers =
+        std::make_shared<runtime::ManualTimerSource>();
+    std::unique_ptr<runtime::RuntimeClient> client;
+    std::unique_ptr<PhoneSettingsModel> model;
+    int pushed = 0;
+
+private:
+    static session::OwnedTask readEvents(PhoneHarness* self, runtime::RuntimeEventStream& stream) {
+        for (;;) {
+            auto next = stream.next();
+            runtime::RuntimeEvent event = co_await next;
+            self->model->apply(event);
+            if (std::holds_alternative<runtime::RuntimeEvent::PhoneUpdated>(event.payload())) {
+                ++self->pushed;
+            }
+        }
+    }
+    std::optional<session::OwnedTask> events;
+};
+
+TEST(PhoneSettingsModelTest, LoadsShowsAndChangesThroughTheHost) {
+    PhoneHarness h;
+    auto& m = *h.model;
+    EXPECT_FALSE(m.available()) << "no snapshot yet";
+    await(m.load());
+    ASSERT_TRUE(m.phone());
+    EXPECT_EQ(m.phone()->state, contracts::PhoneState::off);
+    EXPECT_TRUE(m.available());
+    EXPECT_EQ(m.property("number").toString(), "+1 555 0100");
+
+    QSignalSpy loading(&m, &PhoneSettingsModel::isLoadingChanged);
+    await(m.startPairing());
+    EXPECT_EQ(m.property("state").toString(), "pairing");
+    EXPECT_EQ(m.property("code").toString(), "482913");
+    EXPECT_EQ(loading.count(), 2);
+    EXPECT_FALSE(m.isLoading());
+    EXPECT_EQ(h.received("phone.startPairing"), 1u);
+
+    await(m.cancel());
+    EXPECT_EQ(m.phone()->state, contracts::PhoneState::off);
+    EXPECT_FALSE(m.errorMessage());
+}
+
+TEST(PhoneSettingsModelTest, ConfirmWithoutAPhoneToConfirmSendsNothing) {
+    PhoneHarness h;
+    auto& m = *h.model;
+    await(m.confirm()); // no snapshot
+    await(m.load());    // a snapshot without a handle
+    await(m.confirm());
+    EXPECT_FALSE(m.isLoading());
+    EXPECT_EQ(h.received("phone.confirm"), 0u);
+}
+
+TEST(PhoneSettingsModelTest, AFailedChangeKeepsItsTextAndReadsTheStateAgain) {
+    PhoneHarness h(R"({"methods": {"phone.disconnect": [{"respond":
+        {"ok": false, "error": "The local runtime did not respond in time."}}]}})");
+    auto& m = *h.model;
+    await(m.disconnect());
+    EXPECT_EQ(m.errorMessage(), "The local runtime did not respond in time.");
+    EXPECT_EQ(h.received("phone.snapshot"), 1u);
+    EXPECT_TRUE(m.phone()) << "the reload shows what the host holds";
+    EXPECT_FALSE(m.isLoading());
+    // A read leaves the text; the next change clears it.
+    await(m.load());
+    EXPECT_TRUE(m.errorMessage());
+    await(m.startPairing());
+    EXPECT_FALSE(m.errorMessage());
+}
+
+TEST(PhoneSettingsModelTest, ANullSnapshotOrAFailedReadChangesNothing) {
+    PhoneHarness h(R"({"sequence": {"phone.snapshot": [
+        [{"respond": {"ok": true, "result": null}}],
+        [{"respond": {"ok": false, "error": "The phone service is down."}}]]}})");
+    auto& m = *h.model;
+    h.push(R"({"state": "paired", "handle": "+1 555 0199", "number": "+1 555 0100"})");
+    QSignalSpy changed(&m, &PhoneSettingsModel::phoneChanged);
+    await(m.load());
+    await(m.load());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(m.phone()->state, contracts::PhoneState::paired);
+    EXPECT_FALSE(m.errorMessage());
+}
+
+TEST(PhoneSettingsModelTest, ACodesExpiryReloadsOnceASecondAfterItAndAPastOneNever) {
+    PhoneHarness h;
+    auto& m = *h.model;
+    h.push(R"({"state": "pairing", "code": "1", "number": "n", "expiresAt": ")" + h.at(60) +
+           R"("})");
+    EXPECT_FALSE(m.expired());
+    ASSERT_EQ(h.timers->untilNext(), std::chrono::steady_clock::duration(61s));
+    // A newer snapshot replaces the pending reload with its own.
+    h.push(R"({"state": "pairing", "code": "2", "number": "n", "expiresAt": ")" + h.at(120) +
+           R"("})");
+    EXPECT_EQ(h.timers->pendingCount(), 1u);
+    h.probe.clock.advance(121);
+    h.timers->advance(121s);
+    EXPECT_TRUE(m.expired());
+    ASSERT_TRUE(spinUntil([&] { return h.received("phone.snapshot") == 1; }));
+
+    // The host still holds the lapsed code: it shows as expired and nothing is scheduled.
+    h.push(R"({"state": "pairing", "code": "2", "number": "n", "expiresAt": ")" + h.at(-1) +
+           R"("})");
+    EXPECT_TRUE(m.expired());
+    EXPECT_EQ(h.timers->pendingCount(), 0u);
+
+    // An expiry that does not read as a time cancels the reload and schedules none.
+    h.push(R"({"state": "pairing", "number": "n", "expiresAt": ")" + h.at(30) + R"("})");
+    EXPECT_EQ(h.timers->pendingCount(), 1u);
+    h.push(R"({"state": "pairing", "number": "n", "expiresAt": "soon"})");
+    EXPECT_EQ(h.timers->pendingCount(), 0u);
+    EXPECT_FALSE(m.expired());
+}
+
+TEST(PhoneSettingsModelTest, ConfirmsAConnectingAttemptOnceAndOnlyForThePhoneTheUserConfirmed) {
+    PhoneHarness h;
+    auto& m = *h.model;
+    const auto connecting = [&](const std::string& handle, const std::string& expiry) {
+        return R"({"state": "connecting", "number": "n", "handle": ")" + handle +
+               R"(", "expiresAt": ")" + expiry + R"("})";
+    };
+    // Another phone reaches "connecting" before the user confirmed anything: left alone.
+    h.push(connecting("+1 555 0666", h.at(300)));
+    h.settle();
+    EXPECT_EQ(h.received("phone.confirm"), 0u);
+
+    // The user confirms their phone.
+    h.push(R"({"state": "confirm", "number": "n", "handle": "+1 555 0199"})");
+    await(m.confirm());
+    ASSERT_EQ(h.received("phone.confirm"), 1u);
+    const auto e1 = h.at(400);
+    h.push(connecting("+1 555 0199", e1));
+    h.push(connecting("+1 555 0199", e1));
+    h.settle();
+    auto sent = h.requests("phone.confirm");
+    ASSERT_EQ(sent.size(), 2u) << "one automatic confirmation for one attempt";
+    EXPECT_EQ(sent[1].at("params").at("handle"), "+1 555 0199");
+    // A later attempt, told apart by its expiry, is confirmed once more.
+    h.push(connecting("+1 555 0199", h.at(500)));
+    h.settle();
+    EXPECT_EQ(h.received("phone.confirm"), 3u);
+    // A different phone's attempt is not confirmed in the user's name.
+    h.push(connecting("+1 555 0666", h.at(600)));
+    h.settle();
+    EXPECT_EQ(h.received("phone.confirm"), 3u);
+}
+
+TEST(PhoneSettingsModelTest, AConnectingSnapshotWithoutExpiryCountsAgainstTheLastOne) {
+    PhoneHarness h;
+    auto& m = *h.model;
+    h.push(R"({"state": "confirm", "number": "n", "handle": "h"})");
+    await(m.confirm());
+    h.push(R"({"state": "connecting", "number": "n", "handle": "h"})");
+    h.settle();
+    EXPECT_EQ(h.received("phone.confirm"), 1u) << "none and none are the same attempt";
+    h.push(R"({"state": "connecting", "number": "n", "handle": "h", "expiresAt": ")" + h.at(90) +
+           R"("})");
+    h.push(R"({"state": "connecting", "number": "n", "handle": "h"})");
+    h.settle();
+    EXPECT_EQ(h.received("phone.confirm"), 3u);
+}
+
+TEST(PhoneSettingsModelTest, ResetForgetsThePhoneDropsLateAnswersAndStopsTheAutomaticConfirmation) {
+    PhoneHarness h(R"({"methods": {"phone.startPairing": [{"hold": true}]}})");
+    auto& m = *h.model;
+    h.push(R"({"state": "confirm", "number": "n", "handle": "h", "expiresAt": ")" + h.at(60) +
+           R"("})");
+    await(m.confirm());
+    // An attempt arrives and the user signs out before its confirmation is sent (the session
+    // resets the model in the same turn).
+    const auto expiry = h.at(300);
+    auto signOut = QObject::connect(&m, &PhoneSettingsModel::phoneChanged, [&] {
+        if (m.phone() && m.phone()->state == contracts::PhoneState::connecting) {
+            m.reset();
+        }
+    });
+    h.push(R"({"state": "connecting", "number": "n", "handle": "h", "expiresAt": ")" + expiry +
+           R"("})");
+    QObject::disconnect(signOut);
+    h.settle();
+    EXPECT_EQ(h.received("phone.confirm"), 1u) << "the confirmation waiting to be sent is dropped";
+    EXPECT_FALSE(m.phone());
+    EXPECT_EQ(h.timers->pendingCount(), 0u);
+
+    // The next user's same attempt is not confirmed with the previous user's choice.
+    h.push(R"({"state": "connecting", "number": "n", "handle": "h", "expiresAt": ")" + expiry +
+           R"("})");
+    h.settle();
+    EXPECT_EQ(h.received("phone.confirm"), 1u);
+
+    // A change in flight at the reset: its answer is not shown and touches no flag.
+    auto pairing = watch(m.startPairing());
+    ASSERT_TRUE(spinUntil([&] { return h.received("phone.startPairing") == 1; }));
+    EXPECT_TRUE(m.isLoading());
+    m.reset();
+    EXPECT_FALSE(m.isLoading());
+    QSignalSpy loading(&m, &PhoneSettingsModel::isLoadingChanged);
+    QSignalSpy error(&m, &PhoneSettingsModel::errorMessageChanged);
+    QSignalSpy shown(&m, &PhoneSettingsModel::phoneChanged);
+    h.release(R"({"result": {"state": "pairing", "code": "9", "number": "n"}})");
+    ASSERT_TRUE(spinUntil([&] { return pairing->done; }));
+    EXPECT_FALSE(m.phone());
+    EXPECT_EQ(loading.count() + error.count() + shown.count(), 0);
+}
+
+} // namespace
+} // namespace torvane::settings
