@@ -124,6 +124,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
                                       deps_.continuousTimers
                                           ? deps_.continuousTimers
                                           : std::make_shared<runtime::ContinuousTimerSource>()});
+    home_ = std::make_unique<home::HomeModel>(
+        *chats_, *executions_, analytics_,
+        home::HomeModel::Dependencies{deps_.continuousTimers
+                                          ? deps_.continuousTimers
+                                          : std::make_shared<runtime::ContinuousTimerSource>(),
+                                      deps_.clock,
+                                      {}});
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

@@ -17,6 +17,7 @@
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
+#include "Torvane/home/HomeModel.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -129,6 +130,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
+    Q_PROPERTY(torvane::home::HomeModel* home READ home CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -285,6 +287,9 @@ public:
     runs::BrowserModel* browser() const { return browser_.get(); }
     runs::ExecutionsModel* executions() const { return executions_.get(); }
     chat::ChatModel* chats() const { return chats_.get(); }
+    // Every chat, run, suggestion and meeting as the Home shows them, built on the chat and
+    // runs models.
+    home::HomeModel* home() const { return home_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -532,6 +537,7 @@ private:
     std::unique_ptr<runs::BrowserModel> browser_;
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
+    std::unique_ptr<home::HomeModel> home_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
 
     // ---- observable state ----

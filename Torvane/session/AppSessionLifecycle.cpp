@@ -127,6 +127,7 @@ void AppSession::resetUserState() {
     recording_->reset();
     roruz_->reset();
     chats_->reset();
+    home_->reset();
     privacy_->reset();
 }
 
