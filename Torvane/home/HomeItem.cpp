@@ -47,7 +47,13 @@ HomeItem chatItem(const contracts::ChatSummary& s) {
     item.createdAt = s.createdAt;
     item.chatID = s.id;
     item.entries = s.entries;
-    item.activityAt = HomeItems::activityAt(s);
+    // Each time stamp is read once: the activity time and the dates come from the same instants.
+    const auto created = homeDate(s.createdAt);
+    const auto updated = homeDate(s.updatedAt);
+    const auto latest =
+        s.latestUpdateAt ? std::optional(homeDate(*s.latestUpdateAt)) : std::nullopt;
+    const bool latestIsLater = latest && *latest > updated;
+    item.activityAt = latestIsLater ? *s.latestUpdateAt : s.updatedAt;
     item.latestUpdateAt = s.latestUpdateAt;
     item.isUnread = s.isUnread;
     if (s.suggestionShowAt) {
@@ -64,7 +70,8 @@ HomeItem chatItem(const contracts::ChatSummary& s) {
              e.text ? std::optional<std::string>(InSituSelection::shown(*e.text)) : std::nullopt});
     }
     item.suggestion = std::move(suggestion);
-    HomeItems::dated(item);
+    item.date = item.showAt && latest ? *latest : created;
+    item.historyDate = latestIsLater ? *latest : updated;
     return item;
 }
 

@@ -34,15 +34,22 @@ bool HomeItemsModel::setItems(std::vector<HomeItem> items) {
     for (const auto& item : items) {
         wanted.insert(item.id);
     }
-    // Rows no longer listed go first, from the end so the rows above keep their places.
+    // Rows no longer listed go first, from the end so the rows above keep their places; a run of
+    // neighbouring rows goes as one removal.
     for (auto row = qsizetype(items_.size()) - 1; row >= 0; --row) {
-        if (!wanted.contains(items_[row].id)) {
-            beginRemoveRows({}, int(row), int(row));
-            items_.erase(items_.begin() + row);
-            derived_.erase(derived_.begin() + row);
-            endRemoveRows();
-            ++changes_.removed;
+        if (wanted.contains(items_[row].id)) {
+            continue;
         }
+        auto first = row;
+        while (first > 0 && !wanted.contains(items_[first - 1].id)) {
+            --first;
+        }
+        beginRemoveRows({}, int(first), int(row));
+        items_.erase(items_.begin() + first, items_.begin() + row + 1);
+        derived_.erase(derived_.begin() + first, derived_.begin() + row + 1);
+        endRemoveRows();
+        changes_.removed += int(row - first + 1);
+        row = first;
     }
     std::unordered_map<std::string, qsizetype> at;
     at.reserve(items_.size());
@@ -92,11 +99,23 @@ bool HomeItemsModel::setItems(std::vector<HomeItem> items) {
             }
             continue;
         }
-        beginInsertRows({}, int(row), int(row));
-        items_.insert(items_.begin() + row, std::move(item));
-        derived_.insert(derived_.begin() + row, std::move(d));
+        // A run of new items goes in as one insertion.
+        auto last = row;
+        while (last + 1 < qsizetype(items.size()) && !at.contains(items[last + 1].id)) {
+            ++last;
+        }
+        std::vector<Derived> added{std::move(d)};
+        for (auto r = row + 1; r <= last; ++r) {
+            added.push_back(derived(items[r]));
+        }
+        beginInsertRows({}, int(row), int(last));
+        items_.insert(items_.begin() + row, std::make_move_iterator(items.begin() + row),
+                      std::make_move_iterator(items.begin() + last + 1));
+        derived_.insert(derived_.begin() + row, std::make_move_iterator(added.begin()),
+                        std::make_move_iterator(added.end()));
         endInsertRows();
-        ++changes_.inserted;
+        changes_.inserted += int(last - row + 1);
+        row = last;
         indexStale = true;
     }
     if (items_.size() != before) {

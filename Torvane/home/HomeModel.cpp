@@ -53,13 +53,23 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
             QThreadPool::globalInstance()->start(std::move(job));
         };
     }
-    history_->derive = [this](const HomeItem& item) { return derived(item); };
+    history_->derive = [this](const HomeItem& item) {
+        const auto [at, added] = derivedNow_.try_emplace(item.id);
+        if (added) {
+            at->second = derived(item);
+        }
+        return at->second;
+    };
     log_->derive = history_->derive;
     // Every change of what the chat model shows raises its display version once per operation;
     // the runs' snapshot changes results and running states.
     connect(&chat_, &chat::ChatModel::displayVersionChanged, this, &HomeModel::refresh);
     connect(&chat_, &chat::ChatModel::joinedChanged, this, [this] { cachedSelected_.reset(); });
-    connect(&executions_, &runs::ExecutionsModel::snapshotChanged, this, &HomeModel::refresh);
+    connect(&executions_, &runs::ExecutionsModel::snapshotChanged, this, [this] {
+        readRunResults();
+        refresh();
+    });
+    readRunResults();
     refresh();
 }
 
@@ -144,6 +154,7 @@ void HomeModel::setHoldsSuggestions(bool holds) {
     holdsSuggestions_ = holds;
     cachedItems_.reset();
     cachedLists_.reset();
+    historyKey_.reset();
     emit holdsSuggestionsChanged();
     refresh();
 }
@@ -152,6 +163,7 @@ void HomeModel::reset() {
     cachedItems_.reset();
     builtThreads_.clear();
     cachedLists_.reset();
+    historyKey_.reset();
     ++epoch_;
     ++searchGeneration_;
     if (searchTimer_) {
@@ -241,12 +253,8 @@ bool HomeModel::hasResult(const HomeItem& item) const {
     if (!item.chatID) {
         return false;
     }
-    if (const auto& snapshot = executions_.snapshot()) {
-        for (const auto& e : snapshot->executions) {
-            if (e.chatId == *item.chatID && e.status == ExecutionStatus::succeeded && e.result) {
-                return true;
-            }
-        }
+    if (runResults_.contains(*item.chatID)) {
+        return true;
     }
     const auto* s = suggestion(*item.chatID);
     return s && s->isDeliveredNote();
@@ -394,7 +402,8 @@ HomeModel::ListKey HomeModel::listKey() const {
     for (const auto& [id, request] : runRequests_) {
         key.requestedExecutions.emplace(id, !request.error);
     }
-    key.filters = filters_;
+    // The states, counts and history do not depend on the filters, which only choose among the
+    // states: a change of filters reuses them.
     return key;
 }
 
@@ -570,6 +579,17 @@ HomeItemsModel::Derived HomeModel::derived(const HomeItem& item) const {
             QString::fromStdString(logTitle(item))};
 }
 
+void HomeModel::readRunResults() {
+    runResults_.clear();
+    if (const auto& snapshot = executions_.snapshot()) {
+        for (const auto& e : snapshot->executions) {
+            if (e.status == ExecutionStatus::succeeded && e.result) {
+                runResults_.insert(e.chatId);
+            }
+        }
+    }
+}
+
 void HomeModel::refresh() {
     const auto generation = itemsGeneration_;
     const auto& all = items();
@@ -578,10 +598,28 @@ void HomeModel::refresh() {
         searchItems();
     }
     const auto narrowed = narrowedMatch();
-    auto shown = passingFilters(all);
-    std::erase_if(shown, [&](const HomeItem& item) { return !narrowed(item); });
+    const auto& states = lists().states;
+    // The rows' derived values depend on what the lists are keyed on, except the filters: a
+    // change of filters reuses them.
+    auto key = cachedLists_->first;
+    key.filters = {};
+    const bool inputsChanged = historyKey_ != key;
+    if (inputsChanged) {
+        derivedNow_.clear();
+    }
+    std::vector<HomeItem> shown;
+    shown.reserve(all.size());
+    for (const auto& item : all) {
+        const auto state = states.find(item.id);
+        if ((state == states.end() || filters_.includes(state->second)) && narrowed(item)) {
+            shown.push_back(item);
+        }
+    }
     log_->setItems(std::move(shown));
-    history_->setItems(unfilteredHistory());
+    if (inputsChanged) {
+        history_->setItems(unfilteredHistory());
+        historyKey_ = std::move(key);
+    }
 }
 
 } // namespace torvane::home

@@ -41,6 +41,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace torvane::home {
@@ -326,6 +328,7 @@ private:
     Lists computeLists();
     // Brings the list models and the local search up to date with the inputs.
     void refresh();
+    void readRunResults();
     HomeItemsModel::Derived derived(const HomeItem& item) const;
     void reveal(const HomeItem& item);
     void leaveDock();
@@ -351,6 +354,11 @@ private:
     identity::NativeAnalytics& analytics_;
     Dependencies deps_;
 
+    // Chats with a succeeded run that has a result, from the runs' snapshot.
+    std::unordered_set<std::string> runResults_;
+    // The rows' derived values, shared by the two lists until an input other than the filters
+    // changes.
+    std::unordered_map<std::string, HomeItemsModel::Derived> derivedNow_;
     std::optional<std::vector<contracts::Suggestion>> suggestions_;
     std::map<std::string, HomeRunRequest> runRequests_;
     std::vector<Meeting> meetings_;
@@ -363,6 +371,9 @@ private:
     std::size_t lastRebuilt_ = 0;
     std::optional<CachedSelected> cachedSelected_;
     std::optional<std::pair<ListKey, Lists>> cachedLists_;
+    // What the history list was last laid out from: the lists' key without the filters, which
+    // do not change the history.
+    std::optional<ListKey> historyKey_;
     std::int64_t listBuilds_ = 0;
     bool holdsSuggestions_ = false;
     HomeSearch shownSearch_;
