@@ -2,12 +2,16 @@
 // pending messages, run activity texts, filter states and choices, local search matching, and
 // the log's words, previews and text flattening.
 
+#include "Torvane/home/HomeClock.h"
 #include "Torvane/home/HomeExecutionActivity.h"
 #include "Torvane/home/HomeFilters.h"
 #include "Torvane/home/HomeItem.h"
+#include "Torvane/home/HomeItemsModel.h"
 #include "Torvane/home/HomeLogWords.h"
 #include "Torvane/home/HomeSearch.h"
+#include "tests/Torvane/identity/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
 
 using namespace torvane;
@@ -479,4 +483,63 @@ TEST(HomeRevisitTest, RunEndings) {
             EXPECT_EQ(HomeEcho(line->echo).words(std::nullopt), c.echo->words(std::nullopt));
         }
     }
+}
+
+TEST(HomeItemsModelTest, NewListsArriveAsRowChanges) {
+    HomeItemsModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const auto item = [](std::string id, std::int64_t revision = 1) {
+        HomeItem i;
+        i.id = std::move(id);
+        i.title = "title " + i.id;
+        i.revision = revision;
+        return i;
+    };
+    model.setItems({item("a"), item("b"), item("c")});
+    EXPECT_EQ(model.lastChanges().inserted, 3);
+
+    const struct {
+        std::vector<HomeItem> next;
+        std::vector<std::string> order;
+        int inserted, removed, moved, changed;
+    } steps[] = {
+        {{item("a"), item("b"), item("c")}, {"a", "b", "c"}, 0, 0, 0, 0},
+        {{item("a"), item("b", 2), item("c")}, {"a", "b", "c"}, 0, 0, 0, 1},
+        {{item("c"), item("a"), item("b", 2)}, {"c", "a", "b"}, 0, 0, 1, 0},
+        {{item("c"), item("d"), item("e"), item("b", 2)}, {"c", "d", "e", "b"}, 2, 1, 0, 0},
+        {{}, {}, 0, 4, 0, 0},
+    };
+    for (const auto& s : steps) {
+        model.setItems(s.next);
+        std::vector<std::string> order;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            order.push_back(model.idAt(row).toStdString());
+        }
+        EXPECT_EQ(order, s.order);
+        const auto& c = model.lastChanges();
+        EXPECT_EQ(c.inserted, s.inserted);
+        EXPECT_EQ(c.removed, s.removed);
+        EXPECT_EQ(c.moved, s.moved);
+        EXPECT_EQ(c.changed, s.changed);
+    }
+}
+
+TEST(HomeClockTest, TicksEveryTenSecondsAndTodayMovesOncePerDay) {
+    identity::test::ManualClock wall(1'780'000'000);
+    auto timers = std::make_shared<runtime::ManualTimerSource>();
+    HomeClock clock(wall, timers);
+    int nows = 0;
+    int todays = 0;
+    QObject::connect(&clock, &HomeClock::nowChanged, [&] { ++nows; });
+    QObject::connect(&clock, &HomeClock::todayChanged, [&] { ++todays; });
+    wall.advance(10);
+    timers->advance(HomeClock::interval);
+    EXPECT_EQ(nows, 1);
+    EXPECT_EQ(todays, 0);
+    wall.advance(86400);
+    timers->advance(HomeClock::interval);
+    EXPECT_EQ(nows, 2);
+    EXPECT_EQ(todays, 1);
+    EXPECT_LE(clock.today(), clock.now());
 }
