@@ -21,8 +21,11 @@ HomeSearch HomeSearch::matching(const std::string& query, const std::set<std::st
     const auto q = QString::fromStdString(query);
     for (const auto& item : items) {
         bool match = item.chatID && chatMatches.contains(*item.chatID);
-        match =
-            match || holds(item.title, q) || holds(item.historyTitle(), q) || holds(item.text, q);
+        // The short title differs from the title only for meetings and suggestions.
+        const bool ownShortTitle =
+            item.meeting || (item.suggestion && !item.suggestion->revisions.empty());
+        match = match || holds(item.title, q) || (ownShortTitle && holds(item.historyTitle(), q)) ||
+                holds(item.text, q);
         if (!match && item.suggestion) {
             for (const auto& r : item.suggestion->revisions) {
                 if (holds(r.title, q) || holds(r.message, q) || holds(r.feedback, q)) {
