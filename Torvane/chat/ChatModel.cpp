@@ -239,7 +239,13 @@ identity::AppTask<void> ChatModel::load() {
         // The state comes as a pushed snapshot; a failure has been reported by the link.
         auto asked = runtime::RuntimeCalls::chatSnapshot(runtime_);
         co_await asked;
+        if (self) {
+            self->loadFailed_ = false;
+        }
     } catch (...) {
+        if (self) {
+            self->loadFailed_ = true;
+        }
     }
     if (!self) {
         co_return;

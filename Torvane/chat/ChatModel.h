@@ -162,6 +162,8 @@ public:
     // ---- the host's chat state ----
     // Asks the host for the chat state, which it pushes as a "chat.updated" snapshot.
     identity::AppTask<void> load();
+    // The last request for the chat state failed (the link has reported why).
+    bool loadFailed() const { return loadFailed_; }
     // Takes "chat.updated"; every other event is ignored.
     void apply(const runtime::RuntimeEvent& event);
 
@@ -187,6 +189,12 @@ public:
     // ---- turns: running, stopping, retrying ----
     bool isRunning(const std::string& chatID) const;
     bool isStopped(const std::string& chatID) const { return stopped_.contains(chatID); }
+    // The user stopped a turn of the chat that the rows still mark as stopped; cheaper than
+    // building the rows to look.
+    bool hasStoppedTurns(const std::string& chatID) const {
+        const auto found = stoppedRequests_.find(chatID);
+        return found != stoppedRequests_.end() && !found->second.empty();
+    }
     bool isInterrupted(const std::string& chatID) const;
     // The reply streaming in, while the turn runs.
     std::optional<std::string> draft(const std::string& chatID) const;
@@ -338,6 +346,7 @@ private:
     std::map<std::string, bool> localSaves_;
     std::map<std::string, bool> localHides_;
     bool requestingSnapshot_ = false;
+    bool loadFailed_ = false;
     std::map<std::string, std::int64_t> chatVersions_;
     std::map<std::string, std::shared_ptr<ChatLoad>> chatLoads_;
     std::map<std::string, int> sends_;

@@ -129,6 +129,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     folders_ = std::make_unique<home::HomeOrganization>(home::HomeOrganization::Dependencies{
         &defaults_, &analytics_, deps_.clock, continuousTimers});
     folders_->connectRuntime(*runtime_, chats_.get());
+    home_ = std::make_unique<home::HomeModel>(
+        *chats_, *executions_, analytics_,
+        home::HomeModel::Dependencies{continuousTimers, deps_.clock, {}});
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

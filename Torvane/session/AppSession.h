@@ -18,6 +18,7 @@
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
 #include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/home/HomeModel.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -139,6 +140,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::settings::SettingsContext* settings READ settings CONSTANT)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
     Q_PROPERTY(torvane::home::HomeOrganization* folders READ folders CONSTANT)
+    Q_PROPERTY(torvane::home::HomeModel* home READ home CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -300,6 +302,9 @@ public:
     chat::ChatModel* chats() const { return chats_.get(); }
     // The user's chat folders, in step with the host.
     home::HomeOrganization* folders() const { return folders_.get(); }
+    // Every chat, run, suggestion and meeting as the Home shows them, built on the chat and
+    // runs models.
+    home::HomeModel* home() const { return home_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -556,6 +561,7 @@ private:
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<home::HomeOrganization> folders_;
+    std::unique_ptr<home::HomeModel> home_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

@@ -54,6 +54,10 @@ void AppSession::wireModels() {
     // opens the Home peek when a capture permission is missing; filled here with the overlay.
 
     // ---- windows, the dock, the Home peek and the profile ----
+    // The Home greets the signed-in account by its first name.
+    home_->personName = [this]() -> std::optional<std::string> {
+        return account_ ? account_->name : std::nullopt;
+    };
 
     // ---- the first-suggestion walkthrough and its show-me ----
 

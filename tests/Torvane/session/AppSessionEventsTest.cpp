@@ -231,6 +231,31 @@ TEST_F(SessionTest, ChatEventsReachTheChatModelAndAUserResetClearsIt) {
     await(s.shutdown());
 }
 
+// The Home is built on the session's chat model: the chats pushed to it become Home items, and
+// a user reset clears the Home with the chats, its undo offer included.
+TEST_F(SessionTest, TheHomeFollowsTheChatModelAndAUserResetClearsIt) {
+    auto& s = make();
+    await(s.start());
+    for (const auto& event : fixtureEvents()) {
+        if (boost::json::parse(event).at("type").as_string() == "chat.updated") {
+            push({event});
+        }
+    }
+    auto& home = *s.home();
+    ASSERT_FALSE(home.items().empty());
+    EXPECT_EQ(home.items().front().id, "chat_1");
+    EXPECT_EQ(home.historyModel()->count(), int(home.unfilteredHistory().size()));
+    home.setSearchText("chat");
+    home.offerUndo("Archived", [] {});
+
+    probe().resetUserState();
+    EXPECT_TRUE(home.items().empty());
+    EXPECT_EQ(home.historyModel()->count(), 0);
+    EXPECT_EQ(home.searchText(), "");
+    EXPECT_FALSE(home.undo());
+    await(s.shutdown());
+}
+
 TEST_F(SessionTest, TheRecorderStateIsAskedForOnceTheSessionIsReady) {
     auto& s = startSignedIn();
     ASSERT_EQ(s.phase(), AppPhase::ready);

@@ -1,0 +1,155 @@
+#pragma once
+// One entry of the Home: a chat (a suggestion is a chat too), a chat just started that the host
+// has not listed yet, or a recorded, live or offered meeting. The Home window, the log, the dock
+// and the overlay cards all read these records; runs are not items of their own but activity
+// inside an item.
+//
+// `HomeItems` builds the chat and pending items from the chat model's state, reusing the item of
+// a chat whose summary did not change, and the helpers here read the host's time stamps (always
+// through the app's one strict reader) and the texts the items show.
+
+#include "Torvane/chat/PendingChatMessage.h"
+#include "Torvane/contracts/ChatListRecords.h"
+#include "Torvane/messages/Timestamp.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace torvane::home {
+
+using Instant = messages::Instant;
+
+// The date unreadable time stamps take: the first day of the year 1, so they sort as oldest.
+Instant distantPast();
+
+// A host time stamp as a point in time; the distant past for anything the strict reader refuses.
+Instant homeDate(std::string_view text);
+// The same instant written as the host writes times: UTC, whole seconds, "Z".
+std::string isoText(Instant instant);
+
+// A recorded, live or offered meeting as the meetings model hands it to the Home.
+struct Meeting {
+    std::string id;
+    Instant startedAt{};
+    std::optional<Instant> endedAt;
+    bool isPaused = false;
+    bool isOffer = false;
+    bool isUnread = false;
+    std::optional<std::string> topic;
+
+    // "Record meeting", "Paused", "Recording", or "Recorded a N-minute meeting" once ended.
+    std::string title() const;
+    // The short form of the log and the dock: "N-min meeting" once ended.
+    std::string historyTitle() const;
+    // Going on: not ended and not an offer to record.
+    bool isLive() const { return !endedAt && !isOffer; }
+
+    friend bool operator==(const Meeting&, const Meeting&) = default;
+};
+
+struct HomeEngagement {
+    Instant date{};
+    contracts::ChatEngagementKind kind{};
+    std::optional<std::string> text;
+    friend bool operator==(const HomeEngagement&, const HomeEngagement&) = default;
+};
+
+struct HomeItem {
+    // The host's chat id for chat and pending items, the meeting's id for meeting items.
+    std::string id;
+    std::string title;
+    std::string text;
+    std::string createdAt;
+    // Absent for pending and meeting items.
+    std::optional<std::string> chatID;
+    std::optional<contracts::RevisionSnapshot> suggestion;
+    std::vector<contracts::RevisionEntry> entries;
+    bool awaitsLabel = false;
+    std::optional<std::string> activityAt;
+    std::optional<std::string> latestUpdateAt;
+    bool isUnread = false;
+    std::optional<Meeting> meeting;
+    std::optional<Instant> showAt;
+    std::optional<Instant> shownAt;
+    std::optional<std::string> repeats;
+    // The date the Home files the item under, and the date of its latest activity.
+    Instant date = distantPast();
+    Instant historyDate = distantPast();
+    std::vector<HomeEngagement> engagements;
+    // 1 for a chat item's first build, one more at each rebuild; 0 for pending and meeting items.
+    std::int64_t revision = 0;
+
+    // The meeting's short title; else the short label of the suggestion's last revision; else
+    // the title.
+    std::string historyTitle() const;
+
+    static HomeItem of(const Meeting& meeting);
+};
+
+// The build cache: each chat's summary and the item built from it.
+struct BuiltThread {
+    contracts::ChatSummary summary;
+    HomeItem item;
+};
+using BuiltThreads = std::unordered_map<std::string, BuiltThread>;
+
+namespace HomeItems {
+
+// The chat items in the summaries' order, then one item per pending chat the summaries do not
+// hold yet. `built` ends with one entry per summary; `rebuilt`, when given, counts the chat items
+// that had to be built anew.
+std::vector<HomeItem>
+items(const std::vector<contracts::ChatSummary>& chats,
+      const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
+      BuiltThreads& built, std::size_t* rebuilt = nullptr);
+
+// An ordinary chat's title: its suggestion's last short label, its own short label, or the
+// title as the hand-off shows it.
+std::string title(const contracts::ChatSummary& summary);
+
+// Sets `date` and `historyDate` from the item's time stamps.
+void dated(HomeItem& item);
+
+// The later of the summary's `updatedAt` and `latestUpdateAt`, compared as instants; the
+// update time when the two are the same instant or the latest-update time is absent.
+std::string activityAt(const contracts::ChatSummary& summary);
+
+} // namespace HomeItems
+
+// The suggestion of a chat: present exactly when the summary carries one; its revisions are the
+// suggestion entries and the succeeded runs, by revision number (equal numbers keep their order).
+std::optional<contracts::RevisionSnapshot> suggestionOf(const contracts::ChatSummary& summary);
+// The last message is the agent's answer to a turn, with some text.
+bool hasCompletedChatResponse(const contracts::ChatSummary& summary);
+// The thread a revision entry opens: "revision-N" for a suggestion, the run's id for a run.
+std::optional<std::string> threadID(const contracts::RevisionEntry& entry);
+
+// A relative description of `date` as seen from `now`, in the user's locale ("yesterday",
+// "3 hours ago", "in 2 days").
+std::string relativeDate(Instant date, Instant now);
+// The suggestion's message with what it is grounded on and when: "Your calendar (yesterday).
+// Book it"; the message alone when either is missing.
+std::string groundedMessage(const std::string& message, const std::optional<std::string>& grounding,
+                            const std::optional<std::string>& at, Instant now);
+
+// The texts of a chat started from text the user selected in another app.
+namespace InSituSelection {
+inline constexpr const char* ask =
+    "I highlighted this on my screen. Work out what I need with it and do that:";
+// The text without the hand-off prompt, trimmed; any other text unchanged.
+std::string shown(const std::string& text);
+// The title of the chat as shown: the first line of the selection when the host titled the chat
+// after the prompt.
+std::string shownTitle(const contracts::ChatSummary& summary);
+} // namespace InSituSelection
+
+// Trimmed of Unicode white space and line breaks at both ends.
+std::string trimmed(std::string_view text);
+
+} // namespace torvane::home

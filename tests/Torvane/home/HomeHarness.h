@@ -1,0 +1,79 @@
+#pragma once
+// The Home model on the real link to the stand-in host, built on the chat model of the chat
+// tests' harness and an executions model on the same link, with time moved by hand.
+
+#include "Torvane/home/HomeModel.h"
+#include "tests/Torvane/chat/ChatHarness.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace torvane::home::testing {
+
+using namespace torvane::chat::testing;
+
+class HomeHarness {
+public:
+    // `manualMatching`: local matching jobs wait in `matchJobs` until a test runs them.
+    explicit HomeHarness(const std::string& scenario = R"({"chat": {"agent": false}})",
+                         bool manualMatching = false)
+        : chat(scenario) {
+        executions = std::make_unique<runs::ExecutionsModel>(*chat.client, chat.analytics);
+        HomeModel::Dependencies deps{chat.continuous, &chat.clock, {}};
+        if (manualMatching) {
+            deps.runMatching = [this](std::function<void()> job) {
+                matchJobs.push_back(std::move(job));
+            };
+        }
+        model = std::make_unique<HomeModel>(*chat.model, *executions, chat.analytics, deps);
+    }
+    ~HomeHarness() {
+        model.reset();
+        executions.reset();
+    }
+
+    // The item of a chat, or a failed test.
+    HomeItem itemOf(const std::string& id) {
+        auto found = model->item(id);
+        EXPECT_TRUE(found) << id;
+        return found.value_or(HomeItem{});
+    }
+    std::vector<std::string> ids(const std::vector<HomeItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& i : items) {
+            out.push_back(i.id);
+        }
+        return out;
+    }
+    // Runs a waiting matching job on a thread of its own and waits for its result to arrive.
+    void runMatchJob(std::size_t index) {
+        auto job = std::move(matchJobs.at(index));
+        std::thread worker(std::move(job));
+        worker.join();
+        QCoreApplication::sendPostedEvents();
+    }
+
+    ChatHarness chat;
+    std::unique_ptr<runs::ExecutionsModel> executions;
+    std::unique_ptr<HomeModel> model;
+    std::deque<std::function<void()>> matchJobs;
+};
+
+// A scenario whose stand-in host holds `chats` from the start; `extra` adds members after the
+// chat section (JSON text starting with a comma).
+inline std::string holding(const std::vector<Chat>& chats, const std::string& extra = "") {
+    std::string list;
+    for (const auto& c : chats) {
+        list += (list.empty() ? "" : ",") + runtime::JSONValue::encode(c).text();
+    }
+    return R"({"chat": {"agent": false, "chats": [)" + list + "]}" + extra + "}";
+}
+
+inline ChatSummary chatSummary(std::string id, std::string updatedAt = "2026-03-01T10:00:00Z") {
+    auto s = summary(std::move(id), std::move(updatedAt));
+    s.shortLabel = "Label of " + s.id;
+    return s;
+}
+
+} // namespace torvane::home::testing

@@ -1,0 +1,556 @@
+// The Home's pure rules as tables: reading time stamps, building items from summaries and
+// pending messages, run activity texts, filter states and choices, local search matching, and
+// the log's words, previews and text flattening.
+
+#include "Torvane/home/HomeClock.h"
+#include "Torvane/home/HomeExecutionActivity.h"
+#include "Torvane/home/HomeFilters.h"
+#include "Torvane/home/HomeItem.h"
+#include "Torvane/home/HomeItemsModel.h"
+#include "Torvane/home/HomeLogWords.h"
+#include "Torvane/home/HomeSearch.h"
+#include "tests/Torvane/identity/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::home;
+using contracts::ChatSummary;
+using contracts::ExecutionStatus;
+using contracts::FluffyKind;
+using contracts::RevisionEntry;
+using namespace std::chrono;
+
+namespace {
+
+Instant at(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms = 0) {
+    return time_point_cast<microseconds>(sys_days{year{y} / month{mo} / day{d}} + hours{h} +
+                                         minutes{mi} + seconds{s} + milliseconds{ms});
+}
+
+ChatSummary summary(std::string id) {
+    ChatSummary s;
+    s.id = std::move(id);
+    s.createdAt = "2025-03-04T09:00:00Z";
+    s.updatedAt = "2025-03-04T09:05:00Z";
+    s.title = "Chat title";
+    return s;
+}
+
+RevisionEntry entry(FluffyKind kind, std::int64_t revision, std::string label = "label") {
+    RevisionEntry e;
+    e.kind = kind;
+    e.revision = revision;
+    e.shortLabel = std::move(label);
+    e.createdAt = "2025-03-04T09:00:00Z";
+    return e;
+}
+
+chat::PendingChatMessage pendingMessage(std::string text) {
+    return chat::PendingChatMessage("2025-03-04T10:00:00.000Z", std::move(text));
+}
+
+} // namespace
+
+TEST(HomeDateTest, ReadsStrictTimestampsAsInstants) {
+    const struct {
+        const char* text;
+        Instant expected;
+    } cases[] = {
+        {"2025-03-04T09:05:00Z", at(2025, 3, 4, 9, 5, 0)},
+        {"2025-03-04T09:05:00.250Z", at(2025, 3, 4, 9, 5, 0, 250)},
+        {"2025-03-04T11:05:00+02:00", at(2025, 3, 4, 9, 5, 0)},
+        {"", distantPast()},
+        {"yesterday", distantPast()},
+        {"2025-03-04", distantPast()},
+        {"2025-03-04T09:05:00", distantPast()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(homeDate(c.text), c.expected) << c.text;
+    }
+    EXPECT_EQ(isoText(at(2025, 3, 4, 9, 5, 7, 900)), "2025-03-04T09:05:07Z");
+}
+
+// The later of the two update times is the activity time, compared as instants: a fraction or
+// a zone offset used to sort as text and pick the earlier one.
+TEST(HomeItemsTest, ActivityAtComparesInstants) {
+    const struct {
+        const char* updated;
+        std::optional<std::string> latest;
+        const char* expected;
+    } cases[] = {
+        {"2025-03-04T09:05:00Z", std::nullopt, "2025-03-04T09:05:00Z"},
+        {"2025-03-04T09:05:00Z", "2025-03-04T09:04:00Z", "2025-03-04T09:05:00Z"},
+        {"2025-03-04T09:05:00Z", "2025-03-04T09:06:00Z", "2025-03-04T09:06:00Z"},
+        {"2025-03-04T09:05:00Z", "2025-03-04T09:05:00.250Z", "2025-03-04T09:05:00.250Z"},
+        {"2025-03-04T09:05:00.250Z", "2025-03-04T09:05:00Z", "2025-03-04T09:05:00.250Z"},
+        // 10:30+02:00 is 08:30Z, earlier although it sorts later as text.
+        {"2025-03-04T09:05:00Z", "2025-03-04T10:30:00+02:00", "2025-03-04T09:05:00Z"},
+        {"2025-03-04T09:05:00+02:00", "2025-03-04T08:00:00Z", "2025-03-04T08:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        auto s = summary("c");
+        s.updatedAt = c.updated;
+        s.latestUpdateAt = c.latest;
+        EXPECT_EQ(HomeItems::activityAt(s), c.expected)
+            << c.updated << " / " << c.latest.value_or("-");
+    }
+}
+
+TEST(HomeItemsTest, TitlesAndTextsFollowTheKindOfChat) {
+    const std::string prompt = InSituSelection::ask;
+    struct Case {
+        const char* name;
+        std::function<void(ChatSummary&)> shape;
+        const char* title;
+        const char* text;
+        bool awaitsLabel;
+    };
+    const Case cases[] = {
+        {"plain chat with label", [](ChatSummary& s) { s.shortLabel = "Label"; }, "Label", "",
+         false},
+        {"plain chat awaiting label", [](ChatSummary&) {}, "Chat title", "", true},
+        {"hand-off chat",
+         [&](ChatSummary& s) {
+             s.title = "I highlighted this on my…";
+             s.firstMessage = contracts::ChatMessage{};
+             s.firstMessage->text = prompt + "\n  Quarterly numbers\nmore";
+         },
+         "Quarterly numbers", "Quarterly numbers\nmore", true},
+        {"suggestion with revision",
+         [](ChatSummary& s) {
+             s.suggestionUpdatedAt = "2025-03-04T09:00:00Z";
+             auto r = entry(FluffyKind::suggestion, 1, "Book");
+             r.title = "Book the flight";
+             r.message = "Your flight is cheap now";
+             s.entries = {r};
+         },
+         "Book the flight", "Your flight is cheap now", false},
+        {"suggestion with only runs",
+         [](ChatSummary& s) {
+             s.suggestionUpdatedAt = "2025-03-04T09:00:00Z";
+             s.entries = {entry(FluffyKind::execution, 1)};
+         },
+         "Suggestion", "", false},
+    };
+    for (const auto& c : cases) {
+        auto s = summary("c");
+        c.shape(s);
+        BuiltThreads built;
+        const auto items = HomeItems::items({s}, {}, built);
+        ASSERT_EQ(items.size(), 1u) << c.name;
+        EXPECT_EQ(items[0].title, c.title) << c.name;
+        EXPECT_EQ(items[0].text, c.text) << c.name;
+        EXPECT_EQ(items[0].awaitsLabel, c.awaitsLabel) << c.name;
+    }
+}
+
+TEST(HomeItemsTest, UnchangedSummariesKeepTheirBuiltItem) {
+    BuiltThreads built;
+    auto a = summary("a");
+    auto b = summary("b");
+    std::size_t rebuilt = 0;
+    auto first = HomeItems::items({a, b}, {}, built, &rebuilt);
+    EXPECT_EQ(rebuilt, 2u);
+    EXPECT_EQ(first[0].revision, 1);
+
+    b.title = "Changed";
+    auto second = HomeItems::items({a, b}, {}, built, &rebuilt);
+    EXPECT_EQ(rebuilt, 1u);
+    EXPECT_EQ(second[0].revision, 1);
+    EXPECT_EQ(second[1].revision, 2);
+
+    // A chat missing once starts again.
+    HomeItems::items({a}, {}, built);
+    auto third = HomeItems::items({a, b}, {}, built);
+    EXPECT_EQ(third[1].revision, 1);
+    EXPECT_EQ(built.size(), 2u);
+}
+
+TEST(HomeItemsTest, PendingChatsBecomeItemsUntilListed) {
+    std::map<std::string, std::vector<chat::PendingChatMessage>> pending;
+    pending["listed"] = {pendingMessage("hello")};
+    pending["empty"] = {};
+    pending["new"] = {pendingMessage(std::string(InSituSelection::ask) + "  the words ")};
+    BuiltThreads built;
+    const auto items = HomeItems::items({summary("listed")}, pending, built);
+    ASSERT_EQ(items.size(), 2u);
+    const auto& p = items[1];
+    EXPECT_EQ(p.id, "new");
+    EXPECT_EQ(p.title, "the words");
+    EXPECT_EQ(p.text, "the words");
+    EXPECT_FALSE(p.chatID);
+    EXPECT_TRUE(p.awaitsLabel);
+    EXPECT_FALSE(p.isUnread);
+    EXPECT_EQ(p.revision, 0);
+    EXPECT_EQ(p.date, at(2025, 3, 4, 10, 0, 0));
+    EXPECT_EQ(p.historyDate, p.date);
+}
+
+TEST(HomeItemsTest, DatesAndSuggestionFields) {
+    auto s = summary("c");
+    s.suggestionUpdatedAt = "2025-03-04T09:00:00Z";
+    s.latestUpdateAt = "2025-03-05T08:00:00Z";
+    s.suggestionShowAt = "2025-03-06T08:00:00Z";
+    s.entries = {entry(FluffyKind::suggestion, 3, "third"),
+                 entry(FluffyKind::suggestion, 1, "first"), entry(FluffyKind::execution, 2, "run")};
+    s.entries[2].status = ExecutionStatus::succeeded;
+    BuiltThreads built;
+    auto scheduled = HomeItems::items({s}, {}, built)[0];
+    EXPECT_EQ(scheduled.date, at(2025, 3, 5, 8, 0, 0));
+    EXPECT_EQ(scheduled.historyDate, at(2025, 3, 5, 8, 0, 0));
+    ASSERT_TRUE(scheduled.suggestion);
+    ASSERT_EQ(scheduled.suggestion->revisions.size(), 3u);
+    EXPECT_EQ(scheduled.suggestion->revisions[0].shortLabel, "first");
+    EXPECT_EQ(scheduled.suggestion->revisions[1].shortLabel, "run");
+    EXPECT_EQ(scheduled.historyTitle(), "third");
+
+    s.suggestionShowAt.reset();
+    auto plain = HomeItems::items({s}, {}, built)[0];
+    EXPECT_EQ(plain.date, at(2025, 3, 4, 9, 0, 0));
+}
+
+TEST(HomeItemsTest, MeetingItems) {
+    Meeting live;
+    live.id = "m1";
+    live.startedAt = at(2025, 3, 4, 9, 0, 0);
+    auto item = HomeItem::of(live);
+    EXPECT_EQ(item.title, "Recording");
+    EXPECT_EQ(item.date, live.startedAt);
+    EXPECT_EQ(item.historyDate, live.startedAt);
+    EXPECT_EQ(item.createdAt, "2025-03-04T09:00:00Z");
+    EXPECT_FALSE(item.chatID);
+
+    auto ended = live;
+    ended.endedAt = at(2025, 3, 4, 9, 29, 40);
+    EXPECT_EQ(HomeItem::of(ended).title, "Recorded a 30-minute meeting");
+    EXPECT_EQ(HomeItem::of(ended).historyTitle(), "30-min meeting");
+    EXPECT_EQ(HomeItem::of(ended).historyDate, *ended.endedAt);
+    auto offer = live;
+    offer.isOffer = true;
+    EXPECT_EQ(offer.title(), "Record meeting");
+    EXPECT_FALSE(offer.isLive());
+    EXPECT_TRUE(live.isLive());
+}
+
+TEST(HomeItemsTest, ThreadIDsAndCompletedResponses) {
+    EXPECT_EQ(threadID(entry(FluffyKind::suggestion, 12)), "revision-12");
+    EXPECT_EQ(threadID(entry(FluffyKind::execution, 2)), std::nullopt);
+    auto run = entry(FluffyKind::execution, 2);
+    run.executionId = "execution_1";
+    EXPECT_EQ(threadID(run), "execution_1");
+
+    auto s = summary("c");
+    EXPECT_FALSE(hasCompletedChatResponse(s));
+    s.lastMessage = contracts::ChatMessage{};
+    s.lastMessage->role = contracts::ChatRole::assistant;
+    s.lastMessage->text = " \n";
+    s.lastMessage->turnId = "t";
+    EXPECT_FALSE(hasCompletedChatResponse(s));
+    s.lastMessage->text = "Done";
+    EXPECT_TRUE(hasCompletedChatResponse(s));
+}
+
+TEST(HomeItemsTest, GroundedMessage) {
+    const auto now = at(2025, 3, 5, 12, 0, 0);
+    EXPECT_EQ(groundedMessage("Book it", "Your calendar", "2025-03-04T12:00:00Z", now),
+              "Your calendar (yesterday). Book it");
+    EXPECT_EQ(groundedMessage("Book it", std::nullopt, "2025-03-04T12:00:00Z", now), "Book it");
+    EXPECT_EQ(groundedMessage("Book it", "Your calendar", std::nullopt, now), "Book it");
+    EXPECT_EQ(relativeDate(at(2025, 3, 5, 9, 0, 0), now), "3 hours ago");
+}
+
+TEST(HomeExecutionActivityTest, StatusLinesAndFailures) {
+    const struct {
+        ExecutionStatus status;
+        std::optional<std::string> error;
+        const char* text;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {ExecutionStatus::pending, std::nullopt, "Starting Flights\u2026", std::nullopt},
+        {ExecutionStatus::running, std::nullopt, "Working on Flights\u2026", std::nullopt},
+        {ExecutionStatus::succeeded, std::nullopt, "Flights is ready.", std::nullopt},
+        {ExecutionStatus::failed, "Timeout", "Couldn\u2019t complete Flights.",
+         "Couldn\u2019t complete Flights. Timeout"},
+        {ExecutionStatus::failed, std::nullopt, "Couldn\u2019t complete Flights.",
+         "Couldn\u2019t complete Flights."},
+        {ExecutionStatus::cancelled, "x", "Stopped Flights.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        HomeExecutionActivity a{.id = "e", .createdAt = "", .label = "Flights", .status = c.status};
+        a.error = c.error;
+        EXPECT_EQ(a.text(), c.text);
+        EXPECT_EQ(a.failure(), c.failure) << c.text;
+    }
+}
+
+TEST(HomeExecutionActivityTest, EntriesAndFollowUps) {
+    auto e = entry(FluffyKind::execution, 1, "Flights");
+    EXPECT_FALSE(HomeExecutionActivity::of(e));
+    e.executionId = "x1";
+    EXPECT_FALSE(HomeExecutionActivity::of(e));
+    e.status = ExecutionStatus::running;
+    auto s = entry(FluffyKind::suggestion, 1);
+    s.executionId = "x2";
+    s.status = ExecutionStatus::running;
+    EXPECT_FALSE(HomeExecutionActivity::of(s));
+
+    using K = contracts::RunUpdateKind;
+    const struct {
+        std::vector<std::pair<K, const char*>> updates;
+        std::set<std::string> resumed;
+    } cases[] = {
+        {{{K::followUp, "F1"}, {K::followUp, "F2"}, {K::commentary, "c"}}, {"f2"}},
+        {{{K::followUp, "F1"}, {K::commentary, "c"}, {K::followUp, "F2"}}, {"f1", "f2"}},
+        {{{K::followUp, "F1"}}, {"f1"}},
+        {{{K::commentary, "c"}}, {}},
+    };
+    for (const auto& c : cases) {
+        e.updates.emplace();
+        for (const auto& [kind, id] : c.updates) {
+            e.updates->push_back({id, kind, "text"});
+        }
+        const auto a = HomeExecutionActivity::of(e);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->resumedAfter(), c.resumed);
+    }
+}
+
+TEST(HomeFiltersTest, StatesChoicesAndSummary) {
+    using S = HomeFilters::State;
+    const struct {
+        bool hidden, dismissed, expired, running, result;
+        S state;
+    } states[] = {
+        {false, false, false, false, false, S::current},
+        {true, false, false, false, true, S::hidden},
+        {true, false, false, true, false, S::current},
+        {true, false, false, true, true, S::result},
+        {false, true, false, true, false, S::current},
+        {false, true, false, false, true, S::result},
+        {false, true, true, false, false, S::dismissed},
+        {false, false, true, false, false, S::expired},
+    };
+    for (const auto& c : states) {
+        EXPECT_EQ(HomeFilters::state(c.hidden, c.dismissed, c.expired, c.running, c.result),
+                  c.state);
+    }
+
+    HomeFilters resultsOnly{.dismissed = true, .results = true};
+    EXPECT_FALSE(resultsOnly.includes(S::dismissed));
+    EXPECT_FALSE(resultsOnly.includes(S::current));
+    EXPECT_TRUE(resultsOnly.includes(S::result));
+    HomeFilters none;
+    EXPECT_TRUE(none.includes(S::current));
+    EXPECT_TRUE(none.includes(S::result));
+    EXPECT_FALSE(none.includes(S::hidden));
+
+    HomeFilters two{.dismissed = true, .hidden = true};
+    EXPECT_EQ(two.summary(), "Including dismissed \u00B7 Including archived");
+    EXPECT_EQ(two.count(), 2);
+    EXPECT_EQ(none.summary(), "");
+    EXPECT_EQ(none.count(), 0);
+}
+
+TEST(HomeSearchTest, MatchesTitlesTextsRevisionsAndHostMatches) {
+    const auto item = [](const char* id, const char* title, const char* text,
+                         std::optional<std::string> chatID) {
+        HomeItem made;
+        made.id = id;
+        made.title = title;
+        made.text = text;
+        made.chatID = std::move(chatID);
+        return made;
+    };
+    auto plain = item("a", "Weekly report", "", "a");
+    auto byHost = item("b", "Other", "", "b");
+    auto byFeedback = item("c", "Idea", "", "c");
+    contracts::RevisionSnapshot suggestion;
+    auto older = entry(FluffyKind::suggestion, 1);
+    older.feedback = "mention the REPORT please";
+    suggestion.revisions = {older, entry(FluffyKind::suggestion, 2)};
+    byFeedback.suggestion = suggestion;
+    auto byText = item("d", "x", "the report is due", std::nullopt);
+    const std::vector<HomeItem> items{plain, byHost, byFeedback, byText};
+
+    const auto found = HomeSearch::matching("REPORT", {"b"}, items);
+    EXPECT_EQ(found.query, "REPORT");
+    EXPECT_EQ(found.matches, (std::set<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(HomeSearch::matching("nothing", {}, items).matches, std::set<std::string>{});
+}
+
+TEST(HomeEchoTest, WordsAndPreviews) {
+    using E = HomeEcho;
+    const std::optional<std::string> said = "Sure, **go** ahead";
+    const struct {
+        E echo;
+        std::optional<std::string> said;
+        std::string words;
+        std::optional<std::string> preview;
+    } cases[] = {
+        {{E::Failed{"Timeout"}},
+         {},
+         "Couldn't finish it \u00B7 Timeout",
+         "Couldn't finish it \u00B7 Timeout"},
+        {{E::Failed{""}}, {}, "Couldn't finish it \u00B7 ", "Couldn't finish it \u00B7 "},
+        {{E::Failed{}}, {}, "Couldn't finish it", "Couldn't finish it"},
+        {{E::Asks{"Which one?"}}, {}, "Asks: Which one?", "Which one?"},
+        {{E::NeedsAccess{contracts::OperationPoint::gmail}},
+         {},
+         "Needs Gmail access to keep going",
+         "Needs Gmail access to keep going"},
+        {{E::Ran{}}, {}, "Ran it", std::nullopt},
+        {{E::Replied{}}, said, "Sure, go ahead", "You: Sure, go ahead"},
+        {{E::Replied{}}, {}, "Replied to it", std::nullopt},
+        {{E::Stopped{}}, {}, "Stopped it", "Stopped it"},
+        {{E::Dismissed{}}, {}, "Dismissed it", "Dismissed it"},
+        {{E::Finished{}}, {}, "Finished working on it", std::nullopt},
+        {{E::Revised{}}, {}, "Updated it", std::nullopt},
+        {{E::Answered{}}, said, "Sure, go ahead", "Sure, go ahead"},
+        {{E::Answered{}}, {}, "Answered you", std::nullopt},
+        {{E::SentToPhone{}}, {}, "Texted it to you", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.echo.words(c.said), c.words) << c.echo.kind();
+        EXPECT_EQ(c.echo.preview(c.said), c.preview) << c.echo.kind();
+    }
+    EXPECT_TRUE(E{E::Stopped{}}.isYours());
+    EXPECT_FALSE(E{E::Finished{}}.isYours());
+    EXPECT_TRUE(E{E::Answered{}}.carriesWords());
+    EXPECT_EQ(E{E::SentToPhone{}}.kind(), "sentToPhone");
+    EXPECT_EQ(E{E::NeedsAccess{contracts::OperationPoint::gmail}},
+              E{E::NeedsAccess{contracts::OperationPoint::gmail}});
+    EXPECT_NE(E{E::Failed{"a"}}, E{E::Failed{"b"}});
+}
+
+TEST(HomeEchoTest, OneParagraph) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"## Title", "Title"},
+        {"#Title", "Title"},
+        {">> quoted", "quoted"},
+        {"- * both", "both"},
+        {"\u2022 dot", "dot"},
+        {"12. twelve", "twelve"},
+        {"3) three", "three"},
+        {"3.5 x", "3.5 x"},
+        {".start", ".start"},
+        {"\n\n  \n", ""},
+        {"one\n\ntwo\r\nthree\u2028four", "one two three four"},
+        {"\t indented ", "indented"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HomeEcho::oneParagraph(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(HomeEchoTest, Abridged) {
+    const std::string a160(160, 'a');
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {a160 + "b", a160 + "\u2026"},
+        {a160, a160},
+        {"word\n\n- second", "word second"},
+        {"a **bold** move", "a bold move"},
+        {"see [the page](https://example.com) and `code`", "see the page and code"},
+        {"  runs   of\tspace  ", "runs of space"},
+        // Characters as people count them: each accented letter is one.
+        {std::string(159, 'x') + "e\u0301e\u0301", std::string(159, 'x') + "e\u0301\u2026"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HomeEcho::abridged(c.text), c.expected) << c.text;
+        // A second reading comes from the cache and is the same.
+        EXPECT_EQ(HomeEcho::abridged(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(HomeRevisitTest, RunEndings) {
+    auto e = entry(FluffyKind::execution, 1);
+    e.status = ExecutionStatus::failed;
+    EXPECT_FALSE(HomeRevisit::ending(e));
+    e.completedAt = "2025-03-04T10:00:00Z";
+    const struct {
+        ExecutionStatus status;
+        std::optional<HomeEcho> echo;
+    } cases[] = {
+        {ExecutionStatus::cancelled, HomeEcho{HomeEcho::Stopped{}}},
+        {ExecutionStatus::failed, HomeEcho{HomeEcho::Failed{}}},
+        {ExecutionStatus::succeeded, HomeEcho{HomeEcho::Finished{}}},
+        {ExecutionStatus::running, std::nullopt},
+        {ExecutionStatus::pending, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        e.status = c.status;
+        const auto line = HomeRevisit::ending(e);
+        EXPECT_EQ(line.has_value(), c.echo.has_value());
+        if (line && c.echo) {
+            EXPECT_EQ(line->echo, *c.echo);
+            EXPECT_EQ(line->date, at(2025, 3, 4, 10, 0, 0));
+            EXPECT_EQ(HomeEcho(line->echo).words(std::nullopt), c.echo->words(std::nullopt));
+        }
+    }
+}
+
+TEST(HomeItemsModelTest, NewListsArriveAsRowChanges) {
+    HomeItemsModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const auto item = [](std::string id, std::int64_t revision = 1) {
+        HomeItem i;
+        i.id = std::move(id);
+        i.title = "title " + i.id;
+        i.revision = revision;
+        return i;
+    };
+    model.setItems({item("a"), item("b"), item("c")});
+    EXPECT_EQ(model.lastChanges().inserted, 3);
+
+    const struct {
+        std::vector<HomeItem> next;
+        std::vector<std::string> order;
+        int inserted, removed, moved, changed;
+    } steps[] = {
+        {{item("a"), item("b"), item("c")}, {"a", "b", "c"}, 0, 0, 0, 0},
+        {{item("a"), item("b", 2), item("c")}, {"a", "b", "c"}, 0, 0, 0, 1},
+        {{item("c"), item("a"), item("b", 2)}, {"c", "a", "b"}, 0, 0, 1, 0},
+        {{item("c"), item("d"), item("e"), item("b", 2)}, {"c", "d", "e", "b"}, 2, 1, 0, 0},
+        {{}, {}, 0, 4, 0, 0},
+    };
+    for (const auto& s : steps) {
+        model.setItems(s.next);
+        std::vector<std::string> order;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            order.push_back(model.idAt(row).toStdString());
+        }
+        EXPECT_EQ(order, s.order);
+        const auto& c = model.lastChanges();
+        EXPECT_EQ(c.inserted, s.inserted);
+        EXPECT_EQ(c.removed, s.removed);
+        EXPECT_EQ(c.moved, s.moved);
+        EXPECT_EQ(c.changed, s.changed);
+    }
+}
+
+TEST(HomeClockTest, TicksEveryTenSecondsAndTodayMovesOncePerDay) {
+    identity::test::ManualClock wall(1'780'000'000);
+    auto timers = std::make_shared<runtime::ManualTimerSource>();
+    HomeClock clock(wall, timers);
+    int nows = 0;
+    int todays = 0;
+    QObject::connect(&clock, &HomeClock::nowChanged, [&] { ++nows; });
+    QObject::connect(&clock, &HomeClock::todayChanged, [&] { ++todays; });
+    wall.advance(10);
+    timers->advance(HomeClock::interval);
+    EXPECT_EQ(nows, 1);
+    EXPECT_EQ(todays, 0);
+    wall.advance(86400);
+    timers->advance(HomeClock::interval);
+    EXPECT_EQ(nows, 2);
+    EXPECT_EQ(todays, 1);
+    EXPECT_LE(clock.today(), clock.now());
+}
