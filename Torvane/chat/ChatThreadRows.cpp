@@ -150,8 +150,10 @@ void markEditable(std::vector<ChatRow>& rows) {
     }
 }
 
-// A run that resumed after a user message shows again right after that message.
-std::vector<ChatRow> withResumedRuns(std::vector<ChatRow> rows) {
+// A run that resumed after a user message shows again right after that message: a copy of the
+// first row (copies placed so far included) that names the message as a resume point. The rows
+// are widened in place, so a thread without resumed runs is not copied at all.
+void addResumedRuns(std::vector<ChatRow>& rows) {
     // The first row of the sorted list that names each message as a resume point.
     std::unordered_map<std::string, std::size_t> firstSorted;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -162,41 +164,62 @@ std::vector<ChatRow> withResumedRuns(std::vector<ChatRow> rows) {
         }
     }
     if (firstSorted.empty()) {
-        return rows;
+        return;
     }
-    std::vector<ChatRow> out;
-    out.reserve(rows.size());
-    // The first row already placed, copies included, that names each message.
-    std::unordered_map<std::string, std::size_t> firstPlaced;
-    auto place = [&](ChatRow row) {
+    // The first placed row, sorted row or copy, that names each message.
+    struct Placed {
+        bool copy = false;
+        std::size_t index = 0;
+    };
+    std::unordered_map<std::string, Placed> firstPlaced;
+    auto note = [&](const ChatRow& row, Placed placed) {
         if (row.execution) {
             for (const auto& key : row.execution->resumedAfter) {
-                firstPlaced.try_emplace(key, out.size());
+                firstPlaced.try_emplace(key, placed);
             }
         }
-        out.push_back(std::move(row));
     };
+    std::vector<ChatRow> copies;
+    std::vector<std::size_t> after; // the sorted row each copy follows
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const bool user = rows[i].isUser && rows[i].messageID;
-        const std::string key = user ? lowered(*rows[i].messageID) : std::string();
-        place(rows[i]);
-        if (!user) {
+        note(rows[i], {false, i});
+        if (!rows[i].isUser || !rows[i].messageID) {
             continue;
         }
+        const auto key = lowered(*rows[i].messageID);
         const ChatRow* found = nullptr;
         if (auto placed = firstPlaced.find(key); placed != firstPlaced.end()) {
-            found = &out[placed->second];
+            found =
+                placed->second.copy ? &copies[placed->second.index] : &rows[placed->second.index];
         } else if (auto later = firstSorted.find(key); later != firstSorted.end()) {
             found = &rows[later->second];
         }
-        if (found) {
-            ChatRow copy = *found;
-            copy.id = found->id + ":after:" + key;
-            copy.title.reset();
-            place(std::move(copy));
+        if (!found) {
+            continue;
+        }
+        ChatRow copy = *found;
+        copy.id = found->id + ":after:" + key;
+        copy.title.reset();
+        note(copy, {true, copies.size()});
+        copies.push_back(std::move(copy));
+        after.push_back(i);
+    }
+    if (copies.empty()) {
+        return;
+    }
+    const std::size_t count = rows.size();
+    rows.resize(count + copies.size());
+    std::size_t write = rows.size();
+    std::size_t next = copies.size();
+    // From the end: each row moves up by the copies before it; rows before the first copy stay.
+    for (std::size_t i = count; next > 0 && i-- > 0;) {
+        if (after[next - 1] == i) {
+            rows[--write] = std::move(copies[--next]);
+        }
+        if (--write != i) {
+            rows[write] = std::move(rows[i]);
         }
     }
-    return out;
 }
 
 // Of several rows of one run, only the last shows the whole run and can be shared.
@@ -296,12 +319,24 @@ void order(std::vector<ChatRow>& rows) {
         keys.emplace_back(homeSeconds(rows[i].createdAt), i);
     }
     std::ranges::sort(keys);
-    std::vector<ChatRow> sorted;
-    sorted.reserve(rows.size());
-    for (const auto& key : keys) {
-        sorted.push_back(std::move(rows[key.second]));
+    // Each row goes to its place by following the permutation's cycles, so the rows are moved
+    // within the list they are in.
+    std::vector<bool> placed(rows.size(), false);
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (placed[start] || keys[start].second == start) {
+            placed[start] = true;
+            continue;
+        }
+        ChatRow held = std::move(rows[start]);
+        std::size_t at = start;
+        while (keys[at].second != start) {
+            rows[at] = std::move(rows[keys[at].second]);
+            placed[at] = true;
+            at = keys[at].second;
+        }
+        rows[at] = std::move(held);
+        placed[at] = true;
     }
-    rows = std::move(sorted);
 }
 
 std::vector<ChatRow> rows(const ChatThreadSources& s) {
@@ -348,7 +383,7 @@ std::vector<ChatRow> rows(const ChatThreadSources& s) {
     addMessageRows(s, out);
     order(out);
     markEditable(out);
-    out = withResumedRuns(std::move(out));
+    addResumedRuns(out);
     markSupersededWork(out);
     markTurnBounds(out);
     markRoot(out, s.chat != nullptr);

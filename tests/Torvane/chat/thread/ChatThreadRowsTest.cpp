@@ -304,6 +304,14 @@ TEST(ChatThreadRowsTest, ResumedRunShowsAgainAfterTheMessage) {
     EXPECT_FALSE(rows[3].until);
 }
 
+TEST(ChatThreadRowsTest, SeveralResumedRunsEachFollowTheirMessage) {
+    auto s = sources({user("U1", 0), user("U2", 100), user("U3", 200), user("U4", 300)});
+    s.revisions = {run("r1", 50, {"u2", "u4"}), run("r2", 150, {"u3"})};
+    const auto rows = ChatThreadRows::rows(s);
+    EXPECT_EQ(ids(rows), (std::vector<std::string>{"U1", "r1", "U2", "r1:after:u2", "r2", "U3",
+                                                   "r2:after:u3", "U4", "r1:after:u4"}));
+}
+
 TEST(ChatThreadRowsTest, TurnBoundsStartAtTheFirstOfConsecutiveUserMessages) {
     auto s = sources({agent("A0", 0), user("U1", 1000), user("U2", 1001), agent("A1", 1002),
                       user("U3", 2000), agent("A2", 3000)});
