@@ -294,14 +294,14 @@ void ChatThreadModel::presented(int row) {
     }
 }
 
-int ChatThreadModel::indexOf(const QString& entryID) const {
+QString ChatThreadModel::rowFor(const QString& entryID) const {
     const auto id = entryID.toStdString();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].navigationID() == id || rows_[i].id == id) {
-            return int(i);
+    for (const auto& row : rows_) {
+        if (row.navigationID() == id || row.id == id) {
+            return rowText(row.id);
         }
     }
-    return -1;
+    return {};
 }
 
 int ChatThreadModel::rowCount(const QModelIndex& parent) const {

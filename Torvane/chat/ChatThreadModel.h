@@ -112,8 +112,8 @@ public:
     // The row came into view: when it is a reply, the wait for it ends for the user message
     // before it.
     Q_INVOKABLE void presented(int row);
-    // The index of the row a requested entry names (by message id or row id); -1 for none.
-    Q_INVOKABLE int indexOf(const QString& entryID) const;
+    // The id of the row a requested entry names (by message id or row id); empty for none.
+    Q_INVOKABLE QString rowFor(const QString& entryID) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
