@@ -158,7 +158,8 @@ public:
                                    turn.empty() ? std::nullopt : std::optional(turn)));
         }
         const auto id = chatID.toStdString();
-        auto state = torvane::chat::testing::thread(phase == "idle" ? ThreadPhase::idle : ThreadPhase::thinking);
+        auto state = torvane::chat::testing::thread(phase == "idle" ? ThreadPhase::idle
+                                                                    : ThreadPhase::thinking);
         if (!question.isEmpty()) {
             state.inputRequest = torvane::chat::testing::question("q-" + question.toStdString());
             state.inputRequest->question = question.toStdString();
@@ -184,7 +185,9 @@ public:
             }
             running.emplace(id, activity("Q", std::move(entries)));
         }
-        harness().pushSnapshot(stateOf({summary(id)}, std::map<std::string, ThreadState>{{id, state}}, std::move(running)),
+        harness().pushSnapshot(stateOf({summary(id)},
+                                       std::map<std::string, ThreadState>{{id, state}},
+                                       std::move(running)),
                                {chatRecord(id, std::move(list))});
     }
     // How many times the host was asked to stop a chat.
