@@ -32,6 +32,7 @@ Item {
     property bool isEcho: false
     property var attachments: []
     property string delivery
+    property bool isReplaced: false
     property int index: 0
     // The thread's.
     property ChatModel chats: null
@@ -60,6 +61,12 @@ Item {
         y: isEcho ? 8 : (continues ? 4 : 8)
         width: root.width - 2 * x
         spacing: 8
+        // Rows an open edit will replace are dimmed.
+        opacity: root.isReplaced ? 0.35 : 1
+        Behavior on opacity {
+            enabled: !MotionPreference.reduceMotion
+            NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
+        }
 
         // The avatar column keeps continued rows in line with the first of their group.
         Item {

@@ -1,5 +1,6 @@
 #include "Torvane/chat/ChatThreadModel.h"
 
+#include "Torvane/chat/ChatModelSupport.h"
 #include "Torvane/messages/Timestamp.h"
 
 #include <QDateTime>
@@ -234,6 +235,31 @@ bool ChatThreadModel::hasQuestion() const {
     return thread && thread->inputRequest.has_value();
 }
 
+void ChatThreadModel::setEditingID(const QString& id) {
+    if (id == editingID_) {
+        return;
+    }
+    editingID_ = id;
+    emit editingIDChanged();
+    if (!rows_.empty()) {
+        emit dataChanged(index(0), index(int(rows_.size()) - 1), {IsReplacedRole});
+    }
+}
+
+bool ChatThreadModel::isReplacedByEdit(const ChatRow& row) const {
+    if (editingID_.isEmpty() || !chats_ || rowText(row.messageID) == editingID_) {
+        return false;
+    }
+    const auto* record = chats_->chat(threadID());
+    if (!record) {
+        return false;
+    }
+    const auto edited = editingID_.toStdString();
+    const auto message = std::ranges::find(record->messages, edited, &contracts::ChatMessage::id);
+    return message != record->messages.end() &&
+           chatTime(row.createdAt) > chatTime(message->createdAt);
+}
+
 QString ChatThreadModel::replyBlocked() const {
     return chatID_ ? QString() : QString::fromUtf8(noChatText);
 }
@@ -378,6 +404,8 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
     }
     case IsRunRole:
         return r.execution.has_value();
+    case IsReplacedRole:
+        return isReplacedByEdit(r);
     default:
         return {};
     }
@@ -410,6 +438,7 @@ QHash<int, QByteArray> ChatThreadModel::roleNames() const {
         {AttachmentsRole, "attachments"},
         {DeliveryRole, "delivery"},
         {IsRunRole, "isRun"},
+        {IsReplacedRole, "isReplaced"},
     };
 }
 

@@ -41,6 +41,8 @@ class ChatThreadModel : public QAbstractListModel {
     Q_PROPERTY(bool isInterrupted READ isInterrupted NOTIFY stateChanged)
     // The agent asks a question: its card takes the composer's place.
     Q_PROPERTY(bool hasQuestion READ hasQuestion NOTIFY stateChanged)
+    // The message the user is editing (empty: none); the rows after it show as replaced.
+    Q_PROPERTY(QString editingID READ editingID WRITE setEditingID NOTIFY editingIDChanged)
     // Why a reply cannot be sent from this thread; empty when it can.
     Q_PROPERTY(QString replyBlocked READ replyBlocked NOTIFY itemChanged)
 
@@ -71,6 +73,8 @@ public:
         AttachmentsRole,
         DeliveryRole,
         IsRunRole,
+        // The open edit will replace this row: it came after the edited message.
+        IsReplacedRole,
     };
 
     static constexpr const char* interruptedText = "Interrupted before it finished.";
@@ -103,6 +107,9 @@ public:
     bool isInterrupted() const;
     bool hasQuestion() const;
     QString replyBlocked() const;
+    QString editingID() const { return editingID_; }
+    void setEditingID(const QString& id);
+    bool isReplacedByEdit(const ChatRow& row) const;
 
     // Loads the chat's record unless held (the result shows through the chat model).
     Q_INVOKABLE void load();
@@ -129,6 +136,7 @@ signals:
     void itemChanged();
     void countChanged();
     void stateChanged();
+    void editingIDChanged();
 
 private:
     const std::string& threadID() const { return chatID_ ? *chatID_ : itemID_; }
@@ -139,6 +147,7 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     std::string itemID_;
     std::optional<std::string> chatID_;
+    QString editingID_;
     std::vector<ChatRow> rows_;
     // The thread's state as last announced.
     std::tuple<QString, bool, QString, QString, bool, bool> state_;

@@ -42,6 +42,7 @@ Item {
         chats: root.chats
         itemID: root.itemID
         chatID: root.chatID
+        editingID: root.editingID
     }
     ComposerDrop { id: dropSink }
     MessageListScroll {

@@ -153,6 +153,34 @@ TEST(ChatThreadModelTest, ThreadStateFollowsTheChatModel) {
     EXPECT_TRUE(list.hasQuestion());
 }
 
+TEST(ChatThreadModelTest, AnOpenEditMarksTheRowsAfterTheEditedMessage) {
+    ChatHarness h;
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),
+                   {chatRecord("a", {user("m0", "first", "2026-03-01T10:00:00Z"),
+                                     assistant("a0", "one", "t0", "2026-03-01T10:00:01Z"),
+                                     user("m1", "second", "2026-03-01T10:01:00Z"),
+                                     assistant("a1", "two", "t1", "2026-03-01T10:01:01Z")})});
+    ChatThreadModel list;
+    list.setChats(h.model.get());
+    list.setItem("item-a", "a");
+    ASSERT_EQ(list.rowCount(), 4);
+    auto replaced = [&] {
+        std::vector<bool> out;
+        for (int i = 0; i < list.rowCount(); ++i) {
+            out.push_back(list.data(list.index(i), ChatThreadModel::IsReplacedRole).toBool());
+        }
+        return out;
+    };
+    EXPECT_EQ(replaced(), (std::vector<bool>{false, false, false, false}));
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    list.setEditingID("m0");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(replaced(), (std::vector<bool>{false, true, true, true}))
+        << "the edited message itself is not dimmed";
+    list.setEditingID("gone");
+    EXPECT_EQ(replaced(), (std::vector<bool>{false, false, false, false}));
+}
+
 TEST(ChatThreadModelTest, AFailedMessageSaysWhyAndRetries) {
     ChatHarness h(R"({"chat": {"agent": false},
         "methods": {"chat.send": [{"respond": {"result": {"accepted": false, "reason": "Too long."}}}]}})");

@@ -1,7 +1,9 @@
 // A window holding one chat thread, on the chat model linked to the stand-in host with its
 // scripted agent, for the desktop test to read through the accessibility bus. It sends one
 // message into the chat once the window is built; the agent works through its steps and replies.
-// Prints "ready" once the window is built and "sent" once the message went.
+// Prints "ready" once the window is built and "sent" once the message went. With a file path
+// as its argument it saves a picture of the window there after three seconds, for a person to
+// look at.
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/session/OwnedTask.h"
@@ -11,7 +13,9 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 
@@ -93,5 +97,13 @@ int main(int argc, char** argv) {
     auto sending = model.send("Where is the quarterly report?", "chat-desk");
     std::printf("sent\n");
     std::fflush(stdout);
+    if (argc > 1) {
+        const QString path = QString::fromLocal8Bit(argv[1]);
+        QTimer::singleShot(3000, &app, [&engine, path] {
+            if (auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().front())) {
+                shown->grabWindow().save(path);
+            }
+        });
+    }
     return app.exec();
 }

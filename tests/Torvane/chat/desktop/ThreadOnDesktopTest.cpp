@@ -18,29 +18,13 @@ using namespace torvane::platform::ax;
 using torvane::testing::findElement;
 using torvane::testing::PeerApp;
 using torvane::testing::textValue;
+using torvane::testing::waitForWindow;
 using torvane::testing::waitUntil;
 
 namespace {
 
 const AtspiAccessibility& bus() {
     return *desktopBackends().atspi;
-}
-
-std::optional<Element> windowOf(pid_t pid, const std::string& title) {
-    std::optional<Element> window;
-    waitUntil([&] {
-        auto windows = bus().copyAttributeValue(bus().applicationElement(pid), "AXWindows");
-        auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
-        for (const auto& w : list ? *list : ElementList{}) {
-            auto* title_ = asString(bus().copyAttributeValue(w, "AXTitle").value);
-            if (title_ && *title_ == title) {
-                window = w;
-                return true;
-            }
-        }
-        return false;
-    });
-    return window;
 }
 
 // The static text whose value holds `part`.
@@ -62,7 +46,7 @@ TEST(ThreadOnDesktopTest, AThreadReadsBackWithTheAgentsReply) {
     ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
     auto app = PeerApp::start(TORVANE_THREAD_HOST);
     ASSERT_TRUE(app.waitForLine("ready"));
-    const auto window = windowOf(app.pid(), "Thread");
+    const auto window = waitForWindow(bus(), app.pid(), "Thread");
     ASSERT_TRUE(window) << "the window never showed on the accessibility bus";
 
     // The user's message and its author.
