@@ -13,6 +13,10 @@ SelectableText {
 
     markdown: reveal.displayed
     isSelectable: true
+    labelColor: Theme.foreground
+    secondaryLabelColor: Theme.secondary
+    linkColor: Theme.accent
+    separatorColor: Theme.separator
     font: Qt.font({family: Theme.fontFamily, pixelSize: Theme.body * zoom})
 
     ChatTextReveal {

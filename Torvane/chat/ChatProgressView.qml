@@ -53,6 +53,10 @@ Column {
             width: root.width
             markdown: modelData
             isSelectable: true
+            labelColor: Theme.foreground
+            secondaryLabelColor: Theme.secondary
+            linkColor: Theme.accent
+            separatorColor: Theme.separator
             font: Qt.font({family: Theme.fontFamily, pixelSize: Theme.body * root.zoom})
         }
     }

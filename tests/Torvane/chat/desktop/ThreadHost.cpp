@@ -33,6 +33,7 @@ const char* scenario = R"json({"chat": {"agent": {
 const char* window = R"qml(
 import QtQuick
 import QtQuick.Controls
+import Torvane.Messages
 import Torvane.Chat
 
 ApplicationWindow {
@@ -42,6 +43,7 @@ ApplicationWindow {
     width: 640
     height: 560
     visible: true
+    color: Theme.background
 
     ChatView {
         anchors.fill: parent
