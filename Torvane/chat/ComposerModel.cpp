@@ -101,6 +101,18 @@ QStringList ComposerAttachmentList::paths() const {
     return out;
 }
 
+void ComposerAttachmentList::show(const QStringList& paths) {
+    if (paths == this->paths()) {
+        return;
+    }
+    clear();
+    std::vector<ComposerAttachment> files;
+    for (const auto& p : paths) {
+        files.emplace_back(p);
+    }
+    append(files);
+}
+
 // ---- the drop link -------------------------------------------------------------------------
 
 ComposerDrop::ComposerDrop(QObject* parent)

@@ -52,6 +52,9 @@ public:
     Q_INVOKABLE void remove(const QString& id);
     Q_INVOKABLE void clear();
     Q_INVOKABLE QStringList paths() const;
+    // Holds exactly these files (a sent message's, shown read-only); nothing changes when it
+    // already does.
+    Q_INVOKABLE void show(const QStringList& paths);
 
 signals:
     void countChanged();

@@ -3,6 +3,7 @@
 // its frame, and its text value, read through the accessibility layer.
 
 #include "platform/accessibility/Accessibility.h"
+#include "tests/desktop/PeerApp.h"
 
 #include <optional>
 #include <string>
@@ -44,6 +45,27 @@ inline std::string textValue(const platform::ax::Accessibility& a, const platfor
     auto read = a.copyAttributeValue(e, "AXValue");
     auto* s = platform::ax::asString(read.value);
     return s ? *s : std::string("<none>");
+}
+
+// The window of the app `pid` titled `title`, once it shows on the bus; none when it never does.
+inline std::optional<platform::ax::Element> waitForWindow(const platform::ax::Accessibility& a,
+                                                          platform::ax::ProcessID pid,
+                                                          const std::string& title) {
+    namespace ax = platform::ax;
+    std::optional<ax::Element> window;
+    waitUntil([&] {
+        auto windows = a.copyAttributeValue(a.applicationElement(pid), "AXWindows");
+        auto* list = windows.value ? std::get_if<ax::ElementList>(&*windows.value) : nullptr;
+        for (const auto& w : list ? *list : ax::ElementList{}) {
+            auto* t = ax::asString(a.copyAttributeValue(w, "AXTitle").value);
+            if (t && *t == title) {
+                window = w;
+                return true;
+            }
+        }
+        return false;
+    });
+    return window;
 }
 
 } // namespace torvane::testing

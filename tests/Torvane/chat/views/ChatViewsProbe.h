@@ -130,6 +130,69 @@ public:
         return copy.exists() ? static_cast<int>(copy.size()) : -1;
     }
 
+    // ---- the thread views ----
+    // The chat model the thread views read.
+    Q_INVOKABLE QObject* chats() {
+        auto* model = harness().model.get();
+        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+        return model;
+    }
+    // The host pushes the chat `chatID` with these messages ([{id, role, text, turn}], one
+    // minute apart), in `phase` ("idle", "thinking"), with the running turn's steps
+    // ([{id, kind, text, app, status}]) and, when `question` is given, that question.
+    Q_INVOKABLE void showChat(const QString& chatID, const QVariantList& messages,
+                              const QString& phase, const QVariantList& steps = {},
+                              const QString& question = {}) {
+        std::vector<ChatMessage> list;
+        int minute = 0;
+        for (const auto& m : messages) {
+            const auto map = m.toMap();
+            const auto at = QStringLiteral("2026-03-01T10:%1:00Z")
+                                .arg(minute++, 2, 10, QLatin1Char('0'))
+                                .toStdString();
+            const auto turn = map.value("turn").toString().toStdString();
+            list.push_back(message(map.value("id").toString().toStdString(),
+                                   map.value("role").toString() == "user" ? ChatRole::user
+                                                                          : ChatRole::assistant,
+                                   map.value("text").toString().toStdString(), at,
+                                   turn.empty() ? std::nullopt : std::optional(turn)));
+        }
+        const auto id = chatID.toStdString();
+        auto state = torvane::chat::testing::thread(phase == "idle" ? ThreadPhase::idle
+                                                                    : ThreadPhase::thinking);
+        if (!question.isEmpty()) {
+            state.inputRequest = torvane::chat::testing::question("q-" + question.toStdString());
+            state.inputRequest->question = question.toStdString();
+        }
+        std::map<std::string, ChatActivity> running;
+        if (!steps.isEmpty()) {
+            std::vector<ChatActivityEntry> entries;
+            for (const auto& e : steps) {
+                const auto map = e.toMap();
+                const auto kind = map.value("kind").toString();
+                auto entry = step(map.value("id").toString().toStdString(),
+                                  kind == "commentary" ? ChatActivityEntryKind::commentary
+                                  : kind == "reply"    ? ChatActivityEntryKind::reply
+                                                       : ChatActivityEntryKind::action,
+                                  map.value("text").toString().toStdString());
+                if (map.contains("app")) {
+                    entry.app = map.value("app").toString().toStdString();
+                }
+                if (map.value("status").toString() == "failed") {
+                    entry.status = torvane::contracts::BrowserTaskStatus::failed;
+                }
+                entries.push_back(entry);
+            }
+            running.emplace(id, activity("Q", std::move(entries)));
+        }
+        harness().pushSnapshot(stateOf({summary(id)},
+                                       std::map<std::string, ThreadState>{{id, state}},
+                                       std::move(running)),
+                               {chatRecord(id, std::move(list))});
+    }
+    // How many times the host was asked to stop a chat.
+    Q_INVOKABLE int stops() { return int(harness().received("chat.stop")); }
+
 private:
     ChatHarness& harness() {
         if (!harness_) {

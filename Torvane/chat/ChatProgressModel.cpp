@@ -1,0 +1,341 @@
+#include "Torvane/chat/ChatProgressModel.h"
+
+namespace torvane::chat {
+
+using contracts::BrowserTaskStatus;
+using contracts::ChatActivity;
+using contracts::ChatActivityEntry;
+
+namespace {
+
+std::optional<std::string> optionalID(const QString& id) {
+    return id.isEmpty() ? std::nullopt : std::optional(id.toStdString());
+}
+
+QVariantMap stepRow(const ChatActivityRow& row) {
+    const auto& last = row.last();
+    return {
+        {QStringLiteral("rowId"), QString::fromStdString(row.id())},
+        {QStringLiteral("text"), QString::fromStdString(row.text())},
+        {QStringLiteral("isCommentary"), row.isCommentary()},
+        {QStringLiteral("failed"), row.failed()},
+        {QStringLiteral("count"), int(row.entries.size())},
+        {QStringLiteral("icon"), QString::fromStdString(last.icon)},
+        {QStringLiteral("app"), QString::fromStdString(last.app.value_or(""))},
+    };
+}
+
+} // namespace
+
+ChatProgressModel::ChatProgressModel(QObject* parent)
+    : QObject(parent) {
+    shown_ = derive();
+}
+
+ChatProgressModel::~ChatProgressModel() = default;
+
+void ChatProgressModel::setChats(ChatModel* chats) {
+    if (chats_ == chats) {
+        return;
+    }
+    for (const auto& c : connections_) {
+        disconnect(c);
+    }
+    connections_.clear();
+    chats_ = chats;
+    if (chats_) {
+        for (auto signal : {&ChatModel::activityChanged, &ChatModel::threadsChanged,
+                            &ChatModel::stopErrorsChanged, &ChatModel::displayVersionChanged}) {
+            connections_.push_back(connect(chats_, signal, this, &ChatProgressModel::update));
+        }
+    }
+    input();
+}
+
+void ChatProgressModel::setChatID(const QString& id) {
+    if (id != chatID_) {
+        chatID_ = id;
+        input();
+    }
+}
+
+void ChatProgressModel::setMessageID(const QString& id) {
+    if (id == messageID_) {
+        return;
+    }
+    // Another turn: its steps are not these.
+    messageID_ = id;
+    history_.reset();
+    historyNote_.clear();
+    ++loadGeneration_;
+    expanded_ = false;
+    input();
+}
+
+void ChatProgressModel::setStopped(bool stopped) {
+    if (stopped != stopped_) {
+        stopped_ = stopped;
+        input();
+    }
+}
+
+void ChatProgressModel::setInterrupted(bool interrupted) {
+    if (interrupted != interrupted_) {
+        interrupted_ = interrupted;
+        input();
+    }
+}
+
+void ChatProgressModel::setEarlierWork(bool earlier) {
+    if (earlier != earlierWork_) {
+        earlierWork_ = earlier;
+        input();
+    }
+}
+
+void ChatProgressModel::setAfter(const QString& id) {
+    if (id != after_) {
+        after_ = id;
+        input();
+    }
+}
+
+void ChatProgressModel::setUntil(const QString& id) {
+    if (id != until_) {
+        until_ = id;
+        input();
+    }
+}
+
+void ChatProgressModel::setUpdates(const QStringList& updates) {
+    if (updates != updates_) {
+        updates_ = updates;
+        input();
+    }
+}
+
+void ChatProgressModel::setOverlay(bool overlay) {
+    if (overlay != overlay_) {
+        overlay_ = overlay;
+        input();
+    }
+}
+
+void ChatProgressModel::setExpansionRequest(const QString& request) {
+    if (request == expansionRequest_) {
+        return;
+    }
+    expansionRequest_ = request;
+    if (!request.isEmpty() && !overlay_) {
+        expanded_ = true;
+    }
+    input();
+}
+
+void ChatProgressModel::input() {
+    emit inputsChanged();
+    update();
+    loadIfNeeded();
+}
+
+bool ChatProgressModel::isRunning() const {
+    return !earlierWork_ && messageID_.isEmpty() && !stopped_;
+}
+
+const ChatActivity* ChatProgressModel::current() const {
+    if (earlierWork_ || isRunning()) {
+        if (!chats_) {
+            return nullptr;
+        }
+        const auto found = chats_->activity().find(chatID_.toStdString());
+        return found == chats_->activity().end() ? nullptr : &found->second;
+    }
+    return history_ ? &*history_ : nullptr;
+}
+
+ChatProgressModel::Shown ChatProgressModel::derive() const {
+    Shown s;
+    s.running = isRunning();
+    const auto* live = current();
+    const auto entries =
+        live ? ChatActivityEntries::between(live->entries, optionalID(after_), optionalID(until_))
+             : std::vector<ChatActivityEntry>();
+    const ChatActivitySnapshot snapshot(entries, s.running);
+    const auto answer =
+        s.running ? ChatActivityEntries::draft(entries) : std::optional<ChatActivityEntry>();
+    const bool cancelled =
+        stopped_ || (history_ && history_->status == BrowserTaskStatus::cancelled);
+    const bool failed = history_ && history_->status == BrowserTaskStatus::failed;
+    const QString receipt = interrupted_ ? QStringLiteral("Interrupted")
+                            : cancelled  ? QStringLiteral("Stopped")
+                            : failed     ? QStringLiteral("Failed")
+                            : !history_  ? QStringLiteral("Show more")
+                                         : QStringLiteral("Completed");
+    if (earlierWork_ || s.running) {
+        for (const auto& row : snapshot.rows) {
+            if (row.isCommentary()) {
+                s.shownUpdates << QString::fromStdString(row.text());
+            }
+        }
+    } else {
+        s.shownUpdates = updates_;
+    }
+    if (chats_) {
+        const auto thread = chats_->thread(chatID_.toStdString());
+        if (thread && thread->inputRequest) {
+            const auto question = QString::fromStdString(thread->inputRequest->question).trimmed();
+            s.shownUpdates.removeIf(
+                [&](const QString& update) { return update.trimmed() == question; });
+        }
+    }
+    for (const auto& row : snapshot.rows) {
+        if (s.shownUpdates.isEmpty() || !row.isCommentary()) {
+            s.steps << stepRow(row);
+        }
+    }
+
+    if (s.running && answer) {
+        s.block = QStringLiteral("steps");
+    } else if (s.running) {
+        s.block = QStringLiteral("now");
+    } else if (!messageID_.isEmpty() || !s.steps.isEmpty()) {
+        s.block = QStringLiteral("steps");
+    } else if (stopped_) {
+        s.block = QStringLiteral("stopped");
+    }
+
+    const bool settled = !(s.running && !answer);
+    const auto count = snapshot.actionCount();
+    const QString countText = (!live || answer) ? QStringLiteral("Steps")
+                              : count == 1      ? QStringLiteral("1 step")
+                                                : QStringLiteral("%1 steps").arg(count);
+    const QString status = interrupted_ ? QStringLiteral("Interrupted")
+                           : cancelled  ? QStringLiteral("Stopped")
+                           : failed     ? QStringLiteral("Failed")
+                                        : QString();
+    s.toggleSymbol = !settled                 ? QStringLiteral("list.bullet")
+                     : interrupted_ || failed ? QStringLiteral("exclamationmark.circle")
+                     : cancelled              ? QStringLiteral("stop.circle")
+                                              : QStringLiteral("checkmark.circle");
+    s.toggleText = status.isEmpty() ? countText : status + QStringLiteral(" · ") + countText;
+    s.toggleLabel = expanded_           ? QStringLiteral("Hide steps")
+                    : !status.isEmpty() ? status + QStringLiteral(". Show steps")
+                                        : QStringLiteral("Show steps");
+    s.note = !historyNote_.isEmpty() ? historyNote_
+             : live                  ? QStringLiteral("No steps recorded")
+                                     : QStringLiteral("Loading steps…");
+
+    if (snapshot.latest) {
+        s.latest = stepRow(*snapshot.latest);
+    }
+    s.nowTitle = snapshot.latest ? QString::fromStdString(snapshot.latest->last().text)
+                                 : QStringLiteral("Working…");
+    if (chats_ && s.running) {
+        const auto id = chatID_.toStdString();
+        const auto thread = chats_->thread(id);
+        const bool stoppable = thread && thread->canStop;
+        s.canStop = stoppable && (!answer || answer->status == BrowserTaskStatus::running);
+        if (const auto e = chats_->stopErrors().find(id); e != chats_->stopErrors().end()) {
+            s.stopError = QStringLiteral("Couldn’t stop. ") + QString::fromStdString(e->second);
+        }
+    }
+
+    s.summarySymbol = s.running                ? QStringLiteral("chevron.right")
+                      : interrupted_ || failed ? QStringLiteral("exclamationmark.circle")
+                      : cancelled              ? QStringLiteral("stop.circle")
+                                               : QStringLiteral("checkmark.circle");
+    s.summaryTitle = s.running ? QStringLiteral("Show more") : receipt;
+    s.summaryLabel = interrupted_ ? QStringLiteral("Interrupted. Show more activity")
+                     : cancelled  ? QStringLiteral("Stopped. Show more activity")
+                     : failed     ? QStringLiteral("Failed. Show more activity")
+                                  : QStringLiteral("Show more activity");
+    if (live) {
+        s.countsText = QStringLiteral("%1 actions · %2 updates")
+                           .arg(snapshot.actionCount())
+                           .arg(snapshot.updateCount());
+    }
+    s.workingText = snapshot.commentary ? QString::fromStdString(snapshot.commentary->text())
+                                        : QStringLiteral("Working…");
+    if (s.running && live) {
+        s.liveTurn = QString::fromStdString(live->clientMessageId);
+    }
+    return s;
+}
+
+void ChatProgressModel::update() {
+    auto next = derive();
+    // The turn stopped running, or a new live turn began: the list closes.
+    if (expanded_ && ((shown_.running && !next.running) ||
+                      (next.running && shown_.running && next.liveTurn != shown_.liveTurn))) {
+        expanded_ = false;
+        ++loadGeneration_;
+        next = derive();
+    }
+    if (next != shown_) {
+        shown_ = std::move(next);
+        emit changed();
+    }
+}
+
+void ChatProgressModel::setExpanded(bool expanded) {
+    if (expanded == expanded_) {
+        return;
+    }
+    expanded_ = expanded;
+    if (!expanded) {
+        ++loadGeneration_;
+    }
+    update();
+    loadIfNeeded();
+}
+
+void ChatProgressModel::toggle() {
+    setExpanded(!expanded_);
+}
+
+void ChatProgressModel::stop() {
+    if (chats_ && !chatID_.isEmpty()) {
+        chats_->stop(chatID_.toStdString());
+    }
+}
+
+void ChatProgressModel::loadIfNeeded() {
+    if (!expanded_ || isRunning() || messageID_.isEmpty() || history_ || !chats_ || loading_) {
+        return;
+    }
+    historyNote_.clear();
+    loading_ = true;
+    update();
+    load(this, loadGeneration_, chatID_.toStdString(), messageID_.toStdString());
+}
+
+identity::AppTask<void> ChatProgressModel::load(QPointer<ChatProgressModel> self,
+                                                std::uint64_t generation, std::string chatID,
+                                                std::string messageID) {
+    std::optional<ChatActivity> result;
+    bool failed = false;
+    try {
+        result = co_await self->chats_->loadActivity(std::move(chatID), std::move(messageID));
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) {
+        co_return;
+    }
+    self->loading_ = false;
+    if (self->loadGeneration_ != generation) {
+        // Closed, or another turn meanwhile: a later opening loads again.
+        self->loadIfNeeded();
+        co_return;
+    }
+    if (failed) {
+        self->historyNote_ = QString::fromUtf8(activityFailed);
+    } else if (result) {
+        self->history_ = std::move(result);
+    } else {
+        self->historyNote_ = QString::fromUtf8(activityUnavailable);
+    }
+    self->update();
+}
+
+} // namespace torvane::chat

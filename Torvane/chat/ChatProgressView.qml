@@ -1,0 +1,316 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+import Torvane.Chat
+
+// The progress of one agent turn. In a thread: the agent's updates as text, then what it does now
+// with the stop control while the turn runs, or the summary line that opens into the recorded
+// steps once it has ended. In an overlay card (`overlay`): a summary that sends the user to the
+// thread (`showMore`), the step the agent is on and a line of what it is doing now.
+Column {
+    id: root
+
+    property ChatModel chats: null
+    property string chatID
+    property string messageID
+    property bool isStopped: false
+    property bool isInterrupted: false
+    property bool isEarlierWork: false
+    property string after
+    property string until
+    property var updates: []
+    property bool overlay: false
+    property string expansionRequest
+    property real zoom: 1
+    readonly property alias progress: progress
+    readonly property real textInset: 4 + 4 + 16 * zoom + 4
+
+    signal showMore()
+
+    spacing: overlay ? 0 : 9
+
+    ChatProgressModel {
+        id: progress
+        chats: root.chats
+        chatID: root.chatID
+        messageID: root.messageID
+        isStopped: root.isStopped
+        isInterrupted: root.isInterrupted
+        isEarlierWork: root.isEarlierWork
+        after: root.after
+        until: root.until
+        updates: root.updates
+        overlay: root.overlay
+        expansionRequest: root.expansionRequest
+    }
+
+    // ---- in a thread ----
+    Repeater {
+        model: root.overlay ? [] : progress.shownUpdates
+        delegate: SelectableText {
+            required property string modelData
+            width: root.width
+            markdown: modelData
+            isSelectable: true
+            labelColor: Theme.foreground
+            secondaryLabelColor: Theme.secondary
+            linkColor: Theme.accent
+            separatorColor: Theme.separator
+            font: Qt.font({family: Theme.fontFamily, pixelSize: Theme.body * root.zoom})
+        }
+    }
+
+    // What the agent does now.
+    RowLayout {
+        objectName: "nowLine"
+        visible: !root.overlay && progress.block === "now"
+        width: root.width
+        spacing: 8
+        BusyIndicator {
+            running: parent.visible
+            Layout.preferredWidth: 12 * root.zoom
+            Layout.preferredHeight: 12 * root.zoom
+            Accessible.name: "Working"
+        }
+        ChatActivityIcon {
+            visible: progress.latest.rowId !== undefined
+            symbol: progress.latest.icon || ""
+            app: progress.latest.app || ""
+            zoom: root.zoom
+        }
+        Text {
+            objectName: "nowTitle"
+            Layout.fillWidth: true
+            text: progress.nowTitle
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body * root.zoom
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        SymbolImage {
+            visible: !!progress.latest.failed
+            name: "exclamationmark.circle"
+            color: Theme.errorForeground(true)
+            pointSize: 11 * root.zoom
+            Accessible.ignored: true
+        }
+        Button {
+            objectName: "stopTurn"
+            visible: progress.canStop
+            text: "Stop"
+            flat: true
+            Accessible.name: "Stop"
+            Accessible.onPressAction: clicked()
+            onClicked: progress.stop()
+        }
+    }
+
+    // The steps line: its toggle and, while open, the steps or a note.
+    Column {
+        objectName: "stepsLine"
+        visible: !root.overlay && (progress.block === "steps"
+                                   || (progress.block === "now" && progress.expanded))
+        width: root.width
+        spacing: 6
+
+        Item {
+            width: parent.width
+            height: toggle.implicitHeight
+            AbstractButton {
+                id: toggle
+                objectName: "stepsToggle"
+                implicitHeight: toggleRow.implicitHeight
+                implicitWidth: toggleRow.implicitWidth
+                Accessible.role: Accessible.Button
+                Accessible.name: progress.toggleLabel
+                Accessible.onPressAction: clicked()
+                onClicked: progress.toggle()
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                contentItem: Row {
+                    id: toggleRow
+                    spacing: 4
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16 * root.zoom
+                        name: progress.toggleSymbol
+                        color: Theme.secondary
+                        pointSize: Theme.caption * root.zoom
+                    }
+                    Text {
+                        objectName: "stepsText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: progress.toggleText
+                        color: Theme.secondary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body * root.zoom
+                        font.weight: Font.Medium
+                    }
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: progress.expanded ? "chevron.down" : "chevron.right"
+                        color: Theme.secondary
+                        pointSize: (Theme.caption - 1) * root.zoom
+                    }
+                }
+            }
+            Button {
+                objectName: "stopReply"
+                anchors.right: parent.right
+                visible: progress.running && progress.block === "steps" && progress.canStop
+                text: "Stop"
+                flat: true
+                Accessible.name: "Stop"
+                Accessible.onPressAction: clicked()
+                onClicked: progress.stop()
+            }
+        }
+        ChatStepList {
+            objectName: "stepList"
+            visible: progress.expanded && progress.steps.length > 0
+            width: parent.width
+            height: implicitHeight
+            steps: progress.expanded ? progress.steps : []
+            zoom: root.zoom
+        }
+        Text {
+            objectName: "stepsNote"
+            visible: progress.expanded && progress.steps.length === 0 && !progress.noteIsFailure
+            leftPadding: root.textInset
+            text: progress.note
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body * root.zoom
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        InlineError {
+            objectName: "stepsFailure"
+            visible: progress.expanded && progress.steps.length === 0 && progress.noteIsFailure
+            x: root.textInset
+            width: parent.width - x
+            text: progress.note
+            style: Theme.body
+            zoom: root.zoom
+            fileID: "Torvane/ChatProgressView"
+            line: 207
+        }
+    }
+
+    Row {
+        objectName: "stoppedLabel"
+        visible: !root.overlay && progress.block === "stopped"
+        spacing: 4
+        SymbolImage {
+            name: "stop.fill"
+            color: Theme.secondary
+            pointSize: Theme.body * root.zoom
+        }
+        Text {
+            text: "Stopped"
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body * root.zoom
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    InlineError {
+        objectName: "stopError"
+        visible: !root.overlay && progress.stopError !== ""
+        width: root.width
+        text: progress.stopError
+        style: Theme.body
+        zoom: root.zoom
+        fileID: "Torvane/ChatProgressView"
+        line: 240
+    }
+
+    // ---- in an overlay card ----
+    AbstractButton {
+        objectName: "summary"
+        visible: root.overlay
+        width: root.width
+        implicitHeight: summaryRow.implicitHeight + (progress.latest.rowId !== undefined ? 3 : 0)
+        Accessible.role: Accessible.Button
+        Accessible.name: progress.summaryLabel
+        Accessible.description: "Opens expanded activity in the thread"
+        Accessible.onPressAction: clicked()
+        onClicked: root.showMore()
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        contentItem: Item {
+            RowLayout {
+                id: summaryRow
+                width: parent.width
+                y: -1
+                spacing: 4
+                SymbolImage {
+                    Layout.leftMargin: 8
+                    name: progress.summarySymbol
+                    color: Theme.secondary
+                    pointSize: Theme.caption * root.zoom
+                }
+                Text {
+                    objectName: "summaryTitle"
+                    text: progress.summaryTitle
+                    color: Theme.secondary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.body * root.zoom
+                    font.weight: Font.Medium
+                }
+                Text {
+                    objectName: "summaryCounts"
+                    visible: text !== ""
+                    text: progress.countsText
+                    color: Theme.tertiary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: (Theme.caption - 1) * root.zoom
+                }
+                Item { Layout.fillWidth: true }
+                SymbolImage {
+                    visible: !progress.running
+                    name: "chevron.right"
+                    color: Theme.secondary
+                    pointSize: (Theme.caption - 1) * root.zoom
+                }
+            }
+        }
+    }
+    ChatStepRow {
+        objectName: "pinnedStep"
+        visible: root.overlay && progress.running && progress.latest.rowId !== undefined
+        step: progress.latest
+        pinned: true
+        zoom: root.zoom
+        textWidth: root.width - 60
+    }
+    Row {
+        objectName: "workingLine"
+        visible: root.overlay && progress.running
+        topPadding: 3
+        spacing: 8
+        BusyIndicator {
+            running: parent.visible
+            width: 12 * root.zoom
+            height: 12 * root.zoom
+            Accessible.name: "Working"
+        }
+        Text {
+            width: root.width - 30
+            text: progress.workingText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            lineHeight: 1.15
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body * root.zoom
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

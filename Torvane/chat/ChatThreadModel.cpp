@@ -1,0 +1,445 @@
+#include "Torvane/chat/ChatThreadModel.h"
+
+#include "Torvane/chat/ChatModelSupport.h"
+#include "Torvane/messages/Timestamp.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QStringList>
+#include <algorithm>
+#include <unordered_set>
+
+namespace torvane::chat {
+
+namespace {
+
+QString rowText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString rowText(const std::optional<std::string>& text) {
+    return text ? rowText(*text) : QString();
+}
+
+// The local time of day in the locale's short form; never a date.
+QString timeText(const std::string& createdAt) {
+    const auto instant = messages::parseTimestamp(createdAt);
+    const auto ms =
+        instant ? std::chrono::duration_cast<std::chrono::milliseconds>(instant->time_since_epoch())
+                      .count()
+                : qint64(0);
+    return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(ms).time(),
+                                      QLocale::ShortFormat);
+}
+
+// A rebuilt row holds new attachment ids for the same files; the files decide whether it
+// changed, so the ids of the shown row are kept.
+void keepAttachmentIDs(const ChatRow& shown, ChatRow& next) {
+    if (shown.attachments.size() == next.attachments.size()) {
+        for (std::size_t i = 0; i < next.attachments.size(); ++i) {
+            if (shown.attachments[i].path == next.attachments[i].path) {
+                next.attachments[i].id = shown.attachments[i].id;
+            }
+        }
+    }
+    if (shown.grouped.size() == next.grouped.size()) {
+        for (std::size_t i = 0; i < next.grouped.size(); ++i) {
+            keepAttachmentIDs(shown.grouped[i], next.grouped[i]);
+        }
+    }
+}
+
+} // namespace
+
+ChatThreadModel::ChatThreadModel(QObject* parent)
+    : QAbstractListModel(parent) {}
+
+ChatThreadModel::~ChatThreadModel() = default;
+
+void ChatThreadModel::setChats(ChatModel* chats) {
+    if (chats_ == chats) {
+        return;
+    }
+    for (const auto& c : connections_) {
+        disconnect(c);
+    }
+    connections_.clear();
+    chats_ = chats;
+    if (chats_) {
+        for (auto signal :
+             {&ChatModel::displayVersionChanged, &ChatModel::chatsChanged,
+              &ChatModel::pendingChanged, &ChatModel::failuresChanged, &ChatModel::errorsChanged,
+              &ChatModel::threadsChanged, &ChatModel::loadedChanged}) {
+            connections_.push_back(connect(chats_, signal, this, &ChatThreadModel::refresh));
+        }
+    }
+    emit chatsChanged();
+    refresh();
+}
+
+void ChatThreadModel::setItem(std::string itemID, std::optional<std::string> chatID) {
+    if (itemID == itemID_ && chatID == chatID_) {
+        return;
+    }
+    const bool otherItem = itemID != itemID_;
+    itemID_ = std::move(itemID);
+    chatID_ = std::move(chatID);
+    if (otherItem) {
+        // Another thread replaces the list as a whole.
+        beginResetModel();
+        rows_.clear();
+        endResetModel();
+    }
+    emit itemChanged();
+    refresh();
+}
+
+void ChatThreadModel::setItemIDText(const QString& id) {
+    setItem(id.toStdString(), chatID_);
+}
+
+void ChatThreadModel::setChatIDText(const QString& id) {
+    setItem(itemID_, id.isEmpty() ? std::nullopt : std::optional(id.toStdString()));
+}
+
+ChatThreadSources ChatThreadModel::sources() const {
+    ChatThreadSources s;
+    s.itemID = itemID_;
+    s.chatID = chatID_;
+    if (!chats_ || threadID().empty()) {
+        return s;
+    }
+    const auto& id = threadID();
+    if (chatID_) {
+        s.chat = chats_->chat(*chatID_);
+    }
+    if (auto p = chats_->pending().find(id); p != chats_->pending().end()) {
+        s.pending = p->second;
+    }
+    s.running = chats_->isRunning(id);
+    s.display = chats_->rows(id);
+    s.draft = chats_->draft(id);
+    s.file = [chats = chats_.data()](const std::string& path) { return chats->file(path); };
+    return s;
+}
+
+void ChatThreadModel::refresh() {
+    show(ChatThreadRows::rows(sources()));
+    auto state = std::tuple(emptyText(), isLoading(), loadError(), failure(), isInterrupted(),
+                            hasQuestion());
+    if (state != state_) {
+        state_ = std::move(state);
+        emit stateChanged();
+    }
+}
+
+void ChatThreadModel::show(std::vector<ChatRow> next) {
+    const auto countBefore = rows_.size();
+    std::size_t touched = 0;
+
+    std::unordered_set<std::string> kept;
+    kept.reserve(next.size());
+    for (const auto& row : next) {
+        kept.insert(row.id);
+    }
+    for (std::size_t i = rows_.size(); i-- > 0;) {
+        if (!kept.contains(rows_[i].id)) {
+            beginRemoveRows({}, int(i), int(i));
+            rows_.erase(rows_.begin() + std::ptrdiff_t(i));
+            endRemoveRows();
+            ++touched;
+        }
+    }
+
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (i == rows_.size()) {
+            // Everything left is new: one insertion.
+            beginInsertRows({}, int(i), int(next.size() - 1));
+            for (std::size_t k = i; k < next.size(); ++k) {
+                rows_.push_back(std::move(next[k]));
+            }
+            endInsertRows();
+            touched += next.size() - i;
+            break;
+        }
+        if (rows_[i].id != next[i].id) {
+            auto found = std::find_if(rows_.begin() + std::ptrdiff_t(i) + 1, rows_.end(),
+                                      [&](const ChatRow& r) { return r.id == next[i].id; });
+            if (found == rows_.end()) {
+                beginInsertRows({}, int(i), int(i));
+                rows_.insert(rows_.begin() + std::ptrdiff_t(i), std::move(next[i]));
+                endInsertRows();
+                ++touched;
+                continue;
+            }
+            const int from = int(found - rows_.begin());
+            beginMoveRows({}, from, from, {}, int(i));
+            std::rotate(rows_.begin() + std::ptrdiff_t(i), found, found + 1);
+            endMoveRows();
+            ++touched;
+        }
+        keepAttachmentIDs(rows_[i], next[i]);
+        if (!(rows_[i] == next[i])) {
+            rows_[i] = std::move(next[i]);
+            const auto at = index(int(i));
+            emit dataChanged(at, at);
+            ++touched;
+        }
+    }
+    lastTouched_ = touched;
+    touched_ += touched;
+    if (rows_.size() != countBefore) {
+        emit countChanged();
+    }
+}
+
+QString ChatThreadModel::emptyText() const {
+    if (!rows_.empty()) {
+        return {};
+    }
+    if (isLoading()) {
+        return QString::fromUtf8(loadingText);
+    }
+    return loadError().isEmpty() ? QString::fromUtf8(emptyThreadText) : QString();
+}
+
+bool ChatThreadModel::isLoading() const {
+    return rows_.empty() && chatID_ && chats_ && !chats_->chat(*chatID_) &&
+           !chats_->errors().contains(*chatID_);
+}
+
+QString ChatThreadModel::loadError() const {
+    if (!rows_.empty() || !chatID_ || !chats_ || chats_->chat(*chatID_)) {
+        return {};
+    }
+    const auto e = chats_->errors().find(*chatID_);
+    return e == chats_->errors().end() ? QString() : rowText(e->second);
+}
+
+QString ChatThreadModel::failure() const {
+    if (!chatID_ || !chats_) {
+        return {};
+    }
+    const auto f = chats_->failures().find(*chatID_);
+    return f == chats_->failures().end() ? QString() : rowText(f->second);
+}
+
+bool ChatThreadModel::isInterrupted() const {
+    return chatID_ && chats_ && chats_->isInterrupted(*chatID_);
+}
+
+bool ChatThreadModel::hasQuestion() const {
+    if (!chatID_ || !chats_) {
+        return false;
+    }
+    const auto thread = chats_->thread(*chatID_);
+    return thread && thread->inputRequest.has_value();
+}
+
+void ChatThreadModel::setEditingID(const QString& id) {
+    if (id == editingID_) {
+        return;
+    }
+    editingID_ = id;
+    emit editingIDChanged();
+    if (!rows_.empty()) {
+        emit dataChanged(index(0), index(int(rows_.size()) - 1), {IsReplacedRole});
+    }
+}
+
+bool ChatThreadModel::isReplacedByEdit(const ChatRow& row) const {
+    if (editingID_.isEmpty() || !chats_ || rowText(row.messageID) == editingID_) {
+        return false;
+    }
+    const auto* record = chats_->chat(threadID());
+    if (!record) {
+        return false;
+    }
+    const auto edited = editingID_.toStdString();
+    const auto message = std::ranges::find(record->messages, edited, &contracts::ChatMessage::id);
+    return message != record->messages.end() &&
+           chatTime(row.createdAt) > chatTime(message->createdAt);
+}
+
+QString ChatThreadModel::replyBlocked() const {
+    return chatID_ ? QString() : QString::fromUtf8(noChatText);
+}
+
+void ChatThreadModel::load() {
+    if (chats_ && chatID_ && !chats_->chat(*chatID_)) {
+        chats_->loadChat(*chatID_, false);
+    }
+}
+
+const PendingChatMessage* ChatThreadModel::pendingFor(const ChatRow& row) const {
+    if (!chats_ || !row.isUser || !row.messageID) {
+        return nullptr;
+    }
+    const auto list = chats_->pending().find(threadID());
+    if (list == chats_->pending().end()) {
+        return nullptr;
+    }
+    const auto key = lowered(*row.messageID);
+    for (const auto& p : list->second) {
+        if (p.lowerID() == key) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+void ChatThreadModel::retry(const QString& messageID) {
+    const auto found = std::ranges::find_if(
+        rows_, [&](const ChatRow& r) { return r.messageID && rowText(*r.messageID) == messageID; });
+    if (found == rows_.end()) {
+        return;
+    }
+    if (const auto* pending = pendingFor(*found)) {
+        chats_->retry(*pending, threadID());
+    }
+}
+
+void ChatThreadModel::retryInterrupted() {
+    if (chats_ && chatID_) {
+        chats_->retryInterrupted(*chatID_, PresentedIn::home);
+    }
+}
+
+void ChatThreadModel::presented(int row) {
+    if (!chats_ || row < 0 || std::size_t(row) >= rows_.size()) {
+        return;
+    }
+    const auto& r = rows_[std::size_t(row)];
+    if (r.isUser || r.isPlaceholder || r.revision || r.text.empty()) {
+        return;
+    }
+    for (auto i = std::size_t(row); i-- > 0;) {
+        if (rows_[i].isUser) {
+            chats_->responsePresented(rows_[i].navigationID(), threadID());
+            return;
+        }
+    }
+}
+
+QString ChatThreadModel::rowFor(const QString& entryID) const {
+    const auto id = entryID.toStdString();
+    for (const auto& row : rows_) {
+        if (row.navigationID() == id || row.id == id) {
+            return rowText(row.id);
+        }
+    }
+    return {};
+}
+
+int ChatThreadModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || std::size_t(index.row()) >= rows_.size()) {
+        return {};
+    }
+    const auto& r = rows_[std::size_t(index.row())];
+    switch (role) {
+    case IdRole:
+        return rowText(r.id);
+    case TextRole:
+        return rowText(r.text);
+    case IsUserRole:
+        return r.isUser;
+    case CreatedAtRole:
+        return rowText(r.createdAt);
+    case TimeTextRole:
+        return timeText(r.createdAt);
+    case TitleRole:
+        return rowText(r.title);
+    case AuthorNameRole:
+        return r.isUser ? (r.author ? rowText(*r.author) : QStringLiteral("You"))
+                        : QStringLiteral("Torvane");
+    case IsPlaceholderRole:
+        return r.isPlaceholder;
+    case IsStoppedRole:
+        return r.isStopped;
+    case IsInterruptedRole:
+        return r.isInterrupted;
+    case MessageIdRole:
+        return rowText(r.messageID);
+    case ShareIdRole:
+        return rowText(r.shareID);
+    case EditIdRole:
+        return rowText(r.editID);
+    case IsWorkRole:
+        return r.part == ChatRow::Part::work;
+    case ContinuesRole:
+        return r.continues;
+    case ContinuedRole:
+        return r.continued;
+    case UpdatesRole: {
+        QStringList out;
+        for (const auto& u : r.updates) {
+            out << rowText(u);
+        }
+        return out;
+    }
+    case IsEarlierWorkRole:
+        return r.isEarlierWork;
+    case AfterRole:
+        return rowText(r.after);
+    case UntilRole:
+        return rowText(r.until);
+    case IsEchoRole:
+        return r.echo.has_value();
+    case CopyTextRole:
+        return rowText(r.copyText());
+    case AttachmentsRole: {
+        QStringList out;
+        for (const auto& a : r.attachments) {
+            out << a.path;
+        }
+        return out;
+    }
+    case DeliveryRole: {
+        const auto* p = pendingFor(r);
+        const auto text = p ? p->failure() : std::nullopt;
+        return rowText(text);
+    }
+    case IsRunRole:
+        return r.execution.has_value();
+    case IsReplacedRole:
+        return isReplacedByEdit(r);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChatThreadModel::roleNames() const {
+    return {
+        {IdRole, "rowId"},
+        {TextRole, "text"},
+        {IsUserRole, "isUser"},
+        {CreatedAtRole, "createdAt"},
+        {TimeTextRole, "timeText"},
+        {TitleRole, "title"},
+        {AuthorNameRole, "authorName"},
+        {IsPlaceholderRole, "isPlaceholder"},
+        {IsStoppedRole, "isStopped"},
+        {IsInterruptedRole, "isInterrupted"},
+        {MessageIdRole, "messageId"},
+        {ShareIdRole, "shareId"},
+        {EditIdRole, "editId"},
+        {IsWorkRole, "isWork"},
+        {ContinuesRole, "continues"},
+        {ContinuedRole, "continued"},
+        {UpdatesRole, "updates"},
+        {IsEarlierWorkRole, "isEarlierWork"},
+        {AfterRole, "after"},
+        {UntilRole, "until"},
+        {IsEchoRole, "isEcho"},
+        {CopyTextRole, "copyText"},
+        {AttachmentsRole, "attachments"},
+        {DeliveryRole, "delivery"},
+        {IsRunRole, "isRun"},
+        {IsReplacedRole, "isReplaced"},
+    };
+}
+
+} // namespace torvane::chat

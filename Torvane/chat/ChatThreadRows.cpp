@@ -1,0 +1,396 @@
+#include "Torvane/chat/ChatThreadRows.h"
+
+#include "Torvane/chat/ChatModelSupport.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <unordered_map>
+
+namespace torvane::chat {
+
+using contracts::ChatRole;
+using contracts::FluffyKind;
+
+std::string ChatRow::copyText() const {
+    std::string out;
+    auto add = [&out](const ChatRow& row) {
+        const auto& text =
+            row.execution && row.execution->resultText ? *row.execution->resultText : row.text;
+        if (text.empty()) {
+            return;
+        }
+        if (!out.empty()) {
+            out += "\n\n";
+        }
+        out += text;
+    };
+    add(*this);
+    for (const auto& row : grouped) {
+        add(row);
+    }
+    return out;
+}
+
+std::optional<std::string> ChatRow::shareThrough() const {
+    for (auto it = grouped.rbegin(); it != grouped.rend(); ++it) {
+        if (it->shareID) {
+            return it->shareID;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ChatRow::hasSuggestion() const {
+    return revision && revision->kind == FluffyKind::suggestion;
+}
+
+namespace ChatThreadRows {
+
+namespace {
+
+// Seconds since 1970; a time that cannot be read is the distant past (the first of year 1), so
+// that two such rows are as close as two equal times.
+double homeSeconds(const std::string& text) {
+    constexpr double distantPast = -62'135'596'800.0;
+    return std::max(chatTime(text), distantPast);
+}
+
+ComposerAttachment localFile(const std::string& path) {
+    return ComposerAttachment(MessageFiles::url(path));
+}
+
+void addMessageRows(const ChatThreadSources& s, std::vector<ChatRow>& out) {
+    std::set<std::string> shared;
+    if (s.chat) {
+        for (auto& id : s.chat->sharedMessageIds()) {
+            shared.insert(std::move(id));
+        }
+    }
+    std::unordered_map<std::string, const PendingChatMessage*> pendingByID;
+    for (const auto& p : s.pending) {
+        pendingByID.try_emplace(p.lowerID(), &p);
+    }
+    const std::string prefix = highlightPrefix;
+    for (std::size_t i = 0; i < s.display.size(); ++i) {
+        const auto& d = s.display[i];
+        const auto& m = d.message;
+        ChatRow row;
+        row.id = d.id;
+        const bool user = m && m->role == ChatRole::user;
+        const bool sharedIn = m && shared.contains(m->id);
+        const bool shareable = !s.running && m && !(user && pendingByID.contains(lowered(m->id))) &&
+                               !(!user && !m->turnId);
+        row.isUser = user;
+        std::vector<std::string> paths;
+        if (m) {
+            if (!user || sharedIn) {
+                row.text = m->text;
+            } else {
+                auto split = MessageFiles::split(m->text);
+                row.text = std::move(split.text);
+                paths = std::move(split.paths);
+            }
+        }
+        if (row.text.starts_with(prefix)) {
+            row.text = trimmedText(row.text.substr(prefix.size()));
+        }
+        for (const auto& path : paths) {
+            row.attachments.push_back(s.file ? s.file(path) : localFile(path));
+        }
+        if (m) {
+            if (auto p = pendingByID.find(lowered(m->id)); p != pendingByID.end()) {
+                row.attachments.insert(row.attachments.end(), p->second->attachments.begin(),
+                                       p->second->attachments.end());
+            }
+            if (sharedIn) {
+                row.author = s.chat->sharedBy.value_or("Someone");
+            }
+            row.messageID = m->id;
+        }
+        if (shareable) {
+            row.shareID = m->id;
+        }
+        row.createdAt = d.createdAt;
+        row.isPlaceholder = !m;
+        row.isStopped = d.isStopped;
+        row.isInterrupted = d.isInterrupted;
+        row.updates = d.updates;
+        row.isEarlierWork = d.isEarlierWork;
+        if (m && !user && m->turnId && i + 1 < s.display.size()) {
+            const auto& next = s.display[i + 1].message;
+            if (next && next->role == ChatRole::user && next->turnId == m->turnId) {
+                row.updates.push_back(std::move(row.text));
+                row.text.clear();
+                row.part = ChatRow::Part::work;
+            }
+        }
+        if (!m && !d.isEarlierWork && !d.isStopped && s.draft) {
+            row.text = *s.draft;
+        }
+        out.push_back(std::move(row));
+    }
+}
+
+// Every user row after the last run or revision row that is no shared-in message can be edited
+// (when it can be shared: confirmed, and the chat idle).
+void markEditable(std::vector<ChatRow>& rows) {
+    std::size_t start = 0;
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        if (rows[i].revision || rows[i].execution) {
+            start = i + 1;
+            break;
+        }
+    }
+    for (std::size_t i = start; i < rows.size(); ++i) {
+        if (rows[i].isUser && !rows[i].author) {
+            rows[i].editID = rows[i].shareID;
+        }
+    }
+}
+
+// A run that resumed after a user message shows again right after that message: a copy of the
+// first row (copies placed so far included) that names the message as a resume point. The rows
+// are widened in place, so a thread without resumed runs is not copied at all.
+void addResumedRuns(std::vector<ChatRow>& rows) {
+    // The first row of the sorted list that names each message as a resume point.
+    std::unordered_map<std::string, std::size_t> firstSorted;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].execution) {
+            for (const auto& key : rows[i].execution->resumedAfter) {
+                firstSorted.try_emplace(key, i);
+            }
+        }
+    }
+    if (firstSorted.empty()) {
+        return;
+    }
+    // The first placed row, sorted row or copy, that names each message.
+    struct Placed {
+        bool copy = false;
+        std::size_t index = 0;
+    };
+    std::unordered_map<std::string, Placed> firstPlaced;
+    auto note = [&](const ChatRow& row, Placed placed) {
+        if (row.execution) {
+            for (const auto& key : row.execution->resumedAfter) {
+                firstPlaced.try_emplace(key, placed);
+            }
+        }
+    };
+    std::vector<ChatRow> copies;
+    std::vector<std::size_t> after; // the sorted row each copy follows
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        note(rows[i], {false, i});
+        if (!rows[i].isUser || !rows[i].messageID) {
+            continue;
+        }
+        const auto key = lowered(*rows[i].messageID);
+        const ChatRow* found = nullptr;
+        if (auto placed = firstPlaced.find(key); placed != firstPlaced.end()) {
+            found =
+                placed->second.copy ? &copies[placed->second.index] : &rows[placed->second.index];
+        } else if (auto later = firstSorted.find(key); later != firstSorted.end()) {
+            found = &rows[later->second];
+        }
+        if (!found) {
+            continue;
+        }
+        ChatRow copy = *found;
+        copy.id = found->id + ":after:" + key;
+        copy.title.reset();
+        note(copy, {true, copies.size()});
+        copies.push_back(std::move(copy));
+        after.push_back(i);
+    }
+    if (copies.empty()) {
+        return;
+    }
+    const std::size_t count = rows.size();
+    rows.resize(count + copies.size());
+    std::size_t write = rows.size();
+    std::size_t next = copies.size();
+    // From the end: each row moves up by the copies before it; rows before the first copy stay.
+    for (std::size_t i = count; next > 0 && i-- > 0;) {
+        if (after[next - 1] == i) {
+            rows[--write] = std::move(copies[--next]);
+        }
+        if (--write != i) {
+            rows[write] = std::move(rows[i]);
+        }
+    }
+}
+
+// Of several rows of one run, only the last shows the whole run and can be shared.
+void markSupersededWork(std::vector<ChatRow>& rows) {
+    std::unordered_map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].execution) {
+            last[rows[i].execution->id] = i;
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].execution && last[rows[i].execution->id] > i) {
+            rows[i].part = ChatRow::Part::work;
+            rows[i].shareID.reset();
+        }
+    }
+}
+
+// Each answer's share of its turn's activity: from the first of the user messages that began the
+// turn to the next user message.
+void markTurnBounds(std::vector<ChatRow>& rows) {
+    std::optional<std::size_t> runStart;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].isUser) {
+            if (i == 0 || !rows[i - 1].isUser) {
+                runStart = i;
+            }
+        } else if (runStart) {
+            rows[i].after = rows[*runStart].messageID;
+        }
+    }
+    std::optional<std::string> nextUser;
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        if (rows[i].isUser) {
+            nextUser = rows[i].messageID;
+        } else {
+            rows[i].until = nextUser;
+        }
+    }
+}
+
+void markRoot(std::vector<ChatRow>& rows, bool chatLoaded) {
+    const auto root = std::ranges::find_if(rows, [](const ChatRow& r) { return !r.echo; });
+    if (root == rows.end()) {
+        return;
+    }
+    if (chatLoaded) {
+        root->sharesChat = true;
+    }
+    if (!root->isUser && root->hasSuggestion()) {
+        root->shareID.reset();
+    }
+}
+
+void group(std::vector<ChatRow>& rows) {
+    std::size_t anchor = 0;
+    for (std::size_t i = 2; i < rows.size(); ++i) {
+        auto& a = rows[i - 1];
+        auto& b = rows[i];
+        const bool together = a.isUser == b.isUser && a.author == b.author && !a.echo && !b.echo &&
+                              !a.hasSuggestion() && !b.hasSuggestion() &&
+                              homeSeconds(b.createdAt) - homeSeconds(a.createdAt) < groupSeconds;
+        if (!together) {
+            continue;
+        }
+        if (!a.continues) {
+            anchor = i - 1;
+        }
+        b.continues = true;
+        a.continued = true;
+        rows[anchor].grouped.push_back(b);
+    }
+}
+
+} // namespace
+
+std::string sentToPhoneID(const std::string& itemID, double seconds) {
+    char buffer[64];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    std::string number(buffer, ec == std::errc() ? end : buffer);
+    if (number.find('.') == std::string::npos) {
+        number += ".0";
+    }
+    return itemID + ":sentToPhone:" + number;
+}
+
+std::string isoTime(double seconds) {
+    const auto ms = qint64(std::llround(seconds * 1000));
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+}
+
+void order(std::vector<ChatRow>& rows) {
+    std::vector<std::pair<double, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        keys.emplace_back(homeSeconds(rows[i].createdAt), i);
+    }
+    std::ranges::sort(keys);
+    // Each row goes to its place by following the permutation's cycles, so the rows are moved
+    // within the list they are in.
+    std::vector<bool> placed(rows.size(), false);
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (placed[start] || keys[start].second == start) {
+            placed[start] = true;
+            continue;
+        }
+        ChatRow held = std::move(rows[start]);
+        std::size_t at = start;
+        while (keys[at].second != start) {
+            rows[at] = std::move(rows[keys[at].second]);
+            placed[at] = true;
+            at = keys[at].second;
+        }
+        rows[at] = std::move(held);
+        placed[at] = true;
+    }
+}
+
+std::vector<ChatRow> rows(const ChatThreadSources& s) {
+    std::vector<ChatRow> out;
+    out.reserve(s.sentToPhone.size() + s.revisions.size() + s.display.size() + 1);
+    for (const double seconds : s.sentToPhone) {
+        ChatRow row;
+        row.id = sentToPhoneID(s.itemID, seconds);
+        row.createdAt = isoTime(seconds);
+        row.echo = ChatRowEcho::sentToPhone;
+        out.push_back(std::move(row));
+    }
+    for (const auto& [entry, activity] : s.revisions) {
+        ChatRow row;
+        if (entry.kind == FluffyKind::suggestion) {
+            row.id = "revision-" + std::to_string(entry.revision);
+        } else if (entry.executionId) {
+            row.id = *entry.executionId;
+        } else {
+            continue;
+        }
+        if (activity) {
+            row.text = activity->progress.value_or(activity->text);
+        } else {
+            row.text = entry.message.value_or("");
+        }
+        if (!activity || !activity->isActive) {
+            row.shareID = row.id;
+        }
+        row.createdAt = entry.createdAt;
+        row.title = entry.title;
+        row.revision = entry;
+        row.execution = activity;
+        out.push_back(std::move(row));
+    }
+    if (s.requested) {
+        ChatRow row;
+        row.id = s.requested->id;
+        row.text = s.requested->text;
+        row.createdAt = s.requested->createdAt;
+        row.execution = s.requested;
+        out.push_back(std::move(row));
+    }
+    addMessageRows(s, out);
+    order(out);
+    markEditable(out);
+    addResumedRuns(out);
+    markSupersededWork(out);
+    markTurnBounds(out);
+    markRoot(out, s.chat != nullptr);
+    group(out);
+    return out;
+}
+
+} // namespace ChatThreadRows
+
+} // namespace torvane::chat

@@ -1,0 +1,132 @@
+#pragma once
+// The rows of one chat thread as the thread view shows them: the chat's messages with the
+// user's unconfirmed ones, the item's run and suggestion revisions, a run the user has just
+// asked for and the times the chat was sent to the user's phone, in one list ordered by time,
+// then marked with what can be shared and edited, which rows show only the work part of a run,
+// where each turn's activity begins and ends, the thread's root, and which rows continue a
+// group.
+//
+// The build reads plain values, so the thread view gathers them from its models once and the
+// build itself stays a pure function. Each pass is linear in the rows (with the ids indexed),
+// so a long thread rebuilds quickly on every change.
+
+#include "Torvane/chat/ChatRows.h"
+#include "Torvane/chat/PendingChatMessage.h"
+#include "Torvane/contracts/ChatRecords.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace torvane::chat {
+
+// What a row shows of a run: the run's activity as the Home gives it.
+struct ChatRowRun {
+    std::string id;
+    // The run's status line, and its progress text while it reports one.
+    std::string text;
+    std::optional<std::string> progress;
+    std::optional<std::string> resultText;
+    std::string createdAt;
+    // The run is pending or running.
+    bool isActive = false;
+    // Lower-case ids of the user messages after which the run resumed.
+    std::set<std::string> resumedAfter;
+
+    friend bool operator==(const ChatRowRun&, const ChatRowRun&) = default;
+};
+
+// The one-line events a thread shows among its messages.
+enum class ChatRowEcho { sentToPhone };
+
+struct ChatRow {
+    enum class Part { whole, work };
+
+    std::string id;
+    std::string text;
+    bool isUser = false;
+    std::string createdAt;
+    std::optional<std::string> title;
+    std::optional<contracts::RevisionEntry> revision;
+    std::optional<ChatRowRun> execution;
+    bool isPlaceholder = false;
+    bool isStopped = false;
+    bool isInterrupted = false;
+    std::optional<std::string> messageID;
+    std::vector<ComposerAttachment> attachments;
+    std::optional<std::string> author;
+    std::optional<ChatRowEcho> echo;
+    std::optional<std::string> shareID;
+    bool sharesChat = false;
+    std::optional<std::string> editID;
+    std::vector<std::string> updates;
+    bool isEarlierWork = false;
+    std::optional<std::string> after;
+    std::optional<std::string> until;
+    Part part = Part::whole;
+    bool continues = false;
+    bool continued = false;
+    std::vector<ChatRow> grouped;
+
+    // The message id when there is one, else the row id: how a requested entry finds the row.
+    const std::string& navigationID() const { return messageID ? *messageID : id; }
+    // The row's text (its run's result when it has one) and its group's, blank-line separated.
+    std::string copyText() const;
+    // The share id of the last grouped row that has one.
+    std::optional<std::string> shareThrough() const;
+    bool hasSuggestion() const;
+
+    friend bool operator==(const ChatRow&, const ChatRow&) = default;
+};
+
+// Everything the build reads, gathered from the Home and chat models.
+struct ChatThreadSources {
+    std::string itemID;
+    std::optional<std::string> chatID;
+    // Seconds since 1970 of each time the chat was sent to the user's phone, in the Home's order.
+    std::vector<double> sentToPhone;
+    struct Revision {
+        contracts::RevisionEntry entry;
+        std::optional<ChatRowRun> activity;
+    };
+    std::vector<Revision> revisions;
+    // A run the user asked for that has no run record yet.
+    std::optional<ChatRowRun> requested;
+    // The chat record, when loaded.
+    const contracts::Chat* chat = nullptr;
+    std::vector<PendingChatMessage> pending;
+    bool running = false;
+    std::vector<ChatDisplayRow> display;
+    // The reply being written.
+    std::optional<std::string> draft;
+    // The file an attachment path stands for; without it a path becomes its local copy.
+    std::function<ComposerAttachment(const std::string&)> file;
+
+    const std::string& threadID() const { return chatID ? *chatID : itemID; }
+};
+
+namespace ChatThreadRows {
+
+// The text a user message starts with when the user sent a highlight from the screen.
+inline constexpr const char* highlightPrefix =
+    "I highlighted this on my screen. Work out what I need with it and do that:";
+// Rows closer than this continue each other's group.
+inline constexpr double groupSeconds = 300;
+
+std::vector<ChatRow> rows(const ChatThreadSources& sources);
+
+// Sorts rows by time, earliest first; rows of one time, and rows whose time cannot be read (which
+// come first), keep their order.
+void order(std::vector<ChatRow>& rows);
+
+// The id a sent-to-phone row of the item has for that time.
+std::string sentToPhoneID(const std::string& itemID, double seconds);
+// Seconds since 1970 as ISO-8601 in UTC with milliseconds.
+std::string isoTime(double seconds);
+
+} // namespace ChatThreadRows
+
+} // namespace torvane::chat

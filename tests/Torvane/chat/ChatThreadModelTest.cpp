@@ -1,0 +1,208 @@
+// The thread's list as views bind it, on the chat model fed by the stand-in host: a new message
+// touches only the rows that changed, and the thread's state (empty, loading, load error,
+// failure, question, delivery of a failed message) follows the chat model.
+
+#include "Torvane/chat/ChatThreadModel.h"
+
+#include "tests/Torvane/chat/ChatHarness.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::chat;
+using namespace torvane::chat::testing;
+
+TEST(ChatThreadModelTest, ANewMessageTouchesOnlyTheRowsThatChanged) {
+    ChatHarness h(R"({"chat": {"agent": false}, "methods": {"chat.send": [{"hold": true}]}})");
+    auto& model = *h.model;
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < 50; ++i) {
+        const auto at =
+            "2026-03-01T10:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00Z";
+        messages.push_back(user("m" + std::to_string(i), "question", at));
+        messages.push_back(
+            assistant("a" + std::to_string(i), "reply", "t" + std::to_string(i), at));
+    }
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),
+                   {chatRecord("a", messages)});
+
+    ChatThreadModel list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    list.setChats(&model);
+    list.setItem("item-a", "a");
+    ASSERT_EQ(list.rowCount(), 100);
+    EXPECT_EQ(list.rows(), ChatThreadRows::rows([&] {
+                  ChatThreadSources s;
+                  s.itemID = "item-a";
+                  s.chatID = "a";
+                  s.chat = model.chat("a");
+                  s.display = model.rows("a");
+                  return s;
+              }()));
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+
+    // The host stores one more exchange: two rows are inserted, and of the others only the last
+    // reply changes (its turn now ends at the new message).
+    auto touched = list.touched();
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    messages.push_back(user("m50", "more", "2026-03-01T10:50:00Z"));
+    messages.push_back(assistant("a50", "done", "t50", "2026-03-01T10:50:00Z"));
+    h.pushSnapshot(stateOf({summary("a", "later")}, {{"a", thread(ThreadPhase::idle)}}),
+                   {chatRecord("a", messages, "later")});
+    EXPECT_EQ(list.rowCount(), 102);
+    EXPECT_EQ(list.touched() - touched, 3u);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 99);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(list.data(list.index(100), ChatThreadModel::TextRole).toString(), "more");
+    EXPECT_EQ(list.data(list.index(100), ChatThreadModel::AuthorNameRole).toString(), "You");
+    EXPECT_EQ(list.data(list.index(100), ChatThreadModel::EditIdRole).toString(), "m50");
+    EXPECT_EQ(list.data(list.index(101), ChatThreadModel::AuthorNameRole).toString(), "Torvane");
+
+    // The user sends while the chat is idle: the message and the thinking row come in, and while
+    // the chat runs no row can be shared or edited, so every row changes.
+    changed.clear();
+    watch(model.send("one more", "a"));
+    EXPECT_EQ(list.rowCount(), 104);
+    std::set<int> rows;
+    for (const auto& c : changed) {
+        rows.insert(c[0].toModelIndex().row());
+    }
+    EXPECT_EQ(rows.size(), 102u);
+    EXPECT_EQ(list.data(list.index(102), ChatThreadModel::TextRole).toString(), "one more");
+    EXPECT_TRUE(list.data(list.index(103), ChatThreadModel::IsPlaceholderRole).toBool());
+    EXPECT_TRUE(list.data(list.index(100), ChatThreadModel::EditIdRole).toString().isEmpty());
+
+    // A second refresh with nothing new touches nothing.
+    list.refresh();
+    EXPECT_EQ(list.lastTouched(), 0u);
+}
+
+TEST(ChatThreadModelTest, DiffInsertsMovesChangesAndRemovesSingleRows) {
+    auto row = [](std::string id, std::string text = "t") {
+        ChatRow r;
+        r.id = std::move(id);
+        r.text = std::move(text);
+        return r;
+    };
+    ChatThreadModel list;
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    struct Step {
+        const char* name;
+        std::vector<ChatRow> rows;
+        std::size_t touched;
+    };
+    const std::vector<Step> steps = {
+        {"first rows", {row("a"), row("b"), row("c")}, 3},
+        {"same rows", {row("a"), row("b"), row("c")}, 0},
+        {"one appended", {row("a"), row("b"), row("c"), row("d")}, 1},
+        {"one changed", {row("a"), row("b", "new"), row("c"), row("d")}, 1},
+        {"one inserted in the middle",
+         {row("a"), row("x"), row("b", "new"), row("c"), row("d")},
+         1},
+        {"one moved", {row("a"), row("x"), row("c"), row("b", "new"), row("d")}, 1},
+        {"one removed", {row("a"), row("c"), row("b", "new"), row("d")}, 1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        list.show(s.rows);
+        EXPECT_EQ(list.lastTouched(), s.touched);
+        EXPECT_EQ(list.rows(), s.rows);
+    }
+}
+
+TEST(ChatThreadModelTest, ThreadStateFollowsTheChatModel) {
+    ChatHarness h(R"({"chat": {"agent": false, "failGet": {"times": 1, "error": "Disk busy."}}})");
+    auto& model = *h.model;
+    ChatThreadModel list;
+    list.setChats(&model);
+
+    // An item without a chat: nothing loads, the empty text shows, a reply is refused with why.
+    list.setItem("lonely", std::nullopt);
+    EXPECT_EQ(list.emptyText(), ChatThreadModel::emptyThreadText);
+    EXPECT_FALSE(list.isLoading());
+    EXPECT_EQ(list.replyBlocked(), ChatThreadModel::noChatText);
+
+    // A chat whose record is not loaded is loading; a failed load shows its error instead.
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}));
+    QSignalSpy state(&list, &ChatThreadModel::stateChanged);
+    list.setItem("item-a", "a");
+    EXPECT_TRUE(list.replyBlocked().isEmpty());
+    EXPECT_TRUE(list.isLoading());
+    EXPECT_EQ(list.emptyText(), ChatThreadModel::loadingText);
+    await(model.loadChat("a", false));
+    EXPECT_FALSE(list.isLoading());
+    EXPECT_EQ(list.loadError(), "Disk busy.");
+    EXPECT_EQ(list.emptyText(), "");
+    EXPECT_GE(state.count(), 1);
+
+    // Loaded with no messages: the empty text.
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),
+                   {chatRecord("a", {})});
+    EXPECT_EQ(list.emptyText(), ChatThreadModel::emptyThreadText);
+    EXPECT_TRUE(list.loadError().isEmpty());
+
+    // A question of the agent takes the composer's place.
+    auto asking = thread(ThreadPhase::executing);
+    asking.inputRequest = question("q1");
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", asking}}), {chatRecord("a", {})});
+    EXPECT_TRUE(list.hasQuestion());
+}
+
+TEST(ChatThreadModelTest, AnOpenEditMarksTheRowsAfterTheEditedMessage) {
+    ChatHarness h;
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),
+                   {chatRecord("a", {user("m0", "first", "2026-03-01T10:00:00Z"),
+                                     assistant("a0", "one", "t0", "2026-03-01T10:00:01Z"),
+                                     user("m1", "second", "2026-03-01T10:01:00Z"),
+                                     assistant("a1", "two", "t1", "2026-03-01T10:01:01Z")})});
+    ChatThreadModel list;
+    list.setChats(h.model.get());
+    list.setItem("item-a", "a");
+    ASSERT_EQ(list.rowCount(), 4);
+    auto replaced = [&] {
+        std::vector<bool> out;
+        for (int i = 0; i < list.rowCount(); ++i) {
+            out.push_back(list.data(list.index(i), ChatThreadModel::IsReplacedRole).toBool());
+        }
+        return out;
+    };
+    EXPECT_EQ(replaced(), (std::vector<bool>{false, false, false, false}));
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    list.setEditingID("m0");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(replaced(), (std::vector<bool>{false, true, true, true}))
+        << "the edited message itself is not dimmed";
+    list.setEditingID("gone");
+    EXPECT_EQ(replaced(), (std::vector<bool>{false, false, false, false}));
+}
+
+TEST(ChatThreadModelTest, AFailedMessageSaysWhyAndRetries) {
+    ChatHarness h(R"({"chat": {"agent": false},
+        "methods": {"chat.send": [{"respond": {"result": {"accepted": false, "reason": "Too long."}}}]}})");
+    auto& model = *h.model;
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),
+                   {chatRecord("a", {user("m0", "hello")})});
+    ChatThreadModel list;
+    list.setChats(&model);
+    list.setItem("item-a", "a");
+    EXPECT_FALSE(await(model.send("refused", "a")).value.value_or(true));
+    int refused = -1;
+    for (int i = 0; i < list.rowCount(); ++i) {
+        if (list.data(list.index(i), ChatThreadModel::TextRole).toString() == "refused") {
+            refused = i;
+        }
+    }
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(list.data(list.index(refused), ChatThreadModel::DeliveryRole).toString(),
+              "Not sent: Too long.");
+    EXPECT_TRUE(list.data(list.index(refused), ChatThreadModel::EditIdRole).toString().isEmpty());
+
+    const auto id = list.data(list.index(refused), ChatThreadModel::MessageIdRole).toString();
+    list.retry(id);
+    ASSERT_TRUE(h.waitFor("chat.send", 2));
+}

@@ -1,0 +1,397 @@
+// The rows of a thread: the sources merged and ordered by time, then what can be shared and
+// edited, runs shown again after a resume, superseded work, turn bounds, the root and groups.
+
+#include "Torvane/chat/ChatThreadRows.h"
+
+#include <gtest/gtest.h>
+
+using namespace torvane::chat;
+using torvane::contracts::Chat;
+using torvane::contracts::ChatEntry;
+using torvane::contracts::ChatMessage;
+using torvane::contracts::ChatRole;
+using torvane::contracts::FluffyKind;
+using torvane::contracts::RevisionEntry;
+
+namespace {
+
+// A time `s` seconds after 10:00 on a fixed day.
+std::string at(int s) {
+    return ChatThreadRows::isoTime(1'750'000'000.0 + s);
+}
+
+ChatDisplayRow message(std::string id, ChatRole role, int s, std::string text = "text",
+                       std::optional<std::string> turn = std::nullopt) {
+    ChatMessage m;
+    m.id = id;
+    m.role = role;
+    m.createdAt = at(s);
+    m.text = std::move(text);
+    m.turnId = turn
+                   ? turn
+                   : (role == ChatRole::assistant ? std::optional<std::string>("t") : std::nullopt);
+    ChatDisplayRow d;
+    d.id = role == ChatRole::user ? id : "chat:response:" + id;
+    d.message = m;
+    d.createdAt = m.createdAt;
+    return d;
+}
+ChatDisplayRow user(std::string id, int s, std::string text = "text") {
+    return message(std::move(id), ChatRole::user, s, std::move(text));
+}
+ChatDisplayRow agent(std::string id, int s, std::string text = "text") {
+    return message(std::move(id), ChatRole::assistant, s, std::move(text));
+}
+
+ChatThreadSources sources(std::vector<ChatDisplayRow> display) {
+    ChatThreadSources s;
+    s.itemID = "item";
+    s.chatID = "chat";
+    s.display = std::move(display);
+    s.file = [](const std::string& path) {
+        return ComposerAttachment(QString::fromStdString("/files/" + path));
+    };
+    return s;
+}
+
+ChatThreadSources::Revision run(std::string id, int s, std::set<std::string> resumedAfter = {}) {
+    RevisionEntry e;
+    e.kind = FluffyKind::execution;
+    e.executionId = id;
+    e.createdAt = at(s);
+    e.title = "Run " + id;
+    ChatRowRun activity;
+    activity.id = id;
+    activity.text = "ran " + id;
+    activity.createdAt = e.createdAt;
+    activity.resumedAfter = std::move(resumedAfter);
+    return {e, activity};
+}
+
+std::vector<std::string> ids(const std::vector<ChatRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) {
+        out.push_back(r.id);
+    }
+    return out;
+}
+
+const ChatRow& find(const std::vector<ChatRow>& rows, const std::string& id) {
+    for (const auto& r : rows) {
+        if (r.id == id) {
+            return r;
+        }
+    }
+    throw std::runtime_error("no row " + id);
+}
+
+} // namespace
+
+TEST(ChatThreadRowsTest, OrderIsByInstantWithGatheredOrderBreakingTies) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> rows; // id, createdAt
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"equal times keep their gathered order",
+         {{"confirmed", "2025-06-01T08:00:00Z"}, {"pending", "2025-06-01T08:00:00Z"}},
+         {"confirmed", "pending"}},
+        {"unreadable times come first, in gathered order",
+         {{"a", "2025-06-01T08:00:00Z"}, {"bad", "yesterday"}, {"empty", ""}},
+         {"bad", "empty", "a"}},
+        {"fractions and offsets compare as instants",
+         {{"late", "2025-06-01T08:00:00.5Z"},
+          {"early", "2025-06-01T08:00:00Z"},
+          {"earliest", "2025-06-01T09:59:59+02:00"}},
+         {"earliest", "early", "late"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ChatRow> rows;
+        for (const auto& [id, time] : c.rows) {
+            ChatRow row;
+            row.id = id;
+            row.createdAt = time;
+            rows.push_back(row);
+        }
+        ChatThreadRows::order(rows);
+        EXPECT_EQ(ids(rows), c.order);
+    }
+}
+
+TEST(ChatThreadRowsTest, SourcesMergeIntoOneTimeline) {
+    auto s = sources({user("U1", 10), agent("A1", 20)});
+    s.sentToPhone = {1'750'000'015.0, 1'750'000'016.25};
+    s.revisions = {run("run-1", 30)};
+    RevisionEntry suggestion;
+    suggestion.kind = FluffyKind::suggestion;
+    suggestion.revision = 2;
+    suggestion.createdAt = at(5);
+    suggestion.message = "Try this";
+    s.revisions.push_back({suggestion, std::nullopt});
+    RevisionEntry noID;
+    noID.kind = FluffyKind::execution;
+    s.revisions.push_back({noID, std::nullopt});
+    ChatRowRun requested;
+    requested.id = "asked";
+    requested.text = "Starting…";
+    requested.createdAt = at(40);
+    s.requested = requested;
+
+    const auto rows = ChatThreadRows::rows(s);
+    EXPECT_EQ(ids(rows),
+              (std::vector<std::string>{"revision-2", "U1", "item:sentToPhone:1750000015.0",
+                                        "item:sentToPhone:1750000016.25", "chat:response:A1",
+                                        "run-1", "asked"}));
+    const auto& phone = find(rows, "item:sentToPhone:1750000016.25");
+    EXPECT_EQ(phone.createdAt, "2025-06-15T15:06:56.250Z");
+    EXPECT_EQ(phone.echo, ChatRowEcho::sentToPhone);
+    EXPECT_EQ(phone.text, "");
+    // The suggestion is the root: it shares nothing of its own, and without a record no chat.
+    EXPECT_EQ(rows[0].text, "Try this");
+    EXPECT_FALSE(rows[0].shareID);
+    EXPECT_FALSE(rows[0].sharesChat);
+    EXPECT_EQ(find(rows, "run-1").shareID, "run-1");
+    EXPECT_EQ(find(rows, "run-1").title, "Run run-1");
+    EXPECT_EQ(find(rows, "run-1").text, "ran run-1");
+    EXPECT_FALSE(find(rows, "asked").shareID);
+}
+
+TEST(ChatThreadRowsTest, RunRowsShowProgressAndShareOnlyWhenSettled) {
+    auto s = sources({});
+    auto active = run("r", 1);
+    active.activity->isActive = true;
+    active.activity->progress = "Opening the page";
+    s.revisions = {active};
+    auto rows = ChatThreadRows::rows(s);
+    EXPECT_EQ(rows[0].text, "Opening the page");
+    EXPECT_FALSE(rows[0].shareID);
+}
+
+TEST(ChatThreadRowsTest, MessageRowsCarryTextFilesAuthorsAndShares) {
+    auto highlighted =
+        user("U2", 20, std::string(ChatThreadRows::highlightPrefix) + "  \n the words \n");
+    auto withFiles = user("U3", 30, "see these\n📎 attachments/a.png\n📎 attachments/b.pdf");
+    auto prefixLater = user("U4", 40, std::string("x ") + ChatThreadRows::highlightPrefix);
+    auto s = sources({user("SHARED", 1, "shared\n📎 attachments/s.png"), agent("A0", 2), highlighted,
+                      withFiles, prefixLater, agent("NOTURN", 50)});
+    s.display.back().message->turnId.reset();
+    Chat record;
+    record.id = "chat";
+    ChatEntry shared;
+    shared.kind = torvane::contracts::PurpleKind::message;
+    shared.message = torvane::contracts::Message(*s.display[0].message);
+    record.entries = {shared};
+    record.sharedEntries = 1;
+    s.chat = &record;
+
+    auto rows = ChatThreadRows::rows(s);
+    const auto& sharedRow = find(rows, "SHARED");
+    EXPECT_EQ(sharedRow.author, "Someone");
+    EXPECT_EQ(sharedRow.text, "shared\n📎 attachments/s.png");
+    EXPECT_TRUE(sharedRow.attachments.empty());
+    EXPECT_FALSE(sharedRow.editID);
+    EXPECT_TRUE(sharedRow.sharesChat);
+    EXPECT_FALSE(find(rows, "chat:response:A0").author);
+
+    EXPECT_EQ(find(rows, "U2").text, "the words");
+    EXPECT_EQ(find(rows, "U4").text, std::string("x ") + ChatThreadRows::highlightPrefix);
+    const auto& files = find(rows, "U3");
+    EXPECT_EQ(files.text, "see these");
+    ASSERT_EQ(files.attachments.size(), 2u);
+    EXPECT_EQ(files.attachments[1].path, "/files/attachments/b.pdf");
+    EXPECT_EQ(files.shareID, "U3");
+    EXPECT_EQ(files.editID, "U3");
+    // An assistant message without a turn cannot be shared.
+    EXPECT_FALSE(find(rows, "chat:response:NOTURN").shareID);
+
+    record.sharedBy = "Ada";
+    rows = ChatThreadRows::rows(s);
+    EXPECT_EQ(find(rows, "SHARED").author, "Ada");
+}
+
+TEST(ChatThreadRowsTest, EditableMessagesAreTheUsersAfterTheLastRun) {
+    struct Case {
+        const char* name;
+        bool running;
+        bool pending;
+        bool runAfter;
+        bool editable;
+    };
+    const std::vector<Case> cases = {
+        {"idle, confirmed, last", false, false, false, true},
+        {"chat running", true, false, false, false},
+        {"still pending", false, true, false, false},
+        {"a run row after it", false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = sources({user("U1", 10)});
+        s.running = c.running;
+        if (c.pending) {
+            PendingChatMessage p(
+                at(10), "text",
+                QUuid::fromString(QStringLiteral("{6f1c7a3e-0000-4000-8000-000000000001}")));
+            s.display[0].message->id = p.upperID();
+            s.pending = {p};
+        }
+        if (c.runAfter) {
+            s.revisions = {run("r", 20)};
+        }
+        const auto rows = ChatThreadRows::rows(s);
+        const auto& u = rows[0];
+        EXPECT_EQ(u.editID.has_value(), c.editable);
+    }
+}
+
+TEST(ChatThreadRowsTest, PendingMessagesKeepTheirAttachments) {
+    PendingChatMessage p(
+        at(10), "look",
+        QUuid::fromString(QStringLiteral("{6f1c7a3e-0000-4000-8000-000000000002}")));
+    p.attachments = {ComposerAttachment(QStringLiteral("/tmp/x.png"))};
+    auto s = sources({user(p.upperID(), 10, "look")});
+    s.pending = {p};
+    const auto rows = ChatThreadRows::rows(s);
+    ASSERT_EQ(rows[0].attachments.size(), 1u);
+    EXPECT_EQ(rows[0].attachments[0].path, "/tmp/x.png");
+    EXPECT_FALSE(rows[0].shareID);
+}
+
+TEST(ChatThreadRowsTest, TurnContinuedByTheUserShowsOnlyItsWork) {
+    auto s = sources({user("U1", 0), message("A1", ChatRole::assistant, 10, "so far", "T"),
+                      message("U2", ChatRole::user, 20, "also this", "T")});
+    const auto rows = ChatThreadRows::rows(s);
+    const auto& a = find(rows, "chat:response:A1");
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(a.part, ChatRow::Part::work);
+    ASSERT_FALSE(a.updates.empty());
+    EXPECT_EQ(a.updates.back(), "so far");
+}
+
+TEST(ChatThreadRowsTest, PlaceholderShowsTheDraftUnlessStoppedOrEarlierWork) {
+    ChatDisplayRow thinking;
+    thinking.id = "chat:response:9";
+    thinking.createdAt = at(30);
+    ChatDisplayRow earlier = thinking;
+    earlier.id = "chat:response:8";
+    earlier.isEarlierWork = true;
+    auto s = sources({user("U1", 0), earlier, thinking});
+    s.draft = "Half a repl";
+    s.running = true;
+    const auto rows = ChatThreadRows::rows(s);
+    EXPECT_TRUE(find(rows, "chat:response:9").isPlaceholder);
+    EXPECT_EQ(find(rows, "chat:response:9").text, "Half a repl");
+    EXPECT_EQ(find(rows, "chat:response:8").text, "");
+    EXPECT_EQ(find(rows, "chat:response:9").navigationID(), "chat:response:9");
+    EXPECT_EQ(find(rows, "U1").navigationID(), "U1");
+}
+
+TEST(ChatThreadRowsTest, ResumedRunShowsAgainAfterTheMessage) {
+    auto s = sources({user("U1", 0), user("U2", 100)});
+    s.revisions = {run("r", 50, {"u2"})};
+    const auto rows = ChatThreadRows::rows(s);
+    EXPECT_EQ(ids(rows), (std::vector<std::string>{"U1", "r", "U2", "r:after:u2"}));
+    EXPECT_EQ(rows[1].part, ChatRow::Part::work);
+    EXPECT_FALSE(rows[1].shareID);
+    EXPECT_EQ(rows[3].part, ChatRow::Part::whole);
+    EXPECT_FALSE(rows[3].title);
+    EXPECT_EQ(rows[3].shareID, "r");
+    // Turn bounds: the run belongs after U1 up to U2; its copy after U2 to the end.
+    EXPECT_EQ(rows[1].after, "U1");
+    EXPECT_EQ(rows[1].until, "U2");
+    EXPECT_EQ(rows[3].after, "U2");
+    EXPECT_FALSE(rows[3].until);
+}
+
+TEST(ChatThreadRowsTest, SeveralResumedRunsEachFollowTheirMessage) {
+    auto s = sources({user("U1", 0), user("U2", 100), user("U3", 200), user("U4", 300)});
+    s.revisions = {run("r1", 50, {"u2", "u4"}), run("r2", 150, {"u3"})};
+    const auto rows = ChatThreadRows::rows(s);
+    EXPECT_EQ(ids(rows), (std::vector<std::string>{"U1", "r1", "U2", "r1:after:u2", "r2", "U3",
+                                                   "r2:after:u3", "U4", "r1:after:u4"}));
+}
+
+TEST(ChatThreadRowsTest, TurnBoundsStartAtTheFirstOfConsecutiveUserMessages) {
+    auto s = sources({agent("A0", 0), user("U1", 1000), user("U2", 1001), agent("A1", 1002),
+                      user("U3", 2000), agent("A2", 3000)});
+    const auto rows = ChatThreadRows::rows(s);
+    EXPECT_FALSE(rows[0].after);
+    EXPECT_EQ(rows[0].until, "U1");
+    EXPECT_EQ(find(rows, "chat:response:A1").after, "U1");
+    EXPECT_EQ(find(rows, "chat:response:A1").until, "U3");
+    EXPECT_EQ(find(rows, "chat:response:A2").after, "U3");
+    EXPECT_FALSE(find(rows, "chat:response:A2").until);
+    EXPECT_FALSE(find(rows, "U1").after);
+}
+
+TEST(ChatThreadRowsTest, GroupsStartFromTheSecondPair) {
+    struct Case {
+        const char* name;
+        std::vector<ChatDisplayRow> display;
+        std::vector<std::string> continues; // ids of rows that continue
+        std::map<std::string, std::vector<std::string>> grouped;
+    };
+    const std::vector<Case> cases = {
+        {"rows 0 and 1 are never examined", {agent("A", 0), agent("B", 10)}, {}, {}},
+        {"rows 1 and 2 group",
+         {user("U", 0), agent("A", 1000), agent("B", 1010)},
+         {"chat:response:B"},
+         {{"chat:response:A", {"chat:response:B"}}}},
+        {"three 100 s apart group under the first; 400 s later starts none",
+         {user("U", 0), agent("A", 1000), agent("B", 1100), agent("C", 1200), agent("D", 1600)},
+         {"chat:response:B", "chat:response:C"},
+         {{"chat:response:A", {"chat:response:B", "chat:response:C"}}}},
+        {"user and agent never group", {agent("A", 0), user("U", 1), agent("B", 2)}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = ChatThreadRows::rows(sources(c.display));
+        std::vector<std::string> continues;
+        std::map<std::string, std::vector<std::string>> grouped;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].continues) {
+                continues.push_back(rows[i].id);
+                EXPECT_TRUE(rows[i - 1].continued);
+            }
+            if (!rows[i].grouped.empty()) {
+                grouped[rows[i].id] = ids(rows[i].grouped);
+            }
+        }
+        EXPECT_EQ(continues, c.continues);
+        EXPECT_EQ(grouped, c.grouped);
+    }
+}
+
+TEST(ChatThreadRowsTest, GroupCopiesItsTextsAndSharesThroughItsLastShareableRow) {
+    auto row = [](std::string id, std::string text, std::optional<std::string> share) {
+        ChatRow r;
+        r.id = std::move(id);
+        r.text = std::move(text);
+        r.shareID = std::move(share);
+        return r;
+    };
+    ChatRow first = row("1", "a", std::nullopt);
+    first.grouped = {row("2", "", "s2"), row("3", "c", std::nullopt)};
+    EXPECT_EQ(first.copyText(), "a\n\nc");
+    EXPECT_EQ(first.shareThrough(), "s2");
+    EXPECT_EQ(first.grouped[1].copyText(), "c");
+    EXPECT_FALSE(first.grouped[1].shareThrough());
+
+    ChatRow result = row("r", "Running…", "r");
+    result.execution = ChatRowRun();
+    result.execution->id = "r";
+    result.execution->resultText = "The answer";
+    EXPECT_EQ(result.copyText(), "The answer");
+}
+
+TEST(ChatThreadRowsTest, RootSharesTheChatOnlyWithItsRecord) {
+    auto s = sources({user("U1", 0)});
+    s.sentToPhone = {1'749'999'000.0};
+    EXPECT_FALSE(ChatThreadRows::rows(s)[1].sharesChat);
+    Chat record;
+    s.chat = &record;
+    const auto rows = ChatThreadRows::rows(s);
+    EXPECT_FALSE(rows[0].sharesChat); // the echo is never the root
+    EXPECT_TRUE(rows[1].sharesChat);
+}

@@ -1,0 +1,226 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Torvane.Messages
+import Torvane.Chat
+import ChatTest
+
+// The thread views as a person and an assistive program use them, on the chat model fed by the
+// stand-in host: the thread's rows, the empty thread, the reply that cannot be sent without a
+// chat, the turn's progress and its steps, a reply revealed while written, the delivery status,
+// the inline edit and the overlay's summary.
+Item {
+    id: screen
+    width: 700
+    height: 600
+
+    property int replies: 0
+    property int showMores: 0
+    property int retries: 0
+    property int cancels: 0
+    property string lastRetry
+
+    Component {
+        id: threadView
+        ChatView {
+            anchors.fill: parent
+            chats: Probe.chats()
+            onReply: screen.replies += 1
+        }
+    }
+    Component {
+        id: progressView
+        ChatProgressView {
+            width: 500
+            chats: Probe.chats()
+            onShowMore: screen.showMores += 1
+        }
+    }
+    Component {
+        id: textView
+        ChatMessageText { width: 400 }
+    }
+    Component {
+        id: deliveryView
+        ChatDeliveryStatus {
+            width: 400
+            onRetry: screen.retries += 1
+        }
+    }
+    Component {
+        id: editView
+        ChatInlineEdit {
+            width: 400
+            onCancel: screen.cancels += 1
+        }
+    }
+    Component {
+        id: stepRow
+        ChatStepRow { }
+    }
+
+    TestCase {
+        name: "Thread"
+        when: windowShown
+
+        function init() {
+            screen.replies = 0
+            screen.showMores = 0
+            screen.retries = 0
+            screen.cancels = 0
+        }
+
+        function find(from, name) {
+            return findChild(from, name)
+        }
+        // The visible items under `from` whose objectName is `name`.
+        function visibleNamed(from, name) {
+            const out = []
+            const walk = item => {
+                if (!item)
+                    return
+                if (item.objectName === name && item.visible)
+                    out.push(item)
+                const kids = item.children || []
+                for (let i = 0; i < kids.length; ++i)
+                    walk(kids[i])
+            }
+            walk(from)
+            return out
+        }
+
+        function test_threadShowsItsRowsInOrder() {
+            Probe.showChat("t1", [
+                {id: "U1", role: "user", text: "Find the **report**"},
+                {id: "A1", role: "assistant", text: "Here it is.", turn: "T1"},
+            ], "idle")
+            const view = createTemporaryObject(threadView, screen, {itemID: "i1", chatID: "t1"})
+            tryCompare(view.thread, "count", 2)
+            tryVerify(() => visibleNamed(view, "messageText").length === 2)
+            const authors = visibleNamed(view, "chat-author").map(a => a.text)
+            compare(authors, ["You", "Torvane"])
+            const texts = visibleNamed(view, "messageText").map(t => t.text.trim())
+            compare(texts, ["Find the report", "Here it is."])
+            compare(view.thread.emptyText, "")
+            const reply = find(view, "replyComposer")
+            verify(reply.visible)
+            compare(reply.placeholder, "Reply in chat…")
+            verify(!find(view, "replyBlocked").visible)
+        }
+
+        function test_threadWithoutChatKeepsTheReplyAndSaysWhy() {
+            const view = createTemporaryObject(threadView, screen, {itemID: "lonely", chatID: ""})
+            tryVerify(() => find(view, "emptyThread") && find(view, "emptyThread").visible)
+            compare(find(view, "emptyThread").text, "Reply to keep the chat going.")
+            const blocked = find(view, "replyBlocked")
+            verify(blocked.visible)
+            verify(blocked.text.indexOf("can’t be sent") >= 0)
+            const reply = find(view, "replyComposer")
+            reply.text = "Please keep this"
+            verify(!reply.canSend)
+            reply.send()
+            compare(screen.replies, 0)
+            compare(reply.text, "Please keep this")
+        }
+
+        function test_runningTurnShowsTheNowLineAndStops() {
+            Probe.showChat("t2", [{id: "U1", role: "user", text: "Go"}], "thinking", [
+                {id: "s1", kind: "action", text: "Opening the editor"},
+                {id: "c1", kind: "commentary", text: "Reading the file"},
+            ])
+            const view = createTemporaryObject(progressView, screen, {chatID: "t2"})
+            tryCompare(find(view, "nowTitle"), "text", "Opening the editor")
+            verify(find(view, "nowLine").visible)
+            verify(!find(view, "stepsLine").visible)
+            const stop = find(view, "stopTurn")
+            verify(stop.visible)
+            compare(stop.Accessible.name, "Stop")
+            // An expansion request opens the steps line under the now line.
+            view.expansionRequest = "open-1"
+            tryVerify(() => find(view, "stepsLine").visible)
+            compare(find(view, "stepsToggle").Accessible.name, "Hide steps")
+            compare(find(view, "stepsText").text, "1 step")
+            const stopsBefore = Probe.stops()
+            mouseClick(stop)
+            tryVerify(() => Probe.stops() > stopsBefore)
+        }
+
+        function test_finishedTurnOpensIntoItsSteps() {
+            const view = createTemporaryObject(progressView, screen,
+                                               {chatID: "t3", messageID: "m1", isStopped: true})
+            const toggle = find(view, "stepsToggle")
+            compare(find(view, "stepsText").text, "Stopped · Steps")
+            compare(toggle.Accessible.name, "Stopped. Show steps")
+            mouseClick(toggle)
+            compare(toggle.Accessible.name, "Hide steps")
+            // The stand-in host holds no activity for the turn.
+            tryCompare(find(view, "stepsNote"), "text", "Activity isn’t available on this device.")
+            verify(find(view, "stepsNote").visible)
+            mouseClick(toggle)
+            verify(!find(view, "stepsNote").visible)
+        }
+
+        function test_overlaySummarySendsToTheThread() {
+            const view = createTemporaryObject(progressView, screen,
+                                               {chatID: "t4", messageID: "m1", overlay: true,
+                                                isInterrupted: true})
+            const summary = find(view, "summary")
+            verify(summary.visible)
+            compare(summary.Accessible.name, "Interrupted. Show more activity")
+            compare(find(view, "summaryTitle").text, "Interrupted")
+            verify(!find(view, "stepsLine").visible)
+            mouseClick(summary)
+            compare(screen.showMores, 1)
+        }
+
+        function test_stepRowShowsCountAndFailure() {
+            const row = createTemporaryObject(stepRow, screen, {
+                step: {rowId: "1", text: "Clicked Save", isCommentary: false, failed: true,
+                       count: 3, icon: "cursorarrow", app: ""}})
+            compare(find(row, "stepCount").text, "×3")
+            verify(find(row, "stepCount").visible)
+            verify(find(row, "stepFailed").visible)
+            verify(!find(row, "stepWorking").visible)
+            compare(row.Accessible.name, "Clicked Save ×3, failed")
+            verify(find(row, "stepSymbol").visible)
+        }
+
+        function test_replyBeingWrittenIsRevealedAndClosed() {
+            const view = createTemporaryObject(textView, screen, {messageText: "", isWriting: true})
+            view.messageText = "Here is **bold and more words to reveal"
+            const reveal = find(view, "reveal")
+            verify(reveal.shown < 40)
+            tryCompare(reveal, "shown", 39)
+            compare(reveal.displayed, "Here is **bold and more words to reveal**")
+            view.isWriting = false
+            compare(reveal.displayed, "Here is **bold and more words to reveal")
+        }
+
+        function test_deliveryStatusSaysWhyAndRetries() {
+            const view = createTemporaryObject(deliveryView, screen, {delivery: ""})
+            verify(!view.visible)
+            view.delivery = "Not sent: Too long."
+            verify(view.visible)
+            const retry = findChild(view, "retry")
+            verify(retry.visible)
+            compare(retry.Accessible.name, "Retry")
+            mouseClick(retry)
+            compare(screen.retries, 1)
+        }
+
+        function test_inlineEditCancelsAndHoldsWhenBlocked() {
+            const view = createTemporaryObject(editView, screen, {text: "Fixed text"})
+            const composer = find(view, "editComposer")
+            compare(composer.placeholder, "Edit your message…")
+            composer.focusEditor()
+            keyClick(Qt.Key_Escape)
+            compare(screen.cancels, 1)
+            mouseClick(find(view, "cancelEdit"))
+            compare(screen.cancels, 2)
+            view.blocked = "This thread has no chat yet."
+            verify(find(view, "editBlocked").visible)
+            verify(!composer.canSend)
+            compare(view.text, "Fixed text")
+        }
+    }
+}
