@@ -57,7 +57,8 @@ inline std::optional<platform::ax::Element> waitForWindow(const platform::ax::Ac
         auto windows = a.copyAttributeValue(a.applicationElement(pid), "AXWindows");
         auto* list = windows.value ? std::get_if<ax::ElementList>(&*windows.value) : nullptr;
         for (const auto& w : list ? *list : ax::ElementList{}) {
-            auto* t = ax::asString(a.copyAttributeValue(w, "AXTitle").value);
+            const auto read = a.copyAttributeValue(w, "AXTitle");
+            auto* t = ax::asString(read.value);
             if (t && *t == title) {
                 window = w;
                 return true;

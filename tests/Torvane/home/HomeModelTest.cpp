@@ -15,6 +15,13 @@ using contracts::FluffyKind;
 
 namespace {
 
+Meeting meetingAt(const char* id, Instant startedAt = {}) {
+    Meeting made;
+    made.id = id;
+    made.startedAt = startedAt;
+    return made;
+}
+
 contracts::Suggestion suggestionRecord(std::string id, contracts::SuggestionPhase phase) {
     contracts::Suggestion s;
     s.id = std::move(id);
@@ -52,7 +59,7 @@ TEST(HomeModelTest, ItemsAreCachedUnderTheDisplayVersionAndRebuiltByChat) {
     EXPECT_EQ(changes.changed, 1);
 
     // Meetings follow the chats.
-    model.setMeetings({Meeting{.id = "m", .startedAt = homeDate("2026-03-02T10:00:00Z")}});
+    model.setMeetings({meetingAt("m", homeDate("2026-03-02T10:00:00Z"))});
     ASSERT_EQ(model.items().size(), 4u);
     EXPECT_EQ(model.items().back().id, "m");
     EXPECT_EQ(model.historyModel()->idAt(0), "m");
@@ -100,7 +107,7 @@ TEST(HomeModelTest, ItemQueries) {
     // Saving goes to the chat; items without a chat are left alone.
     model.toggleSaved(h.itemOf("answered"));
     EXPECT_TRUE(model.isSaved(h.itemOf("answered")));
-    const auto meeting = HomeItem::of(Meeting{.id = "m"});
+    const auto meeting = HomeItem::of(meetingAt("m"));
     model.toggleSaved(meeting);
     EXPECT_FALSE(model.isSaved(meeting));
     EXPECT_FALSE(model.isHidden(meeting));
@@ -175,7 +182,9 @@ TEST(HomeModelTest, SelectionFollowsJoinedChatsAndThePaneOpensAndCloses) {
     EXPECT_FALSE(model.selectedID());
 
     // Selecting an item that is not listed is allowed and resolves to nothing.
-    model.select(HomeItem{.id = "gone", .title = "", .text = "", .createdAt = ""});
+    HomeItem gone;
+    gone.id = "gone";
+    model.select(gone);
     EXPECT_FALSE(model.selected());
 
     model.showInList(h.itemOf("a"));
@@ -336,7 +345,7 @@ TEST(HomeModelTest, DeletingChatsAndMessages) {
     (void)outcome;
 
     // Items without a chat are ignored without error.
-    const auto meeting = HomeItem::of(Meeting{.id = "m"});
+    const auto meeting = HomeItem::of(meetingAt("m"));
     EXPECT_FALSE(await(model.deleteItem(meeting)).error);
 }
 
@@ -405,5 +414,5 @@ TEST(HomeModelTest, CardErrors) {
     model.setReplyDraft("a", "hello");
     EXPECT_FALSE(*await(model.reply(h.itemOf("a"), chat::PresentedIn::home)).value);
     EXPECT_EQ(model.overlayError(h.itemOf("a")), "Not sent: Quota reached.");
-    EXPECT_EQ(model.overlayError(HomeItem::of(Meeting{.id = "m"})), std::nullopt);
+    EXPECT_EQ(model.overlayError(HomeItem::of(meetingAt("m"))), std::nullopt);
 }
