@@ -74,6 +74,7 @@ class HomeModel : public QObject {
     Q_PROPERTY(bool showsThread READ showsThread NOTIFY showsThreadChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString draft READ draftQ WRITE setDraftQ NOTIFY draftChanged)
+    Q_PROPERTY(QString unsentReason READ unsentReasonQ NOTIFY unsentReasonChanged)
     Q_PROPERTY(QString undoText READ undoTextQ NOTIFY undoChanged)
     Q_PROPERTY(QString filterSummary READ filterSummaryQ NOTIFY filtersChanged)
     Q_PROPERTY(int filterCount READ filterCount NOTIFY filtersChanged)
@@ -242,7 +243,11 @@ public:
 
     identity::AppTask<void> start(chat::PresentedIn from,
                                   std::function<void(const std::string& chatID)> queued = {});
+    // A reply or an edit of an item that has no chat yet goes nowhere: the text stays where it
+    // is and `unsentReason` says why, until a reply or an edit goes out.
     identity::AppTask<bool> reply(HomeItem item, chat::PresentedIn from);
+    const std::string& unsentReason() const { return unsentReason_; }
+    QString unsentReasonQ() const { return QString::fromStdString(unsentReason_); }
     void startEditing(const std::string& messageID, const std::string& text, const HomeItem& item);
     void cancelEditing(const HomeItem& item);
     identity::AppTask<bool> sendEdit(HomeItem item);
@@ -286,6 +291,7 @@ signals:
     void isLoadingChanged();
     void draftChanged();
     void draftsChanged();
+    void unsentReasonChanged();
     void editingChanged();
     void undoChanged();
     void deletingChanged();
@@ -297,6 +303,9 @@ signals:
     void activityExpansionRequestChanged();
 
 private:
+    // Whether a reply or an edit of `item` can go out, saying why not in `unsentReason`.
+    bool holdsAChat(const HomeItem& item);
+
     struct ListKey {
         std::int64_t version = 0;
         std::vector<Meeting> meetings;
@@ -400,6 +409,7 @@ private:
     HomeFilters filters_;
     std::string draft_;
     std::map<std::string, std::string> drafts_;
+    std::string unsentReason_;
     std::vector<chat::ComposerAttachment> draftAttachments_;
     std::map<std::string, std::vector<chat::ComposerAttachment>> replyAttachments_;
     std::map<std::string, Edit> editing_;

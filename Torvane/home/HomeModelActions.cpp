@@ -1,6 +1,7 @@
 // What the Home sends and changes: drafts, replies and edits, loading, the card error line, the
 // undo offer, archiving and deleting.
 
+#include "Torvane/chat/ChatThreadModel.h"
 #include "Torvane/home/HomeModel.h"
 
 #include <QLoggingCategory>
@@ -113,6 +114,15 @@ void HomeModel::showSent(const std::string& chatID) {
     postNavigation(chatID);
 }
 
+bool HomeModel::holdsAChat(const HomeItem& item) {
+    const std::string reason = item.chatID ? "" : chat::ChatThreadModel::noChatText;
+    if (reason != unsentReason_) {
+        unsentReason_ = reason;
+        emit unsentReasonChanged();
+    }
+    return reason.empty();
+}
+
 identity::AppTask<bool> HomeModel::reply(HomeItem item, chat::PresentedIn from) {
     const auto draft = drafts_.find(item.id);
     const auto text = trimmed(draft == drafts_.end() ? std::string() : draft->second);
@@ -120,6 +130,9 @@ identity::AppTask<bool> HomeModel::reply(HomeItem item, chat::PresentedIn from) 
     auto attachments =
         files == replyAttachments_.end() ? std::vector<chat::ComposerAttachment>{} : files->second;
     if (text.empty() && attachments.empty()) {
+        co_return false;
+    }
+    if (!holdsAChat(item)) {
         co_return false;
     }
     markRead(item, contracts::SuggestionSurface::home);
@@ -159,7 +172,7 @@ identity::AppTask<bool> HomeModel::sendEdit(HomeItem item) {
         }
     }
     auto text = chat::MessageFiles::joined(trimmed(edit.text), paths);
-    if (text.empty()) {
+    if (text.empty() || !holdsAChat(item)) {
         co_return false;
     }
     cancelEditing(item);

@@ -246,6 +246,33 @@ TEST(HomeModelTest, RepliesAndEdits) {
     EXPECT_TRUE(model.editing().contains("a"));
 }
 
+TEST(HomeModelTest, AReplyOrEditOfAnItemWithoutAChatKeepsItsTextAndSaysWhy) {
+    HomeHarness h(holding({chatRecord("a", {user("m1", "hello")})}));
+    auto& model = *h.model;
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}), {chatRecord("a", {user("m1", "hello")})});
+    auto item = h.itemOf("a");
+    item.chatID.reset();
+    QSignalSpy reasons(&model, &HomeModel::unsentReasonChanged);
+
+    model.setReplyDraft("a", "my reply");
+    EXPECT_FALSE(*await(model.reply(item, chat::PresentedIn::home)).value);
+    EXPECT_EQ(model.drafts().at("a"), "my reply");
+    model.startEditing("m1", "my edit", item);
+    EXPECT_FALSE(*await(model.sendEdit(item)).value);
+    ASSERT_TRUE(model.editing().contains("a"));
+    EXPECT_EQ(model.editing().at("a").text, "my edit");
+    EXPECT_EQ(model.unsentReason(),
+              "This thread has no chat yet, so a reply can’t be sent. Your text is kept.");
+    EXPECT_EQ(reasons.count(), 1) << "told once, not again for the same reason";
+    EXPECT_TRUE(h.chat.requests("chat.send").empty());
+    EXPECT_TRUE(h.chat.requests("chat.editMessage").empty());
+
+    // A reply that goes out clears the reason.
+    EXPECT_TRUE(*await(model.reply(h.itemOf("a"), chat::PresentedIn::home)).value);
+    EXPECT_EQ(model.unsentReason(), "");
+    EXPECT_EQ(model.drafts().at("a"), "");
+}
+
 TEST(HomeModelTest, StartingANewChatOpensItsThread) {
     HomeHarness h;
     auto& model = *h.model;
