@@ -34,7 +34,7 @@ QString pointSizeText(double size) {
 }
 
 // A name that tells faces of one family apart, as a face's own name does.
-QString fontName(const FontSpec& font) {
+QString fontName(const FontFace& font) {
     QString name = font.family;
     if (font.bold || font.italic) {
         name += QLatin1Char('-');
@@ -45,7 +45,7 @@ QString fontName(const FontSpec& font) {
 }
 
 ParagraphStyle cellStyle(const std::shared_ptr<const TextTable>& table, int row, int column,
-                         TextAlignment alignment, const FontSpec& font) {
+                         TextAlignment alignment, const FontFace& font) {
     const double em = font.pointSize;
     ParagraphStyle style;
     style.cell = TableCellBlock{table, row, column, 1.0, cellPadding * em, cellSidePadding * em};
@@ -68,7 +68,7 @@ struct OpenTable {
 
 class Renderer {
 public:
-    explicit Renderer(const FontSpec& base)
+    explicit Renderer(const FontFace& base)
         : base_(base)
         , em_(base.pointSize)
         , code_(codeFont(base)) {
@@ -90,7 +90,7 @@ private:
         QString text = run.text;
 
         TextAttributes attributes = baseAttributes_;
-        FontSpec font = base_;
+        FontFace font = base_;
         ParagraphStyle style;
         style.paragraphSpacing = paragraphSpacing * em_;
 
@@ -327,9 +327,9 @@ private:
         return url;
     }
 
-    FontSpec base_;
+    FontFace base_;
     double em_;
-    FontSpec code_;
+    FontFace code_;
     TextAttributes baseAttributes_;
     StyledText result_;
     TextAttributes previous_;
@@ -343,7 +343,7 @@ private:
 
 } // namespace
 
-StyledText parse(const QString& markdown, const FontSpec& font) {
+StyledText parse(const QString& markdown, const FontFace& font) {
     const QByteArray utf8 = markdown.toUtf8();
     const auto runs =
         parseMarkdownRuns(std::string_view(utf8.constData(), std::size_t(utf8.size())));
@@ -364,12 +364,12 @@ QCache<QString, std::shared_ptr<const StyledText>>& cache() {
 
 } // namespace
 
-QString cacheKey(const QString& markdown, const FontSpec& font) {
+QString cacheKey(const QString& markdown, const FontFace& font) {
     return fontName(font) + QLatin1Char(' ') + pointSizeText(font.pointSize) + QLatin1Char('\n') +
            markdown;
 }
 
-std::shared_ptr<const StyledText> attributed(const QString& markdown, const FontSpec& font) {
+std::shared_ptr<const StyledText> attributed(const QString& markdown, const FontFace& font) {
     const QString key = cacheKey(markdown, font);
     if (auto* hit = cache().object(key)) {
         return *hit;
@@ -379,25 +379,25 @@ std::shared_ptr<const StyledText> attributed(const QString& markdown, const Font
     return rendered;
 }
 
-double listIndent(bool ordered, const FontSpec& font) {
+double listIndent(bool ordered, const FontFace& font) {
     return (ordered ? orderedIndent : bulletIndent) * font.pointSize;
 }
 
-FontSpec sized(const FontSpec& font, double factor, bool bold) {
-    FontSpec out = font;
+FontFace sized(const FontFace& font, double factor, bool bold) {
+    FontFace out = font;
     out.pointSize = font.pointSize * factor;
     out.bold = out.bold || bold;
     return out;
 }
 
-FontSpec italic(const FontSpec& font) {
-    FontSpec out = font;
+FontFace italic(const FontFace& font) {
+    FontFace out = font;
     out.italic = true;
     return out;
 }
 
-FontSpec codeFont(const FontSpec& base) {
-    FontSpec out;
+FontFace codeFont(const FontFace& base) {
+    FontFace out;
     out.family = fixedFontFamily();
     out.pointSize = base.pointSize * codeSize;
     out.fixedPitch = true;

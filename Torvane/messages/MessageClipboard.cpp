@@ -26,7 +26,7 @@ bool isGeneric(const QString& family) {
 
 // The face the desktop gives a kind of font: the fixed-width one for fixed-pitch text, else
 // the general one. None when it resolves to no face of its own.
-std::optional<QString> resolvedFace(const FontSpec& font) {
+std::optional<QString> resolvedFace(const FontFace& font) {
     QFont kind = font.fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
                                  : QFont(QStringLiteral("Sans Serif"));
     if (font.fixedPitch) {

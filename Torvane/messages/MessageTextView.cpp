@@ -30,15 +30,15 @@ identity::NativeAnalytics& analytics() {
     return analyticsOverride ? *analyticsOverride : identity::NativeAnalytics::shared();
 }
 
-FontSpec fontSpec(const QFont& font) {
-    FontSpec spec;
-    spec.family = font.family();
-    spec.pointSize = font.pointSizeF() > 0 ? font.pointSizeF()
+FontFace fontFace(const QFont& font) {
+    FontFace face;
+    face.family = font.family();
+    face.pointSize = font.pointSizeF() > 0 ? font.pointSizeF()
                                            : font.pixelSize() / MessageDocument::pixelsPerPoint();
-    spec.bold = font.weight() >= QFont::Bold;
-    spec.italic = font.italic();
-    spec.fixedPitch = font.fixedPitch();
-    return spec;
+    face.bold = font.weight() >= QFont::Bold;
+    face.italic = font.italic();
+    face.fixedPitch = font.fixedPitch();
+    return face;
 }
 
 TextAlignment textAlignment(int alignment) {
@@ -275,7 +275,7 @@ void MessageTextView::refresh() {
     rendered_ = std::move(now);
     measuredSizes_.clear();
 
-    StyledText text = styled_ ? *styled_ : *MarkdownText::attributed(markdown_, fontSpec(font_));
+    StyledText text = styled_ ? *styled_ : *MarkdownText::attributed(markdown_, fontFace(font_));
     if (color_.isValid() && color_ != palette_.label) {
         text.transform([&](TextAttributes& a) { a.foreground = {ColorRole::label, color_}; });
     }

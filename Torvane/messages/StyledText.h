@@ -35,14 +35,14 @@ struct TextColor {
 
 // A font as the renderer chooses it: family, size and traits. `fixedPitch` marks the
 // fixed-width font of code.
-struct FontSpec {
+struct FontFace {
     QString family;
     double pointSize = 13.0;
     bool bold = false;
     bool italic = false;
     bool fixedPitch = false;
 
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontFace&, const FontFace&) = default;
 };
 
 // Horizontal alignment of a paragraph; `natural` follows the writing direction.
@@ -89,7 +89,7 @@ struct ParagraphStyle {
 };
 
 struct TextAttributes {
-    FontSpec font;
+    FontFace font;
     TextColor foreground{};
     std::optional<ColorRole> background{};
     bool strikethrough = false;

@@ -35,7 +35,7 @@ using namespace torvane::messages;
 
 namespace {
 
-const FontSpec base{QStringLiteral("Sans Serif"), 13.0};
+const FontFace base{QStringLiteral("Sans Serif"), 13.0};
 constexpr double width = 640;
 
 // One section of a long agent reply.

@@ -20,7 +20,7 @@ using torvane::fuzz::expect;
 
 namespace {
 
-const FontSpec base{QStringLiteral("Sans Serif"), 13.0};
+const FontFace base{QStringLiteral("Sans Serif"), 13.0};
 
 void checkRuns(const StyledText& text) {
     int at = 0;

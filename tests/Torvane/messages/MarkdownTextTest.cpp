@@ -268,7 +268,7 @@ TEST(MarkdownText, CachesByFontAndText) {
     const QString markdown = QStringLiteral("Some *text*");
     const auto first = MarkdownText::attributed(markdown, base);
     EXPECT_EQ(MarkdownText::attributed(markdown, base).get(), first.get());
-    FontSpec larger = base;
+    FontFace larger = base;
     larger.pointSize = 12.5;
     const auto other = MarkdownText::attributed(markdown, larger);
     EXPECT_NE(other.get(), first.get());
@@ -278,7 +278,7 @@ TEST(MarkdownText, CachesByFontAndText) {
               QStringLiteral("Sans Serif 13.0\nSome *text*"));
     EXPECT_EQ(MarkdownText::cacheKey(markdown, larger).section(QLatin1Char('\n'), 0, 0),
               QStringLiteral("Sans Serif 12.5"));
-    FontSpec bold = base;
+    FontFace bold = base;
     bold.bold = true;
     EXPECT_NE(MarkdownText::cacheKey(markdown, bold), MarkdownText::cacheKey(markdown, base));
 }

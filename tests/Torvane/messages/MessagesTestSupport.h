@@ -5,13 +5,13 @@
 
 namespace torvane::messages::test {
 
-inline const FontSpec base{QStringLiteral("Sans Serif"), 13.0};
+inline const FontFace base{QStringLiteral("Sans Serif"), 13.0};
 
-inline StyledText render(const QString& markdown, const FontSpec& font = base) {
+inline StyledText render(const QString& markdown, const FontFace& font = base) {
     return *MarkdownText::attributed(markdown, font);
 }
 
-inline StyledText render(const char* markdown, const FontSpec& font = base) {
+inline StyledText render(const char* markdown, const FontFace& font = base) {
     return render(QString::fromUtf8(markdown), font);
 }
 
