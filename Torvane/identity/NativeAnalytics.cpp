@@ -36,7 +36,7 @@ constexpr std::string_view metadataText = R"(
     version versionSource versionArm on matchCount presentedIn kind expanded openMs newThread
     errorDomain errorCode httpStatus hasDetail bodyBytes contentType serverHeader
     underlyingErrorDomain underlyingErrorCode
-    runtimeError actingMs
+    runtimeError actingMs duration
     $lib $lib_version $os_name $os_version $device_type $device_manufacturer $device_model
     $app_name $app_version $app_build $screen_width $screen_height $is_identified
     $process_person_profile $set_once $anon_distinct_id

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Home
 
 // The root view of the main window: exactly one screen for the session's state.
 Item {
@@ -62,10 +63,11 @@ Item {
     }
     Component {
         id: home
-        WaitingScreen {
-            objectName: "home"
-            name: "Home"
-            detail: root.shell.connectionStatus
+        HomeWindow {
+            model: App.session.home
+            chats: App.session.chats
+            folders: App.session.folders
+            connectionStatus: root.shell.connectionStatus
             Component.onCompleted: root.shell.homeShown()
         }
     }

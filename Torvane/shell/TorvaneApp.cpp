@@ -19,6 +19,9 @@
 
 // The shell's screens are drawn with the message kit's theme, icons and controls.
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+// The ready phase shows the Home window, which holds the thread views.
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 
 namespace torvane::shell {
 
@@ -90,8 +93,8 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     coordinator.makeArtifactWindow = [this](runs::ArtifactModel& model) -> QWindow* {
         // The window owns the model once made; until then QML must not collect it.
         QJSEngine::setObjectOwnership(&model, QJSEngine::CppOwnership);
-        QQmlComponent component(&engine_,
-                                QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Runs/ArtifactWindow.qml")));
+        QQmlComponent component(
+            &engine_, QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Runs/ArtifactWindow.qml")));
         QObject* made = component.createWithInitialProperties(
             {{QStringLiteral("model"), QVariant::fromValue(&model)}});
         auto* window = qobject_cast<QWindow*>(made);

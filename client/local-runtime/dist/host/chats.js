@@ -12,6 +12,7 @@
 //   "failGet":    {"error": "text", "times": n}: the next n "chat.get" fail with the text (every
 //                 one when "times" is absent).
 //   "holdStop":   true: "chat.stop" is never answered.
+//   "refuseDelete": a reason: every "chat.delete" is refused with it.
 //   "chats":      [Chat, ...]: chats held at start.
 // Snapshots are pushed with the "event" action of the scenario's other sections.
 
@@ -234,6 +235,7 @@ function createChats(emit, now, newId, config) {
       return null;
     },
     'chat.delete': (p) => {
+      if (typeof config.refuseDelete === 'string') throw new Refusal(config.refuseDelete);
       const chat = chats.get(p.chatId);
       if (chat) {
         endTurn(chat, 'cancelled');

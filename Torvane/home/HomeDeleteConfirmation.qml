@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+import Torvane.Home
+
+// The question before a thread is deleted: "Delete" deletes it and the question goes once it is
+// gone; when it cannot be deleted the question stays with the error beside it. Escape or "Cancel"
+// leaves the thread as it was.
+Dialog {
+    id: confirm
+
+    property HomeWindowState state: null
+    property real zoom: 1
+
+    objectName: "deleteConfirmation"
+    title: "Delete this thread?"
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(420 * zoom, parent ? parent.width - 40 : 420)
+    closePolicy: Popup.CloseOnEscape
+    onRejected: if (state) state.dismissDelete()
+
+    function sync() {
+        if (state && state.confirmsDelete) {
+            if (!visible)
+                open()
+        } else if (visible) {
+            close()
+        }
+    }
+    onStateChanged: sync()
+    Connections {
+        target: confirm.state
+        function onDeleteChanged() { confirm.sync() }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+        Text {
+            Layout.fillWidth: true
+            text: "What it made goes with it, and its share links stop working. This can\u2019t be undone."
+            wrapMode: Text.Wrap
+            color: Theme.secondary
+            font: HomeFonts.font("body", confirm.zoom)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        InlineError {
+            objectName: "deleteError"
+            Layout.fillWidth: true
+            visible: confirm.state !== null && confirm.state.deleteError !== ""
+            text: confirm.state ? confirm.state.deleteError : ""
+            style: Theme.body
+            zoom: confirm.zoom
+            fileID: "Torvane/HomeDeleteConfirmation"
+            line: 44
+        }
+    }
+    footer: DialogButtonBox {
+        Button {
+            objectName: "deleteCancel"
+            text: "Cancel"
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            Accessible.onPressAction: clicked()
+        }
+        Button {
+            objectName: "deleteConfirm"
+            text: "Delete"
+            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+            enabled: confirm.state !== null && !confirm.state.deleteBusy
+            palette.buttonText: Theme.red
+            Accessible.onPressAction: clicked()
+            onClicked: confirm.state.confirmDelete()
+        }
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+// The text button inside a notice: plain, in the headline style and the tint colour, with the
+// pointing hand while hovered. Pressable over the accessibility bus.
+AbstractButton {
+    id: action
+
+    property real zoom: 1
+
+    font: HomeFonts.font("headline", zoom)
+    padding: 0
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: action.clicked()
+
+    contentItem: Text {
+        text: action.text
+        font: action.font
+        color: Theme.accent
+        opacity: action.down ? 0.6 : 1
+    }
+    background: null
+
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+}

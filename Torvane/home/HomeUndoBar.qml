@@ -1,0 +1,37 @@
+import QtQuick
+import Torvane.Messages
+import Torvane.Home
+
+// The undo offer of the last archive or dismissal: its text and "Undo", which takes the offer
+// away at once and runs it. The Home model withdraws an offer it is not taken up on.
+Item {
+    id: bar
+
+    property HomeModel model: null
+    property real zoom: 1
+
+    visible: model !== null && model.undoText !== ""
+    implicitWidth: visible ? notice.implicitWidth : 0
+    implicitHeight: visible ? notice.implicitHeight : 0
+
+    HomeNotice {
+        id: notice
+        objectName: "undoBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        Text {
+            objectName: "undoText"
+            text: bar.model ? bar.model.undoText : ""
+            textFormat: Text.PlainText
+            font: HomeFonts.font("body", bar.zoom)
+            color: Theme.foreground
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        HomeNoticeAction {
+            objectName: "undo"
+            text: "Undo"
+            zoom: bar.zoom
+            onClicked: bar.model.performUndo()
+        }
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+import Torvane.Home
+
+// The zoom badge: after each zoom change it tells the new zoom for two seconds (from the last of
+// a quick series), stays while the pointer rests on it, and offers "Reset" while the zoom is not
+// 100 %. A badge that comes on screen within two seconds of a change shows only what is left.
+Item {
+    id: badge
+
+    property real zoom: HomeZoom.scale
+    property bool shown: false
+    readonly property bool visibleNow: shown || hover.hovered
+
+    implicitWidth: notice.implicitWidth
+    implicitHeight: notice.implicitHeight
+
+    function restart() {
+        hide.stop()
+        const remaining = HomeZoom.badgeRemaining()
+        if (remaining <= 0)
+            return
+        shown = true
+        hide.interval = remaining * 1000
+        hide.start()
+    }
+
+    Timer {
+        id: hide
+        onTriggered: badge.shown = false
+    }
+    Connections {
+        target: HomeZoom
+        function onChangedAtChanged() { badge.restart() }
+    }
+    Component.onCompleted: restart()
+
+    HomeNotice {
+        id: notice
+        objectName: "zoomBadge"
+        anchors.horizontalCenter: parent.horizontalCenter
+        alignment: Qt.AlignBaseline
+        visible: opacity > 0
+        opacity: badge.visibleNow ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: MotionPreference.reduceMotion ? 0 : 150
+                easing.type: Easing.OutCubic
+            }
+        }
+        HoverHandler { id: hover }
+
+        Row {
+            spacing: 6
+            leftPadding: -HomeFonts.sizes(badge.zoom).zoomGlassNudge
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Zoom " + Math.round(HomeZoom.scale * 100) + " percent"
+            SymbolImage {
+                name: "magnifyingglass"
+                pointSize: HomeFonts.pixelSize("body", badge.zoom)
+                color: Theme.secondary
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
+            Text {
+                objectName: "zoomPercent"
+                text: Math.round(HomeZoom.scale * 100).toLocaleString(Qt.locale(), "f", 0) + "%"
+                font: HomeFonts.font("body", badge.zoom)
+                color: Theme.foreground
+                Accessible.ignored: true
+            }
+        }
+        HomeNoticeAction {
+            objectName: "zoomReset"
+            visible: HomeZoom.scale !== 1
+            text: "Reset"
+            zoom: badge.zoom
+            onClicked: HomeZoom.reset()
+        }
+    }
+}

@@ -1,0 +1,127 @@
+// The Home window's root decisions on the Home model linked to the stand-in host: which thread
+// the pane holds, the connection banner's wait, and the delete confirmation, whose failure stays
+// on screen with its text and is reported.
+
+#include "Torvane/home/HomeWindowState.h"
+
+#include "tests/Torvane/home/HomeHarness.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::home;
+using namespace torvane::home::testing;
+
+TEST(HomeWindowStateTest, ThePaneHoldsTheOpenThread) {
+    HomeHarness h;
+    auto& model = *h.model;
+    h.chat.pushSnapshot(stateOf({chatSummary("a"), chatSummary("b")}));
+    HomeWindowState state(h.chat.continuous);
+    state.setModel(&model);
+    EXPECT_FALSE(state.showsChat());
+
+    model.openThread(h.itemOf("a"));
+    EXPECT_TRUE(state.showsChat());
+    EXPECT_EQ(state.threadItemID(), "a");
+    EXPECT_EQ(state.threadChatID(), "a");
+    model.openThread(h.itemOf("b"));
+    EXPECT_EQ(state.threadItemID(), "b");
+
+    // Open but with nothing selected any more: closed.
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}));
+    EXPECT_FALSE(state.showsChat());
+    EXPECT_EQ(state.threadItemID(), "");
+    model.openThread(h.itemOf("a"));
+    model.closeThread();
+    EXPECT_FALSE(state.showsChat());
+}
+
+TEST(HomeWindowStateTest, TheConnectionBannerWaitsTwoSeconds) {
+    HomeHarness h;
+    auto timers = std::make_shared<runtime::ManualTimerSource>();
+    HomeWindowState state(timers);
+    using std::chrono::milliseconds;
+
+    // A problem that clears within the wait never shows.
+    state.setConnectionStatus("Connecting…");
+    timers->advance(milliseconds(1900));
+    EXPECT_EQ(state.shownStatus(), "");
+    state.setConnectionStatus("");
+    timers->advance(milliseconds(5000));
+    EXPECT_EQ(state.shownStatus(), "");
+
+    // One that lasts shows after two seconds; a changed text replaces it at once.
+    state.setConnectionStatus("Connecting…");
+    timers->advance(milliseconds(1000));
+    // A change during the wait restarts it.
+    state.setConnectionStatus("Still connecting: starting");
+    timers->advance(milliseconds(1500));
+    EXPECT_EQ(state.shownStatus(), "");
+    timers->advance(milliseconds(500));
+    EXPECT_EQ(state.shownStatus(), "Still connecting: starting");
+    state.setConnectionStatus("The local runtime is not running.");
+    EXPECT_EQ(state.shownStatus(), "The local runtime is not running.");
+    // Connected: gone at once.
+    state.setConnectionStatus("");
+    EXPECT_EQ(state.shownStatus(), "");
+}
+
+TEST(HomeWindowStateTest, ConfirmedDeleteClosesTheConfirmation) {
+    HomeHarness h;
+    auto& model = *h.model;
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}));
+    HomeWindowState state(h.chat.continuous);
+    state.setModel(&model);
+    model.openThread(h.itemOf("a"));
+    model.setDeleting(h.itemOf("a"));
+    EXPECT_TRUE(state.confirmsDelete());
+
+    state.confirmDelete();
+    EXPECT_TRUE(state.deleteBusy());
+    ASSERT_TRUE(spinUntil([&] { return !state.deleteBusy(); }));
+    EXPECT_FALSE(state.confirmsDelete());
+    EXPECT_EQ(state.deleteError(), "");
+    EXPECT_FALSE(state.showsChat());
+    EXPECT_EQ(h.chat.received("chat.delete"), 1u);
+    const auto actions = h.chat.recorded("ui_action");
+    ASSERT_FALSE(actions.empty());
+    EXPECT_EQ(actions.back().at("controlId"), "HomeKeys.confirm_delete_chat");
+    EXPECT_TRUE(h.chat.recorded("native_failure").empty());
+
+    // Dismissing without choosing clears the waiting item.
+    model.setDeleting(h.itemOf("a"));
+    state.dismissDelete();
+    EXPECT_FALSE(model.deleting());
+}
+
+TEST(HomeWindowStateTest, AFailedDeleteStaysWithItsErrorAndIsReported) {
+    HomeHarness h(R"({"chat": {"agent": false, "refuseDelete": "No deleting today."}})");
+    auto& model = *h.model;
+    h.chat.pushSnapshot(stateOf({chatSummary("a"), chatSummary("b")}));
+    HomeWindowState state(h.chat.continuous);
+    state.setModel(&model);
+    model.openThread(h.itemOf("a"));
+    model.setDeleting(h.itemOf("a"));
+
+    state.confirmDelete();
+    ASSERT_TRUE(spinUntil([&] { return !state.deleteBusy(); }));
+    EXPECT_TRUE(state.confirmsDelete());
+    EXPECT_TRUE(state.deleteError().contains("No deleting today."))
+        << state.deleteError().toStdString();
+    EXPECT_TRUE(state.showsChat());
+    const auto failures = h.chat.recorded("native_failure");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures.front().at("workflow"), "delete_chat");
+
+    // Another thread waiting, or none, does not carry the last one's error.
+    model.setDeleting(h.itemOf("b"));
+    EXPECT_EQ(state.deleteError(), "");
+    model.setDeleting(h.itemOf("a"));
+    state.confirmDelete();
+    ASSERT_TRUE(spinUntil([&] { return !state.deleteBusy(); }));
+    EXPECT_FALSE(state.deleteError().isEmpty());
+    state.dismissDelete();
+    EXPECT_FALSE(state.confirmsDelete());
+    EXPECT_EQ(state.deleteError(), "");
+}

@@ -1,0 +1,152 @@
+// The Home window on the Home model linked to the stand-in host, which holds three chats, for a
+// person or a desktop test to look at: the list of chats beside the first one's thread. Prints
+// "ready" once the window is built and "opened" once the thread shows. Arguments, all optional:
+// a file path to save a picture of the window at three seconds, the zoom step to start at
+// (stored as the Home's zoom before the window is made, as a launch would find it), the
+// window's width, and "zoomed" to zoom in one step once the thread shows (the zoom badge then
+// shows).
+
+#include "Torvane/home/HomeModel.h"
+#include "Torvane/home/HomeZoom.h"
+#include "Torvane/session/OwnedTask.h"
+#include "tests/Torvane/identity/TestSupport.h"
+#include "tests/Torvane/runtime/RuntimeTestSupport.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+
+namespace {
+
+using namespace torvane;
+
+const char* scenario = R"json({"chat": {"agent": false, "chats": [
+ {"createdAt": "2026-12-18T08:00:00Z", "engagements": [], "entries": [], "id": "c1",
+  "isUnread": false, "textedAt": [], "title": "Quarterly report", "updatedAt": "2026-12-18T09:00:00Z",
+  "messages": [
+   {"capturedLocalTime": "09:00", "createdAt": "2026-12-18T08:59:00Z", "id": "m1", "role": "user",
+    "text": "Where is the quarterly report?"},
+   {"capturedLocalTime": "09:00", "createdAt": "2026-12-18T09:00:00Z", "id": "m2",
+    "role": "assistant", "text": "Found it: **the quarterly report** is in your documents."}]},
+ {"createdAt": "2026-12-18T07:00:00Z", "engagements": [], "entries": [], "id": "c2",
+  "isUnread": true, "textedAt": [], "title": "Trip to Lisbon", "updatedAt": "2026-12-18T08:30:00Z",
+  "messages": [
+   {"capturedLocalTime": "08:30", "createdAt": "2026-12-18T08:30:00Z", "id": "m3", "role": "user",
+    "text": "Plan three days in Lisbon"}]},
+ {"createdAt": "2026-12-17T07:00:00Z", "engagements": [], "entries": [], "id": "c3",
+  "isUnread": false, "textedAt": [], "title": "Team lunch", "updatedAt": "2026-12-17T12:00:00Z",
+  "messages": [
+   {"capturedLocalTime": "12:00", "createdAt": "2026-12-17T12:00:00Z", "id": "m4", "role": "user",
+    "text": "Book a table for six on Friday"}]}]}})json";
+
+const char* window = R"qml(
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Chat
+import Torvane.Home
+
+ApplicationWindow {
+    id: root
+    required property HomeModel home
+    required property ChatModel chats
+    title: "Home"
+    width: 1200
+    height: 760
+    visible: true
+    color: Theme.background
+
+    HomeWindow {
+        anchors.fill: parent
+        model: root.home
+        chats: root.chats
+    }
+}
+)qml";
+
+session::OwnedTask readEvents(chat::ChatModel* model, runtime::RuntimeEventStream& stream) {
+    for (;;) {
+        auto next = stream.next();
+        runtime::RuntimeEvent event = co_await next;
+        model->apply(event);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    // The Home's stored sizes and zoom go to this run's own preferences.
+    qputenv("XDG_CONFIG_HOME", folder.filePath("config").toLocal8Bit());
+    QApplication app(argc, argv);
+    if (argc > 2) {
+        identity::UserDefaults::standard().set(home::HomeZoom::key, std::string(argv[2]));
+    }
+    const auto scenarioPath = folder.filePath("scenario.json").toStdString();
+    std::ofstream(scenarioPath) << scenario;
+
+    identity::test::ManualClock clock;
+    identity::test::ManualScheduler scheduler;
+    identity::test::FakeAnalyticsClient analyticsClient;
+    identity::UserDefaults defaults(folder.filePath("d.ini"));
+    identity::NativeAnalytics analytics(analyticsClient, defaults, clock, scheduler, {});
+
+    auto timers = std::make_shared<runtime::SystemTimerSource>();
+    runtime::RuntimeClient client(timers);
+    client.start(runtime::testing::standInHost(TORVANE_SOURCE_DIR_PATH,
+                                               {{"TORVANE_RUNTIME_SCENARIO", scenarioPath},
+                                                {"HOME", folder.filePath("home").toStdString()}}));
+    chat::ChatModel chats(client, analytics, {&identity::Clock::system(), timers});
+    runs::ExecutionsModel executions(client, analytics);
+    home::HomeModel model(chats, executions, analytics, {timers, &identity::Clock::system(), {}});
+    auto events = readEvents(&chats, client.events());
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral(":/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("home"), QVariant::fromValue(&model)},
+                                 {QStringLiteral("chats"), QVariant::fromValue(&chats)},
+                                 {QStringLiteral("width"), argc > 3 ? std::atoi(argv[3]) : 1200}});
+    const bool zoomsIn = argc > 4 && std::string(argv[4]) == "zoomed";
+    engine.loadData(window);
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    // The first chat opens beside the list once its item is there.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (auto item = model.item("c1")) {
+            poll.stop();
+            model.openThread(*item);
+            if (zoomsIn) {
+                // Late enough that the picture catches the badge's two seconds.
+                QTimer::singleShot(2000, &app, [] { home::HomeZoom::shared().zoomIn(); });
+            }
+            std::printf("opened\n");
+            std::fflush(stdout);
+        }
+    });
+    poll.start(50);
+    if (argc > 1 && argv[1][0] != '\0') {
+        const QString path = QString::fromLocal8Bit(argv[1]);
+        QTimer::singleShot(3000, &app, [&engine, path] {
+            if (auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().front())) {
+                shown->grabWindow().save(path);
+            }
+        });
+    }
+    return app.exec();
+}
