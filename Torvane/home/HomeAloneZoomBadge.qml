@@ -11,6 +11,7 @@ Item {
     id: alone
 
     property real zoom: 1
+    property HomeWindowState windowState: null
     property var footerSpan: null
     readonly property real pad: HomeFonts.sizes(zoom).noticeBottom
     readonly property real lift: footerSpan && footerSpan[0] < 2 * pad + badge.height
@@ -24,6 +25,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: alone.pad + alone.lift
+        windowState: alone.windowState
         zoom: alone.zoom
     }
 }

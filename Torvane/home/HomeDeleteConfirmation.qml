@@ -10,7 +10,7 @@ import Torvane.Home
 Dialog {
     id: confirm
 
-    property HomeWindowState state: null
+    property HomeWindowState windowState: null
     property real zoom: 1
 
     objectName: "deleteConfirmation"
@@ -19,19 +19,19 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min(420 * zoom, parent ? parent.width - 40 : 420)
     closePolicy: Popup.CloseOnEscape
-    onRejected: if (state) state.dismissDelete()
+    onRejected: if (windowState) windowState.dismissDelete()
 
     function sync() {
-        if (state && state.confirmsDelete) {
+        if (windowState && windowState.confirmsDelete) {
             if (!visible)
                 open()
         } else if (visible) {
             close()
         }
     }
-    onStateChanged: sync()
+    onWindowStateChanged: sync()
     Connections {
-        target: confirm.state
+        target: confirm.windowState
         function onDeleteChanged() { confirm.sync() }
     }
 
@@ -49,8 +49,8 @@ Dialog {
         InlineError {
             objectName: "deleteError"
             Layout.fillWidth: true
-            visible: confirm.state !== null && confirm.state.deleteError !== ""
-            text: confirm.state ? confirm.state.deleteError : ""
+            visible: confirm.windowState !== null && confirm.windowState.deleteError !== ""
+            text: confirm.windowState ? confirm.windowState.deleteError : ""
             style: Theme.body
             zoom: confirm.zoom
             fileID: "Torvane/HomeDeleteConfirmation"
@@ -68,10 +68,10 @@ Dialog {
             objectName: "deleteConfirm"
             text: "Delete"
             DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-            enabled: confirm.state !== null && !confirm.state.deleteBusy
+            enabled: confirm.windowState !== null && !confirm.windowState.deleteBusy
             palette.buttonText: Theme.red
             Accessible.onPressAction: clicked()
-            onClicked: confirm.state.confirmDelete()
+            onClicked: confirm.windowState.confirmDelete()
         }
     }
 }

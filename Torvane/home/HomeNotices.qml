@@ -8,6 +8,7 @@ Column {
     id: notices
 
     property HomeModel model: null
+    property HomeWindowState windowState: null
     property real zoom: 1
     readonly property var sizes: HomeFonts.sizes(zoom)
 
@@ -16,11 +17,13 @@ Column {
 
     HomeZoomBadge {
         anchors.horizontalCenter: parent.horizontalCenter
+        windowState: notices.windowState
         zoom: notices.zoom
     }
     HomeUndoBar {
         anchors.horizontalCenter: parent.horizontalCenter
         model: notices.model
+        windowState: notices.windowState
         zoom: notices.zoom
     }
 }

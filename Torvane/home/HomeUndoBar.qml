@@ -8,6 +8,8 @@ Item {
     id: bar
 
     property HomeModel model: null
+    // Runs the offer as the user's action.
+    property HomeWindowState windowState: null
     property real zoom: 1
 
     visible: model !== null && model.undoText !== ""
@@ -31,7 +33,7 @@ Item {
             objectName: "undo"
             text: "Undo"
             zoom: bar.zoom
-            onClicked: bar.model.performUndo()
+            onClicked: bar.windowState ? bar.windowState.takeUndo() : bar.model.performUndo()
         }
     }
 }

@@ -28,7 +28,7 @@ Control {
     property string connectionStatus
     property real zoom: HomeZoom.scale
     readonly property var sizes: HomeFonts.sizes(zoom)
-    readonly property alias state: windowState
+    readonly property alias windowState: homeState
     readonly property alias split: split
 
     // The places of the pieces built elsewhere.
@@ -52,7 +52,7 @@ Control {
     background: Rectangle { color: Theme.background }
 
     HomeWindowState {
-        id: windowState
+        id: homeState
         model: root.model
         connectionStatus: root.connectionStatus
     }
@@ -62,7 +62,7 @@ Control {
     Component.onCompleted: {
         if (folders)
             folders.homeWidth = width
-        windowState.appeared()
+        homeState.appeared()
     }
 
     contentItem: Item {
@@ -84,7 +84,7 @@ Control {
             width: parent.width - sidebar.width
             height: parent.height
             zoom: root.zoom
-            showsChat: windowState.showsChat
+            showsChat: homeState.showsChat
             opacity: root.draggingChat ? 0.35 : 1
             Behavior on opacity {
                 NumberAnimation {
@@ -119,6 +119,7 @@ Control {
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
                         model: root.model
+                        windowState: homeState
                         zoom: root.zoom
                     }
                     // The connection problem, or else the paused screen observation.
@@ -126,13 +127,13 @@ Control {
                         objectName: "bannerSlot"
                         anchors.top: parent.top
                         width: parent.width
-                        active: windowState.shownStatus !== ""
+                        active: homeState.shownStatus !== ""
                                 ? root.connectionBannerSource.toString() !== ""
                                 : root.screenPausedBannerSource.toString() !== ""
-                        source: windowState.shownStatus !== "" ? root.connectionBannerSource
+                        source: homeState.shownStatus !== "" ? root.connectionBannerSource
                                                                 : root.screenPausedBannerSource
                         onLoaded: if (item && "status" in item)
-                                      item.status = Qt.binding(() => windowState.shownStatus)
+                                      item.status = Qt.binding(() => homeState.shownStatus)
                     }
                 }
             }
@@ -148,11 +149,14 @@ Control {
                         anchors.fill: parent
                         visible: root.chatPaneSource.toString() === ""
                         chats: root.chats
-                        itemID: windowState.threadItemID
-                        chatID: windowState.threadChatID
+                        itemID: homeState.threadItemID
+                        chatID: homeState.threadChatID
                         zoom: root.zoom
                     }
-                    HomeAloneZoomBadge { zoom: root.zoom }
+                    HomeAloneZoomBadge {
+                        windowState: homeState
+                        zoom: root.zoom
+                    }
                 }
             }
             toolbar: Component {
@@ -171,7 +175,7 @@ Control {
     }
 
     HomeDeleteConfirmation {
-        state: windowState
+        windowState: homeState
         zoom: root.zoom
     }
 }

@@ -107,6 +107,28 @@ void HomeWindowState::dismissDelete() {
     }
 }
 
+void HomeWindowState::resetZoom() {
+    auto* target = zoom ? zoom : &HomeZoom::shared();
+    if (!model_) {
+        target->reset();
+        return;
+    }
+    model_->analytics().action("HomeZoomBadge.actual_size", "home", {},
+                               [target] { target->reset(); });
+}
+
+void HomeWindowState::takeUndo() {
+    if (!model_ || !model_->undo()) {
+        return;
+    }
+    QPointer<HomeModel> model(model_);
+    model_->analytics().action("HomeLogView.undo", "home", {}, [model] {
+        if (model) {
+            model->performUndo();
+        }
+    });
+}
+
 void HomeWindowState::appeared() {
     if (model_) {
         model_->load();

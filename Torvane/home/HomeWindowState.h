@@ -10,6 +10,7 @@
 // GUI thread only.
 
 #include "Torvane/home/HomeModel.h"
+#include "Torvane/home/HomeZoom.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QObject>
@@ -66,6 +67,12 @@ public:
     Q_INVOKABLE void confirmDelete();
     // The confirmation went away without "Delete".
     Q_INVOKABLE void dismissDelete();
+    // The zoom badge's "Reset" and the undo bar's "Undo", as the user's actions.
+    Q_INVOKABLE void resetZoom();
+    Q_INVOKABLE void takeUndo();
+    // Where "Reset" sets the zoom; the process's one by default.
+    HomeZoom* zoom = nullptr;
+
     // The window came on screen: the Home loads (a load already running is not started again).
     Q_INVOKABLE void appeared();
 

@@ -11,6 +11,8 @@ Item {
     id: badge
 
     property real zoom: HomeZoom.scale
+    // Runs "Reset" as the user's action.
+    property HomeWindowState windowState: null
     property bool shown: false
     readonly property bool visibleNow: shown || hover.hovered
 
@@ -77,7 +79,7 @@ Item {
             visible: HomeZoom.scale !== 1
             text: "Reset"
             zoom: badge.zoom
-            onClicked: HomeZoom.reset()
+            onClicked: badge.windowState ? badge.windowState.resetZoom() : HomeZoom.reset()
         }
     }
 }

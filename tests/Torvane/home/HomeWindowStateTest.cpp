@@ -125,3 +125,37 @@ TEST(HomeWindowStateTest, AFailedDeleteStaysWithItsErrorAndIsReported) {
     EXPECT_FALSE(state.confirmsDelete());
     EXPECT_EQ(state.deleteError(), "");
 }
+
+TEST(HomeWindowStateTest, ResetAndUndoRunAsTheUsersActions) {
+    HomeHarness h;
+    auto& model = *h.model;
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}));
+    HomeWindowState state(h.chat.continuous);
+    state.setModel(&model);
+    HomeZoom zoom(h.chat.defaults, h.chat.clock);
+    state.zoom = &zoom;
+    auto controls = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : h.chat.recorded("ui_action")) {
+            out.push_back(std::string(p.at("controlId").as_string()));
+        }
+        return out;
+    };
+
+    zoom.zoomIn();
+    state.resetZoom();
+    EXPECT_EQ(zoom.scale(), 1);
+    EXPECT_EQ(controls(), std::vector<std::string>{"HomeZoomBadge.actual_size"});
+
+    model.toggleHidden(h.itemOf("a"));
+    ASSERT_TRUE(model.undo());
+    EXPECT_TRUE(model.chat().isHidden("a"));
+    state.takeUndo();
+    EXPECT_FALSE(model.undo());
+    EXPECT_FALSE(model.chat().isHidden("a"));
+    EXPECT_EQ(controls(),
+              (std::vector<std::string>{"HomeZoomBadge.actual_size", "HomeLogView.undo"}));
+    // Nothing on offer: nothing runs.
+    state.takeUndo();
+    EXPECT_EQ(controls().size(), 2u);
+}

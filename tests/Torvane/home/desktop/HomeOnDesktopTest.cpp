@@ -1,0 +1,71 @@
+// The Home window read and pressed from outside, as a screen reader or an agent does: through
+// our AT-SPI backend on the test desktop, on the Home model linked to the stand-in host. The
+// Home's items show as named rows, the first chat's thread shows beside them, and pressing
+// another row over the bus opens its thread instead.
+
+#include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "tests/desktop/ElementSearch.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace torvane::platform;
+using namespace torvane::platform::ax;
+using torvane::testing::findElement;
+using torvane::testing::PeerApp;
+using torvane::testing::waitForWindow;
+using torvane::testing::waitUntil;
+
+namespace {
+
+const AtspiAccessibility& bus() {
+    return *desktopBackends().atspi;
+}
+
+// Whether a static text whose value holds `part` shows.
+bool showsText(const Element& root, const std::string& part) {
+    auto entries = bus().readTree(root, {{"AXRole", "AXValue"}, false, {}, 5000, 0});
+    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        auto* role = asString(e.attributes.at(0).value);
+        auto* value = asString(e.attributes.at(1).value);
+        if (role && *role == "AXStaticText" && value && value->find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(HomeOnDesktopTest, RowsOpenTheirThreadsBesideTheList) {
+    ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+    auto app = PeerApp::start(TORVANE_HOME_HOST);
+    ASSERT_TRUE(app.waitForLine("ready"));
+    const auto window = waitForWindow(bus(), app.pid(), "Home");
+    ASSERT_TRUE(window) << "the window never showed on the accessibility bus";
+
+    // Every chat is a named row.
+    std::optional<Element> trip;
+    ASSERT_TRUE(waitUntil([&] {
+        trip = findElement(bus(), *window, "AXRow", "Trip to Lisbon. Plan three days in Lisbon");
+        return trip.has_value();
+    })) << "the Home's rows never showed";
+    EXPECT_TRUE(
+        findElement(bus(), *window, "AXRow", "Quarterly report. Where is the quarterly report?"));
+    EXPECT_TRUE(findElement(bus(), *window, "AXRow", "Team lunch. Book a table for six on Friday"));
+
+    // The first chat's thread is open beside the list.
+    ASSERT_TRUE(app.waitForLine("opened"));
+    EXPECT_TRUE(waitUntil([&] { return showsText(*window, "is in your documents."); }))
+        << "the open thread's reply never showed";
+
+    // Pressing another row opens its thread instead.
+    EXPECT_EQ(bus().performAction(*trip, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return !showsText(*window, "is in your documents."); }))
+        << "the first thread stays after another row was pressed";
+    EXPECT_TRUE(showsText(*window, "Plan three days in Lisbon"));
+}

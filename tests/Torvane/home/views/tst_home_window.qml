@@ -1,0 +1,121 @@
+import QtQuick
+import QtTest
+import Torvane.Messages
+import Torvane.Home
+
+Item {
+    id: top
+    width: 1000
+    height: 600
+
+    Component {
+        id: splitView
+        HomeSplitView {
+            width: 1000
+            height: 600
+            timeline: Component { Rectangle { objectName: "timelineContent" } }
+            chat: Component { Rectangle { objectName: "chatContent" } }
+        }
+    }
+    Component {
+        id: emptyView
+        HomeEmptyState {
+            width: 600
+            height: 400
+            title: "Nothing yet today"
+        }
+    }
+    Component {
+        id: badgeView
+        HomeZoomBadge {}
+    }
+
+    TestCase {
+        name: "HomeWindowViews"
+        when: windowShown
+
+        function init() {
+            HomeZoom.reset()
+            HomeThreadPane.fraction = 0.5
+            HomeThreadPane.minWidth = 400
+        }
+
+        function test_splitShowsTheThreadBesideTheLogAndAloneWhenNarrow() {
+            const split = createTemporaryObject(splitView, top)
+            HomeThreadPane.splitWidth = 1000
+            verify(!split.threadPane.visible)
+            compare(split.logPane.width, 1000)
+
+            split.showsChat = true
+            tryCompare(split.threadPane, "width", 500)
+            verify(split.logPane.visible)
+            compare(split.logPane.width, 499)
+            compare(split.threadPane.x, 500)
+            // The header strip is 8 above 36 × zoom.
+            compare(findChild(split.logPane, "paneHeader").height, 44)
+            compare(findChild(split.threadPane, "paneHeader").height, 52)
+
+            split.width = 660
+            HomeThreadPane.splitWidth = 660
+            tryVerify(() => !split.logPane.visible)
+            compare(split.threadPane.x, 0)
+            compare(split.threadPane.width, 660)
+            verify(!findChild(split, "divider").visible)
+        }
+
+        function test_draggingTheDividerRemembersTheWidth() {
+            const split = createTemporaryObject(splitView, top)
+            HomeThreadPane.splitWidth = 1000
+            split.showsChat = true
+            tryCompare(split.threadPane, "width", 500)
+            const divider = findChild(split, "divider")
+            verify(divider.visible)
+            // From the divider's middle to 150 points further right.
+            mousePress(divider, 0, 300)
+            mouseMove(divider, 75, 300)
+            mouseMove(divider, 150, 300)
+            mouseRelease(divider, 150, 300)
+            tryCompare(split.threadPane, "width", 350)
+            compare(HomeThreadPane.fraction, 0.35)
+            compare(HomeThreadPane.minWidth, 350)
+        }
+
+        function test_zoomGrowsThePanesHeaders() {
+            const split = createTemporaryObject(splitView, top, {zoom: 2})
+            compare(findChild(split.logPane, "paneHeader").height, 80)
+        }
+
+        function test_emptyStateGrowsWithTheZoomButNotItsSpacing() {
+            const empty = createTemporaryObject(emptyView, top)
+            const face = findChild(empty, "emptyFace")
+            const title = findChild(empty, "emptyTitle")
+            compare(face.pointSize, 36)
+            verify(!findChild(empty, "emptyDetail").visible)
+            compare(empty.Accessible.name, "Nothing yet today")
+            empty.zoom = 2
+            compare(face.pointSize, 72)
+            compare(title.font.pixelSize, 34)
+            compare(title.parent.spacing, 0)
+            empty.detail = "Your chats show up **here**"
+            compare(title.parent.spacing, 4)
+            verify(findChild(empty, "emptyDetail").visible)
+            compare(findChild(empty, "emptyDetail").text, "Your chats show up here")
+        }
+
+        function test_zoomBadgeShowsAfterAChangeAndResets() {
+            const badge = createTemporaryObject(badgeView, top)
+            // No change in this window's life yet beyond the reset in init: it shows for what
+            // is left of its two seconds.
+            tryCompare(badge, "shown", false, 4000)
+            HomeZoom.zoomIn()
+            verify(badge.shown)
+            compare(findChild(badge, "zoomPercent").text, "115%")
+            const reset = findChild(badge, "zoomReset")
+            verify(reset.visible)
+            mouseClick(reset)
+            compare(HomeZoom.scale, 1)
+            verify(!reset.visible)
+            tryCompare(badge, "shown", false, 4000)
+        }
+    }
+}
