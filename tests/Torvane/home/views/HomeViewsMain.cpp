@@ -6,6 +6,7 @@
 #include <QQmlExtensionPlugin>
 #include <QTemporaryDir>
 #include <QtQuickTest>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
@@ -15,5 +16,11 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     qputenv("XDG_CONFIG_HOME", folder.filePath("config").toLocal8Bit());
     QGuiApplication app(argc, argv);
-    return quick_test_main(argc, argv, "home_views", TORVANE_VIEW_TESTS);
+    // The app's modules are compiled in, under the resource import path.
+    std::vector<char*> args(argv, argv + argc);
+    char importFlag[] = "-import";
+    char importPath[] = "qrc:/qt/qml";
+    args.push_back(importFlag);
+    args.push_back(importPath);
+    return quick_test_main(int(args.size()), args.data(), "home_views", TORVANE_VIEW_TESTS);
 }

@@ -70,11 +70,13 @@ Item {
             tryCompare(split.threadPane, "width", 500)
             const divider = findChild(split, "divider")
             verify(divider.visible)
-            // From the divider's middle to 150 points further right.
-            mousePress(divider, 0, 300)
-            mouseMove(divider, 75, 300)
-            mouseMove(divider, 150, 300)
-            mouseRelease(divider, 150, 300)
+            // From the divider to 150 points further right, in the split view's points (the
+            // divider moves along).
+            compare(divider.x, 499)
+            mousePress(split, 499, 300)
+            mouseMove(split, 574, 300)
+            mouseMove(split, 649, 300)
+            mouseRelease(split, 649, 300)
             tryCompare(split.threadPane, "width", 350)
             compare(HomeThreadPane.fraction, 0.35)
             compare(HomeThreadPane.minWidth, 350)
@@ -111,7 +113,7 @@ Item {
             verify(badge.shown)
             compare(findChild(badge, "zoomPercent").text, "115%")
             const reset = findChild(badge, "zoomReset")
-            verify(reset.visible)
+            tryVerify(() => reset.visible)
             mouseClick(reset)
             compare(HomeZoom.scale, 1)
             verify(!reset.visible)
