@@ -133,7 +133,6 @@ Item {
         }
 
         delegate: ChatMessageView {
-            id: row
             chats: root.chats
             chatID: root.chatID
             threadID: root.chatID !== "" ? root.chatID : root.itemID

@@ -465,3 +465,35 @@ TEST(HomeThreadTest, RowsShowTheUsersFirstNameAndTheItemsMark) {
     EXPECT_EQ(author(1), "Torvane");
     EXPECT_EQ(thread.itemSymbol().toStdString(), h.model->historySymbol(h.itemOf("a")));
 }
+
+TEST(HomeThreadTest, RetriesCountAsTheUsersActionsOnTheItem) {
+    HomeHarness h(R"({"chat": {"agent": false, "refuseSend": "Quota reached."}})");
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}), {chatRecord("a", {})});
+    ChatThreadModel thread;
+    thread.setChats(h.chat.model.get());
+    thread.setHome(h.model->threads());
+    thread.setItem("a", "a");
+
+    // A refused reply stays in the thread with why, and its retry is the user's action.
+    thread.setDraft("Try this");
+    thread.reply();
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& rows = thread.rows();
+        return !rows.empty() &&
+               !thread.data(thread.index(0), ChatThreadModel::DeliveryRole).toString().isEmpty();
+    }));
+    EXPECT_EQ(thread.data(thread.index(0), ChatThreadModel::DeliveryRole).toString(),
+              "Not sent: Quota reached.");
+    thread.retry(thread.data(thread.index(0), ChatThreadModel::MessageIdRole).toString());
+    thread.retryInterrupted();
+
+    std::vector<std::pair<std::string, std::string>> actions;
+    for (const auto& p : h.chat.analytics.pending()) {
+        if (p.event == "ui_action" && p.properties.contains("objectId")) {
+            actions.emplace_back(std::string(p.properties.at("controlId").as_string()),
+                                 std::string(p.properties.at("objectId").as_string()));
+        }
+    }
+    EXPECT_EQ(actions, (std::vector<std::pair<std::string, std::string>>{
+                           {"ChatView.retry", "a"}, {"ChatView.retry_interrupted", "a"}}));
+}

@@ -55,6 +55,7 @@ public:
         QGuiApplication::clipboard()->setMimeData(data);
     }
     Q_INVOKABLE void copyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+    Q_INVOKABLE QString clipboardText() { return QGuiApplication::clipboard()->text(); }
     // A drag of these files entering `item`: whether the item offered to take it.
     Q_INVOKABLE bool dragOver(QQuickItem* item, const QStringList& paths) {
         QMimeData data;
