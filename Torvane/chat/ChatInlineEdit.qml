@@ -5,7 +5,8 @@ import Torvane.Messages
 import Torvane.Chat
 
 // A sent message rewritten in place: the edited message replaces the one first sent and
-// everything below it. The edit's text lives with its owner; Escape and "Cancel" end the edit.
+// everything below it. The edit's text lives with its owner; Escape and "Cancel" end the edit
+// (only "Cancel" counts as the user's action: `cancel(true)`).
 // Where the thread cannot take the edit (`blocked`, the reason), sending is held and the reason
 // shows, so the text the user wrote is never dropped.
 ColumnLayout {
@@ -16,7 +17,7 @@ ColumnLayout {
     property real zoom: 1
 
     signal send()
-    signal cancel()
+    signal cancel(bool tracked)
 
     spacing: 6
 
@@ -32,7 +33,7 @@ ColumnLayout {
         zoom: root.zoom
         onSend: root.send()
         Component.onCompleted: focusEditor()
-        Keys.onEscapePressed: root.cancel()
+        Keys.onEscapePressed: root.cancel(false)
     }
     InlineError {
         objectName: "editBlocked"
@@ -62,7 +63,7 @@ ColumnLayout {
             text: "Cancel"
             color: Theme.secondary
             pixelSize: 11 * root.zoom
-            onClicked: root.cancel()
+            onClicked: root.cancel(true)
         }
     }
 }

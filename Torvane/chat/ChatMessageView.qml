@@ -7,7 +7,10 @@ import Torvane.Chat
 // One row of a chat thread: a message of the user or the agent with its author line, the progress
 // of the agent's turn, the text (revealed while it is written), the files sent with it, and the
 // delivery status of a message the host has not confirmed. A row that continues its group has no
-// author line; a one-line event shows as a log line.
+// author line; a one-line event shows as a log line. Beside the author line, while the pointer is
+// over a row that starts a group and is not still being worked on, the row's actions (copy, and
+// edit for a message the user may rewrite) take the timestamp's place. A row the Home asked to
+// reveal is highlighted.
 Item {
     id: root
 
@@ -30,10 +33,16 @@ Item {
     property string after
     property string until
     property bool isEcho: false
+    property string echoText
     property var attachments: []
     property string delivery
     property bool isReplaced: false
+    property string navigationId
+    property string editId
+    property bool copiesGroup: false
     property int index: 0
+    // The list's state of this row (scrolling hides the actions).
+    property var cell: null
     // The thread's.
     property ChatModel chats: null
     property string chatID
@@ -44,16 +53,43 @@ Item {
     property string editText
     property string editBlocked
     property string expansionRequest
+    // The symbol of the item's mark beside the agent's rows.
+    property string itemSymbol
+    property bool highlighted: false
     readonly property bool isRoot: index === 0
     readonly property bool isEditing: messageId !== "" && messageId === editingID
+    // Still being worked on: no actions.
+    readonly property bool isThinking: isPlaceholder || isWork
+    readonly property bool toolsShown: hover.hovered && !continues && !isThinking && !isEcho
 
     signal retry(string messageId)
     signal editTextEdited(string text)
+    signal startEdit(string messageId, string text)
     signal sendEdit()
-    signal cancelEdit()
+    // `tracked`: the user pressed Cancel rather than Escape.
+    signal cancelEdit(bool tracked)
+    signal copy()
 
     width: parent ? parent.width : 0
     implicitHeight: body.implicitHeight + body.y + (continued ? 5 : 15)
+
+    Rectangle {
+        objectName: "highlight"
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        radius: 8
+        color: Theme.accent
+        opacity: root.highlighted ? 0.12 : 0
+        Behavior on opacity {
+            enabled: !MotionPreference.reduceMotion
+            NumberAnimation { duration: 500; easing.type: Easing.OutQuad }
+        }
+    }
+    MessageHoverTracking {
+        id: hover
+        cell: root.cell
+    }
 
     RowLayout {
         id: body
@@ -68,11 +104,21 @@ Item {
             NumberAnimation { duration: 150; easing.type: Easing.OutQuad }
         }
 
-        // The avatar column keeps continued rows in line with the first of their group.
+        // The avatar column keeps continued rows in line with the first of their group: the
+        // user's mark beside the user's rows, the item's own mark beside the others.
         Item {
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 20 * root.zoom
-            Layout.preferredHeight: root.continues || root.isEcho ? 0 : 20 * root.zoom
+            Layout.preferredHeight: root.continues ? 0 : 20 * root.zoom
+            SymbolImage {
+                objectName: "avatar"
+                anchors.centerIn: parent
+                visible: !root.continues
+                name: root.isUser ? "person.fill" : (root.itemSymbol || "circle.fill")
+                color: Theme.secondary
+                pointSize: 11 * root.zoom
+                Accessible.ignored: true
+            }
         }
 
         ColumnLayout {
@@ -94,17 +140,64 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                Item { Layout.fillWidth: true }
                 Text {
-                    objectName: "timestamp"
-                    visible: !root.isPlaceholder
-                    text: root.timeText
-                    opacity: 0.75
+                    objectName: "echoText"
+                    visible: root.isEcho
+                    text: root.echoText
                     color: Theme.foreground
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.body * root.zoom
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                }
+                Item { Layout.fillWidth: true }
+                Item {
+                    implicitWidth: Math.max(stamp.implicitWidth, tools.implicitWidth)
+                    implicitHeight: stamp.implicitHeight
+                    Text {
+                        id: stamp
+                        objectName: "timestamp"
+                        anchors.right: parent.right
+                        visible: !root.isPlaceholder
+                        text: root.timeText
+                        // The actions take its place while they show.
+                        opacity: root.toolsShown ? 0 : 0.75
+                        color: Theme.foreground
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.body * root.zoom
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        Behavior on opacity {
+                            enabled: !MotionPreference.reduceMotion
+                            NumberAnimation { duration: 180 }
+                        }
+                    }
+                    MessageToolbar {
+                        id: tools
+                        objectName: "rowTools"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: stamp.verticalCenter
+                        visible: root.toolsShown
+                        toolbarScale: root.zoom
+                        MessageToolbarButton {
+                            objectName: "copyMessage"
+                            systemName: "doc.on.doc"
+                            text: root.copiesGroup && root.continued ? "Copy messages"
+                                                                     : "Copy message"
+                            tooltip: text
+                            toolbarScale: root.zoom
+                            onClicked: root.copy()
+                        }
+                        MessageToolbarButton {
+                            objectName: "editMessage"
+                            visible: root.editId !== "" && !root.isEditing
+                            systemName: "pencil"
+                            text: "Edit message"
+                            tooltip: text
+                            toolbarScale: root.zoom
+                            onClicked: root.startEdit(root.editId, root.text)
+                        }
+                    }
                 }
             }
 
@@ -154,7 +247,7 @@ Item {
                     zoom: root.zoom
                     onTextChanged: if (text !== root.editText) root.editTextEdited(text)
                     onSend: root.sendEdit()
-                    onCancel: root.cancelEdit()
+                    onCancel: tracked => root.cancelEdit(tracked)
                 }
                 ChatMessageText {
                     objectName: "messageText"

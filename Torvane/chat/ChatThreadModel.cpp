@@ -1,6 +1,9 @@
 #include "Torvane/chat/ChatThreadModel.h"
 
 #include "Torvane/chat/ChatModelSupport.h"
+#include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/messages/MarkdownText.h"
+#include "Torvane/messages/MessageClipboard.h"
 #include "Torvane/messages/Timestamp.h"
 
 #include <QDateTime>
@@ -51,9 +54,77 @@ void keepAttachmentIDs(const ChatRow& shown, ChatRow& next) {
 } // namespace
 
 ChatThreadModel::ChatThreadModel(QObject* parent)
-    : QAbstractListModel(parent) {}
+    : QAbstractListModel(parent)
+    , replyAttachments_(new ComposerAttachmentList(this)) {
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(replyAttachments_, signal, this, &ChatThreadModel::writeFiles);
+    }
+    connect(replyAttachments_, &QAbstractItemModel::modelReset, this, &ChatThreadModel::writeFiles);
+}
 
-ChatThreadModel::~ChatThreadModel() = default;
+ChatThreadModel::~ChatThreadModel() {
+    closed();
+    if (focusTimer_ && home_) {
+        home_->timers().cancel(*focusTimer_);
+    }
+}
+
+void ChatThreadModel::setHome(ChatThreadHome* home) {
+    if (home_ == home) {
+        return;
+    }
+    for (const auto& c : homeConnections_) {
+        disconnect(c);
+    }
+    homeConnections_.clear();
+    if (focusTimer_ && home_) {
+        home_->timers().cancel(*focusTimer_);
+    }
+    focusTimer_.reset();
+    home_ = home;
+    entryTaken_.reset();
+    if (home_) {
+        homeConnections_ = {
+            connect(home_, &ChatThreadHome::sourcesChanged, this,
+                    [this] {
+                        refresh();
+                        readSymbol();
+                    }),
+            connect(home_, &ChatThreadHome::draftsChanged, this,
+                    &ChatThreadModel::homeDraftsChanged),
+            connect(home_, &ChatThreadHome::editingChanged, this,
+                    &ChatThreadModel::homeEditingChanged),
+            // The Home changes the entry and the expansion request one after the other; the
+            // thread takes the pair once they have settled, not each step between.
+            connect(home_, &ChatThreadHome::entryChanged, this,
+                    [this] {
+                        if (!entryPosted_) {
+                            entryPosted_ = true;
+                            QMetaObject::invokeMethod(
+                                this,
+                                [this] {
+                                    entryPosted_ = false;
+                                    homeEntryChanged();
+                                },
+                                Qt::QueuedConnection);
+                        }
+                    }),
+            connect(home_, &ChatThreadHome::firstNameChanged, this,
+                    [this] {
+                        if (!rows_.empty()) {
+                            emit dataChanged(index(0), index(int(rows_.size()) - 1),
+                                             {AuthorNameRole});
+                        }
+                    }),
+        };
+    }
+    emit homeChanged();
+    refresh();
+    homeDraftsChanged();
+    homeEditingChanged();
+    readSymbol();
+    homeEntryChanged();
+}
 
 void ChatThreadModel::setChats(ChatModel* chats) {
     if (chats_ == chats) {
@@ -81,16 +152,33 @@ void ChatThreadModel::setItem(std::string itemID, std::optional<std::string> cha
         return;
     }
     const bool otherItem = itemID != itemID_;
+    const bool wasOpen = otherItem && openedAt_;
+    if (wasOpen) {
+        closed();
+    }
     itemID_ = std::move(itemID);
     chatID_ = std::move(chatID);
     if (otherItem) {
-        // Another thread replaces the list as a whole.
+        // Another thread replaces the list as a whole, with its own draft and edit, and takes
+        // the Home's requested entry afresh.
         beginResetModel();
         rows_.clear();
         endResetModel();
+        entryTaken_.reset();
+        seeking_.reset();
+        setFocusID({});
     }
     emit itemChanged();
     refresh();
+    if (otherItem) {
+        homeDraftsChanged();
+        homeEditingChanged();
+        readSymbol();
+        homeEntryChanged();
+        if (wasOpen) {
+            opened();
+        }
+    }
 }
 
 void ChatThreadModel::setItemIDText(const QString& id) {
@@ -119,6 +207,9 @@ ChatThreadSources ChatThreadModel::sources() const {
     s.display = chats_->rows(id);
     s.draft = chats_->draft(id);
     s.file = [chats = chats_.data()](const std::string& path) { return chats->file(path); };
+    if (home_) {
+        home_->addSources(s);
+    }
     return s;
 }
 
@@ -130,6 +221,8 @@ void ChatThreadModel::refresh() {
         state_ = std::move(state);
         emit stateChanged();
     }
+    readSymbol();
+    placeFocus();
 }
 
 void ChatThreadModel::show(std::vector<ChatRow> next) {
@@ -235,26 +328,292 @@ bool ChatThreadModel::hasQuestion() const {
     return thread && thread->inputRequest.has_value();
 }
 
+QString ChatThreadModel::editingID() const {
+    if (home_) {
+        const auto edit = home_->edit(itemID_);
+        return edit ? rowText(edit->messageID) : QString();
+    }
+    return editingID_;
+}
+
+QString ChatThreadModel::editText() const {
+    if (home_) {
+        const auto edit = home_->edit(itemID_);
+        return edit ? rowText(edit->text) : QString();
+    }
+    return editText_;
+}
+
 void ChatThreadModel::setEditingID(const QString& id) {
+    if (home_) {
+        if (id.isEmpty()) {
+            home_->cancelEditing(itemID_);
+        } else if (id != editingID()) {
+            home_->setEdit(itemID_, {id.toStdString(), {}});
+        }
+        return;
+    }
     if (id == editingID_) {
         return;
     }
     editingID_ = id;
+    homeEditingChanged();
+}
+
+void ChatThreadModel::setEditText(const QString& text) {
+    if (home_) {
+        // Typing never opens an edit: without one the text goes nowhere.
+        if (auto edit = home_->edit(itemID_); edit && rowText(edit->text) != text) {
+            edit->text = text.toStdString();
+            home_->setEdit(itemID_, std::move(*edit));
+        }
+        return;
+    }
+    if (text != editText_) {
+        editText_ = text;
+        homeEditingChanged();
+    }
+}
+
+void ChatThreadModel::startEditing(const QString& messageID, const QString& text) {
+    if (messageID.isEmpty()) {
+        return;
+    }
+    if (home_) {
+        home_->setEdit(itemID_, {messageID.toStdString(), text.toStdString()});
+        return;
+    }
+    editingID_ = messageID;
+    editText_ = text;
+    homeEditingChanged();
+}
+
+void ChatThreadModel::cancelEditing(bool tracked) {
+    const auto cancel = [this] {
+        if (home_) {
+            home_->cancelEditing(itemID_);
+            return;
+        }
+        editingID_.clear();
+        editText_.clear();
+        homeEditingChanged();
+    };
+    if (tracked) {
+        userAction("ChatView.cancel_editing", cancel);
+    } else {
+        cancel();
+    }
+}
+
+void ChatThreadModel::homeEditingChanged() {
+    std::pair shown(editingID(), editText());
+    if (shown == shownEdit_) {
+        return;
+    }
+    const bool otherMessage = shown.first != shownEdit_.first;
+    shownEdit_ = std::move(shown);
     emit editingIDChanged();
-    if (!rows_.empty()) {
+    if (otherMessage && !rows_.empty()) {
         emit dataChanged(index(0), index(int(rows_.size()) - 1), {IsReplacedRole});
     }
 }
 
+QString ChatThreadModel::draft() const {
+    return home_ ? rowText(home_->draft(itemID_)) : draft_;
+}
+
+void ChatThreadModel::setDraft(const QString& text) {
+    if (home_) {
+        if (text != draft()) {
+            home_->setDraft(itemID_, text.toStdString());
+        }
+        return;
+    }
+    draft_ = text;
+    homeDraftsChanged();
+}
+
+void ChatThreadModel::homeDraftsChanged() {
+    if (const auto shown = draft(); shown != shownDraft_) {
+        shownDraft_ = shown;
+        emit draftChanged();
+    }
+    readFiles();
+}
+
+void ChatThreadModel::readFiles() {
+    if (!home_) {
+        return;
+    }
+    const auto files = home_->attachments(itemID_);
+    if (files == replyAttachments_->items()) {
+        return;
+    }
+    syncingFiles_ = true;
+    replyAttachments_->clear();
+    replyAttachments_->append(files);
+    syncingFiles_ = false;
+}
+
+void ChatThreadModel::writeFiles() {
+    if (!syncingFiles_ && home_) {
+        home_->setAttachments(itemID_, replyAttachments_->items());
+    }
+}
+
+void ChatThreadModel::readSymbol() {
+    const auto symbol = home_ ? rowText(home_->symbol(itemID_)) : QString();
+    if (symbol != symbol_) {
+        symbol_ = symbol;
+        emit symbolChanged();
+    }
+}
+
+void ChatThreadModel::reply() {
+    setFocusID({});
+    if (home_) {
+        home_->reply(itemID_);
+    } else {
+        emit replyRequested();
+    }
+}
+
+void ChatThreadModel::sendEdit() {
+    if (home_) {
+        home_->sendEdit(itemID_);
+    } else {
+        emit editRequested();
+    }
+}
+
+QString ChatThreadModel::entryID() const {
+    const auto entry = home_ ? home_->entryID() : std::nullopt;
+    return rowText(entry);
+}
+
+QString ChatThreadModel::expansionRequest() const {
+    const auto request = home_ ? home_->expansionRequest() : std::nullopt;
+    return request ? request->toString(QUuid::WithoutBraces) : QString();
+}
+
+void ChatThreadModel::homeEntryChanged() {
+    if (!home_) {
+        return;
+    }
+    // Like a task keyed by the pair: the same entry asked again starts nothing new.
+    std::pair key(home_->entryID().value_or(""), expansionRequest());
+    if (entryTaken_ == key) {
+        return;
+    }
+    entryTaken_ = key;
+    emit entryChanged();
+    load();
+    if (const auto target = home_->entryID()) {
+        setFocusID(rowText(*target));
+        seeking_ = *target;
+        placeFocus();
+    }
+}
+
+void ChatThreadModel::placeFocus() {
+    // The entry is looked for once the chat's record is there (or cannot come).
+    if (!seeking_ || !home_ ||
+        (chatID_ && chats_ && !chats_->chat(*chatID_) && !chats_->errors().contains(*chatID_))) {
+        return;
+    }
+    const auto target = *std::exchange(seeking_, std::nullopt);
+    const auto found = std::ranges::find_if(
+        rows_, [&](const ChatRow& r) { return r.navigationID() == target || r.id == target; });
+    if (found != rows_.end()) {
+        setFocusID(rowText(found->navigationID()));
+        emit reveal(rowText(found->id));
+    }
+    // Found or not, the highlight goes after a while; a new placement restarts the wait.
+    auto& timers = home_->timers();
+    if (focusTimer_) {
+        timers.cancel(*focusTimer_);
+    }
+    focusTimer_ =
+        timers.start(std::chrono::duration_cast<runtime::TimerSource::Duration>(highlightLife),
+                     [self = QPointer(this)] {
+                         if (self) {
+                             self->focusTimer_.reset();
+                             self->setFocusID({});
+                         }
+                     });
+}
+
+void ChatThreadModel::setFocusID(QString id) {
+    if (id != focusID_) {
+        focusID_ = std::move(id);
+        emit focusChanged();
+    }
+}
+
+void ChatThreadModel::userAction(const char* controlID, const std::function<void()>& perform) {
+    if (!home_) {
+        perform();
+        return;
+    }
+    home_->analytics().action(controlID, "chat", {{"objectId", itemID_}}, perform);
+}
+
+void ChatThreadModel::opened() {
+    if (!home_) {
+        return;
+    }
+    const double now = home_->uptime();
+    openedAt_ = now;
+    frontSince_ = inFront_ ? std::optional(now) : std::nullopt;
+    frontMs_ = 0;
+    home_->analytics().capture("thread_opened", {{"chatId", threadID()}, {"surface", "home"}});
+}
+
+void ChatThreadModel::setInFront(bool front) {
+    if (front == inFront_) {
+        return;
+    }
+    inFront_ = front;
+    emit inFrontChanged();
+    if (!openedAt_ || !home_) {
+        return;
+    }
+    const double now = home_->uptime();
+    if (front) {
+        if (!frontSince_) {
+            frontSince_ = now;
+        }
+    } else if (frontSince_) {
+        frontMs_ += (now - *frontSince_) * 1000;
+        frontSince_.reset();
+    }
+}
+
+void ChatThreadModel::closed() {
+    if (!openedAt_ || !home_) {
+        return;
+    }
+    const double now = home_->uptime();
+    const double durationMs = frontMs_ + (frontSince_ ? (now - *frontSince_) * 1000 : 0);
+    home_->analytics().capture("thread_closed", {{"chatId", threadID()},
+                                                 {"surface", "home"},
+                                                 {"durationMs", durationMs},
+                                                 {"openMs", (now - *openedAt_) * 1000}});
+    openedAt_.reset();
+    frontSince_.reset();
+    frontMs_ = 0;
+}
+
 bool ChatThreadModel::isReplacedByEdit(const ChatRow& row) const {
-    if (editingID_.isEmpty() || !chats_ || rowText(row.messageID) == editingID_) {
+    const auto editingID = this->editingID();
+    if (editingID.isEmpty() || !chats_ || rowText(row.messageID) == editingID) {
         return false;
     }
     const auto* record = chats_->chat(threadID());
     if (!record) {
         return false;
     }
-    const auto edited = editingID_.toStdString();
+    const auto edited = editingID.toStdString();
     const auto message = std::ranges::find(record->messages, edited, &contracts::ChatMessage::id);
     return message != record->messages.end() &&
            chatTime(row.createdAt) > chatTime(message->createdAt);
@@ -294,14 +653,33 @@ void ChatThreadModel::retry(const QString& messageID) {
         return;
     }
     if (const auto* pending = pendingFor(*found)) {
-        chats_->retry(*pending, threadID());
+        userAction("ChatView.retry", [this, message = *pending] {
+            auto retrying = [chats = chats_, message, id = threadID()] {
+                return chats->retry(message, id);
+            };
+            if (home_) {
+                home_->analytics().task(retrying);
+            } else {
+                retrying();
+            }
+        });
     }
 }
 
 void ChatThreadModel::retryInterrupted() {
-    if (chats_ && chatID_) {
-        chats_->retryInterrupted(*chatID_, PresentedIn::home);
+    if (!chats_ || !chatID_) {
+        return;
     }
+    userAction("ChatView.retry_interrupted", [this] {
+        auto retrying = [chats = chats_, id = *chatID_] {
+            return chats->retryInterrupted(id, PresentedIn::home);
+        };
+        if (home_) {
+            home_->analytics().task(retrying);
+        } else {
+            retrying();
+        }
+    });
 }
 
 void ChatThreadModel::presented(int row) {
@@ -318,6 +696,28 @@ void ChatThreadModel::presented(int row) {
             return;
         }
     }
+}
+
+void ChatThreadModel::copyRow(int row) {
+    if (row < 0 || std::size_t(row) >= rows_.size()) {
+        return;
+    }
+    const auto& r = rows_[std::size_t(row)];
+    const auto text = rowText(r.copyText());
+    const char* kind = r.execution         ? "result"
+                       : r.isUser          ? "user"
+                       : r.hasSuggestion() ? "suggestion"
+                                           : "assistant";
+    userAction("HomeMessageActions.copymessage", [this, text, kind] {
+        messages::MessageClipboard::copy(
+            *messages::MarkdownText::attributed(text, messages::FontFace{}));
+        if (home_) {
+            home_->analytics().capture("content_copied", {{"chatId", threadID()},
+                                                          {"kind", kind},
+                                                          {"objectId", itemID_},
+                                                          {"surface", "chat"}});
+        }
+    });
 }
 
 QString ChatThreadModel::rowFor(const QString& entryID) const {
@@ -352,9 +752,16 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
         return timeText(r.createdAt);
     case TitleRole:
         return rowText(r.title);
-    case AuthorNameRole:
-        return r.isUser ? (r.author ? rowText(*r.author) : QStringLiteral("You"))
-                        : QStringLiteral("Torvane");
+    case AuthorNameRole: {
+        if (!r.isUser) {
+            return QStringLiteral("Torvane");
+        }
+        if (r.author) {
+            return rowText(*r.author);
+        }
+        const auto first = home_ ? home_->firstName() : std::nullopt;
+        return first ? rowText(*first) : QStringLiteral("You");
+    }
     case IsPlaceholderRole:
         return r.isPlaceholder;
     case IsStoppedRole:
@@ -406,6 +813,12 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
         return r.execution.has_value();
     case IsReplacedRole:
         return isReplacedByEdit(r);
+    case NavigationIdRole:
+        return rowText(r.navigationID());
+    case CopiesGroupRole:
+        return !r.grouped.empty();
+    case EchoTextRole:
+        return r.echo && home_ ? rowText(home_->words(*r.echo)) : QString();
     default:
         return {};
     }
@@ -439,6 +852,9 @@ QHash<int, QByteArray> ChatThreadModel::roleNames() const {
         {DeliveryRole, "delivery"},
         {IsRunRole, "isRun"},
         {IsReplacedRole, "isReplaced"},
+        {NavigationIdRole, "navigationId"},
+        {CopiesGroupRole, "copiesGroup"},
+        {EchoTextRole, "echoText"},
     };
 }
 

@@ -5,22 +5,31 @@
 // and interrupted lines, whether a question of the agent takes the composer's place, and whether
 // a reply can be sent at all.
 //
-// The Home's own sources of rows (revisions, runs, sent-to-phone events) join when the Home model
-// hands them in; until then the rows come from the chat model alone.
+// With the Home's part (`home`) the rows also hold the item's runs, revisions, requested run and
+// sent-to-phone events; the reply's draft and files and the open edit are the Home's, kept per
+// item, so a half-written reply waits in its thread while another is open; an entry the Home asks
+// to reveal is scrolled to and highlighted for a few seconds; and the thread reports when it was
+// opened and closed. Without it the rows come from the chat model alone and the draft and the edit
+// live here, for the thread's owner.
 //
 // GUI thread only.
 
 #include "Torvane/chat/ChatModel.h"
+#include "Torvane/chat/ChatThreadHome.h"
 #include "Torvane/chat/ChatThreadRows.h"
+#include "Torvane/chat/ComposerModel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace torvane::chat {
@@ -29,6 +38,7 @@ class ChatThreadModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats WRITE setChats NOTIFY chatsChanged)
+    Q_PROPERTY(torvane::chat::ChatThreadHome* home READ home WRITE setHome NOTIFY homeChanged)
     // The Home item of the thread and its chat id (empty: the item has no chat yet).
     Q_PROPERTY(QString itemID READ itemIDText WRITE setItemIDText NOTIFY itemChanged)
     Q_PROPERTY(QString chatID READ chatIDText WRITE setChatIDText NOTIFY itemChanged)
@@ -41,8 +51,23 @@ class ChatThreadModel : public QAbstractListModel {
     Q_PROPERTY(bool isInterrupted READ isInterrupted NOTIFY stateChanged)
     // The agent asks a question: its card takes the composer's place.
     Q_PROPERTY(bool hasQuestion READ hasQuestion NOTIFY stateChanged)
-    // The message the user is editing (empty: none); the rows after it show as replaced.
+    // The message the user is editing (empty: none) and its text; the rows after it show as
+    // replaced.
     Q_PROPERTY(QString editingID READ editingID WRITE setEditingID NOTIFY editingIDChanged)
+    Q_PROPERTY(QString editText READ editText WRITE setEditText NOTIFY editingIDChanged)
+    // The thread's reply draft and files.
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
+    Q_PROPERTY(
+        torvane::chat::ComposerAttachmentList* replyAttachments READ replyAttachments CONSTANT)
+    // The entry being highlighted (a message or row id; empty: none), and the request to expand
+    // the run activity of the entry the Home asked for.
+    Q_PROPERTY(QString focusID READ focusID NOTIFY focusChanged)
+    Q_PROPERTY(QString entryID READ entryID NOTIFY entryChanged)
+    Q_PROPERTY(QString expansionRequest READ expansionRequest NOTIFY entryChanged)
+    // The symbol of the item's mark beside the agent's rows.
+    Q_PROPERTY(QString itemSymbol READ itemSymbol NOTIFY symbolChanged)
+    // The thread's window is the active one: the time in front counts.
+    Q_PROPERTY(bool inFront READ inFront WRITE setInFront NOTIFY inFrontChanged)
     // Why a reply cannot be sent from this thread; empty when it can.
     Q_PROPERTY(QString replyBlocked READ replyBlocked NOTIFY itemChanged)
 
@@ -75,6 +100,12 @@ public:
         IsRunRole,
         // The open edit will replace this row: it came after the edited message.
         IsReplacedRole,
+        // The message or row id a requested entry is found by.
+        NavigationIdRole,
+        // The row's text is the copy of a whole group.
+        CopiesGroupRole,
+        // The words of a one-line event.
+        EchoTextRole,
     };
 
     static constexpr const char* interruptedText = "Interrupted before it finished.";
@@ -82,6 +113,8 @@ public:
     static constexpr const char* loadingText = "Loading chat…";
     static constexpr const char* noChatText =
         "This thread has no chat yet, so a reply can’t be sent. Your text is kept.";
+    // How long a revealed entry stays highlighted.
+    static constexpr std::chrono::seconds highlightLife{3};
 
     explicit ChatThreadModel(QObject* parent = nullptr);
     ~ChatThreadModel() override;
@@ -89,6 +122,8 @@ public:
     ChatModel* chats() const { return chats_; }
     void setChats(ChatModel* chats);
     void setItem(std::string itemID, std::optional<std::string> chatID);
+    ChatThreadHome* home() const { return home_; }
+    void setHome(ChatThreadHome* home);
 
     const std::vector<ChatRow>& rows() const { return rows_; }
     // Rows inserted, removed, moved or changed by the last refresh, and in all.
@@ -107,9 +142,31 @@ public:
     bool isInterrupted() const;
     bool hasQuestion() const;
     QString replyBlocked() const;
-    QString editingID() const { return editingID_; }
+    QString editingID() const;
     void setEditingID(const QString& id);
+    QString editText() const;
+    void setEditText(const QString& text);
     bool isReplacedByEdit(const ChatRow& row) const;
+    QString draft() const;
+    void setDraft(const QString& text);
+    ComposerAttachmentList* replyAttachments() const { return replyAttachments_; }
+    QString focusID() const { return focusID_; }
+    QString entryID() const;
+    QString expansionRequest() const;
+    QString itemSymbol() const { return symbol_; }
+
+    // Opens the edit of a message with its text (closing any other of the thread), and ends it.
+    Q_INVOKABLE void startEditing(const QString& messageID, const QString& text);
+    // `tracked`: the user pressed Cancel, which counts as a user action (Escape does not).
+    Q_INVOKABLE void cancelEditing(bool tracked = false);
+    // Sends the reply or the edit through the Home; without it the owner is asked to.
+    Q_INVOKABLE void reply();
+    Q_INVOKABLE void sendEdit();
+    // The thread came into view, and went out of it.
+    Q_INVOKABLE void opened();
+    Q_INVOKABLE void closed();
+    bool inFront() const { return inFront_; }
+    void setInFront(bool front);
 
     // Loads the chat's record unless held (the result shows through the chat model).
     Q_INVOKABLE void load();
@@ -119,6 +176,8 @@ public:
     // The row came into view: when it is a reply, the wait for it ends for the user message
     // before it.
     Q_INVOKABLE void presented(int row);
+    // Copies the row's text, with its group's when it leads one, as the user's copy action.
+    Q_INVOKABLE void copyRow(int row);
     // The id of the row a requested entry names (by message id or row id); empty for none.
     Q_INVOKABLE QString rowFor(const QString& entryID) const;
 
@@ -137,17 +196,60 @@ signals:
     void countChanged();
     void stateChanged();
     void editingIDChanged();
+    void homeChanged();
+    void draftChanged();
+    void focusChanged();
+    void entryChanged();
+    void symbolChanged();
+    void inFrontChanged();
+    // Without the Home, the owner sends the reply or the edit.
+    void replyRequested();
+    void editRequested();
+    // The view scrolls the row with this id to the middle.
+    void reveal(const QString& rowID);
 
 private:
     const std::string& threadID() const { return chatID_ ? *chatID_ : itemID_; }
     ChatThreadSources sources() const;
     const PendingChatMessage* pendingFor(const ChatRow& row) const;
+    // The action runs as the user's, counted in analytics, when the Home is there.
+    void userAction(const char* controlID, const std::function<void()>& perform);
+    void homeDraftsChanged();
+    void homeEditingChanged();
+    void homeEntryChanged();
+    // Looks for the requested entry's row: reveals it when found, and highlights the entry.
+    void placeFocus();
+    void setFocusID(QString id);
+    void readFiles();
+    void writeFiles();
+    void readSymbol();
 
     QPointer<ChatModel> chats_;
+    QPointer<ChatThreadHome> home_;
+    std::vector<QMetaObject::Connection> homeConnections_;
     std::vector<QMetaObject::Connection> connections_;
     std::string itemID_;
     std::optional<std::string> chatID_;
     QString editingID_;
+    QString editText_;
+    QString draft_;
+    ComposerAttachmentList* replyAttachments_;
+    bool syncingFiles_ = false;
+    // The entry request last taken (entry, expansion) and the entry still to be found.
+    std::optional<std::pair<std::string, QString>> entryTaken_;
+    std::optional<std::string> seeking_;
+    bool entryPosted_ = false;
+    QString focusID_;
+    QString symbol_;
+    // The draft and the edit as last announced.
+    QString shownDraft_;
+    std::pair<QString, QString> shownEdit_;
+    std::optional<runtime::TimerSource::TimerId> focusTimer_;
+    // Uptime seconds: opened, in front since; milliseconds in front before that.
+    std::optional<double> openedAt_;
+    std::optional<double> frontSince_;
+    double frontMs_ = 0;
+    bool inFront_ = false;
     std::vector<ChatRow> rows_;
     // The thread's state as last announced.
     std::tuple<QString, bool, QString, QString, bool, bool> state_;

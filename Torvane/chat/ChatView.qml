@@ -7,28 +7,26 @@ import Torvane.Chat
 // One chat thread: its rows in the transcript list, following the end; an empty thread's note;
 // and at its foot the failure line, the interrupted line with its retry, and the reply composer
 // (or nothing while the agent's question takes its place). Files dropped anywhere on the thread go
-// to the reply. The reply's draft and files, and a message's edit, are kept by the owner.
+// to the reply. With the Home's part (`home`, the Home model's `threads`) the thread also shows
+// the item's runs, revisions and phone sends, keeps its reply draft, files and edit in the Home,
+// reveals and highlights the entry the Home asks for, and reports its opening and closing; without
+// it the draft and the edit stay with the thread and the owner sends them (`reply`, `sendEdit`).
 Item {
     id: root
 
     property ChatModel chats: null
+    property ChatThreadHome home: null
     property string itemID
     property string chatID
     property real zoom: 1
-    // The owner's reply draft and files of this thread.
-    property string draft
-    property ComposerAttachmentList replyAttachments: null
-    // The message being edited, and its text.
-    property string editingID
-    property string editText
+    // A new value asks the reply box to take the keyboard focus.
+    property string replyFocus
     readonly property alias thread: thread
     readonly property alias list: list
 
+    // Without the Home: the owner sends the reply (`thread.draft`) or the edit (`thread.editText`).
     signal reply()
-    signal draftEdited(string text)
-    signal editTextEdited(string text)
     signal sendEdit()
-    signal cancelEdit()
 
     // Scrolls the row a message or row id names to the middle.
     function show(entryID) {
@@ -40,9 +38,14 @@ Item {
     ChatThreadModel {
         id: thread
         chats: root.chats
+        home: root.home
         itemID: root.itemID
         chatID: root.chatID
-        editingID: root.editingID
+        onReplyRequested: root.reply()
+        onEditRequested: root.sendEdit()
+        onReveal: rowID => scroll.scrollTo(rowID, 0.5)
+        // The time in front counts while the thread's window is the active one.
+        inFront: root.Window.active
     }
     ComposerDrop { id: dropSink }
     MessageListScroll {
@@ -70,15 +73,24 @@ Item {
                     topPadding: 8
                     bottomPadding: 15
                     spacing: 9
-                    Text {
-                        objectName: "chat-author"
-                        text: "Torvane"
-                        color: Theme.foreground
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.headline * root.zoom
-                        font.weight: Font.DemiBold
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    Row {
+                        spacing: 8
+                        TorvaneFace {
+                            objectName: "emptyAvatar"
+                            y: 3
+                            pointSize: Theme.headline * root.zoom
+                            Accessible.ignored: true
+                        }
+                        Text {
+                            objectName: "chat-author"
+                            text: "Torvane"
+                            color: Theme.foreground
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.headline * root.zoom
+                            font.weight: Font.DemiBold
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
                     }
                     Row {
                         visible: thread.isLoading
@@ -125,14 +137,25 @@ Item {
             chatID: root.chatID
             threadID: root.chatID !== "" ? root.chatID : root.itemID
             zoom: root.zoom
-            editingID: root.editingID
-            editText: root.editText
+            editingID: thread.editingID
+            editText: thread.editText
             editBlocked: thread.replyBlocked
+            itemSymbol: thread.itemSymbol
+            // The entry the Home asked for opens its run activity.
+            expansionRequest: thread.entryID !== ""
+                              && (thread.entryID === navigationId || thread.entryID === rowId)
+                              ? thread.expansionRequest : ""
+            highlighted: thread.focusID !== ""
+                         && (thread.focusID === navigationId || thread.focusID === rowId)
             onRetry: id => thread.retry(id)
-            onEditTextEdited: text => root.editTextEdited(text)
-            onSendEdit: if (thread.replyBlocked === "") root.sendEdit()
-            onCancelEdit: root.cancelEdit()
+            onEditTextEdited: text => thread.editText = text
+            onCopy: thread.copyRow(index)
+            onStartEdit: (id, text) => thread.startEditing(id, text)
+            onSendEdit: if (thread.replyBlocked === "") thread.sendEdit()
+            onCancelEdit: tracked => thread.cancelEditing(tracked)
             Component.onCompleted: thread.presented(index)
+            // A reply that comes into view, or whose text arrives, ends the user's wait for it.
+            onTextChanged: if (text !== "") thread.presented(index)
         }
 
         footer: Component {
@@ -173,15 +196,22 @@ Item {
                     Layout.margins: 16
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    text: root.draft
-                    attachments: root.replyAttachments
+                    text: thread.draft
+                    attachments: thread.replyAttachments
                     drop: dropSink
                     blocked: thread.replyBlocked
                     zoom: root.zoom
-                    onTextChanged: if (text !== root.draft) root.draftEdited(text)
+                    onTextChanged: if (text !== thread.draft) thread.draft = text
                     onSend: {
                         scroll.scrollToBottom()
-                        root.reply()
+                        thread.reply()
+                    }
+                    Connections {
+                        target: root
+                        function onReplyFocusChanged() {
+                            if (root.replyFocus !== "")
+                                reply.focusReply()
+                        }
                     }
                 }
             }
@@ -195,5 +225,9 @@ Item {
         reduceMotion: MotionPreference.reduceMotion
     }
 
-    Component.onCompleted: thread.load()
+    Component.onCompleted: {
+        thread.load()
+        thread.opened()
+    }
+    Component.onDestruction: thread.closed()
 }

@@ -1,4 +1,5 @@
 #include "Torvane/home/HomeModel.h"
+#include "Torvane/home/HomeThreadSource.h"
 
 #include <QLoggingCategory>
 #include <QThread>
@@ -71,6 +72,7 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
     });
     readRunResults();
     refresh();
+    threads_ = new HomeThreadSource(*this, analytics_, deps_.timers, *deps_.clock, this);
 }
 
 HomeModel::~HomeModel() {
@@ -99,6 +101,7 @@ void HomeModel::setRunRequests(std::map<std::string, HomeRunRequest> requests) {
     }
     runRequests_ = std::move(requests);
     refresh();
+    emit runRequestsChanged();
 }
 
 void HomeModel::setMeetings(std::vector<Meeting> shown) {

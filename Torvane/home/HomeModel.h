@@ -18,6 +18,7 @@
 // runs on a worker thread, on copies.
 
 #include "Torvane/chat/ChatModel.h"
+#include "Torvane/chat/ChatThreadHome.h"
 #include "Torvane/contracts/SuggestionRecords.h"
 #include "Torvane/home/HomeExecutionActivity.h"
 #include "Torvane/home/HomeFilters.h"
@@ -78,6 +79,9 @@ class HomeModel : public QObject {
     Q_PROPERTY(QString undoText READ undoTextQ NOTIFY undoChanged)
     Q_PROPERTY(QString filterSummary READ filterSummaryQ NOTIFY filtersChanged)
     Q_PROPERTY(int filterCount READ filterCount NOTIFY filtersChanged)
+    // What the thread views take from the Home: an item's runs, revisions and phone times, the
+    // threads' drafts and edits, the entry to reveal.
+    Q_PROPERTY(torvane::chat::ChatThreadHome* threads READ threads CONSTANT)
 
 public:
     enum class List { all, saved, scheduled };
@@ -118,6 +122,7 @@ public:
     chat::ChatModel& chat() const { return chat_; }
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
+    chat::ChatThreadHome* threads() const { return threads_; }
 
     // ---- inputs of the models to come ----
     void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list);
@@ -302,6 +307,7 @@ signals:
     void holdsSuggestionsChanged();
     void chatEntryIDChanged();
     void activityExpansionRequestChanged();
+    void runRequestsChanged();
 
 private:
     // Whether a reply or an edit of `item` can go out, saying why not in `unsentReason`.
@@ -417,6 +423,7 @@ private:
 
     HomeItemsModel* history_;
     HomeItemsModel* log_;
+    chat::ChatThreadHome* threads_ = nullptr;
     // Guards callbacks that outlive the model (worker results, timers).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -149,6 +149,7 @@ Control {
                         anchors.fill: parent
                         visible: root.chatPaneSource.toString() === ""
                         chats: root.chats
+                        home: root.model ? root.model.threads : null
                         itemID: homeState.threadItemID
                         chatID: homeState.threadChatID
                         zoom: root.zoom

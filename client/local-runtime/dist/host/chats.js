@@ -13,7 +13,10 @@
 //                 one when "times" is absent).
 //   "holdStop":   true: "chat.stop" is never answered.
 //   "refuseDelete": a reason: every "chat.delete" is refused with it.
-//   "chats":      [Chat, ...]: chats held at start.
+//   "chats":      [Chat, ...]: chats held at start. A chat may also carry "revisions" (its run
+//                 and suggestion revisions), which its summary shows as "entries", and its
+//                 "textedAt" (the times it was sent to the phone) shows in the summary too, as
+//                 the real host's summaries do.
 // Snapshots are pushed with the "event" action of the scenario's other sections.
 
 'use strict';
@@ -34,14 +37,19 @@ function createChats(emit, now, newId, config) {
   const threads = {}; // id -> ThreadState
   const status = { activity: {}, failures: {}, progress: {} };
   const turns = new Map(); // chat id -> the running turn {clientMessageId, timers}
+  const revisions = new Map(); // chat id -> the summary's entries
   for (const chat of config.chats || []) {
-    chats.set(chat.id, JSON.parse(JSON.stringify(chat)));
+    const copy = JSON.parse(JSON.stringify(chat));
+    if (copy.revisions) revisions.set(copy.id, copy.revisions);
+    delete copy.revisions;
+    chats.set(copy.id, copy);
   }
 
   function summary(chat) {
     const out = {
-      createdAt: chat.createdAt, engagements: chat.engagements || [], entries: [], id: chat.id,
-      isUnread: !!chat.isUnread, messageCount: chat.messages.length, textedAt: [],
+      createdAt: chat.createdAt, engagements: chat.engagements || [],
+      entries: revisions.get(chat.id) || [], id: chat.id, isUnread: !!chat.isUnread, messageCount: chat.messages.length,
+      textedAt: chat.textedAt || [],
       title: chat.title, updatedAt: chat.updatedAt,
     };
     if (chat.messages.length) {

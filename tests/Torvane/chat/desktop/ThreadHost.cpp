@@ -1,11 +1,14 @@
-// A window holding one chat thread, on the chat model linked to the stand-in host with its
-// scripted agent, for the desktop test to read through the accessibility bus. It sends one
-// message into the chat once the window is built; the agent works through its steps and replies.
+// A window holding one chat thread, on the chat and Home models linked to the stand-in host with
+// its scripted agent, for the desktop test to read through the accessibility bus. The chat holds a
+// suggestion revision, a finished run and a send to the phone from earlier in the year; the host
+// sends one message into it once the window is built, and the agent works through its steps and
+// replies. A reply half written in the Home waits in the thread's reply box.
 // Prints "ready" once the window is built and "sent" once the message went. With a file path
 // as its argument it saves a picture of the window there after three seconds, for a person to
 // look at.
 
 #include "Torvane/chat/ChatModel.h"
+#include "Torvane/home/HomeModel.h"
 #include "Torvane/session/OwnedTask.h"
 #include "tests/Torvane/identity/TestSupport.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
@@ -28,7 +31,17 @@ using namespace torvane;
 
 const char* scenario = R"json({"chat": {"agent": {
   "steps": ["Reading your message", "Opening the report"],
-  "reply": "Found it: **the quarterly report** is in your documents.", "stepMs": 150}}})json";
+  "reply": "Found it: **the quarterly report** is in your documents.", "stepMs": 150},
+  "chats": [{"id": "chat-desk", "title": "Reports", "createdAt": "2026-01-05T09:00:00Z",
+    "updatedAt": "2026-01-05T09:30:00Z", "messages": [], "engagements": [], "entries": [],
+    "isUnread": false,
+    "revisions": [
+      {"kind": "suggestion", "revision": 1, "shortLabel": "Report", "title": "Quarterly report",
+       "message": "The quarterly report is due on Friday.", "createdAt": "2026-01-05T09:00:00Z"},
+      {"kind": "execution", "revision": 2, "shortLabel": "Report draft", "executionId": "run-desk",
+       "status": "succeeded", "createdAt": "2026-01-05T09:20:00Z",
+       "completedAt": "2026-01-05T09:25:00Z"}],
+    "textedAt": ["2026-01-05T09:10:00Z"]}]}})json";
 
 const char* window = R"qml(
 import QtQuick
@@ -39,6 +52,7 @@ import Torvane.Chat
 ApplicationWindow {
     id: root
     required property ChatModel chats
+    required property ChatThreadHome home
     title: "Thread"
     width: 640
     height: 560
@@ -48,6 +62,7 @@ ApplicationWindow {
     ChatView {
         anchors.fill: parent
         chats: root.chats
+        home: root.home
         itemID: "chat-desk"
         chatID: "chat-desk"
     }
@@ -84,10 +99,17 @@ int main(int argc, char** argv) {
         client, analytics,
         {&identity::Clock::system(), std::make_shared<runtime::SystemTimerSource>()});
     auto events = readEvents(&model, client.events());
+    runs::ExecutionsModel executions(client, analytics);
+    home::HomeModel home(
+        model, executions, analytics,
+        {std::make_shared<runtime::SystemTimerSource>(), &identity::Clock::system(), {}});
+
+    home.setReplyDraft("chat-desk", "Please send it to Dana too.");
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
-    engine.setInitialProperties({{QStringLiteral("chats"), QVariant::fromValue(&model)}});
+    engine.setInitialProperties({{QStringLiteral("chats"), QVariant::fromValue(&model)},
+                                 {QStringLiteral("home"), QVariant::fromValue(home.threads())}});
     engine.loadData(window);
     if (engine.rootObjects().isEmpty()) {
         return 1;

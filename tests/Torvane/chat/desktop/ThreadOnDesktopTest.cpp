@@ -1,7 +1,9 @@
 // A chat thread read from outside, as a screen reader or an agent does: through our AT-SPI
 // backend on the test desktop, while the stand-in host's scripted agent answers the user's
 // message. The user's message, the agent's reply as text, the turn's steps line and the reply box
-// all show with their names, and the steps line opens when pressed.
+// all show with their names, and the steps line opens when pressed. The item's suggestion
+// revision, its finished run and its send to the phone show among the messages, and the reply
+// half written in the Home goes out when its send button is pressed.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -77,9 +79,27 @@ TEST(ThreadOnDesktopTest, AThreadReadsBackWithTheAgentsReply) {
         return findElement(bus(), *window, "AXButton", "Hide steps").has_value();
     })) << "pressing the steps line opens it";
 
-    // The reply box and its send button.
-    EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Send message"));
-    EXPECT_TRUE(findElement(bus(), *window, "AXTextArea", "Reply in chat…") ||
-                findElement(bus(), *window, "AXTextField", "Reply in chat…"))
-        << "the reply field carries its placeholder as its name";
+    // What the Home knows of the item: its suggestion with its title, its run, and the send to
+    // the phone.
+    EXPECT_TRUE(textHolding(*window, "The quarterly report is due on Friday."))
+        << "the suggestion revision shows";
+    EXPECT_TRUE(findElement(bus(), *window, "AXStaticText", "Quarterly report"));
+    EXPECT_TRUE(textHolding(*window, "Report draft is ready.")) << "the finished run shows";
+    EXPECT_TRUE(findElement(bus(), *window, "AXStaticText", "Texted it to you"))
+        << "the send to the phone shows as a line";
+
+    // The reply box holds the Home's draft of this thread; its send button sends it.
+    auto field = findElement(bus(), *window, "AXTextArea", "Reply in chat…");
+    if (!field) {
+        field = findElement(bus(), *window, "AXTextField", "Reply in chat…");
+    }
+    ASSERT_TRUE(field) << "the reply field carries its placeholder as its name";
+    EXPECT_EQ(textValue(bus(), *field), "Please send it to Dana too.");
+    const auto send = findElement(bus(), *window, "AXButton", "Send message");
+    ASSERT_TRUE(send);
+    EXPECT_EQ(bus().performAction(*send, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return textHolding(*window, "send it to Dana").has_value(); }))
+        << "the reply shows in the thread";
+    EXPECT_TRUE(waitUntil([&] { return textValue(bus(), *field).empty(); }))
+        << "the reply box empties once the reply is handed over";
 }

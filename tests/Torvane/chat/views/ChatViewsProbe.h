@@ -4,6 +4,7 @@
 // and the chat model on the stand-in host, which the tests' owner sends through.
 
 #include "Torvane/chat/ComposerAttachment.h"
+#include "Torvane/home/HomeModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
 
 #include <QClipboard>
@@ -54,6 +55,7 @@ public:
         QGuiApplication::clipboard()->setMimeData(data);
     }
     Q_INVOKABLE void copyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+    Q_INVOKABLE QString clipboardText() { return QGuiApplication::clipboard()->text(); }
     // A drag of these files entering `item`: whether the item offered to take it.
     Q_INVOKABLE bool dragOver(QQuickItem* item, const QStringList& paths) {
         QMimeData data;
@@ -193,12 +195,89 @@ public:
     // How many times the host was asked to stop a chat.
     Q_INVOKABLE int stops() { return int(harness().received("chat.stop")); }
 
+    // ---- the Home's part of a thread ----
+    // What the Home model on the same chat model gives the thread views.
+    Q_INVOKABLE QObject* home() {
+        auto* threads = homeModel().threads();
+        QQmlEngine::setObjectOwnership(threads, QQmlEngine::CppOwnership);
+        return threads;
+    }
+    // The host pushes the chat `chatID` with a suggestion revision ("Book the 9:40", titled
+    // "Revision 1") at 9:00, a finished run ("Flights is ready.") at 9:30, then a user message at
+    // 10:00 (which the user may edit: it came after the run) and its answer at 10:01.
+    Q_INVOKABLE void showHomeChat(const QString& chatID) {
+        const auto id = chatID.toStdString();
+        auto s = summary(id, "2026-03-01T10:30:00Z");
+        torvane::contracts::RevisionEntry revision;
+        revision.kind = torvane::contracts::FluffyKind::suggestion;
+        revision.revision = 1;
+        revision.createdAt = "2026-03-01T09:00:00Z";
+        revision.message = "Book the 9:40";
+        revision.title = "Revision 1";
+        torvane::contracts::RevisionEntry run;
+        run.kind = torvane::contracts::FluffyKind::execution;
+        run.executionId = "run-" + id;
+        run.createdAt = "2026-03-01T09:30:00Z";
+        run.status = torvane::contracts::ExecutionStatus::succeeded;
+        run.shortLabel = "Flights";
+        s.entries = {revision, run};
+        // The summary counts the record's messages, so the model keeps the record it is given.
+        s.messageCount = 2;
+        // The Home's items are the chats the host lists: every chat shown so far stays listed.
+        homeChats_.insert_or_assign(id, s);
+        std::vector<ChatSummary> listed;
+        std::map<std::string, ThreadState> threads;
+        for (const auto& [chatID, listedSummary] : homeChats_) {
+            listed.push_back(listedSummary);
+            threads.emplace(chatID, torvane::chat::testing::thread(ThreadPhase::idle));
+        }
+        harness().pushSnapshot(
+            stateOf(listed, threads),
+            {chatRecord(
+                id,
+                {user("U-" + id, "Find me a flight", "2026-03-01T10:00:00Z"),
+                 assistant("A-" + id, "Here are three.", "T-" + id, "2026-03-01T10:01:00Z")},
+                "2026-03-01T10:30:00Z")});
+    }
+    // The Home opens the thread of `itemID` at this entry.
+    Q_INVOKABLE void openEntry(const QString& itemID, const QString& entryID) {
+        auto& home = homeModel();
+        if (auto item = home.item(itemID.toStdString())) {
+            home.select(*item, entryID.toStdString());
+        }
+    }
+    Q_INVOKABLE QString homeDraft(const QString& itemID) {
+        const auto& drafts = homeModel().drafts();
+        const auto found = drafts.find(itemID.toStdString());
+        return found == drafts.end() ? QString() : QString::fromStdString(found->second);
+    }
+    // The message being edited in the thread of `itemID`; empty for none.
+    Q_INVOKABLE QString homeEdit(const QString& itemID) {
+        const auto& editing = homeModel().editing();
+        const auto found = editing.find(itemID.toStdString());
+        return found == editing.end() ? QString() : QString::fromStdString(found->second.messageID);
+    }
+    // Moves the continuous clock the highlight waits on.
+    Q_INVOKABLE void advance(int ms) {
+        harness().continuous->advance(std::chrono::milliseconds(ms));
+    }
+
 private:
     ChatHarness& harness() {
         if (!harness_) {
             harness_ = std::make_unique<ChatHarness>();
         }
         return *harness_;
+    }
+    torvane::home::HomeModel& homeModel() {
+        if (!home_) {
+            auto& h = harness();
+            executions_ = std::make_unique<torvane::runs::ExecutionsModel>(*h.client, h.analytics);
+            home_ = std::make_unique<torvane::home::HomeModel>(
+                *h.model, *executions_, h.analytics,
+                torvane::home::HomeModel::Dependencies{h.continuous, &h.clock, {}});
+        }
+        return *home_;
     }
     static void fill(QMimeData& data, const QStringList& paths) {
         QList<QUrl> urls;
@@ -215,6 +294,9 @@ private:
 
     QTemporaryDir dir_;
     std::unique_ptr<ChatHarness> harness_;
+    std::unique_ptr<torvane::runs::ExecutionsModel> executions_;
+    std::unique_ptr<torvane::home::HomeModel> home_;
+    std::map<std::string, ChatSummary> homeChats_;
     std::shared_ptr<torvane::runtime::testing::Outcome<bool>> sent_;
 };
 

@@ -8,7 +8,9 @@ import ChatTest
 // The thread views as a person and an assistive program use them, on the chat model fed by the
 // stand-in host: the thread's rows, the empty thread, the reply that cannot be sent without a
 // chat, the turn's progress and its steps, a reply revealed while written, the delivery status,
-// the inline edit and the overlay's summary.
+// the inline edit and the overlay's summary; and a thread with the Home's part: the item's
+// revision and run among the messages, a draft that waits in its thread, the row actions' edit,
+// and the highlight of an entry the Home asks for.
 Item {
     id: screen
     width: 700
@@ -25,6 +27,15 @@ Item {
         ChatView {
             anchors.fill: parent
             chats: Probe.chats()
+            onReply: screen.replies += 1
+        }
+    }
+    Component {
+        id: homeThreadView
+        ChatView {
+            anchors.fill: parent
+            chats: Probe.chats()
+            home: Probe.home()
             onReply: screen.replies += 1
         }
     }
@@ -221,6 +232,92 @@ Item {
             verify(find(view, "editBlocked").visible)
             verify(!composer.canSend)
             compare(view.text, "Fixed text")
+        }
+    
+
+        // The delegate of the row with this message or row id, when it is loaded.
+        function rowNamed(view, id) {
+            const walk = item => {
+                if (!item)
+                    return null
+                if (item.highlighted !== undefined && (item.navigationId === id || item.rowId === id))
+                    return item
+                const kids = item.children || []
+                for (let i = 0; i < kids.length; ++i) {
+                    const found = walk(kids[i])
+                    if (found)
+                        return found
+                }
+                return null
+            }
+            return walk(view)
+        }
+        function typeInto(composer, text) {
+            composer.focusEditor()
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function test_homeThreadShowsItsRunsKeepsItsDraftAndHighlights() {
+            Probe.showHomeChat("h1")
+            Probe.showHomeChat("h2")
+            const view = createTemporaryObject(homeThreadView, screen, {itemID: "h1", chatID: "h1"})
+            // The revision, the exchange and the run, in time order.
+            tryCompare(view.thread, "count", 4)
+            tryVerify(() => rowNamed(view, "run-h1") !== null)
+            compare(rowNamed(view, "revision-1").title, "Revision 1")
+            compare(rowNamed(view, "revision-1").text, "Book the 9:40")
+            compare(rowNamed(view, "run-h1").text, "Flights is ready.")
+            const top = id => rowNamed(view, id).mapToItem(view, 0, 0).y
+            verify(top("revision-1") < top("run-h1"))
+            verify(top("run-h1") < top("U-h1"))
+            verify(top("U-h1") < top("A-h1"))
+            // The agent's rows carry the item's mark, the user's the user's.
+            compare(findChild(rowNamed(view, "U-h1"), "avatar").name, "person.fill")
+            verify(findChild(rowNamed(view, "A-h1"), "avatar").name !== "person.fill")
+
+            // A draft typed here waits in this thread while another is open, and comes back.
+            const composer = find(view, "replyComposer")
+            typeInto(composer, "Later")
+            tryVerify(() => Probe.homeDraft("h1") === "Later")
+            view.itemID = "h2"
+            view.chatID = "h2"
+            tryCompare(view.thread, "count", 4)
+            compare(find(view, "replyComposer").text, "")
+            view.itemID = "h1"
+            view.chatID = "h1"
+            tryCompare(find(view, "replyComposer"), "text", "Later")
+
+            // The user's message offers its edit among the row's actions while the pointer is
+            // over it; the edit opens in the row and is kept by the Home.
+            tryVerify(() => rowNamed(view, "U-h1") !== null)
+            const mine = rowNamed(view, "U-h1")
+            mouseMove(mine, mine.width / 2, 12)
+            const edit = findChild(mine, "editMessage")
+            tryVerify(() => edit.visible)
+            compare(edit.Accessible.name, "Edit message")
+            const copy = findChild(mine, "copyMessage")
+            verify(copy.visible)
+            compare(copy.Accessible.name, "Copy message")
+            Probe.copyText("")
+            mouseClick(copy)
+            compare(Probe.clipboardText(), "Find me a flight")
+            mouseClick(edit)
+            tryVerify(() => Probe.homeEdit("h1") === "U-h1")
+            tryVerify(() => findChild(rowNamed(view, "U-h1"), "inlineEdit").visible)
+        }
+
+        function test_homeEntryIsHighlightedThenFades() {
+            Probe.showHomeChat("h3")
+            const view = createTemporaryObject(homeThreadView, screen, {itemID: "h3", chatID: "h3"})
+            tryCompare(view.thread, "count", 4)
+            tryVerify(() => rowNamed(view, "A-h3") !== null)
+            verify(!rowNamed(view, "A-h3").highlighted)
+            Probe.openEntry("h3", "A-h3")
+            tryVerify(() => rowNamed(view, "A-h3").highlighted)
+            verify(!rowNamed(view, "U-h3").highlighted)
+            Probe.advance(3000)
+            tryVerify(() => !rowNamed(view, "A-h3").highlighted)
         }
     }
 }
