@@ -86,6 +86,8 @@ public:
     bool expired() const { return expired_; }
     bool isLoading() const { return isLoading_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    // Where the model's calls are traced, for views that report the user's actions beside them.
+    identity::NativeAnalytics& analytics() const { return analytics_; }
 
 signals:
     void phoneChanged();
