@@ -57,8 +57,8 @@ identity::AppTask<void> PhoneSettingsModel::load() {
     const auto g = generation_;
     std::optional<PhoneSnapshot> reply;
     try {
-        auto call = analytics_.response(
-            "phone.snapshot", [this] { return runtime::RuntimeCalls::phoneSnapshot(runtime_); });
+        // Traced by the link, as every call is.
+        auto call = runtime::RuntimeCalls::phoneSnapshot(runtime_);
         reply = co_await call;
     } catch (...) {
         co_return; // a failed read keeps what is shown

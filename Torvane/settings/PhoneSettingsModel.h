@@ -57,7 +57,8 @@ public:
         std::shared_ptr<runtime::TimerSource> timers;
         // Now, against which expiry times are read.
         const identity::Clock* clock = &identity::Clock::system();
-        // Traces the reads (the process's own when none is given).
+        // Where the section's buttons report the user's actions (the process's own when none
+        // is given); the calls themselves are traced by the link.
         identity::NativeAnalytics* analytics = nullptr;
     };
 
@@ -86,6 +87,8 @@ public:
     bool expired() const { return expired_; }
     bool isLoading() const { return isLoading_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    // Where the user's actions on the model are reported.
+    identity::NativeAnalytics& analytics() const { return analytics_; }
 
 signals:
     void phoneChanged();

@@ -3,6 +3,7 @@
 #include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/runs/ArtifactFileWindow.h"
+#include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
     // Links in message text open the app's own documents from the folders the host may open.
     torvane::messages::MessageLinks::shared().setOpenableFolders(
         [&delegate] { return delegate.session().platform().openableFolders(); });
+    // The Settings window's sections take their places before any window is made.
+    torvane::settings::registerSections();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     // Web pages on disk that message links name open in the app's page windows.

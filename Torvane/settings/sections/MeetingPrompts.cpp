@@ -9,8 +9,8 @@ MeetingPrompts::MeetingPrompts(QObject* parent)
 MeetingPrompts::MeetingPrompts(identity::UserDefaults& defaults,
                                identity::NativeAnalytics& analytics, QObject* parent)
     : QObject(parent)
-    , defaults_(defaults)
-    , analytics_(analytics)
+    , defaults_(&defaults)
+    , analytics_(&analytics)
     , enabled_(stored(defaults)) {}
 
 bool MeetingPrompts::stored(const identity::UserDefaults& defaults) {
@@ -24,8 +24,8 @@ bool MeetingPrompts::stored(const identity::UserDefaults& defaults) {
 }
 
 void MeetingPrompts::setEnabled(bool enabled) {
-    analytics_.tracked("meeting_prompts", "settings",
-                       [this](bool value) { defaults_.set(key, value); })(enabled);
+    analytics_->tracked("meeting_prompts", "settings",
+                        [this](bool value) { defaults_->set(key, value); })(enabled);
     if (enabled != enabled_) {
         enabled_ = enabled;
         emit enabledChanged();
@@ -33,11 +33,24 @@ void MeetingPrompts::setEnabled(bool enabled) {
 }
 
 void MeetingPrompts::refresh() {
-    const bool value = stored(defaults_);
+    const bool value = stored(*defaults_);
     if (value != enabled_) {
         enabled_ = value;
         emit enabledChanged();
     }
+}
+
+void MeetingPrompts::setContext(SettingsContext* context) {
+    if (context_ == context) {
+        return;
+    }
+    context_ = context;
+    if (context) {
+        defaults_ = &context->defaults();
+        analytics_ = &context->analytics();
+    }
+    emit contextChanged();
+    refresh();
 }
 
 } // namespace torvane::settings

@@ -43,13 +43,16 @@ SectionFrame {
                 Accessible.role: Accessible.Graphic
                 Accessible.name: "QR code that opens the pairing text in Messages"
             }
-            ColumnLayout {
+            // A column, not a layout: it places the code under the instruction again once the
+            // instruction has wrapped to the width the row gave it.
+            Column {
+                id: pairingTexts
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 spacing: 6
                 Label {
                     objectName: "phoneInstruction"
-                    Layout.fillWidth: true
+                    width: pairingTexts.width
                     wrapMode: Text.WordWrap
                     text: section.phone.instruction
                     textFormat: Text.PlainText

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Torvane.Messages
 
 // One section of a settings form: its header (which the settings search can tint), its rows on
-// a rounded plate, and an optional footer. `objectName` is the section's anchor, which the
-// settings window scrolls to.
+// a rounded plate, and an optional footer. Its name is the anchor's ("phoneSection" for "phone"),
+// by which the settings window finds the section to scroll to.
 ColumnLayout {
     id: section
     property string title
@@ -13,7 +13,7 @@ ColumnLayout {
     property string highlight
     property string footer
     default property alias content: rows.data
-    objectName: anchor
+    objectName: anchor !== "" ? anchor + "Section" : ""
     Layout.fillWidth: true
     spacing: Theme.spacingSmall
 

@@ -4,6 +4,7 @@
 
 #include "Torvane/settings/PhoneSettingsModel.h"
 
+#include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/OwnedTask.h"
 #include "tests/Torvane/permissions/AnalyticsProbe.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
@@ -297,6 +298,23 @@ TEST(PhoneSettingsModelTest, ResetForgetsThePhoneDropsLateAnswersAndStopsTheAuto
     ASSERT_TRUE(spinUntil([&] { return pairing->done; }));
     EXPECT_FALSE(m.phone());
     EXPECT_EQ(loading.count() + error.count() + shown.count(), 0);
+}
+
+// The session's link traces every call, so the model adds no tracing of its own: a failed read,
+// alone or after a failed change, is reported once.
+TEST(PhoneSettingsModelTest, EachCallIsReportedOnceByTheSessionsTracing) {
+    PhoneHarness h(R"({"methods": {
+        "phone.snapshot": [{"respond": {"ok": false, "error": "Busy."}}],
+        "phone.startPairing": [{"respond": {"ok": false, "error": "No numbers left."}}]}})");
+    runtime::connectAnalytics(*h.client, h.probe.analytics);
+    await(h.model->load());
+    await(h.model->startPairing());
+    std::vector<std::string> failed;
+    for (const auto& e : h.probe.events("runtime_call_failed")) {
+        failed.push_back(e.at("method").as_string().c_str());
+    }
+    EXPECT_EQ(failed,
+              (std::vector<std::string>{"phone.snapshot", "phone.startPairing", "phone.snapshot"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // did; the window is also saved as a picture beside the build for a person to compare.
 
 #include "Torvane/settings/SettingsHub.h"
+#include "Torvane/settings/sections/SettingsSections.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
@@ -19,6 +20,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
@@ -39,8 +41,12 @@ class SettingsOnDesktop : public ::testing::Test {
 protected:
     SettingsOnDesktop()
         : a([](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); }) {
-        a.harness.writeScenario(
-            R"({"research": {"enabled": true, "revision": "2", "cloud": true}})");
+        a.harness.writeScenario(R"({"research": {"enabled": true, "revision": "2", "cloud": true},
+            "timeBack": {"ideas": [
+                {"title": "Take a long lunch", "detail": "Away from the screen.",
+                 "symbol": "fork.knife"},
+                {"title": "Learn something", "detail": "An hour on a new skill.",
+                 "symbol": "no.such.symbol"}]}})");
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
         a.app->start(false);
@@ -79,6 +85,30 @@ protected:
         QDir().mkpath(dir);
         EXPECT_TRUE(image.save(dir + "/settings-" + QString::fromStdString(name) + ".png"));
         EXPECT_GE(image.width(), 660);
+    }
+
+    // The named items of the settings window stand one under the other in this order.
+    void expectOrder(const std::vector<QString>& names) {
+        std::optional<qreal> above;
+        for (const auto& name : names) {
+            auto* item = a.item("settings", name);
+            ASSERT_TRUE(item) << name.toStdString();
+            const qreal y = item->mapToScene(QPointF(0, 0)).y();
+            if (above) {
+                EXPECT_GT(y, *above) << name.toStdString() << " is not under the one before";
+            }
+            above = y;
+        }
+    }
+    // The user actions the session recorded, by control id, in order.
+    std::vector<std::string> actions() const {
+        std::vector<std::string> out;
+        for (const auto& e : a.harness.sent("ui_action", {"controlId"})) {
+            if (const auto* id = e.if_contains("controlId"); id && id->is_string()) {
+                out.emplace_back(id->as_string());
+            }
+        }
+        return out;
     }
 
     AppHarness a;
@@ -137,6 +167,174 @@ TEST_F(SettingsOnDesktop, ASearchListsItsResultsAndAChosenOneOpensItsRow) {
     need("AXCheckBox", "Contribute data", [](const Heard& e) { return e.has("showing"); });
 }
 
+TEST_F(SettingsOnDesktop, EachSectionStandsOnItsTabInItsPlace) {
+    // Access: the permissions and Chrome, then Google Workspace and the synced folders.
+    press(need("AXRow", "Access"));
+    need("AXStaticText", "Google Workspace");
+    need("AXButton", "Allow View Gmail");
+    need("AXStaticText", "Synced folders");
+    need("AXButton", "Add\u2026");
+    need("AXStaticText", "From Torvane");
+    need("AXButton", "Open");
+    expectOrder(
+        {"chromeSection", "googleWorkspaceSection", "syncedFoldersSection", "appFolderSection"});
+    // Folders dropped anywhere on the tab are taken: the drop target covers the tab's view.
+    auto* drop = a.item("settings", "syncedFolderDrop");
+    auto* page = a.item("settings", "accessSettingsView");
+    ASSERT_TRUE(drop);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(drop->mapRectToScene(drop->boundingRect()),
+              page->mapRectToScene(page->boundingRect()))
+        << "the drop target covers the whole Access tab";
+    picture("access");
+
+    // Privacy: the meetings switch after the activity, before data contribution.
+    press(need("AXRow", "Privacy"));
+    need("AXStaticText", "Meetings");
+    need("AXCheckBox", "Offer to record meetings", [](const Heard& e) { return e.has("checked"); });
+    expectOrder({"activitySection", "meetingsSection", "sharingSection"});
+    picture("privacy-meetings");
+
+    // Account: the phone right after the account.
+    press(need("AXRow", "Account"));
+    need("AXStaticText", "Phone");
+    need("AXButton", "Connect phone");
+    expectOrder({"accountSection", "phoneSection", "devicesSection"});
+}
+
+TEST_F(SettingsOnDesktop, TheTimeBackTabCountsTheChatsRunsAndShowsTheIdeas) {
+    // Nothing saved yet: only the question.
+    press(need("AXRow", "Time Back"));
+    need("AXStaticText", "What would you do torvane?");
+    const auto shows = [](const Heard& e) { return e.has("showing"); };
+    const auto ideas = reader.find(title, "AXStaticText", "A few ways to spend it");
+    EXPECT_FALSE(ideas && shows(*ideas)) << "no ideas while nothing was saved";
+
+    // A chat whose succeeded run saved 125 minutes; a suggestion never counts.
+    contracts::RevisionEntry run;
+    run.createdAt = "2026-12-18T09:00:00Z";
+    run.kind = contracts::FluffyKind::execution;
+    run.status = contracts::ExecutionStatus::succeeded;
+    run.timeSavedMinutes = 125;
+    auto suggestion = run;
+    suggestion.kind = contracts::FluffyKind::suggestion;
+    suggestion.timeSavedMinutes = 60;
+    contracts::ChatSummary chat;
+    chat.createdAt = chat.updatedAt = "2026-12-18T09:00:00Z";
+    chat.id = "c1";
+    chat.title = "Trip";
+    chat.entries = {run, suggestion};
+    contracts::ChatSnapshot state;
+    state.chats = {chat};
+    const auto push = runtime::JSONValue::parse(
+        R"({"actions": [{"event": {"type": "chat.updated", "update": {"chats": [], "snapshot": )" +
+        runtime::JSONValue::encode(state).text() + R"(}}}, {"respond": {}}]})");
+    // The chat model takes pushed state once its own load has been answered.
+    ASSERT_TRUE(spinUntil([&] {
+        if (a.session().chats()->summaryList().empty()) {
+            runtime::testing::await(a.probe().runtime().call("test.run", push));
+        }
+        return !a.session().chats()->summaryList().empty();
+    }));
+    need("AXStaticText", "2 hours 5 minutes saved");
+    need("AXStaticText", "Estimated across 1 completed execution \u00b7 All time");
+    need("AXStaticText", "A few ways to spend it", shows);
+    need("AXStaticText", "Take a long lunch", shows);
+    need("AXStaticText", "Learn something", shows);
+    picture("time-back");
+}
+
+TEST_F(SettingsOnDesktop, AJumpToASectionLightsItsHeaderAndScrollsItIntoView) {
+    auto* hub = a.item("settings", "settingsHub");
+    ASSERT_TRUE(hub);
+    auto* state = hub->property("hub").value<settings::SettingsHub*>();
+    ASSERT_TRUE(state);
+    struct Case {
+        const char* query;
+        const char* result;
+        const char* anchor;
+        const char* tab;
+        // A control of the section, seen on screen once the page has scrolled to it.
+        const char* role;
+        const char* control;
+    };
+    const Case cases[] = {
+        {"sms", "Phone", "phone", "account", "AXButton", "Connect phone"},
+        {"microphone", "Offer to record meetings", "meetings", "privacy", "AXCheckBox",
+         "Offer to record meetings"},
+        {"finder", "Synced folders", "syncedFolders", "access", "AXButton", "Add\u2026"},
+        {"gmail", "Google Workspace", "googleWorkspace", "access", "AXButton", "Allow View Gmail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        state->setProperty("query", c.query);
+        const auto header = QString::fromLatin1(c.anchor) + "Header";
+        // Whether the section's header was lit each time the highlight changed.
+        std::vector<std::pair<QString, bool>> lit;
+        const auto record = QObject::connect(state, &settings::SettingsHub::highlightChanged, [&] {
+            auto* item = a.item("settings", header);
+            lit.emplace_back(state->property("highlight").toString(),
+                             item && item->property("highlighted").toBool());
+            if (lit.size() == 1) {
+                picture(std::string("jump-") + c.anchor);
+            }
+        });
+        press(need("AXRow", c.result));
+        EXPECT_TRUE(spinUntil([&] { return lit.size() >= 2; }));
+        QObject::disconnect(record);
+        EXPECT_EQ(lit, (std::vector<std::pair<QString, bool>>{{c.anchor, true}, {"", false}}))
+            << "lit once, then out";
+        EXPECT_EQ(state->property("tab").toString(), c.tab);
+        need(c.role, c.control, [](const Heard& e) { return e.has("showing"); });
+    }
+}
+
+TEST_F(SettingsOnDesktop, APhonePairsThroughTheSessionsPhoneModel) {
+    auto& phone = *a.session().phone();
+    const auto shown = [&](contracts::PhoneState s) {
+        return phone.phone() && phone.phone()->state == s;
+    };
+    press(need("AXRow", "Account"));
+    press(need("AXButton", "Connect phone"));
+    // The host's code, the number to text and the QR code that opens the text.
+    need("AXStaticText", "LINK 482913");
+    need("AXStaticText", "Scan this with your phone's camera and send the message it opens, or "
+                         "in Messages send this to +1 555 0100:");
+    need("AXImage", "QR code that opens the pairing text in Messages");
+    EXPECT_TRUE(shown(contracts::PhoneState::pairing));
+    // The code stands under the instruction however many lines it wrapped to.
+    auto* instruction = a.item("settings", "phoneInstruction");
+    auto* code = a.item("settings", "phoneCode");
+    ASSERT_TRUE(instruction && code);
+    EXPECT_GE(
+        code->mapToScene(QPointF(0, 0)).y(),
+        instruction->mapToScene(QPointF(0, instruction->property("contentHeight").toReal())).y());
+    picture("phone-pairing");
+
+    // A phone texts the code; the user connects it.
+    runtime::testing::await(a.probe().runtime().call(
+        "test.phone.text", runtime::JSONValue::parse(R"({"handle": "+1 555 0199"})")));
+    need("AXStaticText", "Texted from +1 555 0199");
+    press(need("AXButton", "Connect"));
+    need("AXStaticText", "Phone +1 555 0199");
+    EXPECT_TRUE(spinUntil([&] { return shown(contracts::PhoneState::paired); }));
+    picture("phone-paired");
+
+    press(need("AXButton", "Disconnect"));
+    need("AXButton", "Connect phone");
+    EXPECT_TRUE(shown(contracts::PhoneState::off));
+    // Each step is the user's action in the session's own analytics.
+    std::vector<std::string> phoneActions;
+    for (const auto& id : actions()) {
+        if (id.rfind("WorkspaceSettingsView.phone_", 0) == 0) {
+            phoneActions.push_back(id);
+        }
+    }
+    EXPECT_EQ(phoneActions, (std::vector<std::string>{"WorkspaceSettingsView.phone_connect",
+                                                      "WorkspaceSettingsView.phone_confirm",
+                                                      "WorkspaceSettingsView.phone_disconnect"}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,5 +342,7 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
+    // As the app does at start-up.
+    torvane::settings::registerSections();
     return torvane::testing::runDesktopTests(argc, argv);
 }

@@ -48,3 +48,27 @@ TEST(MeetingPromptsTest, AValueWrittenElsewhereShowsAtTheNextRefresh) {
     EXPECT_TRUE(prompts.enabled());
     EXPECT_TRUE(probe.events("ui_action").empty()) << "only the user's changes are reported";
 }
+
+// In a Settings window the switch keeps to the window's preferences and analytics, not the
+// process's own, and shows what those preferences hold at once.
+TEST(MeetingPromptsTest, InASettingsWindowItKeepsToTheWindowsContext) {
+    torvane::permissions::testing::AnalyticsProbe elsewhere;
+    torvane::permissions::testing::AnalyticsProbe window;
+    window.defaults.set("meetingPromptsEnabled", false);
+    SettingsContext::Dependencies deps;
+    deps.analytics = &window.analytics;
+    deps.defaults = &window.defaults;
+    SettingsContext context(std::move(deps));
+    MeetingPrompts prompts(elsewhere.defaults, elsewhere.analytics);
+    EXPECT_TRUE(prompts.enabled());
+    QSignalSpy changed(&prompts, &MeetingPrompts::contextChanged);
+    prompts.setContext(&context);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(prompts.enabled()) << "the window's stored value";
+
+    prompts.setEnabled(true);
+    EXPECT_TRUE(MeetingPrompts::stored(window.defaults));
+    EXPECT_FALSE(elsewhere.defaults.contains("meetingPromptsEnabled"));
+    EXPECT_EQ(window.events("ui_action").size(), 1u);
+    EXPECT_TRUE(elsewhere.events("ui_action").empty());
+}

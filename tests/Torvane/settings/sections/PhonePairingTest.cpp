@@ -3,8 +3,11 @@
 
 #include "Torvane/settings/sections/PhonePairing.h"
 
+#include "Torvane/settings/sections/SessionPhonePairing.h"
 #include "tests/Torvane/settings/sections/FakePhonePairing.h"
+#include "tests/Torvane/settings/sections/SettingsHarness.h"
 
+#include <QSignalSpy>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -108,4 +111,42 @@ TEST(PhonePairingTest, EachButtonReportsItsActionAndRunsItsStep) {
               (std::vector<std::string>{
                   "WorkspaceSettingsView.phone_connect", "WorkspaceSettingsView.phone_confirm",
                   "WorkspaceSettingsView.phone_cancel", "WorkspaceSettingsView.phone_disconnect"}));
+}
+
+// The section on the session's phone model: what the model holds is what the section reads, its
+// changes reach the section, and the buttons run the model's calls under the model's analytics.
+TEST(PhonePairingTest, TheSessionsPhoneModelServesTheSection) {
+    SettingsHarness h;
+    PhoneSettingsModel model(
+        *h.client, PhoneSettingsModel::Dependencies{h.timers, &torvane::identity::Clock::system(),
+                                                    &h.probe.analytics});
+    SessionPhonePairing pairing;
+    EXPECT_FALSE(pairing.available()) << "no model, nothing to show";
+    pairing.press("connect");
+    EXPECT_TRUE(h.probe.actions().empty()) << "no model, nothing done";
+
+    pairing.setModel(&model);
+    QSignalSpy changed(&pairing, &PhonePairing::changed);
+    EXPECT_TRUE(await(model.load()).value);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_TRUE(pairing.available());
+    EXPECT_EQ(pairing.stateText(), "off");
+
+    pairing.press("connect");
+    ASSERT_TRUE(
+        spinUntil([&] { return pairing.stateText() == "pairing" && !pairing.isLoading(); }));
+    EXPECT_EQ(pairing.codeLine(), "LINK 482913");
+    ASSERT_TRUE(model.phone() && model.phone()->token);
+    EXPECT_EQ(pairing.pairingLink(), PhonePairing::smsLink("+1 555 0100", *model.phone()->token));
+    EXPECT_EQ(h.probe.actions(), std::vector<std::string>{"WorkspaceSettingsView.phone_connect"});
+    EXPECT_EQ(h.requests("phone.startPairing").size(), 1u);
+
+    pairing.press("cancel");
+    ASSERT_TRUE(spinUntil([&] { return pairing.stateText() == "off"; }));
+    EXPECT_EQ(h.probe.actions(), (std::vector<std::string>{"WorkspaceSettingsView.phone_connect",
+                                                           "WorkspaceSettingsView.phone_cancel"}));
+
+    pairing.setModel(nullptr);
+    EXPECT_FALSE(pairing.available());
+    EXPECT_TRUE(pairing.stateText().isEmpty());
 }
