@@ -592,6 +592,10 @@ void HomeModel::readRunResults() {
     }
 }
 
+void HomeModel::refreshFolders() {
+    refresh();
+}
+
 void HomeModel::refresh() {
     const auto generation = itemsGeneration_;
     items();

@@ -11,7 +11,7 @@
 // Suggestions and meetings have no model of their own yet: their inputs (the suggestion list,
 // the app's run requests, the meetings shown) are set through setSuggestions, setRunRequests and
 // setMeetings, empty until their models feed them. Folder scopes reach the model through
-// `folders`, inert until the folder model sets it.
+// `folders`, inert until the session joins the folder model to it.
 //
 // Epoch: every operation that writes after waiting remembers `epoch` first and writes only when
 // reset() has not advanced it meanwhile. GUI thread only; only the matching of a local search
@@ -128,6 +128,9 @@ public:
     }
     const contracts::Suggestion* suggestion(const std::string& id) const;
     Folders folders;
+    // The folder scope, the book in force or the feature's switch changed: the Home's lists
+    // narrow anew.
+    void refreshFolders();
     // Marks a meeting read in the meetings model.
     std::function<void(const std::string& meetingID)> markMeetingRead;
     // The signed-in account's name, none when signed out.
