@@ -380,6 +380,36 @@ TEST(HomeSearchTest, MatchesTitlesTextsRevisionsAndHostMatches) {
     EXPECT_EQ(HomeSearch::matching("nothing", {}, items).matches, std::set<std::string>{});
 }
 
+// Whatever the case, in ASCII or beyond it, and with characters outside ASCII next to the
+// match or folding into ASCII letters (the Kelvin sign is a "k" once folded).
+TEST(HomeSearchTest, MatchesWhateverTheCase) {
+    const struct {
+        const char* title;
+        const char* query;
+        bool matches;
+    } cases[] = {
+        {"Quarterly Taxes", "taxes", true},
+        {"quarterly taxes", "TAXES", true},
+        {"quarterly taxes", "tax es", false},
+        {"tax", "taxes", false},
+        {"Caf\u00e9 plans", "PLANS", true},
+        {"Caf\u00e9 plans", "cafe", false},
+        {"Caf\u00e9 plans", "CAF\u00c9", true},
+        {"\u00c9cole", "\u00e9COLE", true},
+        {"5 \u212Am run", "km", true},
+        {"\u212Am", "KM", true},
+        {"[a]* (b)", "]* (", true},
+        {"@", "`", false},
+    };
+    for (const auto& c : cases) {
+        HomeItem item;
+        item.id = "i";
+        item.title = c.title;
+        EXPECT_EQ(HomeSearch::matching(c.query, {}, {item}).matches.size(), c.matches ? 1u : 0u)
+            << c.title << " / " << c.query;
+    }
+}
+
 TEST(HomeEchoTest, WordsAndPreviews) {
     using E = HomeEcho;
     const std::optional<std::string> said = "Sure, **go** ahead";
