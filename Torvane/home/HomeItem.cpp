@@ -50,9 +50,9 @@ HomeItem chatItem(const contracts::ChatSummary& s) {
     // Each time stamp is read once: the activity time and the dates come from the same instants.
     const auto created = homeDate(s.createdAt);
     const auto updated = homeDate(s.updatedAt);
-    const auto latest =
-        s.latestUpdateAt ? std::optional(homeDate(*s.latestUpdateAt)) : std::nullopt;
-    const bool latestIsLater = latest && *latest > updated;
+    const bool hasLatest = s.latestUpdateAt.has_value();
+    const auto latest = hasLatest ? homeDate(*s.latestUpdateAt) : Instant{};
+    const bool latestIsLater = hasLatest && latest > updated;
     item.activityAt = latestIsLater ? *s.latestUpdateAt : s.updatedAt;
     item.latestUpdateAt = s.latestUpdateAt;
     item.isUnread = s.isUnread;
@@ -70,8 +70,8 @@ HomeItem chatItem(const contracts::ChatSummary& s) {
              e.text ? std::optional<std::string>(InSituSelection::shown(*e.text)) : std::nullopt});
     }
     item.suggestion = std::move(suggestion);
-    item.date = item.showAt && latest ? *latest : created;
-    item.historyDate = latestIsLater ? *latest : updated;
+    item.date = item.showAt && hasLatest ? latest : created;
+    item.historyDate = latestIsLater ? latest : updated;
     return item;
 }
 
@@ -142,6 +142,16 @@ HomeItem HomeItem::of(const Meeting& meeting) {
     return item;
 }
 
+const BuiltThread* BuiltThreads::find(std::string_view chatID) const {
+    const auto found = at_.find(chatID);
+    return found == at_.end() ? nullptr : &entries_[found->second];
+}
+
+void BuiltThreads::clear() {
+    at_.clear();
+    entries_.clear();
+}
+
 namespace HomeItems {
 
 std::vector<HomeItem>
@@ -149,23 +159,29 @@ items(const std::vector<contracts::ChatSummary>& chats,
       const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
       BuiltThreads& built, std::size_t* rebuilt) {
     BuiltThreads previous;
-    previous.swap(built);
-    built.reserve(chats.size());
+    std::swap(previous, built);
+    built.entries_.reserve(chats.size());
+    built.at_.reserve(chats.size());
     std::vector<HomeItem> out;
     out.reserve(chats.size() + pending.size());
     std::size_t builds = 0;
     for (const auto& s : chats) {
-        const auto old = previous.find(s.id);
-        if (old != previous.end() && old->second.summary == s) {
-            out.push_back(old->second.item);
-            built.insert_or_assign(s.id, std::move(old->second));
-            continue;
+        const auto old = previous.at_.find(s.id);
+        auto* before = old != previous.at_.end() ? &previous.entries_[old->second] : nullptr;
+        if (before && before->summary == s) {
+            // Its id moves with it: the previous cache no longer looks it up.
+            previous.at_.erase(old);
+            built.entries_.push_back(std::move(*before));
+        } else {
+            const auto revision = before ? before->item.revision + 1 : 1;
+            // Built in its cache entry, then copied once into the list.
+            auto& entry = built.entries_.emplace_back(s, chatItem(s));
+            entry.item.revision = revision;
+            ++builds;
         }
-        auto item = chatItem(s);
-        item.revision = old != previous.end() ? old->second.item.revision + 1 : 1;
-        ++builds;
-        out.push_back(item);
-        built.insert_or_assign(s.id, BuiltThread{s, std::move(item)});
+        const auto& entry = built.entries_.back();
+        built.at_.insert_or_assign(std::string_view(entry.summary.id), built.entries_.size() - 1);
+        out.push_back(entry.item);
     }
     for (const auto& [chatID, messages] : pending) {
         if (messages.empty() || built.contains(chatID)) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -92,12 +93,39 @@ struct HomeItem {
     static HomeItem of(const Meeting& meeting);
 };
 
+class BuiltThreads;
+namespace HomeItems {
+std::vector<HomeItem>
+items(const std::vector<contracts::ChatSummary>& chats,
+      const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
+      BuiltThreads& built, std::size_t* rebuilt);
+} // namespace HomeItems
+
 // The build cache: each chat's summary and the item built from it.
 struct BuiltThread {
     contracts::ChatSummary summary;
     HomeItem item;
 };
-using BuiltThreads = std::unordered_map<std::string, BuiltThread>;
+class BuiltThreads {
+public:
+    const BuiltThread* find(std::string_view chatID) const;
+    bool contains(std::string_view chatID) const { return at_.contains(chatID); }
+    std::size_t size() const { return at_.size(); }
+    bool empty() const { return at_.empty(); }
+    void clear();
+
+private:
+    friend std::vector<HomeItem>
+    HomeItems::items(const std::vector<contracts::ChatSummary>&,
+                     const std::map<std::string, std::vector<chat::PendingChatMessage>>&,
+                     BuiltThreads&, std::size_t*);
+
+    // The entries side by side in one block, in the order of the chats they were built for, and
+    // each chat's entry by its id (a view of the id its entry holds; the block is sized once per
+    // build, so the entries never move while they are looked up).
+    std::vector<BuiltThread> entries_;
+    std::unordered_map<std::string_view, std::size_t> at_;
+};
 
 namespace HomeItems {
 
