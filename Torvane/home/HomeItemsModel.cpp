@@ -1,6 +1,7 @@
 #include "Torvane/home/HomeItemsModel.h"
 
 #include <QDateTime>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -54,22 +55,51 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
                              const std::vector<const HomeItem*>& rows) {
     changes_ = {};
     const auto before = std::size_t(count());
+    const auto n = rows.size();
     // The rows still listed point into the previous list until they are matched with the new.
     const auto previous = std::exchange(source_, std::move(source));
-    std::unordered_set<std::string_view> wanted;
-    wanted.reserve(rows.size());
-    for (const auto* item : rows) {
-        wanted.insert(item->id);
+    // A row that stays where it is takes the new item, and tells the views when it shows
+    // something else.
+    const auto update = [&](Row& r, std::size_t row, const HomeItem* item) {
+        auto d = derived(*item);
+        const bool changed = !sameItem(*r.item, *item) || !(r.derived == d);
+        r.item = item;
+        if (changed) {
+            r.derived = std::move(d);
+            const auto index = createIndex(int(row), 0);
+            emit dataChanged(index, index);
+            ++changes_.changed;
+        }
+    };
+
+    // The rows the same at the start and at the end of both lists stay; only the rows between
+    // are matched, which is all of them for a filter and one or two for an edit of one item.
+    std::size_t head = 0;
+    while (head < n && head < before && at(head).item->id == rows[head]->id) {
+        update(at(head), head, rows[head]);
+        ++head;
     }
+    std::size_t tail = 0;
+    while (tail < n - head && tail < before - head &&
+           at(before - 1 - tail).item->id == rows[n - 1 - tail]->id) {
+        ++tail;
+    }
+    const auto newEnd = n - tail;
+    std::unordered_map<std::string_view, std::size_t> newAt;
+    newAt.reserve(newEnd - head);
+    for (auto row = head; row < newEnd; ++row) {
+        newAt.emplace(rows[row]->id, row);
+    }
+
     // Rows no longer listed go first, from the end so the rows above keep their places; a run of
     // neighbouring rows goes as one removal.
     moveGap(before);
-    for (auto row = qsizetype(before) - 1; row >= 0; --row) {
-        if (wanted.contains(at(std::size_t(row)).item->id)) {
+    for (auto row = qsizetype(before - tail) - 1; row >= qsizetype(head); --row) {
+        if (newAt.contains(at(std::size_t(row)).item->id)) {
             continue;
         }
         auto first = row;
-        while (first > 0 && !wanted.contains(at(std::size_t(first - 1)).item->id)) {
+        while (first > qsizetype(head) && !newAt.contains(at(std::size_t(first - 1)).item->id)) {
             --first;
         }
         beginRemoveRows({}, int(first), int(row));
@@ -80,16 +110,19 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
         row = first;
     }
 
-    // The rows left keep their order: each one's place among them, and which of them the walk
-    // below has not placed yet, so that a row's current place is found without a search.
-    moveGap(0);
-    const auto kept = back_.size();
-    std::unordered_map<std::string_view, std::size_t> keptAt;
-    keptAt.reserve(kept);
+    // The rows left between keep their order: each new row learns which of them it is, and a
+    // Fenwick tree counts the ones not placed yet, so a row's current place is found without a
+    // search.
+    moveGap(head);
+    const auto kept = std::size_t(count()) - head - tail;
+    constexpr auto none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> keptAs(newEnd - head, none);
     for (std::size_t k = 0; k < kept; ++k) {
-        keptAt.emplace(back_[kept - 1 - k].item->id, k);
+        const auto j = newAt.find(at(head + k).item->id)->second;
+        if (keptAs[j - head] == none) {
+            keptAs[j - head] = k;
+        }
     }
-    // A Fenwick tree over the kept rows: 1 for each row not placed yet.
     std::vector<int> open(kept + 1, 0);
     for (std::size_t k = 1; k <= kept; ++k) {
         open[k] += 1;
@@ -97,7 +130,6 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
             open[up] += open[k];
         }
     }
-    std::vector<bool> placed(kept, false);
     const auto openBefore = [&](std::size_t k) {
         int sum = 0;
         for (; k > 0; k -= k & (~k + 1)) {
@@ -106,25 +138,18 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
         return std::size_t(sum);
     };
     const auto place = [&](std::size_t k) {
-        placed[k] = true;
         for (auto i = k + 1; i <= kept; i += i & (~i + 1)) {
             open[i] -= 1;
         }
     };
-    const auto waiting = [&](const HomeItem& item) -> std::optional<std::size_t> {
-        const auto found = keptAt.find(item.id);
-        if (found == keptAt.end() || placed[found->second]) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
 
-    // Then the new list from its first row: the rows before `row` are in place (front_), the
-    // kept rows not placed yet follow in their order (back_).
-    for (std::size_t row = 0; row < rows.size(); ++row) {
+    // Then the new rows between from the first: the rows before `row` are in place (front_),
+    // the kept rows not placed yet follow in their order, then the rows at the end (back_).
+    std::size_t placed = 0;
+    for (auto row = head; row < newEnd; ++row) {
         const auto* item = rows[row];
-        if (const auto k = waiting(*item)) {
-            const auto from = row + openBefore(*k);
+        if (const auto k = keptAs[row - head]; k != none) {
+            const auto from = row + openBefore(k);
             if (from != row) {
                 beginMoveRows({}, int(from), int(from), {}, int(row));
                 const auto taken = back_.end() - 1 - qsizetype(from - row);
@@ -137,22 +162,14 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
                 front_.push_back(std::move(back_.back()));
                 back_.pop_back();
             }
-            place(*k);
-            auto& r = front_.back();
-            auto d = derived(*item);
-            const bool changed = !sameItem(*r.item, *item) || !(r.derived == d);
-            r.item = item;
-            if (changed) {
-                r.derived = std::move(d);
-                const auto index = createIndex(int(row), 0);
-                emit dataChanged(index, index);
-                ++changes_.changed;
-            }
+            place(k);
+            ++placed;
+            update(front_.back(), row, item);
             continue;
         }
         // A run of new items goes in as one insertion.
         auto last = row;
-        while (last + 1 < rows.size() && !waiting(*rows[last + 1])) {
+        while (last + 1 < newEnd && keptAs[last + 1 - head] == none) {
             ++last;
         }
         beginInsertRows({}, int(row), int(last));
@@ -163,13 +180,16 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
         changes_.inserted += int(last - row + 1);
         row = last;
     }
-    // Kept rows the new list did not place (a second row of one id) go last.
-    if (!back_.empty()) {
+    // Kept rows the new list did not place (a second row of one id) go.
+    if (const auto left = kept - placed; left > 0) {
         const auto first = int(front_.size());
-        beginRemoveRows({}, first, first + int(back_.size()) - 1);
-        changes_.removed += int(back_.size());
-        back_.clear();
+        beginRemoveRows({}, first, first + int(left) - 1);
+        back_.erase(back_.end() - qsizetype(left), back_.end());
         endRemoveRows();
+        changes_.removed += int(left);
+    }
+    for (auto row = newEnd; row < n; ++row) {
+        update(at(row), row, rows[row]);
     }
     if (std::size_t(count()) != before) {
         emit countChanged();

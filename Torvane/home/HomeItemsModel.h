@@ -90,6 +90,9 @@ private:
     const Row& at(std::size_t row) const {
         return row < front_.size() ? front_[row] : back_[back_.size() - 1 - (row - front_.size())];
     }
+    Row& at(std::size_t row) {
+        return row < front_.size() ? front_[row] : back_[back_.size() - 1 - (row - front_.size())];
+    }
     void moveGap(std::size_t row);
 
     std::vector<Row> front_;

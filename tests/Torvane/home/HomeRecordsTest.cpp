@@ -643,6 +643,11 @@ TEST(HomeItemsModelTest, RowSignalsCarryAViewToEveryNewList) {
     }
     lists.push_back({"a", "b", "a", "c"});
     lists.push_back({"c", "a", "b", "a"});
+    lists.push_back({"x", "a", "b", "c", "y"});
+    lists.push_back({"x", "b", "a", "c", "y"});
+    lists.push_back({"x", "y"});
+    lists.push_back({"x", "x", "y", "y"});
+    lists.push_back({"y", "x"});
     lists.push_back({});
     for (const auto& ids : lists) {
         model.setItems(list(ids));
