@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -142,14 +143,48 @@ HomeItem HomeItem::of(const Meeting& meeting) {
     return item;
 }
 
+std::size_t BuiltThreads::placeOf(std::string_view chatID) const {
+    if (slots_.empty()) {
+        return none;
+    }
+    const auto mask = slots_.size() - 1;
+    for (auto slot = std::hash<std::string_view>{}(chatID)&mask;; slot = (slot + 1) & mask) {
+        const auto taken = slots_[slot];
+        if (taken == 0) {
+            return none;
+        }
+        if (entries_[taken - 1].summary.id == chatID) {
+            return taken - 1;
+        }
+    }
+}
+
+void BuiltThreads::file(std::size_t place) {
+    const auto mask = slots_.size() - 1;
+    const std::string_view id = entries_[place].summary.id;
+    for (auto slot = std::hash<std::string_view>{}(id)&mask;; slot = (slot + 1) & mask) {
+        auto& taken = slots_[slot];
+        if (taken == 0) {
+            taken = std::uint32_t(place + 1);
+            ++count_;
+            return;
+        }
+        if (entries_[taken - 1].summary.id == id) {
+            taken = std::uint32_t(place + 1);
+            return;
+        }
+    }
+}
+
 const BuiltThread* BuiltThreads::find(std::string_view chatID) const {
-    const auto found = at_.find(chatID);
-    return found == at_.end() ? nullptr : &entries_[found->second];
+    const auto place = placeOf(chatID);
+    return place == none ? nullptr : &entries_[place];
 }
 
 void BuiltThreads::clear() {
-    at_.clear();
     entries_.clear();
+    slots_.clear();
+    count_ = 0;
 }
 
 namespace HomeItems {
@@ -161,16 +196,17 @@ items(const std::vector<contracts::ChatSummary>& chats,
     BuiltThreads previous;
     std::swap(previous, built);
     built.entries_.reserve(chats.size());
-    built.at_.reserve(chats.size());
+    built.slots_.assign(std::bit_ceil(2 * chats.size() + 1), 0);
     std::vector<HomeItem> out;
     out.reserve(chats.size() + pending.size());
+    // Entries of the previous cache already moved over: they are no longer looked up.
+    std::vector<bool> moved(previous.entries_.size(), false);
     std::size_t builds = 0;
     for (const auto& s : chats) {
-        const auto old = previous.at_.find(s.id);
-        auto* before = old != previous.at_.end() ? &previous.entries_[old->second] : nullptr;
+        const auto old = previous.placeOf(s.id);
+        auto* before = old != BuiltThreads::none && !moved[old] ? &previous.entries_[old] : nullptr;
         if (before && before->summary == s) {
-            // Its id moves with it: the previous cache no longer looks it up.
-            previous.at_.erase(old);
+            moved[old] = true;
             built.entries_.push_back(std::move(*before));
         } else {
             const auto revision = before ? before->item.revision + 1 : 1;
@@ -179,9 +215,8 @@ items(const std::vector<contracts::ChatSummary>& chats,
             entry.item.revision = revision;
             ++builds;
         }
-        const auto& entry = built.entries_.back();
-        built.at_.insert_or_assign(std::string_view(entry.summary.id), built.entries_.size() - 1);
-        out.push_back(entry.item);
+        built.file(built.entries_.size() - 1);
+        out.push_back(built.entries_.back().item);
     }
     for (const auto& [chatID, messages] : pending) {
         if (messages.empty() || built.contains(chatID)) {

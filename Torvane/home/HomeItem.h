@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -109,9 +110,9 @@ struct BuiltThread {
 class BuiltThreads {
 public:
     const BuiltThread* find(std::string_view chatID) const;
-    bool contains(std::string_view chatID) const { return at_.contains(chatID); }
-    std::size_t size() const { return at_.size(); }
-    bool empty() const { return at_.empty(); }
+    bool contains(std::string_view chatID) const { return find(chatID) != nullptr; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
     void clear();
 
 private:
@@ -120,11 +121,18 @@ private:
                      const std::map<std::string, std::vector<chat::PendingChatMessage>>&,
                      BuiltThreads&, std::size_t*);
 
+    static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    // The place of the chat's entry, none when it has none.
+    std::size_t placeOf(std::string_view chatID) const;
+    // Files the entry at `place` under its chat id; a later entry of the same id replaces it.
+    void file(std::size_t place);
+
     // The entries side by side in one block, in the order of the chats they were built for, and
-    // each chat's entry by its id (a view of the id its entry holds; the block is sized once per
-    // build, so the entries never move while they are looked up).
+    // an open-addressing index of them by chat id: twice as many slots as the block holds, each
+    // the place of an entry plus one, 0 when free. The block is sized once per build.
     std::vector<BuiltThread> entries_;
-    std::unordered_map<std::string_view, std::size_t> at_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t count_ = 0;
 };
 
 namespace HomeItems {
