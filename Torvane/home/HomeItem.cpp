@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 
@@ -50,9 +51,9 @@ HomeItem chatItem(const contracts::ChatSummary& s) {
     // Each time stamp is read once: the activity time and the dates come from the same instants.
     const auto created = homeDate(s.createdAt);
     const auto updated = homeDate(s.updatedAt);
-    const auto latest =
-        s.latestUpdateAt ? std::optional(homeDate(*s.latestUpdateAt)) : std::nullopt;
-    const bool latestIsLater = latest && *latest > updated;
+    const bool hasLatest = s.latestUpdateAt.has_value();
+    const auto latest = hasLatest ? homeDate(*s.latestUpdateAt) : Instant{};
+    const bool latestIsLater = hasLatest && latest > updated;
     item.activityAt = latestIsLater ? *s.latestUpdateAt : s.updatedAt;
     item.latestUpdateAt = s.latestUpdateAt;
     item.isUnread = s.isUnread;
@@ -70,8 +71,8 @@ HomeItem chatItem(const contracts::ChatSummary& s) {
              e.text ? std::optional<std::string>(InSituSelection::shown(*e.text)) : std::nullopt});
     }
     item.suggestion = std::move(suggestion);
-    item.date = item.showAt && latest ? *latest : created;
-    item.historyDate = latestIsLater ? *latest : updated;
+    item.date = item.showAt && hasLatest ? latest : created;
+    item.historyDate = latestIsLater ? latest : updated;
     return item;
 }
 
@@ -142,6 +143,50 @@ HomeItem HomeItem::of(const Meeting& meeting) {
     return item;
 }
 
+std::size_t BuiltThreads::placeOf(std::string_view chatID) const {
+    if (slots_.empty()) {
+        return none;
+    }
+    const auto mask = slots_.size() - 1;
+    for (auto slot = std::hash<std::string_view>{}(chatID)&mask;; slot = (slot + 1) & mask) {
+        const auto taken = slots_[slot];
+        if (taken == 0) {
+            return none;
+        }
+        if (entries_[taken - 1].summary.id == chatID) {
+            return taken - 1;
+        }
+    }
+}
+
+void BuiltThreads::file(std::size_t place) {
+    const auto mask = slots_.size() - 1;
+    const std::string_view id = entries_[place].summary.id;
+    for (auto slot = std::hash<std::string_view>{}(id)&mask;; slot = (slot + 1) & mask) {
+        auto& taken = slots_[slot];
+        if (taken == 0) {
+            taken = std::uint32_t(place + 1);
+            ++count_;
+            return;
+        }
+        if (entries_[taken - 1].summary.id == id) {
+            taken = std::uint32_t(place + 1);
+            return;
+        }
+    }
+}
+
+const BuiltThread* BuiltThreads::find(std::string_view chatID) const {
+    const auto place = placeOf(chatID);
+    return place == none ? nullptr : &entries_[place];
+}
+
+void BuiltThreads::clear() {
+    entries_.clear();
+    slots_.clear();
+    count_ = 0;
+}
+
 namespace HomeItems {
 
 std::vector<HomeItem>
@@ -149,23 +194,29 @@ items(const std::vector<contracts::ChatSummary>& chats,
       const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
       BuiltThreads& built, std::size_t* rebuilt) {
     BuiltThreads previous;
-    previous.swap(built);
-    built.reserve(chats.size());
+    std::swap(previous, built);
+    built.entries_.reserve(chats.size());
+    built.slots_.assign(std::bit_ceil(2 * chats.size() + 1), 0);
     std::vector<HomeItem> out;
     out.reserve(chats.size() + pending.size());
+    // Entries of the previous cache already moved over: they are no longer looked up.
+    std::vector<bool> moved(previous.entries_.size(), false);
     std::size_t builds = 0;
     for (const auto& s : chats) {
-        const auto old = previous.find(s.id);
-        if (old != previous.end() && old->second.summary == s) {
-            out.push_back(old->second.item);
-            built.insert_or_assign(s.id, std::move(old->second));
-            continue;
+        const auto old = previous.placeOf(s.id);
+        auto* before = old != BuiltThreads::none && !moved[old] ? &previous.entries_[old] : nullptr;
+        if (before && before->summary == s) {
+            moved[old] = true;
+            built.entries_.push_back(std::move(*before));
+        } else {
+            const auto revision = before ? before->item.revision + 1 : 1;
+            // Built in its cache entry, then copied once into the list.
+            auto& entry = built.entries_.emplace_back(s, chatItem(s));
+            entry.item.revision = revision;
+            ++builds;
         }
-        auto item = chatItem(s);
-        item.revision = old != previous.end() ? old->second.item.revision + 1 : 1;
-        ++builds;
-        out.push_back(item);
-        built.insert_or_assign(s.id, BuiltThread{s, std::move(item)});
+        built.file(built.entries_.size() - 1);
+        out.push_back(built.entries_.back().item);
     }
     for (const auto& [chatID, messages] : pending) {
         if (messages.empty() || built.contains(chatID)) {

@@ -15,9 +15,11 @@
 #include <QDateTime>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -92,12 +94,46 @@ struct HomeItem {
     static HomeItem of(const Meeting& meeting);
 };
 
+class BuiltThreads;
+namespace HomeItems {
+std::vector<HomeItem>
+items(const std::vector<contracts::ChatSummary>& chats,
+      const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
+      BuiltThreads& built, std::size_t* rebuilt);
+} // namespace HomeItems
+
 // The build cache: each chat's summary and the item built from it.
 struct BuiltThread {
     contracts::ChatSummary summary;
     HomeItem item;
 };
-using BuiltThreads = std::unordered_map<std::string, BuiltThread>;
+class BuiltThreads {
+public:
+    const BuiltThread* find(std::string_view chatID) const;
+    bool contains(std::string_view chatID) const { return find(chatID) != nullptr; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void clear();
+
+private:
+    friend std::vector<HomeItem>
+    HomeItems::items(const std::vector<contracts::ChatSummary>&,
+                     const std::map<std::string, std::vector<chat::PendingChatMessage>>&,
+                     BuiltThreads&, std::size_t*);
+
+    static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    // The place of the chat's entry, none when it has none.
+    std::size_t placeOf(std::string_view chatID) const;
+    // Files the entry at `place` under its chat id; a later entry of the same id replaces it.
+    void file(std::size_t place);
+
+    // The entries side by side in one block, in the order of the chats they were built for, and
+    // an open-addressing index of them by chat id: twice as many slots as the block holds, each
+    // the place of an entry plus one, 0 when free. The block is sized once per build.
+    std::vector<BuiltThread> entries_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t count_ = 0;
+};
 
 namespace HomeItems {
 

@@ -67,6 +67,7 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
     connect(&chat_, &chat::ChatModel::displayVersionChanged, this, &HomeModel::refresh);
     connect(&chat_, &chat::ChatModel::joinedChanged, this, [this] { cachedSelected_.reset(); });
     connect(&executions_, &runs::ExecutionsModel::snapshotChanged, this, [this] {
+        ++inputs_;
         readRunResults();
         refresh();
     });
@@ -92,6 +93,7 @@ void HomeModel::setSuggestions(std::optional<std::vector<contracts::Suggestion>>
         return;
     }
     suggestions_ = std::move(list);
+    ++inputs_;
     refresh();
 }
 
@@ -100,6 +102,7 @@ void HomeModel::setRunRequests(std::map<std::string, HomeRunRequest> requests) {
         return;
     }
     runRequests_ = std::move(requests);
+    ++inputs_;
     refresh();
     emit runRequestsChanged();
 }
@@ -109,6 +112,7 @@ void HomeModel::setMeetings(std::vector<Meeting> shown) {
         return;
     }
     meetings_ = std::move(shown);
+    ++inputs_;
     refresh();
 }
 
@@ -129,7 +133,7 @@ const contracts::Suggestion* HomeModel::suggestion(const std::string& id) const 
 const std::vector<HomeItem>& HomeModel::items() {
     const auto version = chat_.displayVersion();
     if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings_) {
-        return cachedItems_->value;
+        return *cachedItems_->value;
     }
     auto list =
         HomeItems::items(chat_.summaryList(), chat_.pending(), builtThreads_, &lastRebuilt_);
@@ -145,9 +149,10 @@ const std::vector<HomeItem>& HomeModel::items() {
     if (holdsSuggestions_) {
         std::erase_if(list, [](const HomeItem& item) { return item.suggestion.has_value(); });
     }
-    cachedItems_ = CachedItems{version, meetings_, std::move(list)};
+    cachedItems_ = CachedItems{version, meetings_,
+                               std::make_shared<const std::vector<HomeItem>>(std::move(list))};
     ++itemsGeneration_;
-    return cachedItems_->value;
+    return *cachedItems_->value;
 }
 
 void HomeModel::setHoldsSuggestions(bool holds) {
@@ -157,7 +162,7 @@ void HomeModel::setHoldsSuggestions(bool holds) {
     holdsSuggestions_ = holds;
     cachedItems_.reset();
     cachedLists_.reset();
-    historyKey_.reset();
+    historyBuild_.reset();
     emit holdsSuggestionsChanged();
     refresh();
 }
@@ -166,7 +171,7 @@ void HomeModel::reset() {
     cachedItems_.reset();
     builtThreads_.clear();
     cachedLists_.reset();
-    historyKey_.reset();
+    historyBuild_.reset();
     ++epoch_;
     ++searchGeneration_;
     if (searchTimer_) {
@@ -376,56 +381,43 @@ HomeModel::latestExecutionActivity(const HomeItem& item) const {
 // ---- lists and filters -------------------------------------------------------------------------
 
 HomeModel::ListKey HomeModel::listKey() const {
-    ListKey key;
-    key.version = chat_.displayVersion();
-    key.meetings = meetings_;
-    if (suggestions_) {
-        for (const auto& s : *suggestions_) {
-            if (s.state.phase == SuggestionPhase::rejected) {
-                key.rejected.insert(s.id);
-            } else if (s.state.phase == SuggestionPhase::expired) {
-                key.expired.insert(s.id);
-            }
-        }
-    }
-    if (const auto& snapshot = executions_.snapshot()) {
-        for (const auto& e : snapshot->executions) {
-            if (e.status == ExecutionStatus::succeeded && e.result) {
-                key.resultChats.insert(e.chatId);
-            }
-        }
-    }
-    if (suggestions_) {
-        for (const auto& s : *suggestions_) {
-            if (s.isDeliveredNote()) {
-                key.resultChats.insert(s.id);
-            }
-        }
-    }
-    for (const auto& [id, request] : runRequests_) {
-        key.requestedExecutions.emplace(id, !request.error);
-    }
-    // The states, counts and history do not depend on the filters, which only choose among the
-    // states: a change of filters reuses them.
-    return key;
+    // The filters only choose among the states: a change of filters reuses the lists.
+    return {chat_.displayVersion(), inputs_};
 }
 
 const HomeModel::Lists& HomeModel::lists() {
-    auto key = listKey();
-    if (!cachedLists_ || !(cachedLists_->first == key)) {
-        // The items first: reading them may drop the lists' cache (a change of what is held).
-        items();
-        cachedLists_.emplace(std::move(key), Lists{});
-        cachedLists_->second = computeLists();
+    const auto key = listKey();
+    // The items first: reading them may drop the lists' cache (a change of what is held).
+    items();
+    const auto& source = cachedItems_->value;
+    if (!cachedLists_ || !(cachedLists_->first == key) || cachedLists_->second.source != source) {
+        cachedLists_.emplace(key, computeLists(source));
         ++listBuilds_;
     }
     return cachedLists_->second;
 }
 
-HomeModel::Lists HomeModel::computeLists() {
-    const auto& key = cachedLists_->first;
-    const auto& all = items();
+HomeModel::Lists
+HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source) {
+    const auto& all = *source;
+    std::unordered_set<std::string_view> rejected;
+    std::unordered_set<std::string_view> expired;
+    std::unordered_set<std::string_view> delivered;
+    if (suggestions_) {
+        for (const auto& s : *suggestions_) {
+            if (s.state.phase == SuggestionPhase::rejected) {
+                rejected.insert(s.id);
+            } else if (s.state.phase == SuggestionPhase::expired) {
+                expired.insert(s.id);
+            }
+            if (s.isDeliveredNote()) {
+                delivered.insert(s.id);
+            }
+        }
+    }
     Lists out;
+    out.source = source;
+    out.stateAt.reserve(all.size());
     out.states.reserve(all.size());
     for (const auto& item : all) {
         bool result = false;
@@ -436,10 +428,11 @@ HomeModel::Lists HomeModel::computeLists() {
                 break;
             }
         }
-        result = result || (item.chatID && key.resultChats.contains(*item.chatID));
-        const auto state =
-            HomeFilters::state(isHidden(item), key.rejected.contains(item.id),
-                               key.expired.contains(item.id), isRunning(item), result);
+        result = result || (item.chatID && (runResults_.contains(*item.chatID) ||
+                                            delivered.contains(*item.chatID)));
+        const auto state = HomeFilters::state(isHidden(item), rejected.contains(item.id),
+                                              expired.contains(item.id), isRunning(item), result);
+        out.stateAt.push_back(state);
         out.states.emplace(item.id, state);
         switch (state) {
         case HomeFilters::State::dismissed:
@@ -479,30 +472,39 @@ HomeModel::Lists HomeModel::computeLists() {
         }
         return *a.id > *b.id;
     });
-    auto& history = out.unfilteredHistory;
+    auto& history = out.history;
     history.reserve(entries.size());
     for (const auto& item : all) {
         if (!item.chatID && !item.meeting && chat_.isRunning(item.id)) {
-            history.push_back(item);
+            history.push_back(&item);
         }
     }
     for (const auto& e : entries) {
-        history.push_back(all[e.index]);
+        history.push_back(&all[e.index]);
     }
     for (const auto& item : all) {
         if (!item.meeting) {
             continue;
         }
-        const auto at = std::find_if(history.begin(), history.end(), [&](const HomeItem& h) {
-            return h.historyDate < item.historyDate;
+        const auto at = std::find_if(history.begin(), history.end(), [&](const HomeItem* h) {
+            return h->historyDate < item.historyDate;
         });
-        history.insert(at, item);
+        history.insert(at, &item);
     }
     return out;
 }
 
 const std::vector<HomeItem>& HomeModel::unfilteredHistory() {
-    return lists().unfilteredHistory;
+    lists();
+    auto& l = cachedLists_->second;
+    if (!l.historyItems) {
+        auto& made = l.historyItems.emplace();
+        made.reserve(l.history.size());
+        for (const auto* item : l.history) {
+            made.push_back(*item);
+        }
+    }
+    return *l.historyItems;
 }
 
 HomeFilterCounts HomeModel::filterCounts() {
@@ -593,35 +595,37 @@ void HomeModel::readRunResults() {
     }
 }
 
+void HomeModel::refreshFolders() {
+    refresh();
+}
+
 void HomeModel::refresh() {
     const auto generation = itemsGeneration_;
-    const auto& all = items();
+    items();
     if (itemsGeneration_ != generation) {
         emit itemsChanged();
         searchItems();
     }
     const auto narrowed = narrowedMatch();
-    const auto& states = lists().states;
-    // The rows' derived values depend on what the lists are keyed on, except the filters: a
-    // change of filters reuses them.
-    auto key = cachedLists_->first;
-    key.filters = {};
-    const bool inputsChanged = historyKey_ != key;
+    const auto& l = lists();
+    const auto& all = *l.source;
+    // The rows' derived values depend on what the lists are worked out from, but not on the
+    // filters: a change of filters reuses them.
+    const bool inputsChanged = historyBuild_ != listBuilds_;
     if (inputsChanged) {
         derivedNow_.clear();
     }
-    std::vector<HomeItem> shown;
+    std::vector<const HomeItem*> shown;
     shown.reserve(all.size());
-    for (const auto& item : all) {
-        const auto state = states.find(item.id);
-        if ((state == states.end() || filters_.includes(state->second)) && narrowed(item)) {
-            shown.push_back(item);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (filters_.includes(l.stateAt[i]) && narrowed(all[i])) {
+            shown.push_back(&all[i]);
         }
     }
-    log_->setItems(std::move(shown));
+    log_->setRows(l.source, shown);
     if (inputsChanged) {
-        history_->setItems(unfilteredHistory());
-        historyKey_ = std::move(key);
+        history_->setRows(l.source, l.history);
+        historyBuild_ = listBuilds_;
     }
 }
 

@@ -11,7 +11,7 @@
 // Suggestions and meetings have no model of their own yet: their inputs (the suggestion list,
 // the app's run requests, the meetings shown) are set through setSuggestions, setRunRequests and
 // setMeetings, empty until their models feed them. Folder scopes reach the model through
-// `folders`, inert until the folder model sets it.
+// `folders`, inert until the session joins the folder model to it.
 //
 // Epoch: every operation that writes after waiting remembers `epoch` first and writes only when
 // reset() has not advanced it meanwhile. GUI thread only; only the matching of a local search
@@ -42,6 +42,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -133,6 +134,9 @@ public:
     }
     const contracts::Suggestion* suggestion(const std::string& id) const;
     Folders folders;
+    // The folder scope, the book in force or the feature's switch changed: the Home's lists
+    // narrow anew.
+    void refreshFolders();
     // Marks a meeting read in the meetings model.
     std::function<void(const std::string& meetingID)> markMeetingRead;
     // The signed-in account's name, none when signed out.
@@ -313,25 +317,29 @@ private:
     // Whether a reply or an edit of `item` can go out, saying why not in `unsentReason`.
     bool holdsAChat(const HomeItem& item);
 
+    // The lists' inputs besides the chats: the suggestions (their states and delivered notes),
+    // the run requests, the meetings shown and the runs' snapshot (their results) each raise
+    // `inputs` when they change, so the key is compared without copying those records.
     struct ListKey {
         std::int64_t version = 0;
-        std::vector<Meeting> meetings;
-        std::set<std::string> rejected;
-        std::set<std::string> expired;
-        std::set<std::string> resultChats;
-        std::map<std::string, bool> requestedExecutions;
-        HomeFilters filters;
+        std::int64_t inputs = 0;
         friend bool operator==(const ListKey&, const ListKey&) = default;
     };
     struct Lists {
-        std::vector<HomeItem> unfilteredHistory;
-        std::unordered_map<std::string, HomeFilters::State> states;
+        // The items the lists were worked out from; the history points into them.
+        std::shared_ptr<const std::vector<HomeItem>> source;
+        std::vector<const HomeItem*> history;
+        // Each item's state by its place in `source`, and by its id.
+        std::vector<HomeFilters::State> stateAt;
+        std::unordered_map<std::string_view, HomeFilters::State> states;
         HomeFilterCounts counts;
+        // The history as items, made when first asked for.
+        std::optional<std::vector<HomeItem>> historyItems;
     };
     struct CachedItems {
         std::int64_t version = 0;
         std::vector<Meeting> meetings;
-        std::vector<HomeItem> value;
+        std::shared_ptr<const std::vector<HomeItem>> value;
     };
     struct CachedSelected {
         std::int64_t generation = 0;
@@ -341,7 +349,7 @@ private:
 
     const Lists& lists();
     ListKey listKey() const;
-    Lists computeLists();
+    Lists computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source);
     // Brings the list models and the local search up to date with the inputs.
     void refresh();
     void readRunResults();
@@ -387,9 +395,9 @@ private:
     std::size_t lastRebuilt_ = 0;
     std::optional<CachedSelected> cachedSelected_;
     std::optional<std::pair<ListKey, Lists>> cachedLists_;
-    // What the history list was last laid out from: the lists' key without the filters, which
-    // do not change the history.
-    std::optional<ListKey> historyKey_;
+    // The lists the history list was last laid out from; the filters do not change the history.
+    std::optional<std::int64_t> historyBuild_;
+    std::int64_t inputs_ = 0;
     std::int64_t listBuilds_ = 0;
     bool holdsSuggestions_ = false;
     HomeSearch shownSearch_;

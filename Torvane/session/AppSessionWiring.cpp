@@ -59,6 +59,56 @@ void AppSession::wireModels() {
         return account_ ? account_->name : std::nullopt;
     };
 
+    // ---- the Home and the chat folders ----
+    // A folder scope narrows the Home's lists and brings them to all chats; the saved and
+    // scheduled lists, and revealing an item outside the scope, return the scope to all chats;
+    // the folder model counts, suggests and files among the Home's own items. Each side holds
+    // the other weakly.
+    QPointer<home::HomeOrganization> folders(folders_.get());
+    QPointer<home::HomeModel> homeModel(home_.get());
+    home_->folders.enabled = [folders] { return folders && folders->enabled(); };
+    home_->folders.includes = [folders](const home::HomeItem& item) {
+        return !folders || folders->includes({item.chatID, {}}, folders->scope());
+    };
+    home_->folders.narrows = [folders] { return folders && folders->narrows(); };
+    home_->folders.showAllChats = [folders] {
+        if (folders) {
+            folders->setScope(home::organization::AllChats{});
+        }
+    };
+    folders_->items = [homeModel] {
+        std::vector<home::organization::Item> out;
+        if (!homeModel) {
+            return out;
+        }
+        const auto earliest =
+            std::chrono::time_point_cast<std::chrono::microseconds>(identity::TimePoint::min());
+        const auto& items = homeModel->items();
+        out.reserve(items.size());
+        for (const auto& item : items) {
+            // The distant past of an unreadable time lies before the earliest time the folder
+            // model's clock holds: it reads as that earliest time.
+            const auto date =
+                item.historyDate <= earliest
+                    ? identity::TimePoint::min()
+                    : std::chrono::time_point_cast<identity::TimePoint::duration>(item.historyDate);
+            out.push_back({item.chatID, date});
+        }
+        return out;
+    };
+    folders_->onNarrowed = [homeModel] {
+        if (homeModel) {
+            homeModel->setShowing(home::HomeModel::List::all);
+        }
+    };
+    // What a folder scope narrows to changes with the scope, the book in force (an edit, an
+    // adopted snapshot, a change of folder mode) and the feature's switch.
+    for (const auto signal :
+         {&home::HomeOrganization::scopeChanged, &home::HomeOrganization::booksChanged,
+          &home::HomeOrganization::settingsChanged}) {
+        connect(folders_.get(), signal, home_.get(), &home::HomeModel::refreshFolders);
+    }
+
     // ---- the first-suggestion walkthrough and its show-me ----
 
     // ---- privacy ----

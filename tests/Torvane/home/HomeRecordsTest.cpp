@@ -13,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace torvane;
 using namespace torvane::home;
@@ -380,6 +381,36 @@ TEST(HomeSearchTest, MatchesTitlesTextsRevisionsAndHostMatches) {
     EXPECT_EQ(HomeSearch::matching("nothing", {}, items).matches, std::set<std::string>{});
 }
 
+// Whatever the case, in ASCII or beyond it, and with characters outside ASCII next to the
+// match or folding into ASCII letters (the Kelvin sign is a "k" once folded).
+TEST(HomeSearchTest, MatchesWhateverTheCase) {
+    const struct {
+        const char* title;
+        const char* query;
+        bool matches;
+    } cases[] = {
+        {"Quarterly Taxes", "taxes", true},
+        {"quarterly taxes", "TAXES", true},
+        {"quarterly taxes", "tax es", false},
+        {"tax", "taxes", false},
+        {"Caf\u00e9 plans", "PLANS", true},
+        {"Caf\u00e9 plans", "cafe", false},
+        {"Caf\u00e9 plans", "CAF\u00c9", true},
+        {"\u00c9cole", "\u00e9COLE", true},
+        {"5 \u212Am run", "km", true},
+        {"\u212Am", "KM", true},
+        {"[a]* (b)", "]* (", true},
+        {"@", "`", false},
+    };
+    for (const auto& c : cases) {
+        HomeItem item;
+        item.id = "i";
+        item.title = c.title;
+        EXPECT_EQ(HomeSearch::matching(c.query, {}, {item}).matches.size(), c.matches ? 1u : 0u)
+            << c.title << " / " << c.query;
+    }
+}
+
 TEST(HomeEchoTest, WordsAndPreviews) {
     using E = HomeEcho;
     const std::optional<std::string> said = "Sure, **go** ahead";
@@ -534,6 +565,96 @@ TEST(HomeItemsModelTest, NewListsArriveAsRowChanges) {
         EXPECT_EQ(c.moved, s.moved);
         EXPECT_EQ(c.changed, s.changed);
     }
+}
+
+// A view that follows only the row signals, reading each inserted row when it is announced,
+// ends with the model's rows after every list: filters that take out and bring back most rows,
+// reorderings, and a list with an id twice.
+TEST(HomeItemsModelTest, RowSignalsCarryAViewToEveryNewList) {
+    HomeItemsModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    std::vector<std::string> view;
+    // After every signal the model's rows are what the view holds.
+    const auto rows = [&] {
+        std::vector<std::string> ids;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ids.push_back(model.idAt(row).toStdString());
+        }
+        return ids;
+    };
+    int mismatches = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) {
+                         for (int row = first; row <= last; ++row) {
+                             view.insert(view.begin() + row, model.idAt(row).toStdString());
+                         }
+                         mismatches += rows() != view;
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved,
+                     [&](const QModelIndex&, int first, int last) {
+                         view.erase(view.begin() + first, view.begin() + last + 1);
+                         mismatches += rows() != view;
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved,
+                     [&](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                         auto id = view[std::size_t(from)];
+                         view.erase(view.begin() + from);
+                         view.insert(view.begin() + (to > from ? to - 1 : to), id);
+                         mismatches += rows() != view;
+                     });
+    const auto list = [](std::vector<std::string> ids) {
+        std::vector<HomeItem> items;
+        for (auto& id : ids) {
+            HomeItem item;
+            item.id = std::move(id);
+            item.revision = 1;
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    std::vector<std::string> every;
+    for (int i = 0; i < 300; ++i) {
+        every.push_back("chat-" + std::to_string(i));
+    }
+    std::vector<std::vector<std::string>> lists;
+    lists.push_back(every);
+    std::vector<std::string> tenth;
+    for (std::size_t i = 0; i < every.size(); i += 10) {
+        tenth.push_back(every[i]);
+    }
+    lists.push_back(tenth);
+    lists.push_back(every);
+    lists.push_back(tenth);
+    lists.push_back({every.rbegin(), every.rend()});
+    std::mt19937 random(42);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> next;
+        for (const auto& id : every) {
+            if (random() % 3 != 0) {
+                next.push_back(id);
+            }
+        }
+        for (int swaps = 0; swaps < 10; ++swaps) {
+            std::swap(next[random() % next.size()], next[random() % next.size()]);
+        }
+        next.push_back("new-" + std::to_string(round));
+        lists.push_back(next);
+    }
+    lists.push_back({"a", "b", "a", "c"});
+    lists.push_back({"c", "a", "b", "a"});
+    lists.push_back({"x", "a", "b", "c", "y"});
+    lists.push_back({"x", "b", "a", "c", "y"});
+    lists.push_back({"x", "y"});
+    lists.push_back({"x", "x", "y", "y"});
+    lists.push_back({"y", "x"});
+    lists.push_back({});
+    for (const auto& ids : lists) {
+        model.setItems(list(ids));
+        EXPECT_EQ(rows(), ids);
+        EXPECT_EQ(view, ids);
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(HomeClockTest, TicksEveryTenSecondsAndTodayMovesOncePerDay) {

@@ -359,6 +359,62 @@ TEST_F(SessionTest, FolderEventsReachTheFolderModelAndAUserResetClearsIt) {
     await(s.shutdown());
 }
 
+// The Home and the folder model narrow each other: a folder scope narrows the Home's list to
+// that folder's chats and brings the Home to all chats; "Other" lists the chats in no folder;
+// the feature's switch turned off lifts the narrowing; choosing the saved list returns the scope
+// to all chats, and the Home lists every chat again.
+TEST_F(SessionTest, AFolderScopeNarrowsTheHomeAndShowingAllChatsUndoesIt) {
+    auto& s = startSignedIn(R"({"chat":{"agent":false,"chats":[
+        {"id":"c1","title":"Trip","createdAt":"2026-03-01T10:00:00Z",
+         "updatedAt":"2026-03-01T10:00:00Z","messages":[]},
+        {"id":"c2","title":"Taxes","createdAt":"2026-03-02T10:00:00Z",
+         "updatedAt":"2026-03-02T10:00:00Z","messages":[]},
+        {"id":"c3","title":"Garden","createdAt":"2026-03-03T10:00:00Z",
+         "updatedAt":"2026-03-03T10:00:00Z","messages":[]}]}})");
+    auto& home = *s.home();
+    auto& folders = *s.folders();
+    const auto listed = [&] {
+        std::set<std::string> ids;
+        for (int row = 0; row < home.logModel()->count(); ++row) {
+            ids.insert(home.logModel()->idAt(row).toStdString());
+        }
+        return ids;
+    };
+    const std::set<std::string> every{"c1", "c2", "c3"};
+    await(home.load());
+    ASSERT_TRUE(spinUntil([&] { return listed() == every; }));
+    ASSERT_TRUE(spinUntil([&] { return folders.loaded(); }));
+    push({R"({"type":"runtime.connection","connected":true})"});
+    const auto work = folders.createFolder("Work", "c2");
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(
+        spinUntil([&] { return count("homeFolders.act") == 1 && folders.revision() == 1; }));
+    EXPECT_EQ(folders.unfiledCount(), 2) << "counted among the Home's items";
+
+    home.setShowing(torvane::home::HomeModel::List::saved);
+    folders.setScope(torvane::home::organization::InFolder{work->id});
+    EXPECT_EQ(home.showing(), torvane::home::HomeModel::List::all);
+    EXPECT_TRUE(home.isNarrowing());
+    EXPECT_EQ(listed(), std::set<std::string>{"c2"});
+    EXPECT_EQ(home.unfilteredHistory().size(), 3u) << "the history is never narrowed";
+
+    folders.setScope(torvane::home::organization::Unfiled{});
+    EXPECT_EQ(listed(), (std::set<std::string>{"c1", "c3"}));
+
+    folders.setEnabledSetting(false);
+    EXPECT_FALSE(home.isNarrowing());
+    EXPECT_EQ(listed(), every);
+    folders.setEnabledSetting(true);
+    EXPECT_EQ(listed(), (std::set<std::string>{"c1", "c3"}));
+
+    home.setShowing(torvane::home::HomeModel::List::saved);
+    EXPECT_EQ(folders.scope(),
+              torvane::home::organization::Scope(torvane::home::organization::AllChats{}));
+    EXPECT_FALSE(home.isNarrowing());
+    EXPECT_EQ(listed(), every);
+    await(s.shutdown());
+}
+
 // The host pushes the user's folders once the session is set; an edit then goes to the host
 // and comes back with the host's revision.
 TEST_F(SessionTest, TheUsersFoldersArriveWithTheSessionAndEditsReachTheHost) {
