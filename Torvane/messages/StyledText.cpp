@@ -64,6 +64,19 @@ StyledText StyledText::mid(int start, int length) const {
     return out;
 }
 
+StyledText StyledText::left(int length) const {
+    StyledText out;
+    length = std::clamp(length, 0, this->length());
+    if (length == 0) {
+        return out;
+    }
+    out.text_ = text_.left(length);
+    const std::size_t last = runIndexAt(length - 1);
+    out.runs_.assign(runs_.begin(), runs_.begin() + std::ptrdiff_t(last) + 1);
+    out.runs_.back().length = length - out.runs_.back().start;
+    return out;
+}
+
 void StyledText::replaceLastCharacter(QChar c) {
     if (!text_.isEmpty()) {
         text_[text_.size() - 1] = c;

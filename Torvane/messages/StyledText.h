@@ -150,6 +150,9 @@ public:
     std::size_t runIndexAt(int index) const;
     // The part in [start, start + length), attributes kept.
     StyledText mid(int start, int length) const;
+    // The first `length` characters, attributes kept; copies the runs as they are instead of
+    // appending them one by one.
+    StyledText left(int length) const;
     // Replaces the last character with `c`, keeping its attributes.
     void replaceLastCharacter(QChar c);
     // Rewrites every run's attributes.
