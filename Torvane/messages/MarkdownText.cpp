@@ -483,6 +483,15 @@ QCache<QString, std::shared_ptr<const StyledText>>& cache() {
     return renderings;
 }
 
+} // namespace
+
+QString cacheKey(const QString& markdown, const FontFace& font) {
+    return fontName(font) + QLatin1Char(' ') + pointSizeText(font.pointSize) + QLatin1Char('\n') +
+           markdown;
+}
+
+namespace {
+
 // The last renderings made on a miss, newest first.
 std::deque<Rendering>& recent() {
     static std::deque<Rendering> renderings;
@@ -490,7 +499,8 @@ std::deque<Rendering>& recent() {
 }
 
 // The rendering on a miss: from the longest recent rendering in the same font whose text
-// `markdown` goes on from, else of the whole text.
+// `markdown` goes on from (reading the whole text where that one allows no less), else of the
+// whole text.
 Rendering renderAfterRecent(const QString& markdown, const FontFace& font) {
     auto& renderings = recent();
     auto from = renderings.end();
@@ -498,7 +508,7 @@ Rendering renderAfterRecent(const QString& markdown, const FontFace& font) {
         const qsizetype size = it->markdown().size();
         if (size < markdown.size() &&
             (from == renderings.end() || size > from->markdown().size()) && it->font() == font &&
-            it->resumeAt() && markdown.startsWith(it->markdown())) {
+            markdown.startsWith(it->markdown())) {
             from = it;
         }
     }
@@ -506,17 +516,15 @@ Rendering renderAfterRecent(const QString& markdown, const FontFace& font) {
         return render(markdown, font);
     }
     Rendering out = render(markdown, font, *from);
-    // The longer text takes its place: a stream keeps one entry.
+    // The longer text takes its place, here and in the cache: a reply streaming in keeps one
+    // rendering of itself, not one for each of its last appends (hundreds of megabytes for a
+    // long reply). A view asks for the newest text only.
+    cache().remove(cacheKey(from->markdown(), font));
     renderings.erase(from);
     return out;
 }
 
 } // namespace
-
-QString cacheKey(const QString& markdown, const FontFace& font) {
-    return fontName(font) + QLatin1Char(' ') + pointSizeText(font.pointSize) + QLatin1Char('\n') +
-           markdown;
-}
 
 std::shared_ptr<const StyledText> attributed(const QString& markdown, const FontFace& font) {
     const QString key = cacheKey(markdown, font);

@@ -54,7 +54,7 @@ Rendering render(const QString& markdown, const FontFace& font, const Rendering&
 // The rendering of `markdown` in `font`, from the cache when it holds one. Never fails: text
 // that cannot be read at all shows unchanged in the base font. On a miss, a text that goes on
 // from one of the last few rendered in the same font (a reply streaming in) is rendered from
-// that one, reading again only its end.
+// that one, reading again only its end, and takes that one's place in the cache.
 std::shared_ptr<const StyledText> attributed(const QString& markdown, const FontFace& font);
 
 // The rendering itself, without the cache (what a miss costs; benchmarks measure it).

@@ -364,8 +364,10 @@ TEST(MarkdownText, AGrowingReplyGoesOnOnlyFromItsOwnBeginning) {
     const auto other = MarkdownText::render(QStringLiteral("Intro\n\nText more"), larger, first);
     EXPECT_EQ(other.readFrom(), 0);
     EXPECT_DOUBLE_EQ(other.text()->attributesAt(0)->font.pointSize, 15);
-    // The cache renders a stream from the text before it, and equals reading it whole.
+    // The cache renders a stream from the text before it, equal to reading it whole, and keeps
+    // one rendering of the stream, not one for each append.
     QString text = QStringLiteral("# Stream\n\n");
+    const auto start = MarkdownText::attributed(text, base);
     for (int i = 0; i < 40; ++i) {
         text +=
             i % 7 == 6 ? QStringLiteral("\n\n- item %1\n").arg(i) : QStringLiteral(" w%1").arg(i);
@@ -373,6 +375,11 @@ TEST(MarkdownText, AGrowingReplyGoesOnOnlyFromItsOwnBeginning) {
             difference(*MarkdownText::attributed(text, base), MarkdownText::parse(text, base)), "")
             << i;
     }
+    // The stream's first text left the cache when the stream went on: asked again, it renders
+    // anew, as reading it whole does.
+    const auto again = MarkdownText::attributed(QStringLiteral("# Stream\n\n"), base);
+    EXPECT_NE(again.get(), start.get());
+    EXPECT_EQ(difference(*again, *start), "");
 }
 
 } // namespace
