@@ -96,10 +96,10 @@ void StyledText::mergeRuns() {
     runs_ = std::move(merged);
 }
 
-std::vector<TextParagraph> StyledText::paragraphs() const {
+std::vector<TextParagraph> StyledText::paragraphs(int from) const {
     std::vector<TextParagraph> out;
-    int start = 0;
-    for (int i = 0; i < length(); ++i) {
+    int start = std::clamp(from, 0, length());
+    for (int i = start; i < length(); ++i) {
         if (isParagraphEnd(text_[i])) {
             out.push_back({start, i - start, true});
             start = i + 1;

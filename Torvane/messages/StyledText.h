@@ -164,8 +164,9 @@ public:
         mergeRuns();
     }
 
-    // The paragraphs, split at line feeds (U+000A) and paragraph separators (U+2029).
-    std::vector<TextParagraph> paragraphs() const;
+    // The paragraphs, split at line feeds (U+000A) and paragraph separators (U+2029); those
+    // from the paragraph that begins at `from` on.
+    std::vector<TextParagraph> paragraphs(int from = 0) const;
     // The start of the paragraph that holds `index`.
     int paragraphStart(int index) const;
 
