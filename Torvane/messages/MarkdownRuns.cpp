@@ -47,6 +47,11 @@ class RunCollector {
 public:
     std::vector<MarkdownRun> runs;
 
+    explicit RunCollector(int identityBase)
+        : lastIdentity_(identityBase) {}
+
+    int lastIdentity() const { return lastIdentity_; }
+
     void enter(cmark_node* node) {
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_PARAGRAPH:
@@ -233,7 +238,7 @@ private:
     std::vector<int> rows_;
     std::vector<int> columns_;
     std::vector<QString> links_;
-    int lastIdentity_ = 0;
+    int lastIdentity_;
     int emphasis_ = 0;
     int strong_ = 0;
     int strikethrough_ = 0;
@@ -241,7 +246,98 @@ private:
 
 } // namespace
 
+namespace {
+
+// A top-level block as the walk meets it.
+struct TopLevelEntry {
+    int startLine = 0;
+    int endLine = 0;
+    std::size_t firstRun = 0;
+    int identitiesBefore = 0;
+};
+
+// The byte offsets where the text's lines begin, the first line's (0) included, and whether the
+// last line is complete. Lines end as cmark ends them: at a line feed, a carriage return, or
+// both together.
+struct LineStarts {
+    std::vector<std::size_t> starts{0};
+    bool lastComplete = false;
+};
+
+LineStarts lineStarts(std::string_view text) {
+    LineStarts lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+        }
+        if (text[i] == '\n' || text[i] == '\r') {
+            lines.starts.push_back(i + 1);
+        }
+    }
+    lines.lastComplete = lines.starts.back() == text.size();
+    if (lines.lastComplete) {
+        // No line begins at the very end.
+        lines.starts.pop_back();
+    }
+    return lines;
+}
+
+std::optional<TopLevelBlock> resumableBlock(std::string_view markdown,
+                                            const std::vector<TopLevelEntry>& blocks) {
+    if (blocks.empty()) {
+        return std::nullopt;
+    }
+    const LineStarts lines = lineStarts(markdown);
+    // Lines count from 1; the complete ones are all but an unfinished last line.
+    const int completeLines = int(lines.starts.size()) - (lines.lastComplete ? 0 : 1);
+    // Where a block says it lies. cmark gives no lines to some blocks (the paragraph a table's
+    // header row splits off lies on line 0), so only blocks with lines take part.
+    const auto placed = [&](std::size_t i) {
+        return blocks[i].startLine >= 1 && blocks[i].endLine >= blocks[i].startLine;
+    };
+    for (std::size_t i = blocks.size(); i-- > 0;) {
+        const auto& block = blocks[i];
+        if (!placed(i) || std::size_t(block.startLine) > lines.starts.size()) {
+            continue;
+        }
+        // A block that begins on the unfinished last line begins there in a longer text only
+        // when the block before it had closed before that line came: more text may make the
+        // line one that goes on with that block.
+        const bool unfinished = block.startLine > completeLines;
+        if (i > 0 && (!placed(i - 1) ||
+                      blocks[i - 1].endLine >= block.startLine - (unfinished ? 1 : 0))) {
+            // An earlier block may do.
+            continue;
+        }
+        const std::size_t offset = lines.starts[std::size_t(block.startLine - 1)];
+        if (offset > 0 && markdown.substr(offset, 3) == "\xEF\xBB\xBF") {
+            // A byte order mark is skipped only at the start of a text; read alone, this line
+            // would lose it.
+            return std::nullopt;
+        }
+        if (mayDefineLinks(markdown.substr(0, offset))) {
+            return std::nullopt;
+        }
+        return TopLevelBlock{offset, block.firstRun, block.identitiesBefore};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::vector<MarkdownRun>> parseMarkdownRuns(std::string_view markdown) {
+    auto blocks = parseMarkdownBlocks(markdown);
+    if (!blocks) {
+        return std::nullopt;
+    }
+    return std::move(blocks->runs);
+}
+
+bool mayDefineLinks(std::string_view markdown) {
+    return markdown.find("]:") != std::string_view::npos;
+}
+
+std::optional<MarkdownBlocks> parseMarkdownBlocks(std::string_view markdown, int identityBase) {
     cmark_gfm_core_extensions_ensure_registered();
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_DEFAULT));
     if (!parser) {
@@ -261,7 +357,8 @@ std::optional<std::vector<MarkdownRun>> parseMarkdownRuns(std::string_view markd
     if (!it) {
         return std::nullopt;
     }
-    RunCollector collector;
+    RunCollector collector(identityBase);
+    std::vector<TopLevelEntry> topLevel;
     for (auto event = cmark_iter_next(it.get()); event != CMARK_EVENT_DONE;
          event = cmark_iter_next(it.get())) {
         cmark_node* node = cmark_iter_get_node(it.get());
@@ -269,12 +366,19 @@ std::optional<std::vector<MarkdownRun>> parseMarkdownRuns(std::string_view markd
             continue;
         }
         if (event == CMARK_EVENT_ENTER) {
+            if (cmark_node_parent(node) == document.get()) {
+                topLevel.push_back({cmark_node_get_start_line(node), cmark_node_get_end_line(node),
+                                    collector.runs.size(), collector.lastIdentity()});
+            }
             collector.enter(node);
         } else if (event == CMARK_EVENT_EXIT) {
             collector.exit(node);
         }
     }
-    return std::move(collector.runs);
+    MarkdownBlocks out;
+    out.resumable = resumableBlock(markdown, topLevel);
+    out.runs = std::move(collector.runs);
+    return out;
 }
 
 } // namespace torvane::messages

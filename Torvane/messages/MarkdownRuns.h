@@ -66,4 +66,31 @@ struct MarkdownRun {
 // The runs of a Markdown text; none when the text could not be read at all.
 std::optional<std::vector<MarkdownRun>> parseMarkdownRuns(std::string_view markdown);
 
+// A top-level block of a text: where the line it begins on starts (in bytes of the text), the
+// index of its first run, and the identities the blocks before it took.
+struct TopLevelBlock {
+    std::size_t offset = 0;
+    std::size_t firstRun = 0;
+    int identitiesBefore = 0;
+};
+
+struct MarkdownBlocks {
+    std::vector<MarkdownRun> runs;
+    // The last top-level block that a longer text beginning with this one may read again on its
+    // own, with the blocks before it unchanged: the blocks before it ended on earlier lines, and
+    // the line it begins on opens it in any longer text (the line is complete, or the block
+    // before had closed before it). None when there is no such block, and when a link
+    // reference definition may stand before it (its label could change how any later block
+    // reads).
+    std::optional<TopLevelBlock> resumable;
+};
+
+// The runs of a Markdown text, as parseMarkdownRuns, with the block a longer text may be read
+// again from. `identityBase`: the identities that blocks before the text took (the text being
+// the end of a longer one, read again from one of its top-level blocks).
+std::optional<MarkdownBlocks> parseMarkdownBlocks(std::string_view markdown, int identityBase = 0);
+
+// Whether the text may hold a link reference definition: every definition's label ends in "]:".
+bool mayDefineLinks(std::string_view markdown);
+
 } // namespace torvane::messages

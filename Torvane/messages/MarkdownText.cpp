@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <charconv>
+#include <deque>
 
 namespace torvane::messages::MarkdownText {
 
@@ -55,6 +56,10 @@ ParagraphStyle cellStyle(const std::shared_ptr<const TextTable>& table, int row,
     return style;
 }
 
+} // namespace
+
+// The styling pass's own state lives outside the anonymous namespace: a resume point (declared
+// in the header) holds it.
 struct LastCell {
     int row = 0;
     int column = 0;
@@ -66,6 +71,30 @@ struct OpenTable {
     std::shared_ptr<const TextTable> table;
 };
 
+// What the styling pass carries from run to run, and how long the result is at that point:
+// taken before a top-level block's first run, it lets the pass go on from there.
+struct RenderState {
+    int length = 0;
+    TextAttributes previous;
+    bool seenBlock = false;
+    std::optional<int> lastBlock;
+    std::optional<int> markedItem;
+    std::optional<OpenTable> table;
+    std::optional<LastCell> lastCell;
+    bool afterTable = false;
+};
+
+// Where a rendering's Markdown may be read again from (UTF-16 offset of the line its last open
+// top-level block begins on), the identities the blocks before it took, and the styling pass's
+// state right before it.
+struct ResumePoint {
+    qsizetype markdownOffset = 0;
+    int identitiesBefore = 0;
+    RenderState state;
+};
+
+namespace {
+
 class Renderer {
 public:
     explicit Renderer(const FontFace& base)
@@ -75,15 +104,37 @@ public:
         baseAttributes_.font = base;
     }
 
-    StyledText render(const std::vector<MarkdownRun>& runs) {
-        for (const auto& run : runs) {
-            add(run);
+    // Going on from a state taken over `before`, whose first `state.length` characters stay.
+    Renderer(const FontFace& base, const StyledText& before, const RenderState& state)
+        : Renderer(base) {
+        result_ = before.left(state.length);
+        state_ = state;
+    }
+
+    // Renders the runs; `keep`: the index of the run before which to take the state (the runs'
+    // count: after the last run).
+    StyledText render(const std::vector<MarkdownRun>& runs, std::optional<std::size_t> keep = {},
+                      RenderState* kept = nullptr) {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (keep && *keep == i) {
+                *kept = taken();
+            }
+            add(runs[i]);
+        }
+        if (keep && *keep >= runs.size()) {
+            *kept = taken();
         }
         finish();
         return std::move(result_);
     }
 
 private:
+    RenderState taken() const {
+        RenderState state = state_;
+        state.length = result_.length();
+        return state;
+    }
+
     void add(const MarkdownRun& run) {
         static const std::vector<BlockEntry> noBlocks;
         const auto& path = run.path ? *run.path : noBlocks;
@@ -165,16 +216,16 @@ private:
         const std::optional<int> block =
             path.empty() ? std::nullopt : std::optional<int>(path.front().identity);
         bool sameBlock = false;
-        if (!seenBlock_) {
+        if (!state_.seenBlock) {
             // Nothing before to end.
-        } else if (!path.empty() && block == lastBlock_) {
+        } else if (!path.empty() && block == state_.lastBlock) {
             sameBlock = true;
         } else {
-            result_.append(QStringLiteral("\n"), previous_);
+            result_.append(QStringLiteral("\n"), state_.previous);
         }
-        lastBlock_ = block;
+        state_.lastBlock = block;
         if (!path.empty()) {
-            seenBlock_ = true;
+            state_.seenBlock = true;
         }
 
         if (!sameBlock) {
@@ -193,7 +244,7 @@ private:
                 list = &entry;
             }
         }
-        if (item && (!markedItem_ || *markedItem_ != item->identity)) {
+        if (item && (!state_.markedItem || *state_.markedItem != item->identity)) {
             const bool ordered = list && list->kind == BlockKind::orderedList;
             QString marker;
             double factor = bulletIndent;
@@ -209,7 +260,7 @@ private:
             style.firstLineHeadIndent = style.headIndent - factor * em_;
             style.tabStops = {style.headIndent};
             text = marker + QLatin1Char('\t') + text;
-            markedItem_ = item->identity;
+            state_.markedItem = item->identity;
         }
 
         // Inline traits, in this order.
@@ -238,64 +289,66 @@ private:
             attributes.foreground = {ColorRole::controlAccent};
         }
         attributes.font = font;
-        if (afterTable_) {
+        if (state_.afterTable) {
             style.paragraphSpacingBefore = afterTableSpacing * em_;
         }
         if (inCell) {
-            attributes.paragraph = lastCell_ ? lastCell_->style : nullptr;
+            attributes.paragraph = state_.lastCell ? state_.lastCell->style : nullptr;
         } else {
             attributes.paragraph = std::make_shared<const ParagraphStyle>(std::move(style));
         }
         result_.append(text, attributes);
-        previous_ = attributes;
-        previous_.link.reset();
-        previous_.background.reset();
+        state_.previous = attributes;
+        state_.previous.link.reset();
+        state_.previous.background.reset();
     }
 
     void tables(bool inCell, int row, int column, int tableIdentity,
                 const std::shared_ptr<const std::vector<TextAlignment>>& tableColumns) {
         int continueFrom = -1;
-        if (lastCell_ && table_) {
-            if (inCell && tableIdentity == table_->identity && row == lastCell_->row) {
-                continueFrom = lastCell_->column;
+        if (state_.lastCell && state_.table) {
+            if (inCell && tableIdentity == state_.table->identity && row == state_.lastCell->row) {
+                continueFrom = state_.lastCell->column;
             } else {
-                padRow(lastCell_->row, lastCell_->column + 1, columnCount());
-                lastCell_.reset();
+                padRow(state_.lastCell->row, state_.lastCell->column + 1, columnCount());
+                state_.lastCell.reset();
             }
         }
         bool closedNow = false;
-        if (table_ && !inCell) {
-            table_.reset();
-            afterTable_ = true;
+        if (state_.table && !inCell) {
+            state_.table.reset();
+            state_.afterTable = true;
             closedNow = true;
         }
-        if (inCell && tableIdentity >= 0 && (!table_ || table_->identity != tableIdentity)) {
+        if (inCell && tableIdentity >= 0 &&
+            (!state_.table || state_.table->identity != tableIdentity)) {
             auto table = std::make_shared<TextTable>();
             table->identity = tableIdentity;
             if (tableColumns) {
                 table->columns = *tableColumns;
             }
-            table_ = OpenTable{tableIdentity, std::move(table)};
+            state_.table = OpenTable{tableIdentity, std::move(table)};
             continueFrom = -1;
         }
-        if (inCell && table_ && tableIdentity == table_->identity) {
+        if (inCell && state_.table && tableIdentity == state_.table->identity) {
             padRow(row, continueFrom + 1, column);
-            lastCell_ = LastCell{row, column,
-                                 std::make_shared<const ParagraphStyle>(cellStyle(
-                                     table_->table, row, column, alignmentOf(column), base_))};
-            afterTable_ = false;
+            state_.lastCell =
+                LastCell{row, column,
+                         std::make_shared<const ParagraphStyle>(cellStyle(
+                             state_.table->table, row, column, alignmentOf(column), base_))};
+            state_.afterTable = false;
         }
         if (!inCell && !closedNow) {
-            afterTable_ = false;
+            state_.afterTable = false;
         }
     }
 
     // After the last run: a short last row is filled up, and the text ends in a zero-width
     // space instead of the padded cell's line feed.
     void finish() {
-        if (lastCell_ && table_ && lastCell_->column + 1 < columnCount()) {
-            result_.append(QStringLiteral("\n"), previous_);
-            padRow(lastCell_->row, lastCell_->column + 1, columnCount());
+        if (state_.lastCell && state_.table && state_.lastCell->column + 1 < columnCount()) {
+            result_.append(QStringLiteral("\n"), state_.previous);
+            padRow(state_.lastCell->row, state_.lastCell->column + 1, columnCount());
             result_.replaceLastCharacter(QChar(0x200B));
         }
     }
@@ -305,14 +358,14 @@ private:
         for (int c = from; c < to; ++c) {
             TextAttributes empty = baseAttributes_;
             empty.paragraph = std::make_shared<const ParagraphStyle>(
-                cellStyle(table_->table, row, c, alignmentOf(c), base_));
+                cellStyle(state_.table->table, row, c, alignmentOf(c), base_));
             result_.append(QStringLiteral("\n"), empty);
         }
     }
 
-    int columnCount() const { return table_ ? int(table_->table->columns.size()) : 0; }
+    int columnCount() const { return state_.table ? int(state_.table->table->columns.size()) : 0; }
     TextAlignment alignmentOf(int column) const {
-        const auto& columns = table_->table->columns;
+        const auto& columns = state_.table->table->columns;
         return column >= 0 && column < int(columns.size()) ? columns[std::size_t(column)]
                                                            : TextAlignment::natural;
     }
@@ -332,27 +385,95 @@ private:
     FontFace code_;
     TextAttributes baseAttributes_;
     StyledText result_;
-    TextAttributes previous_;
-    bool seenBlock_ = false;
-    std::optional<int> lastBlock_;
-    std::optional<int> markedItem_;
-    std::optional<OpenTable> table_;
-    std::optional<LastCell> lastCell_;
-    bool afterTable_ = false;
+    RenderState state_;
 };
 
 } // namespace
 
-StyledText parse(const QString& markdown, const FontFace& font) {
+namespace {
+
+// The UTF-16 units of valid UTF-8 (as Qt writes it): one per character, two for a character
+// beyond the basic plane.
+qsizetype utf16Length(std::string_view utf8) {
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) {
+            units += byte >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+} // namespace
+
+std::optional<qsizetype> Rendering::resumeAt() const {
+    return resume_ ? std::optional<qsizetype>(resume_->markdownOffset) : std::nullopt;
+}
+
+Rendering render(const QString& markdown, const FontFace& font) {
+    Rendering out;
+    out.markdown_ = markdown;
+    out.font_ = font;
     const QByteArray utf8 = markdown.toUtf8();
-    const auto runs =
-        parseMarkdownRuns(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    if (!runs) {
+    const auto blocks = parseMarkdownBlocks(view(utf8));
+    if (!blocks) {
         TextAttributes base;
         base.font = font;
-        return StyledText(markdown, base);
+        out.text_ = std::make_shared<const StyledText>(markdown, base);
+        return out;
     }
-    return Renderer(font).render(*runs);
+    RenderState kept;
+    const auto& resumable = blocks->resumable;
+    out.text_ = std::make_shared<const StyledText>(Renderer(font).render(
+        blocks->runs, resumable ? std::optional(resumable->firstRun) : std::nullopt, &kept));
+    if (resumable) {
+        out.resume_ = std::make_shared<const ResumePoint>(
+            ResumePoint{utf16Length(view(utf8).substr(0, resumable->offset)),
+                        resumable->identitiesBefore, std::move(kept)});
+    }
+    return out;
+}
+
+Rendering render(const QString& markdown, const FontFace& font, const Rendering& before) {
+    if (!before.resume_ || !before.text_ || !(before.font_ == font) ||
+        before.markdown_.size() > markdown.size() || !markdown.startsWith(before.markdown_)) {
+        return render(markdown, font);
+    }
+    const ResumePoint& at = *before.resume_;
+    const QByteArray utf8 = QStringView(markdown).mid(at.markdownOffset).toUtf8();
+    // A definition in the new text may give a label to a link in any block before it.
+    if (mayDefineLinks(view(utf8))) {
+        return render(markdown, font);
+    }
+    const auto blocks = parseMarkdownBlocks(view(utf8), at.identitiesBefore);
+    if (!blocks) {
+        return render(markdown, font);
+    }
+    Rendering out;
+    out.markdown_ = markdown;
+    out.font_ = font;
+    out.readFrom_ = at.markdownOffset;
+    RenderState kept;
+    const auto& resumable = blocks->resumable;
+    out.text_ = std::make_shared<const StyledText>(
+        Renderer(font, *before.text_, at.state)
+            .render(blocks->runs, resumable ? std::optional(resumable->firstRun) : std::nullopt,
+                    &kept));
+    if (resumable) {
+        out.resume_ = std::make_shared<const ResumePoint>(
+            ResumePoint{at.markdownOffset + utf16Length(view(utf8).substr(0, resumable->offset)),
+                        resumable->identitiesBefore, std::move(kept)});
+    }
+    return out;
+}
+
+StyledText parse(const QString& markdown, const FontFace& font) {
+    return *render(markdown, font).text();
 }
 
 namespace {
@@ -369,12 +490,54 @@ QString cacheKey(const QString& markdown, const FontFace& font) {
            markdown;
 }
 
+namespace {
+
+// The last renderings made on a miss, newest first.
+std::deque<Rendering>& recent() {
+    static std::deque<Rendering> renderings;
+    return renderings;
+}
+
+// The rendering on a miss: from the longest recent rendering in the same font whose text
+// `markdown` goes on from (reading the whole text where that one allows no less), else of the
+// whole text.
+Rendering renderAfterRecent(const QString& markdown, const FontFace& font) {
+    auto& renderings = recent();
+    auto from = renderings.end();
+    for (auto it = renderings.begin(); it != renderings.end(); ++it) {
+        const qsizetype size = it->markdown().size();
+        if (size < markdown.size() &&
+            (from == renderings.end() || size > from->markdown().size()) && it->font() == font &&
+            markdown.startsWith(it->markdown())) {
+            from = it;
+        }
+    }
+    if (from == renderings.end()) {
+        return render(markdown, font);
+    }
+    Rendering out = render(markdown, font, *from);
+    // The longer text takes its place, here and in the cache: a reply streaming in keeps one
+    // rendering of itself, not one for each of its last appends (hundreds of megabytes for a
+    // long reply). A view asks for the newest text only.
+    cache().remove(cacheKey(from->markdown(), font));
+    renderings.erase(from);
+    return out;
+}
+
+} // namespace
+
 std::shared_ptr<const StyledText> attributed(const QString& markdown, const FontFace& font) {
     const QString key = cacheKey(markdown, font);
     if (auto* hit = cache().object(key)) {
         return *hit;
     }
-    auto rendered = std::make_shared<const StyledText>(parse(markdown, font));
+    Rendering rendering = renderAfterRecent(markdown, font);
+    auto rendered = rendering.text();
+    auto& renderings = recent();
+    renderings.push_front(std::move(rendering));
+    while (renderings.size() > std::size_t(recentLimit)) {
+        renderings.pop_back();
+    }
     cache().insert(key, new std::shared_ptr<const StyledText>(rendered));
     return rendered;
 }

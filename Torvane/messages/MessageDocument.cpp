@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextTable>
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace torvane::messages {
@@ -73,6 +74,22 @@ QTextBlockFormat blockFormat(const ParagraphStyle* style) {
     return format;
 }
 
+// How many leading characters two texts share; compared a block at a time, as a long reply
+// that grows shares all but its end.
+qsizetype commonPrefix(QStringView a, QStringView b) {
+    const qsizetype shorter = std::min(a.size(), b.size());
+    constexpr qsizetype block = 256;
+    qsizetype common = 0;
+    while (common + block <= shorter &&
+           std::memcmp(a.data() + common, b.data() + common, block * sizeof(QChar)) == 0) {
+        common += block;
+    }
+    while (common < shorter && a[common] == b[common]) {
+        ++common;
+    }
+    return common;
+}
+
 // Characters the document would take as its own structure (block and frame marks) are shown
 // as a replacement character, so every character keeps its place.
 QString shown(QStringView text) {
@@ -137,19 +154,16 @@ std::optional<MessageDocument::Change> MessageDocument::apply(const StyledText& 
         // Keep what did not change: from the paragraph that holds the first differing character.
         const QString& before = text_.text();
         const QString& after = text.text();
-        const auto shorter = std::min(before.size(), after.size());
-        qsizetype common = 0;
-        while (common < shorter && before[common] == after[common]) {
-            ++common;
-        }
+        const qsizetype common = commonPrefix(before, after);
         if (common == before.size() && common == after.size() && text_ == text) {
             return std::nullopt;
         }
         int from = text.paragraphStart(int(common));
         if (from > 0 && StyledText::samePrefix(text_, text, from)) {
-            auto kept = std::find_if(paragraphs_.begin(), paragraphs_.end(),
-                                     [&](const Paragraph& p) { return p.start == from; });
-            if (kept != paragraphs_.end()) {
+            // In text order: a long reply finds its changed paragraph without a walk.
+            auto kept = std::lower_bound(paragraphs_.begin(), paragraphs_.end(), from,
+                                         [](const Paragraph& p, int at) { return p.start < at; });
+            if (kept != paragraphs_.end() && kept->start == from) {
                 // A table is laid in whole: start from its first cell, also when the table
                 // ended right before and now gains a row.
                 const auto* now = from < text.length() ? text.attributesAt(from) : nullptr;
@@ -171,11 +185,14 @@ std::optional<MessageDocument::Change> MessageDocument::apply(const StyledText& 
                     cursor.removeSelectedText();
                     paragraphs_.erase(kept, paragraphs_.end());
                     text_ = text;
-                    shape_ = text_.paragraphs();
-                    const auto first = std::size_t(
-                        std::find_if(shape_.begin(), shape_.end(),
-                                     [&](const TextParagraph& p) { return p.start == from; }) -
-                        shape_.begin());
+                    // The paragraphs before `from` are those of the text before.
+                    shape_.erase(std::lower_bound(
+                                     shape_.begin(), shape_.end(), from,
+                                     [](const TextParagraph& p, int at) { return p.start < at; }),
+                                 shape_.end());
+                    const auto first = shape_.size();
+                    const auto rest = text_.paragraphs(from);
+                    shape_.insert(shape_.end(), rest.begin(), rest.end());
                     // A table right after another stands in an empty block of its own, which
                     // is kept and takes what follows as laying in at once does.
                     bool fresh = !table || afterTable;

@@ -285,9 +285,10 @@ void MessageTextView::refresh() {
         text.transform([&](TextAttributes& a) {
             auto& slot = restyled[a.paragraph.get()];
             if (!slot) {
-                ParagraphStyle style = a.paragraph ? *a.paragraph : ParagraphStyle{};
-                style.alignment = aligned;
-                slot = std::make_shared<const ParagraphStyle>(std::move(style));
+                auto style = a.paragraph ? std::make_shared<ParagraphStyle>(*a.paragraph)
+                                         : std::make_shared<ParagraphStyle>();
+                style->alignment = aligned;
+                slot = std::move(style);
             }
             a.paragraph = slot;
         });

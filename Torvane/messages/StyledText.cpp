@@ -64,6 +64,19 @@ StyledText StyledText::mid(int start, int length) const {
     return out;
 }
 
+StyledText StyledText::left(int length) const {
+    StyledText out;
+    length = std::clamp(length, 0, this->length());
+    if (length == 0) {
+        return out;
+    }
+    out.text_ = text_.left(length);
+    const std::size_t last = runIndexAt(length - 1);
+    out.runs_.assign(runs_.begin(), runs_.begin() + std::ptrdiff_t(last) + 1);
+    out.runs_.back().length = length - out.runs_.back().start;
+    return out;
+}
+
 void StyledText::replaceLastCharacter(QChar c) {
     if (!text_.isEmpty()) {
         text_[text_.size() - 1] = c;
@@ -83,10 +96,10 @@ void StyledText::mergeRuns() {
     runs_ = std::move(merged);
 }
 
-std::vector<TextParagraph> StyledText::paragraphs() const {
+std::vector<TextParagraph> StyledText::paragraphs(int from) const {
     std::vector<TextParagraph> out;
-    int start = 0;
-    for (int i = 0; i < length(); ++i) {
+    int start = std::clamp(from, 0, length());
+    for (int i = start; i < length(); ++i) {
         if (isParagraphEnd(text_[i])) {
             out.push_back({start, i - start, true});
             start = i + 1;

@@ -150,6 +150,9 @@ public:
     std::size_t runIndexAt(int index) const;
     // The part in [start, start + length), attributes kept.
     StyledText mid(int start, int length) const;
+    // The first `length` characters, attributes kept; copies the runs as they are instead of
+    // appending them one by one.
+    StyledText left(int length) const;
     // Replaces the last character with `c`, keeping its attributes.
     void replaceLastCharacter(QChar c);
     // Rewrites every run's attributes.
@@ -161,8 +164,9 @@ public:
         mergeRuns();
     }
 
-    // The paragraphs, split at line feeds (U+000A) and paragraph separators (U+2029).
-    std::vector<TextParagraph> paragraphs() const;
+    // The paragraphs, split at line feeds (U+000A) and paragraph separators (U+2029); those
+    // from the paragraph that begins at `from` on.
+    std::vector<TextParagraph> paragraphs(int from = 0) const;
     // The start of the paragraph that holds `index`.
     int paragraphStart(int index) const;
 

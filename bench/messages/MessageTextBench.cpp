@@ -14,10 +14,21 @@
 //     its own;
 //   - stream/append_lay_in_whole/N: the same append with the whole reply laid in again, what a
 //     view without the tail update would pay;
-//   - stream/2000_appends_50k: the 50 KB reply arriving in 2,000 appends, each rendered and
-//     laid in;
-//   - limit/2000_renders_50k: its floor: the 2,000 renderings alone, which every append needs
-//     since Markdown is parsed whole.
+//   - stream/append_render/N: one small append to a reply of about N characters rendered as a
+//     view renders it, through the cache, which goes on from the reply's text before and reads
+//     again only its last open block (usPerAppend; it should stay near its floor at every N);
+//   - limit/append_render_paragraph_alone/N: its floor: the changed paragraph's Markdown
+//     rendered alone;
+//   - stream/append_render_whole/N: the same append with the whole reply read again, what
+//     rendering cost before a reply was read again only from its last open block;
+//   - stream/append/N: all of one append as a view takes it: rendered through the cache, laid
+//     in from the changed paragraph, laid out (usPerAppend; near its floor at every N);
+//   - limit/append_paragraph_render_alone/N: its floor: the changed paragraph's Markdown
+//     rendered alone, laid into a document of its own and laid out;
+//   - stream/2000_appends_50k: the 50 KB reply arriving in 2,000 appends, each rendered through
+//     the cache and laid in;
+//   - limit/2000_renders_50k: beside it, the 2,000 renderings alone, each reading the whole text
+//     again (what every append cost before).
 
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/MessageDocument.h"
@@ -29,6 +40,7 @@
 #include <chrono>
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <memory>
 #include <vector>
 
 using namespace torvane::messages;
@@ -227,7 +239,108 @@ void appendLayInWhole(benchmark::State& state) {
                 });
 }
 
-// The whole stream: the 50 KB reply arriving in 2,000 appends, rendered and laid in each time.
+// The reply cut as `prefix` does, named after `run` in its first line so that every run
+// streams a reply of its own: the cache holds none of its texts, and the replies of earlier
+// runs differ from it at once, as other messages do.
+QString uniquePrefix(int length, int run) {
+    return QStringLiteral("Reply %1\n\n").arg(run) + prefix(length);
+}
+
+// Times `appendsPerRun` appends of `chunk` to the reply cut at `length` (or to nothing but its
+// last paragraph, when `alone`), each taken by `take` with the text so far.
+template <class Take>
+void timeStream(benchmark::State& state, bool alone, Take take) {
+    const int length = int(state.range(0));
+    double total = 0;
+    int run = 0;
+    qsizetype chars = 0;
+    for (auto _ : state) {
+        ++run;
+        QString text =
+            alone ? QStringLiteral("Reply %1 goes on").arg(run) : uniquePrefix(length, run);
+        auto taker = take(text);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < appendsPerRun; ++i) {
+            text += chunk;
+            taker(text);
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        chars = text.size();
+    }
+    state.SetItemsProcessed(state.iterations() * appendsPerRun);
+    state.counters["markdownChars"] = double(chars);
+    state.counters["usPerAppend"] = total * 1e6 / double(state.iterations() * appendsPerRun);
+}
+
+// Rendering an append through the cache, as a view does: it goes on from the text before.
+void appendRender(benchmark::State& state) {
+    timeStream(state, false, [](const QString& first) {
+        MarkdownText::attributed(first, base);
+        return [](const QString& text) {
+            benchmark::DoNotOptimize(MarkdownText::attributed(text, base));
+        };
+    });
+}
+
+// The floor: the changed paragraph's Markdown rendered alone.
+void appendRenderParagraphAlone(benchmark::State& state) {
+    timeStream(state, true, [](const QString&) {
+        return [](const QString& paragraph) {
+            benchmark::DoNotOptimize(MarkdownText::parse(paragraph, base));
+        };
+    });
+}
+
+// Reading the whole reply again on every append.
+void appendRenderWhole(benchmark::State& state) {
+    timeStream(state, false, [](const QString&) {
+        return
+            [](const QString& text) { benchmark::DoNotOptimize(MarkdownText::parse(text, base)); };
+    });
+}
+
+// All of an append as a view takes it: rendered through the cache, laid in from the changed
+// paragraph, laid out.
+struct Shown {
+    QTextDocument document;
+    MessageDocument laid{document};
+    TextPalette palette = TextPalette::fromApplication();
+
+    explicit Shown(const QString& markdown) {
+        document.setTextWidth(width);
+        show(markdown);
+    }
+    void show(const QString& markdown) {
+        laid.apply(*MarkdownText::attributed(markdown, base), palette);
+        benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+    }
+};
+
+void append(benchmark::State& state) {
+    timeStream(state, false, [](const QString& first) {
+        return [shown = std::make_shared<Shown>(first)](const QString& text) { shown->show(text); };
+    });
+}
+
+// The floor: the changed paragraph rendered alone, laid into a document of its own and laid
+// out.
+void appendParagraphRenderAlone(benchmark::State& state) {
+    timeStream(state, true, [](const QString&) {
+        return [](const QString& paragraph) {
+            QTextDocument alone;
+            MessageDocument laid(alone);
+            laid.apply(MarkdownText::parse(paragraph, base), TextPalette::fromApplication());
+            alone.setTextWidth(width);
+            benchmark::DoNotOptimize(alone.documentLayout()->documentSize());
+        };
+    });
+}
+
+// The whole stream: the 50 KB reply arriving in 2,000 appends, rendered through the cache and
+// laid in each time.
 void stream2000Appends(benchmark::State& state) {
     const QString& full = reply50K();
     const int appends = 2000;
@@ -238,14 +351,14 @@ void stream2000Appends(benchmark::State& state) {
         MessageDocument laid(document);
         for (int i = 1; i <= appends; ++i) {
             const QString text = full.left(int(qint64(full.size()) * i / appends));
-            laid.apply(MarkdownText::parse(text, base), palette);
+            laid.apply(*MarkdownText::attributed(text, base), palette);
             benchmark::DoNotOptimize(document.documentLayout()->documentSize());
         }
     }
     state.SetItemsProcessed(state.iterations() * appends);
 }
 
-// The floor of the stream: the same 2,000 renderings, laid in nowhere.
+// Beside it: the same 2,000 renderings, each reading the whole text again, laid in nowhere.
 void stream2000Renders(benchmark::State& state) {
     const QString& full = reply50K();
     const int appends = 2000;
@@ -278,6 +391,41 @@ BENCHMARK(appendParagraphAlone)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(appendLayInWhole)
     ->Name("stream/append_lay_in_whole")
+    ->Arg(5000)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(appendRender)
+    ->Name("stream/append_render")
+    ->Arg(5000)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(appendRenderParagraphAlone)
+    ->Name("limit/append_render_paragraph_alone")
+    ->Arg(5000)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(appendRenderWhole)
+    ->Name("stream/append_render_whole")
+    ->Arg(5000)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(append)
+    ->Name("stream/append")
+    ->Arg(5000)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(appendParagraphRenderAlone)
+    ->Name("limit/append_paragraph_render_alone")
     ->Arg(5000)
     ->Arg(25000)
     ->Arg(50000)

@@ -2,7 +2,10 @@
 // renderer, the document views lay text into, the clipboard's encoders and the timestamp
 // reader. The styled text's runs cover its characters in order; every character has a place
 // in the document and back; laying in the first part and then the whole (as a streaming reply
-// grows) gives the document laying in the whole at once gives; the RTF's groups close.
+// grows) gives the document laying in the whole at once gives; the RTF's groups close. The
+// second byte says how the text then grows again in chunks, as a stream delivers it: each
+// rendering that goes on from the one before (reading again only its last open block) equals
+// reading that text whole, and the document laid in step by step equals it laid in at once.
 
 #include "FuzzSupport.h"
 #include "Torvane/messages/MarkdownText.h"
@@ -86,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     torvane::fuzz::InputBytes input(data, size);
     const std::uint8_t cut = input.takeByte();
+    const std::uint8_t chunk = input.takeByte();
     const std::string_view rest = input.take(size);
     parseTimestamp(rest);
 
@@ -107,6 +111,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     direct.apply(whole, palette);
     expect(contents(grown) == contents(once), "a grown document equals one laid in at once",
            (contents(grown) + QStringLiteral(" <> ") + contents(once)).toStdString());
+
+    // Growing by chunks of 1 to 64 characters, a fresh length each step.
+    QTextDocument streamed;
+    MessageDocument streaming(streamed);
+    auto rendering = MarkdownText::render(QString(), base);
+    unsigned step = chunk;
+    for (qsizetype length = 0; length < markdown.size();) {
+        step = step * 1103515245u + 12345u;
+        length = std::min(markdown.size(), length + 1 + qsizetype((step >> 16) % 64));
+        const QString text = markdown.left(length);
+        rendering = MarkdownText::render(text, base, rendering);
+        const StyledText read = MarkdownText::parse(text, base);
+        expect(*rendering.text() == read, "a rendering that goes on equals reading the text whole",
+               text.toStdString());
+        streaming.apply(*rendering.text(), palette);
+    }
+    expect(contents(streamed) == contents(once), "a streamed document equals one laid in at once",
+           (contents(streamed) + QStringLiteral(" <> ") + contents(once)).toStdString());
 
     htmlDocument(whole);
     checkRtf(rtfDocument(whole));

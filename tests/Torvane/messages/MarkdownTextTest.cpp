@@ -293,4 +293,93 @@ TEST(MarkdownText, CacheKeepsItsLimit) {
     EXPECT_NE(MarkdownText::attributed(QStringLiteral("kept while held"), base).get(), first.get());
 }
 
+// A reply that grows while it streams in is read again only from the last top-level block that
+// the new text can change, and renders exactly as reading it whole does. `from`: where the
+// longer text is read again from (a part of `before` it begins with), or none when only reading
+// the whole text is safe.
+TEST(MarkdownText, AGrowingReplyIsReadAgainOnlyFromItsLastOpenBlock) {
+    const struct {
+        const char* construct;
+        const char* before;
+        const char* added;
+        const char* from;
+    } cases[] = {
+        {"a paragraph goes on", "Intro\n\nThe reply goes", " on and on", "The reply"},
+        {"a setext underline makes a paragraph a heading", "Intro\n\nTitle\n", "===\n\nBody",
+         "Title"},
+        {"a dash underline too", "Intro\n\nTitle\n", "---", "Title"},
+        {"a lazy line goes on with a quote", "Intro\n\n> quoted\n", "lazy line", "> quoted"},
+        {"a quote goes on", "Intro\n\n> a\n", "> b\n>\n> c", "> a"},
+        {"a list goes on", "Intro\n\n- one\n", "- two\n  - nested", "- one"},
+        {"a list goes on after a blank line", "Intro\n\n1. one\n\n", "2. two", "1. one"},
+        {"an item's own paragraph after a blank line", "Intro\n\n- one\n\n", "  still one",
+         "- one"},
+        {"ordinals go on from where the list began", "Intro\n\n3. c\n", "4. d", "3. c"},
+        {"a task list goes on", "Intro\n\n- [ ] a\n", "- [x] b", "- [ ] a"},
+        {"a delimiter row makes a paragraph a table", "Intro\n\na | b\n", "--|--\n1 | 2", "a | b"},
+        {"a table gains a row", "Intro\n\n| a | b |\n|-|-|\n| 1 | 2 |\n", "| 3 |", "| a"},
+        {"a header row splits a paragraph", "Intro\n\nx\na | b\n", "-|-\n1 | 2\n\nafter", "x\na"},
+        {"a table is followed by a paragraph", "Intro\n\n| a |\n|-|\n| 1 |\n\n", "after", "| a"},
+        {"a fenced code block left open", "Intro\n\n```python\nx = 1\n", "y = 2\n```\n\nafter",
+         "```"},
+        {"a closing fence arrives in parts", "Intro\n\n```\ncode\n``", "`\n\nafter", "```"},
+        {"an unfinished line is a fence only so far", "Intro\n\npara\n```", "x`", "para"},
+        {"an HTML block left open", "Intro\n\n<div>\n", "inside\n</div>\n\nafter", "<div>"},
+        {"emphasis closes in the new text", "Intro\n\nsome *words\n", "more* here", "some"},
+        {"a thematic break ends the text", "Intro\n\n---\n", "after", "---"},
+        {"a line ending split between its two characters", "Intro\r\n\r\nline\r", "\nnext\r\n",
+         "line"},
+        {"a link reference definition arrives", "Intro\n\nSee [the report]\n\n",
+         "[the report]: https://example.com/r", nullptr},
+        {"a definition stands before", "[r]: https://example.com\n\nIntro\n\n", "See [r]", nullptr},
+        {"a line opens with a byte order mark", "Intro\n\n\xEF\xBB\xBFText\n", "more", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString before = QString::fromUtf8(c.before);
+        const QString after = before + QString::fromUtf8(c.added);
+        const auto first = MarkdownText::render(before, base);
+        const auto grown = MarkdownText::render(after, base, first);
+        const auto whole = MarkdownText::parse(after, base);
+        EXPECT_EQ(difference(*grown.text(), whole), "") << c.construct;
+        const qsizetype from = c.from ? before.indexOf(QString::fromUtf8(c.from)) : 0;
+        ASSERT_GE(from, 0) << c.construct;
+        EXPECT_EQ(grown.readFrom(), from) << c.construct;
+    }
+
+    // The definition labels the link before it.
+    const auto defined = MarkdownText::render(
+        QStringLiteral("Intro\n\nSee [the report]\n\n[the report]: /r"), base,
+        MarkdownText::render(QStringLiteral("Intro\n\nSee [the report]\n\n"), base));
+    EXPECT_EQ(at(*defined.text(), QStringLiteral("the report")).link,
+              QUrl::fromLocalFile(QStringLiteral("/r")));
+}
+
+TEST(MarkdownText, AGrowingReplyGoesOnOnlyFromItsOwnBeginning) {
+    const auto first = MarkdownText::render(QStringLiteral("Intro\n\nText"), base);
+    // Another text, or the same one in another font, is read whole.
+    EXPECT_EQ(MarkdownText::render(QStringLiteral("Other\n\nText more"), base, first).readFrom(),
+              0);
+    FontFace larger = base;
+    larger.pointSize = 15;
+    const auto other = MarkdownText::render(QStringLiteral("Intro\n\nText more"), larger, first);
+    EXPECT_EQ(other.readFrom(), 0);
+    EXPECT_DOUBLE_EQ(other.text()->attributesAt(0)->font.pointSize, 15);
+    // The cache renders a stream from the text before it, equal to reading it whole, and keeps
+    // one rendering of the stream, not one for each append.
+    QString text = QStringLiteral("# Stream\n\n");
+    const auto start = MarkdownText::attributed(text, base);
+    for (int i = 0; i < 40; ++i) {
+        text +=
+            i % 7 == 6 ? QStringLiteral("\n\n- item %1\n").arg(i) : QStringLiteral(" w%1").arg(i);
+        EXPECT_EQ(
+            difference(*MarkdownText::attributed(text, base), MarkdownText::parse(text, base)), "")
+            << i;
+    }
+    // The stream's first text left the cache when the stream went on: asked again, it renders
+    // anew, as reading it whole does.
+    const auto again = MarkdownText::attributed(QStringLiteral("# Stream\n\n"), base);
+    EXPECT_NE(again.get(), start.get());
+    EXPECT_EQ(difference(*again, *start), "");
+}
+
 } // namespace

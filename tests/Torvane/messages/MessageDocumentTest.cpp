@@ -14,6 +14,8 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 
 using namespace torvane::messages;
 using namespace torvane::messages::test;
@@ -227,6 +229,83 @@ TEST(MessageDocument, AGrownReplyIsLaidOutAsTheSameReplyLaidInAtOnce) {
             }
         }
     }
+}
+
+// Pieces of agent replies, with every construct whose meaning a later line can change.
+const char* const replyPieces[] = {
+    "# Heading\n\n",
+    "Title\n=====\n\n",
+    "Sub title\n---\n\n",
+    "A paragraph with **bold**, *emphasis*, `code` and [a link](https://example.com/a).\n\n",
+    "> quoted\nlazy continuation\n\n",
+    "> - a quoted list\n> - item\n\n",
+    "- one\n- two\n  - nested\n\n",
+    "1. first\n2. second\n\n   more of the second\n\n",
+    "3. third\n4. fourth\n",
+    "- [ ] open task\n- [x] done task\n\n",
+    "| a | b | c |\n|:-|:-:|-:|\n| 1 | 2 | 3 |\n| x |\n\n",
+    "head | row\n--- | ---\nbody | cell\nlazy row\n\n",
+    "x\na | b\n-|-\n1 | 2\n\n",
+    "```python\nprint(1)\n```\n\n",
+    "```\nnever closed\n",
+    "    indented code\n\n",
+    "<div>\nraw html\n</div>\n\n",
+    "***\n\n",
+    "plain line\nsoft break\n",
+    "hard break  \nnext\n\n",
+    "~~struck~~ and www.example.com\n\n",
+    "text\r\nwith crlf\r\n\r\n",
+    "caf\xC3\xA9 \xF0\x9F\x98\x80 wide\n\n",
+    "A line that may become a heading\n",
+    "-|-\n",
+    "===\n",
+    "```",
+    "\n",
+};
+
+// A reply of random pieces, grown by random chunks as a stream delivers it: every rendering
+// that goes on from the one before equals reading the text whole, and the document it is laid
+// into step by step ends as the same reply laid in at once.
+TEST(MessageDocument, AReplyGrownByRandomChunksIsLaidOutAsTheSameReplyLaidInAtOnce) {
+    int readAgainOnly = 0;
+    int steps = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        QString reply;
+        const auto pieceCount = std::size(replyPieces);
+        for (int i = 0; i < 30; ++i) {
+            reply += QString::fromUtf8(replyPieces[random() % pieceCount]);
+        }
+        if (seed % 8 == 0) {
+            // A link reference definition labels a link before it, and makes every later step
+            // read the whole text.
+            reply.insert(reply.size() * 2 / 3,
+                         QStringLiteral("\n\n[ref]: https://example.com/r\n\nUses [ref].\n\n"));
+            reply.insert(reply.size() / 3, QStringLiteral("\n\nSee [ref] first.\n\n"));
+        }
+        QTextDocument grown;
+        MessageDocument growing(grown);
+        auto rendering = MarkdownText::render(QString(), base);
+        for (qsizetype length = 0; length < reply.size();) {
+            length = std::min(reply.size(), length + 1 + qsizetype(random() % 32));
+            const QString text = reply.left(length);
+            rendering = MarkdownText::render(text, base, rendering);
+            const auto whole = MarkdownText::parse(text, base);
+            ASSERT_EQ(difference(*rendering.text(), whole), "")
+                << "seed " << seed << " at " << length << ": " << text.toStdString();
+            readAgainOnly += rendering.readFrom() > 0 ? 1 : 0;
+            ++steps;
+            growing.apply(*rendering.text(), palette);
+
+            QTextDocument once;
+            MessageDocument laidOnce(once);
+            laidOnce.apply(whole, palette);
+            ASSERT_EQ(layoutOf(grown).toStdString(), layoutOf(once).toStdString())
+                << "seed " << seed << " at " << length << ": " << text.toStdString();
+        }
+    }
+    // Most steps read again only the end.
+    EXPECT_GT(readAgainOnly, steps / 2);
 }
 
 TEST(MessageDocument, ColoursComeFromThePalette) {
