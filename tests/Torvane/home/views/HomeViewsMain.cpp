@@ -1,0 +1,21 @@
+// Runs the Home window's view tests (Qt Quick Test) on the real Home model, linked to the
+// stand-in host. QML reaches it through the singleton `Probe` of module HomeTest.
+
+#include "tests/Torvane/home/views/HomeViewsProbe.h"
+
+#include <QGuiApplication>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    home_views_test::Setup setup;
+    return quick_test_main_with_setup(argc, argv, "home_views", TORVANE_VIEW_TESTS, &setup);
+}
+
+#include "moc_HomeViewsProbe.cpp"
