@@ -92,7 +92,7 @@ ColumnLayout {
         visible: run.resultText !== ""
         Layout.fillWidth: true
         markdown: run.resultText
-        font.pixelSize: Theme.body * view.zoom
+        zoom: view.zoom
     }
     InlineError {
         objectName: "runError"

@@ -38,6 +38,26 @@ public:
         }
         emit restarted();
     }
+    // A fresh host and Home holding one chat "r" whose run "x1" succeeded with a result text,
+    // 90 minutes saved and no rating; the host holds no such run, so rating it fails.
+    Q_INVOKABLE void restartWithRun() {
+        harness_.reset();
+        harness_ = std::make_unique<HomeHarness>();
+        auto s = chatSummary("r");
+        torvane::contracts::RevisionEntry run;
+        run.kind = torvane::contracts::FluffyKind::execution;
+        run.executionId = "x1";
+        run.status = torvane::contracts::ExecutionStatus::succeeded;
+        run.text = "The plan.";
+        run.timeSavedMinutes = 90;
+        run.title = "Plan";
+        s.entries = {run};
+        harness_->chat.pushSnapshot(stateOf({s}));
+        emit restarted();
+    }
+    Q_INVOKABLE int received(const QString& method) {
+        return static_cast<int>(harness_->chat.received(method.toStdString()));
+    }
     Q_INVOKABLE void open(const QString& id) {
         harness_->model->openThread(harness_->itemOf(id.toStdString()));
     }

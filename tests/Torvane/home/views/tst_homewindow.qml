@@ -31,6 +31,20 @@ Item {
         }
     }
 
+    Component {
+        id: runView
+        HomeRunView {
+            width: 500
+            model: Probe.home
+            itemID: "r"
+            executionID: "x1"
+        }
+    }
+    Component {
+        id: avatar
+        HomeAvatar {}
+    }
+
     TestCase {
         name: "HomeWindow"
         when: windowShown
@@ -137,6 +151,30 @@ Item {
             mouseClick(find(bar, "closeChat"))
             compare(Probe.home.showsThread, false)
             compare(Probe.actions(), ["HomeView.close_chat"])
+        }
+
+        function test_aSucceededRunsFooterRatesAndShowsAFailedRating() {
+            Probe.restartWithRun()
+            const view = createTemporaryObject(runView, top)
+            compare(view.runState.found, true)
+            compare(find(view, "runFooter").visible, true)
+            compare(find(view, "timeSaved").text, "Saved 1 hr 30 min")
+            compare(find(view, "runResult").markdown, "The plan.")
+            compare(find(view, "runFailure").visible, false)
+            const up = find(view, "thumbUp")
+            compare(up.Accessible.description, "Not selected")
+            mouseClick(up)
+            // The host holds no such run and refuses: the error shows, the thumbs work again.
+            tryCompare(view.runState, "ratingError", "Couldn't save feedback. Try again.")
+            compare(Probe.received("executions.feedback"), 1)
+            compare(up.enabled, true)
+            compare(find(view, "ratingError").visible, true)
+        }
+
+        function test_theAvatarKeepsItsWidthAndIsNeverAnnounced() {
+            const mark = createTemporaryObject(avatar, top, {"isUser": true, "zoom": 2})
+            compare(mark.implicitWidth, 28)
+            compare(mark.Accessible.ignored, true)
         }
 
         function test_bannerReadsAsItsText() {
