@@ -16,6 +16,8 @@ class Probe : public QObject {
     Q_OBJECT
     Q_PROPERTY(torvane::home::HomeModel* home READ home NOTIFY restarted)
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats NOTIFY restarted)
+    // How many links the host was asked to open; read anew on every access.
+    Q_PROPERTY(int openedLinks READ openedLinks NOTIFY restarted)
 
 public:
     HomeModel* home() const { return harness_->model.get(); }
@@ -54,6 +56,9 @@ public:
         s.entries = {run};
         harness_->chat.pushSnapshot(stateOf({s}));
         emit restarted();
+    }
+    int openedLinks() {
+        return static_cast<int>(harness_->chat.received("chat.openLink"));
     }
     Q_INVOKABLE int received(const QString& method) {
         return static_cast<int>(harness_->chat.received(method.toStdString()));

@@ -45,6 +45,24 @@ Item {
         HomeAvatar {}
     }
 
+    // Message text inside a view that routes its links, as the chat pane does.
+    Component {
+        id: routedText
+        Item {
+            width: 400
+            height: 100
+            property var linkRouter: HomeLinkHandler {
+                model: Probe.home
+                chatID: "a"
+            }
+            HomeMessageText {
+                objectName: "routedText"
+                width: 400
+                markdown: "See [the plan](https://example.com/plan)."
+            }
+        }
+    }
+
     TestCase {
         name: "HomeWindow"
         when: windowShown
@@ -175,6 +193,14 @@ Item {
             const mark = createTemporaryObject(avatar, top, {"isUser": true, "zoom": 2})
             compare(mark.implicitWidth, 28)
             compare(mark.Accessible.ignored, true)
+        }
+
+        function test_linksInAChatGoToTheRuntime() {
+            const holder = createTemporaryObject(routedText, top)
+            const text = find(holder, "routedText")
+            tryCompare(text.links, "length", 1)
+            text.activateLink(0)
+            tryCompare(Probe, "openedLinks", 1)
         }
 
         function test_bannerReadsAsItsText() {
