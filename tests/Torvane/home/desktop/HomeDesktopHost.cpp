@@ -6,6 +6,8 @@
 //   hidden <id> answers "hidden <id> <true|false>"
 //   deleting    answers "deleting <the item awaiting the delete confirmation, or none>"
 //   search      answers "search <the search text>"
+//   openchat <id> opens that item and answers "openchat <id>"
+//   shot <path>  saves a picture of the window there and answers "shot saved"
 //   focus       answers "focus <the class and name of the object with the keyboard focus>"
 
 #include "Torvane/home/HomeNavigation.h"
@@ -14,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <iostream>
 #include <string>
@@ -176,6 +179,14 @@ int main(int argc, char** argv) {
             auto* focus = QGuiApplication::focusObject();
             std::cout << "focus " << (focus ? focus->metaObject()->className() : "none") << " "
                       << (focus ? focus->objectName().toStdString() : "") << std::endl;
+        } else if (command == "openchat") {
+            model.openThreadOf(QString::fromStdString(argument));
+            std::cout << "openchat " << argument << std::endl;
+        } else if (command == "shot") {
+            // A picture of the window as it is drawn now, for a person to look at.
+            auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+            const bool saved = shown && shown->grabWindow().save(QString::fromStdString(argument));
+            std::cout << "shot " << (saved ? "saved" : "failed") << std::endl;
         } else if (command == "search") {
             std::cout << "search " << model.searchText() << std::endl;
         }

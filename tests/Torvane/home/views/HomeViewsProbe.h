@@ -57,9 +57,7 @@ public:
         harness_->chat.pushSnapshot(stateOf({s}));
         emit restarted();
     }
-    int openedLinks() {
-        return static_cast<int>(harness_->chat.received("chat.openLink"));
-    }
+    int openedLinks() { return static_cast<int>(harness_->chat.received("chat.openLink")); }
     Q_INVOKABLE int received(const QString& method) {
         return static_cast<int>(harness_->chat.received(method.toStdString()));
     }
