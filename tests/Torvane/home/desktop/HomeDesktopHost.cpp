@@ -66,6 +66,7 @@ ApplicationWindow {
         spacing: 0
         ColumnLayout {
             Layout.preferredWidth: 560
+            Layout.maximumWidth: 560
             Layout.fillHeight: true
             HomeListToolbar {
                 Layout.fillWidth: true
