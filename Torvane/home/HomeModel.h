@@ -124,6 +124,7 @@ public:
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
     chat::ChatThreadHome* threads() const { return threads_; }
+    runtime::TimerSource& timers() const { return *deps_.timers; }
 
     // ---- inputs of the models to come ----
     void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list);
@@ -212,6 +213,8 @@ public:
     const std::optional<std::string>& navigationTargetID() const { return navigationTargetID_; }
     // The list views took the request.
     void navigationDone();
+    // Asks the window to come forward and the log to scroll to `itemID`, changing nothing else.
+    void requestNavigation(const std::string& itemID) { postNavigation(itemID); }
     const std::set<std::string>& threadExpandedSuggestions() const {
         return threadExpandedSuggestions_;
     }

@@ -23,6 +23,12 @@ list(APPEND torvane_messages_resources
     icons/exclamationmark-circle.svg
     icons/circle.svg
     icons/circle-fill.svg
+    icons/exclamationmark-bubble.svg
+    icons/line-3-horizontal-decrease.svg
+    icons/hand-thumbsup.svg
+    icons/hand-thumbsup-fill.svg
+    icons/hand-thumbsdown.svg
+    icons/hand-thumbsdown-fill.svg
 )
 list(APPEND torvane_messages_qml
     MessageList.qml

@@ -58,6 +58,10 @@ public:
     // Shows a local web page in the app's page window; false when the window refused it.
     void setPageOpener(std::function<bool(const QString& path)> opener);
     platform::workspace::Workspace& workspace() const { return *workspace_; }
+    // The app's data folders whose documents may open.
+    std::vector<std::filesystem::path> openableFolders() const {
+        return folders_ ? folders_() : std::vector<std::filesystem::path>{};
+    }
 
     // Acts on a click: opens or reveals what the rule allows, and answers what it decided (a
     // `confirm` is left to the caller, which asks the user and then calls openConfirmed()).

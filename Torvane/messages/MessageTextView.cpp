@@ -24,6 +24,24 @@ namespace torvane::messages {
 
 namespace {
 
+// A view that shows a chat's content may take over its links (the Home's chat pane does, to
+// have them opened by the runtime): an ancestor item offers, as its property "linkRouter", an
+// object with the method `open(url)` that applies the one link rule itself.
+bool routed(const QQuickItem* view, const QUrl& url) {
+    for (const QQuickItem* p = view->parentItem(); p; p = p->parentItem()) {
+        if (auto* router = p->property("linkRouter").value<QObject*>()) {
+            QString answer;
+            return QMetaObject::invokeMethod(router, "open", Q_RETURN_ARG(QString, answer),
+                                             Q_ARG(QString, url.toString(QUrl::FullyEncoded)));
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
 identity::NativeAnalytics* analyticsOverride = nullptr;
 
 identity::NativeAnalytics& analytics() {
@@ -550,6 +568,9 @@ void MessageTextView::activateLink(int n) {
         return;
     }
     const QUrl url(links_[n].toMap().value(QStringLiteral("url")).toString());
+    if (routed(this, url)) {
+        return;
+    }
     const auto action = MessageLinks::shared().activate(url);
     if (action.kind == LinkAction::Kind::confirm) {
         emit linkConfirmationRequested(action.target);
@@ -578,10 +599,12 @@ void MessageTextView::mousePressEvent(QMouseEvent* event) {
     }
     if (const int index = linkIndex(at.x(), at.y()); index >= 0) {
         // A press on a link opens it and does nothing else.
-        const auto action =
-            MessageLinks::shared().activate(*styledText().attributesAt(index)->link);
-        if (action.kind == LinkAction::Kind::confirm) {
-            emit linkConfirmationRequested(action.target);
+        const auto& link = *styledText().attributesAt(index)->link;
+        if (!routed(this, link)) {
+            const auto action = MessageLinks::shared().activate(link);
+            if (action.kind == LinkAction::Kind::confirm) {
+                emit linkConfirmationRequested(action.target);
+            }
         }
         event->accept();
         return;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Home
 
 // The main window: the root view of the session's phase, with the app's menu commands.
 AppWindow {
@@ -33,12 +34,29 @@ AppWindow {
                 onTriggered: App.quit()
             }
         }
+        // The Home's commands; all but "New Chat" act on the Home while it is the window's
+        // screen and the window is active.
+        HomeMenu { name: "File"; commands: homeCommands }
+        HomeMenu { name: "Edit"; commands: homeCommands }
+        HomeMenu { name: "View"; commands: homeCommands }
+        HomeMenu { name: "Chat"; commands: homeCommands }
         Menu {
             title: "Help"
             Action {
                 text: "System Status"
                 onTriggered: App.command("TorvaneApp.system_status")
             }
+        }
+    }
+
+    HomeMenuCommands {
+        id: homeCommands
+        model: App.session.home
+        home: window.active && App.shell.screenName === "home" ? App.session.home : null
+        onOpenHomeRequested: {
+            window.show()
+            window.raise()
+            window.requestActivate()
         }
     }
 

@@ -27,6 +27,8 @@
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Chat
+import Torvane.Messages
+import Torvane.Home
+
+// The thread pane's content: the open item's chat thread, which is marked read while the
+// window appears active and whose links open by the chat link rule. Switching items builds a
+// new thread.
+Item {
+    id: pane
+
+    property var model: null
+    property ChatModel chats: null
+    property real zoom: 1
+    property bool appearsActive: true
+    // The id of the latest request to focus the reply box.
+    property string replyFocusRequest
+    // Links inside the pane open through this handler; message text finds it by this name.
+    readonly property alias linkRouter: links
+    readonly property alias openItem: open
+
+    HomeChatToolbarState {
+        id: open
+        model: pane.model
+    }
+    HomeReadTracking {
+        model: pane.model
+        itemID: open.itemID
+        appearsActive: pane.appearsActive
+    }
+    HomeLinkHandler {
+        id: links
+        model: pane.model
+        chatID: open.chatID !== "" ? open.chatID : open.itemID
+        onConfirmationRequested: target => {
+            confirmation.target = target
+            confirmation.open()
+        }
+    }
+
+    // A request acts once; one pending when the pane is made does not move the focus.
+    property string actedRequest: replyFocusRequest
+    onReplyFocusRequestChanged: {
+        if (replyFocusRequest !== actedRequest) {
+            actedRequest = replyFocusRequest
+            const box = thread.item ? findChild(thread.item, "replyBox") : null
+            if (replyFocusRequest !== "" && box)
+                box.focusReply()
+        }
+    }
+    function findChild(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findChild(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // A new item builds a new thread; a meeting's page comes with the meetings.
+    readonly property string threadID: open.isMeeting ? "" : open.itemID
+    onThreadIDChanged: {
+        thread.sourceComponent = null
+        if (threadID !== "")
+            thread.sourceComponent = threadComponent
+    }
+    Loader {
+        id: thread
+        anchors.fill: parent
+        Component.onCompleted: if (pane.threadID !== "") sourceComponent = threadComponent
+        Component {
+            id: threadComponent
+            ChatView {
+                objectName: "chatThread"
+                chats: pane.chats
+                home: pane.model ? pane.model.threads : null
+                itemID: open.itemID
+                chatID: open.chatID
+                zoom: pane.zoom
+            }
+        }
+    }
+
+    Dialog {
+        id: confirmation
+        property string target
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        title: "Open this link?"
+        standardButtons: Dialog.Open | Dialog.Cancel
+        width: Math.min(parent ? parent.width - 40 : 420, 420)
+        Label {
+            width: parent.width
+            text: confirmation.target
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            Accessible.name: text
+        }
+        onAccepted: links.openConfirmed(target)
+    }
+}

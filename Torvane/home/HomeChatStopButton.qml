@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+// The stop control beside a turn in progress: a small square stop symbol, brighter while
+// hovered, disabled while the stop request runs.
+AbstractButton {
+    id: button
+
+    property bool isStopping: false
+    property real zoom: 1
+
+    implicitWidth: 18 * zoom
+    implicitHeight: 18 * zoom
+    enabled: !isStopping
+    text: isStopping ? "Stopping" : "Stop"
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+    background: null
+    contentItem: SymbolImage {
+        name: "stop.fill"
+        pointSize: 13 * button.zoom
+        color: Theme.foreground
+        opacity: button.hovered && !button.isStopping ? 1 : 0.72
+        Behavior on opacity { NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
+    }
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    ToolTip.visible: hovered
+    ToolTip.text: isStopping ? "Stopping…" : "Stop"
+}

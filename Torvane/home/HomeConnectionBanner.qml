@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+// The capsule at the top of the log while the app is not connected to its runtime: a small
+// spinner and the connection text, at most two lines. The root view decides when it shows; the
+// banner shows whatever text it is given. Its lengths stay put at every zoom; its font follows.
+Item {
+    id: banner
+
+    property string status
+    property real zoom: 1
+
+    implicitWidth: capsule.width
+    implicitHeight: capsule.height + 10
+
+    Rectangle {
+        id: capsule
+        objectName: "connectionBanner"
+        y: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: row.implicitWidth + 28
+        height: row.implicitHeight + 14
+        radius: height / 2
+        color: Theme.controlBackground
+        border.width: 0.5
+        border.color: Theme.separator
+        // One element that reads as its text.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: banner.status
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            BusyIndicator {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
+                running: true
+                Accessible.ignored: true
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, 420)
+                text: banner.status
+                textFormat: Text.PlainText
+                color: Theme.secondary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body * banner.zoom
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                Accessible.ignored: true
+            }
+        }
+    }
+}

@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+import Torvane.Home
+
+// The log pane's header: the folder sidebar toggle and the title of what the log shows (both
+// only while folders are on), the search bar, "Send feedback" and "Settings". It starts 76
+// points in, under the window's buttons, unless the sidebar lies there.
+Item {
+    id: toolbar
+
+    property var model: null
+    property var organization: null
+    property real zoom: 1
+    // The id of the latest request to focus the search box.
+    property string searchFocusRequest
+    readonly property alias toolbarState: bar
+    readonly property alias searchField: search
+
+    signal settingsRequested()
+
+    implicitHeight: 52 * zoom
+
+    HomeListToolbarState {
+        id: bar
+        model: toolbar.model
+        organization: toolbar.organization
+        zoom: toolbar.zoom
+        onSettingsRequested: toolbar.settingsRequested()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: bar.leadingInset
+        anchors.rightMargin: 8
+        spacing: 8
+
+        HomeToolbarButton {
+            objectName: "toggleFolders"
+            visible: bar.foldersOn
+            systemName: "sidebar.left"
+            text: bar.toggleTitle
+            zoom: toolbar.zoom
+            enabled: bar.roomForSidebar
+            onClicked: bar.toggleSidebar()
+            ToolTip.visible: hovered
+            ToolTip.text: bar.toggleTooltip
+        }
+        Shortcut {
+            sequence: "Ctrl+Meta+S"
+            enabled: bar.foldersOn && bar.roomForSidebar
+            onActivated: bar.toggleSidebar()
+        }
+        Label {
+            objectName: "listTitle"
+            visible: bar.foldersOn
+            Layout.rightMargin: 4
+            text: bar.shownName
+            textFormat: Text.PlainText
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.headline * toolbar.zoom
+            font.weight: Font.DemiBold
+            color: Theme.foreground
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 36 * toolbar.zoom
+            radius: 20 * toolbar.zoom
+            color: Theme.field
+            border.width: 0.5
+            border.color: Theme.separator
+            HomeSearchField {
+                id: search
+                anchors.fill: parent
+                anchors.leftMargin: 14 * toolbar.zoom
+                anchors.rightMargin: 14 * toolbar.zoom
+                model: toolbar.model
+                organization: toolbar.organization
+                scopeName: bar.searchScopeName
+                focusRequest: toolbar.searchFocusRequest
+                zoom: toolbar.zoom
+            }
+        }
+        HomeToolbarButton {
+            objectName: "sendFeedback"
+            systemName: "exclamationmark.bubble"
+            text: "Send feedback"
+            zoom: toolbar.zoom
+            onClicked: bar.sendFeedback()
+            ToolTip.visible: hovered
+            ToolTip.text: text
+        }
+        HomeToolbarButton {
+            objectName: "settings"
+            systemName: "gearshape"
+            text: "Settings"
+            zoom: toolbar.zoom
+            onClicked: bar.openSettings()
+            ToolTip.visible: hovered
+            ToolTip.text: text
+        }
+    }
+}

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+// The Home's search bar: a one-line field bound to the Home's search text, a clear button
+// while there is text, and the Filters button with the number of filters on, which opens the
+// filter popover. Escape in the field empties it and keeps the focus; a new focus request (the
+// "Search" command, Ctrl+F) puts the focus into it.
+Item {
+    id: bar
+
+    property var model: null
+    property var organization: null
+    property string scopeName
+    // The id of the latest request to focus the search box.
+    property string focusRequest
+    property real zoom: 1
+    readonly property alias searchState: search
+    readonly property alias field: field
+
+    implicitHeight: Math.max(field.implicitHeight, filters.implicitHeight)
+
+    HomeSearchFieldState {
+        id: search
+        model: bar.model
+        organization: bar.organization
+        scopeName: bar.scopeName
+    }
+
+    // A request acts once; one pending when the field is made does not move the focus.
+    property string actedRequest: focusRequest
+    onFocusRequestChanged: {
+        if (focusRequest !== actedRequest) {
+            actedRequest = focusRequest
+            if (focusRequest !== "" && bar.Window.window)
+                field.forceActiveFocus()
+        }
+    }
+
+    Row {
+        anchors.fill: parent
+        spacing: 6
+
+        TextField {
+            id: field
+            objectName: "home-search"
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - (clear.visible ? clear.width + 6 : 0) - filters.width - 6
+            text: search.text
+            placeholderText: search.placeholder
+            placeholderTextColor: Theme.tertiary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.title3 * bar.zoom
+            background: null
+            leftPadding: 0
+            rightPadding: 0
+            Accessible.role: Accessible.EditableText
+            Accessible.name: "Search"
+            Accessible.description: search.placeholder
+            onTextEdited: search.text = text
+            Keys.onEscapePressed: event => {
+                search.text = ""
+                event.accepted = true
+            }
+        }
+        AbstractButton {
+            id: clear
+            objectName: "clearSearch"
+            visible: search.showsClear
+            anchors.verticalCenter: parent.verticalCenter
+            width: 22 * bar.zoom
+            height: width
+            text: "Clear search"
+            // Clearing leaves the focus where it is.
+            focusPolicy: Qt.NoFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
+            contentItem: SymbolImage {
+                name: "xmark.circle.fill"
+                pointSize: Theme.body * bar.zoom
+                color: Theme.secondary
+            }
+            background: null
+            onClicked: search.clear()
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            ToolTip.visible: hovered
+            ToolTip.text: text
+        }
+        AbstractButton {
+            id: filters
+            objectName: "home-filters"
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property color tint: search.filterCount > 0 ? Theme.accent : Theme.secondary
+            implicitWidth: label.implicitWidth
+            implicitHeight: label.implicitHeight + 12
+            text: "Filters"
+            focusPolicy: Qt.NoFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: "Filters"
+            Accessible.description: search.filtersValue
+            Accessible.onPressAction: clicked()
+            background: null
+            contentItem: Row {
+                id: label
+                spacing: 5
+                Text {
+                    visible: search.filterCount > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: search.filterCount
+                    color: filters.tint
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.body * bar.zoom
+                    Accessible.ignored: true
+                }
+                SymbolImage {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "line.3.horizontal.decrease"
+                    pointSize: Theme.body * bar.zoom
+                    color: filters.tint
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Filters"
+                    color: filters.tint
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.body * bar.zoom
+                    Accessible.ignored: true
+                }
+            }
+            onClicked: search.toggleFilters()
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            ToolTip.visible: hovered && !popover.visible
+            ToolTip.text: "Filter Home"
+
+            HomeFilterPopover {
+                id: popover
+                model: bar.model
+                y: filters.height
+                x: filters.width - width
+                visible: search.showsFilters
+                onClosed: search.showsFilters = false
+            }
+        }
+    }
+}

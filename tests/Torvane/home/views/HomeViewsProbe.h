@@ -1,0 +1,108 @@
+#pragma once
+// The view tests' handle on the Home model (QML singleton `Probe` of module HomeTest), on the
+// real link to the stand-in host, and the setup that makes it before the tests' engine loads.
+
+#include "tests/Torvane/home/HomeHarness.h"
+
+#include <QQmlEngine>
+#include <memory>
+
+namespace home_views_test {
+
+using namespace torvane::home;
+using namespace torvane::home::testing;
+
+class Probe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(torvane::home::HomeModel* home READ home NOTIFY restarted)
+    Q_PROPERTY(torvane::chat::ChatModel* chats READ chats NOTIFY restarted)
+    // How many links the host was asked to open; read anew on every access.
+    Q_PROPERTY(int openedLinks READ openedLinks NOTIFY restarted)
+
+public:
+    HomeModel* home() const { return harness_->model.get(); }
+    torvane::chat::ChatModel* chats() const { return harness_->chat.model.get(); }
+
+    // A fresh host and Home holding chats with these ids, listed in this order.
+    Q_INVOKABLE void restart(const QStringList& ids) {
+        harness_.reset();
+        harness_ = std::make_unique<HomeHarness>();
+        std::vector<ChatSummary> chats;
+        for (const auto& id : ids) {
+            auto s = chatSummary(id.toStdString());
+            s.title = "Chat " + id.toStdString();
+            s.shortLabel.reset();
+            chats.push_back(s);
+        }
+        harness_->chat.pushSnapshot(stateOf(chats));
+        for (const auto& id : ids) {
+            harness_->model->listed.push_back(harness_->itemOf(id.toStdString()));
+        }
+        emit restarted();
+    }
+    // A fresh host and Home holding one chat "r" whose run "x1" succeeded with a result text,
+    // 90 minutes saved and no rating; the host holds no such run, so rating it fails.
+    Q_INVOKABLE void restartWithRun() {
+        harness_.reset();
+        harness_ = std::make_unique<HomeHarness>();
+        auto s = chatSummary("r");
+        torvane::contracts::RevisionEntry run;
+        run.kind = torvane::contracts::FluffyKind::execution;
+        run.executionId = "x1";
+        run.status = torvane::contracts::ExecutionStatus::succeeded;
+        run.text = "The plan.";
+        run.timeSavedMinutes = 90;
+        run.title = "Plan";
+        s.entries = {run};
+        harness_->chat.pushSnapshot(stateOf({s}));
+        emit restarted();
+    }
+    int openedLinks() { return static_cast<int>(harness_->chat.received("chat.openLink")); }
+    Q_INVOKABLE int received(const QString& method) {
+        return static_cast<int>(harness_->chat.received(method.toStdString()));
+    }
+    Q_INVOKABLE void open(const QString& id) {
+        harness_->model->openThread(harness_->itemOf(id.toStdString()));
+    }
+    Q_INVOKABLE QString searchText() const {
+        return QString::fromStdString(harness_->model->searchText());
+    }
+    Q_INVOKABLE bool filter(const QString& name) const {
+        const auto& f = harness_->model->filters();
+        return name == "dismissed" ? f.dismissed
+               : name == "expired" ? f.expired
+               : name == "hidden"  ? f.hidden
+                                   : f.results;
+    }
+    // The control ids of the user actions reported so far, in order.
+    Q_INVOKABLE QStringList actions() const {
+        QStringList out;
+        for (const auto& p : harness_->chat.recorded("ui_action")) {
+            out.push_back(QString::fromStdString(std::string(p.at("controlId").as_string())));
+        }
+        return out;
+    }
+
+signals:
+    void restarted();
+
+private:
+    std::unique_ptr<HomeHarness> harness_ = std::make_unique<HomeHarness>();
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral(":/qt/qml"));
+        probe_ = std::make_unique<Probe>();
+        qmlRegisterSingletonInstance("HomeTest", 1, 0, "Probe", probe_.get());
+    }
+    void cleanupTestCase() { probe_.reset(); }
+
+private:
+    std::unique_ptr<Probe> probe_;
+};
+
+} // namespace home_views_test
