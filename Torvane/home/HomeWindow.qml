@@ -16,8 +16,8 @@ import Torvane.Home
 // outside the content, so the header rows start at the top of the content and nothing needs to
 // move the buttons as the header grows with the zoom.
 //
-// Pieces built elsewhere are placed by URL, empty until they exist; until the day-by-day log and
-// the chat pane do, the log pane lists the Home's items and the thread pane shows the thread.
+// Pieces built elsewhere are placed by URL, empty until they exist; until the day-by-day log
+// does, the log pane lists the Home's items.
 Control {
     id: root
 
@@ -35,13 +35,12 @@ Control {
     property url sidebarSource: ""
     property url logSource: ""
     property url logComposerSource: ""
-    property url listToolbarSource: ""
-    property url chatPaneSource: ""
-    property url chatToolbarSource: ""
-    property url connectionBannerSource: ""
     property url screenPausedBannerSource: ""
     // Whether a chat is being dragged towards a folder, from the folder sidebar.
     property bool draggingChat: false
+
+    // The list toolbar's Settings button.
+    signal settingsRequested()
 
     objectName: "home"
     padding: 0
@@ -57,6 +56,18 @@ Control {
         connectionStatus: root.connectionStatus
     }
     HomeWindowSize { window: root.Window.window }
+    HomeNavigation {
+        id: navigation
+        model: root.model
+    }
+    // The Home's keys act only while nothing covers it.
+    HomeKeys {
+        model: root.model
+        window: root.Window.window
+        covered: homeState.confirmsDelete
+        organization: root.folders
+        zoom: HomeZoom
+    }
 
     onWidthChanged: if (folders) folders.homeWidth = width
     Component.onCompleted: {
@@ -127,32 +138,28 @@ Control {
                         objectName: "bannerSlot"
                         anchors.top: parent.top
                         width: parent.width
-                        active: homeState.shownStatus !== ""
-                                ? root.connectionBannerSource.toString() !== ""
-                                : root.screenPausedBannerSource.toString() !== ""
-                        source: homeState.shownStatus !== "" ? root.connectionBannerSource
-                                                                : root.screenPausedBannerSource
-                        onLoaded: if (item && "status" in item)
-                                      item.status = Qt.binding(() => homeState.shownStatus)
+                        active: homeState.shownStatus === ""
+                                && root.screenPausedBannerSource.toString() !== ""
+                        source: root.screenPausedBannerSource
+                    }
+                    HomeConnectionBanner {
+                        anchors.top: parent.top
+                        width: parent.width
+                        visible: status !== ""
+                        status: homeState.shownStatus
+                        zoom: root.zoom
                     }
                 }
             }
             chat: Component {
                 Item {
-                    Loader {
+                    HomeChatPane {
                         anchors.fill: parent
-                        active: root.chatPaneSource.toString() !== ""
-                        source: root.chatPaneSource
-                    }
-                    ChatView {
-                        id: thread
-                        anchors.fill: parent
-                        visible: root.chatPaneSource.toString() === ""
+                        model: root.model
                         chats: root.chats
-                        home: root.model ? root.model.threads : null
-                        itemID: homeState.threadItemID
-                        chatID: homeState.threadChatID
                         zoom: root.zoom
+                        appearsActive: root.Window.active
+                        replyFocusRequest: navigation.replyFocusRequest
                     }
                     HomeAloneZoomBadge {
                         windowState: homeState
@@ -161,15 +168,21 @@ Control {
                 }
             }
             toolbar: Component {
-                Loader {
-                    active: root.listToolbarSource.toString() !== ""
-                    source: root.listToolbarSource
+                HomeListToolbar {
+                    model: root.model
+                    organization: root.folders
+                    zoom: root.zoom
+                    searchFocusRequest: navigation.searchFocusRequest
+                    onSettingsRequested: root.settingsRequested()
                 }
             }
             chatToolbar: Component {
-                Loader {
-                    active: root.chatToolbarSource.toString() !== ""
-                    source: root.chatToolbarSource
+                HomeChatToolbar {
+                    model: root.model
+                    organization: root.folders
+                    zoom: root.zoom
+                    splitWidth: split.width
+                    appearsActive: root.Window.active
                 }
             }
         }

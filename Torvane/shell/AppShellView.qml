@@ -68,6 +68,7 @@ Item {
             chats: App.session.chats
             folders: App.session.folders
             connectionStatus: root.shell.connectionStatus
+            onSettingsRequested: App.command("TorvaneApp.settings")
             Component.onCompleted: root.shell.homeShown()
         }
     }

@@ -53,6 +53,7 @@ AppWindow {
         id: homeCommands
         model: App.session.home
         home: window.active && App.shell.screenName === "home" ? App.session.home : null
+        zoom: HomeZoom
         onOpenHomeRequested: {
             window.show()
             window.raise()
