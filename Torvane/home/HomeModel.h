@@ -117,6 +117,7 @@ public:
 
     chat::ChatModel& chat() const { return chat_; }
     runs::ExecutionsModel& executions() const { return executions_; }
+    identity::NativeAnalytics& analytics() const { return analytics_; }
 
     // ---- inputs of the models to come ----
     void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list);
