@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QTimeZone>
+#include <tuple>
 
 namespace torvane::home {
 
@@ -97,28 +98,23 @@ QDate HomeLog::today() const {
     return QDateTime::fromMSecsSinceEpoch(ms.count()).date();
 }
 
-void HomeLog::refresh() {
-    refreshPending_ = false;
+std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t* rowCount) {
+    std::vector<HomeLogDrawn> out;
     if (!model_) {
-        return;
+        return out;
     }
     auto& model = *model_;
-    const auto at = currentTime();
-    auto built = HomeLogEntries::build(model, at);
+    auto built = HomeLogEntries::build(model, currentTime());
     const auto narrowing =
         HomeLogEntries::narrowing(model.isNarrowing(), model.shownSearch().query,
                                   model.filters().summary(), model.filters().count());
-    std::vector<HomeLogDrawn> drawn;
-    drawn.reserve(built.entries.size());
-    std::vector<HomeItem> listed;
-    listed.reserve(built.rowCount);
-    QStringList sticky;
+    out.reserve(built.entries.size());
+    const auto pane = HomeLogRules::Pane::of(model, sources);
     for (auto& e : built.entries) {
         HomeLogDrawn d{std::move(e), {}, false, {}, false, false};
         if (const auto* row = d.entry.row()) {
-            d.shows = HomeLogRules::shows(model, row->item, sources);
+            d.shows = HomeLogRules::shows(model, row->item, sources, pane);
             d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item.id;
-            listed.push_back(row->item);
         } else {
             const auto& h = *d.entry.heading();
             d.detailLine = HomeLogEntries::detailLine(h.detail, narrowing);
@@ -126,14 +122,42 @@ void HomeLog::refresh() {
                 d.hasPrevious = HomeLogEntries::previousDay(built.days, *h.day).has_value();
                 d.hasNext = HomeLogEntries::nextDay(built.days, *h.day).has_value();
             }
-            sticky << logText(h.id);
         }
-        drawn.push_back(std::move(d));
+        out.push_back(std::move(d));
     }
-    entries_->setEntries(std::move(drawn));
+    if (days) {
+        *days = std::move(built.days);
+    }
+    if (rowCount) {
+        *rowCount = built.rowCount;
+    }
+    return out;
+}
+
+void HomeLog::refresh() {
+    refreshPending_ = false;
+    if (!model_) {
+        return;
+    }
+    auto& model = *model_;
+    std::vector<Instant> days;
+    std::size_t rows = 0;
+    auto list = drawn(&days, &rows);
+    std::vector<HomeItem> listed;
+    listed.reserve(rows);
+    QStringList sticky;
+    for (const auto& d : list) {
+        if (const auto* row = d.entry.row()) {
+            listed.push_back(row->item);
+        } else {
+            sticky << logText(d.entry.id());
+        }
+    }
+    entries_->setEntries(std::move(list));
     model.listed = std::move(listed);
-    days_ = std::move(built.days);
-    rowCount_ = built.rowCount;
+    days_ = std::move(days);
+    const auto before = std::tuple(stickyRows_, rowCount_, empty_, showsSpinner(), today());
+    rowCount_ = rows;
     stickyRows_ = sticky;
     std::optional<bool> recorderOff;
     if (!recorderState_.isEmpty()) {
@@ -143,7 +167,10 @@ void HomeLog::refresh() {
     const bool foldersNarrow = model.folders.narrows && model.folders.narrows();
     empty_ = HomeLogEntries::empty({model.shownSearch().query, model.filters().results,
                                     int(model.showing()), foldersNarrow, recorderOff});
-    emit listChanged();
+    // The properties tell their readers only of a real change.
+    if (before != std::tuple(stickyRows_, rowCount_, empty_, showsSpinner(), today())) {
+        emit listChanged();
+    }
     applyJump();
 }
 

@@ -67,6 +67,10 @@ public:
 
     // Builds the list now.
     Q_INVOKABLE void refresh();
+    // The list as it would be drawn now, without handing it to the list model; with the days of
+    // its headings and its row count when asked.
+    std::vector<HomeLogDrawn> drawn(std::vector<Instant>* days = nullptr,
+                                    std::size_t* rowCount = nullptr);
     // Scrolls to the day before or after a heading's day; false when there is none.
     Q_INVOKABLE bool previousDay(const QString& headingID);
     Q_INVOKABLE bool nextDay(const QString& headingID);

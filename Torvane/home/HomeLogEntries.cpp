@@ -67,7 +67,7 @@ std::string longDate(Instant day, const QTimeZone& zone) {
         .toStdString();
 }
 
-std::vector<HomeLogEntry> entries(const std::vector<HomeLogRow>& rows, const DayLog& log) {
+std::vector<HomeLogEntry> entries(std::vector<HomeLogRow> rows, const DayLog& log) {
     const auto today = startOfDay(log.now, log.zone);
     const auto yesterday = startOfDay(today - std::chrono::hours(12), log.zone);
 
@@ -124,7 +124,7 @@ std::vector<HomeLogEntry> entries(const std::vector<HomeLogRow>& rows, const Day
         }
         out.push_back({std::move(h)});
         for (const auto index : day.rows) {
-            out.push_back({rows[index]});
+            out.push_back({std::move(rows[index])});
         }
     }
     if (!waiting.empty()) {
@@ -133,18 +133,18 @@ std::vector<HomeLogEntry> entries(const std::vector<HomeLogRow>& rows, const Day
         });
         out.push_back({HomeLogHeading{"needs-you", "Needs you", std::nullopt, std::nullopt}});
         for (const auto index : waiting) {
-            out.push_back({rows[index]});
+            out.push_back({std::move(rows[index])});
         }
     }
     return out;
 }
 
 std::vector<HomeLogEntry>
-savedEntries(const std::vector<HomeLogRow>& rows,
+savedEntries(std::vector<HomeLogRow> rows,
              const std::function<std::optional<Instant>(const HomeItem&)>& savedAt) {
-    std::vector<std::pair<std::optional<Instant>, const HomeLogRow*>> sorted;
+    std::vector<std::pair<std::optional<Instant>, HomeLogRow*>> sorted;
     sorted.reserve(rows.size());
-    for (const auto& r : rows) {
+    for (auto& r : rows) {
         sorted.emplace_back(savedAt ? savedAt(r.item) : std::nullopt, &r);
     }
     // Rows without a known save time count as saved now: after every known one.
@@ -161,15 +161,15 @@ savedEntries(const std::vector<HomeLogRow>& rows,
         rows.empty() ? std::nullopt : std::optional(counted(rows.size(), "1 thread", " threads")),
         std::nullopt}});
     for (const auto& [at, r] : sorted) {
-        out.push_back({*r});
+        out.push_back({std::move(*r)});
     }
     return out;
 }
 
-std::vector<HomeLogEntry> scheduledEntries(const std::vector<HomeLogRow>& rows) {
-    std::vector<const HomeLogRow*> sorted;
+std::vector<HomeLogEntry> scheduledEntries(std::vector<HomeLogRow> rows) {
+    std::vector<HomeLogRow*> sorted;
     sorted.reserve(rows.size());
-    for (const auto& r : rows) {
+    for (auto& r : rows) {
         sorted.push_back(&r);
     }
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -180,8 +180,8 @@ std::vector<HomeLogEntry> scheduledEntries(const std::vector<HomeLogRow>& rows) 
         "schedule", "Schedule",
         rows.empty() ? std::nullopt : std::optional(counted(rows.size(), nullptr, " upcoming")),
         std::nullopt}});
-    for (const auto* r : sorted) {
-        out.push_back({*r});
+    for (auto* r : sorted) {
+        out.push_back({std::move(*r)});
     }
     return out;
 }
@@ -253,19 +253,20 @@ Built build(HomeModel& model, Instant now, const QTimeZone& zone) {
              [&](const HomeItem& i) { return HomeLogRules::waitsOnPerson(model, i); }});
         break;
     case HomeModel::List::saved:
-        built.entries = savedEntries(rows, [&](const HomeItem& i) -> std::optional<Instant> {
-            if (!i.chatID) {
-                return std::nullopt;
-            }
-            const auto* s = model.chat().summary(*i.chatID);
-            if (!s || !s->savedAt) {
-                return std::nullopt;
-            }
-            return homeDate(*s->savedAt);
-        });
+        built.entries =
+            savedEntries(std::move(rows), [&](const HomeItem& i) -> std::optional<Instant> {
+                if (!i.chatID) {
+                    return std::nullopt;
+                }
+                const auto* s = model.chat().summary(*i.chatID);
+                if (!s || !s->savedAt) {
+                    return std::nullopt;
+                }
+                return homeDate(*s->savedAt);
+            });
         break;
     case HomeModel::List::scheduled:
-        built.entries = scheduledEntries(rows);
+        built.entries = scheduledEntries(std::move(rows));
         break;
     }
     for (const auto& e : built.entries) {

@@ -65,13 +65,13 @@ struct DayLog {
     std::function<bool(const HomeItem&)> waitsOnPerson;
 };
 // The day log: days in time order (today always, unless narrowed rows exist), then "Needs you".
-std::vector<HomeLogEntry> entries(const std::vector<HomeLogRow>& rows, const DayLog& log);
+std::vector<HomeLogEntry> entries(std::vector<HomeLogRow> rows, const DayLog& log);
 // The saved chats by the time they were saved (unknown times last), under "Saved".
 std::vector<HomeLogEntry>
-savedEntries(const std::vector<HomeLogRow>& rows,
+savedEntries(std::vector<HomeLogRow> rows,
              const std::function<std::optional<Instant>(const HomeItem&)>& savedAt);
 // The upcoming suggestions by show time, under "Schedule".
-std::vector<HomeLogEntry> scheduledEntries(const std::vector<HomeLogRow>& rows);
+std::vector<HomeLogEntry> scheduledEntries(std::vector<HomeLogRow> rows);
 
 // The words that say how the list is narrowed, joined by " · "; none when it is not.
 std::optional<std::string> narrowing(bool isNarrowing, const std::string& query,

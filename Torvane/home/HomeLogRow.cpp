@@ -43,7 +43,7 @@ Instant HomeLogRow::startOf(const HomeItem& item, const std::optional<HomeRevisi
     return std::max(item.date, latest->date);
 }
 
-HomeLogRow HomeLogRow::row(const HomeItem& item, const HomeModel& model, Instant now,
+HomeLogRow HomeLogRow::row(HomeItem item, const HomeModel& model, Instant now,
                            const QTimeZone& zone) {
     const auto lines = model.echoes(item);
     std::optional<HomeRevisit> latest;
@@ -59,19 +59,23 @@ HomeLogRow HomeLogRow::row(const HomeItem& item, const HomeModel& model, Instant
         if (item.repeats) {
             preview += " \u00b7 Repeats " + *item.repeats;
         }
-        return {item, *item.showAt, std::move(preview)};
+        const auto showAt = *item.showAt;
+        return {std::move(item), showAt, std::move(preview)};
     }
-    HomeLogRow made{item, startOf(item, latest), std::nullopt};
-    made.preview = latest ? latest->echo.preview(latest->text) : spoken;
-    return made;
+    const auto start = startOf(item, latest);
+    auto preview = latest ? latest->echo.preview(latest->text) : spoken;
+    return {std::move(item), start, std::move(preview)};
 }
 
 std::vector<HomeLogRow> HomeLogRow::rows(HomeModel& model) {
-    const auto passing = model.passingFilters(model.items());
+    auto passing = model.passingFilters(model.items());
+    const auto now =
+        std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
+    const auto zone = QTimeZone::systemTimeZone();
     std::vector<HomeLogRow> out;
     out.reserve(passing.size());
-    for (const auto& item : passing) {
-        out.push_back(row(item, model));
+    for (auto& item : passing) {
+        out.push_back(row(std::move(item), model, now, zone));
     }
     return out;
 }

@@ -24,7 +24,7 @@ struct HomeLogRow {
 
     // The row of one item: an upcoming item is filed under its show time with that time spoken;
     // any other under its latest line, with that line's preview (or the person's own message).
-    static HomeLogRow row(const HomeItem& item, const HomeModel& model,
+    static HomeLogRow row(HomeItem item, const HomeModel& model,
                           Instant now = std::chrono::time_point_cast<Instant::duration>(
                               std::chrono::system_clock::now()),
                           const QTimeZone& zone = QTimeZone::systemTimeZone());

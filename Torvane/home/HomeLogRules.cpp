@@ -11,13 +11,28 @@ bool isMorningBrief(const HomeItem& item) {
     return item.suggestion && item.suggestion->morningBrief.value_or(false);
 }
 
+Pane Pane::of(HomeModel& model, const HomeLogSources& sources) {
+    Pane pane;
+    if (model.showsThread()) {
+        pane.open = model.selected();
+    }
+    const bool previewing = sources.previewing && sources.previewing();
+    pane.threadPaneShows = (model.selectedID().has_value() || previewing) && model.showsThread();
+    return pane;
+}
+
 HomeLogRowShows shows(HomeModel& model, const HomeItem& item, const HomeLogSources& sources) {
+    return shows(model, item, sources, Pane::of(model, sources));
+}
+
+HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLogSources& sources,
+                      const Pane& pane) {
     HomeLogRowShows s;
     s.revision = item.revision;
     s.meeting = item.meeting;
     s.isMorningBrief = isMorningBrief(item);
     s.isUnread = item.isUnread;
-    s.isOpen = isOpen(model, item);
+    s.isOpen = isOpen(pane, item);
     s.isInactive = isInactive(model, item);
     s.isRunning = model.isRunning(item);
     s.isSaved = item.chatID && model.chat().isSaved(*item.chatID);
@@ -36,16 +51,16 @@ HomeLogRowShows shows(HomeModel& model, const HomeItem& item, const HomeLogSourc
             {item.chatID,
              std::chrono::time_point_cast<identity::TimePoint::duration>(item.historyDate)});
     }
-    const bool previewing = sources.previewing && sources.previewing();
-    s.threadPaneShows = (model.selectedID().has_value() || previewing) && model.showsThread();
+    s.threadPaneShows = pane.threadPaneShows;
     return s;
 }
 
 bool isOpen(HomeModel& model, const HomeItem& item) {
-    if (!model.showsThread()) {
-        return false;
-    }
-    const auto selected = model.selected();
+    return isOpen(Pane::of(model, {}), item);
+}
+
+bool isOpen(const Pane& pane, const HomeItem& item) {
+    const auto& selected = pane.open;
     if (!selected) {
         return false;
     }

@@ -69,11 +69,21 @@ namespace HomeLogRules {
 // The item carries a suggestion snapshot flagged as the morning brief; an absent flag is no.
 bool isMorningBrief(const HomeItem& item);
 
+// What the whole list's cards share: the open item and whether the pane shows anything.
+struct Pane {
+    std::optional<HomeItem> open;
+    bool threadPaneShows = false;
+    static Pane of(HomeModel& model, const HomeLogSources& sources);
+};
+
 // What the item's card shows, worked out afresh.
 HomeLogRowShows shows(HomeModel& model, const HomeItem& item, const HomeLogSources& sources = {});
+HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLogSources& sources,
+                      const Pane& pane);
 
 // The item is the one the open thread pane shows, by id or by chat.
 bool isOpen(HomeModel& model, const HomeItem& item);
+bool isOpen(const Pane& pane, const HomeItem& item);
 
 // Archived and idle, or a suggestion turned down or run out that has no run going or result.
 bool isInactive(const HomeModel& model, const HomeItem& item);
