@@ -13,3 +13,15 @@ target_sources(torvane_home PRIVATE
     HomeLog.h HomeLog.cpp
 )
 target_link_libraries(torvane_home PUBLIC torvane_home_folders)
+qt_target_qml_sources(torvane_home QML_FILES
+    HomeLogView.qml
+    HomeLogEntryView.qml
+    HomeLogHeading.qml
+    HomeLogHeadingLabel.qml
+    HomeLogDayPicker.qml
+    HomeLogCalendar.qml
+    HomeLogCard.qml
+    HomeLogActionIcon.qml
+    HomeLogActionIcons.qml
+    HomeLogComposer.qml
+)

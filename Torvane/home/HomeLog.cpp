@@ -382,6 +382,31 @@ void HomeLog::copy(const QString& itemID) {
     messages::MessageClipboard::copy(*styled);
 }
 
+QVariantMap HomeLog::deletion(const QString& kind) const {
+    const MessageDeletion d = kind == QLatin1String("message")
+                                  ? MessageDeletion{MessageDeletion::Message{}}
+                                  : MessageDeletion{MessageDeletion::Thread{}};
+    return {{"title", logText(d.title())}, {"detail", logText(d.detail())}};
+}
+
+bool HomeLog::startChat(chat::ComposerAttachmentList* files) {
+    if (!model_) {
+        return false;
+    }
+    auto attachments = files ? files->items() : std::vector<chat::ComposerAttachment>{};
+    if (trimmed(model_->draft()).empty() && attachments.empty()) {
+        return false;
+    }
+    model_->setDraftAttachments(std::move(attachments));
+    if (files) {
+        files->clear();
+    }
+    // The composer's own "send_message" action is current; the start counts as its task.
+    model_->analytics().task(
+        [model = model_.data()] { return model->start(chat::PresentedIn::home); });
+    return true;
+}
+
 void HomeLog::perform(const QString& itemID, const QString& action) {
     const auto item = itemOf(itemID);
     if (!item) {

@@ -10,6 +10,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/chat/ComposerModel.h"
 #include "Torvane/home/HomeLogEntries.h"
 #include "Torvane/home/HomeLogListModel.h"
 #include "Torvane/home/HomeLogRules.h"
@@ -86,6 +87,11 @@ public:
     Q_INVOKABLE void perform(const QString& itemID, const QString& action);
     // The text a card's Copy puts on the clipboard: the Markdown rendered with its look.
     Q_INVOKABLE void copy(const QString& itemID);
+    // The confirmation of a deletion ("thread" or "message"): its title and detail.
+    Q_INVOKABLE QVariantMap deletion(const QString& kind) const;
+    // Sends the new-chat draft with these files; a blank draft without files sends nothing.
+    // True when a chat was started.
+    Q_INVOKABLE bool startChat(torvane::chat::ComposerAttachmentList* files);
 
 signals:
     void modelChanged();

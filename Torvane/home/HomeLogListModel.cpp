@@ -142,8 +142,19 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
             return d.hasPrevious;
         case HasNextRole:
             return d.hasNext;
+        case DimmingRole:
+            return 1.0;
+        case IconCountRole:
+            return 0;
+        case ItemIdRole:
+        case ChatIdRole:
+        case SymbolRole:
+        case MessageRole:
+        case TimeRole:
+            return QString();
         default:
-            return {};
+            // The row roles a heading does not have read as false.
+            return false;
         }
     }
     const auto& row = *d.entry.row();
@@ -185,8 +196,13 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
         return HomeLogType::readDimming(s.isUnread, s.meeting);
     case IconCountRole:
         return HomeActionIcons::count(s.suggestion);
+    case DetailRole:
+        return QString();
+    case DayRole:
+        return QDateTime();
     default:
-        return {};
+        // The heading roles a row does not have read as false.
+        return false;
     }
 }
 
