@@ -14,6 +14,9 @@ AbstractButton {
     property bool tintsWhenOn: false
     property string tooltip
     property real zoom: 1
+    // A control of the log's headings: primary at rest (tertiary when disabled) on the
+    // headings' capsule, which shows while hovered.
+    property bool headingStyle: false
 
     implicitWidth: 18 * zoom
     implicitHeight: 18 * zoom
@@ -31,10 +34,14 @@ AbstractButton {
             pointSize: Theme.body * button.zoom
             color: button.isOn && button.tintsWhenOn ? Theme.accent
                  : !button.enabled ? Theme.tertiary
-                 : button.hovered || button.isOn ? Theme.foreground : Theme.secondary
+                 : button.hovered || button.isOn || button.headingStyle ? Theme.foreground
+                 : Theme.secondary
         }
     }
-    background: Item {}
+    background: HomeLogHeadingLabel {
+        visible: button.headingStyle
+        enabled: button.enabled
+    }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     ToolTip.visible: hovered && tooltip !== ""
     ToolTip.text: tooltip

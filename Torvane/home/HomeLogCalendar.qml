@@ -38,6 +38,7 @@ ColumnLayout {
         HomeLogActionIcon {
             objectName: "homeLogPreviousMonth"
             symbol: "chevron.left"
+            headingStyle: true
             text: "Previous month"
             implicitWidth: 24
             implicitHeight: 24
@@ -46,6 +47,7 @@ ColumnLayout {
         HomeLogActionIcon {
             objectName: "homeLogNextMonth"
             symbol: "chevron.right"
+            headingStyle: true
             text: "Next month"
             implicitWidth: 24
             implicitHeight: 24

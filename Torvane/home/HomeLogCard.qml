@@ -78,11 +78,19 @@ Item {
             implicitHeight: column.implicitHeight
             opacity: card.dimming
             SymbolImage {
+                visible: !card.isMorningBrief || card.isRunning
                 x: 12 + (20 * card.zoom - width) / 2
                 y: 2 + title.y + (title.height - height) / 2
-                name: card.isRunning ? "circle" : card.isMorningBrief ? "sun.max" : card.symbol
+                name: card.isRunning ? "circle" : card.symbol
                 pointSize: Theme.body * card.zoom
                 color: Theme.foreground
+            }
+            MorningBriefMark {
+                visible: card.isMorningBrief && !card.isRunning
+                x: 12 + (20 * card.zoom - width) / 2
+                y: 2 + title.y + (title.height - height) / 2
+                size: 15
+                rises: card.active
             }
             Column {
                 id: column
@@ -105,16 +113,20 @@ Item {
                     font.weight: Font.DemiBold
                     // The title fades out under the hover icons instead of running beneath them.
                     Rectangle {
-                        visible: card.active
+                        id: fade
+                        // Only a title that runs into the icons is faded.
+                        visible: card.active && title.implicitWidth > x
                         anchors.top: parent.top
                         anchors.bottom: parent.bottom
                         x: Math.max(0, icons.x - card.titleInset - 24 - 12)
                         width: parent.width - x
+                        // The window under the hover fill.
+                        readonly property color under: Qt.tint(Theme.background, Qt.rgba(1, 1, 1, 0.05))
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
                             GradientStop { position: 0; color: "transparent" }
-                            GradientStop { position: 24 / Math.max(24, width); color: Theme.background }
-                            GradientStop { position: 1; color: Theme.background }
+                            GradientStop { position: 24 / Math.max(24, fade.width); color: fade.under }
+                            GradientStop { position: 1; color: fade.under }
                         }
                     }
                 }

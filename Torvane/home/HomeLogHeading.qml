@@ -69,6 +69,7 @@ Item {
             HomeLogActionIcon {
                 objectName: "homeLogPreviousDay"
                 symbol: "chevron.left"
+                headingStyle: true
                 text: "Previous day"
                 tooltip: "Previous day"
                 zoom: heading.zoom
@@ -86,6 +87,7 @@ Item {
             HomeLogActionIcon {
                 objectName: "homeLogNextDay"
                 symbol: "chevron.right"
+                headingStyle: true
                 text: "Next day"
                 tooltip: "Next day"
                 zoom: heading.zoom

@@ -175,8 +175,11 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
     case TimeRole: {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(row.start.time_since_epoch());
-        return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms.count()).time(),
-                                  QLocale::ShortFormat);
+        // The hour and the minute, with the locale's AM/PM where it uses one; no seconds.
+        const QLocale locale;
+        auto format = locale.timeFormat(QLocale::ShortFormat);
+        format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
+        return locale.toString(QDateTime::fromMSecsSinceEpoch(ms.count()).time(), format);
     }
     case IsUnreadRole:
         return s.isUnread;

@@ -43,6 +43,8 @@ public:
         }
         harness().chat.pushSnapshot(stateOf(std::move(list), std::move(threads)));
     }
+    // Where to save a picture of the view, from TORVANE_LOG_PICTURE; empty for none.
+    Q_INVOKABLE QString picturePath() const { return qEnvironmentVariable("TORVANE_LOG_PICTURE"); }
     Q_INVOKABLE int received(const QString& method) {
         return int(harness().chat.received(method.toStdString()));
     }

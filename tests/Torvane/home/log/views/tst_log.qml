@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Torvane.Home
+import Torvane.Messages
 import HomeLogTest
 
 // The log as the Home shows it, on the Home model linked to the stand-in host: its headings and
@@ -12,6 +13,10 @@ Item {
     width: 720
     height: 560
 
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
     HomeLogView {
         id: view
         anchors.top: parent.top
@@ -80,6 +85,12 @@ Item {
             tryVerify(() => texts("homeLogCardTitle").indexOf("Book flights") >= 0)
         }
 
+        function test_2b_picture() {
+            const path = Probe.picturePath()
+            if (path !== "")
+                grabImage(screen).save(path)
+        }
+
         function test_3_pressing_a_card_opens_its_thread() {
             const card = find("homeLogCard-old")
             verify(card)
@@ -97,6 +108,8 @@ Item {
             compare(archive.text, "Archive thread")
             compare(shown("homeLogIcon-save_for_later", card.parent).length, 1)
             compare(shown("homeLogIcon-more", card.parent).length, 1)
+            if (Probe.picturePath() !== "")
+                grabImage(screen).save(Probe.picturePath().replace(".png", "-hover.png"))
             const before = Probe.received("chat.hide")
             mouseClick(archive)
             tryVerify(() => Probe.received("chat.hide") === before + 1)
@@ -110,6 +123,9 @@ Item {
             verify(!previous.enabled)
             const next = shown("homeLogNextDay")[0]
             verify(next.enabled)
+            // Today, a heading that changed when yesterday's row arrived, steps back but not on.
+            verify(shown("homeLogPreviousDay")[1].enabled)
+            verify(!shown("homeLogNextDay")[1].enabled)
             const scrolls = []
             const record = (id, anchor) => scrolls.push(id + "@" + anchor)
             view.log.scrollRequested.connect(record)
