@@ -24,4 +24,6 @@ qt_target_qml_sources(torvane_home QML_FILES
     HomeLogActionIcon.qml
     HomeLogActionIcons.qml
     HomeLogComposer.qml
+    HomeLogRightNowRow.qml
+    HomeLogSuggestionStatus.qml
 )

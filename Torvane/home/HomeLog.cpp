@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QTimeZone>
+#include <map>
 #include <tuple>
 
 namespace torvane::home {
@@ -58,6 +59,14 @@ void HomeLog::setModel(HomeModel* model) {
         }
         connections_.push_back(connect(model_, &HomeModel::navigationRequestChanged, this,
                                        &HomeLog::navigationRequested));
+        // A suggestion's phase changes what its row and its status line show.
+        const auto moved = [this] {
+            ++revision_;
+            emit revisionChanged();
+        };
+        connections_.push_back(connect(model_, &HomeModel::suggestionsChanged, this, again));
+        connections_.push_back(connect(model_, &HomeModel::suggestionsChanged, this, moved));
+        connections_.push_back(connect(model_, &HomeModel::itemsChanged, this, moved));
         refresh();
         navigationRequested();
     }
@@ -380,6 +389,41 @@ void HomeLog::copy(const QString& itemID) {
     messages::FontFace face{font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 13.0};
     const auto styled = messages::MarkdownText::attributed(logText(shows.message), face);
     messages::MessageClipboard::copy(*styled);
+}
+
+QVariantMap HomeLog::suggestionStatus(const QString& itemID) {
+    QVariantMap out{{"outcome", QString()}, {"symbol", QString()}, {"accessMessage", QString()}};
+    const auto item = itemOf(itemID);
+    if (!item) {
+        return out;
+    }
+    const auto* suggestion = model_->suggestion(item->id);
+    if (!suggestion) {
+        return out;
+    }
+    const auto access = sources.accessMessage ? sources.accessMessage(*suggestion) : std::nullopt;
+    const auto status = MessageToolsRules::status(*suggestion, item->entries, access);
+    out["outcome"] = logText(status.outcome.value_or(""));
+    out["symbol"] = logText(status.outcomeSymbol);
+    out["accessMessage"] = logText(status.accessMessage.value_or(""));
+    return out;
+}
+
+void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
+    static const std::map<QString, QString> actions = {
+        {"open", "openThread"}, {"run", "run"}, {"dismiss", "close"}};
+    const auto action = actions.find(name);
+    if (action == actions.end()) {
+        return;
+    }
+    const auto choose = [&] { emit rightNowChosen(suggestionID, action->second); };
+    if (!model_) {
+        choose();
+        return;
+    }
+    boost::json::object props;
+    props["objectId"] = suggestionID.toStdString();
+    model_->analytics().action("RightNowRow." + name.toStdString(), "right_now", props, choose);
 }
 
 QVariantMap HomeLog::deletion(const QString& kind) const {

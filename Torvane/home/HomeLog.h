@@ -38,6 +38,8 @@ class HomeLog : public QObject {
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY listChanged)
     Q_PROPERTY(QString emptyDetail READ emptyDetail NOTIFY listChanged)
     Q_PROPERTY(QDate today READ today NOTIFY listChanged)
+    // Counts the changes of the items and the suggestions: what a suggestion's status line reads.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     // The recorder's state as the recording model reports it: "stopped", "paused", "recording",
     // or empty while unknown. It only changes the empty state's words.
     Q_PROPERTY(
@@ -62,6 +64,7 @@ public:
     QString emptyDetail() const { return QString::fromStdString(empty_.detail); }
     QDate today() const;
     QString recorderState() const { return recorderState_; }
+    int revision() const { return revision_; }
     void setRecorderState(const QString& state);
     const std::vector<Instant>& days() const { return days_; }
     const std::optional<std::string>& pendingJump() const { return pendingJump_; }
@@ -87,6 +90,13 @@ public:
     Q_INVOKABLE void perform(const QString& itemID, const QString& action);
     // The text a card's Copy puts on the clipboard: the Markdown rendered with its look.
     Q_INVOKABLE void copy(const QString& itemID);
+    // What the status line under a thread's suggestion says: "outcome", "symbol" and
+    // "accessMessage", all empty when it says nothing.
+    Q_INVOKABLE QVariantMap suggestionStatus(const QString& itemID);
+    // A choice on the live-suggestion row ("open", "run" or "dismiss"), reported as the user's
+    // action and handed on as `rightNowChosen` with the just-in-time action ("openThread", "run",
+    // "close") while the action is current.
+    Q_INVOKABLE void pickRightNow(const QString& suggestionID, const QString& name);
     // The confirmation of a deletion ("thread" or "message"): its title and detail.
     Q_INVOKABLE QVariantMap deletion(const QString& kind) const;
     // Sends the new-chat draft with these files; a blank draft without files sends nothing.
@@ -99,6 +109,8 @@ signals:
     void recorderStateChanged();
     // The view scrolls `id` to the top ("top") or the middle ("center").
     void scrollRequested(const QString& id, const QString& anchor);
+    void revisionChanged();
+    void rightNowChosen(const QString& suggestionID, const QString& action);
 
 private:
     void scheduleRefresh();
@@ -118,6 +130,7 @@ private:
     std::vector<Instant> days_;
     std::optional<std::string> pendingJump_;
     QString recorderState_;
+    int revision_ = 0;
 };
 
 } // namespace torvane::home

@@ -39,6 +39,8 @@ struct HomeLogSources {
     std::function<std::optional<SuggestionActionState>(const contracts::Suggestion&)> actionState;
     std::function<identity::AppTask<bool>(contracts::Suggestion)> run;
     std::function<identity::AppTask<bool>(contracts::Suggestion)> close;
+    // The feed's words for the access a suggestion still needs; none when nothing is missing.
+    std::function<std::optional<std::string>(const contracts::Suggestion&)> accessMessage;
     // The suggestion the first-suggestion walkthrough shows.
     std::function<std::optional<std::string>()> walkthroughSuggestionID;
 };

@@ -91,6 +91,7 @@ void HomeModel::setSuggestions(std::optional<std::vector<contracts::Suggestion>>
     }
     suggestions_ = std::move(list);
     refresh();
+    emit suggestionsChanged();
 }
 
 void HomeModel::setRunRequests(std::map<std::string, HomeRunRequest> requests) {

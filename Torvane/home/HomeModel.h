@@ -281,6 +281,7 @@ public:
 
 signals:
     void itemsChanged();
+    void suggestionsChanged();
     void searchTextChanged();
     void chatMatchesChanged();
     void shownSearchChanged();

@@ -45,6 +45,21 @@ public:
     }
     // Where to save a picture of the view, from TORVANE_LOG_PICTURE; empty for none.
     Q_INVOKABLE QString picturePath() const { return qEnvironmentVariable("TORVANE_LOG_PICTURE"); }
+    // The suggestion feed holds one suggestion of this id in this phase ("rejected", "ran", …).
+    Q_INVOKABLE void suggest(const QString& id, const QString& phase) {
+        torvane::contracts::Suggestion s;
+        s.id = id.toStdString();
+        s.title = "A suggestion";
+        s.createdAt = "2026-03-01T09:00:00Z";
+        s.updatedAt = "2026-03-01T09:00:00Z";
+        const std::map<QString, torvane::contracts::SuggestionPhase> phases = {
+            {"rejected", torvane::contracts::SuggestionPhase::rejected},
+            {"ran", torvane::contracts::SuggestionPhase::ran},
+            {"expired", torvane::contracts::SuggestionPhase::expired},
+            {"shown", torvane::contracts::SuggestionPhase::shown}};
+        s.state.phase = phases.at(phase);
+        harness().model->setSuggestions(std::vector{s});
+    }
     Q_INVOKABLE int received(const QString& method) {
         return int(harness().chat.received(method.toStdString()));
     }

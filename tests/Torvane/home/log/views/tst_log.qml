@@ -33,6 +33,24 @@ Item {
         log: view.log
     }
 
+    HomeLogRightNowRow {
+        id: rightNow
+        width: 500
+        y: 300
+        log: view.log
+        suggestionId: "jit-1"
+        title: "Reply to Sam about the venue"
+        message: "Sam asked twice whether Thursday still works for everyone on the list"
+        property var chosen: []
+        onChoose: action => chosen.push(action)
+    }
+    HomeLogSuggestionStatus {
+        id: status
+        y: 400
+        log: view.log
+        itemId: "old"
+    }
+
     TestCase {
         name: "HomeLog"
         when: windowShown
@@ -152,6 +170,37 @@ Item {
             verify(today.enabled, "the first heading is yesterday")
             today.clicked()
             tryVerify(() => !popup.opened)
+        }
+
+        function test_6b_live_suggestion_row() {
+            rightNow.chosen = []
+            const run = findChild(rightNow, "rightNowRun")
+            mouseClick(run)
+            compare(rightNow.chosen, ["run"], "the icon runs only its own action")
+            findChild(rightNow, "rightNowDismiss").Accessible.pressAction()
+            findChild(rightNow, "rightNowRow").Accessible.pressAction()
+            compare(rightNow.chosen, ["run", "close", "openThread"])
+            // 17 × zoom below it without a gap, 10 × zoom with one.
+            const card = findChild(rightNow, "rightNowRow")
+            compare(rightNow.implicitHeight, card.implicitHeight + 17)
+            rightNow.gap = 10
+            compare(rightNow.implicitHeight, card.implicitHeight + 10)
+        }
+
+        function test_6c_suggestion_status() {
+            Probe.suggest("new", "rejected")
+            settle()
+            verify(!status.visible, "another item's suggestion says nothing here")
+            Probe.suggest("old", "rejected")
+            settle()
+            tryVerify(() => status.visible)
+            compare(findChild(status, "suggestionOutcome").text, "Dismissed")
+            Probe.suggest("old", "ran")
+            settle()
+            tryCompare(findChild(status, "suggestionOutcome"), "text", "Accepted")
+            Probe.suggest("old", "shown")
+            settle()
+            tryVerify(() => !status.visible)
         }
 
         function test_7_composer_sends_the_draft() {
