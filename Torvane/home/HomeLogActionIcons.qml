@@ -16,7 +16,9 @@ Row {
     signal deleteRequested()
 
     spacing: 12
-    property var icons: log.icons(itemId)
+    // Asked again when the items or suggestions change, and after each action here.
+    property int asked: 0
+    readonly property var icons: log.revision + asked >= 0 ? log.icons(itemId) : []
     property var menuItems: []
 
     Repeater {
@@ -36,7 +38,7 @@ Row {
                     menu.popup(this, 0, height)
                 } else {
                     row.log.perform(row.itemId, modelData.action)
-                    row.icons = row.log.icons(row.itemId)
+                    row.asked += 1
                 }
             }
         }
@@ -58,7 +60,7 @@ Row {
                         row.deleteRequested()
                     else
                         row.log.perform(row.itemId, modelData.action)
-                    row.icons = row.log.icons(row.itemId)
+                    row.asked += 1
                 }
             }
         }
