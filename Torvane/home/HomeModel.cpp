@@ -95,6 +95,7 @@ void HomeModel::setSuggestions(std::optional<std::vector<contracts::Suggestion>>
     suggestions_ = std::move(list);
     ++inputs_;
     refresh();
+    emit suggestionsChanged();
 }
 
 void HomeModel::setRunRequests(std::map<std::string, HomeRunRequest> requests) {

@@ -293,6 +293,7 @@ public:
 
 signals:
     void itemsChanged();
+    void suggestionsChanged();
     void searchTextChanged();
     void chatMatchesChanged();
     void shownSearchChanged();

@@ -16,8 +16,7 @@ import Torvane.Home
 // outside the content, so the header rows start at the top of the content and nothing needs to
 // move the buttons as the header grows with the zoom.
 //
-// Pieces built elsewhere are placed by URL, empty until they exist; until the day-by-day log
-// does, the log pane lists the Home's items.
+// Pieces built elsewhere are placed by URL, empty until they exist.
 Control {
     id: root
 
@@ -33,8 +32,6 @@ Control {
 
     // The places of the pieces built elsewhere.
     property url sidebarSource: ""
-    property url logSource: ""
-    property url logComposerSource: ""
     property url screenPausedBannerSource: ""
     // Whether a chat is being dragged towards a folder, from the folder sidebar.
     property bool draggingChat: false
@@ -108,27 +105,26 @@ Control {
 
             timeline: Component {
                 Item {
-                    Loader {
-                        anchors.fill: parent
-                        active: root.logSource.toString() !== ""
-                        source: root.logSource
-                    }
-                    HomeWindowList {
-                        anchors.fill: parent
-                        visible: root.logSource.toString() === ""
+                    HomeLogView {
+                        id: log
+                        anchors.top: parent.top
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: logComposer.top
                         home: root.model
                         zoom: root.zoom
                     }
-                    Loader {
-                        objectName: "logComposerSlot"
+                    HomeLogComposer {
+                        id: logComposer
+                        anchors.left: parent.left
+                        anchors.right: parent.right
                         anchors.bottom: parent.bottom
-                        width: parent.width
-                        active: root.logComposerSource.toString() !== ""
-                        source: root.logComposerSource
+                        log: log.log
+                        zoom: root.zoom
                     }
                     HomeNotices {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottom: parent.bottom
+                        anchors.bottom: logComposer.top
                         model: root.model
                         windowState: homeState
                         zoom: root.zoom

@@ -72,6 +72,16 @@ const std::map<QString, Source>& table() {
         {"flask", {"applications-science-symbolic", {}}},
         {"books.vertical", {"accessories-dictionary-symbolic", {}}},
         {"slider.horizontal.3", {"emblem-system-symbolic", {}}},
+        // The Home log's day arrows, item symbols and hover icons.
+        {"chevron.left", {"go-previous-symbolic", {}}},
+        {"arrow.left", {"go-previous-symbolic", {}}},
+        {"archivebox", {"package-x-generic-symbolic", {}}},
+        {"tray.and.arrow.up", {"send-to-symbolic", {}}},
+        {"bookmark", {"bookmark-new-symbolic", {}}},
+        {"bookmark.fill", {"user-bookmarks-symbolic", {}}},
+        {"square.and.arrow.up", {"document-send-symbolic", {}}},
+        {"exclamationmark.bubble", {"chat-message-new-symbolic", {}}},
+        {"waveform", {"audio-x-generic-symbolic", {}}},
     };
     return entries;
 }

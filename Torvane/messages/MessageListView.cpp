@@ -326,19 +326,25 @@ void MessageListView::onDataChanged(const QModelIndex& first, const QModelIndex&
     if (idRoleNumber_ >= 0 && (roles.isEmpty() || roles.contains(idRoleNumber_))) {
         rebuild();
     }
+    // A changed row's cell is found by its identity: rows inserted, removed or moved in the same
+    // turn have not been placed yet, so a cell's model row may still be the old one.
     const auto names = model_->roleNames();
-    for (auto& [id, cell] : cells_) {
-        if (cell->modelRow < first.row() || cell->modelRow > last.row() || !cell->item) {
+    for (int row = first.row(); row <= last.row(); ++row) {
+        const auto index = model_->index(row, 0);
+        const auto key =
+            idRoleNumber_ >= 0 ? index.data(idRoleNumber_).toString() : QString::number(row);
+        const auto found = cells_.find(MessageListID::message(key));
+        if (found == cells_.end() || !found->second->item) {
             continue;
         }
-        const auto index = model_->index(cell->modelRow, 0);
+        QQuickItem* item = found->second->item;
         for (auto it = names.begin(); it != names.end(); ++it) {
             if (!roles.isEmpty() && !roles.contains(it.key())) {
                 continue;
             }
             const QString name = QString::fromUtf8(it.value());
-            if (cell->item->metaObject()->indexOfProperty(it.value().constData()) >= 0) {
-                QQmlProperty(cell->item, name).write(index.data(it.key()));
+            if (item->metaObject()->indexOfProperty(it.value().constData()) >= 0) {
+                QQmlProperty(item, name).write(index.data(it.key()));
             }
         }
     }

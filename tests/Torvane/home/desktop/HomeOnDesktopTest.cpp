@@ -41,31 +41,30 @@ bool showsText(const Element& root, const std::string& part) {
 
 } // namespace
 
-TEST(HomeOnDesktopTest, RowsOpenTheirThreadsBesideTheList) {
+TEST(HomeOnDesktopTest, CardsOpenTheirThreadsBesideTheLog) {
     ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
     auto app = PeerApp::start(TORVANE_HOME_HOST);
     ASSERT_TRUE(app.waitForLine("ready"));
     const auto window = waitForWindow(bus(), app.pid(), "Home");
     ASSERT_TRUE(window) << "the window never showed on the accessibility bus";
 
-    // Every chat is a named row.
+    // Every chat is a card of the log, named by its title, that opens its thread.
     std::optional<Element> trip;
     ASSERT_TRUE(waitUntil([&] {
-        trip = findElement(bus(), *window, "AXRow", "Trip to Lisbon. Plan three days in Lisbon");
+        trip = findElement(bus(), *window, "AXButton", "Trip to Lisbon");
         return trip.has_value();
-    })) << "the Home's rows never showed";
-    EXPECT_TRUE(
-        findElement(bus(), *window, "AXRow", "Quarterly report. Where is the quarterly report?"));
-    EXPECT_TRUE(findElement(bus(), *window, "AXRow", "Team lunch. Book a table for six on Friday"));
+    })) << "the Home's cards never showed";
+    EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Quarterly report"));
+    EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Team lunch"));
 
     // The first chat's thread is open beside the list.
     ASSERT_TRUE(app.waitForLine("opened"));
     EXPECT_TRUE(waitUntil([&] { return showsText(*window, "is in your documents."); }))
         << "the open thread's reply never showed";
 
-    // Pressing another row opens its thread instead.
+    // Pressing another card opens its thread instead.
     EXPECT_EQ(bus().performAction(*trip, "AXPress"), AXError::success);
     EXPECT_TRUE(waitUntil([&] { return !showsText(*window, "is in your documents."); }))
-        << "the first thread stays after another row was pressed";
+        << "the first thread stays after another card was pressed";
     EXPECT_TRUE(showsText(*window, "Plan three days in Lisbon"));
 }

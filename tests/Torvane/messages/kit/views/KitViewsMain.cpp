@@ -56,6 +56,16 @@ public:
         endInsertRows();
         emit countChanged();
     }
+    // In one turn: a row goes in at the top, then the row `id` gets a new text.
+    Q_INVOKABLE void insertAtTopAndChange(const QString& id, const QString& text) {
+        insertAtTop(1);
+        for (int r = 0; r < count(); ++r) {
+            if (rows_[std::size_t(r)].first == id) {
+                rows_[std::size_t(r)].second = text;
+                emit dataChanged(index(r), index(r), {Role::text});
+            }
+        }
+    }
     Q_INVOKABLE void extendLast(const QString& more) {
         rows_.back().second += more;
         const auto i = index(count() - 1);

@@ -128,6 +128,16 @@ Item {
             tryVerify(() => Math.abs(list.rowRect(keyRow).y - keyTop) < 1, 5000)
         }
 
+        function test_aChangeInTheTurnOfAnInsertionReachesItsRow() {
+            const list = makeList(12)
+            list.scroll.scrollTo("m3", 0)
+            tryVerify(() => list.itemFor("m3") !== null && list.itemFor("m4") !== null, 5000)
+            const before = list.itemFor("m4").text
+            transcript.insertAtTopAndChange("m3", "Changed")
+            tryCompare(list.itemFor("m3"), "text", "Changed")
+            compare(list.itemFor("m4").text, before)
+        }
+
         function test_scrollRequestReachesARow() {
             const list = makeList(300)
             list.scroll.scrollTo("m10", 0)

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+// The hover icons at the end of a log card's title line: "More actions" with the card's menu,
+// then the thread, save and suggestion icons the log gives for the item, 12 apart. Every action
+// goes back to the log, which reports it and runs it.
+Row {
+    id: row
+
+    required property HomeLog log
+    required property string itemId
+    property real zoom: 1
+    // A deletion chosen in the menu, for the card to confirm.
+    signal deleteRequested()
+
+    spacing: 12
+    // Asked again when the items or suggestions change, and after each action here.
+    property int asked: 0
+    readonly property var icons: log.revision + asked >= 0 ? log.icons(itemId) : []
+    property var menuItems: []
+
+    Repeater {
+        model: row.icons
+        delegate: HomeLogActionIcon {
+            required property var modelData
+            objectName: "homeLogIcon-" + (modelData.action !== "" ? modelData.action : "more")
+            symbol: modelData.symbol
+            isOn: modelData.isOn
+            tooltip: modelData.tooltip
+            text: modelData.accessibleName
+            enabled: modelData.enabled
+            zoom: row.zoom
+            onClicked: {
+                if (modelData.action === "") {
+                    row.menuItems = row.log.menu(row.itemId)
+                    menu.popup(this, 0, height)
+                } else {
+                    row.log.perform(row.itemId, modelData.action)
+                    row.asked += 1
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "homeLogMenu"
+        Repeater {
+            model: row.menuItems
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.label
+                enabled: modelData.enabled
+                visible: !modelData.divider
+                height: modelData.divider ? 9 : implicitHeight
+                onTriggered: {
+                    if (modelData.action === "delete_thread")
+                        row.deleteRequested()
+                    else
+                        row.log.perform(row.itemId, modelData.action)
+                    row.asked += 1
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+// One item of the log: its state icon, its bold title on one line and one line of its message
+// (two for the morning brief), the hover icons at the end of the title line, and the whole card
+// one button that opens the item's thread. Read items are dimmed, inactive ones faded; the open
+// one has an outline in the folder's or the accent colour; the walkthrough's row pulses.
+Item {
+    id: card
+
+    required property HomeLog log
+    property string itemId
+    property string title
+    property string message
+    property string symbol
+    property bool isRunning: false
+    property bool isOpen: false
+    property bool isInactive: false
+    property bool isMorningBrief: false
+    property bool isPointedAt: false
+    property real dimming: 1
+    property real zoom: 1
+    property bool rowHovered: false
+    property bool scrolling: false
+    readonly property bool active: (hover.hovered || rowHovered) && !scrolling
+    readonly property real titleInset: 20 * zoom + 12 + 10
+
+    implicitHeight: body.implicitHeight + 4
+
+    // The hover fill, the open outline and the walkthrough's outline, 8 × zoom beyond the card.
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: -8 * card.zoom
+        anchors.bottomMargin: -8 * card.zoom
+        radius: 10
+        visible: card.isPointedAt
+        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+        border.width: 3
+        border.color: Theme.accent
+    }
+    Rectangle {
+        objectName: "homeLogOpenOutline"
+        anchors.fill: parent
+        anchors.topMargin: -8 * card.zoom
+        anchors.bottomMargin: -8 * card.zoom
+        radius: 10
+        visible: card.isOpen
+        color: Qt.rgba(1, 1, 1, 0.07)
+        border.width: 1.5
+        border.color: Theme.accent
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.topMargin: -8 * card.zoom
+        anchors.bottomMargin: -8 * card.zoom
+        radius: 10
+        visible: hover.hovered || card.rowHovered
+        color: Qt.rgba(1, 1, 1, 0.05)
+    }
+
+    AbstractButton {
+        id: body
+        objectName: "homeLogCard-" + card.itemId
+        anchors.left: parent.left
+        anchors.right: parent.right
+        implicitHeight: column.implicitHeight + 4
+        opacity: card.isInactive && !card.isOpen ? 0.45 : 1
+        text: card.title
+        Accessible.role: Accessible.Button
+        Accessible.name: card.title
+        Accessible.description: card.message
+        Accessible.onPressAction: card.log.openThread(card.itemId)
+        onClicked: card.log.openThread(card.itemId)
+        background: Item {}
+        contentItem: Item {
+            implicitHeight: column.implicitHeight
+            opacity: card.dimming
+            SymbolImage {
+                visible: !card.isMorningBrief || card.isRunning
+                x: 12 + (20 * card.zoom - width) / 2
+                y: 2 + title.y + (title.height - height) / 2
+                name: card.isRunning ? "circle" : card.symbol
+                pointSize: Theme.body * card.zoom
+                color: Theme.foreground
+            }
+            MorningBriefMark {
+                visible: card.isMorningBrief && !card.isRunning
+                x: 12 + (20 * card.zoom - width) / 2
+                y: 2 + title.y + (title.height - height) / 2
+                size: 15
+                rises: card.active
+            }
+            Column {
+                id: column
+                x: card.titleInset
+                y: 2
+                width: parent.width - card.titleInset - 12
+                spacing: 3
+                Text {
+                    id: title
+                    objectName: "homeLogCardTitle"
+                    width: parent.width
+                    text: card.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideNone
+                    clip: true
+                    maximumLineCount: 1
+                    color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.88) : Qt.rgba(0, 0, 0, 0.86)
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.headline * card.zoom
+                    font.weight: Font.DemiBold
+                    // The title fades out under the hover icons instead of running beneath them.
+                    Rectangle {
+                        id: fade
+                        // Only a title that runs into the icons is faded.
+                        visible: card.active && title.implicitWidth > x
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        x: Math.max(0, icons.x - card.titleInset - 24 - 12)
+                        width: parent.width - x
+                        // The window under the hover fill.
+                        readonly property color under: Qt.tint(Theme.background, Qt.rgba(1, 1, 1, 0.05))
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "transparent" }
+                            GradientStop { position: 24 / Math.max(24, fade.width); color: fade.under }
+                            GradientStop { position: 1; color: fade.under }
+                        }
+                    }
+                }
+                Text {
+                    objectName: "homeLogCardMessage"
+                    visible: card.message !== ""
+                    width: parent.width
+                    text: card.message.replace(/\s+/g, " ")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
+                    maximumLineCount: card.isMorningBrief ? 2 : 1
+                    opacity: 0.78
+                    color: Theme.foreground
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.body * card.zoom
+                    Accessible.ignored: true
+                }
+            }
+        }
+    }
+
+    HomeLogActionIcons {
+        id: icons
+        visible: card.active
+        log: card.log
+        itemId: card.itemId
+        zoom: card.zoom
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        y: 2 + title.y + (title.height - height) / 2
+        onDeleteRequested: confirm.open()
+    }
+
+    HoverHandler { id: hover }
+
+    Dialog {
+        id: confirm
+        objectName: "homeLogDeleteThread"
+        readonly property var texts: card.log.deletion("thread")
+        title: texts.title
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        standardButtons: Dialog.Cancel
+        Label { text: confirm.texts.detail; wrapMode: Text.Wrap; width: 300 }
+        footer: DialogButtonBox {
+            Button {
+                text: "Delete"
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    card.log.perform(card.itemId, "confirm_delete_thread")
+                    confirm.close()
+                }
+            }
+            Button {
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: confirm.close()
+            }
+        }
+    }
+}

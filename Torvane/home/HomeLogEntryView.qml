@@ -1,0 +1,96 @@
+import QtQuick
+import Torvane.Messages
+import Torvane.Home
+
+// One entry of the log list: a heading, or an item's row with its card on the left and its time
+// on the right, the two aligned on their first line; 17 × zoom below every row.
+Item {
+    id: entry
+
+    required property HomeLog log
+    property real zoom: 1
+    // The list's roles.
+    property string entryId
+    property bool isHeading: false
+    property string title
+    property string detail
+    property bool hasDay: false
+    property date day
+    property bool hasPrevious: false
+    property bool hasNext: false
+    property string itemId
+    property string symbol
+    property string message
+    property string time
+    property bool isOpen: false
+    property bool isInactive: false
+    property bool isRunning: false
+    property bool isMorningBrief: false
+    property bool isPointedAt: false
+    property real dimming: 1
+    property int index: 0
+    property var cell: null
+    property bool showsBackToHome: false
+
+    implicitHeight: isHeading ? heading.implicitHeight : row.implicitHeight
+
+    HomeLogHeading {
+        id: heading
+        visible: entry.isHeading
+        width: parent.width
+        log: entry.log
+        entryId: entry.entryId
+        title: entry.title
+        detail: entry.detail
+        hasDay: entry.hasDay
+        day: entry.day
+        hasPrevious: entry.hasPrevious
+        hasNext: entry.hasNext
+        showsBackToHome: entry.showsBackToHome
+        zoom: entry.zoom
+        cell: entry.cell
+    }
+
+    Item {
+        id: row
+        visible: !entry.isHeading
+        x: 32 * entry.zoom
+        width: parent.width - 64 * entry.zoom
+        implicitHeight: Math.max(card.implicitHeight, timeLabel.implicitHeight) + 17 * entry.zoom
+        HoverHandler { id: rowHover }
+
+        HomeLogCard {
+            id: card
+            width: Math.max(0, row.width - 57 * entry.zoom - 20 * entry.zoom)
+            log: entry.log
+            itemId: entry.itemId
+            title: entry.title
+            message: entry.message
+            symbol: entry.symbol
+            isRunning: entry.isRunning
+            isOpen: entry.isOpen
+            isInactive: entry.isInactive
+            isMorningBrief: entry.isMorningBrief
+            isPointedAt: entry.isPointedAt
+            dimming: entry.dimming
+            zoom: entry.zoom
+            rowHovered: rowHover.hovered
+            scrolling: entry.cell !== null && entry.cell.isScrolling === true
+        }
+        Text {
+            id: timeLabel
+            objectName: "homeLogTime"
+            x: row.width - width
+            width: 57 * entry.zoom
+            y: 2
+            horizontalAlignment: Text.AlignRight
+            text: entry.time
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body * entry.zoom
+            maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+import Torvane.Home
+
+// A heading of the log: its title, its detail line, and the day arrows with the day picker for
+// a day heading (or "Back to Home" in the saved and scheduled lists). Pinned at the top of the
+// list while its group scrolls, over the window's backdrop.
+Item {
+    id: heading
+
+    required property HomeLog log
+    property string entryId
+    property string title
+    property string detail
+    property bool hasDay: false
+    property date day
+    property bool hasPrevious: false
+    property bool hasNext: false
+    property bool showsBackToHome: false
+    property real zoom: 1
+    property var cell: null
+
+    implicitHeight: Math.max(28 * zoom, content.implicitHeight) + 12 * zoom + 14 * zoom
+
+    Rectangle {
+        anchors.fill: parent
+        visible: heading.cell !== null && heading.cell.isPinned
+        color: Theme.background
+    }
+    RowLayout {
+        id: content
+        x: 32 * heading.zoom
+        width: parent.width - 64 * heading.zoom
+        y: 12 * heading.zoom
+        height: Math.max(28 * heading.zoom, implicitHeight)
+        spacing: 10
+        Text {
+            objectName: "homeLogHeadingTitle"
+            text: heading.title
+            color: Theme.foreground
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.title2 * heading.zoom
+            font.weight: Font.DemiBold
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Text {
+            objectName: "homeLogHeadingDetail"
+            visible: heading.detail !== ""
+            Layout.fillWidth: true
+            text: heading.detail
+            color: Theme.secondary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body * heading.zoom
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Item { Layout.fillWidth: heading.detail === "" }
+        Row {
+            visible: heading.hasDay
+            spacing: 0
+            Layout.rightMargin: -8.75 * heading.zoom
+            HomeLogActionIcon {
+                objectName: "homeLogPreviousDay"
+                symbol: "chevron.left"
+                headingStyle: true
+                text: "Previous day"
+                tooltip: "Previous day"
+                zoom: heading.zoom
+                implicitWidth: 26 * heading.zoom
+                implicitHeight: 26 * heading.zoom
+                enabled: heading.hasPrevious
+                onClicked: heading.log.previousDay(heading.entryId)
+            }
+            HomeLogDayPicker {
+                day: heading.day
+                today: heading.log.today
+                zoom: heading.zoom
+                onPicked: day => heading.log.pickDay(day)
+            }
+            HomeLogActionIcon {
+                objectName: "homeLogNextDay"
+                symbol: "chevron.right"
+                headingStyle: true
+                text: "Next day"
+                tooltip: "Next day"
+                zoom: heading.zoom
+                implicitWidth: 26 * heading.zoom
+                implicitHeight: 26 * heading.zoom
+                enabled: heading.hasNext
+                onClicked: heading.log.nextDay(heading.entryId)
+            }
+        }
+        Button {
+            objectName: "homeLogBackToHome"
+            visible: !heading.hasDay && heading.showsBackToHome
+            text: "Back to Home"
+            flat: true
+            icon.name: "go-previous"
+            Layout.rightMargin: -8 * heading.zoom
+            Accessible.onPressAction: clicked()
+            onClicked: heading.log.backToHome()
+        }
+    }
+}

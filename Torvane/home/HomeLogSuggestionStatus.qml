@@ -1,0 +1,49 @@
+import QtQuick
+import Torvane.Messages
+import Torvane.Home
+
+// The line at the end of a thread's suggestion message that says how the suggestion ended
+// ("Dismissed", "Accepted", "Expired") and, while access is missing, the feed's access words.
+// It takes no room when it has nothing to say.
+Column {
+    id: status
+
+    required property HomeLog log
+    property string itemId
+    property real zoom: 1
+    // Read again whenever the items or the suggestions change.
+    readonly property var says: log.revision >= 0 ? log.suggestionStatus(itemId) : ({})
+
+    visible: says.outcome !== "" || says.accessMessage !== ""
+    spacing: 8
+
+    Row {
+        visible: status.says.outcome !== ""
+        spacing: 6
+        SymbolImage {
+            visible: status.says.symbol !== ""
+            name: status.says.symbol
+            pointSize: Theme.body * status.zoom
+            color: Theme.secondary
+        }
+        Text {
+            objectName: "suggestionOutcome"
+            text: status.says.outcome
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body * status.zoom
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Text {
+        objectName: "suggestionAccess"
+        visible: status.says.accessMessage !== ""
+        text: status.says.accessMessage
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.body * status.zoom
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+// The Home's log column: the Home model's items day by day (or the saved or scheduled list),
+// headings pinned while their group scrolls, an empty state or a spinner when no row is left,
+// and the item the Home was asked to show scrolled into the middle once it is listed. The root
+// view places it and hands it the Home model.
+Item {
+    id: view
+
+    required property HomeModel home
+    property real zoom: 1
+    // The recorder's state for the empty state's words: "stopped", "paused", "recording" or "".
+    property string recorderState: ""
+    readonly property alias log: log
+    readonly property alias list: list
+
+    HomeLog {
+        id: log
+        model: view.home
+        recorderState: view.recorderState
+    }
+    MessageListScroll { id: scroll }
+    Connections {
+        target: log
+        function onScrollRequested(id, anchor) {
+            scroll.scrollTo(id, anchor === "top" ? 0 : 0.5)
+        }
+    }
+
+    MessageList {
+        id: list
+        objectName: "homeLogList"
+        anchors.fill: parent
+        model: log.entries
+        idRole: "entryId"
+        scroll: scroll
+        stickyRows: log.stickyRows
+        estimatedRowHeight: 56 * view.zoom
+        animatesArrivals: false
+        Accessible.name: "Home log"
+        delegate: HomeLogEntryView {
+            log: log
+            zoom: view.zoom
+            showsBackToHome: view.home.showing !== "all"
+        }
+        footer: Component { Item { width: 1; height: (25 - 17) * view.zoom } }
+    }
+
+    BusyIndicator {
+        objectName: "homeLogSpinner"
+        anchors.centerIn: parent
+        visible: log.showsSpinner
+        running: visible
+        width: 24
+        height: 24
+    }
+
+    Column {
+        objectName: "homeLogEmpty"
+        anchors.centerIn: parent
+        visible: !log.hasRows && !log.showsSpinner
+        spacing: 4
+        Text {
+            objectName: "homeLogEmptyTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: log.emptyTitle
+            color: Theme.foreground
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.title3 * view.zoom
+            font.weight: Font.DemiBold
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            objectName: "homeLogEmptyDetail"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: log.emptyDetail
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body * view.zoom
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

@@ -1,0 +1,291 @@
+// The Home log on the Home model linked to the stand-in host: what a card shows for an item (open,
+// inactive, saved, running, its actionable suggestion), which chats wait on the person, the rows'
+// dates and previews, and the log itself: its entries and headings, a host update telling only
+// the rows it changed, the jump to a navigated item once it is listed, day steps and the order
+// it hands back to the Home model.
+
+#include "Torvane/home/HomeLog.h"
+#include "Torvane/home/HomeLogRules.h"
+#include "tests/Torvane/home/HomeHarness.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::home;
+using namespace torvane::home::testing;
+using contracts::SuggestionClose;
+using contracts::SuggestionPhase;
+
+namespace {
+
+contracts::Suggestion suggestionRecord(std::string id, SuggestionPhase phase, bool canRun,
+                                       std::optional<SuggestionClose> close) {
+    contracts::Suggestion s;
+    s.id = std::move(id);
+    s.createdAt = "2026-03-01T09:00:00Z";
+    s.updatedAt = "2026-03-01T11:00:00Z";
+    s.state.phase = phase;
+    s.state.kind = contracts::SuggestionKind::offer;
+    s.state.canRun = canRun;
+    s.state.close = close;
+    return s;
+}
+
+ChatSummary at(std::string id, std::string when) {
+    auto s = chatSummary(std::move(id), when);
+    s.createdAt = when;
+    return s;
+}
+
+std::vector<std::string> entryIDs(const HomeLog& log) {
+    std::vector<std::string> out;
+    for (const auto& e : log.entries()->entries()) {
+        out.push_back(e.entry.id());
+    }
+    return out;
+}
+
+Instant instant(const char* text) {
+    return homeDate(text);
+}
+
+} // namespace
+
+TEST(HomeLogModelTest, WhatACardShows) {
+    HomeHarness h;
+    auto& model = *h.model;
+    auto archived = chatSummary("archived");
+    archived.hiddenAt = "2026-03-01T10:00:00Z";
+    auto archivedRunning = chatSummary("archivedRunning");
+    archivedRunning.hiddenAt = "2026-03-01T10:00:00Z";
+    auto saved = chatSummary("saved");
+    saved.savedAt = "2026-03-01T10:00:00Z";
+    auto brief = chatSummary("brief");
+    brief.suggestionUpdatedAt = "2026-03-01T09:00:00Z";
+    brief.suggestionMorningBrief = true;
+    auto noFlag = chatSummary("noFlag");
+    noFlag.suggestionUpdatedAt = "2026-03-01T09:00:00Z";
+    h.chat.pushSnapshot(stateOf({chatSummary("plain"), archived, archivedRunning, saved, brief,
+                                 noFlag, chatSummary("rejected"), chatSummary("hidden")},
+                                {{"archivedRunning", thread(ThreadPhase::thinking)},
+                                 {"plain", thread(ThreadPhase::thinking)}}));
+    model.setSuggestions(
+        std::vector{suggestionRecord("archived", SuggestionPhase::shown, false, std::nullopt),
+                    suggestionRecord("rejected", SuggestionPhase::rejected, false, std::nullopt),
+                    suggestionRecord("hidden", SuggestionPhase::hidden, false, std::nullopt)});
+
+    struct Case {
+        const char* id;
+        bool inactive;
+        bool saved;
+        bool running;
+        bool morningBrief;
+    };
+    for (const auto& c :
+         {Case{"plain", false, false, true, false}, Case{"archived", true, false, false, false},
+          Case{"archivedRunning", false, false, true, false},
+          Case{"saved", false, true, false, false}, Case{"brief", false, false, false, true},
+          Case{"noFlag", false, false, false, false}, Case{"rejected", true, false, false, false},
+          Case{"hidden", false, false, false, false}}) {
+        const auto s = HomeLogRules::shows(model, h.itemOf(c.id));
+        EXPECT_EQ(s.isInactive, c.inactive) << c.id;
+        EXPECT_EQ(s.isSaved, c.saved) << c.id;
+        EXPECT_EQ(s.isRunning, c.running) << c.id;
+        EXPECT_EQ(s.isMorningBrief, c.morningBrief) << c.id;
+    }
+    EXPECT_EQ(HomeLogRules::shows(model, h.itemOf("plain")).symbol, "circle")
+        << "a running item's symbol is the empty circle";
+    EXPECT_FALSE(
+        HomeLogRules::shows(model, HomeItem::of(Meeting{.id = "m", .endedAt = {}, .topic = {}}))
+            .isSaved);
+    // Two equal records compare equal; the title makes them differ.
+    auto a = HomeLogRules::shows(model, h.itemOf("saved"));
+    auto b = a;
+    EXPECT_EQ(a, b);
+    b.title = "other";
+    EXPECT_NE(a, b);
+}
+
+TEST(HomeLogModelTest, OpenItemsAndThePane) {
+    HomeHarness h;
+    auto& model = *h.model;
+    h.chat.pushSnapshot(stateOf({chatSummary("a"), chatSummary("b")}));
+    // Selected while the pane is closed: not open, and the pane shows nothing.
+    model.select(h.itemOf("a"));
+    model.closeThread();
+    EXPECT_FALSE(HomeLogRules::isOpen(model, h.itemOf("a")));
+    EXPECT_FALSE(HomeLogRules::shows(model, h.itemOf("a")).threadPaneShows);
+    model.openThread(h.itemOf("a"));
+    EXPECT_TRUE(HomeLogRules::isOpen(model, h.itemOf("a")));
+    EXPECT_FALSE(HomeLogRules::isOpen(model, h.itemOf("b")));
+    EXPECT_TRUE(HomeLogRules::shows(model, h.itemOf("b")).threadPaneShows);
+    // An item of the same chat is open too.
+    auto sameChat = h.itemOf("b");
+    sameChat.id = "other";
+    sameChat.chatID = "a";
+    EXPECT_TRUE(HomeLogRules::isOpen(model, sameChat));
+}
+
+TEST(HomeLogModelTest, ActionableSuggestionsAndWaitingChats) {
+    HomeHarness h;
+    auto& model = *h.model;
+    auto scheduled = chatSummary("scheduled");
+    scheduled.suggestionUpdatedAt = "2026-03-01T09:00:00Z";
+    scheduled.suggestionShowAt = "2026-03-09T09:00:00Z";
+    auto waiting = thread(ThreadPhase::idle);
+    waiting.inputRequest = question("q1");
+    h.chat.pushSnapshot(
+        stateOf({chatSummary("runs"), chatSummary("record"), chatSummary("reject"), scheduled,
+                 chatSummary("plainChat"), chatSummary("waits")},
+                {{"runs", thread(ThreadPhase::idle, contracts::ThreadKind::suggestion)},
+                 {"record", thread(ThreadPhase::idle, contracts::ThreadKind::suggestion)},
+                 {"reject", thread(ThreadPhase::idle, contracts::ThreadKind::suggestion)},
+                 {"scheduled", thread(ThreadPhase::idle, contracts::ThreadKind::suggestion)},
+                 {"plainChat", thread(ThreadPhase::idle)},
+                 {"waits", waiting}}));
+    model.setSuggestions(std::vector{
+        suggestionRecord("runs", SuggestionPhase::shown, true, SuggestionClose::record),
+        suggestionRecord("record", SuggestionPhase::shown, false, SuggestionClose::record),
+        suggestionRecord("reject", SuggestionPhase::shown, false, SuggestionClose::reject),
+        suggestionRecord("scheduled", SuggestionPhase::hidden, false, SuggestionClose::reject),
+        suggestionRecord("plainChat", SuggestionPhase::shown, true, SuggestionClose::reject)});
+    struct Case {
+        const char* id;
+        bool actionable;
+    };
+    for (const auto& c : {Case{"runs", true}, Case{"record", false}, Case{"reject", false},
+                          Case{"scheduled", true}, Case{"plainChat", false}}) {
+        EXPECT_EQ(HomeLogRules::actionableSuggestion(model, h.itemOf(c.id)).has_value(),
+                  c.actionable)
+            << c.id;
+    }
+    EXPECT_TRUE(HomeLogRules::waitsOnPerson(model, h.itemOf("waits")));
+    EXPECT_FALSE(HomeLogRules::waitsOnPerson(model, h.itemOf("runs")));
+    EXPECT_FALSE(HomeLogRules::waitsOnPerson(
+        model, HomeItem::of(Meeting{.id = "m", .endedAt = {}, .topic = {}})));
+    // The person's own lines show the person; the agent's show the item's state.
+    EXPECT_EQ(HomeLogRules::whoSymbol(model, h.itemOf("runs"), std::nullopt), "person.fill");
+    EXPECT_EQ(HomeLogRules::whoSymbol(model, h.itemOf("runs"), HomeEcho{HomeEcho::Stopped{}}),
+              "person.fill");
+    EXPECT_EQ(HomeLogRules::whoSymbol(model, h.itemOf("runs"), HomeEcho{HomeEcho::Finished{}}),
+              model.historySymbol(h.itemOf("runs")));
+
+    // An upcoming suggestion is filed under its show time with that time spoken, and listed
+    // only in the schedule.
+    const auto row = HomeLogRow::row(h.itemOf("scheduled"), model, instant("2026-03-08T10:00:00Z"),
+                                     QTimeZone::utc());
+    EXPECT_EQ(row.start, instant("2026-03-09T09:00:00Z"));
+    EXPECT_EQ(row.preview->rfind("Tomorrow at 9:00", 0), 0u) << *row.preview;
+}
+
+TEST(HomeLogModelTest, RowsAreFiledUnderTheirLatestLine) {
+    HomeHarness h;
+    auto& model = *h.model;
+    auto later = chatSummary("later", "2026-03-01T10:00:00Z");
+    later.textedAt = {"2026-03-05T10:00:00Z"};
+    auto sent = chatSummary("sent", "2026-03-01T10:00:00Z");
+    sent.firstMessage = user("m1", "Plan the trip");
+    sent.lastMessage = user("m1", "Plan the trip");
+    h.chat.pushSnapshot(stateOf({later, sent}));
+    const auto laterRow = HomeLogRow::row(h.itemOf("later"), model);
+    EXPECT_EQ(laterRow.start, instant("2026-03-05T10:00:00Z"));
+    const auto sentRow = HomeLogRow::row(h.itemOf("sent"), model);
+    EXPECT_EQ(sentRow.start, h.itemOf("sent").date);
+    if (model.sentMessage(h.itemOf("sent"))) {
+        EXPECT_EQ(sentRow.preview.value_or("").rfind("You: ", 0), 0u);
+    }
+}
+
+TEST(HomeLogModelTest, TheLogListsDaysAndTellsOnlyChangedRows) {
+    HomeHarness h;
+    auto& model = *h.model;
+    HomeLog log;
+    log.now = [] { return instant("2026-03-02T15:00:00Z"); };
+    h.chat.pushSnapshot(stateOf({at("a", "2026-03-01T10:00:00Z"), at("b", "2026-03-01T11:00:00Z"),
+                                 at("c", "2026-03-02T09:00:00Z")}));
+    log.setModel(&model);
+    const auto zone = QTimeZone::systemTimeZone();
+    const auto day1 =
+        HomeLogEntries::dayID(HomeLogEntries::startOfDay(instant("2026-03-01T10:00:00Z"), zone));
+    const auto ids = entryIDs(log);
+    ASSERT_GE(ids.size(), 5u);
+    EXPECT_EQ(ids.front(), day1);
+    EXPECT_EQ(log.stickyRows().size(), qsizetype(ids.size() - 3));
+    EXPECT_TRUE(log.hasRows());
+    ASSERT_EQ(model.listed.size(), 3u);
+    EXPECT_EQ(model.listed[0].id, "a");
+
+    // One chat updated by the host: only its row is told, whenever the refresh runs.
+    QSignalSpy changed(log.entries(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(log.entries(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(log.entries(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(log.entries(), &QAbstractItemModel::rowsMoved);
+    auto renamed = at("b", "2026-03-01T11:00:00Z");
+    renamed.title = "Renamed";
+    renamed.shortLabel = "Renamed";
+    h.chat.pushSnapshot(
+        stateOf({at("a", "2026-03-01T10:00:00Z"), renamed, at("c", "2026-03-02T09:00:00Z")}));
+    log.refresh();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(inserted.count() + removed.count() + moved.count(), 0);
+    const auto index = log.entries()->index(log.entries()->indexOf("b"));
+    EXPECT_EQ(log.entries()->data(index, HomeLogListModel::TitleRole).toString(), "Renamed");
+    // Nothing new: nothing told.
+    log.refresh();
+    EXPECT_EQ(log.entries()->lastChanges().measured(), 0);
+
+    // Day steps scroll to the neighbour day's heading.
+    QSignalSpy scrolls(&log, &HomeLog::scrollRequested);
+    EXPECT_FALSE(log.previousDay(QString::fromStdString(day1)));
+    EXPECT_TRUE(log.nextDay(QString::fromStdString(day1)));
+    ASSERT_EQ(scrolls.count(), 1);
+    EXPECT_EQ(scrolls.at(0).at(1).toString(), "top");
+}
+
+TEST(HomeLogModelTest, EmptyLogAndSearch) {
+    HomeHarness h;
+    auto& model = *h.model;
+    HomeLog log;
+    h.chat.pushSnapshot(stateOf({}));
+    log.setModel(&model);
+    EXPECT_EQ(log.entries()->count(), 1);
+    EXPECT_FALSE(log.hasRows());
+    EXPECT_EQ(log.emptyTitle(), "Nothing yet today");
+    EXPECT_EQ(log.emptyDetail(), "Your chats and Torvane's suggestions show up here");
+    log.setRecorderState("paused");
+    log.refresh();
+    EXPECT_EQ(log.emptyDetail(), "Turn on Torvane for suggestions");
+    model.setShowing(HomeModel::List::saved);
+    log.refresh();
+    EXPECT_EQ(entryIDs(log), (std::vector<std::string>{"saved"}));
+    EXPECT_EQ(log.emptyTitle(), "Nothing saved yet");
+    log.backToHome();
+    EXPECT_EQ(model.showing(), HomeModel::List::all);
+}
+
+TEST(HomeLogModelTest, ANavigatedItemIsScrolledToOnceListed) {
+    HomeHarness h;
+    auto& model = *h.model;
+    auto archived = chatSummary("archived");
+    archived.hiddenAt = "2026-03-01T10:00:00Z";
+    h.chat.pushSnapshot(stateOf({chatSummary("a"), archived}));
+    HomeLog log;
+    log.setModel(&model);
+    QSignalSpy scrolls(&log, &HomeLog::scrollRequested);
+    // An archived chat is not listed until the filters let it in.
+    model.navigate(h.itemOf("archived"));
+    EXPECT_EQ(log.pendingJump(), "archived");
+    EXPECT_EQ(scrolls.count(), 0);
+    EXPECT_FALSE(model.navigationRequest());
+    auto filters = model.filters();
+    filters.hidden = true;
+    model.setFilters(filters);
+    log.refresh();
+    ASSERT_EQ(scrolls.count(), 1);
+    EXPECT_EQ(scrolls.at(0).at(0).toString(), "archived");
+    EXPECT_EQ(scrolls.at(0).at(1).toString(), "center");
+    EXPECT_FALSE(log.pendingJump());
+    log.refresh();
+    EXPECT_EQ(scrolls.count(), 1) << "once";
+}

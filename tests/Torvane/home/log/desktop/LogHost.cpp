@@ -1,0 +1,134 @@
+// A window holding the Home log and its composer, on the Home model linked to the stand-in host,
+// which lists two chats, yesterday's and today's, for the desktop test to read and press
+// through the accessibility bus. Prints "ready" once the window is built. With a file path as its
+// argument it saves a picture of the window there after two seconds, for a person to look at.
+
+#include "Torvane/home/HomeModel.h"
+#include "Torvane/session/OwnedTask.h"
+#include "tests/Torvane/identity/TestSupport.h"
+#include "tests/Torvane/runtime/RuntimeTestSupport.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+
+namespace {
+
+using namespace torvane;
+
+// Two chats: one yesterday, one today.
+std::string scenario() {
+    const auto at = [](int daysAgo) {
+        return QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(9, 30))
+            .toUTC()
+            .toString(Qt::ISODate)
+            .toStdString();
+    };
+    const auto chat = [&](const char* id, const char* label, int daysAgo) {
+        return std::string(R"({"id":")") + id + R"(","title":")" + label + R"(","createdAt":")" +
+               at(daysAgo) + R"(","updatedAt":")" + at(daysAgo) + R"(","messages":[]})";
+    };
+    return R"({"chat": {"agent": false, "chats": [)" + chat("chat-old", "Book flights", 1) + "," +
+           chat("chat-new", "Draft the memo", 0) + "]}}";
+}
+
+const char* window = R"qml(
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+ApplicationWindow {
+    id: root
+    required property HomeModel home
+    title: "Home log"
+    width: 720
+    height: 560
+    visible: true
+    color: Theme.background
+
+    HomeLogView {
+        id: view
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: composer.top
+        home: root.home
+    }
+    HomeLogComposer {
+        id: composer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        log: view.log
+    }
+}
+)qml";
+
+session::OwnedTask readEvents(chat::ChatModel* chats, runs::ExecutionsModel* runs,
+                              runtime::RuntimeEventStream& stream) {
+    for (;;) {
+        auto next = stream.next();
+        runtime::RuntimeEvent event = co_await next;
+        chats->apply(event);
+        runs->apply(event);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    const auto scenarioPath = folder.filePath("scenario.json").toStdString();
+    std::ofstream(scenarioPath) << scenario();
+
+    identity::test::ManualClock clock;
+    identity::test::ManualScheduler scheduler;
+    identity::test::FakeAnalyticsClient analyticsClient;
+    identity::UserDefaults defaults(folder.filePath("d.ini"));
+    identity::NativeAnalytics analytics(analyticsClient, defaults, clock, scheduler, {});
+
+    runtime::RuntimeClient client(std::make_shared<runtime::SystemTimerSource>());
+    client.start(runtime::testing::standInHost(TORVANE_SOURCE_DIR_PATH,
+                                               {{"TORVANE_RUNTIME_SCENARIO", scenarioPath},
+                                                {"HOME", folder.filePath("home").toStdString()}}));
+    chat::ChatModel chats(
+        client, analytics,
+        {&identity::Clock::system(), std::make_shared<runtime::SystemTimerSource>()});
+    runs::ExecutionsModel runs(client, analytics);
+    home::HomeModel home(
+        chats, runs, analytics,
+        {std::make_shared<runtime::SystemTimerSource>(), &identity::Clock::system(), {}});
+    auto events = readEvents(&chats, &runs, client.events());
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral(":/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("home"), QVariant::fromValue(&home)}});
+    engine.loadData(window);
+    if (engine.rootObjects().isEmpty()) {
+        return 1;
+    }
+    auto load = chats.load();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (argc > 1) {
+        const QString path = QString::fromLocal8Bit(argv[1]);
+        QTimer::singleShot(2000, &app, [&engine, path] {
+            if (auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().front())) {
+                shown->grabWindow().save(path);
+            }
+        });
+    }
+    return app.exec();
+}

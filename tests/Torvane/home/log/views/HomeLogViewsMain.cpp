@@ -1,0 +1,20 @@
+// Runs the Home log view's tests (Qt Quick Test) on the Home model linked to the stand-in host.
+// QML reaches the test's tools through the singleton `Probe` of module HomeLogTest.
+
+#include "tests/Torvane/home/log/views/HomeLogViewsProbe.h"
+
+#include <QApplication>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    home_log_views_test::Setup setup;
+    return quick_test_main_with_setup(argc, argv, "home_log_views", TORVANE_VIEW_TESTS, &setup);
+}
+
+#include "moc_HomeLogViewsProbe.cpp"

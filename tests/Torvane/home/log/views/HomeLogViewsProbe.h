@@ -1,0 +1,97 @@
+#pragma once
+// The log view tests' handle on the world around the view (QML singleton `Probe` of module
+// HomeLogTest): the Home model on the stand-in host, chats the host lists, and what the host was
+// asked.
+
+#include "tests/Torvane/home/HomeHarness.h"
+
+#include <QQmlEngine>
+#include <QVariantList>
+#include <memory>
+
+namespace home_log_views_test {
+
+using namespace torvane::home;
+using namespace torvane::home::testing;
+
+class Probe : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QObject* home() {
+        auto* model = harness().model.get();
+        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+        return model;
+    }
+    // The host lists these chats: each {id, title, at (ISO time), waits (an open question)}.
+    Q_INVOKABLE void showChats(const QVariantList& chats) {
+        std::vector<torvane::contracts::ChatSummary> list;
+        std::map<std::string, torvane::contracts::ThreadState> threads;
+        for (const auto& c : chats) {
+            const auto map = c.toMap();
+            auto s = chatSummary(map.value("id").toString().toStdString(),
+                                 map.value("at").toString().toStdString());
+            s.createdAt = s.updatedAt;
+            s.title = map.value("title").toString().toStdString();
+            s.shortLabel = s.title;
+            if (map.value("waits").toBool()) {
+                auto t = torvane::chat::testing::thread(ThreadPhase::idle);
+                t.inputRequest = torvane::chat::testing::question("q-" + s.id);
+                threads.emplace(s.id, t);
+            }
+            list.push_back(std::move(s));
+        }
+        harness().chat.pushSnapshot(stateOf(std::move(list), std::move(threads)));
+    }
+    // Where to save a picture of the view, from TORVANE_LOG_PICTURE; empty for none.
+    Q_INVOKABLE QString picturePath() const { return qEnvironmentVariable("TORVANE_LOG_PICTURE"); }
+    // The suggestion feed holds one suggestion of this id in this phase ("rejected", "ran", …).
+    Q_INVOKABLE void suggest(const QString& id, const QString& phase) {
+        torvane::contracts::Suggestion s;
+        s.id = id.toStdString();
+        s.title = "A suggestion";
+        s.createdAt = "2026-03-01T09:00:00Z";
+        s.updatedAt = "2026-03-01T09:00:00Z";
+        const std::map<QString, torvane::contracts::SuggestionPhase> phases = {
+            {"rejected", torvane::contracts::SuggestionPhase::rejected},
+            {"ran", torvane::contracts::SuggestionPhase::ran},
+            {"expired", torvane::contracts::SuggestionPhase::expired},
+            {"shown", torvane::contracts::SuggestionPhase::shown}};
+        s.state.phase = phases.at(phase);
+        harness().model->setSuggestions(std::vector{s});
+    }
+    Q_INVOKABLE int received(const QString& method) {
+        return int(harness().chat.received(method.toStdString()));
+    }
+    // An ISO time `days` days before now, at `hour` o'clock local time.
+    Q_INVOKABLE QString daysAgo(int days, int hour) {
+        const auto at = QDateTime(QDate::currentDate().addDays(-days), QTime(hour, 0));
+        return at.toUTC().toString(Qt::ISODate);
+    }
+
+private:
+    HomeHarness& harness() {
+        if (!harness_) {
+            harness_ = std::make_unique<HomeHarness>();
+        }
+        return *harness_;
+    }
+    std::unique_ptr<HomeHarness> harness_;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral(":/qt/qml"));
+        probe_ = std::make_unique<Probe>();
+        qmlRegisterSingletonInstance("HomeLogTest", 1, 0, "Probe", probe_.get());
+    }
+    void cleanupTestCase() { probe_.reset(); }
+
+private:
+    std::unique_ptr<Probe> probe_;
+};
+
+} // namespace home_log_views_test

@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Torvane.Home
+import Torvane.Messages
+import HomeLogTest
+
+// The log as the Home shows it, on the Home model linked to the stand-in host: its headings and
+// cards, the empty state, opening a thread, a card's hover icons, the day arrows and the day
+// picker's calendar, and the composer at its foot.
+Item {
+    id: screen
+    width: 720
+    height: 560
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+    HomeLogView {
+        id: view
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: composer.top
+        home: Probe.home()
+    }
+    HomeLogComposer {
+        id: composer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        log: view.log
+    }
+
+    HomeLogRightNowRow {
+        id: rightNow
+        width: 500
+        y: 300
+        log: view.log
+        suggestionId: "jit-1"
+        title: "Reply to Sam about the venue"
+        message: "Sam asked twice whether Thursday still works for everyone on the list"
+        property var chosen: []
+        onChoose: action => chosen.push(action)
+    }
+    HomeLogSuggestionStatus {
+        id: status
+        y: 400
+        log: view.log
+        itemId: "old"
+    }
+
+    TestCase {
+        name: "HomeLog"
+        when: windowShown
+
+        function find(name, from) {
+            return findChild(from || view, name)
+        }
+        // The shown items of this name, top to bottom.
+        function shown(name, from) {
+            const found = []
+            const visit = item => {
+                if (!item.visible)
+                    return
+                if (item.objectName === name)
+                    found.push(item)
+                for (let i = 0; i < item.children.length; ++i)
+                    visit(item.children[i])
+            }
+            visit(from || view)
+            found.sort((a, b) => a.mapToItem(view, 0, 0).y - b.mapToItem(view, 0, 0).y)
+            return found
+        }
+        function texts(name) {
+            return shown(name).map(item => item.text)
+        }
+        function settle() {
+            view.log.refresh()
+            wait(0)
+        }
+
+        function test_1_empty_log() {
+            Probe.showChats([])
+            settle()
+            tryCompare(view.log, "hasRows", false)
+            compare(find("homeLogEmptyTitle").text, "Nothing yet today")
+            tryVerify(() => texts("homeLogHeadingTitle").indexOf("Today") >= 0)
+        }
+
+        function test_2_days_and_needs_you() {
+            Probe.showChats([
+                { id: "old", title: "Book flights", at: Probe.daysAgo(1, 10) },
+                { id: "new", title: "Draft the memo", at: Probe.daysAgo(0, 1) },
+                { id: "ask", title: "Which venue?", at: Probe.daysAgo(0, 1), waits: true }
+            ])
+            settle()
+            tryVerify(() => view.log.hasRows)
+            tryVerify(() => texts("homeLogHeadingTitle").join("|") === "Yesterday|Today|Needs you",
+                      5000, texts("homeLogHeadingTitle").join("|"))
+            verify(!find("homeLogEmpty").visible)
+            tryVerify(() => texts("homeLogCardTitle").indexOf("Book flights") >= 0)
+        }
+
+        function test_2b_picture() {
+            const path = Probe.picturePath()
+            if (path !== "")
+                grabImage(screen).save(path)
+        }
+
+        function test_3_pressing_a_card_opens_its_thread() {
+            const card = find("homeLogCard-old")
+            verify(card)
+            mouseClick(card)
+            tryCompare(view.home, "selectedID", "old")
+            verify(view.home.showsThread)
+            view.home.closeThread()
+        }
+
+        function test_4_hover_icons_archive() {
+            const card = find("homeLogCard-new")
+            mouseMove(card, card.width / 2, card.height / 2)
+            tryVerify(() => shown("homeLogIcon-hide_thread", card.parent).length === 1)
+            const archive = shown("homeLogIcon-hide_thread", card.parent)[0]
+            compare(archive.text, "Archive thread")
+            compare(shown("homeLogIcon-save_for_later", card.parent).length, 1)
+            compare(shown("homeLogIcon-more", card.parent).length, 1)
+            if (Probe.picturePath() !== "")
+                grabImage(screen).save(Probe.picturePath().replace(".png", "-hover.png"))
+            const before = Probe.received("chat.hide")
+            mouseClick(archive)
+            tryVerify(() => Probe.received("chat.hide") === before + 1)
+        }
+
+        function test_5_day_arrows() {
+            settle()
+            const previous = shown("homeLogPreviousDay")[0]
+            verify(previous)
+            // The first day has no day before it.
+            verify(!previous.enabled)
+            const next = shown("homeLogNextDay")[0]
+            verify(next.enabled)
+            // Today, a heading that changed when yesterday's row arrived, steps back but not on.
+            verify(shown("homeLogPreviousDay")[1].enabled)
+            verify(!shown("homeLogNextDay")[1].enabled)
+            const scrolls = []
+            const record = (id, anchor) => scrolls.push(id + "@" + anchor)
+            view.log.scrollRequested.connect(record)
+            next.Accessible.pressAction()
+            view.log.scrollRequested.disconnect(record)
+            compare(scrolls.length, 1)
+            verify(scrolls[0].startsWith("day-"))
+            verify(scrolls[0].endsWith("@top"))
+        }
+
+        function test_6_day_picker() {
+            const picker = shown("homeLogDayPicker")[0]
+            verify(picker)
+            compare(picker.text, "Log date")
+            mouseClick(picker)
+            const popup = find("homeLogCalendarPopup", picker)
+            tryVerify(() => popup.opened)
+            const nextMonth = findChild(popup.contentItem, "homeLogNextMonth")
+            verify(!nextMonth.enabled, "no month after the current one")
+            const previousMonth = findChild(popup.contentItem, "homeLogPreviousMonth")
+            previousMonth.clicked()
+            verify(nextMonth.enabled)
+            const today = findChild(popup.contentItem, "homeLogToday")
+            verify(today.enabled, "the first heading is yesterday")
+            today.clicked()
+            tryVerify(() => !popup.opened)
+        }
+
+        function test_6b_live_suggestion_row() {
+            rightNow.chosen = []
+            const run = findChild(rightNow, "rightNowRun")
+            mouseClick(run)
+            compare(rightNow.chosen, ["run"], "the icon runs only its own action")
+            findChild(rightNow, "rightNowDismiss").Accessible.pressAction()
+            findChild(rightNow, "rightNowRow").Accessible.pressAction()
+            compare(rightNow.chosen, ["run", "close", "openThread"])
+            // 17 × zoom below it without a gap, 10 × zoom with one.
+            const card = findChild(rightNow, "rightNowRow")
+            compare(rightNow.implicitHeight, card.implicitHeight + 17)
+            rightNow.gap = 10
+            compare(rightNow.implicitHeight, card.implicitHeight + 10)
+        }
+
+        function test_6c_suggestion_status() {
+            Probe.suggest("new", "rejected")
+            settle()
+            verify(!status.visible, "another item's suggestion says nothing here")
+            Probe.suggest("old", "rejected")
+            settle()
+            tryVerify(() => status.visible)
+            compare(findChild(status, "suggestionOutcome").text, "Dismissed")
+            Probe.suggest("old", "ran")
+            settle()
+            tryCompare(findChild(status, "suggestionOutcome"), "text", "Accepted")
+            Probe.suggest("old", "shown")
+            settle()
+            tryVerify(() => !status.visible)
+        }
+
+        function test_7_composer_sends_the_draft() {
+            const editor = findChild(composer, "composerEditor")
+            verify(editor)
+            view.home.draft = "Plan the offsite"
+            tryCompare(editor, "text", "Plan the offsite")
+            const send = findChild(composer, "composerSendButton")
+            tryVerify(() => send.enabled)
+            mouseClick(send)
+            // The draft went to the Home model, which starts the chat and opens it.
+            tryCompare(view.home, "draft", "")
+            tryVerify(() => view.home.selectedID.startsWith("chat_"))
+            verify(view.home.showsThread)
+            compare(editor.text, "")
+        }
+    }
+}
