@@ -698,3 +698,54 @@ TEST_F(KinestoProgram, AMenuShortcutRunsItsMenuItemAndADialogThatEndsIsAnsweredA
     EXPECT_NE(text.find("NO_AT_BRIDGE=1"), std::string::npos);
     EXPECT_EQ(mcp.close(), 0);
 }
+
+TEST_F(KinestoProgram, RealEditorsRunAMenuShortcutThroughTheMenuAndQuitAsDone) {
+    // Mousepad (GTK 3) and FeatherPad (Qt 5 Widgets), each alone on the desktop: both are
+    // single-instance apps, so a second start would hand over to the first.
+    auto environment = environment_;
+    environment.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    // The documents open in the window: its tabs, each an untitled document here.
+    auto documents = [](const std::string& tree) {
+        static const std::regex tab("(^|\n)\t*\\d+ tab (\\(selected\\) )?Untitled");
+        return std::distance(std::sregex_iterator(tree.begin(), tree.end(), tab),
+                             std::sregex_iterator());
+    };
+    for (const char* name : {"Mousepad", "FeatherPad"}) {
+        SCOPED_TRACE(name);
+        McpSession mcp(environment);
+
+        // Launched by name on the bus. Its File > New has the shortcut Ctrl+N, which the
+        // keyboard dispatcher reads off the menu item and runs by pressing it.
+        auto state = mcp.call("get_app_state", {{"app", name}});
+        const int pid = pidIn(state);
+        ASSERT_GT(pid, 0) << state;
+        launched_.push_back(pid);
+        const auto before = documents(state);
+        mcp.call("press_key", {{"app", name}, {"key", "ctrl+n"}, {"key_method", "sky_key"}});
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                state = mcp.call("get_app_state", {{"app", name}, {"disableDiff", true}});
+                return documents(state) == std::max<std::ptrdiff_t>(before, 1) + 1;
+            },
+            std::chrono::seconds(60)))
+            << state;
+
+        // File > Quit ends the app, with nothing unsaved to ask about: the click is answered
+        // as done, not as a failure to find the app afterwards.
+        auto [error, text] = mcp.result(
+            "click", {{"app", name}, {"element_index", indexOf(state, "menu item Quit")}});
+        EXPECT_FALSE(error) << text;
+        EXPECT_EQ(text, std::string("Done. ") + name +
+                            " is no longer running: the app quit or closed its last window after "
+                            "the action.");
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+                std::string s((std::istreambuf_iterator<char>(stat)), {});
+                auto close = s.rfind(')');
+                return close == std::string::npos || s.substr(close + 2, 1) == "Z";
+            },
+            std::chrono::seconds(30)));
+        EXPECT_EQ(mcp.close(), 0);
+    }
+}
