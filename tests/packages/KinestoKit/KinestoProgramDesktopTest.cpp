@@ -699,7 +699,7 @@ TEST_F(KinestoProgram, AMenuShortcutRunsItsMenuItemAndADialogThatEndsIsAnsweredA
     EXPECT_EQ(mcp.close(), 0);
 }
 
-TEST_F(KinestoProgram, RealEditorsRunAMenuShortcutThroughTheMenuAndQuitAsDone) {
+TEST_F(KinestoProgram, RealEditorsAreToldOffTheBusRunAMenuShortcutThroughTheMenuAndQuitAsDone) {
     // Mousepad (GTK 3) and FeatherPad (Qt 5 Widgets), each alone on the desktop: both are
     // single-instance apps, so a second start would hand over to the first.
     auto environment = environment_;
@@ -710,9 +710,37 @@ TEST_F(KinestoProgram, RealEditorsRunAMenuShortcutThroughTheMenuAndQuitAsDone) {
         return std::distance(std::sregex_iterator(tree.begin(), tree.end(), tab),
                              std::sregex_iterator());
     };
-    for (const char* name : {"Mousepad", "FeatherPad"}) {
+    struct Editor {
+        const char* name;
+        const char* program;
+    };
+    for (const Editor& editor :
+         {Editor{"Mousepad", "mousepad"}, Editor{"FeatherPad", "featherpad"}}) {
+        const char* name = editor.name;
         SCOPED_TRACE(name);
         McpSession mcp(environment);
+
+        // Started where the accessibility bus cannot be reached (GTK takes its address from
+        // the environment, Qt 5 asks the session bus for it), its window is on screen but
+        // nothing of it is on the bus: the answer says so and names the switches.
+        {
+            auto offBus = torvane::testing::PeerApp::start(
+                "env", {"AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/a11y",
+                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", editor.program});
+            // Asked before its window is up, the app would be launched anew.
+            ASSERT_TRUE(waitUntil([&] { return activeWindowPID() == int(offBus.pid()); },
+                                  std::chrono::seconds(60)));
+            auto [error, text] = mcp.result("get_app_state", {{"app", name}});
+            EXPECT_TRUE(error) << text;
+            EXPECT_EQ(text.rfind(std::string(name) +
+                                     " has a window on screen but is not on the accessibility bus",
+                                 0),
+                      0u)
+                << text;
+            EXPECT_NE(text.find("NO_AT_BRIDGE=1"), std::string::npos) << text;
+            EXPECT_NE(text.find("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), std::string::npos) << text;
+            offBus.stop(std::chrono::seconds(20));
+        }
 
         // Launched by name on the bus. Its File > New has the shortcut Ctrl+N, which the
         // keyboard dispatcher reads off the menu item and runs by pressing it.
