@@ -366,9 +366,12 @@ TEST(AXReadCache, ATreeReadFillsTheCacheButNeverKeepsASecureFieldsContent) {
     // field's text, which only the cache's rule keeps out.
     reader.tree = [&](const ax::Element& root, const ax::TreeReadRequest& request) {
         ++treeReads;
-        EXPECT_EQ(request.attributes, renderedAttributes());
+        // The focus comes with the states the read takes in anyway.
+        auto names = renderedAttributes();
+        names.push_back("AXFocused");
+        EXPECT_EQ(request.attributes, names);
         EXPECT_TRUE(request.actions);
-        EXPECT_EQ(request.settable, std::vector<std::string>{"AXValue"});
+        EXPECT_EQ(request.settable, (std::vector<std::string>{"AXValue", "AXFocused"}));
         EXPECT_EQ(request.maxElements, 10);
         auto entry = [&](const char* id, std::map<std::string, ax::Value> values,
                          std::vector<std::string> actions, bool settable) {
@@ -381,15 +384,17 @@ TEST(AXReadCache, ATreeReadFillsTheCacheButNeverKeepsASecureFieldsContent) {
                                            : ax::AttributeAnswer{ax::AXError::success, it->second});
             }
             e.actions = ax::AXResult<std::vector<std::string>>::ok(std::move(actions));
-            e.settable = {ax::AXResult<bool>::ok(settable)};
+            e.settable = {ax::AXResult<bool>::ok(settable),
+                          ax::AXResult<bool>::ok(values.contains("AXFocused"))};
             return e;
         };
         std::vector<ax::TreeReadEntry> entries;
         entries.push_back(entry("win", {{"AXRole", std::string("AXWindow")}}, {}, false));
-        entries.push_back(
-            entry("save",
-                  {{"AXRole", std::string("AXButton")}, {"AXTitle", std::string("Saved by tree")}},
-                  {"AXPress"}, false));
+        entries.push_back(entry("save",
+                                {{"AXRole", std::string("AXButton")},
+                                 {"AXTitle", std::string("Saved by tree")},
+                                 {"AXFocused", true}},
+                                {"AXPress"}, false));
         entries.push_back(entry("pw",
                                 {{"AXRole", std::string("AXTextField")},
                                  {"AXSubrole", std::string("AXSecureTextField")},
@@ -411,6 +416,10 @@ TEST(AXReadCache, ATreeReadFillsTheCacheButNeverKeepsASecureFieldsContent) {
     EXPECT_FALSE(cache.value(save, "AXHelp"));
     EXPECT_EQ(cache.actions(save), std::optional(std::vector<std::string>{"AXPress"}));
     EXPECT_FALSE(cache.isSettable(save, "AXValue"));
+    EXPECT_EQ(cache.kept(save, "AXFocused"), std::optional<ax::OptionalValue>(ax::Value(true)));
+    EXPECT_EQ(cache.keptSettable(save, "AXFocused"), std::optional(true));
+    EXPECT_EQ(cache.keptSettable(sim["win"], "AXFocused"), std::optional(false));
+    EXPECT_FALSE(cache.keptSettable(sim["bare"], "AXFocused"));
     auto pw = sim["pw"];
     EXPECT_TRUE(cache.isSettable(pw, "AXValue"));
     EXPECT_FALSE(cache.value(pw, "AXValue"));

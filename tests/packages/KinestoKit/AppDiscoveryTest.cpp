@@ -84,6 +84,14 @@ TEST(AppDiscoveryTest, AProcessIsTheAppOfTheEntryItCameFrom) {
         entry("org.gnome.gedit", "Gedit", "gedit %U"),
         entry("com.bitwarden.desktop", "Bitwarden", "flatpak run com.bitwarden.desktop"),
         entry("org.mozilla.firefox", "Firefox", "/usr/lib/firefox/firefox %u"),
+        // An app whose settings entry runs its program too, and comes first in search order.
+        [] {
+            auto e = entry("org.xfce.mousepad-settings", "Text Editor Settings",
+                           "mousepad --preferences");
+            e.categories = {"XFCE", "GTK", "Settings", "DesktopSettings"};
+            return e;
+        }(),
+        entry("org.xfce.mousepad", "Mousepad", "mousepad %U"),
     };
     struct Case {
         std::string what;
@@ -112,6 +120,9 @@ TEST(AppDiscoveryTest, AProcessIsTheAppOfTheEntryItCameFrom) {
          "org.mozilla.firefox", "Firefox"},
         {"its program", p([](RunningProcess& r) { r.executablePath = "/usr/lib/firefox/firefox"; }),
          "org.mozilla.firefox", "Firefox"},
+        {"its program, which its settings entry runs too",
+         p([](RunningProcess& r) { r.executablePath = "/usr/bin/mousepad"; }), "org.xfce.mousepad",
+         "Mousepad"},
         {"its command", p([](RunningProcess& r) {
              r.executablePath.reset();
              r.commandName = "/usr/bin/gedit";

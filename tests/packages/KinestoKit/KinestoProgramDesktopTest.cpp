@@ -698,3 +698,82 @@ TEST_F(KinestoProgram, AMenuShortcutRunsItsMenuItemAndADialogThatEndsIsAnsweredA
     EXPECT_NE(text.find("NO_AT_BRIDGE=1"), std::string::npos);
     EXPECT_EQ(mcp.close(), 0);
 }
+
+TEST_F(KinestoProgram, RealEditorsAreToldOffTheBusRunAMenuShortcutThroughTheMenuAndQuitAsDone) {
+    // Mousepad (GTK 3) and FeatherPad (Qt 5 Widgets), each alone on the desktop: both are
+    // single-instance apps, so a second start would hand over to the first.
+    auto environment = environment_;
+    environment.insert("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    // The documents open in the window: its tabs, each an untitled document here.
+    auto documents = [](const std::string& tree) {
+        static const std::regex tab("(^|\n)\t*\\d+ tab (\\(selected\\) )?Untitled");
+        return std::distance(std::sregex_iterator(tree.begin(), tree.end(), tab),
+                             std::sregex_iterator());
+    };
+    struct Editor {
+        const char* name;
+        const char* program;
+    };
+    for (const Editor& editor :
+         {Editor{"Mousepad", "mousepad"}, Editor{"FeatherPad", "featherpad"}}) {
+        const char* name = editor.name;
+        SCOPED_TRACE(name);
+        McpSession mcp(environment);
+
+        // Started where the accessibility bus cannot be reached (GTK takes its address from
+        // the environment, Qt 5 asks the session bus for it), its window is on screen but
+        // nothing of it is on the bus: the answer says so and names the switches.
+        {
+            auto offBus = torvane::testing::PeerApp::start(
+                "env", {"AT_SPI_BUS_ADDRESS=unix:path=/nonexistent/a11y",
+                        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus", editor.program});
+            // Asked before its window is up, the app would be launched anew.
+            ASSERT_TRUE(waitUntil([&] { return activeWindowPID() == int(offBus.pid()); },
+                                  std::chrono::seconds(60)));
+            auto [error, text] = mcp.result("get_app_state", {{"app", name}});
+            EXPECT_TRUE(error) << text;
+            EXPECT_EQ(text.rfind(std::string(name) +
+                                     " has a window on screen but is not on the accessibility bus",
+                                 0),
+                      0u)
+                << text;
+            EXPECT_NE(text.find("NO_AT_BRIDGE=1"), std::string::npos) << text;
+            EXPECT_NE(text.find("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"), std::string::npos) << text;
+            offBus.stop(std::chrono::seconds(20));
+        }
+
+        // Launched by name on the bus. Its File > New has the shortcut Ctrl+N, which the
+        // keyboard dispatcher reads off the menu item and runs by pressing it.
+        auto state = mcp.call("get_app_state", {{"app", name}});
+        const int pid = pidIn(state);
+        ASSERT_GT(pid, 0) << state;
+        launched_.push_back(pid);
+        const auto before = documents(state);
+        mcp.call("press_key", {{"app", name}, {"key", "ctrl+n"}, {"key_method", "sky_key"}});
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                state = mcp.call("get_app_state", {{"app", name}, {"disableDiff", true}});
+                return documents(state) == std::max<std::ptrdiff_t>(before, 1) + 1;
+            },
+            std::chrono::seconds(60)))
+            << state;
+
+        // File > Quit ends the app, with nothing unsaved to ask about: the click is answered
+        // as done, not as a failure to find the app afterwards.
+        auto [error, text] = mcp.result(
+            "click", {{"app", name}, {"element_index", indexOf(state, "menu item Quit")}});
+        EXPECT_FALSE(error) << text;
+        EXPECT_EQ(text, std::string("Done. ") + name +
+                            " is no longer running: the app quit or closed its last window after "
+                            "the action.");
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+                std::string s((std::istreambuf_iterator<char>(stat)), {});
+                auto close = s.rfind(')');
+                return close == std::string::npos || s.substr(close + 2, 1) == "Z";
+            },
+            std::chrono::seconds(30)));
+        EXPECT_EQ(mcp.close(), 0);
+    }
+}

@@ -100,11 +100,16 @@ std::optional<xdg::DesktopEntry> desktopEntryFor(const desktopapps::RunningProce
     if (process.commandName) {
         programs.push_back(fileName(*process.commandName));
     }
+    // An app's settings and helper entries often run its own program (with an option): its
+    // main entry names it.
     for (auto& program : programs) {
-        if (auto e = find([&](const xdg::DesktopEntry& e) {
-                return !e.terminal && entryProgramName(e) == program;
-            })) {
-            return e;
+        for (bool helper : {false, true}) {
+            if (auto e = find([&](const xdg::DesktopEntry& e) {
+                    return !e.terminal && isHelperEntry(e) == helper &&
+                           entryProgramName(e) == program;
+                })) {
+                return e;
+            }
         }
     }
     return std::nullopt;

@@ -256,6 +256,15 @@ bool ComputerUseService::performPreferredClick(const ElementRecord& record, Mous
     if (button == MouseButtonKind::middle) {
         return false;
     }
+    // The element's ancestors are asked after by several of the routes below: their parents,
+    // roles and subroles are read once, each element's in one request.
+    AXReadCache structure({"AXParent", "AXRole", "AXSubrole"});
+    struct Bound {
+        AXReadCache*& slot;
+        AXReadCache* saved;
+        ~Bound() { slot = saved; }
+    } bound{clickStructure_, clickStructure_};
+    clickStructure_ = &structure;
     // Read once for the click: each asking walks the element's ancestors on the bus.
     std::optional<bool> webArea;
     auto inWebArea = [&] {
@@ -344,11 +353,11 @@ ComputerUseService::selectableListItem(const Element& element) const {
         if (!parent) {
             return std::nullopt;
         }
-        if (live::text(*parent, "AXRole") == "AXList" &&
+        if (structuralText(*parent, "AXRole") == "AXList" &&
             live::settable(*parent, "AXSelectedChildren")) {
             return std::pair{*parent, item};
         }
-        if (live::text(*parent, "AXSubrole") != "AXSectionList") {
+        if (structuralText(*parent, "AXSubrole") != "AXSectionList") {
             item = *parent;
         }
         current = *parent;
@@ -396,7 +405,7 @@ ComputerUseService::listItemSelectionBeforePress(const Element& element,
     }
     auto item = selectableItem(element);
     if (!item) {
-        auto role = live::text(element, "AXRole");
+        auto role = structuralText(element, "AXRole");
         if (role == "AXStaticText" || role == "AXCell") {
             item = element;
         } else {
@@ -467,7 +476,22 @@ void ComputerUseService::keepOnlyPressedListItemSelected(const Element& item, bo
 }
 
 std::optional<Element> ComputerUseService::copyParent(const Element& element) const {
+    if (clickStructure_) {
+        auto v = clickStructure_->value(element, "AXParent");
+        auto* parent = v ? std::get_if<Element>(&*v) : nullptr;
+        return parent && !parent->isNull() ? std::optional<Element>(*parent) : std::nullopt;
+    }
     return live::element(element, "AXParent");
+}
+
+std::optional<std::string> ComputerUseService::structuralText(const Element& element,
+                                                              std::string_view name) const {
+    if (clickStructure_) {
+        auto v = clickStructure_->value(element, name);
+        auto* s = ax::asString(v);
+        return s ? std::optional<std::string>(*s) : std::nullopt;
+    }
+    return live::text(element, name);
 }
 
 std::vector<Element> ComputerUseService::copyChildren(const Element& element) const {

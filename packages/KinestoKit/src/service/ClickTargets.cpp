@@ -461,7 +461,7 @@ bool ComputerUseService::hasAncestorRole(std::string_view role, const Element& e
             return false;
         }
         current = *parent;
-        if (live::text(current, "AXRole") == role) {
+        if (structuralText(current, "AXRole") == role) {
             return true;
         }
     }

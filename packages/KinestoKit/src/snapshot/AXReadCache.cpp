@@ -200,6 +200,19 @@ std::optional<OptionalValue> AXReadCache::kept(const Element& element,
     return std::nullopt;
 }
 
+std::optional<bool> AXReadCache::keptSettable(const Element& element, std::string_view name) const {
+    std::lock_guard lock(lock_);
+    auto it = entries_.find(element);
+    if (it == entries_.end()) {
+        return std::nullopt;
+    }
+    auto found = it->second.settable.find(name);
+    if (found == it->second.settable.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
 OptionalValue AXReadCache::value(const Element& element, std::string_view name) {
     if (prefetchedSet_.find(name) != prefetchedSet_.end()) {
         prefetch(element);
@@ -302,10 +315,17 @@ void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDept
     if (!reader_.tree) {
         return;
     }
+    // The focus costs a tree read nothing more (it is one of the states it reads anyway), and
+    // lets the snapshot find the focused element without walking the window a second time.
     ax::TreeReadRequest request;
     request.attributes = prefetched_;
+    const bool readsFocus =
+        prefetchedSet_.find(std::string_view("AXFocused")) == prefetchedSet_.end();
+    if (readsFocus) {
+        request.attributes.push_back("AXFocused");
+    }
     request.actions = true;
-    request.settable = {"AXValue"};
+    request.settable = {"AXValue", "AXFocused"};
     request.maxElements = maxElements;
     request.maxDepth = maxDepth;
     auto entries = reader_.tree(root, request);
@@ -314,7 +334,7 @@ void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDept
     }
     std::lock_guard lock(lock_);
     for (auto& e : *entries) {
-        if (e.error != ax::AXError::success || e.attributes.size() != prefetched_.size()) {
+        if (e.error != ax::AXError::success || e.attributes.size() != request.attributes.size()) {
             continue;
         }
         std::vector<OptionalValue> answers;
@@ -324,14 +344,23 @@ void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDept
         }
         auto& entry = entries_[e.element];
         entry.prefetched = true;
+        if (readsFocus) {
+            if (!entry.isKnown("AXFocused")) {
+                entry.store("AXFocused", std::move(answers.back()));
+            }
+            answers.pop_back();
+        }
         entry.storeAnswers(prefetched_, answers);
         if (e.actions && !entry.hasActions) {
             entry.actions =
                 e.actions->error == ax::AXError::success ? e.actions->value : std::nullopt;
             entry.hasActions = true;
         }
-        if (e.settable.size() == 1 && e.settable[0].error == ax::AXError::success) {
-            entry.settable.try_emplace("AXValue", e.settable[0].value.value_or(false));
+        for (std::size_t i = 0; i < e.settable.size() && i < request.settable.size(); ++i) {
+            if (e.settable[i].error == ax::AXError::success) {
+                entry.settable.try_emplace(request.settable[i],
+                                           e.settable[i].value.value_or(false));
+            }
         }
     }
 }

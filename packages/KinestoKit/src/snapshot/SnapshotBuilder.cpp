@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <unordered_set>
 
 namespace kinesto {
 
@@ -275,6 +277,70 @@ struct Walk {
         , renderer(ctx, cache) {}
 };
 
+// The element with the keyboard focus in a window, from what a tree read of the window
+// already holds, by the rule the accessibility backend follows when asked: the deepest
+// element that is focused and can take the focus, else the deepest focused one. Nothing when
+// nothing in the window is focused; absent when the read did not cover the whole window, so
+// that only the backend can tell.
+std::optional<std::optional<Element>> focusInRead(const Element& window, const AXReadCache& cache) {
+    struct Item {
+        Element element;
+        int depth;
+        bool insideFocus;
+    };
+    std::deque<Item> frontier{{window, 0, false}};
+    std::unordered_set<Element, ax::ElementHash> seen;
+    std::optional<Element> best;
+    std::optional<Element> anyFocused;
+    int bestDepth = -1;
+    int anyDepth = -1;
+    bool narrowed = false;
+    while (!frontier.empty()) {
+        auto [element, depth, inside] = frontier.front();
+        frontier.pop_front();
+        if (!seen.insert(element).second) {
+            continue;
+        }
+        auto focusedValue = cache.kept(element, "AXFocused");
+        auto childrenValue = cache.kept(element, "AXChildren");
+        if (!focusedValue || !childrenValue) {
+            return std::nullopt;
+        }
+        auto* flag = *focusedValue ? std::get_if<bool>(&**focusedValue) : nullptr;
+        bool focused = flag && *flag;
+        bool focusable = false;
+        if (focused) {
+            auto settable = cache.keptSettable(element, "AXFocused");
+            if (!settable) {
+                return std::nullopt;
+            }
+            focusable = *settable;
+        }
+        if (focused && depth > anyDepth) {
+            anyFocused = element;
+            anyDepth = depth;
+        }
+        if (focused && focusable && depth > bestDepth) {
+            best = element;
+            bestDepth = depth;
+            // A deeper focus can only lie inside this one.
+            frontier.clear();
+            narrowed = true;
+        }
+        bool within = (focused && focusable) || inside;
+        if (narrowed && !within) {
+            continue;
+        }
+        auto* children = *childrenValue ? std::get_if<ElementList>(&**childrenValue) : nullptr;
+        if (children) {
+            for (auto& child : *children) {
+                frontier.push_back({child, depth + 1, within});
+            }
+        }
+    }
+    return best ? best : anyFocused;
+}
+
 // How many elements a tree read takes in for a walk: the walk numbers at most the node
 // budget, and visits a few more that it does not number (wrappers it leaves out, texts it
 // summarises). The read goes as deep as the walk may: left-out wrappers do not count
@@ -283,11 +349,17 @@ int treeReadBudget(const AccessibilityTreeLimits& limits) {
     return limits.maxNodeCount + limits.maxNodeCount / 4;
 }
 
-std::unique_ptr<Walk> walkWindow(const Element& window, const RenderContext& ctx,
-                                 torvane::platform::Clock& clock) {
+// Reads the window's tree and renders it. `findFocus`, when given, names the focused
+// element between the two, from what was read.
+std::unique_ptr<Walk>
+walkWindow(const Element& window, const RenderContext& ctx, torvane::platform::Clock& clock,
+           const std::function<std::optional<Element>(const AXReadCache&)>& findFocus = {}) {
     auto walk = std::make_unique<Walk>(ctx);
     double start = clock.now();
     walk->cache.prefetchTree(window, treeReadBudget(ctx.treeLimits), 0);
+    if (findFocus) {
+        walk->renderer.context.focusedElement = findFocus(walk->cache);
+    }
     walk->renderer.render(window);
     TimingLog::log("snapshot.tree_walk", start, clock);
     return walk;
@@ -438,20 +510,40 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     if (!focused) {
         focused = backgroundFocus(app, s, focusedApp, *window);
     }
-    if (!focused) {
-        focused = preferredFocusedElement(appElement, app.pid, focusedApp, systemWide);
+    // Else the app is asked, which on the accessibility bus walks the app's active window for
+    // its focused element: when that window is the one walked below, its tree read answers
+    // the same without a second walk.
+    const bool searchFocus = !focused;
+    bool windowActive = false;
+    if (searchFocus && !minimized) {
+        windowActive = isTrue(*window, "AXMain");
     }
-    std::optional<std::string> selected;
-    if (focused) {
-        selected = copySelectedText(*focused, textLimit);
-    }
+    auto findFocus = [&](const AXReadCache& read) {
+        if (windowActive) {
+            if (auto inRead = focusInRead(*window, read)) {
+                return *inRead;
+            }
+        }
+        return preferredFocusedElement(appElement, app.pid, focusedApp, systemWide);
+    };
     // 10. A minimized browser-like window refreshes its web content first.
     if (minimized && lazyWeb) {
         refreshWebContent(*window);
     }
     // 11. The walk.
     RenderContext ctx{capture->bounds, focused, textLimit, treeLimits};
-    auto walk = walkWindow(*window, ctx, clock);
+    auto walk = walkWindow(
+        *window, ctx, clock,
+        searchFocus ? std::function<std::optional<Element>(const AXReadCache&)>(findFocus)
+                    : nullptr);
+    if (searchFocus) {
+        focused = walk->renderer.context.focusedElement;
+        ctx.focusedElement = focused;
+    }
+    std::optional<std::string> selected;
+    if (focused) {
+        selected = copySelectedText(*focused, textLimit);
+    }
     // 12. Notes, and the wait for web content still loading. Only a window that holds a web
     // area (a document-web element) waits, and only while that area is busy or empty; a
     // browser engine builds it for the accessibility bus after it was asked, so it is read

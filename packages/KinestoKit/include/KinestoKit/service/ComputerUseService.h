@@ -343,6 +343,8 @@ public:
     std::vector<Element> selectedSiblings(const Element& item) const;
     std::optional<Element> copyParent(const Element& element) const;
     std::vector<Element> copyChildren(const Element& element) const;
+    // An element's role or subrole: while a click's structure is read once, from that read.
+    std::optional<std::string> structuralText(const Element& element, std::string_view name) const;
     bool focusTextEntry(const Element& element);
     std::optional<Element> focusedElement(ax::ProcessID pid) const;
     bool isElement(const Element& element, const Element& ancestorOrSelfOf, int maximumDepth) const;
@@ -423,6 +425,11 @@ private:
     std::map<std::string, AppSnapshot> snapshotsByApp_;
     SnapshotDiffEmitter diffEmitter_;
     int nextElementID_ = 0;
+    // The parents, roles and subroles of the elements a click looks at, read once per element
+    // for the whole click: what it asks of an element's ancestors (in a web area? in a list?
+    // in a selectable row?) it asks along the same chain, and an app answers each question
+    // on the accessibility bus with its own round trip. None outside a click.
+    AXReadCache* clickStructure_ = nullptr;
 };
 
 } // namespace kinesto

@@ -78,13 +78,16 @@ public:
     // Reads the still unknown names of an element in one request (nothing for fewer than two).
     void batch(const Element& element, const std::vector<std::string>& names);
     // Fills the cache for a subtree in one go, when the reader reads trees: the prefetched
-    // names, the action names and whether "AXValue" is settable of at most `maxElements`
-    // elements in outline order. Elements it could not read are left to later reads.
+    // names, "AXFocused", the action names and whether "AXValue" and "AXFocused" are settable
+    // of at most `maxElements` elements in outline order. Elements it could not read are left
+    // to later reads.
     void prefetchTree(const Element& root, int maxElements, int maxDepth);
     // What the cache keeps for a name, as stored and without any rule applied: nothing when the
     // name is unknown, an absent value when it is known to be absent. A secure field's
     // content is never among it.
     std::optional<OptionalValue> kept(const Element& element, std::string_view name) const;
+    // Whether the cache knows an attribute of the element to be settable; nothing when unknown.
+    std::optional<bool> keptSettable(const Element& element, std::string_view name) const;
 
     const std::vector<std::string>& prefetched() const { return prefetched_; }
 
