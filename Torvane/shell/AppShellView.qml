@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
 import Torvane.Home
+import Torvane.Settings.Sections
 
 // The root view of the main window: exactly one screen for the session's state.
 Item {
@@ -63,13 +64,18 @@ Item {
     }
     Component {
         id: home
-        HomeWindow {
-            model: App.session.home
-            chats: App.session.chats
-            folders: App.session.folders
-            connectionStatus: root.shell.connectionStatus
-            onSettingsRequested: App.command("TorvaneApp.settings")
-            Component.onCompleted: root.shell.homeShown()
+        // The Home asks to reconnect Google Workspace over its content when that access expired.
+        WorkspaceReconnectPrompt {
+            model: App.session.workspace
+            HomeWindow {
+                anchors.fill: parent
+                model: App.session.home
+                chats: App.session.chats
+                folders: App.session.folders
+                connectionStatus: root.shell.connectionStatus
+                onSettingsRequested: App.command("TorvaneApp.settings")
+                Component.onCompleted: root.shell.homeShown()
+            }
         }
     }
     Component {
