@@ -360,10 +360,13 @@ TEST_F(InputOnDesktop, ParksAWindowOffTheScreensWhereItKeepsDrawingAndPutsItBack
     EXPECT_EQ(moved->x, region.x + AgentDisplay::parkInset);
     EXPECT_EQ(moved->y, region.y + AgentDisplay::parkInset);
     EXPECT_TRUE(display.isParked(parkedWindow->number));
-    // Off every screen, yet mapped and drawing: its image still reads.
-    auto image = backends().windows->hardwareCaptureWindow(parkedWindow->number);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixel(10, 10), qRgb(0x33, 0xaa, 0x55));
+    // Off every screen, yet mapped and drawing: its image reads its fill once the app has
+    // drawn it there (a loaded desktop may read the window between the move and the redraw).
+    std::optional<QImage> image;
+    EXPECT_TRUE(waitUntil([&] {
+        image = backends().windows->hardwareCaptureWindow(parkedWindow->number);
+        return image && image->pixel(10, 10) == qRgb(0x33, 0xaa, 0x55);
+    })) << "the parked window's image never read its fill";
 
     display.restore(parkedWindow->number);
     auto back = desktop.windowFrame(parkedWindow->number);
