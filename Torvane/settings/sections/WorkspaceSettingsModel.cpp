@@ -99,19 +99,20 @@ void WorkspaceSettingsModel::reset() {
 
 // ---- calls ----------------------------------------------------------------------------------
 
-identity::AppTask<void> WorkspaceSettingsModel::load() {
-    if (isLoading_) {
-        co_return;
-    }
+template <typename Call, typename Apply>
+identity::AppTask<void> WorkspaceSettingsModel::step(Call makeCall, Apply apply) {
     QPointer<WorkspaceSettingsModel> self(this);
     const auto g = generation_;
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    std::optional<WorkspaceSnapshot> reply;
     std::optional<std::string> failure;
     try {
-        auto call = runtime::RuntimeCalls::workspaceSnapshot(runtime_);
-        reply = co_await call;
+        auto reply = co_await makeCall();
+        // A reply to the user who asked, never to the one signed in after a reset.
+        if (!self || g != self->generation_) {
+            co_return;
+        }
+        apply(*self, std::move(reply));
     } catch (...) {
         failure = runtime::describe(std::current_exception());
     }
@@ -120,82 +121,61 @@ identity::AppTask<void> WorkspaceSettingsModel::load() {
     }
     if (failure) {
         self->setErrorMessage(failure);
-    } else {
-        self->setWorkspace(std::move(reply));
     }
     self->setIsLoading(false);
 }
 
-identity::AppTask<void>
-WorkspaceSettingsModel::connect(std::optional<contracts::WorkspaceObserver> observer) {
-    QPointer<WorkspaceSettingsModel> self(this);
-    const auto g = generation_;
-    setIsLoading(true);
-    setErrorMessage(std::nullopt);
-    std::optional<WorkspaceConnectResult> reply;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::workspaceConnect(
-            runtime_, contracts::WorkspaceConnectParameters{observer});
-        reply = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
-    // A reply to the user who asked, never to the one signed in after a reset.
-    if (!self || g != self->generation_) {
+identity::AppTask<void> WorkspaceSettingsModel::load() {
+    if (isLoading_) {
         co_return;
     }
-    if (failure) {
-        self->setErrorMessage(failure);
-    } else {
-        self->setWorkspace(reply->snapshot);
-        const bool started = reply->state == WorkspaceConnectState::authorizationStarted;
-        if (!observer) {
-            self->setAuthorizationPending(started);
-        } else {
-            auto marks = self->pendingReadGrants_;
+    co_await step([this] { return runtime::RuntimeCalls::workspaceSnapshot(runtime_); },
+                  [](WorkspaceSettingsModel& m, std::optional<WorkspaceSnapshot> reply) {
+                      m.setWorkspace(std::move(reply));
+                  });
+}
+
+identity::AppTask<void>
+WorkspaceSettingsModel::connect(std::optional<contracts::WorkspaceObserver> observer) {
+    return step(
+        [this, observer] {
+            return runtime::RuntimeCalls::workspaceConnect(
+                runtime_, contracts::WorkspaceConnectParameters{observer});
+        },
+        [observer](WorkspaceSettingsModel& m, WorkspaceConnectResult reply) {
+            m.setWorkspace(reply.snapshot);
+            const bool started = reply.state == WorkspaceConnectState::authorizationStarted;
+            if (!observer) {
+                m.setAuthorizationPending(started);
+                return;
+            }
+            auto marks = m.pendingReadGrants_;
             if (started) {
                 marks.insert(*observer);
             } else {
                 marks.erase(*observer);
             }
-            self->setPendingReadGrants(std::move(marks));
-        }
-    }
-    self->setIsLoading(false);
+            m.setPendingReadGrants(std::move(marks));
+        });
 }
 
 identity::AppTask<void>
 WorkspaceSettingsModel::authorizeWrite(contracts::WorkspaceWriteGrant grant) {
-    QPointer<WorkspaceSettingsModel> self(this);
-    const auto g = generation_;
-    setIsLoading(true);
-    setErrorMessage(std::nullopt);
-    std::optional<WorkspaceConnectResult> reply;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::workspaceAuthorizeWrite(
-            runtime_, contracts::WorkspaceWriteGrantParameters{grant});
-        reply = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
-    if (!self || g != self->generation_) {
-        co_return;
-    }
-    if (failure) {
-        self->setErrorMessage(failure);
-    } else {
-        self->setWorkspace(reply->snapshot);
-        auto marks = self->pendingWriteGrants_;
-        if (reply->state == WorkspaceConnectState::authorizationStarted) {
-            marks.insert(grant);
-        } else {
-            marks.erase(grant);
-        }
-        self->setPendingWriteGrants(std::move(marks));
-    }
-    self->setIsLoading(false);
+    return step(
+        [this, grant] {
+            return runtime::RuntimeCalls::workspaceAuthorizeWrite(
+                runtime_, contracts::WorkspaceWriteGrantParameters{grant});
+        },
+        [grant](WorkspaceSettingsModel& m, WorkspaceConnectResult reply) {
+            m.setWorkspace(reply.snapshot);
+            auto marks = m.pendingWriteGrants_;
+            if (reply.state == WorkspaceConnectState::authorizationStarted) {
+                marks.insert(grant);
+            } else {
+                marks.erase(grant);
+            }
+            m.setPendingWriteGrants(std::move(marks));
+        });
 }
 
 identity::AppTask<void> WorkspaceSettingsModel::disconnect() {
@@ -209,28 +189,14 @@ identity::AppTask<void> WorkspaceSettingsModel::sync() {
 }
 
 identity::AppTask<void> WorkspaceSettingsModel::replaceWorkspace(bool disconnecting) {
-    QPointer<WorkspaceSettingsModel> self(this);
-    const auto g = generation_;
-    setIsLoading(true);
-    setErrorMessage(std::nullopt);
-    std::optional<WorkspaceSnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto call = disconnecting ? runtime::RuntimeCalls::workspaceDisconnect(runtime_)
-                                  : runtime::RuntimeCalls::workspaceSync(runtime_);
-        reply = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
-    if (!self || g != self->generation_) {
-        co_return;
-    }
-    if (failure) {
-        self->setErrorMessage(failure);
-    } else {
-        self->setWorkspace(std::move(reply));
-    }
-    self->setIsLoading(false);
+    return step(
+        [this, disconnecting] {
+            return disconnecting ? runtime::RuntimeCalls::workspaceDisconnect(runtime_)
+                                 : runtime::RuntimeCalls::workspaceSync(runtime_);
+        },
+        [](WorkspaceSettingsModel& m, std::optional<WorkspaceSnapshot> reply) {
+            m.setWorkspace(std::move(reply));
+        });
 }
 
 identity::AppTask<void> WorkspaceSettingsModel::checkAuthorization() {

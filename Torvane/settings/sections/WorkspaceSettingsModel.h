@@ -136,6 +136,11 @@ signals:
 
 private:
     identity::AppTask<void> replaceWorkspace(bool disconnecting);
+    // One call as a busy step of the model: loading shown and the last error cleared while it
+    // runs; its reply reaches `apply` only for the user who asked (never one signed in after a
+    // reset), and a failure becomes the error message.
+    template <typename Call, typename Apply>
+    identity::AppTask<void> step(Call makeCall, Apply apply);
     identity::AppTask<void> checkAuthorization();
 
     void setWorkspace(std::optional<contracts::WorkspaceSnapshot> snapshot);
