@@ -12,8 +12,11 @@
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +116,55 @@ std::optional<Element> windowOf(pid_t pid, const std::string& title) {
     return window;
 }
 
+// What the accessibility bus shows of `pid`, for a failure to tell an app that never joined
+// the bus from one the registry does not list and from one whose window has another title.
+std::string busView(pid_t pid) {
+    auto a11y = QDBusConnection::connectToBus(QString::fromStdString(bus().busAddress()),
+                                              QStringLiteral("first-run-bus-view"));
+    std::ostringstream out;
+    std::vector<QString> names;
+    for (const auto& name : a11y.interface()->registeredServiceNames().value()) {
+        if (name.startsWith(u':') && a11y.interface()->servicePid(name).value() == uint(pid)) {
+            names.push_back(name);
+        }
+    }
+    out << "the app's connections to the accessibility bus:";
+    for (const auto& name : names) {
+        out << ' ' << name.toStdString();
+    }
+    out << "; the registry lists:";
+    auto reply = a11y.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.atspi.Registry"),
+        QStringLiteral("/org/a11y/atspi/accessible/root"),
+        QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren")));
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        const auto children = reply.arguments().value(0).value<QDBusArgument>();
+        children.beginArray();
+        while (!children.atEnd()) {
+            QString name;
+            QDBusObjectPath path;
+            children.beginStructure();
+            children >> name >> path;
+            children.endStructure();
+            out << ' ' << name.toStdString() << " (process "
+                << a11y.interface()->servicePid(name).value() << ')';
+        }
+        children.endArray();
+    } else {
+        out << " nothing (" << reply.errorMessage().toStdString() << ')';
+    }
+    out << "; its windows:";
+    auto windows = bus().copyAttributeValue(bus().applicationElement(pid), "AXWindows");
+    auto* list = windows.value ? std::get_if<ElementList>(&*windows.value) : nullptr;
+    for (const auto& w : list ? *list : ElementList{}) {
+        auto t = bus().copyAttributeValue(w, "AXTitle");
+        auto* title = t.value ? std::get_if<std::string>(&*t.value) : nullptr;
+        out << " \"" << (title ? *title : std::string()) << '"';
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("first-run-bus-view"));
+    return out.str();
+}
+
 bool enabled(const Element& e) {
     auto read = bus().copyAttributeValue(e, "AXEnabled");
     auto* b = read.value ? std::get_if<bool>(&*read.value) : nullptr;
@@ -191,7 +243,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (app = appOf(run->pid())).has_value(); }))
             << "the run command started no app";
         window = windowOf(*app, "Torvane");
-        ASSERT_TRUE(window) << "the main window never showed on the accessibility bus";
+        ASSERT_TRUE(window) << "the main window never showed on the accessibility bus; "
+                            << busView(*app);
     }
     void TearDown() override {
         // The run command quits the app and ends its stand-ins, and ends as the app did: a quit

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -317,13 +318,29 @@ TEST_F(CursorOnDesktop, StaysDirectlyAboveItsTargetUnderWindowsRaisedOverIt) {
     auto coverOnTop = [&] {
         return directlyAbove(targetFrame) && x.position(coverFrame) > x.position(cursor());
     };
+    // The three windows in the server's stacking order, bottom to top, for a failure to show
+    // who moved last: the window manager or the cursor.
+    auto order = [&] {
+        std::string out;
+        for (auto w : x.stack()) {
+            const char* name = w == targetFrame  ? "target"
+                               : w == coverFrame ? "cover"
+                               : w == cursor()   ? "cursor"
+                                                 : nullptr;
+            if (name) {
+                out += out.empty() ? name : std::string(", ") + name;
+            }
+        }
+        return "bottom to top: " + out;
+    };
 
     const CursorTargetWindow aim{*targetWindow->number, 0};
     const CursorPoint point = centre(*targetWindow);
     overlay.moveCursor(point, aim);
     desktop.runFrames();
     syncApplication();
-    EXPECT_TRUE(coverOnTop()) << "the cursor is not right above its target, under the cover";
+    EXPECT_TRUE(coverOnTop()) << "the cursor is not right above its target, under the cover; "
+                              << order();
     overlay.settle(point, aim);
 
     // The target raised (as a click on it does): the cursor stays right above it, in front.
@@ -338,12 +355,13 @@ TEST_F(CursorOnDesktop, StaysDirectlyAboveItsTargetUnderWindowsRaisedOverIt) {
     raise(cover, coverFrame, targetFrame);
     ASSERT_GT(x.position(cursor()), x.position(coverFrame));
     idleTick();
-    EXPECT_TRUE(coverOnTop());
+    EXPECT_TRUE(coverOnTop()) << order();
 
     // The same during a move, from one frame to the next.
     raise(target, targetFrame, coverFrame);
     idleTick();
     std::optional<bool> afterRaise;
+    std::string orderAfterRaise;
     const int start = desktop.clock().frames();
     desktop.clock().onFrame([&](int n) {
         if (n == start + 10) {
@@ -352,13 +370,14 @@ TEST_F(CursorOnDesktop, StaysDirectlyAboveItsTargetUnderWindowsRaisedOverIt) {
         } else if (n == start + 11) {
             syncApplication();
             afterRaise = coverOnTop();
+            orderAfterRaise = order();
         }
     });
     const CursorPoint next{point.x - 150, point.y - 100};
     overlay.moveCursor(next, aim);
     desktop.runFrames();
     desktop.clock().onFrame({});
-    EXPECT_EQ(afterRaise, std::optional(true));
+    EXPECT_EQ(afterRaise, std::optional(true)) << orderAfterRaise;
     EXPECT_EQ(overlay.state().activeTargetWindow, aim);
 
     // The target closes: the cursor goes to the front.
