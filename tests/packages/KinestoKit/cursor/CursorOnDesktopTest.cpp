@@ -351,33 +351,53 @@ TEST_F(CursorOnDesktop, StaysDirectlyAboveItsTargetUnderWindowsRaisedOverIt) {
 
     // The cover raised over the target: the window manager puts it under the windows it
     // does not manage, so the cursor shows over the cover until its next idle tick puts it
-    // back right above its target.
+    // back right above its target. jwm restacks the pair once for the raise and once more
+    // for the activation that comes with it; on a loaded desktop the second restack may land
+    // after that tick and put the target over the cursor (never the cursor over the cover),
+    // which the tick after it mends. So the cursor is under the cover from its next tick on,
+    // and right above its target once the window manager is done.
+    auto cursorUnderCover = [&] { return x.position(cursor()) < x.position(coverFrame); };
+    auto ticksUntilCoverOnTop = [&] {
+        return waitUntil([&] {
+            if (coverOnTop()) {
+                return true;
+            }
+            idleTick();
+            return coverOnTop();
+        });
+    };
     raise(cover, coverFrame, targetFrame);
     ASSERT_GT(x.position(cursor()), x.position(coverFrame));
     idleTick();
-    EXPECT_TRUE(coverOnTop()) << order();
+    EXPECT_TRUE(cursorUnderCover()) << order();
+    EXPECT_TRUE(ticksUntilCoverOnTop()) << order();
 
     // The same during a move, from one frame to the next.
     raise(target, targetFrame, coverFrame);
     idleTick();
-    std::optional<bool> afterRaise;
-    std::string orderAfterRaise;
+    std::optional<bool> underCoverNextFrame;
+    std::string orderNextFrame;
+    bool rightAboveDuringMove = false;
     const int start = desktop.clock().frames();
     desktop.clock().onFrame([&](int n) {
         if (n == start + 10) {
             raise(cover, coverFrame, targetFrame);
             ASSERT_GT(x.position(cursor()), x.position(coverFrame));
-        } else if (n == start + 11) {
+        } else if (n > start + 10) {
             syncApplication();
-            afterRaise = coverOnTop();
-            orderAfterRaise = order();
+            if (n == start + 11) {
+                underCoverNextFrame = cursorUnderCover();
+                orderNextFrame = order();
+            }
+            rightAboveDuringMove = rightAboveDuringMove || coverOnTop();
         }
     });
     const CursorPoint next{point.x - 150, point.y - 100};
     overlay.moveCursor(next, aim);
     desktop.runFrames();
     desktop.clock().onFrame({});
-    EXPECT_EQ(afterRaise, std::optional(true)) << orderAfterRaise;
+    EXPECT_EQ(underCoverNextFrame, std::optional(true)) << orderNextFrame;
+    EXPECT_TRUE(rightAboveDuringMove) << order();
     EXPECT_EQ(overlay.state().activeTargetWindow, aim);
 
     // The target closes: the cursor goes to the front.
