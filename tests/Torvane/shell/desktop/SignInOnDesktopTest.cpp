@@ -75,12 +75,16 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 std::optional<pid_t> appOf(pid_t run) {
     const QString app = QFileInfo(QStringLiteral(TORVANE_APP)).canonicalFilePath();
     for (pid_t child : childrenOf(run)) {
-        // The command line first: a process that has ended has none (and no program either).
-        const std::string arguments = readText(QStringLiteral("/proc/%1/cmdline").arg(child));
-        if (arguments.empty() || arguments.find("--setup") != std::string::npos) {
+        // The program first, then the command line: a child the script has forked but not yet
+        // turned into the app still has the script's command line, so a command line read
+        // before the program could be the script's while the program read after it is already
+        // the setup run's. Once the program is the app, the command line is the app's (and
+        // empty when the process has ended meanwhile).
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() != app) {
             continue;
         }
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() == app) {
+        const std::string arguments = readText(QStringLiteral("/proc/%1/cmdline").arg(child));
+        if (!arguments.empty() && arguments.find("--setup") == std::string::npos) {
             return child;
         }
     }
@@ -243,7 +247,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (app = appOf(run->pid())).has_value(); }))
             << "the run command started no app";
         window = windowOf(*app, "Torvane");
-        ASSERT_TRUE(window) << "the main window never showed on the accessibility bus; "
+        ASSERT_TRUE(window) << "the main window never showed on the accessibility bus; process "
+                            << *app << " runs "
+                            << readText(QStringLiteral("/proc/%1/cmdline").arg(*app)) << "; "
                             << busView(*app);
     }
     void TearDown() override {
