@@ -290,12 +290,20 @@ Item {
             }
 
             Loader {
+                id: runSlot
                 objectName: "runSlot"
                 active: root.showsRunView
                 visible: active
                 Layout.fillWidth: true
                 sourceComponent: root.runDelegate
                 onLoaded: item.row = root
+                // The run's view fills the row, whatever its own width would be.
+                Binding {
+                    target: runSlot.item
+                    property: "width"
+                    value: runSlot.width
+                    when: runSlot.item !== null
+                }
             }
         }
     }

@@ -42,7 +42,7 @@ const char* scenario = R"json({"chat": {"agent": false, "chats": [
     "text": "Where is the quarterly report?"},
    {"capturedLocalTime": "09:00", "createdAt": "2026-12-18T09:00:00Z", "id": "m2",
     "role": "assistant", "text": "Found it: **the quarterly report** is in your documents."}],
-  "entries": [
+  "revisions": [
    {"kind": "execution", "revision": 1, "shortLabel": "Report summary", "executionId": "run-c1",
     "status": "succeeded", "createdAt": "2026-12-18T09:01:00Z",
     "completedAt": "2026-12-18T09:04:00Z", "text": "The summary is **two pages** long.",

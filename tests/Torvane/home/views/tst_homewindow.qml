@@ -237,6 +237,9 @@ Item {
             compare(find(view, "runResult").markdown, "The plan.")
             compare(find(view, "runFooter").visible, true)
             compare(find(view, "timeSaved").text, "Saved 1 hr 30 min")
+            // The thread is wide enough for the time saved beside the rating.
+            compare(find(view, "runFooter").width, view.width)
+            verify(find(view, "timeSaved").y < find(view, "thumbUp").parent.height)
             const open = find(view, "openResult")
             compare(open.visible, true)
             compare(open.text, "Open result")
@@ -247,6 +250,8 @@ Item {
             open.clicked()
             compare(Probe.actions(), ["HomeView.open_result"])
             tryVerify(() => Probe.received("executions.openResult") === 1)
+            find(view, "thumbUp").clicked()
+            tryVerify(() => Probe.received("executions.feedback") === 1)
         }
 
         function test_withoutARunViewARunRowKeepsItsStatusLine() {
