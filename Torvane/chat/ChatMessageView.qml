@@ -6,7 +6,9 @@ import Torvane.Chat
 
 // One row of a chat thread: a message of the user or the agent with its author line, the progress
 // of the agent's turn, the text (revealed while it is written), the files sent with it, and the
-// delivery status of a message the host has not confirmed. A row that continues its group has no
+// delivery status of a message the host has not confirmed. A run's row shows the run through the
+// view its owner gives (`runDelegate`, made with this row as its `row`), else its status line. A
+// row that continues its group has no
 // author line; a one-line event shows as a log line. Beside the author line, while the pointer is
 // over a row that starts a group and is not still being worked on, the row's actions (copy, and
 // edit for a message the user may rewrite) take the timestamp's place. A row the Home asked to
@@ -40,6 +42,7 @@ Item {
     property string navigationId
     property string editId
     property bool copiesGroup: false
+    property string runId
     property int index: 0
     // The list's state of this row (scrolling hides the actions).
     property var cell: null
@@ -56,6 +59,10 @@ Item {
     // The symbol of the item's mark beside the agent's rows.
     property string itemSymbol
     property bool highlighted: false
+    // Draws a run's row; the item it makes gets this row as `row` (run id, `isWork`, `after`,
+    // `until`, `expansionRequest`, `zoom`).
+    property Component runDelegate: null
+    readonly property bool showsRunView: runDelegate !== null && runId !== "" && !isEcho
     readonly property bool isRoot: index === 0
     readonly property bool isEditing: messageId !== "" && messageId === editingID
     // Still being worked on: no actions.
@@ -222,6 +229,7 @@ Item {
 
             ColumnLayout {
                 visible: !root.isEcho && !(root.isPlaceholder && root.text === "")
+                         && !(root.showsRunView && root.title === "")
                 Layout.fillWidth: true
                 spacing: 0
 
@@ -251,7 +259,7 @@ Item {
                 }
                 ChatMessageText {
                     objectName: "messageText"
-                    visible: !root.isEditing && !root.isWork
+                    visible: !root.isEditing && !root.isWork && !root.showsRunView
                              && !(root.text === "" && root.attachments.length > 0)
                     Layout.fillWidth: true
                     messageText: root.text
@@ -278,6 +286,23 @@ Item {
                     delivery: root.delivery
                     zoom: root.zoom
                     onRetry: root.retry(root.messageId)
+                }
+            }
+
+            Loader {
+                id: runSlot
+                objectName: "runSlot"
+                active: root.showsRunView
+                visible: active
+                Layout.fillWidth: true
+                sourceComponent: root.runDelegate
+                onLoaded: item.row = root
+                // The run's view fills the row, whatever its own width would be.
+                Binding {
+                    target: runSlot.item
+                    property: "width"
+                    value: runSlot.width
+                    when: runSlot.item !== null
                 }
             }
         }

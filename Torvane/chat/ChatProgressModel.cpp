@@ -114,6 +114,22 @@ void ChatProgressModel::setUpdates(const QStringList& updates) {
     }
 }
 
+void ChatProgressModel::setRun(const QVariant& run) {
+    std::optional<ChatRunProgress> next;
+    if (run.canConvert<ChatRunProgress>()) {
+        next = run.value<ChatRunProgress>();
+    }
+    if (next == run_) {
+        return;
+    }
+    // Another run: its steps are not these.
+    if (!next || !run_ || next->activity.clientMessageId != run_->activity.clientMessageId) {
+        expanded_ = false;
+    }
+    run_ = std::move(next);
+    input();
+}
+
 void ChatProgressModel::setOverlay(bool overlay) {
     if (overlay != overlay_) {
         overlay_ = overlay;
@@ -139,10 +155,16 @@ void ChatProgressModel::input() {
 }
 
 bool ChatProgressModel::isRunning() const {
+    if (run_) {
+        return !earlierWork_ && run_->isActive();
+    }
     return !earlierWork_ && messageID_.isEmpty() && !stopped_;
 }
 
 const ChatActivity* ChatProgressModel::current() const {
+    if (run_) {
+        return &run_->activity;
+    }
     if (earlierWork_ || isRunning()) {
         if (!chats_) {
             return nullptr;
@@ -163,13 +185,14 @@ ChatProgressModel::Shown ChatProgressModel::derive() const {
     const ChatActivitySnapshot snapshot(entries, s.running);
     const auto answer =
         s.running ? ChatActivityEntries::draft(entries) : std::optional<ChatActivityEntry>();
-    const bool cancelled =
-        stopped_ || (history_ && history_->status == BrowserTaskStatus::cancelled);
-    const bool failed = history_ && history_->status == BrowserTaskStatus::failed;
+    // A finished turn's status comes with its loaded steps, a run's with the run.
+    const auto* ended = run_ ? &run_->activity : history_ ? &*history_ : nullptr;
+    const bool cancelled = stopped_ || (ended && ended->status == BrowserTaskStatus::cancelled);
+    const bool failed = ended && ended->status == BrowserTaskStatus::failed;
     const QString receipt = interrupted_ ? QStringLiteral("Interrupted")
                             : cancelled  ? QStringLiteral("Stopped")
                             : failed     ? QStringLiteral("Failed")
-                            : !history_  ? QStringLiteral("Show more")
+                            : !ended     ? QStringLiteral("Show more")
                                          : QStringLiteral("Completed");
     if (earlierWork_ || s.running) {
         for (const auto& row : snapshot.rows) {
@@ -206,9 +229,11 @@ ChatProgressModel::Shown ChatProgressModel::derive() const {
 
     const bool settled = !(s.running && !answer);
     const auto count = snapshot.actionCount();
-    const QString countText = (!live || answer) ? QStringLiteral("Steps")
-                              : count == 1      ? QStringLiteral("1 step")
-                                                : QStringLiteral("%1 steps").arg(count);
+    // A run's record keeps only its updates, no actions to count.
+    const bool uncounted = !live || answer || (run_ && count == 0 && !s.steps.isEmpty());
+    const QString countText = uncounted    ? QStringLiteral("Steps")
+                              : count == 1 ? QStringLiteral("1 step")
+                                           : QStringLiteral("%1 steps").arg(count);
     const QString status = interrupted_ ? QStringLiteral("Interrupted")
                            : cancelled  ? QStringLiteral("Stopped")
                            : failed     ? QStringLiteral("Failed")
@@ -229,7 +254,8 @@ ChatProgressModel::Shown ChatProgressModel::derive() const {
         s.latest = stepRow(*snapshot.latest);
     }
     s.nowTitle = snapshot.latest ? QString::fromStdString(snapshot.latest->last().text)
-                                 : QStringLiteral("Working…");
+                 : run_ && !run_->title.empty() ? QString::fromStdString(run_->title)
+                                                : QStringLiteral("Working…");
     if (chats_ && s.running) {
         const auto id = chatID_.toStdString();
         const auto thread = chats_->thread(id);
@@ -300,7 +326,8 @@ void ChatProgressModel::stop() {
 }
 
 void ChatProgressModel::loadIfNeeded() {
-    if (!expanded_ || isRunning() || messageID_.isEmpty() || history_ || !chats_ || loading_) {
+    if (!expanded_ || isRunning() || run_ || messageID_.isEmpty() || history_ || !chats_ ||
+        loading_) {
         return;
     }
     historyNote_.clear();

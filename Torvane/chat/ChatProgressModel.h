@@ -7,8 +7,8 @@
 // Every value the views read is derived here from the inputs, the chat model and the loaded
 // history, and announced (`changed`) only when one of them really changed.
 //
-// A run shown as a turn (the Home's run activity) joins when the Home hands it in; until then the
-// model shows chat turns.
+// A run (`run`, which the Home hands in as a `ChatRunProgress`) shows the same way: its steps come
+// with the run instead of being loaded, and its status says whether it works, failed or stopped.
 //
 // GUI thread only.
 
@@ -28,6 +28,22 @@
 
 namespace torvane::chat {
 
+// What the progress of a run shows: the steps it reported (live while it works, else the updates
+// it recorded), its status (running while pending or running, then completed, failed or
+// cancelled), and the line to show while it works and reports no step yet.
+struct ChatRunProgress {
+    Q_GADGET
+    QML_VALUE_TYPE(chatRunProgress)
+    Q_PROPERTY(bool isActive READ isActive)
+
+public:
+    contracts::ChatActivity activity;
+    std::string title;
+
+    bool isActive() const { return activity.status == contracts::BrowserTaskStatus::running; }
+    friend bool operator==(const ChatRunProgress&, const ChatRunProgress&) = default;
+};
+
 class ChatProgressModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,6 +58,9 @@ class ChatProgressModel : public QObject {
     Q_PROPERTY(QString after READ after WRITE setAfter NOTIFY inputsChanged)
     Q_PROPERTY(QString until READ until WRITE setUntil NOTIFY inputsChanged)
     Q_PROPERTY(QStringList updates READ updates WRITE setUpdates NOTIFY inputsChanged)
+    // A run's progress (a `ChatRunProgress`); anything else shows the chat's turn.
+    Q_PROPERTY(QVariant run READ run WRITE setRun NOTIFY inputsChanged)
+    Q_PROPERTY(bool isRun READ isRun NOTIFY inputsChanged)
     // Shown in an overlay card: no step list of its own.
     Q_PROPERTY(bool overlay READ overlay WRITE setOverlay NOTIFY inputsChanged)
     // Each new non-empty value opens the step list (not in an overlay).
@@ -100,6 +119,9 @@ public:
     void setUntil(const QString& id);
     QStringList updates() const { return updates_; }
     void setUpdates(const QStringList& updates);
+    QVariant run() const { return run_ ? QVariant::fromValue(*run_) : QVariant(); }
+    void setRun(const QVariant& run);
+    bool isRun() const { return run_.has_value(); }
     bool overlay() const { return overlay_; }
     void setOverlay(bool overlay);
     QString expansionRequest() const { return expansionRequest_; }
@@ -178,6 +200,7 @@ private:
     QString after_;
     QString until_;
     QStringList updates_;
+    std::optional<ChatRunProgress> run_;
     bool overlay_ = false;
     QString expansionRequest_;
 

@@ -7,7 +7,9 @@ import Torvane.Chat
 // The progress of one agent turn. In a thread: the agent's updates as text, then what it does now
 // with the stop control while the turn runs, or the summary line that opens into the recorded
 // steps once it has ended. In an overlay card (`overlay`): a summary that sends the user to the
-// thread (`showMore`), the step the agent is on and a line of what it is doing now.
+// thread (`showMore`), the step the agent is on and a line of what it is doing now. Given a run's
+// progress (`run`), it shows the run's steps, and its stop control asks the owner
+// (`stopExecution`), which shows the stop under way (`isStoppingExecution`).
 Column {
     id: root
 
@@ -20,6 +22,8 @@ Column {
     property string after
     property string until
     property var updates: []
+    property var run
+    property bool isStoppingExecution: false
     property bool overlay: false
     property string expansionRequest
     property real zoom: 1
@@ -27,6 +31,14 @@ Column {
     readonly property real textInset: 4 + 4 + 16 * zoom + 4
 
     signal showMore()
+    signal stopExecution()
+
+    function stop() {
+        if (progress.isRun)
+            root.stopExecution()
+        else
+            progress.stop()
+    }
 
     spacing: overlay ? 0 : 9
 
@@ -41,6 +53,7 @@ Column {
         after: root.after
         until: root.until
         updates: root.updates
+        run: root.run
         overlay: root.overlay
         expansionRequest: root.expansionRequest
     }
@@ -101,11 +114,12 @@ Column {
         Button {
             objectName: "stopTurn"
             visible: progress.canStop
+            enabled: !root.isStoppingExecution
             text: "Stop"
             flat: true
             Accessible.name: "Stop"
-            Accessible.onPressAction: clicked()
-            onClicked: progress.stop()
+            Accessible.onPressAction: if (enabled) clicked()
+            onClicked: root.stop()
         }
     }
 
@@ -161,11 +175,12 @@ Column {
                 objectName: "stopReply"
                 anchors.right: parent.right
                 visible: progress.running && progress.block === "steps" && progress.canStop
+                enabled: !root.isStoppingExecution
                 text: "Stop"
                 flat: true
                 Accessible.name: "Stop"
-                Accessible.onPressAction: clicked()
-                onClicked: progress.stop()
+                Accessible.onPressAction: if (enabled) clicked()
+                onClicked: root.stop()
             }
         }
         ChatStepList {

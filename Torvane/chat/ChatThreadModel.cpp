@@ -819,6 +819,8 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
         return !r.grouped.empty();
     case EchoTextRole:
         return r.echo && home_ ? rowText(home_->words(*r.echo)) : QString();
+    case RunIdRole:
+        return r.execution ? rowText(r.execution->id) : QString();
     default:
         return {};
     }
@@ -855,6 +857,7 @@ QHash<int, QByteArray> ChatThreadModel::roleNames() const {
         {NavigationIdRole, "navigationId"},
         {CopiesGroupRole, "copiesGroup"},
         {EchoTextRole, "echoText"},
+        {RunIdRole, "runId"},
     };
 }
 

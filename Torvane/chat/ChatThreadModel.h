@@ -106,6 +106,8 @@ public:
         CopiesGroupRole,
         // The words of a one-line event.
         EchoTextRole,
+        // The run a run row shows ("" for other rows).
+        RunIdRole,
     };
 
     static constexpr const char* interruptedText = "Interrupted before it finished.";

@@ -11,6 +11,7 @@ import Torvane.Chat
 // the item's runs, revisions and phone sends, keeps its reply draft, files and edit in the Home,
 // reveals and highlights the entry the Home asks for, and reports its opening and closing; without
 // it the draft and the edit stay with the thread and the owner sends them (`reply`, `sendEdit`).
+// The owner can draw the runs' rows with its own view (`runDelegate`, see ChatMessageView).
 Item {
     id: root
 
@@ -21,6 +22,8 @@ Item {
     property real zoom: 1
     // A new value asks the reply box to take the keyboard focus.
     property string replyFocus
+    // Draws each run row; without it a run row shows its status line.
+    property Component runDelegate: null
     readonly property alias thread: thread
     readonly property alias list: list
 
@@ -141,6 +144,7 @@ Item {
             editText: thread.editText
             editBlocked: thread.replyBlocked
             itemSymbol: thread.itemSymbol
+            runDelegate: root.runDelegate
             // The entry the Home asked for opens its run activity.
             expansionRequest: thread.entryID !== ""
                               && (thread.entryID === navigationId || thread.entryID === rowId)

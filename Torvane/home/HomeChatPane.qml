@@ -2,16 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Chat
 import Torvane.Messages
+import Torvane.Runs
 import Torvane.Home
 
 // The thread pane's content: the open item's chat thread, which is marked read while the
-// window appears active and whose links open by the chat link rule. Switching items builds a
-// new thread.
+// window appears active and whose links open by the chat link rule, and whose runs show as the
+// Home's run view. Switching items builds a new thread.
 Item {
     id: pane
 
     property var model: null
     property ChatModel chats: null
+    // Which result opens as a browser tab.
+    property BrowserModel browser: null
     property real zoom: 1
     property bool appearsActive: true
     // The id of the latest request to focus the reply box.
@@ -80,7 +83,25 @@ Item {
                 itemID: open.itemID
                 chatID: open.chatID
                 zoom: pane.zoom
+                runDelegate: runView
             }
+        }
+    }
+
+    // A run's row of the thread: the run view of that part of the run.
+    Component {
+        id: runView
+        HomeRunView {
+            property var row: null
+            model: pane.model
+            browser: pane.browser
+            itemID: open.itemID
+            executionID: row ? row.runId : ""
+            isLastPart: row ? !row.isWork : true
+            after: row ? row.after : ""
+            until: row ? row.until : ""
+            expansionRequest: row ? row.expansionRequest : ""
+            zoom: pane.zoom
         }
     }
 

@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace torvane::home {
 
@@ -79,6 +81,23 @@ HomeTextBox HomeKeys::textBox(const QObject* focus) {
                                                                    : HomeTextBox::composing;
     }
     return HomeTextBox::none;
+}
+
+void HomeKeys::leaveEmptyBox(QWindow* window) {
+    auto* quick = qobject_cast<QQuickWindow*>(window);
+    if (!quick) {
+        return;
+    }
+    QObject* focus = quick->focusObject();
+    const auto box = textBox(focus);
+    if ((box == HomeTextBox::singleLine || box == HomeTextBox::multiLine) &&
+        focus->property("text").toString().isEmpty()) {
+        // The box gives up its focus to the scope around it: no box has it, and the window's
+        // keys still arrive.
+        if (auto* item = qobject_cast<QQuickItem*>(focus)) {
+            item->setFocus(false, Qt::OtherFocusReason);
+        }
+    }
 }
 
 HomeKeys::HomeKeys(QObject* parent)

@@ -78,6 +78,10 @@ public:
     static HomeKeyDecision decide(const HomeKeyPress& press, const HomeKeyContext& context);
     // The box that has the focus when `focus` is the window's focus object.
     static HomeTextBox textBox(const QObject* focus);
+    // Takes the keyboard focus out of the window's text box when it is editable and empty (and
+    // no input method composes in it), so that clicking a row of the Home's lists leaves an empty
+    // composer or search box but never one that holds text. Any other focus stays.
+    static void leaveEmptyBox(QWindow* window);
 
     HomeModel* model() const { return model_; }
     void setModel(HomeModel* model);

@@ -1,5 +1,6 @@
 #include "Torvane/home/HomeLog.h"
 
+#include "Torvane/home/HomeKeys.h"
 #include "Torvane/home/HomeLogLayout.h"
 #include "Torvane/home/HomeLogTools.h"
 #include "Torvane/home/HomeModel.h"
@@ -292,6 +293,8 @@ void HomeLog::openThread(const QString& itemID) {
     if (!item) {
         return;
     }
+    // A click on a row leaves an empty composer or search box first.
+    HomeKeys::leaveEmptyBox(QGuiApplication::focusWindow());
     boost::json::object props;
     props["chatId"] = item->chatID.value_or(item->id);
     model_->analytics().action("HomeLogView.open_thread", "home", props,

@@ -19,6 +19,8 @@ ColumnLayout {
     GridLayout {
         id: rows
         Layout.fillWidth: true
+        // Stacked, its parts alone would cap its width and keep it stacked at any width.
+        Layout.maximumWidth: Number.POSITIVE_INFINITY
         Layout.topMargin: 4
         // Side by side while both fit, else the time saved under the rating.
         columns: rating.implicitWidth + 8 + saved.implicitWidth <= footer.width ? 3 : 1

@@ -70,6 +70,29 @@ std::string HomeRunState::openResultTitle(const contracts::Execution& execution,
     return opensTab ? "Open tab" : "Open result";
 }
 
+chat::ChatRunProgress HomeRunState::progressOf(const HomeExecutionActivity& a) {
+    chat::ChatRunProgress out;
+    out.activity.clientMessageId = a.id;
+    out.activity.entries = a.stream ? a.stream->entries : a.updates;
+    switch (a.status) {
+    case ExecutionStatus::pending:
+    case ExecutionStatus::running:
+        out.activity.status = contracts::BrowserTaskStatus::running;
+        break;
+    case ExecutionStatus::succeeded:
+        out.activity.status = contracts::BrowserTaskStatus::completed;
+        break;
+    case ExecutionStatus::failed:
+        out.activity.status = contracts::BrowserTaskStatus::failed;
+        break;
+    case ExecutionStatus::cancelled:
+        out.activity.status = contracts::BrowserTaskStatus::cancelled;
+        break;
+    }
+    out.title = a.progress.value_or(a.text());
+    return out;
+}
+
 void HomeRunState::setModel(HomeModel* model) {
     if (model_ == model) {
         return;
@@ -90,8 +113,12 @@ void HomeRunState::setModel(HomeModel* model) {
                                        &HomeRunState::changed));
         connections_.push_back(connect(&model_->chat(), &chat::ChatModel::stoppingChanged, this,
                                        &HomeRunState::changed));
-        connections_.push_back(connect(&model_->chat(), &chat::ChatModel::displayVersionChanged,
-                                       this, &HomeRunState::refresh));
+        // The live steps and progress of a run that works.
+        for (auto signal :
+             {&chat::ChatModel::displayVersionChanged, &chat::ChatModel::activityChanged,
+              &chat::ChatModel::progressChanged, &chat::ChatModel::threadsChanged}) {
+            connections_.push_back(connect(&model_->chat(), signal, this, &HomeRunState::refresh));
+        }
     }
     emit modelChanged();
     refresh();

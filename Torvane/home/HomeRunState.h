@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/chat/ChatProgressModel.h"
 #include "Torvane/home/HomeModel.h"
 #include "Torvane/runs/BrowserModel.h"
 
@@ -42,6 +43,8 @@ class HomeRunState : public QObject {
     // Closing words the thread supplies; they take the place of the failure and stop texts.
     Q_PROPERTY(QString ending READ ending WRITE setEnding NOTIFY inputsChanged)
     Q_PROPERTY(bool isLastPart READ isLastPart WRITE setIsLastPart NOTIFY inputsChanged)
+    // The Home's chat model, which the progress view reads the run's chat from.
+    Q_PROPERTY(torvane::chat::ChatModel* chats READ chats NOTIFY modelChanged)
 
     Q_PROPERTY(bool found READ found NOTIFY changed)
     Q_PROPERTY(QString chatID READ chatIDText NOTIFY changed)
@@ -49,6 +52,8 @@ class HomeRunState : public QObject {
     Q_PROPERTY(bool isActive READ isActive NOTIFY changed)
     // While it works: its progress, else its status line.
     Q_PROPERTY(QString activityText READ activityText NOTIFY changed)
+    // Its steps and status for the progress view (a `ChatRunProgress`; none without the run).
+    Q_PROPERTY(QVariant progress READ progress NOTIFY changed)
     Q_PROPERTY(QString outcome READ outcome NOTIFY changed)
     Q_PROPERTY(QString outcomeText READ outcomeText NOTIFY changed)
     Q_PROPERTY(QString resultText READ resultText NOTIFY changed)
@@ -75,10 +80,13 @@ public:
     // The rating a thumb sends: none (clearing it) when it is the one selected.
     static std::optional<bool> ratingToSend(std::optional<bool> current, bool thumb);
     static std::string openResultTitle(const contracts::Execution& execution, bool hasOpenTab);
+    // The steps a run reported, live while it works, else its recorded updates, with its status.
+    static chat::ChatRunProgress progressOf(const HomeExecutionActivity& activity);
 
     static constexpr const char* ratingFailed = "Couldn't save feedback. Try again.";
 
     HomeModel* model() const { return model_; }
+    chat::ChatModel* chats() const { return model_ ? &model_->chat() : nullptr; }
     void setModel(HomeModel* model);
     runs::BrowserModel* browser() const { return browser_; }
     void setBrowser(runs::BrowserModel* browser);
@@ -100,6 +108,9 @@ public:
     QString activityText() const {
         return activity_ ? QString::fromStdString(activity_->progress.value_or(activity_->text()))
                          : QString();
+    }
+    QVariant progress() const {
+        return activity_ ? QVariant::fromValue(progressOf(*activity_)) : QVariant();
     }
     QString outcomeText() const { return QString::fromStdString(shown_.outcomeText); }
     QString resultText() const { return QString::fromStdString(shown_.resultText.value_or("")); }

@@ -3,10 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Runs
 import Torvane.Messages
+import Torvane.Chat
 import Torvane.Home
 
-// One part of an agent run inside a thread: while it works, its progress line and the stop
-// control; under its last part how it ended: the failure or stop line, the text it produced, an
+// One part of an agent run inside a thread: its progress with its steps and, while it works, the
+// stop control; under its last part how it ended: the failure or stop line, the text it produced, an
 // error note, the open-result button and, once it succeeded, the rating footer.
 ColumnLayout {
     id: view
@@ -17,6 +18,11 @@ ColumnLayout {
     property string executionID
     property string ending
     property bool isLastPart: true
+    // The update ids that bound this part's share of the run's steps.
+    property string after
+    property string until
+    // A new value opens the step list.
+    property string expansionRequest
     property real zoom: 1
     readonly property alias runState: run
 
@@ -35,27 +41,21 @@ ColumnLayout {
         isLastPart: view.isLastPart
     }
 
-    RowLayout {
+    ChatProgressView {
         objectName: "runProgress"
-        visible: run.found && run.outcome === "" && !run.showsFooter
-        spacing: 8
-        opacity: run.isEarlierWork ? 0.65 : 1
-        Label {
-            Layout.fillWidth: true
-            text: run.found ? run.activityText : ""
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.secondary
-            font.pixelSize: Theme.body * view.zoom
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        HomeChatStopButton {
-            visible: run.isActive
-            isStopping: run.isStopping
-            zoom: view.zoom
-            onClicked: run.stop()
-        }
+        // Its own `run` is the progress; the run's state is the view's.
+        visible: view.runState.found
+        Layout.fillWidth: true
+        chats: view.runState.chats
+        chatID: view.runState.chatID
+        run: view.runState.progress
+        isEarlierWork: view.runState.isEarlierWork
+        isStoppingExecution: view.runState.isStopping
+        after: view.after
+        until: view.until
+        expansionRequest: view.expansionRequest
+        zoom: view.zoom
+        onStopExecution: view.runState.stop()
     }
     InlineError {
         objectName: "runFailure"
@@ -65,7 +65,7 @@ ColumnLayout {
         style: Theme.body
         zoom: view.zoom
         fileID: "Torvane/HomeRunView"
-        line: 64
+        line: 60
     }
     RowLayout {
         objectName: "runStopped"
@@ -102,7 +102,7 @@ ColumnLayout {
         style: Theme.body
         zoom: view.zoom
         fileID: "Torvane/HomeRunView"
-        line: 101
+        line: 97
     }
     HomeRunOpenResultButton {
         visible: run.showsOpenResult

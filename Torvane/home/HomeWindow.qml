@@ -23,6 +23,8 @@ Control {
     property HomeModel model: null
     property ChatModel chats: null
     property QtObject folders: null
+    // The app side of the browser bridge: a run's result that is a page opens as its tab.
+    property QtObject browser: null
     // The runtime's connection text; empty while connected.
     property string connectionStatus
     property real zoom: HomeZoom.scale
@@ -153,6 +155,7 @@ Control {
                         anchors.fill: parent
                         model: root.model
                         chats: root.chats
+                        browser: root.browser
                         zoom: root.zoom
                         appearsActive: root.Window.active
                         replyFocusRequest: navigation.replyFocusRequest

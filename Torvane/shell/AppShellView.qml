@@ -72,6 +72,7 @@ Item {
                 model: App.session.home
                 chats: App.session.chats
                 folders: App.session.folders
+                browser: App.session.browser
                 connectionStatus: root.shell.connectionStatus
                 onSettingsRequested: App.command("TorvaneApp.settings")
                 Component.onCompleted: root.shell.homeShown()

@@ -1,6 +1,7 @@
 // A turn's progress on the chat model fed by the stand-in host: the now line of a running turn,
 // the steps line with its count and status word, the recorded steps loaded when opened (with the
-// notes for no steps, no activity and a failed load), and the overlay's summary.
+// notes for no steps, no activity and a failed load), the overlay's summary, and a run's
+// progress handed in with its steps and status.
 
 #include "Torvane/chat/ChatProgressModel.h"
 
@@ -11,6 +12,7 @@
 using namespace torvane;
 using namespace torvane::chat;
 using namespace torvane::chat::testing;
+using contracts::BrowserTaskStatus;
 
 namespace {
 
@@ -176,4 +178,102 @@ TEST(ChatProgressModelTest, OverlayIgnoresExpansionRequests) {
     EXPECT_EQ(progress.summarySymbol(), "checkmark.circle");
     EXPECT_EQ(progress.summaryTitle(), "Show more");
     EXPECT_EQ(progress.countsText(), "");
+}
+
+// A run handed in as its progress: its steps come with it, never loaded, and its status gives
+// the now line while it works, else the status word of its steps line.
+TEST(ChatProgressModelTest, ARunShowsTheStepsItCarriesAndItsStatus) {
+    struct Case {
+        const char* name;
+        BrowserTaskStatus status;
+        bool earlierWork;
+        // What the run carries: "a" a step, "c" a line of commentary.
+        std::string carries;
+        bool running;
+        const char* block;
+        const char* nowTitle;
+        const char* toggleSymbol;
+        const char* toggleText;
+        int steps;
+        QStringList shownUpdates;
+    };
+    const QStringList none;
+    const QStringList said{"Found two flights"};
+    const std::vector<Case> cases = {
+        {"working, no step yet", BrowserTaskStatus::running, false, "", true, "now",
+         "Working on Flights…", "list.bullet", "0 steps", 0, none},
+        {"working on a step", BrowserTaskStatus::running, false, "ac", true, "now",
+         "Reading the fares", "list.bullet", "1 step", 1, said},
+        {"a part that later parts continue", BrowserTaskStatus::running, true, "ac", false, "steps",
+         "Working on Flights…", "checkmark.circle", "1 step", 1, said},
+        {"succeeded", BrowserTaskStatus::completed, false, "ac", false, "steps",
+         "Working on Flights…", "checkmark.circle", "1 step", 2, none},
+        {"succeeded, only its recorded updates", BrowserTaskStatus::completed, false, "c", false,
+         "steps", "Working on Flights…", "checkmark.circle", "Steps", 1, none},
+        {"failed", BrowserTaskStatus::failed, false, "a", false, "steps", "Working on Flights…",
+         "exclamationmark.circle", "Failed · 1 step", 1, none},
+        {"stopped", BrowserTaskStatus::cancelled, false, "a", false, "steps", "Working on Flights…",
+         "stop.circle", "Stopped · 1 step", 1, none},
+        {"ended without steps", BrowserTaskStatus::completed, false, "", false, "",
+         "Working on Flights…", "checkmark.circle", "0 steps", 0, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatHarness h;
+        h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::executing)}}));
+        ChatProgressModel progress;
+        progress.setChats(h.model.get());
+        progress.setChatID("a");
+        progress.setEarlierWork(c.earlierWork);
+        std::vector<ChatActivityEntry> entries;
+        for (const char kind : c.carries) {
+            entries.push_back(kind == 'a' ? act("s1", "Reading the fares", "firefox")
+                                          : step("c1", ChatActivityEntryKind::commentary,
+                                                 said.front().toStdString()));
+        }
+        ChatRunProgress run;
+        run.activity = activity("x1", entries);
+        run.activity.status = c.status;
+        run.title = "Working on Flights…";
+        progress.setRun(QVariant::fromValue(run));
+        EXPECT_TRUE(progress.isRun());
+        EXPECT_EQ(progress.running(), c.running);
+        EXPECT_EQ(progress.block(), c.block);
+        EXPECT_EQ(progress.nowTitle(), c.nowTitle);
+        EXPECT_EQ(progress.toggleSymbol(), c.toggleSymbol);
+        EXPECT_EQ(progress.toggleText(), c.toggleText);
+        EXPECT_EQ(progress.steps().size(), c.steps);
+        EXPECT_EQ(progress.shownUpdates(), c.shownUpdates);
+        // Opening the list shows what the run carries; nothing is asked of the host.
+        progress.toggle();
+        EXPECT_TRUE(progress.expanded());
+        EXPECT_EQ(progress.note(), "No steps recorded");
+        EXPECT_EQ(h.received("chat.activity"), 0u);
+    }
+}
+
+TEST(ChatProgressModelTest, ARunReplacedByAnotherClosesItsListAndNoRunShowsTheChatsTurn) {
+    ChatHarness h;
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}));
+    ChatProgressModel progress;
+    progress.setChats(h.model.get());
+    progress.setChatID("a");
+    ChatRunProgress run;
+    run.activity = activity("x1", {act("s1", "Reading the fares")});
+    run.activity.status = BrowserTaskStatus::completed;
+    progress.setRun(QVariant::fromValue(run));
+    progress.toggle();
+    ASSERT_TRUE(progress.expanded());
+    // The same run with a new step keeps the list open; another run closes it.
+    run.activity.entries.push_back(act("s2", "Booking"));
+    progress.setRun(QVariant::fromValue(run));
+    EXPECT_TRUE(progress.expanded());
+    EXPECT_EQ(progress.toggleText(), "2 steps");
+    run.activity.clientMessageId = "x2";
+    progress.setRun(QVariant::fromValue(run));
+    EXPECT_FALSE(progress.expanded());
+    // Anything but a run's progress is no run: the chat's own turn (here without steps) shows.
+    progress.setRun(QVariant(QStringLiteral("x1")));
+    EXPECT_FALSE(progress.isRun());
+    EXPECT_TRUE(progress.steps().isEmpty());
 }

@@ -1,7 +1,7 @@
 // Moving through the Home by keyboard and menu on the real Home model and the stand-in host:
 // the open chat, previous and next, archiving the open chat and moving to its neighbour, asking
-// to delete it, focus requests, the key table and its filter on real windows, and the menu
-// commands' enabled rules and actions.
+// to delete it, focus requests, the key table and its filter on real windows, leaving an empty
+// text box when a row is clicked, and the menu commands' enabled rules and actions.
 
 #include "Torvane/home/HomeNavigation.h"
 
@@ -11,6 +11,11 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -366,6 +371,55 @@ TEST(HomeKeysTest, PressesOfTheHomeWindowActAndReportOthersGoOn) {
     for (const auto& p : l.h.chat.recorded("ui_action")) {
         EXPECT_EQ(p.at("surface"), "home");
     }
+}
+
+// A click on a row of the Home's lists takes the focus out of an empty box only: an editable
+// box (the composer or the search field) that holds text keeps it, and so does anything else.
+TEST(HomeKeysTest, LeavingTheEmptyBoxTakesTheFocusOnlyFromAnEmptyEditableBox) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        Window {
+            width: 300
+            height: 200
+            TextEdit { objectName: "composer"; width: 100; height: 20 }
+            TextInput { objectName: "search"; y: 30; width: 100; height: 20 }
+            TextEdit { objectName: "readOnly"; y: 60; width: 100; height: 20; readOnly: true }
+            Item { objectName: "row"; y: 90; width: 100; height: 20; activeFocusOnTab: true }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    struct Case {
+        const char* focused;
+        const char* text;
+        bool leaves;
+    };
+    const std::vector<Case> cases = {
+        {"composer", "", true}, {"composer", "a", false}, {"search", "", true},
+        {"search", "a", false}, {"readOnly", "", false},  {"row", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.focused) + " holding \"" + c.text + "\"");
+        auto* item = root->findChild<QQuickItem*>(c.focused);
+        ASSERT_TRUE(item);
+        if (item->metaObject()->indexOfProperty("text") >= 0) {
+            item->setProperty("text", QString::fromUtf8(c.text));
+        }
+        item->forceActiveFocus();
+        ASSERT_EQ(window->activeFocusItem(), item);
+        HomeKeys::leaveEmptyBox(window);
+        EXPECT_EQ(window->activeFocusItem() != item, c.leaves);
+    }
+    // No window, or a window that is no Qt Quick window, is left alone.
+    HomeKeys::leaveEmptyBox(nullptr);
+    QWindow plain;
+    HomeKeys::leaveEmptyBox(&plain);
 }
 
 // ---- menu commands -----------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The Home window on the Home model linked to the stand-in host, which holds three chats, for a
-// person or a desktop test to look at: the list of chats beside the first one's thread. Prints
-// "ready" once the window is built and "opened" once the thread shows. Arguments, all optional:
+// person or a desktop test to look at: the list of chats beside the first one's thread, where a
+// finished run with its steps, result and rating footer follows the reply. Prints "ready" once
+// the window is built and "opened" once the thread shows; "rated useful" and "result opened"
+// once the host holds the run's rating or has opened its result. Arguments, all optional:
 // a file path to save a picture of the window at three seconds, the zoom step to start at
 // (stored as the Home's zoom before the window is made, as a launch would find it), the
 // window's width, and "zoomed" to zoom in one step once the thread shows (the zoom badge then
@@ -25,6 +27,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace {
@@ -38,7 +41,14 @@ const char* scenario = R"json({"chat": {"agent": false, "chats": [
    {"capturedLocalTime": "09:00", "createdAt": "2026-12-18T08:59:00Z", "id": "m1", "role": "user",
     "text": "Where is the quarterly report?"},
    {"capturedLocalTime": "09:00", "createdAt": "2026-12-18T09:00:00Z", "id": "m2",
-    "role": "assistant", "text": "Found it: **the quarterly report** is in your documents."}]},
+    "role": "assistant", "text": "Found it: **the quarterly report** is in your documents."}],
+  "revisions": [
+   {"kind": "execution", "revision": 1, "shortLabel": "Report summary", "executionId": "run-c1",
+    "status": "succeeded", "createdAt": "2026-12-18T09:01:00Z",
+    "completedAt": "2026-12-18T09:04:00Z", "text": "The summary is **two pages** long.",
+    "timeSavedMinutes": 90, "updates": [
+     {"id": "u1", "kind": "commentary", "text": "Read the quarterly report"},
+     {"id": "u2", "kind": "commentary", "text": "Wrote a two-page summary"}]}]},
  {"createdAt": "2026-12-18T07:00:00Z", "engagements": [], "entries": [], "id": "c2",
   "isUnread": true, "textedAt": [], "title": "Trip to Lisbon", "updatedAt": "2026-12-18T08:30:00Z",
   "messages": [
@@ -48,7 +58,12 @@ const char* scenario = R"json({"chat": {"agent": false, "chats": [
   "isUnread": false, "textedAt": [], "title": "Team lunch", "updatedAt": "2026-12-17T12:00:00Z",
   "messages": [
    {"capturedLocalTime": "12:00", "createdAt": "2026-12-17T12:00:00Z", "id": "m4", "role": "user",
-    "text": "Book a table for six on Friday"}]}]}})json";
+    "text": "Book a table for six on Friday"}]}]},
+ "runs": {"executions": [
+  {"canOpen": true, "chatId": "c1", "createdAt": "2026-12-18T09:01:00Z", "id": "run-c1",
+   "operationPoint": "browser_use", "revision": 1, "shortLabel": "Report summary",
+   "status": "succeeded", "suggestionTitle": "Report summary",
+   "updatedAt": "2026-12-18T09:04:00Z", "result": {"kind": "text"}}]}})json";
 
 const char* window = R"qml(
 import QtQuick
@@ -75,11 +90,13 @@ ApplicationWindow {
 }
 )qml";
 
-session::OwnedTask readEvents(chat::ChatModel* model, runtime::RuntimeEventStream& stream) {
+session::OwnedTask readEvents(chat::ChatModel* model, runs::ExecutionsModel* executions,
+                              runtime::RuntimeEventStream& stream) {
     for (;;) {
         auto next = stream.next();
         runtime::RuntimeEvent event = co_await next;
         model->apply(event);
+        executions->apply(event);
     }
 }
 
@@ -110,7 +127,24 @@ int main(int argc, char** argv) {
     chat::ChatModel chats(client, analytics, {&identity::Clock::system(), timers});
     runs::ExecutionsModel executions(client, analytics);
     home::HomeModel model(chats, executions, analytics, {timers, &identity::Clock::system(), {}});
-    auto events = readEvents(&chats, client.events());
+    auto events = readEvents(&chats, &executions, client.events());
+    auto runs = executions.load();
+    // What the host holds of the run, for the desktop test: its rating and its result opened.
+    bool rated = false;
+    bool resultOpened = false;
+    QObject::connect(&executions, &runs::ExecutionsModel::snapshotChanged, &app, [&] {
+        const auto run = executions.firstExecution(std::string("c1"));
+        if (run && run->useful == true && !rated) {
+            rated = true;
+            std::printf("rated useful\n");
+            std::fflush(stdout);
+        }
+        if (run && run->openedAt && !resultOpened) {
+            resultOpened = true;
+            std::printf("result opened\n");
+            std::fflush(stdout);
+        }
+    });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));

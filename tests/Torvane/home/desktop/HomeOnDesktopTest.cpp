@@ -1,7 +1,8 @@
 // The Home window read and pressed from outside, as a screen reader or an agent does: through
 // our AT-SPI backend on the test desktop, on the Home model linked to the stand-in host. The
 // Home's items show as named rows, the first chat's thread shows beside them, and pressing
-// another row over the bus opens its thread instead.
+// another row over the bus opens its thread instead. The open thread's run shows its steps, its
+// result and its footer, which are pressed over the bus too.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -67,4 +68,42 @@ TEST(HomeOnDesktopTest, CardsOpenTheirThreadsBesideTheLog) {
     EXPECT_TRUE(waitUntil([&] { return !showsText(*window, "is in your documents."); }))
         << "the first thread stays after another card was pressed";
     EXPECT_TRUE(showsText(*window, "Plan three days in Lisbon"));
+}
+
+TEST(HomeOnDesktopTest, ARunInTheThreadOpensItsStepsAndTakesPressesOverTheBus) {
+    ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+    auto app = PeerApp::start(TORVANE_HOME_HOST);
+    ASSERT_TRUE(app.waitForLine("ready"));
+    const auto window = waitForWindow(bus(), app.pid(), "Home");
+    ASSERT_TRUE(window) << "the window never showed on the accessibility bus";
+    ASSERT_TRUE(app.waitForLine("opened"));
+
+    // Under the reply, the run: its steps line, its result, the time it saved and its footer.
+    std::optional<Element> run;
+    std::optional<Element> steps;
+    ASSERT_TRUE(waitUntil([&] {
+        run = findElement(bus(), *window, "AXGroup", "Run");
+        steps = run ? findElement(bus(), *run, "AXButton", "Show steps") : std::nullopt;
+        return steps.has_value();
+    })) << "the run's steps line never showed in the thread";
+    EXPECT_TRUE(showsText(*window, "The summary is two pages long."));
+    EXPECT_TRUE(findElement(bus(), *window, "AXStaticText", "Saved 1 hr 30 min"));
+    EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Send feedback about this run"));
+
+    // Opening the steps lists what the run recorded.
+    EXPECT_EQ(bus().performAction(*steps, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] {
+        return findElement(bus(), *window, "AXStaticText", "Wrote a two-page summary").has_value();
+    })) << "the run's steps never opened";
+    EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Hide steps"));
+
+    // The thumbs and the open-result button take the press. (What the host then holds is
+    // checked by the Home's view tests: on the test desktop the host's answer to the rating
+    // arrives only about thirty seconds after the press, which is still being looked into.)
+    for (const char* name : {"Useful result", "Open result"}) {
+        SCOPED_TRACE(name);
+        const auto control = findElement(bus(), *window, "AXButton", name);
+        ASSERT_TRUE(control) << "the run's control is missing";
+        EXPECT_EQ(bus().performAction(*control, "AXPress"), AXError::success);
+    }
 }

@@ -2,9 +2,11 @@
 // The view tests' handle on the Home model (QML singleton `Probe` of module HomeTest), on the
 // real link to the stand-in host, and the setup that makes it before the tests' engine loads.
 
+#include "Torvane/runtime/RuntimeEvent.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QQmlEngine>
+#include <boost/json.hpp>
 #include <memory>
 
 namespace home_views_test {
@@ -41,7 +43,8 @@ public:
         emit restarted();
     }
     // A fresh host and Home holding one chat "r" whose run "x1" succeeded with a result text,
-    // 90 minutes saved and no rating; the host holds no such run, so rating it fails.
+    // two recorded updates, 90 minutes saved and no rating, and whose result can be opened; the
+    // host holds no such run, so rating it or opening its result fails.
     Q_INVOKABLE void restartWithRun() {
         harness_.reset();
         harness_ = std::make_unique<HomeHarness>();
@@ -53,8 +56,20 @@ public:
         run.text = "The plan.";
         run.timeSavedMinutes = 90;
         run.title = "Plan";
+        run.shortLabel = "Plan";
+        run.updates = std::vector<torvane::contracts::RunUpdate>{
+            {"u1", torvane::contracts::RunUpdateKind::commentary, "Read the notes"},
+            {"u2", torvane::contracts::RunUpdateKind::commentary, "Wrote the plan"}};
         s.entries = {run};
         harness_->chat.pushSnapshot(stateOf({s}));
+        torvane::contracts::CodingPath path;
+        harness_->executions->apply(torvane::runtime::RuntimeEvent::decode(
+            boost::json::parse(R"({"type": "executions.updated", "snapshot": {"executions": [
+                {"canOpen": true, "chatId": "r", "createdAt": "2026-03-01T10:00:00Z",
+                 "id": "x1", "operationPoint": "browser_use", "revision": 1,
+                 "shortLabel": "Plan", "status": "succeeded", "suggestionTitle": "Plan",
+                 "updatedAt": "2026-03-01T10:00:00Z", "result": {"kind": "text"}}]}})"),
+            path));
         emit restarted();
     }
     int openedLinks() { return static_cast<int>(harness_->chat.received("chat.openLink")); }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
+import Torvane.Chat
 import Torvane.Home
 import HomeTest
 
@@ -43,6 +44,28 @@ Item {
     Component {
         id: avatar
         HomeAvatar {}
+    }
+    // The Home's chat pane, whose thread draws its runs with the run view.
+    Component {
+        id: chatPane
+        HomeChatPane {
+            width: 600
+            height: 500
+            model: Probe.home
+            chats: Probe.chats
+        }
+    }
+    // The same thread without a view for its runs.
+    Component {
+        id: bareThread
+        ChatView {
+            width: 600
+            height: 500
+            chats: Probe.chats
+            home: Probe.home.threads
+            itemID: "r"
+            chatID: "r"
+        }
     }
 
     // Message text inside a view that routes its links, as the chat pane does.
@@ -187,6 +210,60 @@ Item {
             compare(Probe.received("executions.feedback"), 1)
             compare(up.enabled, true)
             compare(find(view, "ratingError").visible, true)
+        }
+
+        function test_aRunRowOfTheThreadShowsTheRunViewWithItsStepsFooterAndResult() {
+            Probe.restartWithRun()
+            const pane = createTemporaryObject(chatPane, top)
+            Probe.open("r")
+            let view = null
+            tryVerify(() => {
+                view = find(pane, "execution-activity")
+                return view !== null && view.visible && view.height > 0
+            }, 5000, "the run's row never showed the run view")
+            compare(view.executionID, "x1")
+            compare(view.isLastPart, true)
+            compare(view.runState.found, true)
+            // Its steps line opens into what the run recorded.
+            const toggle = find(view, "stepsToggle")
+            compare(toggle.Accessible.name, "Show steps")
+            compare(find(view, "stepsText").text, "Steps")
+            mouseClick(toggle)
+            tryCompare(find(view, "stepList"), "visible", true)
+            compare(find(view, "stepList").steps.map(s => s.text),
+                    ["Read the notes", "Wrote the plan"])
+            compare(toggle.Accessible.name, "Hide steps")
+            // Under it the result, the footer and the open-result button.
+            compare(find(view, "runResult").markdown, "The plan.")
+            compare(find(view, "runFooter").visible, true)
+            compare(find(view, "timeSaved").text, "Saved 1 hr 30 min")
+            // The thread is wide enough for the time saved beside the rating.
+            compare(find(view, "runFooter").width, view.width)
+            verify(find(view, "timeSaved").y < find(view, "thumbUp").parent.height)
+            const open = find(view, "openResult")
+            compare(open.visible, true)
+            compare(open.text, "Open result")
+            // The run's status line is the row's text only where no run view draws it.
+            compare(find(pane, "messageText").visible, false)
+            // The list may still be scrolling to its end after the steps opened; the button is
+            // pressed over the bus on the test desktop.
+            open.clicked()
+            compare(Probe.actions(), ["HomeView.open_result"])
+            tryVerify(() => Probe.received("executions.openResult") === 1)
+            find(view, "thumbUp").clicked()
+            tryVerify(() => Probe.received("executions.feedback") === 1)
+        }
+
+        function test_withoutARunViewARunRowKeepsItsStatusLine() {
+            Probe.restartWithRun()
+            const thread = createTemporaryObject(bareThread, top)
+            let text = null
+            tryVerify(() => {
+                text = find(thread, "messageText")
+                return text !== null && text.visible
+            }, 5000, "the run's row never showed")
+            compare(text.messageText, "Plan is ready.")
+            compare(find(thread, "execution-activity"), null)
         }
 
         function test_theAvatarKeepsItsWidthAndIsNeverAnnounced() {
