@@ -73,6 +73,7 @@ Item {
                 chats: App.session.chats
                 folders: App.session.folders
                 connectionStatus: root.shell.connectionStatus
+                announcements: App.whatsNew
                 onSettingsRequested: App.command("TorvaneApp.settings")
                 Component.onCompleted: root.shell.homeShown()
             }
