@@ -26,6 +26,9 @@ Item {
     property Component runDelegate: null
     readonly property alias thread: thread
     readonly property alias list: list
+    // Where the footer row (failure lines and reply composer) lies in the visible area, in points
+    // up from its bottom edge ({lower, upper}), or null while it is not in view.
+    readonly property var footerSpan: scroll.footerSpan
 
     // Without the Home: the owner sends the reply (`thread.draft`) or the edit (`thread.editText`).
     signal reply()

@@ -22,6 +22,9 @@ Item {
     // Links inside the pane open through this handler; message text finds it by this name.
     readonly property alias linkRouter: links
     readonly property alias openItem: open
+    // The thread's footer row (its reply composer or question) as the list shows it: its span
+    // up from the pane's bottom, or null while it is off screen or no thread is open.
+    readonly property var footerSpan: thread.item ? thread.item.footerSpan : null
 
     HomeChatToolbarState {
         id: open

@@ -9,8 +9,11 @@
 // given; code outside the views takes current() at the shared zoom.
 
 #include <QObject>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace torvane::home {
 
@@ -289,6 +292,17 @@ public:
     double stepCircle() const { return 12 * zoom_; }
     double stepsShown() const { return 210 * zoom_; }
     double questionCircle() const { return 14 * zoom_; }
+
+    // How far the zoom badge over a pane that covers the log rises above its place, 10 × zoom
+    // above the pane's bottom: when the pane's footer row (given as its span measured up from
+    // the pane's bottom, while it is on screen) comes within twice that distance and the
+    // badge's height, the badge rises by the row's top, so that it sits as far above the row.
+    using Span = std::pair<double, double>;
+    double aloneBadgeLift(const std::optional<Span>& footer, double badgeHeight) const {
+        return footer && footer->first < 2 * noticeBottom() + badgeHeight ? footer->second : 0;
+    }
+    // The same for a list's footer span as QML reads it ({lower, upper}, or null).
+    Q_INVOKABLE double aloneBadgeLift(const QVariant& footer, double badgeHeight) const;
 
     // At the shared zoom.
     static HomeSizes current();

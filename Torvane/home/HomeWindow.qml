@@ -9,8 +9,8 @@ import Torvane.Home
 // zoom and default font for everything inside, reports the Home's width to the folders and the
 // split area's width to the thread pane model, dims the log while a chat is dragged towards a
 // folder, shows the connection banner once a problem has lasted, places the notices at the foot
-// of the log, asks before a thread is deleted, loads the Home when it comes on screen, and grows
-// a window that opens too small.
+// of the log, asks before a thread is deleted, loads the Home and opens a due announcement each
+// time it comes on screen, and grows a window that opens too small.
 //
 // The window keeps the window manager's title bar and buttons: on X11 they sit in the frame
 // outside the content, so the header rows start at the top of the content and nothing needs to
@@ -27,6 +27,8 @@ Control {
     property QtObject browser: null
     // The runtime's connection text; empty while connected.
     property string connectionStatus
+    // The app's announcements of features; the Home opens a due one while it is on screen.
+    property HomeAnnouncements announcements: null
     property real zoom: HomeZoom.scale
     readonly property var sizes: HomeFonts.sizes(zoom)
     readonly property alias windowState: homeState
@@ -53,6 +55,8 @@ Control {
         id: homeState
         model: root.model
         connectionStatus: root.connectionStatus
+        announcements: root.announcements
+        onScreen: root.visible && root.Window.window !== null && root.Window.window.visible
     }
     HomeWindowSize { window: root.Window.window }
     HomeNavigation {
@@ -69,11 +73,7 @@ Control {
     }
 
     onWidthChanged: if (folders) folders.homeWidth = width
-    Component.onCompleted: {
-        if (folders)
-            folders.homeWidth = width
-        homeState.appeared()
-    }
+    Component.onCompleted: if (folders) folders.homeWidth = width
 
     contentItem: Item {
         Loader {
@@ -152,6 +152,7 @@ Control {
             chat: Component {
                 Item {
                     HomeChatPane {
+                        id: chatPane
                         anchors.fill: parent
                         model: root.model
                         chats: root.chats
@@ -163,6 +164,7 @@ Control {
                     HomeAloneZoomBadge {
                         windowState: homeState
                         zoom: root.zoom
+                        footerSpan: chatPane.footerSpan
                     }
                 }
             }

@@ -43,6 +43,10 @@ void HomeWindowState::setModel(HomeModel* model) {
     emit modelChanged();
     updateThread();
     emit deleteChanged();
+    // A Home handed to a window already on screen loads as it would on coming on screen.
+    if (model && onScreen_) {
+        model->load();
+    }
 }
 
 void HomeWindowState::updateThread() {
@@ -132,6 +136,39 @@ void HomeWindowState::takeUndo() {
 void HomeWindowState::appeared() {
     if (model_) {
         model_->load();
+    }
+}
+
+void HomeWindowState::setAnnouncements(HomeAnnouncements* announcements) {
+    if (announcements == announcements_) {
+        return;
+    }
+    disconnect(announcementsWatch_);
+    announcements_ = announcements;
+    if (announcements) {
+        announcementsWatch_ = connect(announcements, &HomeAnnouncements::openableChanged, this,
+                                      &HomeWindowState::openIntro);
+    }
+    emit announcementsChanged();
+    openIntro();
+}
+
+void HomeWindowState::setOnScreen(bool onScreen) {
+    if (onScreen == onScreen_) {
+        return;
+    }
+    onScreen_ = onScreen;
+    emit onScreenChanged();
+    if (onScreen) {
+        appeared();
+        openIntro();
+    }
+}
+
+void HomeWindowState::openIntro() {
+    // Off screen nothing opens: the intro would open over a window the user does not see.
+    if (onScreen_ && announcements_) {
+        announcements_->openIfDue();
     }
 }
 

@@ -4,11 +4,16 @@
 // seconds, a changed text replaces a shown one at once, and the banner goes as soon as the
 // runtime is connected), and the delete confirmation of a thread.
 //
+// While the window is on screen it asks the app's announcements to open the first due intro: when
+// it comes on screen, and again each time the list of intros that can open changes (an intro that
+// opened empties the list until it goes away; an answered one leaves it).
+//
 // A delete that fails keeps the confirmation open with the error's text beside it and reports
 // "native_failure"; it is not dropped silently.
 //
 // GUI thread only.
 
+#include "Torvane/home/HomeAnnouncements.h"
 #include "Torvane/home/HomeModel.h"
 #include "Torvane/home/HomeZoom.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -36,6 +41,11 @@ class HomeWindowState : public QObject {
     Q_PROPERTY(bool confirmsDelete READ confirmsDelete NOTIFY deleteChanged)
     Q_PROPERTY(bool deleteBusy READ deleteBusy NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteError READ deleteError NOTIFY deleteChanged)
+    Q_PROPERTY(torvane::home::HomeAnnouncements* announcements READ announcements WRITE
+                   setAnnouncements NOTIFY announcementsChanged)
+    // Whether the window shows the Home now; each time it comes on screen the Home loads and a
+    // due intro may open.
+    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
 
 public:
     static constexpr std::chrono::seconds bannerDelay{2};
@@ -76,17 +86,25 @@ public:
     // The window came on screen: the Home loads (a load already running is not started again).
     Q_INVOKABLE void appeared();
 
+    HomeAnnouncements* announcements() const { return announcements_; }
+    void setAnnouncements(HomeAnnouncements* announcements);
+    bool onScreen() const { return onScreen_; }
+    void setOnScreen(bool onScreen);
+
 signals:
     void modelChanged();
     void connectionStatusChanged();
     void shownStatusChanged();
     void threadChanged();
     void deleteChanged();
+    void announcementsChanged();
+    void onScreenChanged();
 
 private:
     void updateThread();
     void setShownStatus(const QString& status);
     void setDeleteState(bool busy, const QString& error);
+    void openIntro();
 
     std::shared_ptr<runtime::TimerSource> timers_;
     QPointer<HomeModel> model_;
@@ -100,6 +118,9 @@ private:
     bool deleteBusy_ = false;
     QString deleteError_;
     std::optional<std::string> deletingID_;
+    QPointer<HomeAnnouncements> announcements_;
+    QMetaObject::Connection announcementsWatch_;
+    bool onScreen_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

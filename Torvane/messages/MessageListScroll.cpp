@@ -17,7 +17,8 @@ MessageListScroll::~MessageListScroll() = default;
 
 QVariant MessageListScroll::footerSpanValue() const {
     if (!footerSpan_) {
-        return {};
+        // QML reads an empty variant as undefined; the property reads null when there is none.
+        return QVariant::fromValue(nullptr);
     }
     return QVariantMap{{QStringLiteral("lower"), footerSpan_->first},
                        {QStringLiteral("upper"), footerSpan_->second}};

@@ -74,6 +74,7 @@ Item {
                 folders: App.session.folders
                 browser: App.session.browser
                 connectionStatus: root.shell.connectionStatus
+                announcements: App.whatsNew
                 onSettingsRequested: App.command("TorvaneApp.settings")
                 Component.onCompleted: root.shell.homeShown()
             }

@@ -35,6 +35,8 @@ class TorvaneApp : public QObject {
     Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
     // The session, whose models and operations the settings pages use.
     Q_PROPERTY(torvane::session::AppSession* session READ session CONSTANT)
+    // The app's announcements of features, which the Home opens while it is on screen.
+    Q_PROPERTY(torvane::shell::WhatsNew* whatsNew READ whatsNew CONSTANT)
     // The settings hub is for a ready session whose setup is complete.
     Q_PROPERTY(
         bool settingsHubAvailable READ settingsHubAvailable NOTIFY settingsHubAvailableChanged)
@@ -59,6 +61,7 @@ public:
     AppFlags* flags() const { return &delegate_.flags(); }
     runs::BrowserModel* browser() const;
     session::AppSession* session() const { return &delegate_.session(); }
+    WhatsNew* whatsNew() const { return &delegate_.whatsNew(); }
     bool settingsHubAvailable() const;
 
     // Brings a window forward, creating it the first time.

@@ -40,7 +40,7 @@ std::map<std::string, WhatsNew::State> decode(const std::optional<std::string>& 
 
 WhatsNew::WhatsNew(std::vector<Intro> intros, identity::UserDefaults& defaults,
                    identity::NativeAnalytics& analytics, QObject* parent)
-    : QObject(parent)
+    : home::HomeAnnouncements(parent)
     , intros_(std::move(intros))
     , defaults_(defaults)
     , analytics_(analytics)
@@ -71,10 +71,11 @@ void WhatsNew::checkAtLaunch(home::HomeModel* home) {
         if (!intro.isOn() || states_.contains(intro.id) || !intro.isReady(home)) {
             continue;
         }
+        // Told before it is stored: a Home on screen opens it as soon as it is due.
+        capture(intro.id, "due");
         auto next = states_;
         next[intro.id] = State::due;
         store(std::move(next));
-        capture(intro.id, "due");
     }
 }
 

@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/home/HomeAnnouncements.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -29,11 +30,11 @@ class HomeModel;
 
 namespace torvane::shell {
 
-class WhatsNew : public QObject {
+// The Home window reaches it as its announcements (`openable`, `openIfDue`).
+class WhatsNew : public home::HomeAnnouncements {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The app's announcements come from the application.")
-    Q_PROPERTY(QStringList openable READ openableList NOTIFY openableChanged)
 
 public:
     enum class State { due, seen };
@@ -66,17 +67,14 @@ public:
     void markSeen(const std::string& id);
     void capture(const std::string& value, const std::string& action);
     std::vector<std::string> openable() const;
-    void openIfDue();
+    void openIfDue() override;
     // Opens an intro that is on, whatever its state (a developer's trigger).
     void show(const std::string& id);
 
     // A feature's surface changed what `openable` answers.
     void surfacesChanged();
 
-    QStringList openableList() const;
-
-signals:
-    void openableChanged();
+    QStringList openableList() const override;
 
 private:
     void store(std::map<std::string, State> states);

@@ -199,6 +199,43 @@ TEST(HomeSizesTest, CardMetricsAtEachCardZoom) {
     }
 }
 
+TEST(HomeSizesTest, TheAloneBadgeRisesAboveAFooterRowWithinItsReach) {
+    // The reach is twice the 10 × zoom gap plus the badge's height; the footer row's span is
+    // measured up from the pane's bottom.
+    struct Case {
+        double zoom;
+        std::optional<HomeSizes::Span> footer;
+        double badgeHeight;
+        double lift;
+    };
+    for (const auto& c : std::vector<Case>{
+             {1, std::nullopt, 30, 0},            // no footer row on screen
+             {1, HomeSizes::Span{0, 80}, 30, 80}, // the composer at the very bottom
+             {1, HomeSizes::Span{49.5, 90}, 30, 90},
+             {1, HomeSizes::Span{50, 90}, 30, 0}, // just out of reach
+             {1, HomeSizes::Span{19, 90}, 0, 90}, // the first pass, before the badge is measured
+             {1, HomeSizes::Span{20, 90}, 0, 0},
+             {2, HomeSizes::Span{60, 200}, 30, 200},
+             {2, HomeSizes::Span{70, 200}, 30, 0},
+             {0.85, HomeSizes::Span{16.9, 40}, 0, 40},
+             {0.85, HomeSizes::Span{17, 40}, 0, 0}}) {
+        const HomeSizes sizes(c.zoom);
+        const auto where = c.footer ? std::to_string(c.footer->first) : std::string("none");
+        EXPECT_DOUBLE_EQ(sizes.aloneBadgeLift(c.footer, c.badgeHeight), c.lift)
+            << c.zoom << " " << where;
+        // As QML hands it over: {lower, upper}, or null.
+        const QVariant value =
+            c.footer
+                ? QVariant(QVariantMap{{"lower", c.footer->first}, {"upper", c.footer->second}})
+                : QVariant();
+        EXPECT_DOUBLE_EQ(sizes.aloneBadgeLift(value, c.badgeHeight), c.lift)
+            << c.zoom << " " << where;
+    }
+    EXPECT_EQ(HomeSizes(1).aloneBadgeLift(QVariant(QVariantMap{{"lower", 0}}), 30), 0)
+        << "half a span is no span";
+    EXPECT_EQ(HomeSizes(1).aloneBadgeLift(QVariant::fromValue(nullptr), 30), 0);
+}
+
 // ---- the thread pane's width ---------------------------------------------------------------
 
 TEST(HomeThreadPaneTest, WidthBesideTheList) {

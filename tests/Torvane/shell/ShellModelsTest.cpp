@@ -2,6 +2,7 @@
 // the app's links, the tray menu's items, the intro's steps, the update feed and its
 // signatures, the screen chosen for each state, the unlock codes and the login entry.
 
+#include "Torvane/home/HomeWindowState.h"
 #include "Torvane/shell/AppFlags.h"
 #include "Torvane/shell/AppMenus.h"
 #include "Torvane/shell/AppShell.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -106,6 +109,8 @@ struct FakeIntro {
     bool showing = false;
     int opened = 0;
     int readyAsked = 0;
+    // What the intro's surface does as it opens.
+    std::function<void()> opens;
 
     WhatsNew::Intro intro(std::string id) {
         return {std::move(id),
@@ -116,7 +121,12 @@ struct FakeIntro {
                 },
                 [this] { return canOpen; },
                 [this] { return showing; },
-                [this] { ++opened; }};
+                [this] {
+                    ++opened;
+                    if (opens) {
+                        opens();
+                    }
+                }};
     }
 };
 
@@ -239,6 +249,85 @@ TEST_F(Announcements, TheLaunchCheckWaitsForTheChatsInQuarterSecondsAndGivesUpAf
         EXPECT_EQ(waits, c.waitsTaken);
         EXPECT_EQ(whatsNew->isDue("folders"), c.checked);
     }
+}
+
+TEST_F(Announcements, TheHomeOpensADueIntroWhenItComesOnScreen) {
+    struct Case {
+        const char* name;
+        bool due;
+        bool onScreen;
+        bool showing;
+        bool canOpen;
+        bool opens;
+    };
+    for (const auto& c : {Case{"due and nothing showing", true, true, false, true, true},
+                          Case{"the window is hidden", true, false, false, true, false},
+                          Case{"an intro already shows", true, true, true, true, false},
+                          Case{"its surface cannot open now", true, true, false, false, false},
+                          Case{"not due", false, true, false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        harness.defaults.remove(WhatsNew::key);
+        const auto shownBefore = std::ranges::count(events(), "folders shown home");
+        folders = FakeIntro{.ready = true, .canOpen = c.canOpen, .showing = c.showing};
+        auto whatsNew = make();
+        if (c.due) {
+            whatsNew->checkAtLaunch(nullptr);
+        }
+        home::HomeWindowState window;
+        window.setAnnouncements(whatsNew.get());
+        window.setOnScreen(c.onScreen);
+        EXPECT_EQ(folders.opened, c.opens ? 1 : 0);
+        EXPECT_EQ(std::ranges::count(events(), "folders shown home") - shownBefore,
+                  c.opens ? 1 : 0);
+        EXPECT_TRUE(whatsNew->isDue("folders") == c.due) << "opening never answers an intro";
+    }
+}
+
+TEST_F(Announcements, TheHomeOpensTheNextIntroEachTimeTheListChangesWhileItIsOnScreen) {
+    folders.ready = true;
+    other = FakeIntro{.ready = true};
+    auto whatsNew = make();
+    // A surface that opens shows at once and says so; while it shows the list is empty.
+    folders.opens = [&] {
+        folders.showing = true;
+        whatsNew->surfacesChanged();
+    };
+    other.opens = [&] {
+        other.showing = true;
+        whatsNew->surfacesChanged();
+    };
+    home::HomeWindowState window;
+    window.setOnScreen(true);
+    window.setAnnouncements(whatsNew.get());
+    EXPECT_EQ(folders.opened, 0) << "nothing is due yet";
+
+    whatsNew->checkAtLaunch(nullptr);
+    EXPECT_EQ(folders.opened, 1) << "the launch check made both due while the Home showed";
+    EXPECT_EQ(other.opened, 0) << "one at a time, in their order";
+
+    // The user answers the first; the second opens as soon as the first has gone.
+    whatsNew->markSeen("folders");
+    EXPECT_EQ(other.opened, 0);
+    folders.showing = false;
+    whatsNew->surfacesChanged();
+    EXPECT_EQ(folders.opened, 1);
+    EXPECT_EQ(other.opened, 1);
+
+    // Closed without an answer while the window is hidden: it waits for the window.
+    window.setOnScreen(false);
+    other.showing = false;
+    whatsNew->surfacesChanged();
+    EXPECT_EQ(other.opened, 1);
+    window.setOnScreen(true);
+    EXPECT_EQ(other.opened, 2);
+    EXPECT_THAT(events(), ElementsAre("folders due", "folders shown home", "other due",
+                                      "other shown home", "other shown home"));
+
+    // A window that let the announcements go opens nothing.
+    window.setAnnouncements(nullptr);
+    other.showing = false;
+    whatsNew->surfacesChanged();
+    EXPECT_EQ(other.opened, 2);
 }
 
 // ---- menus ------------------------------------------------------------------------

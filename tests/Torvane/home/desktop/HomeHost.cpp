@@ -6,7 +6,8 @@
 // a file path to save a picture of the window at three seconds, the zoom step to start at
 // (stored as the Home's zoom before the window is made, as a launch would find it), the
 // window's width, and "zoomed" to zoom in one step once the thread shows (the zoom badge then
-// shows).
+// shows) or "zoomed-long" to do so on a first chat long enough to fill its pane (its reply row
+// then sits at the pane's foot).
 
 #include "Torvane/home/HomeModel.h"
 #include "Torvane/home/HomeZoom.h"
@@ -110,8 +111,27 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         identity::UserDefaults::standard().set(home::HomeZoom::key, std::string(argv[2]));
     }
+    const bool longThread = argc > 4 && std::string(argv[4]) == "zoomed-long";
+    std::string script = scenario;
+    if (longThread) {
+        // Thirty more exchanges ahead of the first chat's two messages.
+        std::string more;
+        for (int i = 0; i < 30; ++i) {
+            const auto n = std::to_string(i);
+            more +=
+                R"({"capturedLocalTime": "08:00", "createdAt": "2026-12-18T08:00:00Z", "id": "q)" +
+                n + R"(", "role": "user", "text": "Question )" + n + R"("},)";
+            more +=
+                R"({"capturedLocalTime": "08:00", "createdAt": "2026-12-18T08:00:01Z", "id": "a)" +
+                n + R"(", "role": "assistant", "text": "Answer )" + n + R"("},)";
+        }
+        const std::string anchor = R"("messages": [
+   {"capturedLocalTime": "09:00")";
+        script.replace(script.find(anchor), anchor.size(),
+                       R"("messages": [)" + more + R"({"capturedLocalTime": "09:00")");
+    }
     const auto scenarioPath = folder.filePath("scenario.json").toStdString();
-    std::ofstream(scenarioPath) << scenario;
+    std::ofstream(scenarioPath) << script;
 
     identity::test::ManualClock clock;
     identity::test::ManualScheduler scheduler;
@@ -151,7 +171,7 @@ int main(int argc, char** argv) {
     engine.setInitialProperties({{QStringLiteral("home"), QVariant::fromValue(&model)},
                                  {QStringLiteral("chats"), QVariant::fromValue(&chats)},
                                  {QStringLiteral("width"), argc > 3 ? std::atoi(argv[3]) : 1200}});
-    const bool zoomsIn = argc > 4 && std::string(argv[4]) == "zoomed";
+    const bool zoomsIn = argc > 4 && (std::string(argv[4]) == "zoomed" || longThread);
     engine.loadData(window);
     if (engine.rootObjects().isEmpty()) {
         return 1;
@@ -176,7 +196,8 @@ int main(int argc, char** argv) {
     poll.start(50);
     if (argc > 1 && argv[1][0] != '\0') {
         const QString path = QString::fromLocal8Bit(argv[1]);
-        QTimer::singleShot(3000, &app, [&engine, path] {
+        // A long thread takes longer to open; the picture still falls in the badge's showing.
+        QTimer::singleShot(longThread ? 4000 : 3000, &app, [&engine, path] {
             if (auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().front())) {
                 shown->grabWindow().save(path);
             }

@@ -2,6 +2,7 @@
 // The view tests' handle on the Home model (QML singleton `Probe` of module HomeTest), on the
 // real link to the stand-in host, and the setup that makes it before the tests' engine loads.
 
+#include "Torvane/home/HomeAnnouncements.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
@@ -72,6 +73,22 @@ public:
             path));
         emit restarted();
     }
+    // A fresh host and Home holding one chat "long" of 40 messages, more than a pane shows.
+    Q_INVOKABLE void restartWithLongChat() {
+        std::vector<ChatMessage> messages;
+        for (int i = 0; i < 40; ++i) {
+            const auto id = "m" + std::to_string(i);
+            messages.push_back(i % 2 == 0 ? user(id, "Question " + std::to_string(i))
+                                          : assistant(id, "Answer " + std::to_string(i)));
+        }
+        auto chat = chatRecord("long", messages);
+        harness_.reset();
+        harness_ = std::make_unique<HomeHarness>(holding({chat}));
+        auto s = chatSummary("long");
+        s.title = "Long chat";
+        harness_->chat.pushSnapshot(stateOf({s}), {chat});
+        emit restarted();
+    }
     int openedLinks() { return static_cast<int>(harness_->chat.received("chat.openLink")); }
     Q_INVOKABLE int received(const QString& method) {
         return static_cast<int>(harness_->chat.received(method.toStdString()));
@@ -105,6 +122,53 @@ private:
     std::unique_ptr<HomeHarness> harness_ = std::make_unique<HomeHarness>();
 };
 
+// The app's announcements as the Home sees them: intros made due by the test open one at a time,
+// and the one that shows leaves the list empty until it is closed, answered or not.
+class TestAnnouncements : public HomeAnnouncements {
+    Q_OBJECT
+    Q_PROPERTY(int opened READ opened NOTIFY openedChanged)
+    Q_PROPERTY(QString showing READ showing NOTIFY openedChanged)
+
+public:
+    using HomeAnnouncements::HomeAnnouncements;
+    QStringList openableList() const override { return showing_.isEmpty() ? due_ : QStringList(); }
+    void openIfDue() override {
+        const auto ids = openableList();
+        if (ids.isEmpty()) {
+            return;
+        }
+        showing_ = ids.front();
+        ++opened_;
+        emit openedChanged();
+        emit openableChanged();
+    }
+    int opened() const { return opened_; }
+    QString showing() const { return showing_; }
+    Q_INVOKABLE void makeDue(const QString& id) {
+        due_.push_back(id);
+        if (showing_.isEmpty()) {
+            emit openableChanged();
+        }
+    }
+    // The shown intro goes away; an answer takes it off the list for good.
+    Q_INVOKABLE void close(bool answered) {
+        if (answered) {
+            due_.removeAll(showing_);
+        }
+        showing_.clear();
+        emit openedChanged();
+        emit openableChanged();
+    }
+
+signals:
+    void openedChanged();
+
+private:
+    QStringList due_;
+    QString showing_;
+    int opened_ = 0;
+};
+
 class Setup : public QObject {
     Q_OBJECT
 
@@ -113,6 +177,7 @@ public slots:
         engine->addImportPath(QStringLiteral(":/qt/qml"));
         probe_ = std::make_unique<Probe>();
         qmlRegisterSingletonInstance("HomeTest", 1, 0, "Probe", probe_.get());
+        qmlRegisterType<TestAnnouncements>("HomeTest", 1, 0, "TestAnnouncements");
     }
     void cleanupTestCase() { probe_.reset(); }
 
