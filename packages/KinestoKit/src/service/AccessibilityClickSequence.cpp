@@ -465,6 +465,30 @@ std::vector<Element> ComputerUseService::selectedSiblings(const Element& item) c
     if (!parent) {
         return out;
     }
+    // The children's selected states in one read with the calls in flight together, where the
+    // backend reads trees so: a menu or list answers each child's question with its own round
+    // trip otherwise.
+    if (parent->backend()) {
+        ax::TreeReadRequest request;
+        request.attributes = {"AXSelected"};
+        request.maxDepth = 1;
+        if (auto entries = parent->backend()->readTree(*parent, request)) {
+            for (auto& entry : *entries) {
+                if (entry.element == *parent || entry.element == item ||
+                    entry.error != ax::AXError::success || entry.attributes.size() != 1) {
+                    continue;
+                }
+                auto& answer = entry.attributes.front();
+                auto* selected = answer.error == ax::AXError::success && answer.value
+                                     ? std::get_if<bool>(&*answer.value)
+                                     : nullptr;
+                if (selected && *selected) {
+                    out.push_back(entry.element);
+                }
+            }
+            return out;
+        }
+    }
     for (auto& child : copyChildren(*parent)) {
         if (!(child == item) && selectedState(child) == true) {
             out.push_back(child);
