@@ -12,7 +12,7 @@
 //     click itself;
 //   - gtk/...: the same for a GTK app no one here wrote (Mousepad's editor window): its
 //     get_app_state beside its bare snapshot, and a click by index (its Edit menu's Select
-//     All) with its read-back.
+//     All) with its read-back, and the same click answered "ok" (its checks and the press).
 // Limits, read from the same run: get_app_state within 1.3 times the bare snapshot of the same
 // window; a click within the bare snapshot plus its 0.15 s settle pause.
 // Counters: elements of the outline. The app's own load moves single runs, so each
@@ -105,11 +105,17 @@ void gtkSnapshotBuild(benchmark::State& state) {
     state.counters["elements"] = double(count);
 }
 
-void gtkClickByIndex(benchmark::State& state) {
+void gtkClickByIndex(benchmark::State& state, bool readBack) {
+    if (readBack) {
+        ::unsetenv("KINESTO_ACTION_READ_BACK");
+    } else {
+        ::setenv("KINESTO_ACTION_READ_BACK", "0", 1);
+    }
     for (auto _ : state) {
         auto result = call("click", {{"element_index", bench->selectAll}}, gtkAppName);
         benchmark::DoNotOptimize(result.content.data());
     }
+    ::unsetenv("KINESTO_ACTION_READ_BACK");
 }
 
 std::size_t elements() {
@@ -228,8 +234,12 @@ int main(int argc, char** argv) {
     median(benchmark::RegisterBenchmark("gtk/tools/get_app_state", gtkGetAppState)->Iterations(5));
     median(
         benchmark::RegisterBenchmark("gtk/limit/snapshot_build", gtkSnapshotBuild)->Iterations(5));
-    median(
-        benchmark::RegisterBenchmark("gtk/tools/click_by_index", gtkClickByIndex)->Iterations(5));
+    median(benchmark::RegisterBenchmark("gtk/tools/click_by_index", [](benchmark::State& s) {
+               gtkClickByIndex(s, true);
+           })->Iterations(5));
+    median(benchmark::RegisterBenchmark("gtk/tools/click_by_index_no_read_back",
+                                        [](benchmark::State& s) { gtkClickByIndex(s, false); })
+               ->Iterations(10));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -166,9 +166,10 @@ bool ComputerUseService::performFirstAXClickStages(const ElementRecord& record,
             descendant->localFrame->width <= 0 || descendant->localFrame->height <= 0) {
             continue;
         }
-        auto role = descendant->element ? live::text(*descendant->element, "AXRole") : std::nullopt;
+        auto role =
+            descendant->element ? structuralText(*descendant->element, "AXRole") : std::nullopt;
         auto subrole =
-            descendant->element ? live::text(*descendant->element, "AXSubrole") : std::nullopt;
+            descendant->element ? structuralText(*descendant->element, "AXSubrole") : std::nullopt;
         if ((role && ClickTargets::isNeverPressedRole(*role)) ||
             (subrole && ClickTargets::isWindowButtonSubrole(*subrole))) {
             continue;
@@ -237,11 +238,25 @@ bool ComputerUseService::performAXClickSequence(const ElementRecord& record,
     }
     if (allowActivationFallback && !record.isSyntheticText && button == MouseButtonKind::left &&
         record.element &&
-        canUseActivationOnlyClickFallback(live::text(*record.element, "AXRole")) &&
+        canUseActivationOnlyClickFallback(structuralText(*record.element, "AXRole")) &&
         activateClickTarget(*record.element, record.rawActions)) {
         return handled("handled by activation fallback ", record);
     }
     return false;
+}
+
+ComputerUseService::ClickStructureScope::ClickStructureScope(ComputerUseService& service)
+    : slot_(service.clickStructure_)
+    , saved_(service.clickStructure_) {
+    if (!slot_) {
+        own_.emplace(
+            std::vector<std::string>{"AXParent", "AXRole", "AXSubrole", "AXEnabled", "AXSelected"});
+        slot_ = &*own_;
+    }
+}
+
+ComputerUseService::ClickStructureScope::~ClickStructureScope() {
+    slot_ = saved_;
 }
 
 bool ComputerUseService::performPreferredClick(const ElementRecord& record, MouseButtonKind button,
@@ -258,13 +273,7 @@ bool ComputerUseService::performPreferredClick(const ElementRecord& record, Mous
     }
     // The element's ancestors are asked after by several of the routes below: their parents,
     // roles and subroles are read once, each element's in one request.
-    AXReadCache structure({"AXParent", "AXRole", "AXSubrole"});
-    struct Bound {
-        AXReadCache*& slot;
-        AXReadCache* saved;
-        ~Bound() { slot = saved; }
-    } bound{clickStructure_, clickStructure_};
-    clickStructure_ = &structure;
+    ClickStructureScope structure(*this);
     // Read once for the click: each asking walks the element's ancestors on the bus.
     std::optional<bool> webArea;
     auto inWebArea = [&] {
@@ -412,7 +421,7 @@ ComputerUseService::listItemSelectionBeforePress(const Element& element,
             return std::nullopt;
         }
     }
-    auto selected = selectedState(*item);
+    auto selected = selectedStateBeforePress(*item);
     if (!selected) {
         return std::nullopt;
     }
@@ -432,7 +441,7 @@ std::optional<Element> ComputerUseService::selectableItem(const Element& element
         if (!parent) {
             return std::nullopt;
         }
-        if (selectedState(current) && live::attribute(*parent, "AXSelectedChildren") &&
+        if (selectedStateBeforePress(current) && live::attribute(*parent, "AXSelectedChildren") &&
             live::containsIgnoringCase(live::actions(current).value_or(std::vector<std::string>{}),
                                        "AXPress")) {
             return current;
@@ -446,11 +455,39 @@ std::optional<bool> ComputerUseService::selectedState(const Element& element) co
     return live::boolean(element, "AXSelected");
 }
 
+std::optional<bool> ComputerUseService::selectedStateBeforePress(const Element& element) const {
+    return structuralBoolean(element, "AXSelected");
+}
+
 std::vector<Element> ComputerUseService::selectedSiblings(const Element& item) const {
     std::vector<Element> out;
     auto parent = copyParent(item);
     if (!parent) {
         return out;
+    }
+    // The children's selected states in one read with the calls in flight together, where the
+    // backend reads trees so: a menu or list answers each child's question with its own round
+    // trip otherwise.
+    if (parent->backend()) {
+        ax::TreeReadRequest request;
+        request.attributes = {"AXSelected"};
+        request.maxDepth = 1;
+        if (auto entries = parent->backend()->readTree(*parent, request)) {
+            for (auto& entry : *entries) {
+                if (entry.element == *parent || entry.element == item ||
+                    entry.error != ax::AXError::success || entry.attributes.size() != 1) {
+                    continue;
+                }
+                auto& answer = entry.attributes.front();
+                auto* selected = answer.error == ax::AXError::success && answer.value
+                                     ? std::get_if<bool>(&*answer.value)
+                                     : nullptr;
+                if (selected && *selected) {
+                    out.push_back(entry.element);
+                }
+            }
+            return out;
+        }
     }
     for (auto& child : copyChildren(*parent)) {
         if (!(child == item) && selectedState(child) == true) {
@@ -492,6 +529,16 @@ std::optional<std::string> ComputerUseService::structuralText(const Element& ele
         return s ? std::optional<std::string>(*s) : std::nullopt;
     }
     return live::text(element, name);
+}
+
+std::optional<bool> ComputerUseService::structuralBoolean(const Element& element,
+                                                          std::string_view name) const {
+    if (clickStructure_) {
+        auto v = clickStructure_->value(element, name);
+        auto* b = v ? std::get_if<bool>(&*v) : nullptr;
+        return b ? std::optional<bool>(*b) : std::nullopt;
+    }
+    return live::boolean(element, name);
 }
 
 std::vector<Element> ComputerUseService::copyChildren(const Element& element) const {
@@ -564,7 +611,7 @@ void ComputerUseService::refuseDisabledControl(const ElementRecord& record,
     if (!record.element) {
         return;
     }
-    if (auto refusal = disabledControlRefusal(live::boolean(*record.element, "AXEnabled"),
+    if (auto refusal = disabledControlRefusal(structuralBoolean(*record.element, "AXEnabled"),
                                               record.role, elementIndex)) {
         throw ComputerUseError::message(*refusal);
     }

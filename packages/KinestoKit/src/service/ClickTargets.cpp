@@ -237,7 +237,7 @@ std::optional<ax::Rect> ComputerUseService::clickFrame(const ElementRecord& reco
         windowSize = ax::Size{snapshot.windowBounds->width, snapshot.windowBounds->height};
     }
     if (!record.isSyntheticText && record.element &&
-        live::text(*record.element, "AXRole") == "AXStaticText") {
+        structuralText(*record.element, "AXRole") == "AXStaticText") {
         if (auto row = containingRowFrame(*record.element, *record.localFrame,
                                           currentWindowBounds(snapshot))) {
             return visibleClickFrame(*row, windowSize);
@@ -473,8 +473,8 @@ bool ComputerUseService::isSafeFallbackCandidate(const ElementRecord& record,
     std::optional<std::string> role;
     std::optional<std::string> subrole;
     if (record.element) {
-        role = live::text(*record.element, "AXRole");
-        subrole = live::text(*record.element, "AXSubrole");
+        role = structuralText(*record.element, "AXRole");
+        subrole = structuralText(*record.element, "AXSubrole");
     }
     return isSafeFallbackPress(role, subrole, record.localFrame, target);
 }
@@ -485,7 +485,7 @@ bool ComputerUseService::shouldPreferContainingWebRowAXClick(const ElementRecord
         return false;
     }
     return shouldPreferContainingWebRowAXClickCandidate(
-        live::text(*record.element, "AXRole"), record.isSyntheticText,
+        structuralText(*record.element, "AXRole"), record.isSyntheticText,
         hasAncestorRole("AXWebArea", *record.element), snapshot.app.name,
         snapshot.app.bundleIdentifier);
 }
@@ -493,7 +493,7 @@ bool ComputerUseService::shouldPreferContainingWebRowAXClick(const ElementRecord
 std::string ComputerUseService::clickDebugDescription(const ElementRecord& record) const {
     std::optional<std::string> role;
     if (record.element) {
-        role = live::text(*record.element, "AXRole");
+        role = structuralText(*record.element, "AXRole");
     }
     std::string actions;
     for (auto& a : record.rawActions) {

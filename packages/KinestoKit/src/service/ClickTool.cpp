@@ -238,6 +238,10 @@ ToolCallResult ComputerUseService::click(const std::string& app,
     ax::Point windowPoint;
     std::string description;
     ElementRecordRef record;
+    // What the click reads of the elements it looks at, read once for the whole click: the
+    // named element's state and parent come with its identity check, in one request.
+    std::optional<ClickStructureScope> reads;
+    reads.emplace(*this);
     if (elementIndex) {
         record = lookupElement(snapshot, *elementIndex);
         refuseDisabledControl(*record, *elementIndex);
@@ -254,6 +258,9 @@ ToolCallResult ComputerUseService::click(const std::string& app,
                 }
             }
             snapshot = restoringMinimizedWindow(snapshot, app);
+            // The restored window is checked afresh.
+            reads.reset();
+            reads.emplace(*this);
             record = lookupElement(snapshot, *elementIndex);
         }
         auto point = clickPoint(*record, snapshot);

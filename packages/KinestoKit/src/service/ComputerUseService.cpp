@@ -520,7 +520,7 @@ ElementRecordRef ComputerUseService::lookupElement(const AppSnapshot& snapshot,
 ElementRecordRef ComputerUseService::keptRecord(const ElementRecordRef& record,
                                                 const std::string& index) {
     if (record->identity && record->element) {
-        auto now = ElementIdentity::read(*record->element);
+        auto now = ElementIdentity::read(*record->element, clickStructure_);
         ElementIdentity::validate(index, record->identity, now);
     }
     return record;

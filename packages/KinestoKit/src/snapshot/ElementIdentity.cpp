@@ -3,6 +3,8 @@
 #include "KinestoKit/support/ComputerUseError.h"
 #include "platform/accessibility/SecureText.h"
 
+#include <algorithm>
+
 namespace kinesto {
 
 namespace {
@@ -39,24 +41,50 @@ ElementIdentity::ElementIdentity(std::optional<std::string> role_,
     }
 }
 
-std::optional<ElementIdentity> ElementIdentity::read(const Element& element) {
+const std::vector<std::string>& ElementIdentity::names() {
+    static const std::vector<std::string> names = {"AXRole", "AXSubrole", "AXTitle",
+                                                   "AXDescription", "AXIdentifier"};
+    return names;
+}
+
+std::optional<ElementIdentity> ElementIdentity::read(const Element& element,
+                                                     AXReadCache* actionReads) {
     if (!element.backend()) {
         return std::nullopt;
     }
-    static const std::vector<std::string> names = {"AXRole", "AXSubrole", "AXTitle",
-                                                   "AXDescription", "AXIdentifier"};
-    auto answer = element.backend()->copyMultipleAttributeValues(element, names);
-    if (answer.error != ax::AXError::success || !answer.value ||
-        answer.value->size() != names.size()) {
-        return std::nullopt;
+    const auto& identityNames = names();
+    std::vector<OptionalValue> answers;
+    if (actionReads) {
+        // One request for the identity and what the action reads of the element next. An
+        // element that cannot be read at all answers nothing, and so has no role.
+        auto asked = identityNames;
+        for (auto& n : actionReads->prefetched()) {
+            if (std::find(asked.begin(), asked.end(), n) == asked.end()) {
+                asked.push_back(n);
+            }
+        }
+        actionReads->batch(element, asked);
+        for (auto& n : identityNames) {
+            auto kept = actionReads->kept(element, n);
+            answers.push_back(kept ? *kept : std::nullopt);
+        }
+    } else {
+        auto answer = element.backend()->copyMultipleAttributeValues(element, identityNames);
+        if (answer.error != ax::AXError::success || !answer.value ||
+            answer.value->size() != identityNames.size()) {
+            return std::nullopt;
+        }
+        for (auto& a : *answer.value) {
+            answers.push_back(a.error == ax::AXError::success ? a.value : std::nullopt);
+        }
     }
     std::optional<std::string> kept[5];
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        auto& a = (*answer.value)[i];
-        if (a.error != ax::AXError::success || !a.value) {
+    for (std::size_t i = 0; i < identityNames.size(); ++i) {
+        auto& a = answers[i];
+        if (!a) {
             continue;
         }
-        auto* s = std::get_if<std::string>(&*a.value);
+        auto* s = std::get_if<std::string>(&*a);
         if (!s) {
             return std::nullopt;
         }

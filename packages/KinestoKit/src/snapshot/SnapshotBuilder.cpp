@@ -277,6 +277,32 @@ struct Walk {
         , renderer(ctx, cache) {}
 };
 
+// How many elements a tree read takes in for a walk: the walk numbers at most the node
+// budget, and visits a few more that it does not number (wrappers it leaves out, texts it
+// summarises). The read goes as deep as the walk may: left-out wrappers do not count
+// towards the depth limit, so it gives none.
+int treeReadBudget(const AccessibilityTreeLimits& limits) {
+    return limits.maxNodeCount + limits.maxNodeCount / 4;
+}
+
+// Reads the window's tree and renders it. `findFocus`, when given, names the focused
+// element between the two, from what was read.
+std::unique_ptr<Walk>
+walkWindow(const Element& window, const RenderContext& ctx, torvane::platform::Clock& clock,
+           const std::function<std::optional<Element>(const AXReadCache&)>& findFocus = {}) {
+    auto walk = std::make_unique<Walk>(ctx);
+    double start = clock.now();
+    walk->cache.prefetchTree(window, treeReadBudget(ctx.treeLimits), 0);
+    if (findFocus) {
+        walk->renderer.context.focusedElement = findFocus(walk->cache);
+    }
+    walk->renderer.render(window);
+    TimingLog::log("snapshot.tree_walk", start, clock);
+    return walk;
+}
+
+} // namespace
+
 // The element with the keyboard focus in a window, from what a tree read of the window
 // already holds, by the rule the accessibility backend follows when asked: the deepest
 // element that is focused and can take the focus, else the deepest focused one. Nothing when
@@ -341,31 +367,37 @@ std::optional<std::optional<Element>> focusInRead(const Element& window, const A
     return best ? best : anyFocused;
 }
 
-// How many elements a tree read takes in for a walk: the walk numbers at most the node
-// budget, and visits a few more that it does not number (wrappers it leaves out, texts it
-// summarises). The read goes as deep as the walk may: left-out wrappers do not count
-// towards the depth limit, so it gives none.
-int treeReadBudget(const AccessibilityTreeLimits& limits) {
-    return limits.maxNodeCount + limits.maxNodeCount / 4;
-}
-
-// Reads the window's tree and renders it. `findFocus`, when given, names the focused
-// element between the two, from what was read.
-std::unique_ptr<Walk>
-walkWindow(const Element& window, const RenderContext& ctx, torvane::platform::Clock& clock,
-           const std::function<std::optional<Element>(const AXReadCache&)>& findFocus = {}) {
-    auto walk = std::make_unique<Walk>(ctx);
-    double start = clock.now();
-    walk->cache.prefetchTree(window, treeReadBudget(ctx.treeLimits), 0);
-    if (findFocus) {
-        walk->renderer.context.focusedElement = findFocus(walk->cache);
+// The menu bar near the top of a window (within three levels of it, where toolkits on the
+// accessibility bus keep it, first in breadth-first order), from what a tree read of the window
+// already holds. None when the read shows that the window holds no menu bar there; absent when
+// the read does not tell.
+std::optional<std::optional<Element>> menuBarInRead(const Element& window,
+                                                    const AXReadCache& cache) {
+    std::deque<std::pair<Element, int>> frontier{{window, 0}};
+    std::unordered_set<Element, ax::ElementHash> seen;
+    while (!frontier.empty()) {
+        auto [element, depth] = frontier.front();
+        frontier.pop_front();
+        if (!seen.insert(element).second) {
+            continue;
+        }
+        auto role = cache.kept(element, "AXRole");
+        auto children = cache.kept(element, "AXChildren");
+        if (!role || !children) {
+            return std::nullopt;
+        }
+        if (auto* text = ax::asString(*role); text && *text == "AXMenuBar") {
+            return std::optional<Element>(element);
+        }
+        auto* list = *children ? std::get_if<ElementList>(&**children) : nullptr;
+        if (list && depth < 3) {
+            for (auto& child : *list) {
+                frontier.emplace_back(child, depth + 1);
+            }
+        }
     }
-    walk->renderer.render(window);
-    TimingLog::log("snapshot.tree_walk", start, clock);
-    return walk;
+    return std::optional<Element>();
 }
-
-} // namespace
 
 namespace {
 
@@ -572,8 +604,13 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
             walk->renderer.nodes.begin(), walk->renderer.nodes.end(),
             [&](const AccessibilityTreeNode& n) { return n.record && n.record->element == e; });
     };
-    if (auto menuBar = copyElement(appElement, "AXMenuBar");
-        menuBar && *menuBar != *window && !walked(*menuBar)) {
+    // The app is asked only when the walk's read of the window does not show one: asking reads
+    // the window again, element by element.
+    auto menuBar = menuBarInRead(*window, walk->cache).value_or(std::nullopt);
+    if (!menuBar) {
+        menuBar = copyElement(appElement, "AXMenuBar");
+    }
+    if (menuBar && *menuBar != *window && !walked(*menuBar)) {
         walk->cache.prefetchTree(*menuBar, treeReadBudget(treeLimits), 0);
         walk->renderer.render(*menuBar);
     }

@@ -340,11 +340,28 @@ public:
     void keepOnlyPressedListItemSelected(const Element& item, bool wasSelected);
     std::optional<Element> selectableItem(const Element& element) const;
     std::optional<bool> selectedState(const Element& element) const;
+    std::optional<bool> selectedStateBeforePress(const Element& element) const;
     std::vector<Element> selectedSiblings(const Element& item) const;
     std::optional<Element> copyParent(const Element& element) const;
     std::vector<Element> copyChildren(const Element& element) const;
     // An element's role or subrole: while a click's structure is read once, from that read.
     std::optional<std::string> structuralText(const Element& element, std::string_view name) const;
+    // Whether an element is enabled or selected as the click found it before it acted: while
+    // a click's structure is read once, from that read, else live.
+    std::optional<bool> structuralBoolean(const Element& element, std::string_view name) const;
+    // Binds the reads of one click for a scope, unless a click's reads are bound already.
+    class ClickStructureScope {
+    public:
+        explicit ClickStructureScope(ComputerUseService& service);
+        ~ClickStructureScope();
+        ClickStructureScope(const ClickStructureScope&) = delete;
+        ClickStructureScope& operator=(const ClickStructureScope&) = delete;
+
+    private:
+        AXReadCache*& slot_;
+        AXReadCache* saved_;
+        std::optional<AXReadCache> own_;
+    };
     bool focusTextEntry(const Element& element);
     std::optional<Element> focusedElement(ax::ProcessID pid) const;
     bool isElement(const Element& element, const Element& ancestorOrSelfOf, int maximumDepth) const;
@@ -425,10 +442,12 @@ private:
     std::map<std::string, AppSnapshot> snapshotsByApp_;
     SnapshotDiffEmitter diffEmitter_;
     int nextElementID_ = 0;
-    // The parents, roles and subroles of the elements a click looks at, read once per element
-    // for the whole click: what it asks of an element's ancestors (in a web area? in a list?
-    // in a selectable row?) it asks along the same chain, and an app answers each question
-    // on the accessibility bus with its own round trip. None outside a click.
+    // The parents, roles, subroles and enabled and selected states of the elements a click
+    // looks at, read once per element for the whole click, the named element's in the same
+    // request as its identity check: what it asks of an element's ancestors (in a web area?
+    // in a list? in a selectable row?) it asks along the same chain, and an app answers each
+    // question on the accessibility bus with its own round trip. What the click changes (the
+    // selection after the press, the focus) is read live. None outside a click.
     AXReadCache* clickStructure_ = nullptr;
 };
 

@@ -27,8 +27,14 @@ struct ElementIdentity {
     // Roles whose value is what names them.
     static bool valueIsName(std::string_view role);
 
-    // The live identity, read from the platform in one request (never from a cache).
-    static std::optional<ElementIdentity> read(const Element& element);
+    // The names the identity is read from.
+    static const std::vector<std::string>& names();
+    // The live identity, read from the platform in one request, never from a snapshot's
+    // cache. An action passes the reads it makes of the element for itself, fresh and made
+    // for that one action: the request then also asks for what the action reads of the
+    // element next (its state, its parent), and the action takes those from it.
+    static std::optional<ElementIdentity> read(const Element& element,
+                                               AXReadCache* actionReads = nullptr);
     // Throws the state-unavailable error when the identities do not agree.
     static void validate(std::string_view index, const std::optional<ElementIdentity>& recorded,
                          const std::optional<ElementIdentity>& now);

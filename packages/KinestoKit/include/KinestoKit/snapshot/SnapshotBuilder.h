@@ -61,6 +61,18 @@ AppSnapshot buildFixtureSnapshot(const RunningAppDescriptor& app, const FixtureA
                                  const AccessibilityTreeLimits& treeLimits,
                                  const AppSnapshot* previousSnapshot, int nextElementID);
 
+// The element with the keyboard focus in a window, from what a tree read of the window
+// already holds: the deepest element that is focused and can take the focus, else the deepest
+// focused one. None when nothing in the window is focused; absent when the read did not cover
+// the whole window.
+std::optional<std::optional<Element>> focusInRead(const Element& window, const AXReadCache& cache);
+
+// The menu bar within three levels of a window (first in breadth-first order), from what a
+// tree read of the window already holds. None when the read shows none there; absent when the
+// read does not tell.
+std::optional<std::optional<Element>> menuBarInRead(const Element& window,
+                                                    const AXReadCache& cache);
+
 // Performs "AXScrollToVisible" on the web areas of a window (breadth first, at most 400
 // elements, children opened down to depth 11) so the app loads their content.
 void refreshWebContent(const Element& window);
