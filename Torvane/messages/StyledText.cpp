@@ -233,27 +233,45 @@ bool StyledText::sameRange(const StyledText& a, const StyledText& b, int from, i
         }
         at += int(n);
     }
-    // Each side's attributes over the range, as stretches; every boundary inside the range must
-    // agree, and so must the attributes on each side.
-    struct Stretch {
-        int end;
-        const TextAttributes* attributes;
+    // Walk both run lists over the range: every boundary inside it must agree, and so must the
+    // attributes on each side (runs split where a piece ends are compared part by part).
+    struct Walk {
+        const StyledText& text;
+        std::size_t piece;
+        std::size_t run;
+
+        Walk(const StyledText& t, int at)
+            : text(t)
+            , piece(t.pieceAt(at)) {
+            const auto& runs = t.piece(piece).runs;
+            const auto it = std::upper_bound(runs.begin(), runs.end(), at,
+                                             [](int i, const TextRun& r) { return i < r.start; });
+            run = it == runs.begin() ? 0 : std::size_t(it - runs.begin() - 1);
+        }
+        const TextRun& current() const { return text.piece(piece).runs[run]; }
+        void next() {
+            if (++run == text.piece(piece).runs.size()) {
+                ++piece;
+                run = 0;
+            }
+        }
     };
-    const auto stretches = [&](const StyledText& t) {
-        std::vector<Stretch> out;
-        t.forEachRun(from, to, [&](int, int end, const TextAttributes& attributes) {
-            out.push_back({end, &attributes});
-        });
-        return out;
-    };
-    const auto x = stretches(a);
-    const auto y = stretches(b);
-    if (x.size() != y.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (x[i].end != y[i].end || !(*x[i].attributes == *y[i].attributes)) {
+    Walk x(a, from);
+    Walk y(b, from);
+    for (int at = from; at < to;) {
+        const TextRun& u = x.current();
+        const TextRun& v = y.current();
+        if (&u.attributes != &v.attributes && !(u.attributes == v.attributes)) {
             return false;
+        }
+        const int uEnd = u.start + u.length;
+        const int vEnd = v.start + v.length;
+        at = std::min(uEnd, vEnd);
+        if (uEnd == at) {
+            x.next();
+        }
+        if (vEnd == at) {
+            y.next();
         }
     }
     return true;
