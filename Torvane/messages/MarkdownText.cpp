@@ -2,11 +2,13 @@
 
 #include "Torvane/messages/MarkdownRuns.h"
 
-#include <QCache>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <charconv>
+#include <cstdint>
 #include <deque>
+#include <list>
+#include <unordered_map>
 
 namespace torvane::messages::MarkdownText {
 
@@ -476,15 +478,6 @@ StyledText parse(const QString& markdown, const FontFace& font) {
     return *render(markdown, font).text();
 }
 
-namespace {
-
-QCache<QString, std::shared_ptr<const StyledText>>& cache() {
-    static QCache<QString, std::shared_ptr<const StyledText>> renderings(cacheLimit);
-    return renderings;
-}
-
-} // namespace
-
 QString cacheKey(const QString& markdown, const FontFace& font) {
     return fontName(font) + QLatin1Char(' ') + pointSizeText(font.pointSize) + QLatin1Char('\n') +
            markdown;
@@ -492,53 +485,163 @@ QString cacheKey(const QString& markdown, const FontFace& font) {
 
 namespace {
 
-// The last renderings made on a miss, newest first.
-std::deque<Rendering>& recent() {
-    static std::deque<Rendering> renderings;
+// A hash of a cache key's text that goes on where it left off: the key of a reply that grew is
+// hashed from its last version's hash and the new end, so a lookup costs the append, not the
+// reply's length (hashing a 50 KB reply anew takes longer than rendering an append).
+class KeyHash {
+public:
+    void add(QStringView text) {
+        length_ += std::uint64_t(text.size());
+        const char16_t* units = text.utf16();
+        qsizetype i = 0;
+        const auto take = [&] {
+            pending_ |= std::uint64_t(units[i++]) << (16 * pendingUnits_);
+            if (++pendingUnits_ == 4) {
+                mix(pending_);
+                pending_ = 0;
+                pendingUnits_ = 0;
+            }
+        };
+        while (pendingUnits_ > 0 && i < text.size()) {
+            take();
+        }
+        // Four units a word, as `take` would put them together.
+        for (; i + 4 <= text.size(); i += 4) {
+            mix(std::uint64_t(units[i]) | std::uint64_t(units[i + 1]) << 16 |
+                std::uint64_t(units[i + 2]) << 32 | std::uint64_t(units[i + 3]) << 48);
+        }
+        while (i < text.size()) {
+            take();
+        }
+    }
+    std::size_t value() const {
+        KeyHash last = *this;
+        last.mix(last.pending_ ^ (last.length_ << 8) ^ std::uint64_t(last.pendingUnits_));
+        return std::size_t(last.state_ ^ (last.state_ >> 31));
+    }
+
+private:
+    void mix(std::uint64_t word) {
+        state_ = (state_ ^ word) * 0x9FB21C651E98DF25ull;
+        state_ ^= state_ >> 29;
+    }
+
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+    std::uint64_t pending_ = 0;
+    int pendingUnits_ = 0;
+    std::uint64_t length_ = 0;
+};
+
+// A cache key as its two parts (the font's, up to and with the line feed, and the text), and
+// its hash, taken once.
+struct Key {
+    QString font;
+    QString markdown;
+    std::size_t hash = 0;
+
+    friend bool operator==(const Key& a, const Key& b) {
+        return a.hash == b.hash && a.markdown.size() == b.markdown.size() && a.font == b.font &&
+               a.markdown == b.markdown;
+    }
+};
+
+struct KeyHasher {
+    std::size_t operator()(const Key& key) const { return key.hash; }
+};
+
+// The render cache: the renderings of the last `cacheLimit` keys used.
+class RenderCache {
+public:
+    const std::shared_ptr<const StyledText>* object(const Key& key) {
+        const auto it = index_.find(key);
+        if (it == index_.end()) {
+            return nullptr;
+        }
+        used_.splice(used_.begin(), used_, it->second);
+        return &it->second->second;
+    }
+    void insert(const Key& key, std::shared_ptr<const StyledText> text) {
+        remove(key);
+        used_.emplace_front(key, std::move(text));
+        index_.emplace(key, used_.begin());
+        while (used_.size() > std::size_t(cacheLimit)) {
+            index_.erase(used_.back().first);
+            used_.pop_back();
+        }
+    }
+    void remove(const Key& key) {
+        if (const auto it = index_.find(key); it != index_.end()) {
+            used_.erase(it->second);
+            index_.erase(it);
+        }
+    }
+
+private:
+    using Entry = std::pair<Key, std::shared_ptr<const StyledText>>;
+    std::list<Entry> used_;
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHasher> index_;
+};
+
+RenderCache& cache() {
+    static RenderCache renderings;
     return renderings;
 }
 
-// The rendering on a miss: from the longest recent rendering in the same font whose text
-// `markdown` goes on from (reading the whole text where that one allows no less), else of the
-// whole text.
-Rendering renderAfterRecent(const QString& markdown, const FontFace& font) {
-    auto& renderings = recent();
-    auto from = renderings.end();
-    for (auto it = renderings.begin(); it != renderings.end(); ++it) {
-        const qsizetype size = it->markdown().size();
-        if (size < markdown.size() &&
-            (from == renderings.end() || size > from->markdown().size()) && it->font() == font &&
-            markdown.startsWith(it->markdown())) {
-            from = it;
-        }
-    }
-    if (from == renderings.end()) {
-        return render(markdown, font);
-    }
-    Rendering out = render(markdown, font, *from);
-    // The longer text takes its place, here and in the cache: a reply streaming in keeps one
-    // rendering of itself, not one for each of its last appends (hundreds of megabytes for a
-    // long reply). A view asks for the newest text only.
-    cache().remove(cacheKey(from->markdown(), font));
-    renderings.erase(from);
-    return out;
+// A rendering made on a miss, with its key's hash so far.
+struct Recent {
+    Rendering rendering;
+    KeyHash hash;
+};
+
+// The last renderings made on a miss, newest first.
+std::deque<Recent>& recent() {
+    static std::deque<Recent> renderings;
+    return renderings;
 }
 
 } // namespace
 
 std::shared_ptr<const StyledText> attributed(const QString& markdown, const FontFace& font) {
-    const QString key = cacheKey(markdown, font);
-    if (auto* hit = cache().object(key)) {
+    const QString fontPart = cacheKey(QString(), font);
+    // The longest recent rendering in the same font whose text `markdown` is or goes on from.
+    auto& renderings = recent();
+    auto from = renderings.end();
+    for (auto it = renderings.begin(); it != renderings.end(); ++it) {
+        const qsizetype size = it->rendering.markdown().size();
+        if (size <= markdown.size() &&
+            (from == renderings.end() || size > from->rendering.markdown().size()) &&
+            it->rendering.font() == font && markdown.startsWith(it->rendering.markdown())) {
+            from = it;
+        }
+    }
+    KeyHash hash;
+    if (from != renderings.end()) {
+        hash = from->hash;
+        hash.add(QStringView(markdown).mid(from->rendering.markdown().size()));
+    } else {
+        hash.add(fontPart);
+        hash.add(markdown);
+    }
+    const Key key{fontPart, markdown, hash.value()};
+    if (const auto* hit = cache().object(key)) {
         return *hit;
     }
-    Rendering rendering = renderAfterRecent(markdown, font);
+    // On a miss, render from that recent rendering, reading again only its end (or the whole
+    // text where it allows no less); the longer text takes its place, here and in the cache: a
+    // reply streaming in keeps one rendering of itself, not one for each of its last appends
+    // (hundreds of megabytes for a long reply). A view asks for the newest text only.
+    Rendering rendering =
+        from != renderings.end() ? render(markdown, font, from->rendering) : render(markdown, font);
+    if (from != renderings.end()) {
+        cache().remove(Key{fontPart, from->rendering.markdown(), from->hash.value()});
+        renderings.erase(from);
+    }
     auto rendered = rendering.text();
-    auto& renderings = recent();
-    renderings.push_front(std::move(rendering));
+    renderings.push_front(Recent{std::move(rendering), hash});
     while (renderings.size() > std::size_t(recentLimit)) {
         renderings.pop_back();
     }
-    cache().insert(key, new std::shared_ptr<const StyledText>(rendered));
+    cache().insert(key, rendered);
     return rendered;
 }
 

@@ -7,7 +7,6 @@
 #include <QTextCursor>
 #include <QTextTable>
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 namespace torvane::messages {
@@ -74,26 +73,9 @@ QTextBlockFormat blockFormat(const ParagraphStyle* style) {
     return format;
 }
 
-// How many leading characters two texts share; compared a block at a time, as a long reply
-// that grows shares all but its end.
-qsizetype commonPrefix(QStringView a, QStringView b) {
-    const qsizetype shorter = std::min(a.size(), b.size());
-    constexpr qsizetype block = 256;
-    qsizetype common = 0;
-    while (common + block <= shorter &&
-           std::memcmp(a.data() + common, b.data() + common, block * sizeof(QChar)) == 0) {
-        common += block;
-    }
-    while (common < shorter && a[common] == b[common]) {
-        ++common;
-    }
-    return common;
-}
-
 // Characters the document would take as its own structure (block and frame marks) are shown
 // as a replacement character, so every character keeps its place.
-QString shown(QStringView text) {
-    QString out = text.toString();
+QString shown(QString out) {
     for (QChar& c : out) {
         const char16_t u = c.unicode();
         if (u == u'\r' || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC) {
@@ -152,13 +134,12 @@ std::optional<MessageDocument::Change> MessageDocument::apply(const StyledText& 
                                                               const TextPalette& palette) {
     if (applied_ && palette == palette_) {
         // Keep what did not change: from the paragraph that holds the first differing character.
-        const QString& before = text_.text();
-        const QString& after = text.text();
-        const qsizetype common = commonPrefix(before, after);
-        if (common == before.size() && common == after.size() && text_ == text) {
+        // The text before and after share their unchanged pieces, which compare by identity.
+        const int common = StyledText::commonPrefix(text_, text);
+        if (common == text_.length() && common == text.length() && text_ == text) {
             return std::nullopt;
         }
-        int from = text.paragraphStart(int(common));
+        int from = text.paragraphStart(common);
         if (from > 0 && StyledText::samePrefix(text_, text, from)) {
             // In text order: a long reply finds its changed paragraph without a walk.
             auto kept = std::lower_bound(paragraphs_.begin(), paragraphs_.end(), from,
@@ -254,14 +235,11 @@ void MessageDocument::build(std::size_t first, QTextCursor cursor, bool fresh) {
             }
             return;
         }
-        const auto& runs = text_.runs();
-        for (std::size_t r = text_.runIndexAt(paragraph.start);
-             r < runs.size() && runs[r].start < end; ++r) {
-            const int from = std::max(runs[r].start, paragraph.start);
-            const int to = std::min(runs[r].start + runs[r].length, end);
-            at.insertText(shown(QStringView(text_.text()).mid(from, to - from)),
-                          charFormat(runs[r].attributes, palette_));
-        }
+        text_.forEachRun(paragraph.start, end,
+                         [&](int from, int to, const TextAttributes& attributes) {
+                             at.insertText(shown(text_.textMid(from, to - from)),
+                                           charFormat(attributes, palette_));
+                         });
     };
 
     std::size_t i = first;

@@ -336,7 +336,8 @@ void MessageTextView::layOut() {
             surface_->resetWidth();
         }
     }
-    const QString before = document_->text().text();
+    // Shares the laid-in text's pieces: keeping it copies little, and comparing skips them.
+    const StyledText before = document_->text();
     if (shownWidth_ != w) {
         shownWidth_ = w;
         bool cut = false;
@@ -355,10 +356,12 @@ void MessageTextView::layOut() {
     }
     showSelection();
     updateLinks();
-    if (document_->text().text() != before) {
+    const StyledText& after = document_->text();
+    if (after.length() != before.length() ||
+        StyledText::commonPrefix(before, after) != after.length()) {
         emit textChanged();
         if (QAccessible::isActive()) {
-            QAccessibleTextUpdateEvent event(this, 0, before, document_->text().text());
+            QAccessibleTextUpdateEvent event(this, 0, before.text(), after.text());
             QAccessible::updateAccessibility(&event);
         }
     }
@@ -733,19 +736,24 @@ void MessageTextView::updateLinks() {
         const StyledText& shown = document_->text();
         QTextDocument& doc = document_->document();
         auto* layout = doc.documentLayout();
-        const auto& runs = shown.runs();
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            if (!runs[r].attributes.link) {
-                continue;
+        // One link may span several runs (a bold word inside it).
+        struct Link {
+            int start;
+            int end;
+            QUrl url;
+        };
+        std::vector<Link> found;
+        shown.forEachRun(0, shown.length(), [&](int start, int end, const TextAttributes& a) {
+            if (!a.link) {
+                return;
             }
-            // One link may span several runs (a bold word inside it).
-            const QUrl url = *runs[r].attributes.link;
-            const int start = runs[r].start;
-            int end = start + runs[r].length;
-            while (r + 1 < runs.size() && runs[r + 1].attributes.link == url) {
-                ++r;
-                end = runs[r].start + runs[r].length;
+            if (!found.empty() && found.back().end == start && found.back().url == *a.link) {
+                found.back().end = end;
+            } else {
+                found.push_back({start, end, *a.link});
             }
+        });
+        for (const auto& [start, end, url] : found) {
             const int from = document_->positionOf(start);
             const QTextBlock block = doc.findBlock(from);
             QRectF box;
@@ -763,7 +771,7 @@ void MessageTextView::updateLinks() {
                                  std::abs(x2 - x1), line.height());
                 }
             }
-            links.append(QVariantMap{{QStringLiteral("name"), shown.text().mid(start, end - start)},
+            links.append(QVariantMap{{QStringLiteral("name"), shown.textMid(start, end - start)},
                                      {QStringLiteral("url"), url.toString(QUrl::FullyEncoded)},
                                      {QStringLiteral("x"), box.x()},
                                      {QStringLiteral("y"), box.y()},

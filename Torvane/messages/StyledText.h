@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -129,39 +130,63 @@ struct TextRange {
     friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
+// Versions of a growing text share what they have in common: the text is held as pieces of a
+// bounded length, and every piece but the last is frozen and shared by the copies and the
+// beginnings (`left`) made of it. A reply that streams in is rendered as its previous version's
+// beginning plus a re-rendered end, so a new version costs its end, not its length, and two
+// versions compare equal over their shared pieces by identity. The whole text and run list are
+// put together only when asked for (and kept).
+//
+// Not safe to share between threads while being read: the whole text is made on first use.
 class StyledText {
 public:
     StyledText() = default;
     // The whole text in one set of attributes.
     StyledText(QString text, TextAttributes attributes);
 
-    const QString& text() const { return text_; }
-    int length() const { return int(text_.size()); }
-    bool isEmpty() const { return text_.isEmpty(); }
+    // The whole text (put together from the pieces on first use).
+    const QString& text() const;
+    int length() const { return length_; }
+    bool isEmpty() const { return length_ == 0; }
     // Contiguous, in order, covering the text; neighbours always differ.
-    const std::vector<TextRun>& runs() const { return runs_; }
+    const std::vector<TextRun>& runs() const;
 
     // Appends text in the given attributes (merged into the last run when they are equal).
     void append(const QString& text, const TextAttributes& attributes);
     void append(const StyledText& other);
     // The attributes at a character index (clamped into the text); none for an empty text.
     const TextAttributes* attributesAt(int index) const;
-    // The index of the run that holds `index`.
+    // The index in `runs()` of the run that holds `index`.
     std::size_t runIndexAt(int index) const;
     // The part in [start, start + length), attributes kept.
     StyledText mid(int start, int length) const;
-    // The first `length` characters, attributes kept; copies the runs as they are instead of
-    // appending them one by one.
+    // The first `length` characters, attributes kept; shares the frozen pieces before the cut
+    // and copies only the piece it cuts.
     StyledText left(int length) const;
+    // The characters in [start, start + length).
+    QString textMid(int start, int length) const;
+    // Calls `f(start, end, attributes)` for [start, end) in order, one call per stretch of equal
+    // attributes.
+    template <class F>
+    void forEachRun(int start, int end, F&& f) const;
     // Replaces the last character with `c`, keeping its attributes.
     void replaceLastCharacter(QChar c);
     // Rewrites every run's attributes.
     template <class F>
     void transform(F&& change) {
-        for (auto& run : runs_) {
+        for (auto& piece : frozen_) {
+            auto changed = std::make_shared<Piece>(*piece);
+            for (auto& run : changed->runs) {
+                change(run.attributes);
+            }
+            changed->mergeRuns();
+            piece = std::move(changed);
+        }
+        for (auto& run : last_.runs) {
             change(run.attributes);
         }
-        mergeRuns();
+        last_.mergeRuns();
+        whole_.reset();
     }
 
     // The paragraphs, split at line feeds (U+000A) and paragraph separators (U+2029); those
@@ -174,13 +199,88 @@ public:
     friend bool operator==(const StyledText&, const StyledText&);
     // Whether [0, end) of both is equal, attributes included.
     static bool samePrefix(const StyledText& a, const StyledText& b, int end);
+    // How many leading characters both have in common (attributes aside).
+    static int commonPrefix(const StyledText& a, const StyledText& b);
+
+    // The longest a piece grows before it is frozen (one append may make it longer).
+    static constexpr int pieceLength = 1024;
 
 private:
-    void mergeRuns();
+    // Characters from `start` on, with their runs (starts counted from the text's beginning;
+    // neighbours within a piece differ).
+    struct Piece {
+        int start = 0;
+        QString text;
+        std::vector<TextRun> runs;
 
-    QString text_;
-    std::vector<TextRun> runs_;
+        int end() const { return start + int(text.size()); }
+        void mergeRuns();
+    };
+    struct Whole {
+        QString text;
+        std::vector<TextRun> runs;
+    };
+
+    std::size_t pieceCount() const { return frozen_.size() + 1; }
+    const Piece& piece(std::size_t i) const { return i < frozen_.size() ? *frozen_[i] : last_; }
+    // The piece that holds `index` (the last one for the text's end).
+    std::size_t pieceAt(int index) const;
+    // The characters of the piece that holds `index`, from `index` to the piece's end.
+    QStringView segment(int index) const;
+    // How many frozen pieces both begin with, the same by identity.
+    static std::size_t sharedPieces(const StyledText& a, const StyledText& b);
+    static bool sameRange(const StyledText& a, const StyledText& b, int from, int to);
+    const Whole& whole() const;
+
+    std::vector<std::shared_ptr<const Piece>> frozen_;
+    Piece last_;
+    int length_ = 0;
+    mutable std::shared_ptr<const Whole> whole_;
 };
+
+template <class F>
+void StyledText::forEachRun(int start, int end, F&& f) const {
+    start = std::clamp(start, 0, length_);
+    end = std::clamp(end, start, length_);
+    if (start == end) {
+        return;
+    }
+    // Runs split only where a piece ends are joined again.
+    int openStart = -1;
+    int openEnd = -1;
+    const TextAttributes* open = nullptr;
+    for (std::size_t p = pieceAt(start); p < pieceCount(); ++p) {
+        const Piece& at = piece(p);
+        if (at.start >= end) {
+            break;
+        }
+        auto run = std::upper_bound(at.runs.begin(), at.runs.end(), start,
+                                    [](int i, const TextRun& r) { return i < r.start; });
+        if (run != at.runs.begin()) {
+            --run;
+        }
+        for (; run != at.runs.end() && run->start < end; ++run) {
+            const int from = std::max(run->start, start);
+            const int to = std::min(run->start + run->length, end);
+            if (from >= to) {
+                continue;
+            }
+            if (open && openEnd == from && *open == run->attributes) {
+                openEnd = to;
+                continue;
+            }
+            if (open) {
+                f(openStart, openEnd, *open);
+            }
+            open = &run->attributes;
+            openStart = from;
+            openEnd = to;
+        }
+    }
+    if (open) {
+        f(openStart, openEnd, *open);
+    }
+}
 
 } // namespace torvane::messages
 

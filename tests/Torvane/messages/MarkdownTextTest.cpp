@@ -382,4 +382,27 @@ TEST(MarkdownText, AGrowingReplyGoesOnOnlyFromItsOwnBeginning) {
     EXPECT_EQ(difference(*again, *start), "");
 }
 
+// A reply streamed in is looked up by what it goes on from; asked for again later from
+// elsewhere (another view, the copy command), the same text finds the same rendering, whatever
+// the sizes of the appends were.
+TEST(MarkdownText, AStreamedReplyIsFoundInTheCacheWhenAskedForAgain) {
+    for (const int step : {1, 2, 3, 4, 5, 7, 64}) {
+        SCOPED_TRACE(step);
+        const QString full =
+            QStringLiteral("Reply in steps of %1\n\n").arg(step) +
+            QStringLiteral("Some *words* and `code` \u00e9\U0001F600 ").repeated(12);
+        std::shared_ptr<const StyledText> last;
+        for (qsizetype length = step; length < full.size() + step; length += step) {
+            last = MarkdownText::attributed(full.left(length), base);
+        }
+        // Other texts push the stream out of the last few renderings a longer text may go on
+        // from; the cache still holds it.
+        for (int i = 0; i < MarkdownText::recentLimit + 2; ++i) {
+            MarkdownText::attributed(
+                QStringLiteral("Another message %1 of step %2").arg(i).arg(step), base);
+        }
+        EXPECT_EQ(MarkdownText::attributed(QString(full), base).get(), last.get());
+    }
+}
+
 } // namespace
