@@ -819,6 +819,12 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
         return !r.grouped.empty();
     case EchoTextRole:
         return r.echo && home_ ? rowText(home_->words(*r.echo)) : QString();
+    case SuggestionRevisionRole:
+        return r.hasSuggestion() ? qlonglong(r.revision->revision) : qlonglong(-1);
+    case ShareThroughRole:
+        return rowText(r.shareThrough());
+    case SharesChatRole:
+        return r.sharesChat;
     default:
         return {};
     }
@@ -855,6 +861,9 @@ QHash<int, QByteArray> ChatThreadModel::roleNames() const {
         {NavigationIdRole, "navigationId"},
         {CopiesGroupRole, "copiesGroup"},
         {EchoTextRole, "echoText"},
+        {SuggestionRevisionRole, "suggestionRevision"},
+        {ShareThroughRole, "shareThrough"},
+        {SharesChatRole, "sharesChat"},
     };
 }
 

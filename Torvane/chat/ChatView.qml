@@ -21,6 +21,8 @@ Item {
     property real zoom: 1
     // A new value asks the reply box to take the keyboard focus.
     property string replyFocus
+    // The owner's actions around each message row (see ChatMessageView.actions).
+    property Component messageActions: null
     readonly property alias thread: thread
     readonly property alias list: list
 
@@ -141,6 +143,7 @@ Item {
             editText: thread.editText
             editBlocked: thread.replyBlocked
             itemSymbol: thread.itemSymbol
+            actions: root.messageActions
             // The entry the Home asked for opens its run activity.
             expansionRequest: thread.entryID !== ""
                               && (thread.entryID === navigationId || thread.entryID === rowId)

@@ -80,6 +80,12 @@ Item {
                 itemID: open.itemID
                 chatID: open.chatID
                 zoom: pane.zoom
+                messageActions: Component {
+                    HomeMessageActions {
+                        home: pane.model
+                        itemId: open.itemID
+                    }
+                }
             }
         }
     }

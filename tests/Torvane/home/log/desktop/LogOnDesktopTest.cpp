@@ -1,7 +1,8 @@
 // The Home log read and pressed from outside, as a screen reader or an agent does: through our
 // AT-SPI backend on the test desktop, on the stand-in host's chats. The day headings, the cards
 // by their titles, the day arrows, the day picker and the composer show with their names; a card
-// and the day picker answer a press.
+// and the day picker answer a press. The card's thread opens beside the log, where each message
+// offers its actions: its menu as one press, and its hover icons once the pointer rests on it.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
@@ -22,6 +24,24 @@ namespace {
 
 const AtspiAccessibility& bus() {
     return *desktopBackends().atspi;
+}
+
+// The first element under `root` titled `title`, whatever its role.
+std::optional<Element> named(const Element& root, const std::string& title) {
+    auto entries = bus().readTree(root, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
+    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        auto* t = e.error == AXError::success ? asString(e.attributes.at(1).value) : nullptr;
+        if (t && *t == title) {
+            return e.element;
+        }
+    }
+    return std::nullopt;
+}
+
+bool enabled(const Element& e) {
+    const auto read = bus().copyAttributeValue(e, "AXEnabled");
+    auto* on = read.value ? std::get_if<bool>(&*read.value) : nullptr;
+    return on && *on;
 }
 
 } // namespace
@@ -45,6 +65,55 @@ TEST(LogOnDesktopTest, TheLogReadsBackAndAnswersPresses) {
     EXPECT_TRUE(findElement(bus(), *window, "AXStaticText", "Today") ||
                 findElement(bus(), *window, "AXHeading", "Today"));
     EXPECT_EQ(bus().performAction(*card, "AXPress"), AXError::success);
+
+    // Pressing the card opened its thread beside the log: each message offers its menu as one
+    // press, with feedback and sharing shown but disabled until they exist.
+    std::optional<Element> actions;
+    ASSERT_TRUE(waitUntil([&] {
+        actions = named(*window, "Message actions");
+        return actions.has_value();
+    })) << "the thread's messages never offered their actions";
+    EXPECT_EQ(bus().performAction(*actions, "AXPress"), AXError::success);
+    std::optional<Element> copy;
+    ASSERT_TRUE(waitUntil([&] {
+        copy = findElement(bus(), *window, "AXMenuItem", "Copy message");
+        return copy.has_value();
+    })) << "pressing a message's actions never opened its menu";
+    const auto archive = findElement(bus(), *window, "AXMenuItem", "Archive thread");
+    ASSERT_TRUE(archive);
+    EXPECT_TRUE(enabled(*archive));
+    const auto feedback = findElement(bus(), *window, "AXMenuItem", "Send feedback\u2026");
+    ASSERT_TRUE(feedback);
+    EXPECT_FALSE(enabled(*feedback));
+    EXPECT_EQ(bus().performAction(*copy, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] {
+        return !findElement(bus(), *window, "AXMenuItem", "Copy message").has_value();
+    })) << "choosing an entry closes the menu";
+
+    // With the pointer resting on the message, its hover icons show and answer presses.
+    auto* input = desktopBackends().input;
+    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+    const auto frame = torvane::testing::elementFrame(bus(), *actions);
+    input::MouseEvent move;
+    move.type = input::MouseEventType::mouseMoved;
+    move.point = {frame.x + frame.width / 2, frame.y + frame.height / 2};
+    ASSERT_FALSE(input->postMouse(input::Route::toGlobal(), move));
+    std::optional<Element> more;
+    ASSERT_TRUE(waitUntil([&] {
+        more = findElement(bus(), *window, "AXButton", "More actions");
+        return more.has_value();
+    })) << "the hover icons never showed under the pointer";
+    const auto feedbackIcon =
+        findElement(bus(), *window, "AXButton", "Send feedback about this message");
+    ASSERT_TRUE(feedbackIcon);
+    EXPECT_FALSE(enabled(*feedbackIcon));
+    EXPECT_EQ(bus().performAction(*more, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] {
+        return findElement(bus(), *window, "AXMenuItem", "Delete thread\u2026").has_value();
+    })) << "\"More actions\" never opened the message's menu";
+    if (const auto again = findElement(bus(), *window, "AXMenuItem", "Copy message")) {
+        EXPECT_EQ(bus().performAction(*again, "AXPress"), AXError::success);
+    }
 
     // The day controls and the composer.
     EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Previous day"));
