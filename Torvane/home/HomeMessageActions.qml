@@ -76,11 +76,10 @@ Item {
     onDeletingChanged: if (deleting !== "") confirm.open()
 
     function openMenu(at) {
-        if (rules.inactive) {
-            menu.entries = rules.inactiveMenu()
-        } else {
-            menu.entries = rules.menu()
-        }
+        // The same entries keep their items, which assistive programs may still hold.
+        const entries = rules.inactive ? rules.inactiveMenu() : rules.menu()
+        if (JSON.stringify(entries) !== JSON.stringify(menu.entries))
+            menu.entries = entries
         if (menu.entries.length === 0)
             return
         if (at)
@@ -293,6 +292,11 @@ Item {
                 visible: !modelData.divider
                 height: modelData.divider ? 9 : implicitHeight
                 Accessible.name: modelData.label
+                // Qt 6.4's menu items offer no press of their own on the accessibility bus.
+                Accessible.onPressAction: if (enabled) {
+                    menu.close()
+                    actions.choose(modelData.action)
+                }
                 onTriggered: actions.choose(modelData.action)
             }
         }
