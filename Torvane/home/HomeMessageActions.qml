@@ -223,7 +223,7 @@ Item {
             objectName: "inactiveIcons"
             anchors.right: parent.right
             anchors.rightMargin: 10
-            y: 3 + 6 + (head.height - height) / 2 - 6
+            y: 3
             spacing: 12
             opacity: rules.stripShown ? 1 : 0
             visible: opacity > 0

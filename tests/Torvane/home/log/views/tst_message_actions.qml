@@ -150,6 +150,7 @@ Item {
             group.hovered = true
             compare(shownIcons(group), ["More actions", "Send feedback about this message (off)"])
             group.hovered = false
+            tryCompare(findChild(reply, "messageStrip"), "opacity", 1)
             if (Probe.picturePath() !== "")
                 grabImage(screen).save(Probe.picturePath().replace(".png", "-strip.png"))
             reply.hovered = false
@@ -225,6 +226,7 @@ Item {
                 compare(findChild(suggestion, "inactiveLine").text, c.line)
                 const symbol = findChild(suggestion, "inactiveSymbol")
                 compare(symbol.name, c.symbol)
+                verify(symbol.found, c.symbol + " is drawn")
                 if (c.phase === "rejected") {
                     verify(Qt.colorEqual(symbol.color, Theme.secondary))
                 } else {
