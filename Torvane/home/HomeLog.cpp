@@ -46,14 +46,17 @@ QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
     return out;
 }
 
-QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items) {
+QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
+                      const HomeLogSources& sources) {
+    using Action = MessageToolsRules::Action;
     QVariantList out;
     for (const auto& m : items) {
         bool enabled = m.enabled;
-        // Feedback goes to the feedback window and sharing to the share sheet, which this build
-        // does not have yet.
-        if (m.action == MessageToolsRules::Action::sendFeedback ||
-            m.action == MessageToolsRules::Action::share) {
+        // As with the icons: no feed, no run or dismissal; feedback goes to the feedback window
+        // and sharing to the share sheet, which this build does not have yet.
+        if ((m.action == Action::runSuggestion && !sources.run) ||
+            (m.action == Action::dismissSuggestion && !sources.close) ||
+            m.action == Action::sendFeedback || m.action == Action::share) {
             enabled = false;
         }
         out << QVariantMap{{"divider", m.divider},
@@ -404,7 +407,7 @@ QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
     if (in.suggestion && sources.actionState) {
         in.actionState = sources.actionState(*in.suggestion);
     }
-    return HomeLogViews::menuMaps(MessageToolsRules::menu(in));
+    return HomeLogViews::menuMaps(MessageToolsRules::menu(in), sources);
 }
 
 void HomeLog::copy(const QString& itemID) {

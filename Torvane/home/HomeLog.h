@@ -35,7 +35,8 @@ namespace torvane::home {
 namespace HomeLogViews {
 QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
                       const HomeLogSources& sources);
-QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items);
+QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
+                      const HomeLogSources& sources);
 void copy(HomeModel& model, const HomeItem& item, const std::string& text,
           const std::string& surface, const std::string& kind = {});
 } // namespace HomeLogViews

@@ -273,7 +273,7 @@ QVariantList HomeMessageActionsModel::menu() {
     if (!it) {
         return {};
     }
-    return HomeLogViews::menuMaps(MessageToolsRules::menu(menuInput(*it)));
+    return HomeLogViews::menuMaps(MessageToolsRules::menu(menuInput(*it)), sources);
 }
 
 QVariantList HomeMessageActionsModel::inactiveMenu() {

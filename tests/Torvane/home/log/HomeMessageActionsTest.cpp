@@ -67,6 +67,19 @@ std::vector<std::string> iconActions(const HomeMessageActionsModel& strip, bool 
     return out;
 }
 
+// The menu's labels, "(off)" after a disabled one, "-" for a divider.
+std::vector<std::string> menuEntries(HomeMessageActionsModel& strip) {
+    std::vector<std::string> out;
+    for (const auto& entry : strip.menu()) {
+        const auto map = entry.toMap();
+        out.push_back(map.value("divider").toBool()
+                          ? "-"
+                          : map.value("label").toString().toStdString() +
+                                (map.value("enabled").toBool() ? "" : " (off)"));
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
@@ -93,6 +106,10 @@ TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
         iconActions(strip, false),
         (std::vector<std::string>{"", "send_feedback", "run_suggestion", "dismiss_suggestion"}));
     EXPECT_EQ(iconActions(strip, true), (std::vector<std::string>{""}));
+    EXPECT_EQ(menuEntries(strip),
+              (std::vector<std::string>{"Run suggestion (off)", "Dismiss suggestion (off)", "-",
+                                        "Copy message", "Archive thread", "Delete thread\u2026",
+                                        "-", "Send feedback\u2026 (off)"}));
     strip.perform("dismiss_suggestion");
     EXPECT_FALSE(strip.isDismissing());
     EXPECT_EQ(h.chat.received("chat.markRead"), 0u);
@@ -118,6 +135,8 @@ TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
     strip.setHovered(true);
     EXPECT_EQ(iconActions(strip, true),
               (std::vector<std::string>{"", "run_suggestion", "dismiss_suggestion"}));
+    EXPECT_EQ(menuEntries(strip)[0], "Run suggestion");
+    EXPECT_EQ(menuEntries(strip)[1], "Dismiss suggestion");
 
     // A run the feed refuses leaves its words under the message; one that starts clears them.
     strip.perform("run_suggestion");
@@ -170,6 +189,17 @@ TEST(HomeMessageActionsTest, AnExpandedInactiveSuggestionPreparesItsAccessUntilC
     strip.toggleExpansion();
     EXPECT_FALSE(strip.isExpanded());
     EXPECT_TRUE(tasks.back().isCancelled()) << "collapsing ends the preparation";
+    // Each toggle is reported with the expansion it switches to.
+    std::vector<bool> reported;
+    for (const auto& e : h.chat.analytics.pending()) {
+        const auto* control = e.properties.if_contains("controlId");
+        if (e.event == "ui_action" && control && *control == "HomeMessageActions.toggleexpansion") {
+            EXPECT_EQ(e.properties.at("surface"), "chat");
+            EXPECT_EQ(e.properties.at("objectId"), "s");
+            reported.push_back(e.properties.at("enabled").as_bool());
+        }
+    }
+    EXPECT_EQ(reported, (std::vector<bool>{true, false}));
 
     struct Case {
         const char* what;
