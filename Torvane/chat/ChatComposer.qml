@@ -142,12 +142,13 @@ Rectangle {
 
             ScrollView {
                 id: textArea
+                objectName: "composerTextArea"
                 width: row.width - x - sendBox.width - row.spacing
                 leftPadding: (root.attachments !== null ? 4 : 14) * root.zoom
                 topPadding: 10 * root.zoom
                 bottomPadding: 10 * root.zoom
                 // One line high when empty, growing with the text up to six lines, then scrolling.
-                height: Math.min(editor.contentHeight, sizing.lineHeight * 6) + topPadding
+                height: Math.min(editor.contentHeight, sizing.lineSpacing * 6) + topPadding
                         + bottomPadding
                 ScrollBar.vertical.policy: ScrollBar.AlwaysOff
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff

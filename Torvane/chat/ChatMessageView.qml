@@ -43,6 +43,12 @@ Item {
     property string editId
     property bool copiesGroup: false
     property string runId
+    property int suggestionRevision: -1
+    property bool isRun: false
+    property string copyText
+    property string shareId
+    property string shareThrough
+    property bool sharesChat: false
     property int index: 0
     // The list's state of this row (scrolling hides the actions).
     property var cell: null
@@ -63,11 +69,22 @@ Item {
     // `until`, `expansionRequest`, `zoom`).
     property Component runDelegate: null
     readonly property bool showsRunView: runDelegate !== null && runId !== "" && !isEcho
+    // The actions of the thread's owner around the row (the Home's message actions), made with
+    // `message` set to this row; they then take the place of the row's own tools.
+    property Component actions: null
+    readonly property var actionsItem: actionsLoader.item
+    readonly property bool rowHovered: hover.hovered
+    // The middle of the header line, where the actions show.
+    readonly property real headerCentre: body.y + column.y + header.y + header.height / 2
     readonly property bool isRoot: index === 0
     readonly property bool isEditing: messageId !== "" && messageId === editingID
     // Still being worked on: no actions.
     readonly property bool isThinking: isPlaceholder || isWork
-    readonly property bool toolsShown: hover.hovered && !continues && !isThinking && !isEcho
+    readonly property bool toolsShown: actionsItem ? actionsItem.stripShown
+                                                   : hover.hovered && !continues && !isThinking
+                                                     && !isEcho
+    // The owner's actions show the row in a form of their own (a suggestion no longer active).
+    readonly property bool replacedByActions: !!actionsItem && actionsItem.inactive
 
     signal retry(string messageId)
     signal editTextEdited(string text)
@@ -78,7 +95,9 @@ Item {
     signal copy()
 
     width: parent ? parent.width : 0
-    implicitHeight: body.implicitHeight + body.y + (continued ? 5 : 15)
+    implicitHeight: replacedByActions ? actionsItem.implicitHeight
+                                      : body.implicitHeight + body.y + (continued ? 5 : 15)
+                                        + (actionsItem ? actionsItem.errorRoom : 0)
 
     Rectangle {
         objectName: "highlight"
@@ -104,6 +123,7 @@ Item {
         y: isEcho ? 8 : (continues ? 4 : 8)
         width: root.width - 2 * x
         spacing: 8
+        visible: !root.replacedByActions
         // Rows an open edit will replace are dimmed.
         opacity: root.isReplaced ? 0.35 : 1
         Behavior on opacity {
@@ -129,10 +149,12 @@ Item {
         }
 
         ColumnLayout {
+            id: column
             Layout.fillWidth: true
             spacing: root.isRoot ? 10 : 9
 
             RowLayout {
+                id: header
                 visible: !root.continues
                 Layout.fillWidth: true
                 spacing: 8
@@ -184,7 +206,7 @@ Item {
                         objectName: "rowTools"
                         anchors.right: parent.right
                         anchors.verticalCenter: stamp.verticalCenter
-                        visible: root.toolsShown
+                        visible: root.toolsShown && !root.actionsItem
                         toolbarScale: root.zoom
                         MessageToolbarButton {
                             objectName: "copyMessage"
@@ -306,6 +328,14 @@ Item {
                 }
             }
         }
+    }
+
+    Loader {
+        id: actionsLoader
+        anchors.fill: parent
+        active: root.actions !== null && !root.isEcho
+        sourceComponent: root.actions
+        onLoaded: item.message = root
     }
 
     Rectangle {

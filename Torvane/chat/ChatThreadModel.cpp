@@ -821,6 +821,12 @@ QVariant ChatThreadModel::data(const QModelIndex& index, int role) const {
         return r.echo && home_ ? rowText(home_->words(*r.echo)) : QString();
     case RunIdRole:
         return r.execution ? rowText(r.execution->id) : QString();
+    case SuggestionRevisionRole:
+        return r.hasSuggestion() ? qlonglong(r.revision->revision) : qlonglong(-1);
+    case ShareThroughRole:
+        return rowText(r.shareThrough());
+    case SharesChatRole:
+        return r.sharesChat;
     default:
         return {};
     }
@@ -858,6 +864,9 @@ QHash<int, QByteArray> ChatThreadModel::roleNames() const {
         {CopiesGroupRole, "copiesGroup"},
         {EchoTextRole, "echoText"},
         {RunIdRole, "runId"},
+        {SuggestionRevisionRole, "suggestionRevision"},
+        {ShareThroughRole, "shareThrough"},
+        {SharesChatRole, "sharesChat"},
     };
 }
 

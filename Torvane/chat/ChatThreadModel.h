@@ -108,6 +108,12 @@ public:
         EchoTextRole,
         // The run a run row shows ("" for other rows).
         RunIdRole,
+        // The revision number of the suggestion the row shows; -1 when it shows none.
+        SuggestionRevisionRole,
+        // The last message of the shared run of messages the row starts; empty for none.
+        ShareThroughRole,
+        // Sharing from this row shares the whole chat.
+        SharesChatRole,
     };
 
     static constexpr const char* interruptedText = "Interrupted before it finished.";

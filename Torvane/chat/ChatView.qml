@@ -24,6 +24,8 @@ Item {
     property string replyFocus
     // Draws each run row; without it a run row shows its status line.
     property Component runDelegate: null
+    // The owner's actions around each message row (see ChatMessageView.actions).
+    property Component messageActions: null
     readonly property alias thread: thread
     readonly property alias list: list
     // Where the footer row (failure lines and reply composer) lies in the visible area, in points
@@ -148,6 +150,7 @@ Item {
             editBlocked: thread.replyBlocked
             itemSymbol: thread.itemSymbol
             runDelegate: root.runDelegate
+            actions: root.messageActions
             // The entry the Home asked for opens its run activity.
             expansionRequest: thread.entryID !== ""
                               && (thread.entryID === navigationId || thread.entryID === rowId)

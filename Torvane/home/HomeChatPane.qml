@@ -87,6 +87,12 @@ Item {
                 chatID: open.chatID
                 zoom: pane.zoom
                 runDelegate: runView
+                messageActions: Component {
+                    HomeMessageActions {
+                        home: pane.model
+                        itemId: open.itemID
+                    }
+                }
             }
         }
     }

@@ -11,6 +11,7 @@ target_sources(torvane_home PRIVATE
     HomeLogDismissals.h HomeLogDismissals.cpp
     HomeLogListModel.h HomeLogListModel.cpp
     HomeLog.h HomeLog.cpp
+    HomeMessageActionsModel.h HomeMessageActionsModel.cpp
 )
 target_link_libraries(torvane_home PUBLIC torvane_home_folders)
 qt_target_qml_sources(torvane_home QML_FILES
@@ -26,4 +27,5 @@ qt_target_qml_sources(torvane_home QML_FILES
     HomeLogComposer.qml
     HomeLogRightNowRow.qml
     HomeLogSuggestionStatus.qml
+    HomeMessageActions.qml
 )

@@ -24,6 +24,73 @@ QString logText(const std::string& s) {
 
 } // namespace
 
+namespace HomeLogViews {
+
+QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
+                      const HomeLogSources& sources) {
+    using Icon = HomeActionIcons::Icon;
+    QVariantList out;
+    for (const auto& icon : icons) {
+        bool enabled = icon.enabled;
+        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go; sharing
+        // and the feedback window are not in this build yet.
+        if ((icon.icon == Icon::runSuggestion && !sources.run) ||
+            (icon.icon == Icon::dismissSuggestion && !sources.close) || icon.icon == Icon::share ||
+            icon.icon == Icon::sendFeedback) {
+            enabled = false;
+        }
+        out << QVariantMap{
+            {"symbol", logText(icon.symbol)},   {"isOn", icon.isOn},
+            {"tooltip", logText(icon.tooltip)}, {"accessibleName", logText(icon.accessibleName)},
+            {"action", logText(icon.action)},   {"enabled", enabled}};
+    }
+    return out;
+}
+
+QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
+                      const HomeLogSources& sources) {
+    using Action = MessageToolsRules::Action;
+    QVariantList out;
+    for (const auto& m : items) {
+        bool enabled = m.enabled;
+        // As with the icons: no feed, no run or dismissal; feedback goes to the feedback window
+        // and sharing to the share sheet, which this build does not have yet.
+        if ((m.action == Action::runSuggestion && !sources.run) ||
+            (m.action == Action::dismissSuggestion && !sources.close) ||
+            m.action == Action::sendFeedback || m.action == Action::share) {
+            enabled = false;
+        }
+        out << QVariantMap{{"divider", m.divider},
+                           {"label", logText(m.label)},
+                           {"symbol", logText(m.symbol)},
+                           {"enabled", enabled},
+                           {"action", logText(m.track)}};
+    }
+    return out;
+}
+
+void copy(HomeModel& model, const HomeItem& item, const std::string& text,
+          const std::string& surface, const std::string& kind) {
+    boost::json::object props;
+    props["objectId"] = item.id;
+    props["surface"] = surface;
+    if (item.chatID) {
+        props["chatId"] = *item.chatID;
+    }
+    if (!kind.empty()) {
+        props["kind"] = kind;
+    }
+    model.analytics().capture("content_copied", props);
+    // The message rendered as the kit renders Markdown; the clipboard writes its HTML and RTF
+    // from the rendered text, so raw HTML in the message stays text.
+    const QFont font = QGuiApplication::font();
+    messages::FontFace face{font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 13.0};
+    const auto styled = messages::MarkdownText::attributed(logText(text), face);
+    messages::MessageClipboard::copy(*styled);
+}
+
+} // namespace HomeLogViews
+
 HomeLog::HomeLog(QObject* parent)
     : QObject(parent)
     , entries_(new HomeLogListModel(this)) {}
@@ -302,10 +369,9 @@ void HomeLog::openThread(const QString& itemID) {
 }
 
 QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
-    QVariantList out;
     const auto item = itemOf(itemID);
     if (!item) {
-        return out;
+        return {};
     }
     auto& model = *model_;
     HomeActionIcons::RowInput in;
@@ -322,26 +388,13 @@ QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
     }
     in.walkthrough = in.suggestion && sources.walkthroughSuggestionID &&
                      sources.walkthroughSuggestionID() == in.suggestion->id;
-    for (const auto& icon : HomeActionIcons::icons(in)) {
-        bool enabled = icon.enabled;
-        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go.
-        if ((icon.icon == HomeActionIcons::Icon::runSuggestion && !sources.run) ||
-            (icon.icon == HomeActionIcons::Icon::dismissSuggestion && !sources.close)) {
-            enabled = false;
-        }
-        out << QVariantMap{
-            {"symbol", logText(icon.symbol)},   {"isOn", icon.isOn},
-            {"tooltip", logText(icon.tooltip)}, {"accessibleName", logText(icon.accessibleName)},
-            {"action", logText(icon.action)},   {"enabled", enabled}};
-    }
-    return out;
+    return HomeLogViews::iconMaps(HomeActionIcons::icons(in), sources);
 }
 
 QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
-    QVariantList out;
     const auto item = itemOf(itemID);
     if (!item) {
-        return out;
+        return {};
     }
     auto& model = *model_;
     MessageToolsRules::MenuInput in;
@@ -357,20 +410,7 @@ QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
     if (in.suggestion && sources.actionState) {
         in.actionState = sources.actionState(*in.suggestion);
     }
-    for (const auto& m : MessageToolsRules::menu(in)) {
-        bool enabled = m.enabled;
-        // Feedback goes to the feedback window, which this build does not have yet.
-        if (m.action == MessageToolsRules::Action::sendFeedback ||
-            m.action == MessageToolsRules::Action::share) {
-            enabled = false;
-        }
-        out << QVariantMap{{"divider", m.divider},
-                           {"label", logText(m.label)},
-                           {"symbol", logText(m.symbol)},
-                           {"enabled", enabled},
-                           {"action", logText(m.track)}};
-    }
-    return out;
+    return HomeLogViews::menuMaps(MessageToolsRules::menu(in), sources);
 }
 
 void HomeLog::copy(const QString& itemID) {
@@ -378,20 +418,8 @@ void HomeLog::copy(const QString& itemID) {
     if (!item) {
         return;
     }
-    boost::json::object props;
-    props["objectId"] = item->id;
-    props["surface"] = "home";
-    if (item->chatID) {
-        props["chatId"] = *item->chatID;
-    }
-    model_->analytics().capture("content_copied", props);
-    // The message as the card shows it, rendered as the kit renders Markdown; the clipboard
-    // writes its HTML and RTF from the rendered text, so raw HTML in the message stays text.
-    const auto shows = HomeLogRules::shows(*model_, *item, sources);
-    const QFont font = QGuiApplication::font();
-    messages::FontFace face{font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 13.0};
-    const auto styled = messages::MarkdownText::attributed(logText(shows.message), face);
-    messages::MessageClipboard::copy(*styled);
+    HomeLogViews::copy(*model_, *item, HomeLogRules::shows(*model_, *item, sources).message,
+                       "home");
 }
 
 QVariantMap HomeLog::suggestionStatus(const QString& itemID) {

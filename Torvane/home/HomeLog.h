@@ -14,6 +14,7 @@
 #include "Torvane/home/HomeLogEntries.h"
 #include "Torvane/home/HomeLogListModel.h"
 #include "Torvane/home/HomeLogRules.h"
+#include "Torvane/home/HomeLogTools.h"
 #include "Torvane/home/HomeModel.h"
 
 #include <QDate>
@@ -26,6 +27,19 @@
 #include <optional>
 
 namespace torvane::home {
+
+// What the log's cards and the thread's message strips share: the icons and menu entries as
+// maps for the views ({symbol, isOn, tooltip, accessibleName, action, enabled} and {divider, label,
+// symbol, enabled, action}), with the actions whose subsystem is missing disabled; and a copy of
+// Markdown text to the clipboard, reported as "content_copied".
+namespace HomeLogViews {
+QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
+                      const HomeLogSources& sources);
+QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
+                      const HomeLogSources& sources);
+void copy(HomeModel& model, const HomeItem& item, const std::string& text,
+          const std::string& surface, const std::string& kind = {});
+} // namespace HomeLogViews
 
 class HomeLog : public QObject {
     Q_OBJECT

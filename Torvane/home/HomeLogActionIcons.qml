@@ -55,6 +55,12 @@ Row {
                 enabled: modelData.enabled
                 visible: !modelData.divider
                 height: modelData.divider ? 9 : implicitHeight
+                // Qt 6.4's menu items offer no press of their own on the accessibility bus.
+                Accessible.name: modelData.label
+                Accessible.onPressAction: if (enabled) {
+                    menu.close()
+                    triggered()
+                }
                 onTriggered: {
                     if (modelData.action === "delete_thread")
                         row.deleteRequested()

@@ -41,8 +41,13 @@ struct HomeLogSources {
     std::function<identity::AppTask<bool>(contracts::Suggestion)> close;
     // The feed's words for the access a suggestion still needs; none when nothing is missing.
     std::function<std::optional<std::string>(const contracts::Suggestion&)> accessMessage;
+    // The feed's last error text, shown under a message whose run or dismissal failed.
+    std::function<std::optional<std::string>()> errorMessage;
     // The suggestion the first-suggestion walkthrough shows.
     std::function<std::optional<std::string>()> walkthroughSuggestionID;
+    // Makes the access a run at this operation point needs known before the person asks for the
+    // run; its outcome is not used.
+    std::function<identity::AppTask<void>(contracts::OperationPoint)> prepareAccess;
 };
 
 // Everything a log card shows for an item; compared member by member, so a row whose record did

@@ -26,6 +26,7 @@ const std::map<QString, Source>& table() {
         {"chevron.right", {"go-next-symbolic", {}}},
         {"chevron.down", {"go-down-symbolic", {}}},
         {"xmark", {"window-close-symbolic", {}}},
+        {"xmark.circle", {{}, ownFolder + "xmark-circle.svg"}},
         {"xmark.circle.fill", {"edit-clear-symbolic", {}}},
         {"sidebar.left", {"sidebar-show-symbolic", {}}},
         {"exclamationmark.bubble", {{}, ownFolder + "exclamationmark-bubble.svg"}},

@@ -29,6 +29,7 @@ list(APPEND torvane_messages_resources
     icons/hand-thumbsup-fill.svg
     icons/hand-thumbsdown.svg
     icons/hand-thumbsdown-fill.svg
+    icons/xmark-circle.svg
 )
 list(APPEND torvane_messages_qml
     MessageList.qml

@@ -12,7 +12,7 @@ namespace {
 
 struct Colours {
     QColor background, foreground, secondary, tertiary, field, control, controlBackground, accent,
-        onAccent, separator, red, green, contrast, light, midlight, mid, dark, shadow;
+        onAccent, separator, red, green, orange, contrast, light, midlight, mid, dark, shadow;
 };
 
 // The app's dark look, and the same roles on a light ground.
@@ -30,6 +30,7 @@ const Colours& colours(Theme::Scheme scheme) {
         .separator = QColor(255, 255, 255, 26),
         .red = QColor("#ff5f57"),
         .green = QColor("#34c759"),
+        .orange = QColor("#ff9f0a"),
         .contrast = QColor("#ffffff"),
         .light = QColor("#4a4a50"),
         .midlight = QColor("#3a3a40"),
@@ -50,6 +51,7 @@ const Colours& colours(Theme::Scheme scheme) {
         .separator = QColor(0, 0, 0, 26),
         .red = QColor("#d93025"),
         .green = QColor("#1e9e45"),
+        .orange = QColor("#e07a00"),
         .contrast = QColor("#000000"),
         .light = QColor("#ffffff"),
         .midlight = QColor("#ececf0"),
@@ -151,6 +153,9 @@ QColor Theme::red() const {
 }
 QColor Theme::green() const {
     return colours(scheme_).green;
+}
+QColor Theme::orange() const {
+    return colours(scheme_).orange;
 }
 QColor Theme::contrast() const {
     return colours(scheme_).contrast;

@@ -40,6 +40,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor separator READ separator NOTIFY changed)
     Q_PROPERTY(QColor red READ red NOTIFY changed)
     Q_PROPERTY(QColor green READ green NOTIFY changed)
+    Q_PROPERTY(QColor orange READ orange NOTIFY changed)
     // The tooltip's text and the hover circle: white on dark, black on light.
     Q_PROPERTY(QColor contrast READ contrast NOTIFY changed)
     // Shades of bevels, frames and separators, lightest first.
@@ -110,6 +111,7 @@ public:
     QColor separator() const;
     QColor red() const;
     QColor green() const;
+    QColor orange() const;
     QColor contrast() const;
     QColor light() const;
     QColor midlight() const;

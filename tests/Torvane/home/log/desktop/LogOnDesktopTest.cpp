@@ -1,7 +1,8 @@
 // The Home log read and pressed from outside, as a screen reader or an agent does: through our
 // AT-SPI backend on the test desktop, on the stand-in host's chats. The day headings, the cards
 // by their titles, the day arrows, the day picker and the composer show with their names; a card
-// and the day picker answer a press.
+// and the day picker answer a press. The card's thread opens beside the log, where each message
+// offers its actions: its menu as one press, and its hover icons once the pointer rests on it.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
@@ -22,6 +24,37 @@ namespace {
 
 const AtspiAccessibility& bus() {
     return *desktopBackends().atspi;
+}
+
+// The first element of this role and title that takes room on the screen: hidden items (a card's
+// hover icons while the pointer is elsewhere) stay on the bus with an empty frame.
+std::optional<Element> shown(const Element& root, const std::string& role,
+                             const std::string& title) {
+    auto entries = bus().readTree(root, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
+    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        if (e.error != AXError::success) {
+            continue;
+        }
+        auto* r = asString(e.attributes.at(0).value);
+        auto* t = asString(e.attributes.at(1).value);
+        if (r && *r == role && t && *t == title &&
+            torvane::testing::elementFrame(bus(), e.element).width > 0) {
+            return e.element;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first element under `root` titled `title`, whatever its role.
+std::optional<Element> named(const Element& root, const std::string& title) {
+    auto entries = bus().readTree(root, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
+    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        auto* t = e.error == AXError::success ? asString(e.attributes.at(1).value) : nullptr;
+        if (t && *t == title) {
+            return e.element;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -45,6 +78,76 @@ TEST(LogOnDesktopTest, TheLogReadsBackAndAnswersPresses) {
     EXPECT_TRUE(findElement(bus(), *window, "AXStaticText", "Today") ||
                 findElement(bus(), *window, "AXHeading", "Today"));
     EXPECT_EQ(bus().performAction(*card, "AXPress"), AXError::success);
+
+    // Pressing the card opened its thread beside the log: each message offers its menu as one
+    // press, with feedback and sharing shown but disabled until they exist.
+    std::optional<Element> actions;
+    ASSERT_TRUE(waitUntil([&] {
+        actions = named(*window, "Message actions");
+        return actions.has_value();
+    })) << "the thread's messages never offered their actions";
+    EXPECT_EQ(bus().performAction(*actions, "AXPress"), AXError::success);
+    std::optional<Element> copy;
+    ASSERT_TRUE(waitUntil([&] {
+        copy = findElement(bus(), *window, "AXMenuItem", "Copy message");
+        return copy.has_value();
+    })) << "pressing a message's actions never opened its menu";
+    EXPECT_TRUE(findElement(bus(), *window, "AXMenuItem", "Archive thread"));
+    // Qt 6.4 puts no disabled state of a Qt Quick control on the bus: feedback, which waits for
+    // its window, answers a press by doing nothing, and the menu stays.
+    const auto feedback = findElement(bus(), *window, "AXMenuItem", "Send feedback\u2026");
+    ASSERT_TRUE(feedback);
+    EXPECT_EQ(bus().performAction(*feedback, "AXPress"), AXError::success);
+    EXPECT_TRUE(findElement(bus(), *window, "AXMenuItem", "Copy message"));
+    EXPECT_EQ(bus().performAction(*copy, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] {
+        return !findElement(bus(), *window, "AXMenuItem", "Copy message").has_value();
+    })) << "choosing an entry closes the menu";
+
+    // With the pointer resting on the message, its hover icons show and answer presses.
+    auto* input = desktopBackends().input;
+    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+    const auto frame = torvane::testing::elementFrame(bus(), *actions);
+    input::MouseEvent move;
+    move.type = input::MouseEventType::mouseMoved;
+    move.point = {frame.x + frame.width / 2, frame.y + frame.height / 2};
+    ASSERT_FALSE(input->postMouse(input::Route::toGlobal(), move));
+    std::optional<Element> more;
+    ASSERT_TRUE(waitUntil([&] {
+        more = shown(*window, "AXButton", "More actions");
+        return more.has_value();
+    })) << "the hover icons never showed under the pointer";
+    const auto feedbackIcon = shown(*window, "AXButton", "Send feedback about this message");
+    ASSERT_TRUE(feedbackIcon);
+    EXPECT_EQ(bus().performAction(*feedbackIcon, "AXPress"), AXError::success);
+    EXPECT_EQ(bus().performAction(*more, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] {
+        return findElement(bus(), *window, "AXMenuItem", "Delete thread\u2026").has_value();
+    })) << "\"More actions\" never opened the message's menu";
+    const auto again = shown(*window, "AXMenuItem", "Copy message");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(bus().performAction(*again, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return !shown(*window, "AXMenuItem", "Copy message"); }));
+
+    // A card's hover icons and the entries of its menu answer presses too.
+    const auto older = shown(*window, "AXButton", "Book flights");
+    ASSERT_TRUE(older);
+    const auto cardFrame = torvane::testing::elementFrame(bus(), *older);
+    move.point = {cardFrame.x + cardFrame.width / 2, cardFrame.y + cardFrame.height / 2};
+    ASSERT_FALSE(input->postMouse(input::Route::toGlobal(), move));
+    std::optional<Element> cardMore;
+    ASSERT_TRUE(waitUntil([&] {
+        cardMore = shown(*window, "AXButton", "More actions");
+        return cardMore.has_value();
+    })) << "the card's hover icons never showed under the pointer";
+    EXPECT_EQ(bus().performAction(*cardMore, "AXPress"), AXError::success);
+    std::optional<Element> cardCopy;
+    ASSERT_TRUE(waitUntil([&] {
+        cardCopy = shown(*window, "AXMenuItem", "Copy message");
+        return cardCopy.has_value();
+    })) << "the card's menu never opened";
+    EXPECT_EQ(bus().performAction(*cardCopy, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return !shown(*window, "AXMenuItem", "Copy message"); }));
 
     // The day controls and the composer.
     EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Previous day"));

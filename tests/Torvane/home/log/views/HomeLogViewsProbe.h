@@ -60,6 +60,61 @@ public:
         s.state.phase = phases.at(phase);
         harness().model->setSuggestions(std::vector{s});
     }
+    // The Home model on a host told this scenario (JSON text), when it is the first call of the
+    // test file; later calls give the model already made.
+    Q_INVOKABLE QObject* homeOn(const QString& scenario) {
+        if (!harness_) {
+            harness_ = std::make_unique<HomeHarness>(scenario.toStdString());
+        }
+        return home();
+    }
+    // The host lists one chat that carries a suggestion, and the feed holds the suggestion:
+    // {id, title, text, phase ("shown", "rejected", "expired", …), kind ("offer", "note"),
+    // canRun, close ("record", "reject" or none), revision}. Other chats the host listed go.
+    Q_INVOKABLE void showSuggestion(const QVariantMap& map) {
+        using namespace torvane::contracts;
+        const auto id = map.value("id").toString().toStdString();
+        const auto title = map.value("title").toString().toStdString();
+        auto summary = chatSummary(id);
+        summary.createdAt = summary.updatedAt;
+        summary.suggestionUpdatedAt = summary.updatedAt;
+        RevisionEntry entry;
+        entry.createdAt = summary.updatedAt;
+        entry.kind = FluffyKind::suggestion;
+        entry.revision = map.value("revision", 1).toLongLong();
+        entry.shortLabel = title;
+        entry.title = title;
+        entry.message = map.value("text").toString().toStdString();
+        summary.entries = {entry};
+        harness().chat.pushSnapshot(stateOf(
+            {summary},
+            {{id, torvane::chat::testing::thread(ThreadPhase::idle, ThreadKind::suggestion)}}));
+        const std::map<QString, SuggestionPhase> phases = {
+            {"accepted", SuggestionPhase::accepted}, {"hidden", SuggestionPhase::hidden},
+            {"ran", SuggestionPhase::ran},           {"shown", SuggestionPhase::shown},
+            {"rejected", SuggestionPhase::rejected}, {"expired", SuggestionPhase::expired}};
+        Suggestion s;
+        s.id = id;
+        s.title = title;
+        s.message = entry.message.value_or("");
+        s.createdAt = summary.updatedAt;
+        s.updatedAt = summary.updatedAt;
+        s.state.phase = phases.at(map.value("phase", "shown").toString());
+        s.state.kind = map.value("kind", "offer").toString() == "note" ? SuggestionKind::note
+                                                                       : SuggestionKind::offer;
+        s.state.canRun = map.value("canRun").toBool();
+        const auto close = map.value("close").toString();
+        if (close == "record") {
+            s.state.close = SuggestionClose::record;
+        } else if (close == "reject") {
+            s.state.close = SuggestionClose::reject;
+        }
+        harness().model->setSuggestions(std::vector{s});
+    }
+    // The feed no longer holds any suggestion.
+    Q_INVOKABLE void dropSuggestions() {
+        harness().model->setSuggestions(std::vector<torvane::contracts::Suggestion>{});
+    }
     Q_INVOKABLE int received(const QString& method) {
         return int(harness().chat.received(method.toStdString()));
     }

@@ -203,6 +203,19 @@ Item {
             tryVerify(() => !status.visible)
         }
 
+        function test_6d_composer_holds_its_line_at_every_zoom() {
+            const editor = findChild(composer, "composerEditor")
+            // The editor's scroll view, which shows only what fits inside its padding.
+            const area = findChild(composer, "composerTextArea")
+            for (const zoom of [1, 1.5, 2]) {
+                composer.zoom = zoom
+                tryVerify(() => area.availableHeight >= editor.contentHeight - 0.5, 2000,
+                          "zoom " + zoom + ": " + area.availableHeight + " < " + editor.contentHeight)
+                compare(area.height, editor.contentHeight + 20 * zoom, "zoom " + zoom)
+            }
+            composer.zoom = 1
+        }
+
         function test_7_composer_sends_the_draft() {
             const editor = findChild(composer, "composerEditor")
             verify(editor)

@@ -1,0 +1,292 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Torvane.Home
+import Torvane.Messages
+import HomeLogTest
+
+// The actions around a thread's messages, on the Home model linked to the stand-in host (which
+// refuses to delete chats): when the hover icons show, which icons and menu entries a message
+// offers and which of them are enabled, archiving and deleting through them, the inline error of
+// a failed deletion, and the inactive form of a suggestion that was dismissed or ran out.
+Item {
+    id: screen
+    width: 720
+    height: 560
+
+    readonly property var home: Probe.homeOn(
+        '{"chat": {"agent": false, "refuseDelete": "The chat could not be deleted."}}')
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    // A list row's state: scrolling, and the re-measures asked for.
+    QtObject {
+        id: cell
+        property bool isScrolling: false
+        property int resizes: 0
+        function willResize() { resizes += 1 }
+    }
+
+    Column {
+        width: 600
+        spacing: 4
+        Repeater {
+            model: 4
+            Text {
+                width: 600
+                height: 40
+                text: ["A reply of the agent", "The first of a group", "Its next message",
+                       "A suggestion"][index]
+                color: Theme.foreground
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body
+            }
+        }
+    }
+    HomeMessageActions {
+        id: reply
+        y: 0
+        width: 600
+        height: 40
+        home: screen.home
+        itemId: "chat-1"
+        copyText: "A reply of the agent"
+        shareId: "message-2"
+        kind: "assistant"
+        cell: cell
+    }
+    HomeMessageActions {
+        id: group
+        y: 44
+        width: 600
+        height: 40
+        home: screen.home
+        itemId: "chat-1"
+        continued: true
+        editId: "message-3"
+        copyText: "The first of a group\n\nIts next message"
+        kind: "user"
+    }
+    HomeMessageActions {
+        id: follower
+        y: 88
+        width: 600
+        height: 40
+        home: screen.home
+        itemId: "chat-1"
+        continues: true
+    }
+    HomeMessageActions {
+        id: suggestion
+        y: 132
+        width: 600
+        home: screen.home
+        itemId: "sugg-1"
+        suggestionRevision: 1
+        cell: cell
+    }
+
+    TestCase {
+        name: "HomeMessageActions"
+        when: windowShown
+
+        function showChat() {
+            Probe.showChats([{ id: "chat-1", title: "Plan the offsite", at: Probe.daysAgo(0, 1) }])
+        }
+        function offer(phase, kind) {
+            Probe.showSuggestion({ id: "sugg-1", title: "Book the room", phase: phase,
+                                   kind: kind || "offer", text: "Book the big room for Thursday.",
+                                   canRun: true, close: "record" })
+        }
+        function shownIcons(item) {
+            return item.rules.icons.map(i => i.accessibleName + (i.enabled ? "" : " (off)"))
+        }
+        function labels(entries) {
+            return entries.map(e => e.divider ? "—" : e.label + (e.enabled ? "" : " (off)"))
+        }
+
+        function test_1_the_strip_shows_only_on_a_settled_first_message() {
+            showChat()
+            const cases = [
+                { tag: "hovered", hovered: true, continues: false, thinking: false, scrolling: false, shows: true },
+                { tag: "not hovered", hovered: false, continues: false, thinking: false, scrolling: false, shows: false },
+                { tag: "continues a group", hovered: true, continues: true, thinking: false, scrolling: false, shows: false },
+                { tag: "thinking", hovered: true, continues: false, thinking: true, scrolling: false, shows: false },
+                { tag: "scrolling", hovered: true, continues: false, thinking: false, scrolling: true, shows: false },
+            ]
+            for (const c of cases) {
+                cell.isScrolling = c.scrolling
+                reply.hovered = c.hovered
+                reply.continues = c.continues
+                reply.isThinking = c.thinking
+                compare(reply.stripShown, c.shows, c.tag)
+                const strip = findChild(reply, "messageStrip")
+                tryCompare(strip, "visible", c.shows, 2000, c.tag)
+            }
+            cell.isScrolling = false
+            reply.continues = false
+            reply.isThinking = false
+            reply.hovered = false
+        }
+
+        function test_2_icons_and_their_enabled_states() {
+            reply.hovered = true
+            // Sharing and feedback wait for their windows: shown, but disabled.
+            compare(shownIcons(reply), ["More actions", "Share message (off)",
+                                        "Send feedback about this message (off)"])
+            const more = findChild(reply, "messageIcon-more")
+            verify(more.enabled)
+            compare(more.text, "More actions")
+            reply.sharesChat = true
+            compare(shownIcons(reply)[1], "Share chat (off)")
+            reply.sharesChat = false
+            reply.shareThrough = "message-4"
+            compare(shownIcons(reply)[1], "Share messages (off)")
+            reply.shareThrough = ""
+            // A message without a share id offers no share icon.
+            group.hovered = true
+            compare(shownIcons(group), ["More actions", "Send feedback about this message (off)"])
+            group.hovered = false
+            tryCompare(findChild(reply, "messageStrip"), "opacity", 1)
+            if (Probe.picturePath() !== "")
+                grabImage(screen).save(Probe.picturePath().replace(".png", "-strip.png"))
+            reply.hovered = false
+        }
+
+        function test_3_menus() {
+            compare(labels(reply.rules.menu()),
+                    ["Copy message", "Archive thread", "Delete thread…", "—",
+                     "Send feedback… (off)", "Share message… (off)"])
+            compare(labels(group.rules.menu()),
+                    ["Copy messages", "Edit message", "Delete message…", "Archive thread",
+                     "Delete thread…", "—", "Send feedback… (off)"])
+            reply.isThinking = true
+            compare(reply.rules.menu().length, 0, "a thinking message has no menu")
+            reply.isThinking = false
+        }
+
+        function test_4_archive_from_the_menu_and_press_over_accessibility() {
+            const before = Probe.received("chat.hide")
+            reply.Accessible.pressAction()
+            const menu = findChild(reply, "messageMenu")
+            tryVerify(() => menu.opened)
+            menu.close()
+            reply.choose("hide_thread")
+            tryVerify(() => Probe.received("chat.hide") === before + 1)
+            // A disabled entry does nothing.
+            reply.choose("send_feedback")
+            reply.choose("share")
+            showChat()
+        }
+
+        function test_5_deleting_asks_first_and_shows_a_refusal() {
+            const before = Probe.received("chat.delete")
+            // Confirming without a deletion asked for does nothing.
+            reply.choose("confirm_delete_thread")
+            reply.choose("delete_thread")
+            const dialog = findChild(reply, "messageDeleteConfirmation")
+            tryVerify(() => dialog.opened)
+            compare(dialog.title, "Delete this thread?")
+            dialog.close()
+            tryCompare(reply.rules, "deleting", "")
+            compare(Probe.received("chat.delete"), before)
+            reply.choose("delete_thread")
+            tryVerify(() => dialog.opened)
+            mouseClick(findChild(dialog.footer, "confirmDelete"))
+            tryVerify(() => Probe.received("chat.delete") === before + 1)
+            tryCompare(reply.rules, "error", "The chat could not be deleted.")
+            const error = findChild(reply, "messageError")
+            verify(error.visible)
+            verify(reply.errorRoom > 0)
+            compare(group.rules.deletionTitle, "")
+            group.choose("delete_message")
+            compare(group.rules.deletionTitle, "Delete this message?")
+            findChild(group, "messageDeleteConfirmation").close()
+        }
+
+        function test_6_inactive_forms() {
+            const cases = [
+                { phase: "rejected", inactive: true, line: "Dismissed · Book the room", symbol: "xmark.circle" },
+                { phase: "expired", inactive: true, line: "Expired · Book the room", symbol: "clock" },
+                { phase: "accepted", inactive: false },
+                { phase: "hidden", inactive: false },
+                { phase: "ran", inactive: false },
+                { phase: "shown", inactive: false },
+            ]
+            for (const c of cases) {
+                offer(c.phase)
+                compare(suggestion.rules.includesSuggestion, true, c.phase)
+                compare(suggestion.inactive, c.inactive, c.phase)
+                compare(findChild(suggestion, "inactiveSuggestion").visible, c.inactive, c.phase)
+                if (!c.inactive)
+                    continue
+                compare(findChild(suggestion, "inactiveLine").text, c.line)
+                const symbol = findChild(suggestion, "inactiveSymbol")
+                compare(symbol.name, c.symbol)
+                verify(symbol.found, c.symbol + " is drawn")
+                if (c.phase === "rejected") {
+                    verify(Qt.colorEqual(symbol.color, Theme.secondary))
+                } else {
+                    compare(symbol.color.a.toFixed(1), "0.8")
+                    verify(Math.abs(symbol.color.r - Theme.orange.r) < 0.01)
+                }
+                compare(findChild(suggestion, "inactiveToggle").text,
+                        "Expand " + c.line.split(" · ")[0].toLowerCase() + " suggestion: Book the room")
+            }
+            // A suggestion the feed does not hold, or an earlier revision, shows the message.
+            offer("rejected")
+            suggestion.suggestionRevision = 0
+            verify(!suggestion.inactive)
+            suggestion.suggestionRevision = 1
+            verify(suggestion.inactive)
+            Probe.dropSuggestions()
+            verify(!suggestion.inactive)
+        }
+
+        function test_7_expanding_an_inactive_offer() {
+            offer("rejected")
+            suggestion.hovered = true
+            const expand = findChild(suggestion, "inactiveExpand")
+            tryVerify(() => expand.visible)
+            compare(expand.text, "Expand suggestion")
+            verify(!findChild(suggestion, "inactiveMore").visible)
+            verify(!findChild(suggestion, "inactiveRun").visible)
+            compare(labels(suggestion.rules.inactiveMenu()), ["Expand suggestion", "Copy message"])
+            const resizes = cell.resizes
+            const collapsed = suggestion.implicitHeight
+            findChild(suggestion, "inactiveToggle").Accessible.pressAction()
+            verify(suggestion.rules.isExpanded)
+            compare(cell.resizes, resizes + 1, "the list re-measures the row first")
+            compare(expand.text, "Collapse suggestion")
+            compare(expand.rotation, 180)
+            const text = findChild(suggestion, "inactiveText")
+            tryVerify(() => text.visible)
+            compare(text.markdown, "Book the big room for Thursday.")
+            tryVerify(() => suggestion.implicitHeight > collapsed)
+            verify(findChild(suggestion, "inactiveMore").visible)
+            // The run waits for the suggestion feed: offered, with the access words, disabled.
+            const run = findChild(suggestion, "inactiveRun")
+            verify(run.visible)
+            compare(run.text, "Check access to run suggestion")
+            verify(!run.enabled)
+            compare(labels(suggestion.rules.inactiveMenu()),
+                    ["Collapse suggestion", "Check access to run suggestion (off)", "Copy message"])
+            if (Probe.picturePath() !== "")
+                grabImage(screen).save(Probe.picturePath().replace(".png", "-inactive.png"))
+            // The thread keeps the expansion: a change of label leaves it as it is.
+            offer("expired")
+            verify(suggestion.rules.isExpanded)
+            // A note has no run.
+            offer("expired", "note")
+            verify(!findChild(suggestion, "inactiveRun").visible)
+            mouseClick(expand)
+            verify(!suggestion.rules.isExpanded)
+            tryVerify(() => !text.visible)
+            suggestion.hovered = false
+            tryVerify(() => !expand.visible)
+        }
+    }
+}
