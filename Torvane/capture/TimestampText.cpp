@@ -1,5 +1,6 @@
 #include "Torvane/capture/TimestampText.h"
 
+#include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
 
 #include <QDateTime>
@@ -18,7 +19,7 @@ QString timestampText(const std::string& text) {
     const auto local = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toLocalTime();
     const QLocale locale;
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           messages::timeOfDayText(local.time(), locale);
 }
 
 } // namespace torvane::capture

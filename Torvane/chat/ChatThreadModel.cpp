@@ -4,6 +4,7 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/MessageClipboard.h"
+#include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
 
 #include <QDateTime>
@@ -30,8 +31,7 @@ QString timeText(const std::string& createdAt) {
         instant ? std::chrono::duration_cast<std::chrono::milliseconds>(instant->time_since_epoch())
                       .count()
                 : qint64(0);
-    return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(ms).time(),
-                                      QLocale::ShortFormat);
+    return messages::timeOfDayText(QDateTime::fromMSecsSinceEpoch(ms).time(), QLocale::system());
 }
 
 // A rebuilt row holds new attachment ids for the same files; the files decide whether it

@@ -1,6 +1,7 @@
 #include "Torvane/home/HomeLogListModel.h"
 
 #include "Torvane/home/HomeLogLayout.h"
+#include "Torvane/messages/TimeText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -175,11 +176,7 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
     case TimeRole: {
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(row.start.time_since_epoch());
-        // The hour and the minute, with the locale's AM/PM where it uses one; no seconds.
-        const QLocale locale;
-        auto format = locale.timeFormat(QLocale::ShortFormat);
-        format.remove(QStringLiteral(":ss")).remove(QStringLiteral(".ss"));
-        return locale.toString(QDateTime::fromMSecsSinceEpoch(ms.count()).time(), format);
+        return messages::timeOfDayText(QDateTime::fromMSecsSinceEpoch(ms.count()).time());
     }
     case IsUnreadRole:
         return s.isUnread;

@@ -1,6 +1,7 @@
 #include "Torvane/home/HomeLogRow.h"
 
 #include "Torvane/home/HomeModel.h"
+#include "Torvane/messages/TimeText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -32,7 +33,7 @@ std::string spokenTime(Instant date, Instant now, const QTimeZone& zone) {
     } else {
         day = locale.toString(when.date(), QStringLiteral("dddd, MMMM d, yyyy"));
     }
-    const auto time = locale.toString(when.time(), QLocale::ShortFormat);
+    const auto time = messages::timeOfDayText(when.time(), locale);
     return (day + QStringLiteral(" at ") + time).toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "Torvane/permissions/PrivacyModel.h"
 
+#include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
@@ -434,7 +435,7 @@ QString PrivacyModel::activityTime(const std::string& timestamp) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(instant->time_since_epoch()).count();
     const auto at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toLocalTime();
-    return QLocale().toString(at.time(), QLocale::ShortFormat);
+    return messages::timeOfDayText(at.time());
 }
 
 QString PrivacyModel::activityHeadline() const {

@@ -1,5 +1,6 @@
 #include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 
+#include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
@@ -40,7 +41,7 @@ QString lastSyncedTime(const std::string& text) {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms.count()).toLocalTime();
     const QLocale locale;
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           messages::timeOfDayText(local.time(), locale);
 }
 
 } // namespace

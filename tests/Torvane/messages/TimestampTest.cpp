@@ -1,5 +1,7 @@
 #include "Torvane/messages/Timestamp.h"
 
+#include "Torvane/messages/TimeText.h"
+
 #include <gtest/gtest.h>
 
 using namespace torvane::messages;
@@ -66,6 +68,28 @@ TEST(Timestamp, ComparesInstantsNotTexts) {
     const auto later = parseTimestamp("2025-06-01T08:15:31Z");
     ASSERT_TRUE(earlier && later);
     EXPECT_LT(*earlier, *later);
+}
+
+TEST(TimeText, ATimeOfDayHasHoursAndMinutesInTheLocalesFormButNeverSeconds) {
+    // The C locale is what a system set to C or C.UTF-8 gives; its short form carries seconds.
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {QLocale::c(), "21:05"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "9:05\u202fPM"},
+        {QLocale(QLocale::German, QLocale::Germany), "21:05"},
+        {QLocale(QLocale::Finnish, QLocale::Finland), "21.05"},
+        {QLocale(QLocale::Japanese, QLocale::Japan), "21:05"},
+    };
+    for (const auto& c : cases) {
+        const auto text = timeOfDayText(QTime(21, 5, 47), c.locale);
+        // Some releases of the locale data put a narrow space before "PM", others a plain one.
+        const auto plain = [](QString t) { return t.replace(QChar(0x202f), u' '); };
+        EXPECT_EQ(plain(text).toStdString(), plain(QString::fromUtf8(c.expected)).toStdString())
+            << c.locale.name().toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("47"))) << c.locale.name().toStdString();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Torvane/permissions/PrivacyModel.h"
 
+#include "Torvane/messages/TimeText.h"
 #include "tests/Torvane/permissions/PrivacyHarness.h"
 
 #include <QLocale>
@@ -368,11 +369,13 @@ TEST(PrivacyModelTest, WhatTheViewsShowOfADay) {
     EXPECT_EQ(activity[1]["detail"].toString(),
               QString::fromUtf8("bank.example.com \u00b7 Disk full"));
     EXPECT_TRUE(activity[1]["warning"].toBool());
+    // The local time of day, hours and minutes.
     EXPECT_EQ(activity[1]["time"].toString(),
-              locale.toString(QDateTime::fromString("2026-12-17T10:05:00.250Z", Qt::ISODateWithMs)
-                                  .toLocalTime()
-                                  .time(),
-                              QLocale::ShortFormat));
+              torvane::messages::timeOfDayText(
+                  QDateTime::fromString("2026-12-17T10:05:00.250Z", Qt::ISODateWithMs)
+                      .toLocalTime()
+                      .time(),
+                  locale));
     EXPECT_EQ(activity[2]["detail"].toString(), "Kept too long") << "no subject, no separator";
     EXPECT_EQ(activity[2]["time"].toString(), "2026-12-17T10:05:00")
         << "a time without its zone is no time and stays as received";
