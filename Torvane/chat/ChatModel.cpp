@@ -6,6 +6,7 @@
 #include "Torvane/runtime/RuntimeCalls.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 namespace torvane::chat {
@@ -16,6 +17,25 @@ using contracts::ChatSnapshot;
 using contracts::ChatSummary;
 using contracts::ThreadPhase;
 using contracts::ThreadState;
+
+namespace {
+
+const ChatSummary& valueOf(const ChatSummary& summary) {
+    return summary;
+}
+const ChatSummary& valueOf(const SharedChatSummary& summary) {
+    return *summary;
+}
+
+// Two lists of the same summaries, in the same order; a summary shared by both is not read.
+template <class A, class B>
+bool sameSummaries(const std::vector<A>& a, const std::vector<B>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return &valueOf(x) == &valueOf(y) || valueOf(x) == valueOf(y);
+    });
+}
+
+} // namespace
 
 ChatModel::ChatModel(runtime::RuntimeClient& runtime, identity::NativeAnalytics& analytics,
                      Dependencies dependencies, QObject* parent)
@@ -99,7 +119,7 @@ void ChatModel::edit(Signal changed, bool display, F change) {
 
 const ChatSummary* ChatModel::summary(const std::string& chatID) const {
     const auto it = summaryIndex_.find(chatID);
-    return it == summaryIndex_.end() ? nullptr : &summaryList_[it->second];
+    return it == summaryIndex_.end() ? nullptr : summaryList_[it->second].get();
 }
 
 const contracts::Chat* ChatModel::chat(const std::string& chatID) const {
@@ -115,7 +135,12 @@ std::optional<ChatSnapshot> ChatModel::snapshot() const {
     if (!loaded_) {
         return std::nullopt;
     }
-    return ChatSnapshot{summaryList_, status(), threads_};
+    std::vector<ChatSummary> chats;
+    chats.reserve(summaryList_.size());
+    for (const auto& s : summaryList_) {
+        chats.push_back(*s);
+    }
+    return ChatSnapshot{std::move(chats), status(), threads_};
 }
 
 std::optional<ThreadState> ChatModel::thread(const std::string& chatID) const {
@@ -343,15 +368,61 @@ void ChatModel::reindex() {
     summaryIndex_.clear();
     summaryIndex_.reserve(summaryList_.size());
     for (std::size_t i = 0; i < summaryList_.size(); ++i) {
-        summaryIndex_.emplace(summaryList_[i].id, i); // the first of an id wins
+        summaryIndex_.emplace(summaryList_[i]->id, i); // the first of an id wins
     }
+}
+
+std::vector<SharedChatSummary> ChatModel::shared(std::vector<ChatSummary> summaries) const {
+    std::vector<SharedChatSummary> out;
+    out.reserve(summaries.size());
+    for (auto& s : summaries) {
+        const auto held = summaryIndex_.find(s.id);
+        if (held != summaryIndex_.end() && *summaryList_[held->second] == s) {
+            out.push_back(summaryList_[held->second]);
+        } else {
+            out.push_back(std::make_shared<const ChatSummary>(std::move(s)));
+        }
+    }
+    return out;
+}
+
+std::vector<SharedChatSummary> ChatModel::patched(const ChatPatch& patch) const {
+    // As ChatSnapshot::applying places them: a patched chat in each of its places, a removed one
+    // nowhere, and a new one (the last of its id in the patch) at the end.
+    const std::set<std::string> removed(patch.removed.begin(), patch.removed.end());
+    std::map<std::string, const ChatSummary*> latest;
+    for (const auto& s : patch.chats) {
+        latest.insert_or_assign(s.id, &s);
+    }
+    std::vector<SharedChatSummary> out;
+    out.reserve(summaryList_.size() + patch.chats.size());
+    std::set<std::string> placed;
+    for (const auto& held : summaryList_) {
+        if (removed.contains(held->id)) {
+            continue;
+        }
+        if (const auto it = latest.find(held->id); it != latest.end()) {
+            out.push_back(*held == *it->second ? held
+                                               : std::make_shared<const ChatSummary>(*it->second));
+            placed.insert(held->id);
+        } else {
+            out.push_back(held);
+        }
+    }
+    for (const auto& s : patch.chats) {
+        if (!placed.contains(s.id) && latest.at(s.id) == &s) {
+            out.push_back(std::make_shared<const ChatSummary>(s));
+        }
+    }
+    return out;
 }
 
 void ChatModel::dropConfirmedOverrides() {
     if (localSaves_.empty() && localHides_.empty() && localReads_.empty()) {
         return;
     }
-    for (const auto& s : summaryList_) {
+    for (const auto& held : summaryList_) {
+        const auto& s = *held;
         if (const auto saved = localSaves_.find(s.id);
             saved != localSaves_.end() && saved->second == s.savedAt.has_value()) {
             localSaves_.erase(saved);
@@ -393,13 +464,14 @@ void ChatModel::setSnapshot(std::optional<ChatSnapshot> snapshot) {
     dropStopMarks(present ? snapshot->threads : noThreads);
     dropAnswered(present ? snapshot->threads : noThreads);
 
-    const bool summariesChanged = !loaded_ || !present || summaryList_ != snapshot->chats;
+    const bool summariesChanged =
+        !loaded_ || !present || !sameSummaries(summaryList_, snapshot->chats);
     const bool threadsChanged = !loaded_ || !present || threads_ != snapshot->threads;
     assign(loaded_, present, &ChatModel::loadedChanged);
 
     if (summariesChanged) {
-        auto next = present ? std::move(snapshot->chats) : std::vector<ChatSummary>{};
-        if (next != summaryList_) {
+        auto next = present ? shared(std::move(snapshot->chats)) : std::vector<SharedChatSummary>{};
+        if (!sameSummaries(next, summaryList_)) {
             summaryList_ = std::move(next);
             reindex();
             notify(&ChatModel::summariesChanged);
@@ -446,7 +518,7 @@ void ChatModel::applyPatch(const ChatPatch& patch) {
         const auto at = summaryIndex_.find(s.id);
         if (at == summaryIndex_.end() || removed.contains(s.id)) {
             chatsDiffer = reshaped = true;
-        } else if (!(summaryList_[at->second] == s)) {
+        } else if (!(*summaryList_[at->second] == s)) {
             chatsDiffer = true;
         }
     }
@@ -507,13 +579,15 @@ void ChatModel::applyPatch(const ChatPatch& patch) {
 
     if (chatsDiffer) {
         if (reshaped) {
-            ChatSnapshot current{std::move(summaryList_), {}, {}};
-            ChatPatch chatsOnly{patch.chats, patch.removed, std::nullopt, {}};
-            summaryList_ = current.applying(chatsOnly).chats;
+            summaryList_ = patched(patch);
             reindex();
         } else {
+            // Only the chats the patch changes get another summary.
             for (const auto& s : patch.chats) {
-                summaryList_[summaryIndex_.at(s.id)] = s;
+                auto& held = summaryList_[summaryIndex_.at(s.id)];
+                if (!(*held == s)) {
+                    held = std::make_shared<const ChatSummary>(s);
+                }
             }
         }
         notify(&ChatModel::summariesChanged);

@@ -51,6 +51,10 @@ class Latch;
 
 namespace torvane::chat {
 
+// A summary as the chat model hands it out: never changed once shared (a change of the chat comes
+// as another summary), so a reader may keep it, and an unchanged chat keeps the same one.
+using SharedChatSummary = std::shared_ptr<const contracts::ChatSummary>;
+
 class ChatModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -115,8 +119,10 @@ public:
     std::int64_t epoch() const { return epoch_; }
     std::int64_t displayVersion() const { return displayVersion_; }
     bool isLoaded() const { return loaded_; }
-    // The summaries in the host's order, and one by id (the first of an id in the list).
-    const std::vector<contracts::ChatSummary>& summaryList() const { return summaryList_; }
+    // The summaries in the host's order, and one by id (the first of an id in the list). A
+    // summary is shared, never changed: an update that leaves a chat as it was keeps its summary,
+    // and one that changes it puts another in its place.
+    const std::vector<SharedChatSummary>& summaryList() const { return summaryList_; }
     const contracts::ChatSummary* summary(const std::string& chatID) const;
     const std::map<std::string, contracts::ThreadState>& threads() const { return threads_; }
     const std::map<std::string, std::string>& progress() const { return progress_; }
@@ -304,6 +310,11 @@ private:
     void dropAnswered(const std::map<std::string, contracts::ThreadState>& threads);
     void dropConfirmedOverrides();
     void reindex();
+    // The summaries as the model holds them: one equal to the summary held under its id keeps
+    // that one, so readers see an unchanged chat as the same summary.
+    std::vector<SharedChatSummary> shared(std::vector<contracts::ChatSummary> summaries) const;
+    // The list with the patch's chats put in place, added and removed.
+    std::vector<SharedChatSummary> patched(const contracts::ChatPatch& patch) const;
     void setReported(std::map<std::string, contracts::ChatActivity> reported);
     void reconcile(const std::vector<contracts::ChatMessage>& messages, const std::string& chatID);
     // False for an update that may be the previous user's (see dropThrough_).
@@ -353,7 +364,7 @@ private:
     std::map<std::string, QString> uploaded_;
     std::map<std::string, Awaiting> awaitingResponse_;
     bool loaded_ = false;
-    std::vector<contracts::ChatSummary> summaryList_;
+    std::vector<SharedChatSummary> summaryList_;
     // Each id's first place in summaryList_.
     std::unordered_map<std::string, std::size_t> summaryIndex_;
     std::map<std::string, contracts::ThreadState> threads_;

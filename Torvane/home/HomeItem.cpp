@@ -31,9 +31,9 @@ long minutesOf(const Meeting& m) {
     return std::max<long>(1, std::lround(static_cast<double>(length) / 60.0));
 }
 
-HomeItem chatItem(const contracts::ChatSummary& s) {
+// Fills a new item in place, in the list it belongs to.
+void buildChatItem(const contracts::ChatSummary& s, HomeItem& item) {
     auto suggestion = suggestionOf(s);
-    HomeItem item;
     item.id = s.id;
     if (suggestion) {
         const auto* first = firstSuggestionRevision(*suggestion);
@@ -73,7 +73,6 @@ HomeItem chatItem(const contracts::ChatSummary& s) {
     item.suggestion = std::move(suggestion);
     item.date = item.showAt && hasLatest ? latest : created;
     item.historyDate = latestIsLater ? latest : updated;
-    return item;
 }
 
 } // namespace
@@ -153,7 +152,7 @@ std::size_t BuiltThreads::placeOf(std::string_view chatID) const {
         if (taken == 0) {
             return none;
         }
-        if (entries_[taken - 1].summary.id == chatID) {
+        if (summaries_[taken - 1]->id == chatID) {
             return taken - 1;
         }
     }
@@ -161,7 +160,7 @@ std::size_t BuiltThreads::placeOf(std::string_view chatID) const {
 
 void BuiltThreads::file(std::size_t place) {
     const auto mask = slots_.size() - 1;
-    const std::string_view id = entries_[place].summary.id;
+    const std::string_view id = summaries_[place]->id;
     for (auto slot = std::hash<std::string_view>{}(id)&mask;; slot = (slot + 1) & mask) {
         auto& taken = slots_[slot];
         if (taken == 0) {
@@ -169,72 +168,70 @@ void BuiltThreads::file(std::size_t place) {
             ++count_;
             return;
         }
-        if (entries_[taken - 1].summary.id == id) {
+        if (summaries_[taken - 1]->id == id) {
             taken = std::uint32_t(place + 1);
             return;
         }
     }
 }
 
-const BuiltThread* BuiltThreads::find(std::string_view chatID) const {
+const HomeItem* BuiltThreads::find(std::string_view chatID) const {
     const auto place = placeOf(chatID);
-    return place == none ? nullptr : &entries_[place];
+    return place == none ? nullptr : &(*items_)[place];
 }
 
 void BuiltThreads::clear() {
-    entries_.clear();
+    summaries_.clear();
+    items_.reset();
     slots_.clear();
     count_ = 0;
 }
 
 namespace HomeItems {
 
-std::vector<HomeItem>
-items(const std::vector<contracts::ChatSummary>& chats,
-      const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
-      BuiltThreads& built, std::size_t* rebuilt) {
+SharedItems items(const std::vector<std::shared_ptr<const contracts::ChatSummary>>& chats,
+                  const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
+                  BuiltThreads& built, std::size_t* rebuilt) {
     BuiltThreads previous;
     std::swap(previous, built);
-    built.entries_.reserve(chats.size());
+    built.summaries_.reserve(chats.size());
     built.slots_.assign(std::bit_ceil(2 * chats.size() + 1), 0);
-    std::vector<HomeItem> out;
-    out.reserve(chats.size() + pending.size());
-    // Entries of the previous cache already moved over: they are no longer looked up.
-    std::vector<bool> moved(previous.entries_.size(), false);
+    auto out = std::make_shared<std::vector<HomeItem>>();
+    out->reserve(chats.size() + pending.size());
     std::size_t builds = 0;
     for (const auto& s : chats) {
-        const auto old = previous.placeOf(s.id);
-        auto* before = old != BuiltThreads::none && !moved[old] ? &previous.entries_[old] : nullptr;
-        if (before && before->summary == s) {
-            moved[old] = true;
-            built.entries_.push_back(std::move(*before));
+        const auto old = previous.placeOf(s->id);
+        const auto* before = old != BuiltThreads::none ? &(*previous.items_)[old] : nullptr;
+        if (before && (previous.summaries_[old] == s || *previous.summaries_[old] == *s)) {
+            out->push_back(*before);
         } else {
-            const auto revision = before ? before->item.revision + 1 : 1;
-            // Built in its cache entry, then copied once into the list.
-            auto& entry = built.entries_.emplace_back(s, chatItem(s));
-            entry.item.revision = revision;
+            // Built where it stays: the list and the cache share it.
+            auto& item = out->emplace_back();
+            buildChatItem(*s, item);
+            item.revision = before ? before->revision + 1 : 1;
             ++builds;
         }
-        built.file(built.entries_.size() - 1);
-        out.push_back(built.entries_.back().item);
+        built.summaries_.push_back(s);
+        built.file(built.summaries_.size() - 1);
     }
+    // A pending chat that the summaries already list has its chat item.
     for (const auto& [chatID, messages] : pending) {
-        if (messages.empty() || built.contains(chatID)) {
+        if (messages.empty() || built.placeOf(chatID) != BuiltThreads::none) {
             continue;
         }
         const auto& m = messages.front();
-        HomeItem item;
+        auto& item = out->emplace_back();
         item.id = chatID;
         item.title = InSituSelection::shown(m.text);
         item.text = item.title;
         item.createdAt = m.createdAt();
         item.awaitsLabel = true;
         dated(item);
-        out.push_back(std::move(item));
     }
     if (rebuilt) {
         *rebuilt = builds;
     }
+    built.items_ = out;
     return out;
 }
 

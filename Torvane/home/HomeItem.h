@@ -5,8 +5,10 @@
 // inside an item.
 //
 // `HomeItems` builds the chat and pending items from the chat model's state, reusing the item of
-// a chat whose summary did not change, and the helpers here read the host's time stamps (always
-// through the app's one strict reader) and the texts the items show.
+// a chat whose summary did not change (the chat model shares its summaries, so an unchanged one is
+// usually the very same summary, and the cache keeps a reference to it rather than a copy), and
+// the helpers here read the host's time stamps (always through the app's one strict reader) and
+// the texts the items show.
 
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/ChatListRecords.h"
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,30 +97,31 @@ struct HomeItem {
     static HomeItem of(const Meeting& meeting);
 };
 
+// A built list of items, shared and never changed once built: the build cache keeps it to take
+// unchanged items from, and the Home hands it on as it is when it has nothing to add.
+using SharedItems = std::shared_ptr<const std::vector<HomeItem>>;
+
 class BuiltThreads;
 namespace HomeItems {
-std::vector<HomeItem>
-items(const std::vector<contracts::ChatSummary>& chats,
-      const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
-      BuiltThreads& built, std::size_t* rebuilt);
+SharedItems items(const std::vector<std::shared_ptr<const contracts::ChatSummary>>& chats,
+                  const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
+                  BuiltThreads& built, std::size_t* rebuilt);
 } // namespace HomeItems
 
-// The build cache: each chat's summary and the item built from it.
-struct BuiltThread {
-    contracts::ChatSummary summary;
-    HomeItem item;
-};
+// The build cache: each chat's summary and the item built from it, which is the item at the
+// same place in the last list built.
 class BuiltThreads {
 public:
-    const BuiltThread* find(std::string_view chatID) const;
+    // The item last built for the chat; null when none was.
+    const HomeItem* find(std::string_view chatID) const;
     bool contains(std::string_view chatID) const { return find(chatID) != nullptr; }
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     void clear();
 
 private:
-    friend std::vector<HomeItem>
-    HomeItems::items(const std::vector<contracts::ChatSummary>&,
+    friend SharedItems
+    HomeItems::items(const std::vector<std::shared_ptr<const contracts::ChatSummary>>&,
                      const std::map<std::string, std::vector<chat::PendingChatMessage>>&,
                      BuiltThreads&, std::size_t*);
 
@@ -127,10 +131,12 @@ private:
     // Files the entry at `place` under its chat id; a later entry of the same id replaces it.
     void file(std::size_t place);
 
-    // The entries side by side in one block, in the order of the chats they were built for, and
-    // an open-addressing index of them by chat id: twice as many slots as the block holds, each
-    // the place of an entry plus one, 0 when free. The block is sized once per build.
-    std::vector<BuiltThread> entries_;
+    // The summaries in the order of the chats they were built for; the item of the summary at a
+    // place is the item at that place of `items_`, whose chat items come first. Beside them an
+    // open-addressing index by chat id: twice as many slots as there are summaries, each the
+    // place of an entry plus one, 0 when free. Both are sized once per build.
+    std::vector<std::shared_ptr<const contracts::ChatSummary>> summaries_;
+    SharedItems items_;
     std::vector<std::uint32_t> slots_;
     std::size_t count_ = 0;
 };
@@ -138,12 +144,11 @@ private:
 namespace HomeItems {
 
 // The chat items in the summaries' order, then one item per pending chat the summaries do not
-// hold yet. `built` ends with one entry per summary; `rebuilt`, when given, counts the chat items
-// that had to be built anew.
-std::vector<HomeItem>
-items(const std::vector<contracts::ChatSummary>& chats,
-      const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
-      BuiltThreads& built, std::size_t* rebuilt = nullptr);
+// hold yet. `built` ends with one entry per summary and shares the list; `rebuilt`, when given,
+// counts the chat items that had to be built anew.
+SharedItems items(const std::vector<std::shared_ptr<const contracts::ChatSummary>>& chats,
+                  const std::map<std::string, std::vector<chat::PendingChatMessage>>& pending,
+                  BuiltThreads& built, std::size_t* rebuilt = nullptr);
 
 // An ordinary chat's title: its suggestion's last short label, its own short label, or the
 // title as the hand-off shows it.

@@ -1,4 +1,5 @@
 #include "Torvane/home/HomeModel.h"
+
 #include "Torvane/home/HomeThreadSource.h"
 
 #include <QLoggingCategory>
@@ -136,22 +137,35 @@ const std::vector<HomeItem>& HomeModel::items() {
     if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings_) {
         return *cachedItems_->value;
     }
-    auto list =
+    auto built =
         HomeItems::items(chat_.summaryList(), chat_.pending(), builtThreads_, &lastRebuilt_);
-    for (auto& item : list) {
-        if (item.chatID && item.latestUpdateAt &&
+    // The items read here, the meetings and the held suggestions are the Home's own: they go
+    // into a copy, so that the built list, which the build cache reuses, stays as built.
+    std::vector<std::size_t> read;
+    for (std::size_t i = 0; i < built->size(); ++i) {
+        const auto& item = (*built)[i];
+        if (item.isUnread && item.chatID && item.latestUpdateAt &&
             chat_.isLocallyRead(*item.chatID, *item.latestUpdateAt)) {
-            item.isUnread = false;
+            read.push_back(i);
         }
     }
-    for (const auto& meeting : meetings_) {
-        list.push_back(HomeItem::of(meeting));
+    const auto suggested = [](const HomeItem& item) { return item.suggestion.has_value(); };
+    const bool drops = holdsSuggestions_ && std::any_of(built->begin(), built->end(), suggested);
+    auto value = built;
+    if (!read.empty() || !meetings_.empty() || drops) {
+        auto list = *built;
+        for (const auto i : read) {
+            list[i].isUnread = false;
+        }
+        for (const auto& meeting : meetings_) {
+            list.push_back(HomeItem::of(meeting));
+        }
+        if (drops) {
+            std::erase_if(list, suggested);
+        }
+        value = std::make_shared<const std::vector<HomeItem>>(std::move(list));
     }
-    if (holdsSuggestions_) {
-        std::erase_if(list, [](const HomeItem& item) { return item.suggestion.has_value(); });
-    }
-    cachedItems_ = CachedItems{version, meetings_,
-                               std::make_shared<const std::vector<HomeItem>>(std::move(list))};
+    cachedItems_ = CachedItems{version, meetings_, std::move(value)};
     ++itemsGeneration_;
     return *cachedItems_->value;
 }

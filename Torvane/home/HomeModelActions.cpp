@@ -196,7 +196,8 @@ identity::AppTask<void> HomeModel::load() {
     setIsLoading(true);
     const auto epoch = epoch_;
     const auto started = deps_.clock->uptime();
-    const bool loadsChats = !chat_.snapshot().has_value();
+    // Whether a chat snapshot has come, without copying it.
+    const bool loadsChats = !chat_.isLoaded();
     const bool loadsRuns = !executions_.snapshot().has_value();
     // The suggestion feed joins here once its model exists.
     const bool first = loadsChats || loadsRuns;

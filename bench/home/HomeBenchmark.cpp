@@ -180,13 +180,13 @@ void BM_BuildItemsBesideBarePass(benchmark::State& state) {
         const auto t0 = Clock::now();
         BuiltThreads cache;
         auto items = HomeItems::items(summaries, h.chats.pending(), cache);
-        benchmark::DoNotOptimize(items.data());
+        benchmark::DoNotOptimize(items->data());
         const auto t1 = Clock::now();
         std::vector<Flat> flat;
         flat.reserve(summaries.size());
         for (const auto& s : summaries) {
             flat.push_back(
-                {s.id, s.title, s.firstMessage ? s.firstMessage->text : "", s.createdAt});
+                {s->id, s->title, s->firstMessage ? s->firstMessage->text : "", s->createdAt});
         }
         benchmark::DoNotOptimize(flat.data());
         const auto t2 = Clock::now();

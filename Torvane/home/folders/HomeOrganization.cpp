@@ -905,9 +905,9 @@ std::vector<Item> HomeOrganization::currentItems() const {
     }
     for (const auto& summary : chats_->summaryList()) {
         const auto date =
-            messages::parseTimestamp(summary.latestUpdateAt.value_or(summary.updatedAt));
+            messages::parseTimestamp(summary->latestUpdateAt.value_or(summary->updatedAt));
         Item item;
-        item.chatID = summary.id;
+        item.chatID = summary->id;
         if (date) {
             item.historyDate = std::chrono::time_point_cast<identity::TimePoint::duration>(*date);
         }

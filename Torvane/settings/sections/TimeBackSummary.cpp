@@ -26,7 +26,7 @@ void TimeBackSummary::recount() {
     TimeBackContent::Summary counted;
     if (chats_) {
         for (const auto& summary : chats_->summaryList()) {
-            const auto chat = TimeBackContent::summary(summary.entries);
+            const auto chat = TimeBackContent::summary(summary->entries);
             counted.minutes += chat.minutes;
             counted.runs += chat.runs;
         }

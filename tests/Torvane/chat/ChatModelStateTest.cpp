@@ -28,7 +28,7 @@ contracts::RevisionEntry run(ExecutionStatus status) {
 std::vector<std::string> summaryIDs(const ChatModel& model) {
     std::vector<std::string> out;
     for (const auto& s : model.summaryList()) {
-        out.push_back(s.id);
+        out.push_back(s->id);
     }
     return out;
 }
@@ -196,6 +196,48 @@ TEST(ChatModelStateTest, PatchesKeepPlacesAppendNewChatsAndReplaceTheStatusTable
     EXPECT_EQ(threads.count(), 0);
     EXPECT_EQ(told, 0);
     EXPECT_EQ(model.displayVersion(), before + 1);
+}
+
+// Readers keep summaries (the Home's build cache does): one handed out never changes, an update
+// puts another summary in the place of a chat it changes, and a chat it leaves as it was keeps
+// the summary it had, whether a snapshot, a patch in place or a patch that adds a chat brings it.
+TEST(ChatModelStateTest, SummariesHandedOutNeverChangeAndUnchangedChatsKeepTheirs) {
+    ChatHarness h;
+    auto& model = *h.model;
+    h.pushSnapshot(stateOf({summary("a"), summary("b"), summary("c")}));
+    const auto a = model.summaryList().at(0);
+    const auto b = model.summaryList().at(1);
+    const auto c = model.summaryList().at(2);
+
+    auto renamed = summary("b");
+    renamed.title = "Renamed";
+    QSignalSpy summaries(&model, &ChatModel::summariesChanged);
+    h.pushSnapshot(stateOf({summary("a"), renamed, summary("c")}));
+    EXPECT_EQ(summaries.count(), 1);
+    EXPECT_EQ(b->title, summary("b").title) << "the summary handed out stays as it was";
+    EXPECT_EQ(model.summary("b")->title, "Renamed");
+    EXPECT_EQ(model.summaryList().at(0), a);
+    EXPECT_EQ(model.summaryList().at(2), c);
+
+    const auto renamedHeld = model.summaryList().at(1);
+    ChatPatch inPlace;
+    auto later = summary("a", "2026-03-02T00:00:00Z");
+    inPlace.chats = {later, renamed};
+    h.pushPatch(inPlace);
+    EXPECT_EQ(a->updatedAt, "2026-03-01T10:00:00Z");
+    EXPECT_EQ(model.summary("a")->updatedAt, "2026-03-02T00:00:00Z");
+    EXPECT_EQ(model.summaryList().at(1), renamedHeld) << "patched with what it was";
+
+    const auto laterHeld = model.summaryList().at(0);
+    ChatPatch adding;
+    adding.chats = {summary("d")};
+    adding.removed = {"b"};
+    h.pushPatch(adding);
+    ASSERT_EQ(summaryIDs(model), (std::vector<std::string>{"a", "c", "d"}));
+    EXPECT_EQ(model.summaryList().at(0), laterHeld);
+    EXPECT_EQ(model.summaryList().at(1), c);
+    EXPECT_EQ(renamedHeld->title, "Renamed") << "a removed chat's summary lives on with its reader";
+    EXPECT_EQ(summaries.count(), 3);
 }
 
 TEST(ChatModelStateTest, ASnapshotEqualToTheStateNotifiesNobody) {

@@ -124,6 +124,32 @@ TEST(HomeModelTest, ItemQueries) {
     EXPECT_EQ(model.firstName(), std::nullopt);
 }
 
+// The Home marks a chat read here in its own copy of the built items: the build cache, which keeps
+// the built list to reuse unchanged items, must not keep the mark. When the host refuses it, the
+// chat shows unread again though its summary never changed and other chats changed meanwhile.
+TEST(HomeModelTest, AReadMarkTheHostRefusesLeavesNoTraceInTheReusedItems) {
+    HomeHarness h(R"({"chat": {"agent": false},
+        "methods": {"chat.markRead": [{"respond": {"ok": false, "error": "No."}}]}})");
+    auto& model = *h.model;
+    auto unread = chatSummary("unread");
+    unread.isUnread = true;
+    unread.latestUpdateAt = "2026-03-01T10:00:00Z";
+    h.chat.pushSnapshot(stateOf({unread, chatSummary("other")}));
+    ASSERT_TRUE(h.itemOf("unread").isUnread);
+
+    model.markRead(h.itemOf("unread"), contracts::SuggestionSurface::home);
+    EXPECT_FALSE(h.itemOf("unread").isUnread);
+    auto renamed = chatSummary("other", "2026-03-01T11:00:00Z");
+    renamed.shortLabel = "Renamed";
+    h.chat.pushSnapshot(stateOf({unread, renamed}));
+    EXPECT_EQ(h.itemOf("other").title, "Renamed");
+
+    ASSERT_TRUE(
+        spinUntil([&] { return !h.chat.model->isLocallyRead("unread", "2026-03-01T10:00:00Z"); }));
+    EXPECT_TRUE(h.itemOf("unread").isUnread);
+    EXPECT_EQ(h.itemOf("unread").revision, 1) << "the refusal changed no summary: reused";
+}
+
 TEST(HomeModelTest, FilterStatesCountsAndHistoryOrder) {
     HomeHarness h;
     auto& model = *h.model;

@@ -48,6 +48,15 @@ RevisionEntry entry(FluffyKind kind, std::int64_t revision, std::string label = 
     return e;
 }
 
+// The summaries as the chat model shares them.
+std::vector<std::shared_ptr<const ChatSummary>> shared(std::vector<ChatSummary> summaries) {
+    std::vector<std::shared_ptr<const ChatSummary>> out;
+    for (auto& s : summaries) {
+        out.push_back(std::make_shared<const ChatSummary>(std::move(s)));
+    }
+    return out;
+}
+
 chat::PendingChatMessage pendingMessage(std::string text) {
     return chat::PendingChatMessage("2025-03-04T10:00:00.000Z", std::move(text));
 }
@@ -139,11 +148,11 @@ TEST(HomeItemsTest, TitlesAndTextsFollowTheKindOfChat) {
         auto s = summary("c");
         c.shape(s);
         BuiltThreads built;
-        const auto items = HomeItems::items({s}, {}, built);
-        ASSERT_EQ(items.size(), 1u) << c.name;
-        EXPECT_EQ(items[0].title, c.title) << c.name;
-        EXPECT_EQ(items[0].text, c.text) << c.name;
-        EXPECT_EQ(items[0].awaitsLabel, c.awaitsLabel) << c.name;
+        const auto items = HomeItems::items(shared({s}), {}, built);
+        ASSERT_EQ(items->size(), 1u) << c.name;
+        EXPECT_EQ(items->at(0).title, c.title) << c.name;
+        EXPECT_EQ(items->at(0).text, c.text) << c.name;
+        EXPECT_EQ(items->at(0).awaitsLabel, c.awaitsLabel) << c.name;
     }
 }
 
@@ -152,21 +161,52 @@ TEST(HomeItemsTest, UnchangedSummariesKeepTheirBuiltItem) {
     auto a = summary("a");
     auto b = summary("b");
     std::size_t rebuilt = 0;
-    auto first = HomeItems::items({a, b}, {}, built, &rebuilt);
+    auto first = HomeItems::items(shared({a, b}), {}, built, &rebuilt);
     EXPECT_EQ(rebuilt, 2u);
-    EXPECT_EQ(first[0].revision, 1);
+    EXPECT_EQ(first->at(0).revision, 1);
 
+    // Equal summaries count as unchanged, whether or not they are the same shared one.
     b.title = "Changed";
-    auto second = HomeItems::items({a, b}, {}, built, &rebuilt);
+    auto second = HomeItems::items(shared({a, b}), {}, built, &rebuilt);
     EXPECT_EQ(rebuilt, 1u);
-    EXPECT_EQ(second[0].revision, 1);
-    EXPECT_EQ(second[1].revision, 2);
+    EXPECT_EQ(second->at(0).revision, 1);
+    EXPECT_EQ(second->at(1).revision, 2);
 
     // A chat missing once starts again.
-    HomeItems::items({a}, {}, built);
-    auto third = HomeItems::items({a, b}, {}, built);
-    EXPECT_EQ(third[1].revision, 1);
+    HomeItems::items(shared({a}), {}, built);
+    auto third = HomeItems::items(shared({a, b}), {}, built);
+    EXPECT_EQ(third->at(1).revision, 1);
     EXPECT_EQ(built.size(), 2u);
+}
+
+// The cache takes unchanged items from the last list built, which views and the search may still
+// hold: a later build leaves that list as it was, and the cache keeps what it takes from alive
+// after every other holder has let go of it.
+TEST(HomeItemsTest, AListHandedOutStaysAsBuiltWhileLaterBuildsReuseIt) {
+    BuiltThreads built;
+    auto chats = shared({summary("a"), summary("b")});
+    auto first = HomeItems::items(chats, {}, built);
+    ASSERT_EQ(first->size(), 2u);
+
+    auto renamed = summary("b");
+    renamed.title = "Renamed";
+    chats[1] = std::make_shared<const ChatSummary>(renamed);
+    std::size_t rebuilt = 0;
+    auto second = HomeItems::items(chats, {}, built, &rebuilt);
+    EXPECT_EQ(rebuilt, 1u);
+    EXPECT_EQ(first->at(1).title, "Chat title");
+    EXPECT_EQ(first->at(1).revision, 1);
+    EXPECT_EQ(second->at(1).title, "Renamed");
+    EXPECT_EQ(second->at(1).revision, 2);
+    EXPECT_EQ(second->at(0).title, first->at(0).title);
+
+    first.reset();
+    second.reset();
+    const auto third = HomeItems::items(chats, {}, built, &rebuilt);
+    EXPECT_EQ(rebuilt, 0u);
+    ASSERT_EQ(third->size(), 2u);
+    EXPECT_EQ(third->at(1).title, "Renamed");
+    EXPECT_EQ(built.find("b"), &third->at(1));
 }
 
 TEST(HomeItemsTest, PendingChatsBecomeItemsUntilListed) {
@@ -175,9 +215,9 @@ TEST(HomeItemsTest, PendingChatsBecomeItemsUntilListed) {
     pending["empty"] = {};
     pending["new"] = {pendingMessage(std::string(InSituSelection::ask) + "  the words ")};
     BuiltThreads built;
-    const auto items = HomeItems::items({summary("listed")}, pending, built);
-    ASSERT_EQ(items.size(), 2u);
-    const auto& p = items[1];
+    const auto items = HomeItems::items(shared({summary("listed")}), pending, built);
+    ASSERT_EQ(items->size(), 2u);
+    const auto& p = items->at(1);
     EXPECT_EQ(p.id, "new");
     EXPECT_EQ(p.title, "the words");
     EXPECT_EQ(p.text, "the words");
@@ -198,7 +238,7 @@ TEST(HomeItemsTest, DatesAndSuggestionFields) {
                  entry(FluffyKind::suggestion, 1, "first"), entry(FluffyKind::execution, 2, "run")};
     s.entries[2].status = ExecutionStatus::succeeded;
     BuiltThreads built;
-    auto scheduled = HomeItems::items({s}, {}, built)[0];
+    auto scheduled = HomeItems::items(shared({s}), {}, built)->at(0);
     EXPECT_EQ(scheduled.date, at(2025, 3, 5, 8, 0, 0));
     EXPECT_EQ(scheduled.historyDate, at(2025, 3, 5, 8, 0, 0));
     ASSERT_TRUE(scheduled.suggestion);
@@ -208,7 +248,7 @@ TEST(HomeItemsTest, DatesAndSuggestionFields) {
     EXPECT_EQ(scheduled.historyTitle(), "third");
 
     s.suggestionShowAt.reset();
-    auto plain = HomeItems::items({s}, {}, built)[0];
+    auto plain = HomeItems::items(shared({s}), {}, built)->at(0);
     EXPECT_EQ(plain.date, at(2025, 3, 4, 9, 0, 0));
 }
 

@@ -223,7 +223,7 @@ TEST_F(SessionTest, ChatEventsReachTheChatModelAndAUserResetClearsIt) {
         EXPECT_EQ(chats.take().empty(), type != "chat.updated");
     }
     ASSERT_TRUE(s.chats()->isLoaded());
-    EXPECT_EQ(s.chats()->summaryList().at(0).id, "chat_1");
+    EXPECT_EQ(s.chats()->summaryList().at(0)->id, "chat_1");
 
     probe().resetUserState(); // sign-out, a host that exits, shutdown
     EXPECT_FALSE(s.chats()->isLoaded());
