@@ -210,10 +210,12 @@ TEST(HomeThreadTest, ARunAndARevisionAppearAsRowsAndFollowTheHome) {
     EXPECT_EQ(resets.count(), 0);
 
     // The run finishes: its row changes in place and can now be shared; the request goes.
+    // The record comes with the snapshot: a summary newer than the held record would have the
+    // record read again, and the stand-in host's answer to that read races this check.
     h.model->setRunRequests({});
     s.entries[1].status = ExecutionStatus::succeeded;
     s.updatedAt = "2026-03-01T09:25:00Z";
-    h.chat.pushSnapshot(stateOf({s}));
+    h.chat.pushSnapshot(stateOf({s}), {chatRecord("s", exchange, "2026-03-01T09:25:00Z")});
     ASSERT_EQ(thread.rowCount(), 4);
     EXPECT_EQ(at(3, ChatThreadModel::TextRole).toString(), "Flights is ready.");
     EXPECT_EQ(at(3, ChatThreadModel::ShareIdRole).toString(), "x1");
