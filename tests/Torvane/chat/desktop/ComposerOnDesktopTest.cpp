@@ -96,8 +96,13 @@ TEST(ComposerOnDesktopTest, EveryControlIsNamedAndPressable) {
     EXPECT_TRUE(find(*window, "AXButton", "Add files or a screenshot"));
     EXPECT_TRUE(find(*window, "AXTextArea", "Reply") || find(*window, "AXTextField", "Reply"))
         << "the text field carries the placeholder as its name";
-    const auto tile = find(*window, "AXButton", "notes.txt");
-    EXPECT_TRUE(tile) << "the file's tile";
+    // Like the send button, the tile reaches the accessibility bus in its own time after the window
+    // shows.
+    std::optional<Control> tile;
+    EXPECT_TRUE(waitUntil([&] {
+        tile = find(*window, "AXButton", "notes.txt");
+        return tile.has_value();
+    })) << "the file's tile";
 
     // A file alone may be sent: pressing the button sends it.
     EXPECT_EQ(bus().performAction(send->element, "AXPress"), AXError::success);
