@@ -110,7 +110,7 @@ struct FakeIntro {
     int opened = 0;
     int readyAsked = 0;
     // What the intro's surface does as it opens.
-    std::function<void()> opens;
+    std::function<void()> opens = {};
 
     WhatsNew::Intro intro(std::string id) {
         return {std::move(id),

@@ -195,6 +195,20 @@ int pidIn(const std::string& text) {
     return std::regex_search(text, m, std::regex("\\(pid ([0-9]+)\\)")) ? std::stoi(m[1]) : -1;
 }
 
+// Whether a process has ended: gone, or a zombie not yet reaped. Its stat file can vanish while
+// it is read, and the read then fails ("No such process"), which also means it ended.
+bool hasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return true;
+    }
+    const auto close = text.rfind(')');
+    return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+}
+
 // The number an outline line gives the first element whose line matches.
 std::string indexOf(const std::string& tree, const std::string& pattern) {
     std::smatch m;
@@ -643,12 +657,7 @@ TEST_F(KinestoProgram, RealGtkAndQtEditorsAreReadAndDrivenThroughTheirOwnInterfa
         EXPECT_EQ(mcp.close(), 0);
         // The next editor starts with nothing in front of it.
         ::kill(pid, SIGKILL);
-        EXPECT_TRUE(waitUntil([&] {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), {});
-            auto close = text.rfind(')');
-            return close == std::string::npos || text.substr(close + 2, 1) == "Z";
-        }));
+        EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }));
     }
 }
 
@@ -766,14 +775,7 @@ TEST_F(KinestoProgram, RealEditorsAreToldOffTheBusRunAMenuShortcutThroughTheMenu
         EXPECT_EQ(text, std::string("Done. ") + name +
                             " is no longer running: the app quit or closed its last window after "
                             "the action.");
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-                std::string s((std::istreambuf_iterator<char>(stat)), {});
-                auto close = s.rfind(')');
-                return close == std::string::npos || s.substr(close + 2, 1) == "Z";
-            },
-            std::chrono::seconds(30)));
+        EXPECT_TRUE(waitUntil([&] { return hasEnded(pid); }, std::chrono::seconds(30)));
         EXPECT_EQ(mcp.close(), 0);
     }
 }
