@@ -92,15 +92,16 @@ void ExecutionsModel::write(std::optional<ExecutionsSnapshot> snapshot) {
     auto previous = std::move(snapshot_);
     const bool changed = previous != snapshot;
     snapshot_ = std::move(snapshot);
-    if (changed) {
-        emit snapshotChanged();
-    }
-    // Rebuilt on every write, equal or not.
+    // Rebuilt on every write, equal or not, and before anyone hears of the change: a listener
+    // reads the run of a chat from it.
     firstByChat_.clear();
     if (snapshot_) {
         for (const auto& e : snapshot_->executions) {
             firstByChat_.emplace(e.chatId, e);
         }
+    }
+    if (changed) {
+        emit snapshotChanged();
     }
     emit indexChanged();
     if (onSnapshotChanged) {

@@ -96,9 +96,17 @@ TEST(ExecutionsModelTest, AChatsRunIsItsFirstExecutionInTheSnapshotsOrder) {
     RunsHarness h;
     auto& model = *h.executions;
     EXPECT_EQ(model.firstExecution("c1"), std::nullopt);
+    // Whoever hears of the change reads the new run, not the one before it.
+    std::vector<std::string> heard;
+    QObject::connect(&model, &ExecutionsModel::snapshotChanged, [&] {
+        const auto run = model.firstExecution("c1");
+        heard.push_back(
+            run ? run->id + " " + std::string(run->useful == true ? "useful" : "unrated") : "none");
+    });
     h.push(executionsEvent({execution("c1", "later", "running"), execution("c2", "x", "pending"),
                             execution("c1", "earlier", "succeeded")}));
     ASSERT_TRUE(model.firstExecution("c1"));
+    EXPECT_EQ(heard, std::vector<std::string>{"later unrated"});
     EXPECT_EQ(model.firstExecution("c1")->id, "later");
     EXPECT_EQ(model.firstExecution(std::nullopt), std::nullopt);
     EXPECT_EQ(model.firstExecution("none"), std::nullopt);

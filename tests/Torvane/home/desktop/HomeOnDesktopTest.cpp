@@ -97,13 +97,18 @@ TEST(HomeOnDesktopTest, ARunInTheThreadOpensItsStepsAndTakesPressesOverTheBus) {
     })) << "the run's steps never opened";
     EXPECT_TRUE(findElement(bus(), *window, "AXButton", "Hide steps"));
 
-    // The thumbs and the open-result button take the press. (What the host then holds is
-    // checked by the Home's view tests: on the test desktop the host's answer to the rating
-    // arrives only about thirty seconds after the press, which is still being looked into.)
-    for (const char* name : {"Useful result", "Open result"}) {
+    // The thumbs and the open-result button take the press, and the host then holds the
+    // rating and the opened result.
+    struct Case {
+        const char* name;
+        const char* held;
+    };
+    for (const auto& [name, held] :
+         {Case{"Useful result", "rated useful"}, Case{"Open result", "result opened"}}) {
         SCOPED_TRACE(name);
         const auto control = findElement(bus(), *window, "AXButton", name);
         ASSERT_TRUE(control) << "the run's control is missing";
         EXPECT_EQ(bus().performAction(*control, "AXPress"), AXError::success);
+        EXPECT_TRUE(app.waitForLine(held)) << "the host never showed what the press did";
     }
 }
