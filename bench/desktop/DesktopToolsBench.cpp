@@ -13,14 +13,22 @@
 //   - gtk/...: the same for a GTK app no one here wrote (Mousepad's editor window): its
 //     get_app_state beside its bare snapshot, and a click by index (its Edit menu's Select
 //     All) with its read-back, and the same click answered "ok" (its checks and the press).
+//   - limit/snapshot_after_settle (and gtk/...): the bare snapshot again, each taken after
+//     the same 0.15 s idle pause the click's read-back waits (the pause itself untimed).
 // Limits, read from the same run: get_app_state within 1.3 times the bare snapshot of the same
-// window; a click within the bare snapshot plus its 0.15 s settle pause.
+// window; a click within the snapshot after the settle pause plus the pause itself, beside
+// which the click's own checks and press (click_by_index_no_read_back) show what a click adds
+// before the pause. The snapshot after a pause is its own floor because a process that sat idle
+// for 0.1 s answers its next few thousand bus round trips about a quarter slower than one
+// kept busy, app and all, with no click at all; with every process pinned to one processor
+// the difference vanishes, so it is the processors waking, not the click's doing.
 // Counters: elements of the outline. The app's own load moves single runs, so each
 // benchmark repeats three times and reports the median.
 
 #include "KinestoKit/service/ComputerUseToolDispatcher.h"
 #include "KinestoKit/service/PlatformServices.h"
 #include "KinestoKit/support/ComputerUseError.h"
+#include "platform/clock/Clock.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/desktop/PeerApp.h"
 
@@ -145,6 +153,22 @@ void snapshotBuild(benchmark::State& state) {
     state.counters["elements"] = double(count);
 }
 
+// The bare snapshot as the read-back meets it: after the settle pause.
+void snapshotAfterSettle(benchmark::State& state, bool gtk) {
+    auto services = platformSnapshotServices();
+    RunningAppDescriptor app{
+        gtk ? gtkAppName : appName, std::nullopt, gtk ? bench->gtk->pid() : bench->app->pid(), {}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        torvane::platform::SystemClock::shared().sleep(0.15);
+        state.ResumeTiming();
+        auto s = SnapshotBuilder::build(app, services, SnapshotTextLimit::defaults(),
+                                        AccessibilityTreeLimits::defaults(),
+                                        SnapshotRecoveryPolicy::readOnly);
+        benchmark::DoNotOptimize(s.screenshotPNGData);
+    }
+}
+
 void clickByIndex(benchmark::State& state, bool readBack) {
     if (readBack) {
         ::unsetenv("KINESTO_ACTION_READ_BACK");
@@ -226,6 +250,9 @@ int main(int argc, char** argv) {
     median(benchmark::RegisterBenchmark("tools/click_by_index", [](benchmark::State& s) {
                clickByIndex(s, true);
            })->Iterations(5));
+    median(benchmark::RegisterBenchmark("limit/snapshot_after_settle", [](benchmark::State& s) {
+               snapshotAfterSettle(s, false);
+           })->Iterations(5));
     median(
         benchmark::RegisterBenchmark("tools/click_by_index_no_read_back", [](benchmark::State& s) {
             clickByIndex(s, false);
@@ -236,6 +263,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("gtk/limit/snapshot_build", gtkSnapshotBuild)->Iterations(5));
     median(benchmark::RegisterBenchmark("gtk/tools/click_by_index", [](benchmark::State& s) {
                gtkClickByIndex(s, true);
+           })->Iterations(5));
+    median(benchmark::RegisterBenchmark("gtk/limit/snapshot_after_settle", [](benchmark::State& s) {
+               snapshotAfterSettle(s, true);
            })->Iterations(5));
     median(benchmark::RegisterBenchmark("gtk/tools/click_by_index_no_read_back",
                                         [](benchmark::State& s) { gtkClickByIndex(s, false); })

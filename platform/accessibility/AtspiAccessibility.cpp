@@ -1899,7 +1899,7 @@ AtspiAccessibility::readTree(const Element& root, const TreeReadRequest& request
     if (!rootRef || root.token() == Impl::systemWide) {
         return std::nullopt;
     }
-    unsigned needs = needChildren;
+    unsigned needs = 0;
     for (auto& n : request.attributes) {
         needs |= needsOf(n);
     }
@@ -1958,7 +1958,9 @@ AtspiAccessibility::readTree(const Element& root, const TreeReadRequest& request
             auto& job = jobs.emplace_back();
             job.ref = ref;
             job.element = e;
-            job.needs = needs;
+            // The children are read to go deeper; at the depth limit only where asked for,
+            // which spares a round trip per element on a one-level read of a menu or list.
+            job.needs = depth < maxDepth ? needs | needChildren : needs;
             job.path = std::move(node.key());
             job.depth = depth;
             job.timeoutMs = impl.timeoutMs(e);

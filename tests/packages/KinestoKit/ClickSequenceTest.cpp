@@ -195,6 +195,32 @@ TEST(AccessibilityClickSequence, SelectsListRowsTheWayAClickDoes) {
     EXPECT_TRUE(w.input.posted().empty());
 }
 
+// A page's list belongs to the page: its rows are pressed for the page's own handlers, never
+// selected from outside, however deep the page nests them.
+TEST(AccessibilityClickSequence, PressesTheRowsOfAListInAWebPage) {
+    ToolWorld w(json::parse(R"({
+      "focusedApp": 701,
+      "apps": [{ "pid": 701, "name": "Editor", "bundleIdentifier": "org.example.editor",
+        "windows": [{ "id": "win", "role": "AXWindow", "title": "Draft", "windowNumber": 41,
+          "frame": [200, 100, 800, 600], "children": [
+            { "id": "page", "role": "AXWebArea", "title": "Page", "frame": [200, 120, 800, 580],
+              "children": [
+              { "id": "group", "role": "AXGroup", "frame": [200, 120, 400, 300], "children": [
+                { "id": "rows", "role": "AXList", "title": "Rows", "frame": [200, 120, 400, 300],
+                  "settable": ["AXSelectedChildren"],
+                  "attributes": { "AXSelectedChildren": { "elements": [] } }, "children": [
+                  { "id": "row1", "role": "AXRow", "title": "Row 1", "selected": false,
+                    "frame": [200, 120, 400, 20], "actions": ["AXPress"] }
+                ] } ] } ] } ] }] }],
+      "desktop": { "frontmostPID": 900, "windows": [
+        { "number": 41, "pid": 701, "layer": 0, "bounds": [200, 100, 800, 600], "name": "Draft",
+          "image": { "width": 800, "height": 600, "color": "#ffffff" } } ] } })"));
+    w.scriptApp();
+    w.state();
+    click(w, "row1");
+    EXPECT_EQ(w.sends, (Sends{"row1 AXPress"}));
+}
+
 TEST(AccessibilityClickSequence, LeavesOnlyThePressedItemOfAMultiSelectionSelected) {
     ToolWorld w(json::parse(R"({
       "focusedApp": 701,

@@ -266,6 +266,34 @@ TEST_F(TestApp, ReadsTheControlsWithTheirTitlesValuesAndActions) {
     EXPECT_EQ(std::get<Element>(*parent.value), *window_);
 }
 
+// A read bounded in depth answers the level it reaches without asking those elements for
+// their children, a round trip each; asked for as an attribute, the children still come.
+TEST_F(TestApp, AReadBoundedInDepthAsksTheLastLevelNothingMore) {
+    auto children = bus().copyAttributeValue(*window_, "AXChildren");
+    ASSERT_TRUE(children.isOk());
+    auto expected = std::get<ElementList>(*children.value).size();
+    ASSERT_GT(expected, 0u);
+
+    auto before = bus().callCount();
+    auto entries = bus().readTree(*window_, {{"AXSelected"}, false, {}, 0, 1});
+    auto calls = bus().callCount() - before;
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), expected + 1);
+    EXPECT_EQ(entries->front().element, *window_);
+    // Role and state for each, and the root's children.
+    EXPECT_EQ(calls, 2 * entries->size() + 1);
+
+    entries = bus().readTree(*window_, {{"AXChildren"}, false, {}, 0, 1});
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), expected + 1);
+    for (auto& e : *entries) {
+        ASSERT_EQ(e.error, AXError::success);
+        auto& children = e.attributes.at(0);
+        EXPECT_EQ(children.error, AXError::success);
+        EXPECT_TRUE(children.value && std::holds_alternative<ElementList>(*children.value));
+    }
+}
+
 TEST_F(TestApp, NeverReadsThePasswordField) {
     auto nodes = readTree(*window_);
     const Node* password = nullptr;

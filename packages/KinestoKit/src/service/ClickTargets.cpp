@@ -461,8 +461,14 @@ bool ComputerUseService::hasAncestorRole(std::string_view role, const Element& e
             return false;
         }
         current = *parent;
-        if (structuralText(current, "AXRole") == role) {
+        auto ancestorRole = structuralText(current, "AXRole");
+        if (ancestorRole == role) {
             return true;
+        }
+        // Above a window are only its app and the desktop: the walk ends there, two round
+        // trips short of the top on every click.
+        if (ancestorRole == "AXWindow") {
+            return false;
         }
     }
     return false;
