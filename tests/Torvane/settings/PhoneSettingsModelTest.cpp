@@ -5,14 +5,10 @@
 #include "Torvane/settings/PhoneSettingsModel.h"
 
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
-#include "Torvane/session/OwnedTask.h"
 #include "tests/Torvane/permissions/AnalyticsProbe.h"
-#include "tests/Torvane/runtime/RuntimeTestSupport.h"
+#include "tests/Torvane/runtime/HostHarness.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 namespace torvane::settings {
@@ -20,67 +16,23 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace runtime::testing;
-
-template <class T>
-Outcome<T> await(identity::AppTask<T> task) {
-    return runtime::testing::await(
-        [](identity::AppTask<T> t) -> QCoro::Task<T> { co_return co_await t; }(std::move(task)));
-}
-template <class T>
-std::shared_ptr<Outcome<T>> watch(identity::AppTask<T> task) {
-    return runtime::testing::watch(
-        [](identity::AppTask<T> t) -> QCoro::Task<T> { co_return co_await t; }(std::move(task)));
-}
 using runtime::testing::await;
 
 // The model on the stand-in host, with the host's events handed to it as the session does.
-class PhoneHarness {
+class PhoneHarness : public HostHarness {
 public:
     explicit PhoneHarness(const std::string& scenario = "{}") {
-        app();
-        const auto path = dir.filePath("scenario.json");
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(scenario.c_str());
-        file.close();
-        client = std::make_unique<runtime::RuntimeClient>(
-            std::make_shared<runtime::ManualTimerSource>());
-        client->start(standInHost(TORVANE_SOURCE_DIR_PATH,
-                                  {{"TORVANE_RUNTIME_SCENARIO", path.toStdString()}}));
+        startHost(scenario);
         model = std::make_unique<PhoneSettingsModel>(
-            *client, PhoneSettingsModel::Dependencies{timers, &probe.clock, &probe.analytics});
-        events.emplace(readEvents(this, client->events()));
+            *client, PhoneSettingsModel::Dependencies{modelTimers, &probe.clock, &probe.analytics});
+        readEvents([this](const runtime::RuntimeEvent& event) { model->apply(event); });
     }
-    ~PhoneHarness() {
-        // The host ends first, which ends the event stream the reader waits on.
-        stopHostCleanly(*client);
-        events.reset();
-    }
+    // The host ends first, which ends the event stream the reader waits on.
+    ~PhoneHarness() { stopHost(Ending::cleanly); }
 
-    std::vector<boost::json::object> requests(const std::string& method) {
-        auto journal = await(client->call<runtime::JSONValue>("test.journal"));
-        const auto parsed = boost::json::parse(journal.value->text());
-        std::vector<boost::json::object> out;
-        for (const auto& m : parsed.as_object().at("received").as_array()) {
-            const auto& o = m.as_object();
-            if (o.contains("method") && o.at("method") == method.c_str()) {
-                out.push_back(o);
-            }
-        }
-        return out;
-    }
-    std::size_t received(const std::string& method) { return requests(method).size(); }
     // The host pushes "phone.updated" with `snapshot` (JSON text); returns once the model has it.
     void push(const std::string& snapshot) {
-        const auto before = pushed;
-        await(client->call(
-            "test.run", runtime::JSONValue::parse(R"({"actions":[{"event":{"type":"phone.updated",)"
-                                                  R"("snapshot":)" +
-                                                  snapshot + R"(}},{"respond":{}}]})")));
-        EXPECT_TRUE(spinUntil([&] { return pushed > before; }));
-    }
-    void release(const std::string& answer) {
-        await(client->call("test.release", runtime::JSONValue::parse(answer)));
+        HostHarness::push(R"({"type":"phone.updated","snapshot":)" + snapshot + "}");
     }
     // An ISO-8601 time `seconds` from the test's now.
     std::string at(int seconds) const {
@@ -94,26 +46,11 @@ public:
         spinUntil([&] { return done; });
     }
 
-    QTemporaryDir dir;
     permissions::testing::AnalyticsProbe probe;
-    std::shared_ptr<runtime::ManualTimerSource> timers =
+    // The model's own time (the code's expiry and the reload after it).
+    std::shared_ptr<runtime::ManualTimerSource> modelTimers =
         std::make_shared<runtime::ManualTimerSource>();
-    std::unique_ptr<runtime::RuntimeClient> client;
     std::unique_ptr<PhoneSettingsModel> model;
-    int pushed = 0;
-
-private:
-    static session::OwnedTask readEvents(PhoneHarness* self, runtime::RuntimeEventStream& stream) {
-        for (;;) {
-            auto next = stream.next();
-            runtime::RuntimeEvent event = co_await next;
-            self->model->apply(event);
-            if (std::holds_alternative<runtime::RuntimeEvent::PhoneUpdated>(event.payload())) {
-                ++self->pushed;
-            }
-        }
-    }
-    std::optional<session::OwnedTask> events;
 };
 
 TEST(PhoneSettingsModelTest, LoadsShowsAndChangesThroughTheHost) {
@@ -185,13 +122,13 @@ TEST(PhoneSettingsModelTest, ACodesExpiryReloadsOnceASecondAfterItAndAPastOneNev
     h.push(R"({"state": "pairing", "code": "1", "number": "n", "expiresAt": ")" + h.at(60) +
            R"("})");
     EXPECT_FALSE(m.expired());
-    ASSERT_EQ(h.timers->untilNext(), std::chrono::steady_clock::duration(61s));
+    ASSERT_EQ(h.modelTimers->untilNext(), std::chrono::steady_clock::duration(61s));
     // A newer snapshot replaces the pending reload with its own.
     h.push(R"({"state": "pairing", "code": "2", "number": "n", "expiresAt": ")" + h.at(120) +
            R"("})");
-    EXPECT_EQ(h.timers->pendingCount(), 1u);
+    EXPECT_EQ(h.modelTimers->pendingCount(), 1u);
     h.probe.clock.advance(121);
-    h.timers->advance(121s);
+    h.modelTimers->advance(121s);
     EXPECT_TRUE(m.expired());
     ASSERT_TRUE(spinUntil([&] { return h.received("phone.snapshot") == 1; }));
 
@@ -199,13 +136,13 @@ TEST(PhoneSettingsModelTest, ACodesExpiryReloadsOnceASecondAfterItAndAPastOneNev
     h.push(R"({"state": "pairing", "code": "2", "number": "n", "expiresAt": ")" + h.at(-1) +
            R"("})");
     EXPECT_TRUE(m.expired());
-    EXPECT_EQ(h.timers->pendingCount(), 0u);
+    EXPECT_EQ(h.modelTimers->pendingCount(), 0u);
 
     // An expiry that does not read as a time cancels the reload and schedules none.
     h.push(R"({"state": "pairing", "number": "n", "expiresAt": ")" + h.at(30) + R"("})");
-    EXPECT_EQ(h.timers->pendingCount(), 1u);
+    EXPECT_EQ(h.modelTimers->pendingCount(), 1u);
     h.push(R"({"state": "pairing", "number": "n", "expiresAt": "soon"})");
-    EXPECT_EQ(h.timers->pendingCount(), 0u);
+    EXPECT_EQ(h.modelTimers->pendingCount(), 0u);
     EXPECT_FALSE(m.expired());
 }
 
@@ -277,7 +214,7 @@ TEST(PhoneSettingsModelTest, ResetForgetsThePhoneDropsLateAnswersAndStopsTheAuto
     h.settle();
     EXPECT_EQ(h.received("phone.confirm"), 1u) << "the confirmation waiting to be sent is dropped";
     EXPECT_FALSE(m.phone());
-    EXPECT_EQ(h.timers->pendingCount(), 0u);
+    EXPECT_EQ(h.modelTimers->pendingCount(), 0u);
 
     // The next user's same attempt is not confirmed with the previous user's choice.
     h.push(R"({"state": "connecting", "number": "n", "handle": "h", "expiresAt": ")" + expiry +

@@ -9,9 +9,7 @@
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/home/HomeModel.h"
-#include "Torvane/session/OwnedTask.h"
-#include "tests/Torvane/identity/TestSupport.h"
-#include "tests/Torvane/runtime/RuntimeTestSupport.h"
+#include "tests/Torvane/runtime/HostHarness.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -20,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <fstream>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
@@ -69,36 +66,22 @@ ApplicationWindow {
 }
 )qml";
 
-session::OwnedTask readEvents(chat::ChatModel* model, runtime::RuntimeEventStream& stream) {
-    for (;;) {
-        auto next = stream.next();
-        runtime::RuntimeEvent event = co_await next;
-        model->apply(event);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    const auto scenarioPath = folder.filePath("scenario.json").toStdString();
-    std::ofstream(scenarioPath) << scenario;
-
-    identity::test::ManualClock clock;
-    identity::test::ManualScheduler scheduler;
-    identity::test::FakeAnalyticsClient analyticsClient;
-    identity::UserDefaults defaults(folder.filePath("d.ini"));
-    identity::NativeAnalytics analytics(analyticsClient, defaults, clock, scheduler, {});
+    runtime::testing::KeptAnalytics kept;
+    auto& analytics = kept.analytics;
 
     runtime::RuntimeClient client(std::make_shared<runtime::SystemTimerSource>());
-    client.start(runtime::testing::standInHost(TORVANE_SOURCE_DIR_PATH,
-                                               {{"TORVANE_RUNTIME_SCENARIO", scenarioPath},
-                                                {"HOME", folder.filePath("home").toStdString()}}));
+    client.start(runtime::testing::standInHostWith(
+        folder, scenario, {{"HOME", folder.filePath("home").toStdString()}}));
     chat::ChatModel model(
         client, analytics,
         {&identity::Clock::system(), std::make_shared<runtime::SystemTimerSource>()});
-    auto events = readEvents(&model, client.events());
+    auto events = runtime::testing::forwardEvents(
+        client.events(), [&model](const runtime::RuntimeEvent& event) { model.apply(event); });
     runs::ExecutionsModel executions(client, analytics);
     home::HomeModel home(
         model, executions, analytics,

@@ -11,9 +11,7 @@
 
 #include "Torvane/home/HomeModel.h"
 #include "Torvane/home/HomeZoom.h"
-#include "Torvane/session/OwnedTask.h"
-#include "tests/Torvane/identity/TestSupport.h"
-#include "tests/Torvane/runtime/RuntimeTestSupport.h"
+#include "tests/Torvane/runtime/HostHarness.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -23,7 +21,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
@@ -91,16 +88,6 @@ ApplicationWindow {
 }
 )qml";
 
-session::OwnedTask readEvents(chat::ChatModel* model, runs::ExecutionsModel* executions,
-                              runtime::RuntimeEventStream& stream) {
-    for (;;) {
-        auto next = stream.next();
-        runtime::RuntimeEvent event = co_await next;
-        model->apply(event);
-        executions->apply(event);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,24 +117,21 @@ int main(int argc, char** argv) {
         script.replace(script.find(anchor), anchor.size(),
                        R"("messages": [)" + more + R"({"capturedLocalTime": "09:00")");
     }
-    const auto scenarioPath = folder.filePath("scenario.json").toStdString();
-    std::ofstream(scenarioPath) << script;
-
-    identity::test::ManualClock clock;
-    identity::test::ManualScheduler scheduler;
-    identity::test::FakeAnalyticsClient analyticsClient;
-    identity::UserDefaults defaults(folder.filePath("d.ini"));
-    identity::NativeAnalytics analytics(analyticsClient, defaults, clock, scheduler, {});
+    runtime::testing::KeptAnalytics kept;
+    auto& analytics = kept.analytics;
 
     auto timers = std::make_shared<runtime::SystemTimerSource>();
     runtime::RuntimeClient client(timers);
-    client.start(runtime::testing::standInHost(TORVANE_SOURCE_DIR_PATH,
-                                               {{"TORVANE_RUNTIME_SCENARIO", scenarioPath},
-                                                {"HOME", folder.filePath("home").toStdString()}}));
+    client.start(runtime::testing::standInHostWith(
+        folder, script, {{"HOME", folder.filePath("home").toStdString()}}));
     chat::ChatModel chats(client, analytics, {&identity::Clock::system(), timers});
     runs::ExecutionsModel executions(client, analytics);
     home::HomeModel model(chats, executions, analytics, {timers, &identity::Clock::system(), {}});
-    auto events = readEvents(&chats, &executions, client.events());
+    auto events =
+        runtime::testing::forwardEvents(client.events(), [&](const runtime::RuntimeEvent& event) {
+            chats.apply(event);
+            executions.apply(event);
+        });
     auto runs = executions.load();
     // What the host holds of the run, for the desktop test: its rating and its result opened.
     bool rated = false;

@@ -7,9 +7,7 @@
 // thread is open from the start.
 
 #include "Torvane/home/HomeModel.h"
-#include "Torvane/session/OwnedTask.h"
-#include "tests/Torvane/identity/TestSupport.h"
-#include "tests/Torvane/runtime/RuntimeTestSupport.h"
+#include "tests/Torvane/runtime/HostHarness.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <fstream>
 
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
@@ -103,34 +100,17 @@ ApplicationWindow {
 }
 )qml";
 
-session::OwnedTask readEvents(chat::ChatModel* chats, runs::ExecutionsModel* runs,
-                              runtime::RuntimeEventStream& stream) {
-    for (;;) {
-        auto next = stream.next();
-        runtime::RuntimeEvent event = co_await next;
-        chats->apply(event);
-        runs->apply(event);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir folder;
-    const auto scenarioPath = folder.filePath("scenario.json").toStdString();
-    std::ofstream(scenarioPath) << scenario();
-
-    identity::test::ManualClock clock;
-    identity::test::ManualScheduler scheduler;
-    identity::test::FakeAnalyticsClient analyticsClient;
-    identity::UserDefaults defaults(folder.filePath("d.ini"));
-    identity::NativeAnalytics analytics(analyticsClient, defaults, clock, scheduler, {});
+    runtime::testing::KeptAnalytics kept;
+    auto& analytics = kept.analytics;
 
     runtime::RuntimeClient client(std::make_shared<runtime::SystemTimerSource>());
-    client.start(runtime::testing::standInHost(TORVANE_SOURCE_DIR_PATH,
-                                               {{"TORVANE_RUNTIME_SCENARIO", scenarioPath},
-                                                {"HOME", folder.filePath("home").toStdString()}}));
+    client.start(runtime::testing::standInHostWith(
+        folder, scenario(), {{"HOME", folder.filePath("home").toStdString()}}));
     chat::ChatModel chats(
         client, analytics,
         {&identity::Clock::system(), std::make_shared<runtime::SystemTimerSource>()});
@@ -138,7 +118,11 @@ int main(int argc, char** argv) {
     home::HomeModel home(
         chats, runs, analytics,
         {std::make_shared<runtime::SystemTimerSource>(), &identity::Clock::system(), {}});
-    auto events = readEvents(&chats, &runs, client.events());
+    auto events =
+        runtime::testing::forwardEvents(client.events(), [&](const runtime::RuntimeEvent& event) {
+            chats.apply(event);
+            runs.apply(event);
+        });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
