@@ -1,27 +1,27 @@
 // The computer-use tools on a real app's window (run through scripts/bench.sh, which starts a
-// test desktop for it), end to end through the dispatcher, each beside its floor measured in
-// the same run:
+// test desktop for it), end to end through the dispatcher. Each tool call is timed beside its
+// floor, measured in the same iterations right after it, so that both meet the same machine:
+// on a virtual machine the same snapshot takes from one to two times as long from one run to
+// the next, as the processors the app, the bus and this process land on answer each other
+// faster or slower, while within a run the pairs move together.
 //   - tools/get_app_state: one get_app_state of the test app's 1,200-element window (the
-//     snapshot, its outline, and the diff against the previous one);
-//   - limit/snapshot_build: the snapshot alone (window choice, capture, tree read, outline),
-//     the floor of get_app_state;
+//     snapshot, its outline, and the diff against the previous one); its floor (snapshot_ms)
+//     is the bare snapshot of the same window (window choice, capture, tree read, outline).
+//     Limit: ratio (get_app_state over snapshot) within 1.3.
 //   - tools/click_by_index: one click of a button by its index, with the read-back that
-//     answers it (a 0.15 s settle pause, then a snapshot and its diff);
-//   - tools/click_by_index_no_read_back: the same click answered "ok";
+//     answers it (a 0.15 s settle pause, then a snapshot and its diff); its floor (floor_ms)
+//     is the bare snapshot taken after the same 0.15 s idle pause (the pause untimed).
+//     Limit: the click within the floor plus the pause itself (over_ms at most 0). The
+//     snapshot after a pause is its own floor because a process that sat idle for 0.1 s
+//     answers its next few thousand bus round trips about a quarter slower than one kept
+//     busy, app and all, with no click at all.
+//   - tools/click_by_index_no_read_back: the same click answered "ok": what a click adds
+//     before the pause (its checks and the press);
 //   - limit/bare_press: the one accessibility call that presses the button, the floor of the
 //     click itself;
 //   - gtk/...: the same for a GTK app no one here wrote (Mousepad's editor window): its
-//     get_app_state beside its bare snapshot, and a click by index (its Edit menu's Select
-//     All) with its read-back, and the same click answered "ok" (its checks and the press).
-//   - limit/snapshot_after_settle (and gtk/...): the bare snapshot again, each taken after
-//     the same 0.15 s idle pause the click's read-back waits (the pause itself untimed).
-// Limits, read from the same run: get_app_state within 1.3 times the bare snapshot of the same
-// window; a click within the snapshot after the settle pause plus the pause itself, beside
-// which the click's own checks and press (click_by_index_no_read_back) show what a click adds
-// before the pause. The snapshot after a pause is its own floor because a process that sat idle
-// for 0.1 s answers its next few thousand bus round trips about a quarter slower than one
-// kept busy, app and all, with no click at all; with every process pinned to one processor
-// the difference vanishes, so it is the processors waking, not the click's doing.
+//     get_app_state, and a click by index (its Edit menu's Select All) with its read-back, and
+//     the same click answered "ok".
 // Counters: elements of the outline. The app's own load moves single runs, so each
 // benchmark repeats three times and reports the median.
 
@@ -34,6 +34,7 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -49,6 +50,9 @@ constexpr const char* extraCheckBoxes = "173";
 constexpr const char* appName = "torvane-test-app";
 
 constexpr const char* gtkAppName = "mousepad";
+
+// The click's settle pause before its read-back.
+constexpr double settlePause = 0.15;
 
 class TestAppDirectory final : public AppDirectory {
 public:
@@ -89,98 +93,83 @@ ToolCallResult call(const std::string& tool, boost::json::object arguments,
     return bench->dispatcher->callTool(tool, arguments);
 }
 
-void gtkGetAppState(benchmark::State& state) {
-    call("get_app_state", {}, gtkAppName);
-    for (auto _ : state) {
-        auto result = call("get_app_state", {}, gtkAppName);
-        benchmark::DoNotOptimize(result.content.data());
-    }
-    state.counters["elements"] =
-        double(bench->service->snapshotsByApp().at(gtkAppName).elements.size());
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void gtkSnapshotBuild(benchmark::State& state) {
-    auto services = platformSnapshotServices();
-    RunningAppDescriptor app{gtkAppName, std::nullopt, bench->gtk->pid(), {}};
-    std::size_t count = 0;
-    for (auto _ : state) {
-        auto s = SnapshotBuilder::build(app, services, SnapshotTextLimit::defaults(),
-                                        AccessibilityTreeLimits::defaults(),
-                                        SnapshotRecoveryPolicy::readOnly);
-        count = s.elements.size();
-        benchmark::DoNotOptimize(s.screenshotPNGData);
-    }
-    state.counters["elements"] = double(count);
+const char* appOf(bool gtk) {
+    return gtk ? gtkAppName : appName;
 }
 
-void gtkClickByIndex(benchmark::State& state, bool readBack) {
-    if (readBack) {
-        ::unsetenv("KINESTO_ACTION_READ_BACK");
-    } else {
-        ::setenv("KINESTO_ACTION_READ_BACK", "0", 1);
-    }
-    for (auto _ : state) {
-        auto result = call("click", {{"element_index", bench->selectAll}}, gtkAppName);
-        benchmark::DoNotOptimize(result.content.data());
-    }
-    ::unsetenv("KINESTO_ACTION_READ_BACK");
-}
-
-std::size_t elements() {
-    return bench->service->snapshotsByApp().at(appName).elements.size();
-}
-
-void getAppState(benchmark::State& state) {
-    call("get_app_state", {});
-    for (auto _ : state) {
-        auto result = call("get_app_state", {});
-        benchmark::DoNotOptimize(result.content.data());
-    }
-    state.counters["elements"] = double(elements());
-}
-
-void snapshotBuild(benchmark::State& state) {
-    auto services = platformSnapshotServices();
-    RunningAppDescriptor app{appName, std::nullopt, bench->app->pid(), {}};
-    std::size_t count = 0;
-    for (auto _ : state) {
-        auto s = SnapshotBuilder::build(app, services, SnapshotTextLimit::defaults(),
-                                        AccessibilityTreeLimits::defaults(),
-                                        SnapshotRecoveryPolicy::readOnly);
-        count = s.elements.size();
-        benchmark::DoNotOptimize(s.screenshotPNGData);
-    }
-    state.counters["elements"] = double(count);
-}
-
-// The bare snapshot as the read-back meets it: after the settle pause.
-void snapshotAfterSettle(benchmark::State& state, bool gtk) {
-    auto services = platformSnapshotServices();
+// The bare snapshot of the app's window, in seconds: the floor of the tools.
+double bareSnapshot(bool gtk) {
+    static auto services = platformSnapshotServices();
     RunningAppDescriptor app{
-        gtk ? gtkAppName : appName, std::nullopt, gtk ? bench->gtk->pid() : bench->app->pid(), {}};
-    for (auto _ : state) {
-        state.PauseTiming();
-        torvane::platform::SystemClock::shared().sleep(0.15);
-        state.ResumeTiming();
-        auto s = SnapshotBuilder::build(app, services, SnapshotTextLimit::defaults(),
-                                        AccessibilityTreeLimits::defaults(),
-                                        SnapshotRecoveryPolicy::readOnly);
-        benchmark::DoNotOptimize(s.screenshotPNGData);
-    }
+        appOf(gtk), std::nullopt, gtk ? bench->gtk->pid() : bench->app->pid(), {}};
+    auto start = Clock::now();
+    auto s = SnapshotBuilder::build(app, services, SnapshotTextLimit::defaults(),
+                                    AccessibilityTreeLimits::defaults(),
+                                    SnapshotRecoveryPolicy::readOnly);
+    benchmark::DoNotOptimize(s.screenshotPNGData);
+    return since(start);
 }
 
-void clickByIndex(benchmark::State& state, bool readBack) {
+std::size_t elements(bool gtk) {
+    return bench->service->snapshotsByApp().at(appOf(gtk)).elements.size();
+}
+
+void getAppState(benchmark::State& state, bool gtk) {
+    call("get_app_state", {}, appOf(gtk));
+    double tool = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto result = call("get_app_state", {}, appOf(gtk));
+        benchmark::DoNotOptimize(result.content.data());
+        double seconds = since(start);
+        state.SetIterationTime(seconds);
+        tool += seconds;
+        floor += bareSnapshot(gtk);
+    }
+    state.counters["snapshot_ms"] =
+        benchmark::Counter(floor * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = floor > 0 ? tool / floor : 0;
+    state.counters["elements"] = double(elements(gtk));
+}
+
+const std::string& clickTarget(bool gtk) {
+    return gtk ? bench->selectAll : bench->increment;
+}
+
+void clickByIndex(benchmark::State& state, bool gtk, bool readBack) {
     if (readBack) {
         ::unsetenv("KINESTO_ACTION_READ_BACK");
     } else {
         ::setenv("KINESTO_ACTION_READ_BACK", "0", 1);
     }
+    double tool = 0;
+    double floor = 0;
     for (auto _ : state) {
-        auto result = call("click", {{"element_index", bench->increment}});
+        auto start = Clock::now();
+        auto result = call("click", {{"element_index", clickTarget(gtk)}}, appOf(gtk));
         benchmark::DoNotOptimize(result.content.data());
+        double seconds = since(start);
+        state.SetIterationTime(seconds);
+        tool += seconds;
+        if (readBack) {
+            torvane::platform::SystemClock::shared().sleep(settlePause);
+            floor += bareSnapshot(gtk);
+        }
     }
     ::unsetenv("KINESTO_ACTION_READ_BACK");
-    state.counters["elements"] = double(elements());
+    if (readBack) {
+        double n = double(state.iterations());
+        state.counters["floor_ms"] = floor / n * 1000;
+        state.counters["over_ms"] = (tool - floor) / n * 1000 - settlePause * 1000;
+    }
+    state.counters["elements"] = double(elements(gtk));
 }
 
 void barePress(benchmark::State& state) {
@@ -245,31 +234,26 @@ int main(int argc, char** argv) {
     auto median = [](benchmark::internal::Benchmark* x) {
         x->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
     };
-    median(benchmark::RegisterBenchmark("tools/get_app_state", getAppState)->Iterations(5));
-    median(benchmark::RegisterBenchmark("limit/snapshot_build", snapshotBuild)->Iterations(5));
-    median(benchmark::RegisterBenchmark("tools/click_by_index", [](benchmark::State& s) {
-               clickByIndex(s, true);
-           })->Iterations(5));
-    median(benchmark::RegisterBenchmark("limit/snapshot_after_settle", [](benchmark::State& s) {
-               snapshotAfterSettle(s, false);
-           })->Iterations(5));
-    median(
-        benchmark::RegisterBenchmark("tools/click_by_index_no_read_back", [](benchmark::State& s) {
-            clickByIndex(s, false);
-        })->Iterations(10));
-    median(benchmark::RegisterBenchmark("limit/bare_press", barePress)->Iterations(10));
-    median(benchmark::RegisterBenchmark("gtk/tools/get_app_state", gtkGetAppState)->Iterations(5));
-    median(
-        benchmark::RegisterBenchmark("gtk/limit/snapshot_build", gtkSnapshotBuild)->Iterations(5));
-    median(benchmark::RegisterBenchmark("gtk/tools/click_by_index", [](benchmark::State& s) {
-               gtkClickByIndex(s, true);
-           })->Iterations(5));
-    median(benchmark::RegisterBenchmark("gtk/limit/snapshot_after_settle", [](benchmark::State& s) {
-               snapshotAfterSettle(s, true);
-           })->Iterations(5));
-    median(benchmark::RegisterBenchmark("gtk/tools/click_by_index_no_read_back",
-                                        [](benchmark::State& s) { gtkClickByIndex(s, false); })
-               ->Iterations(10));
+    for (bool gtk : {false, true}) {
+        std::string prefix = gtk ? "gtk/" : "";
+        median(benchmark::RegisterBenchmark((prefix + "tools/get_app_state").c_str(),
+                                            [gtk](benchmark::State& s) { getAppState(s, gtk); })
+                   ->UseManualTime()
+                   ->Iterations(5));
+        median(
+            benchmark::RegisterBenchmark((prefix + "tools/click_by_index").c_str(),
+                                         [gtk](benchmark::State& s) { clickByIndex(s, gtk, true); })
+                ->UseManualTime()
+                ->Iterations(5));
+        median(benchmark::RegisterBenchmark(
+                   (prefix + "tools/click_by_index_no_read_back").c_str(),
+                   [gtk](benchmark::State& s) { clickByIndex(s, gtk, false); })
+                   ->UseManualTime()
+                   ->Iterations(10));
+        if (!gtk) {
+            median(benchmark::RegisterBenchmark("limit/bare_press", barePress)->Iterations(10));
+        }
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
