@@ -79,6 +79,14 @@ struct TreeReadEntry {
     std::vector<AXResult<bool>> settable;
 };
 
+// One element of a read of several elements at once: the attributes to read of it, as by
+// copyMultipleAttributeValues, and whether its action names too.
+struct ElementReadRequest {
+    Element element;
+    std::vector<std::string> attributes;
+    bool actions = false;
+};
+
 class Accessibility {
 public:
     static constexpr double defaultMessagingTimeout = 6.0;
@@ -125,6 +133,14 @@ public:
     // order.
     virtual std::optional<std::vector<TreeReadEntry>>
     readTree(const Element& root, const TreeReadRequest& request) const {
+        return std::nullopt;
+    }
+    // Reads several elements of this backend with all their requests in flight at once,
+    // each as copyMultipleAttributeValues and copyActionNames would; the entries are parallel
+    // to the requests (no settable answers). None (the default) when the backend reads
+    // element by element as fast.
+    virtual std::optional<std::vector<TreeReadEntry>>
+    readElements(const std::vector<ElementReadRequest>& requests) const {
         return std::nullopt;
     }
 };

@@ -1981,4 +1981,55 @@ AtspiAccessibility::readTree(const Element& root, const TreeReadRequest& request
     return out;
 }
 
+std::optional<std::vector<TreeReadEntry>>
+AtspiAccessibility::readElements(const std::vector<ElementReadRequest>& requests) const {
+    auto& impl = *impl_;
+    std::vector<TreeReadEntry> out(requests.size());
+    std::vector<Impl::Job> jobs;
+    std::vector<std::size_t> of;
+    jobs.reserve(requests.size());
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const auto& request = requests[i];
+        out[i].element = request.element;
+        auto ref = request.element.backend() == this ? impl.refOf(request.element) : std::nullopt;
+        if (!ref || request.element.token() == Impl::systemWide ||
+            impl.isUnknownApp(request.element)) {
+            out[i].error = request.element.backend() == this ? AXError::invalidElement
+                                                             : AXError::illegalArgument;
+            continue;
+        }
+        unsigned needs = request.actions ? describes | needActions : 0;
+        for (auto& n : request.attributes) {
+            needs |= needsOf(n);
+        }
+        auto& job = jobs.emplace_back();
+        job.ref = *ref;
+        job.element = request.element;
+        job.needs = needs;
+        of.push_back(i);
+    }
+    impl.readAll(jobs);
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        auto& job = jobs[k];
+        auto& entry = out[of[k]];
+        const auto& request = requests[of[k]];
+        entry.error = job.facts.failed;
+        if (entry.error != AXError::success) {
+            continue;
+        }
+        for (auto& n : request.attributes) {
+            // What a single read answers from elsewhere (the window above an element, a
+            // list's selection) is read as a single read reads it.
+            bool handled = false;
+            auto s = impl.special(job.element, job.ref, n, &handled);
+            entry.attributes.push_back(handled ? AttributeAnswer{s.error, std::move(s.value)}
+                                               : impl.answer(job.facts, n));
+        }
+        if (request.actions) {
+            entry.actions = impl.actionNames(job.facts);
+        }
+    }
+    return out;
+}
+
 } // namespace torvane::platform::ax

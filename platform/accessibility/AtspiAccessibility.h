@@ -74,6 +74,8 @@ public:
     std::optional<std::uint32_t> windowNumber(const Element& window) const override;
     std::optional<std::vector<TreeReadEntry>>
     readTree(const Element& root, const TreeReadRequest& request) const override;
+    std::optional<std::vector<TreeReadEntry>>
+    readElements(const std::vector<ElementReadRequest>& requests) const override;
 
     struct Impl;
 

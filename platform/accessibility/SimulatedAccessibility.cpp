@@ -848,6 +848,44 @@ SimulatedAccessibility::copyMultipleAttributeValues(const Element& element,
     return result;
 }
 
+std::optional<std::vector<TreeReadEntry>>
+SimulatedAccessibility::readElements(const std::vector<ElementReadRequest>& requests) const {
+    std::vector<TreeReadEntry> out;
+    out.reserve(requests.size());
+    double delay = 0;
+    {
+        std::lock_guard lock(mutex_);
+        ++state_->counts.severalElements;
+        for (auto& request : requests) {
+            SIM_GATE(request.element, elementsRead);
+            delay = std::max(delay, gate.delay);
+            auto& entry = out.emplace_back();
+            entry.element = request.element;
+            entry.error = gate.error;
+            if (gate.error != AXError::success) {
+                continue;
+            }
+            for (auto& name : request.attributes) {
+                if (!gate.node) {
+                    entry.attributes.push_back({AXError::attributeUnsupported, {}});
+                    continue;
+                }
+                entry.attributes.push_back(state_->read(*gate.node, name));
+                if (state_->logging) {
+                    state_->log.emplace_back(gate.node->fixtureID, name);
+                }
+            }
+            if (request.actions) {
+                entry.actions = gate.node && gate.node->actions
+                                    ? AXResult<std::vector<std::string>>::ok(*gate.node->actions)
+                                    : AXResult<std::vector<std::string>>::fail(AXError::noValue);
+            }
+        }
+    }
+    clock_.sleep(delay);
+    return out;
+}
+
 AXResult<Value> SimulatedAccessibility::copyAttributeValue(const Element& element,
                                                            std::string_view name) const {
     AXResult<Value> result;

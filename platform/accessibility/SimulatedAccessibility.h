@@ -59,9 +59,11 @@ public:
         int writes = 0;
         int performed = 0;
         int hitTests = 0;
+        int severalElements = 0; // reads of several elements at once
+        int elementsRead = 0;    // the elements those reads asked about
         int total() const {
             return batched + single + parameterized + actionNames + settable + writes + performed +
-                   hitTests;
+                   hitTests + severalElements;
         }
     };
 
@@ -128,6 +130,10 @@ public:
     AXError setMessagingTimeout(const Element& element, double seconds) const override;
     AXResult<ProcessID> pid(const Element& element) const override;
     std::optional<std::uint32_t> windowNumber(const Element& window) const override;
+    // One request for all the elements, as an app that answers many requests in flight at
+    // once meets it: slowed once, by its slowest app.
+    std::optional<std::vector<TreeReadEntry>>
+    readElements(const std::vector<ElementReadRequest>& requests) const override;
 
 private:
     struct State;

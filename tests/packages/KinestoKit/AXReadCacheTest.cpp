@@ -87,6 +87,17 @@ struct LeakyPlatform {
         };
         r.actions = [](const Element&) { return std::optional<std::vector<std::string>>(); };
         r.isSettable = [](const Element&, std::string_view) { return false; };
+        r.elements = [this](const std::vector<ax::ElementReadRequest>& requests) {
+            std::vector<ax::TreeReadEntry> out;
+            for (auto& request : requests) {
+                auto& entry = out.emplace_back();
+                entry.element = request.element;
+                for (auto& n : request.attributes) {
+                    entry.attributes.push_back({ax::AXError::success, lookup(request.element, n)});
+                }
+            }
+            return std::optional(out);
+        };
         return r;
     }
 };
@@ -142,6 +153,10 @@ TEST(AXReadCache, ASecureFieldsContentIsNeverKeptWhicheverReadAsksForIt) {
          [&](AXReadCache& c, const Element& e) {
              c.value(e, "AXValue");
              c.value(e, "AXSelectedText");
+         }},
+        {"a read of several elements, the content alone", renderedAttributes(),
+         [&](AXReadCache& c, const Element& e) {
+             c.batchElements({{e, content, false}, {note, {"AXTitle"}, false}});
          }},
     };
     for (auto& c : cases) {
@@ -268,6 +283,53 @@ TEST(AXReadCache, BatchSkipsKnownNamesAndSingleLeftovers) {
     EXPECT_EQ(sim.ax.calls().batched, 1);
     EXPECT_EQ(sim.ax.calls().single, 0);
     EXPECT_EQ(*ax::asString(values[1]), "Save");
+}
+
+TEST(AXReadCache, SeveralElementsAreReadInOneRequestAndOnlyWhatIsStillUnknown) {
+    Sim sim(kCacheFixture);
+    AXReadCache cache({"AXRole", "AXTitle"});
+    auto win = sim["win"];
+    auto save = sim["save"];
+    auto bare = sim["bare"];
+    cache.value(win, "AXTitle");
+    sim.ax.resetCallCounts();
+    auto log = sim.ax.readLog().size();
+    cache.batchElements({{win, {"AXRole", "AXTitle"}, false},
+                         {save, {"AXRole", "AXTitle", "AXCustom"}, true},
+                         {bare, {"AXRole"}, false}});
+    EXPECT_EQ(sim.ax.calls().severalElements, 1);
+    // The window was known already and is not asked again.
+    EXPECT_EQ(sim.ax.calls().elementsRead, 2);
+    auto all = sim.ax.readLog();
+    auto asked = std::vector(all.begin() + std::ptrdiff_t(log), all.end());
+    EXPECT_EQ(
+        asked,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"save", "AXRole"}, {"save", "AXTitle"}, {"save", "AXCustom"}, {"bare", "AXRole"}}));
+    // Everything is answered from memory now, also the actions and a name outside the
+    // prefetched list; the static text's title, never asked, is read as usual.
+    sim.ax.resetCallCounts();
+    EXPECT_EQ(*ax::asString(cache.value(save, "AXCustom")), "x");
+    EXPECT_EQ(cache.actions(save), std::optional(std::vector<std::string>{"AXPress"}));
+    EXPECT_EQ(*ax::asString(cache.value(bare, "AXRole")), "AXStaticText");
+    EXPECT_EQ(sim.ax.calls().total(), 0);
+    cache.value(bare, "AXTitle");
+    EXPECT_EQ(sim.ax.calls().batched + sim.ax.calls().single, 1);
+
+    // An element that cannot be read is left to later reads, which ask it again.
+    sim.ax.applyChange(json::parse(R"({"op": "remove", "element": "save"})"));
+    AXReadCache fresh({"AXRole", "AXTitle"});
+    fresh.batchElements({{save, {"AXRole", "AXTitle"}, false}, {win, {"AXRole"}, false}});
+    EXPECT_FALSE(fresh.kept(save, "AXRole"));
+    EXPECT_EQ(fresh.kept(win, "AXRole"),
+              std::optional<OptionalValue>(Value(std::string("AXWindow"))));
+    // Without a reader of several elements, nothing is read ahead.
+    auto reader = AXReadCache::Reader::live();
+    reader.elements = nullptr;
+    AXReadCache alone(renderedAttributes(), reader);
+    sim.ax.resetCallCounts();
+    alone.batchElements({{win, {"AXRole"}, false}});
+    EXPECT_EQ(sim.ax.calls().total(), 0);
 }
 
 TEST(AXReadCache, WrongLengthBatchStoresNothingAndReadsGoSingly) {

@@ -196,15 +196,19 @@ TEST(AccessibilityClickSequence, SelectsListRowsTheWayAClickDoes) {
 }
 
 // A page's list belongs to the page: its rows are pressed for the page's own handlers, never
-// selected from outside, however deep the page nests them.
+// selected from outside, however deep the page nests them. Whether a row lies in a page is
+// the app's word at the click: the element's ancestors are asked for in one request, as the
+// snapshot found them, and an ancestor replaced since is found all the same.
 TEST(AccessibilityClickSequence, PressesTheRowsOfAListInAWebPage) {
-    ToolWorld w(json::parse(R"({
+    auto fixture = [](const char* pageRole) {
+        return json::parse(R"({
       "focusedApp": 701,
       "apps": [{ "pid": 701, "name": "Editor", "bundleIdentifier": "org.example.editor",
         "windows": [{ "id": "win", "role": "AXWindow", "title": "Draft", "windowNumber": 41,
           "frame": [200, 100, 800, 600], "children": [
-            { "id": "page", "role": "AXWebArea", "title": "Page", "frame": [200, 120, 800, 580],
-              "children": [
+            { "id": "page", "role": ")" +
+                           std::string(pageRole) + R"(", "title": "Page",
+              "frame": [200, 120, 800, 580], "children": [
               { "id": "group", "role": "AXGroup", "frame": [200, 120, 400, 300], "children": [
                 { "id": "rows", "role": "AXList", "title": "Rows", "frame": [200, 120, 400, 300],
                   "settable": ["AXSelectedChildren"],
@@ -214,11 +218,39 @@ TEST(AccessibilityClickSequence, PressesTheRowsOfAListInAWebPage) {
                 ] } ] } ] } ] }] }],
       "desktop": { "frontmostPID": 900, "windows": [
         { "number": 41, "pid": 701, "layer": 0, "bounds": [200, 100, 800, 600], "name": "Draft",
-          "image": { "width": 800, "height": 600, "color": "#ffffff" } } ] } })"));
-    w.scriptApp();
-    w.state();
-    click(w, "row1");
-    EXPECT_EQ(w.sends, (Sends{"row1 AXPress"}));
+          "image": { "width": 800, "height": 600, "color": "#ffffff" } } ] } })");
+    };
+    struct Case {
+        const char* name;
+        const char* roleInSnapshot;
+        const char* roleAtClick; // the page replaced by an element of this role; none: kept
+        Sends sends;
+    };
+    for (const Case& c : {
+             Case{"a page", "AXWebArea", nullptr, {"row1 AXPress"}},
+             Case{"a group", "AXGroup", nullptr, {"rows AXSelectedChildren"}},
+             Case{"a group that became a page", "AXGroup", "AXWebArea", {"row1 AXPress"}},
+             Case{
+                 "a page that became a group", "AXWebArea", "AXGroup", {"rows AXSelectedChildren"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        ToolWorld w(fixture(c.roleInSnapshot));
+        w.scriptApp();
+        w.state();
+        if (c.roleAtClick) {
+            w.change(R"({"op": "recreate", "element": "page"})");
+            w.world.ax.applyChange(json::object{{"op", "set"},
+                                                {"element", "page"},
+                                                {"attribute", "AXRole"},
+                                                {"value", c.roleAtClick}});
+        }
+        w.world.ax.resetCallCounts();
+        click(w, "row1");
+        EXPECT_EQ(w.sends, c.sends);
+        // The row and its four ancestors, read ahead together.
+        EXPECT_EQ(w.world.ax.calls().severalElements, 1);
+        EXPECT_EQ(w.world.ax.calls().elementsRead, 5);
+    }
 }
 
 TEST(AccessibilityClickSequence, LeavesOnlyThePressedItemOfAMultiSelectionSelected) {

@@ -294,6 +294,52 @@ TEST_F(TestApp, AReadBoundedInDepthAsksTheLastLevelNothingMore) {
     }
 }
 
+// A read of several elements at once answers each as a read of it alone does: what the
+// element holds, its window, its actions, nothing of the password field's text; an element
+// no backend holds is refused.
+TEST_F(TestApp, ReadsSeveralElementsAtOnceAsEachAloneIsRead) {
+    auto nodes = readTree(*window_);
+    const Node* password = nullptr;
+    for (auto& n : nodes) {
+        if (n.text("AXTitle") == "Password") {
+            password = &n;
+        }
+    }
+    auto* increment = find(nodes, "AXButton", "Increment");
+    auto* name = find(nodes, "AXTextField", "Name");
+    ASSERT_TRUE(password && increment && name);
+    const std::vector<std::string> names = {"AXRole",    "AXTitle",    "AXValue",  "AXParent",
+                                            "AXEnabled", "AXSelected", "AXWindow", "AXChildren"};
+    const std::vector<Element> elements = {*window_, increment->element, name->element,
+                                           password->element};
+    std::vector<ElementReadRequest> requests;
+    for (auto& e : elements) {
+        requests.push_back({e, names, true});
+    }
+    requests.push_back({Element(), {"AXRole"}, false});
+    auto entries = bus().readElements(requests);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), requests.size());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto& entry = (*entries)[i];
+        EXPECT_EQ(entry.element, elements[i]);
+        ASSERT_EQ(entry.error, AXError::success);
+        auto alone = bus().copyMultipleAttributeValues(elements[i], names);
+        ASSERT_TRUE(alone.isOk());
+        ASSERT_EQ(entry.attributes.size(), names.size());
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            EXPECT_EQ(entry.attributes[n].error, (*alone.value)[n].error) << names[n];
+            EXPECT_EQ(entry.attributes[n].value, (*alone.value)[n].value) << names[n];
+        }
+        ASSERT_TRUE(entry.actions);
+        EXPECT_EQ(entry.actions->value, bus().copyActionNames(elements[i]).value);
+    }
+    EXPECT_EQ(std::get<Element>(*(*entries)[1].attributes.at(6).value), *window_);
+    EXPECT_FALSE((*entries)[3].attributes.at(2).value) << "the password field's text";
+    EXPECT_EQ(entries->back().error, AXError::illegalArgument);
+}
+
 TEST_F(TestApp, NeverReadsThePasswordField) {
     auto nodes = readTree(*window_);
     const Node* password = nullptr;

@@ -362,9 +362,13 @@ ComputerUseService::selectableListItem(const Element& element) const {
         if (!parent) {
             return std::nullopt;
         }
-        if (structuralText(*parent, "AXRole") == "AXList" &&
-            live::settable(*parent, "AXSelectedChildren")) {
+        auto role = structuralText(*parent, "AXRole");
+        if (role == "AXList" && live::settable(*parent, "AXSelectedChildren")) {
             return std::pair{*parent, item};
+        }
+        // Above a window are only its app and the desktop, neither of them a list.
+        if (role == "AXWindow") {
+            return std::nullopt;
         }
         if (structuralText(*parent, "AXSubrole") != "AXSectionList") {
             item = *parent;
@@ -437,6 +441,10 @@ ComputerUseService::listItemSelectionBeforePress(const Element& element,
 std::optional<Element> ComputerUseService::selectableItem(const Element& element) const {
     Element current = element;
     for (int step = 0; step < 4; ++step) {
+        // A window is no item of a list, nor is anything above it.
+        if (structuralText(current, "AXRole") == "AXWindow") {
+            return std::nullopt;
+        }
         auto parent = copyParent(current);
         if (!parent) {
             return std::nullopt;

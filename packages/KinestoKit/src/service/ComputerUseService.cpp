@@ -514,7 +514,41 @@ ElementRecordRef ComputerUseService::lookupElement(const AppSnapshot& snapshot,
     if (it == snapshot.elements.end()) {
         throw refuse();
     }
+    readAncestryAhead(*it->second, snapshot);
     return keptRecord(it->second, index);
+}
+
+void ComputerUseService::readAncestryAhead(const ElementRecord& record,
+                                           const AppSnapshot& snapshot) {
+    if (!clickStructure_ || !record.element || !snapshot.parents) {
+        return;
+    }
+    // The element's identity and what a click reads of it, and of each ancestor up to the
+    // window as the snapshot's read found them, in one request: a climb that asks each
+    // parent in turn waits a round trip per level. Each link is still taken from the parent
+    // read now, so an ancestor that has moved is found by the climb as before.
+    const auto& structure = clickStructure_->prefetched();
+    std::vector<ax::ElementReadRequest> requests;
+    auto names = ElementIdentity::names();
+    for (auto& n : structure) {
+        if (std::find(names.begin(), names.end(), n) == names.end()) {
+            names.push_back(n);
+        }
+    }
+    requests.push_back({*record.element, std::move(names), false});
+    Element current = *record.element;
+    for (int level = 0; level < 16; ++level) {
+        auto parent = snapshot.parents->find(current);
+        if (parent == snapshot.parents->end()) {
+            break;
+        }
+        current = parent->second;
+        requests.push_back({current, structure, false});
+        if (snapshot.windowElement && current == *snapshot.windowElement) {
+            break;
+        }
+    }
+    clickStructure_->batchElements(requests);
 }
 
 ElementRecordRef ComputerUseService::keptRecord(const ElementRecordRef& record,

@@ -153,6 +153,19 @@ AXReadCache::Reader AXReadCache::Reader::live() {
         }
         return root.backend()->readTree(root, request);
     };
+    r.elements = [](const std::vector<ax::ElementReadRequest>& requests)
+        -> std::optional<std::vector<ax::TreeReadEntry>> {
+        if (requests.empty() || !requests.front().element.backend()) {
+            return std::nullopt;
+        }
+        const auto* backend = requests.front().element.backend();
+        for (auto& r : requests) {
+            if (r.element.backend() != backend) {
+                return std::nullopt;
+            }
+        }
+        return backend->readElements(requests);
+    };
     return r;
 }
 
@@ -198,6 +211,22 @@ std::optional<OptionalValue> AXReadCache::kept(const Element& element,
         return *known;
     }
     return std::nullopt;
+}
+
+std::unordered_map<Element, Element, ax::ElementHash> AXReadCache::parentsFromChildren() const {
+    std::unordered_map<Element, Element, ax::ElementHash> parents;
+    std::lock_guard lock(lock_);
+    for (auto& [element, entry] : entries_) {
+        auto* children = entry.find("AXChildren");
+        auto* list = children && *children ? std::get_if<ElementList>(&**children) : nullptr;
+        if (!list) {
+            continue;
+        }
+        for (auto& child : *list) {
+            parents.try_emplace(child, element);
+        }
+    }
+    return parents;
 }
 
 std::optional<bool> AXReadCache::keptSettable(const Element& element, std::string_view name) const {
@@ -361,6 +390,73 @@ void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDept
                 entry.settable.try_emplace(request.settable[i],
                                            e.settable[i].value.value_or(false));
             }
+        }
+    }
+}
+
+void AXReadCache::batchElements(const std::vector<ax::ElementReadRequest>& requests) {
+    if (!reader_.elements) {
+        return;
+    }
+    static const std::string identityNames[] = {"AXRole", "AXSubrole"};
+    std::vector<ax::ElementReadRequest> pending;
+    {
+        std::lock_guard lock(lock_);
+        for (auto& request : requests) {
+            auto it = entries_.find(request.element);
+            const Entry* entry = it == entries_.end() ? nullptr : &it->second;
+            ax::ElementReadRequest asked{request.element, {}, false};
+            bool asksContent = false;
+            for (auto& n : request.attributes) {
+                if ((!entry || !entry->isKnown(n)) &&
+                    std::find(asked.attributes.begin(), asked.attributes.end(), n) ==
+                        asked.attributes.end()) {
+                    asked.attributes.push_back(n);
+                    asksContent = asksContent || ax::isSecureContentAttribute(n);
+                }
+            }
+            // As for one element's batch: whether content may be kept depends on what the
+            // element is, so its role and subrole come along.
+            if (asksContent) {
+                for (auto& n : identityNames) {
+                    if ((!entry || !entry->isKnown(n)) &&
+                        std::find(asked.attributes.begin(), asked.attributes.end(), n) ==
+                            asked.attributes.end()) {
+                        asked.attributes.push_back(n);
+                    }
+                }
+            }
+            asked.actions = request.actions && !(entry && entry->hasActions);
+            if (!asked.attributes.empty() || asked.actions) {
+                pending.push_back(std::move(asked));
+            }
+        }
+    }
+    if (pending.empty()) {
+        return;
+    }
+    auto entries = reader_.elements(pending);
+    if (!entries || entries->size() != pending.size()) {
+        return;
+    }
+    std::lock_guard lock(lock_);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        auto& e = (*entries)[i];
+        auto& asked = pending[i];
+        if (e.error != ax::AXError::success || e.attributes.size() != asked.attributes.size()) {
+            continue;
+        }
+        std::vector<OptionalValue> answers;
+        answers.reserve(e.attributes.size());
+        for (auto& a : e.attributes) {
+            answers.push_back(a.error == ax::AXError::success ? std::move(a.value) : std::nullopt);
+        }
+        auto& entry = entries_[asked.element];
+        entry.storeAnswers(asked.attributes, answers);
+        if (asked.actions && e.actions && !entry.hasActions) {
+            entry.actions =
+                e.actions->error == ax::AXError::success ? e.actions->value : std::nullopt;
+            entry.hasActions = true;
         }
     }
 }

@@ -643,6 +643,9 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     snapshot.occlusionNote = note;
     snapshot.windowMinimized = minimized;
     snapshot.tree = std::make_shared<const AccessibilityTree>(std::move(tree));
+    snapshot.parents =
+        std::make_shared<const std::unordered_map<Element, Element, ax::ElementHash>>(
+            walk->cache.parentsFromChildren());
     return snapshot;
 }
 

@@ -343,6 +343,9 @@ public:
     std::optional<bool> selectedStateBeforePress(const Element& element) const;
     std::vector<Element> selectedSiblings(const Element& item) const;
     std::optional<Element> copyParent(const Element& element) const;
+    // While a click's structure is read once: its element's identity and structure and its
+    // ancestors' as the snapshot knows them, all at once.
+    void readAncestryAhead(const ElementRecord& record, const AppSnapshot& snapshot);
     std::vector<Element> copyChildren(const Element& element) const;
     // An element's role or subrole: while a click's structure is read once, from that read.
     std::optional<std::string> structuralText(const Element& element, std::string_view name) const;

@@ -45,6 +45,12 @@ public:
         std::function<std::optional<std::vector<ax::TreeReadEntry>>(const Element&,
                                                                     const ax::TreeReadRequest&)>
             tree;
+        // Reads several elements at once, where the backend has their requests in flight
+        // together; none when it reads element by element. Like `tree`, it answers for the
+        // functions above.
+        std::function<std::optional<std::vector<ax::TreeReadEntry>>(
+            const std::vector<ax::ElementReadRequest>&)>
+            elements;
 
         // Reads through each element's own backend.
         static Reader live();
@@ -82,10 +88,16 @@ public:
     // of at most `maxElements` elements in outline order. Elements it could not read are left
     // to later reads.
     void prefetchTree(const Element& root, int maxElements, int maxDepth);
+    // Reads the still unknown names (and, where asked, the action names) of several elements
+    // in one request, when the reader reads several elements at once; elements it could not
+    // read are left to later reads.
+    void batchElements(const std::vector<ax::ElementReadRequest>& requests);
     // What the cache keeps for a name, as stored and without any rule applied: nothing when the
     // name is unknown, an absent value when it is known to be absent. A secure field's
     // content is never among it.
     std::optional<OptionalValue> kept(const Element& element, std::string_view name) const;
+    // The parent of every element that a kept child list names, by those lists.
+    std::unordered_map<Element, Element, ax::ElementHash> parentsFromChildren() const;
     // Whether the cache knows an attribute of the element to be settable; nothing when unknown.
     std::optional<bool> keptSettable(const Element& element, std::string_view name) const;
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kinesto {
@@ -45,6 +46,10 @@ struct AppSnapshot {
     std::map<int, ElementRecordRef> elements;
     // Immutable once built, so copies of a snapshot share it.
     std::shared_ptr<const AccessibilityTree> tree;
+    // The parent of each element the snapshot's read reached, as that read found it (shared,
+    // as the tree is): an action that climbs an element's ancestors asks for them all at once
+    // and checks each link against the app as it climbs.
+    std::shared_ptr<const std::unordered_map<Element, Element, ax::ElementHash>> parents;
     SnapshotTextLimit textLimit = SnapshotTextLimit::defaults();
     AccessibilityTreeLimits treeLimits = AccessibilityTreeLimits::defaults();
     std::optional<std::string> occlusionNote;
