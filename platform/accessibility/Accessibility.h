@@ -9,6 +9,7 @@
 
 #include "platform/accessibility/AXValue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,6 +67,9 @@ struct TreeReadRequest {
     // them), and how deep below the root; 0 leaves either to the backend's own bound.
     int maxElements = 0;
     int maxDepth = 0;
+    // Once set (by another thread), no further element is asked for; what is in flight is
+    // awaited, and the entries read so far are answered.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // One element of a tree read. `error` is the element's own (it could not be read at all);

@@ -1947,7 +1947,7 @@ AtspiAccessibility::readTree(const Element& root, const TreeReadRequest& request
     };
     auto launch = [&] {
         while (pipe.inFlight() < std::size_t(impl.callWindow) && !frontier.empty() &&
-               started < limit) {
+               started < limit && !(request.stop && request.stop->load())) {
             auto node = frontier.extract(frontier.begin());
             auto& [ref, depth] = node.mapped();
             auto e = impl.element(ref);

@@ -133,6 +133,17 @@ TEST(RealDesktopSnapshot, OutlinesTheTestAppAndDiffsWhatChanges) {
     EXPECT_TRUE(contains(diff, "Full accessibility tree (reset_reason: target_changed)")) << diff;
     EXPECT_TRUE(contains(diff, "Shown on request")) << diff;
     EXPECT_NE(session.last->targetWindowID, first.targetWindowID);
+
+    // It closes again: the main window is read in full, not what was read of the one before.
+    app.send("close-details");
+    ASSERT_TRUE(app.waitForLine("ok close-details"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto s = session.take();
+        return s.windowTitle == std::optional<std::string>("Torvane Test App");
+    }));
+    EXPECT_EQ(session.last->targetWindowID, first.targetWindowID);
+    EXPECT_TRUE(idOf(session.last->treeLines, "Row 1000"));
+    EXPECT_FALSE(idOf(session.last->treeLines, "Shown on request"));
 }
 
 TEST(RealDesktopSnapshot, AnAppThatStopsAnsweringEndsTheSnapshot) {

@@ -340,7 +340,8 @@ void AXReadCache::Entry::storeAnswers(const std::vector<std::string>& names,
     }
 }
 
-void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDepth) {
+void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDepth,
+                               const std::atomic<bool>* stop) {
     if (!reader_.tree) {
         return;
     }
@@ -357,6 +358,7 @@ void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDept
     request.settable = {"AXValue", "AXFocused"};
     request.maxElements = maxElements;
     request.maxDepth = maxDepth;
+    request.stop = stop;
     auto entries = reader_.tree(root, request);
     if (!entries) {
         return;

@@ -9,9 +9,12 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 #include <unordered_set>
 
 namespace kinesto {
@@ -285,20 +288,88 @@ int treeReadBudget(const AccessibilityTreeLimits& limits) {
     return limits.maxNodeCount + limits.maxNodeCount / 4;
 }
 
-// Reads the window's tree and renders it. `findFocus`, when given, names the focused
-// element between the two, from what was read.
-std::unique_ptr<Walk>
-walkWindow(const Element& window, const RenderContext& ctx, torvane::platform::Clock& clock,
-           const std::function<std::optional<Element>(const AXReadCache&)>& findFocus = {}) {
+using FocusFinder = std::function<std::optional<Element>(const AXReadCache&)>;
+
+// Renders a window whose tree was read into the walk's cache. `findFocus`, when given, names
+// the focused element first, from what was read.
+void renderWindow(Walk& walk, const Element& window, const RenderContext& ctx,
+                  const FocusFinder& findFocus) {
+    walk.renderer.context = ctx;
+    if (findFocus) {
+        walk.renderer.context.focusedElement = findFocus(walk.cache);
+    }
+    walk.renderer.render(window);
+}
+
+// Reads the window's tree and renders it.
+std::unique_ptr<Walk> walkWindow(const Element& window, const RenderContext& ctx,
+                                 torvane::platform::Clock& clock,
+                                 const FocusFinder& findFocus = {}) {
     auto walk = std::make_unique<Walk>(ctx);
     double start = clock.now();
     walk->cache.prefetchTree(window, treeReadBudget(ctx.treeLimits), 0);
-    if (findFocus) {
-        walk->renderer.context.focusedElement = findFocus(walk->cache);
-    }
-    walk->renderer.render(window);
+    renderWindow(*walk, window, ctx, findFocus);
     TimingLog::log("snapshot.tree_walk", start, clock);
     return walk;
+}
+
+// The tree of the window the app's previous snapshot showed, read on a thread of its own while
+// the snapshot finds out which window the app shows now, captures it and looks for its focus:
+// after an action the app mostly shows the same window, and its read (nearly all of a
+// snapshot's time) then starts with the snapshot instead of after those steps. Another window
+// stops the read, which ends with the requests it has in flight.
+class WalkAhead {
+public:
+    WalkAhead(const Element& window, const AccessibilityTreeLimits& limits)
+        : window_(window)
+        , walk_(std::make_unique<Walk>(
+              RenderContext{std::nullopt, std::nullopt, SnapshotTextLimit::defaults(), limits})) {
+        thread_ = std::thread([this, budget = treeReadBudget(limits)] {
+            try {
+                walk_->cache.prefetchTree(window_, budget, 0, &stop_);
+            } catch (...) {
+                // What could not be read ahead is read as the walk renders it.
+            }
+        });
+    }
+    ~WalkAhead() { stop(); }
+    WalkAhead(const WalkAhead&) = delete;
+    WalkAhead& operator=(const WalkAhead&) = delete;
+
+    // The read, once complete, when it was of `window`; none (and the read stopped) otherwise.
+    std::unique_ptr<Walk> take(const Element& window) {
+        if (!(window == window_)) {
+            stop();
+            return nullptr;
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return std::move(walk_);
+    }
+
+private:
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    Element window_;
+    std::unique_ptr<Walk> walk_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Whether the previous snapshot's window may be read before this snapshot has chosen its
+// window: the same run of the app, a window on screen, and no website the user excluded,
+// whose pages are never read before the check that keeps them out.
+bool mayWalkAhead(const RunningAppDescriptor& app, const AppSnapshot* previous) {
+    return previous && previous->mode == SnapshotMode::accessibility && previous->windowElement &&
+           !previous->windowMinimized && previous->app.pid == app.pid &&
+           previous->app.runningApplication.launchDate == app.runningApplication.launchDate &&
+           !torvane::platform::apps::excludesWebsites();
 }
 
 } // namespace
@@ -476,6 +547,10 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     if (!(recorded && *recorded) && !s.accessibility->isProcessTrusted()) {
         throw ComputerUseError::permissionDenied(std::string(accessibilityPermissionMessage));
     }
+    std::optional<WalkAhead> ahead;
+    if (mayWalkAhead(app, previous)) {
+        ahead.emplace(*previous->windowElement, treeLimits);
+    }
     // 3. The app element, in full accessibility.
     auto appElement = s.accessibility->applicationElement(app.pid);
     bool lazyWeb = enableBestEffortAccessibilityModes(appElement) ||
@@ -532,9 +607,11 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     if (showsExcludedWebsite(*window)) {
         throw AppSafetyPolicy::permissionDenied(app.bundleIdentifier.value_or(app.name));
     }
-    // 8. Screenshot with sheets.
+    // 8. Screenshot with sheets, encoded while the tree is read.
     auto sheets = WindowCapture::sheets(*window, app.pid, s.capture());
-    auto png = capture->pngDataIfAvailable(sheets);
+    auto png = std::async(std::launch::async, [image = *capture, sheets = std::move(sheets)] {
+        return image.pngDataIfAvailable(sheets);
+    });
     // 9. Focused element and selection: the one the app last announced, as accessibility
     // clients follow the focus, while it still has it (or, for an app in the background, while
     // it can still take it); else the one found in the app.
@@ -564,10 +641,19 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     }
     // 11. The walk.
     RenderContext ctx{capture->bounds, focused, textLimit, treeLimits};
-    auto walk = walkWindow(
-        *window, ctx, clock,
-        searchFocus ? std::function<std::optional<Element>(const AXReadCache&)>(findFocus)
-                    : nullptr);
+    FocusFinder focusFinder = searchFocus ? FocusFinder(findFocus) : nullptr;
+    std::unique_ptr<Walk> walk;
+    if (ahead && !minimized) {
+        double start = clock.now();
+        if ((walk = ahead->take(*window))) {
+            renderWindow(*walk, *window, ctx, focusFinder);
+            TimingLog::log("snapshot.tree_walk", start, clock);
+        }
+    }
+    ahead.reset();
+    if (!walk) {
+        walk = walkWindow(*window, ctx, clock, focusFinder);
+    }
     if (searchFocus) {
         focused = walk->renderer.context.focusedElement;
         ctx.focusedElement = focused;
@@ -630,7 +716,7 @@ AppSnapshot build(const RunningAppDescriptor& app, const SnapshotServices& s,
     snapshot.windowBounds = capture->bounds;
     snapshot.targetWindowID = capture->windowID;
     snapshot.targetWindowLayer = capture->layer;
-    snapshot.screenshotPNGData = std::move(png);
+    snapshot.screenshotPNGData = png.get();
     snapshot.mode = SnapshotMode::accessibility;
     snapshot.treeLines = tree.lines();
     snapshot.focusedSummary = tree.focusedSummary();

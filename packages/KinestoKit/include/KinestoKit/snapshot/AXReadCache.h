@@ -86,8 +86,9 @@ public:
     // Fills the cache for a subtree in one go, when the reader reads trees: the prefetched
     // names, "AXFocused", the action names and whether "AXValue" and "AXFocused" are settable
     // of at most `maxElements` elements in outline order. Elements it could not read are left
-    // to later reads.
-    void prefetchTree(const Element& root, int maxElements, int maxDepth);
+    // to later reads. Setting `stop` from another thread ends the read early.
+    void prefetchTree(const Element& root, int maxElements, int maxDepth,
+                      const std::atomic<bool>* stop = nullptr);
     // Reads the still unknown names (and, where asked, the action names) of several elements
     // in one request, when the reader reads several elements at once; elements it could not
     // read are left to later reads.
