@@ -89,6 +89,17 @@ const Node* find(const std::vector<Node>& nodes, const std::string& role,
     return nullptr;
 }
 
+// The last element of that title.
+const Node* titled(const std::vector<Node>& nodes, const std::string& title) {
+    const Node* found = nullptr;
+    for (auto& n : nodes) {
+        if (n.text("AXTitle") == title) {
+            found = &n;
+        }
+    }
+    return found;
+}
+
 // The app's first window once the app has joined the accessibility bus and shows it.
 std::optional<Element> windowOf(pid_t pid, const std::string& title = {}) {
     std::optional<Element> window;
@@ -299,12 +310,7 @@ TEST_F(TestApp, AReadBoundedInDepthAsksTheLastLevelNothingMore) {
 // no backend holds is refused.
 TEST_F(TestApp, ReadsSeveralElementsAtOnceAsEachAloneIsRead) {
     auto nodes = readTree(*window_);
-    const Node* password = nullptr;
-    for (auto& n : nodes) {
-        if (n.text("AXTitle") == "Password") {
-            password = &n;
-        }
-    }
+    const Node* password = titled(nodes, "Password");
     auto* increment = find(nodes, "AXButton", "Increment");
     auto* name = find(nodes, "AXTextField", "Name");
     ASSERT_TRUE(password && increment && name);
@@ -342,12 +348,7 @@ TEST_F(TestApp, ReadsSeveralElementsAtOnceAsEachAloneIsRead) {
 
 TEST_F(TestApp, NeverReadsThePasswordField) {
     auto nodes = readTree(*window_);
-    const Node* password = nullptr;
-    for (auto& n : nodes) {
-        if (n.text("AXTitle") == "Password") {
-            password = &n;
-        }
-    }
+    const Node* password = titled(nodes, "Password");
     ASSERT_NE(password, nullptr);
     EXPECT_EQ(password->text("AXRole"), "AXTextField");
     EXPECT_EQ(password->text("AXSubrole"), "AXSecureTextField");

@@ -12,6 +12,16 @@ const std::string* stringIn(const OptionalValue& v) {
     return ax::asString(v);
 }
 
+// A read entry's answers as the cache keeps them: a value, or none where there was none.
+std::vector<OptionalValue> valuesOf(std::vector<ax::AttributeAnswer>& attributes) {
+    std::vector<OptionalValue> values;
+    values.reserve(attributes.size());
+    for (auto& a : attributes) {
+        values.push_back(a.error == ax::AXError::success ? std::move(a.value) : std::nullopt);
+    }
+    return values;
+}
+
 } // namespace
 
 const std::vector<std::string>& renderedAttributes() {
@@ -314,6 +324,13 @@ void AXReadCache::batch(const Element& element, const std::vector<std::string>& 
     entries_[element].storeAnswers(pending, *answer);
 }
 
+void AXReadCache::Entry::keepActions(const ax::AXResult<std::vector<std::string>>& answer) {
+    if (!hasActions) {
+        actions = answer.error == ax::AXError::success ? answer.value : std::nullopt;
+        hasActions = true;
+    }
+}
+
 void AXReadCache::Entry::storeAnswers(const std::vector<std::string>& names,
                                       std::vector<OptionalValue>& answers) {
     bool content = false;
@@ -368,11 +385,7 @@ void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDept
         if (e.error != ax::AXError::success || e.attributes.size() != request.attributes.size()) {
             continue;
         }
-        std::vector<OptionalValue> answers;
-        answers.reserve(e.attributes.size());
-        for (auto& a : e.attributes) {
-            answers.push_back(a.error == ax::AXError::success ? std::move(a.value) : std::nullopt);
-        }
+        auto answers = valuesOf(e.attributes);
         auto& entry = entries_[e.element];
         entry.prefetched = true;
         if (readsFocus) {
@@ -382,10 +395,8 @@ void AXReadCache::prefetchTree(const Element& root, int maxElements, int maxDept
             answers.pop_back();
         }
         entry.storeAnswers(prefetched_, answers);
-        if (e.actions && !entry.hasActions) {
-            entry.actions =
-                e.actions->error == ax::AXError::success ? e.actions->value : std::nullopt;
-            entry.hasActions = true;
+        if (e.actions) {
+            entry.keepActions(*e.actions);
         }
         for (std::size_t i = 0; i < e.settable.size() && i < request.settable.size(); ++i) {
             if (e.settable[i].error == ax::AXError::success) {
@@ -448,17 +459,11 @@ void AXReadCache::batchElements(const std::vector<ax::ElementReadRequest>& reque
         if (e.error != ax::AXError::success || e.attributes.size() != asked.attributes.size()) {
             continue;
         }
-        std::vector<OptionalValue> answers;
-        answers.reserve(e.attributes.size());
-        for (auto& a : e.attributes) {
-            answers.push_back(a.error == ax::AXError::success ? std::move(a.value) : std::nullopt);
-        }
+        auto answers = valuesOf(e.attributes);
         auto& entry = entries_[asked.element];
         entry.storeAnswers(asked.attributes, answers);
-        if (asked.actions && e.actions && !entry.hasActions) {
-            entry.actions =
-                e.actions->error == ax::AXError::success ? e.actions->value : std::nullopt;
-            entry.hasActions = true;
+        if (asked.actions && e.actions) {
+            entry.keepActions(*e.actions);
         }
     }
 }

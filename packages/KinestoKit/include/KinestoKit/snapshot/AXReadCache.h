@@ -129,6 +129,8 @@ private:
         // element's role and subrole, as now known, say it is no secure field.
         void storeAnswers(const std::vector<std::string>& names,
                           std::vector<OptionalValue>& answers);
+        // The action names a read answered, unless they are known already.
+        void keepActions(const ax::AXResult<std::vector<std::string>>& answer);
         bool isKnown(std::string_view name) const { return find(name) != nullptr; }
         const OptionalValue* find(std::string_view name) const {
             for (auto& [n, v] : known) {
