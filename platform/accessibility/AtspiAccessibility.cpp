@@ -103,11 +103,12 @@ enum Need : unsigned {
     needSelection = 1u << 14,
     needKeyBinding = 1u << 15,
     needRange = 1u << 16,
+    needSelected = 1u << 17,
 };
 constexpr unsigned firstGroup = needRole | needState | needInterfaces | needName | needDescription |
                                 needChildren | needExtents | needParent | needIdentifier;
 constexpr unsigned describes = needRole | needState | needInterfaces;
-constexpr int needCount = 17;
+constexpr int needCount = 18;
 
 int bitIndex(unsigned need) {
     return std::countr_zero(need);
@@ -167,6 +168,9 @@ unsigned needsOf(std::string_view name) {
     if (name == "AXOrientation") {
         return needState;
     }
+    if (name == "AXSelectedChildren") {
+        return needRole | needInterfaces | needSelected;
+    }
     return 0;
 }
 
@@ -203,6 +207,7 @@ struct Facts {
     double minimum = 0;
     double maximum = 0;
     double increment = 0;
+    std::vector<Ref> selected;
 
     bool ok(unsigned need) const { return have & need; }
     AXError error(unsigned need) const {
@@ -790,6 +795,24 @@ struct AtspiAccessibility::Impl {
                       arg.endArray();
                   });
         }
+        if ((job.needs & needSelected) && f.ok(needInterfaces) && (f.interfaces & hasSelection)) {
+            // The count, then each selected child, with the element's other requests.
+            issue(pipe, job, needSelected,
+                  propertyGet(r, selectionInterface, QStringLiteral("NSelectedChildren")),
+                  [this, &pipe](Job& j, const QDBusMessage& m) {
+                      int n = std::clamp(unwrap(m.arguments().value(0)).toInt(), 0, 10000);
+                      j.facts.selected.assign(std::size_t(n), Ref{});
+                      for (int i = 0; i < n; ++i) {
+                          issue(pipe, j, needSelected,
+                                methodCall(j.ref, selectionInterface,
+                                           QStringLiteral("GetSelectedChild"), {i}),
+                                [i](Job& jj, const QDBusMessage& child) {
+                                    jj.facts.selected[std::size_t(i)] =
+                                        refFromVariant(child.arguments().value(0));
+                                });
+                      }
+                  });
+        }
         if ((job.needs & needRange) && f.ok(needInterfaces) && (f.interfaces & hasValue)) {
             for (auto [property, field] :
                  {std::pair{QStringLiteral("MinimumValue"), &Facts::minimum},
@@ -1055,6 +1078,27 @@ struct AtspiAccessibility::Impl {
         }
         if (name == "AXNumberOfCharacters") {
             return f.ok(needText) ? value(Number{double(f.text.size())}) : fail(needText);
+        }
+        if (name == "AXSelectedChildren") {
+            if (!f.ok(needInterfaces)) {
+                return fail(needInterfaces);
+            }
+            if (!(f.interfaces & hasSelection)) {
+                return unsupported;
+            }
+            // A child that could not be read fails the whole answer, as a part of a list would
+            // be taken for the whole.
+            if (!f.ok(needSelected) ||
+                f.errors[std::size_t(bitIndex(needSelected))] != AXError::success) {
+                return fail(needSelected);
+            }
+            ElementList list;
+            for (auto& ref : f.selected) {
+                if (auto child = element(ref)) {
+                    list.push_back(child);
+                }
+            }
+            return value(std::move(list));
         }
         if (name == "AXSelectedText" || name == "AXSelectedTextRange") {
             if (!f.ok(needText) || !f.ok(needSelection)) {
@@ -1350,35 +1394,6 @@ struct AtspiAccessibility::Impl {
                 cur = f.parent;
             }
             return AXResult<Value>::fail(AXError::noValue);
-        }
-        if (name == "AXSelectedChildren") {
-            auto f = read(e, r, needRole | needInterfaces);
-            if (f.failed != AXError::success) {
-                return AXResult<Value>::fail(f.failed);
-            }
-            if (!(f.interfaces & hasSelection)) {
-                return AXResult<Value>::fail(AXError::attributeUnsupported);
-            }
-            int timeout = timeoutMs(e);
-            auto count = callNow(
-                propertyGet(r, selectionInterface, QStringLiteral("NSelectedChildren")), timeout);
-            if (count.type() != QDBusMessage::ReplyMessage) {
-                return AXResult<Value>::fail(errorOf(count, false));
-            }
-            int n = std::min(unwrap(count.arguments().value(0)).toInt(), 10000);
-            ElementList list;
-            for (int i = 0; i < n; ++i) {
-                auto child = callNow(
-                    methodCall(r, selectionInterface, QStringLiteral("GetSelectedChild"), {i}),
-                    timeout);
-                if (child.type() != QDBusMessage::ReplyMessage) {
-                    return AXResult<Value>::fail(errorOf(child, false));
-                }
-                if (auto c = element(refFromVariant(child.arguments().value(0)))) {
-                    list.push_back(c);
-                }
-            }
-            return AXResult<Value>::ok(std::move(list));
         }
         *handled = false;
         return AXResult<Value>::fail(AXError::attributeUnsupported);

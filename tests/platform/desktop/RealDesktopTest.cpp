@@ -675,6 +675,46 @@ TEST(AtspiBackend, ReadsAnAppOfAnotherToolkit) {
         }
     }
     EXPECT_TRUE(pressable);
+
+    // A selection reads the same singly and with other elements; a page tab list's (GTK's
+    // notebook's) is the tab it marks selected, the one of the page it shows. (A combo box's
+    // is the chosen item of its menu, which is no child of its own.)
+    std::vector<ElementReadRequest> requests;
+    for (auto& n : nodes) {
+        requests.push_back({n.element, {"AXSelectedChildren", "AXChildren"}, false});
+    }
+    auto entries = bus().readElements(requests);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), nodes.size());
+    int selections = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto& entry = (*entries)[i];
+        if (entry.error != AXError::success) {
+            continue;
+        }
+        auto alone = bus().copyAttributeValue(nodes[i].element, "AXSelectedChildren");
+        EXPECT_EQ(entry.attributes[0].value, alone.value) << nodes[i].text("AXRole");
+        auto* selected = entry.attributes[0].value
+                             ? std::get_if<ElementList>(&*entry.attributes[0].value)
+                             : nullptr;
+        auto* children = entry.attributes[1].value
+                             ? std::get_if<ElementList>(&*entry.attributes[1].value)
+                             : nullptr;
+        if (!selected || selected->empty() || !children ||
+            nodes[i].text("AXRole") != "AXTabGroup") {
+            continue;
+        }
+        ++selections;
+        ElementList marked;
+        for (auto& child : *children) {
+            auto state = bus().copyAttributeValue(child, "AXSelected");
+            if (state.value && std::get<bool>(*state.value)) {
+                marked.push_back(child);
+            }
+        }
+        EXPECT_EQ(*selected, marked) << nodes[i].text("AXRole");
+    }
+    EXPECT_GT(selections, 0);
 }
 
 int main(int argc, char** argv) {

@@ -449,9 +449,8 @@ std::optional<Element> ComputerUseService::selectableItem(const Element& element
         if (!parent) {
             return std::nullopt;
         }
-        if (selectedStateBeforePress(current) && live::attribute(*parent, "AXSelectedChildren") &&
-            live::containsIgnoringCase(live::actions(current).value_or(std::vector<std::string>{}),
-                                       "AXPress")) {
+        if (selectedStateBeforePress(current) && holdsSelection(*parent) &&
+            live::containsIgnoringCase(structuralActions(current), "AXPress")) {
             return current;
         }
         current = *parent;
@@ -547,6 +546,17 @@ std::optional<bool> ComputerUseService::structuralBoolean(const Element& element
         return b ? std::optional<bool>(*b) : std::nullopt;
     }
     return live::boolean(element, name);
+}
+
+bool ComputerUseService::holdsSelection(const Element& element) const {
+    auto selected = clickStructure_ ? clickStructure_->value(element, "AXSelectedChildren")
+                                    : live::attribute(element, "AXSelectedChildren");
+    return selected.has_value();
+}
+
+std::vector<std::string> ComputerUseService::structuralActions(const Element& element) const {
+    auto actions = clickStructure_ ? clickStructure_->actions(element) : live::actions(element);
+    return actions.value_or(std::vector<std::string>{});
 }
 
 std::vector<Element> ComputerUseService::copyChildren(const Element& element) const {

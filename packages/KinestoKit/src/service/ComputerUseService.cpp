@@ -523,7 +523,7 @@ void ComputerUseService::readAncestryAhead(const ElementRecord& record,
     if (!clickStructure_ || !record.element || !snapshot.parents) {
         return;
     }
-    // The element's identity and what a click reads of it, and of each ancestor up to the
+    // The element's identity, actions and what a click reads of it, and of each ancestor up to the
     // window as the snapshot's read found them, in one request: a climb that asks each
     // parent in turn waits a round trip per level. Each link is still taken from the parent
     // read now, so an ancestor that has moved is found by the climb as before.
@@ -535,7 +535,10 @@ void ComputerUseService::readAncestryAhead(const ElementRecord& record,
             names.push_back(n);
         }
     }
-    requests.push_back({*record.element, std::move(names), false});
+    requests.push_back({*record.element, std::move(names), true});
+    // Of an ancestor also whether it holds a selection, which tells a list's items.
+    auto ancestorNames = structure;
+    ancestorNames.push_back("AXSelectedChildren");
     Element current = *record.element;
     for (int level = 0; level < 16; ++level) {
         auto parent = snapshot.parents->find(current);
@@ -543,7 +546,7 @@ void ComputerUseService::readAncestryAhead(const ElementRecord& record,
             break;
         }
         current = parent->second;
-        requests.push_back({current, structure, false});
+        requests.push_back({current, ancestorNames, false});
         if (snapshot.windowElement && current == *snapshot.windowElement) {
             break;
         }

@@ -352,6 +352,10 @@ public:
     // Whether an element is enabled or selected as the click found it before it acted: while
     // a click's structure is read once, from that read, else live.
     std::optional<bool> structuralBoolean(const Element& element, std::string_view name) const;
+    // An element's action names as the click found them before it acted, likewise.
+    std::vector<std::string> structuralActions(const Element& element) const;
+    // Whether an element holds selected children (a list, say), likewise.
+    bool holdsSelection(const Element& element) const;
     // Binds the reads of one click for a scope, unless a click's reads are bound already.
     class ClickStructureScope {
     public:
