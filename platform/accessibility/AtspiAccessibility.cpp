@@ -1117,6 +1117,26 @@ struct AtspiAccessibility::Impl {
         return unsupported;
     }
 
+    // The answers for each name of an element whose facts were read: what is not among the
+    // facts (the window above an element, the apps of the desktop) is read as it needs.
+    std::vector<AttributeAnswer> answers(const Element& e, const Ref& r, const Facts& f,
+                                         const std::vector<std::string>& names) const {
+        std::vector<AttributeAnswer> out;
+        out.reserve(names.size());
+        for (auto& n : names) {
+            bool handled = false;
+            auto s = special(e, r, n, &handled);
+            if (handled) {
+                out.push_back({s.error, std::move(s.value)});
+            } else if (e.token() == systemWide) {
+                out.push_back({AXError::attributeUnsupported, std::nullopt});
+            } else {
+                out.push_back(answer(f, n));
+            }
+        }
+        return out;
+    }
+
     // --- The app's windows and focus ---
 
     std::vector<Ref> appChildren(const Element& app, const Ref& r, AXError* error) const {
@@ -1574,8 +1594,6 @@ AtspiAccessibility::copyMultipleAttributeValues(const Element& element,
     for (auto& n : names) {
         needs |= needsOf(n);
     }
-    std::vector<AttributeAnswer> answers;
-    answers.reserve(names.size());
     Facts facts;
     if (element.token() != Impl::systemWide) {
         facts = impl_->read(element, *r, needs);
@@ -1583,18 +1601,7 @@ AtspiAccessibility::copyMultipleAttributeValues(const Element& element,
             return Result::fail(facts.failed);
         }
     }
-    for (auto& n : names) {
-        bool handled = false;
-        auto s = impl_->special(element, *r, n, &handled);
-        if (handled) {
-            answers.push_back({s.error, std::move(s.value)});
-        } else if (element.token() == Impl::systemWide) {
-            answers.push_back({AXError::attributeUnsupported, std::nullopt});
-        } else {
-            answers.push_back(impl_->answer(facts, n));
-        }
-    }
-    return Result::ok(std::move(answers));
+    return Result::ok(impl_->answers(element, *r, facts, names));
 }
 
 AXResult<Value> AtspiAccessibility::copyAttributeValue(const Element& element,
@@ -2032,14 +2039,7 @@ AtspiAccessibility::readElements(const std::vector<ElementReadRequest>& requests
         if (entry.error != AXError::success) {
             continue;
         }
-        for (auto& n : request.attributes) {
-            // What a single read answers from elsewhere (the window above an element, a
-            // list's selection) is read as a single read reads it.
-            bool handled = false;
-            auto s = impl.special(job.element, job.ref, n, &handled);
-            entry.attributes.push_back(handled ? AttributeAnswer{s.error, std::move(s.value)}
-                                               : impl.answer(job.facts, n));
-        }
+        entry.attributes = impl.answers(job.element, job.ref, job.facts, request.attributes);
         if (request.actions) {
             entry.actions = impl.actionNames(job.facts);
         }

@@ -502,6 +502,28 @@ struct SimulatedAccessibility::State {
         return list;
     }
 
+    // The answers to a batched read of a node a call reached (none: an element without a
+    // node, which has no attributes), logged as read.
+    std::vector<AttributeAnswer> readAll(Node* n, const std::vector<std::string>& names) {
+        std::vector<AttributeAnswer> answers;
+        answers.reserve(names.size());
+        for (auto& name : names) {
+            if (!n) {
+                answers.push_back({AXError::attributeUnsupported, {}});
+                continue;
+            }
+            answers.push_back(read(*n, name));
+            if (logging) {
+                log.emplace_back(n->fixtureID, name);
+            }
+        }
+        return answers;
+    }
+    AXResult<std::vector<std::string>> actionsOf(const Node* n) const {
+        return n && n->actions ? AXResult<std::vector<std::string>>::ok(*n->actions)
+                               : AXResult<std::vector<std::string>>::fail(AXError::noValue);
+    }
+
     // The answer to one attribute read of a live node.
     AttributeAnswer read(Node& n, std::string_view name) {
         if (isSecureContentAttribute(name) && isSecure(n)) {
@@ -828,20 +850,8 @@ SimulatedAccessibility::copyMultipleAttributeValues(const Element& element,
         delay = gate.delay;
         if (gate.error != AXError::success) {
             result.error = gate.error;
-        } else if (!gate.node) {
-            result.error = AXError::success;
-            result.value =
-                std::vector<AttributeAnswer>(names.size(), {AXError::attributeUnsupported, {}});
         } else {
-            std::vector<AttributeAnswer> answers;
-            answers.reserve(names.size());
-            for (auto& name : names) {
-                answers.push_back(state_->read(*gate.node, name));
-                if (state_->logging) {
-                    state_->log.emplace_back(gate.node->fixtureID, name);
-                }
-            }
-            result = AXResult<std::vector<AttributeAnswer>>::ok(std::move(answers));
+            result = AXResult<std::vector<AttributeAnswer>>::ok(state_->readAll(gate.node, names));
         }
     }
     clock_.sleep(delay);
@@ -865,20 +875,9 @@ SimulatedAccessibility::readElements(const std::vector<ElementReadRequest>& requ
             if (gate.error != AXError::success) {
                 continue;
             }
-            for (auto& name : request.attributes) {
-                if (!gate.node) {
-                    entry.attributes.push_back({AXError::attributeUnsupported, {}});
-                    continue;
-                }
-                entry.attributes.push_back(state_->read(*gate.node, name));
-                if (state_->logging) {
-                    state_->log.emplace_back(gate.node->fixtureID, name);
-                }
-            }
+            entry.attributes = state_->readAll(gate.node, request.attributes);
             if (request.actions) {
-                entry.actions = gate.node && gate.node->actions
-                                    ? AXResult<std::vector<std::string>>::ok(*gate.node->actions)
-                                    : AXResult<std::vector<std::string>>::fail(AXError::noValue);
+                entry.actions = state_->actionsOf(gate.node);
             }
         }
     }
@@ -1001,10 +1000,8 @@ SimulatedAccessibility::copyActionNames(const Element& element) const {
         delay = gate.delay;
         if (gate.error != AXError::success) {
             result.error = gate.error;
-        } else if (!gate.node || !gate.node->actions) {
-            result.error = AXError::noValue;
         } else {
-            result = AXResult<std::vector<std::string>>::ok(*gate.node->actions);
+            result = state_->actionsOf(gate.node);
         }
     }
     clock_.sleep(delay);

@@ -283,38 +283,44 @@ void AXReadCache::prefetch(const Element& element) {
     }
 }
 
-void AXReadCache::batch(const Element& element, const std::vector<std::string>& names) {
+std::vector<std::string> AXReadCache::Entry::unknownOf(const Entry* entry,
+                                                       const std::vector<std::string>& names) {
+    std::vector<std::string> unknown;
+    for (auto& n : names) {
+        if ((!entry || !entry->isKnown(n)) &&
+            std::find(unknown.begin(), unknown.end(), n) == unknown.end()) {
+            unknown.push_back(n);
+        }
+    }
+    return unknown;
+}
+
+void AXReadCache::Entry::askIdentityWithContent(const Entry* entry,
+                                                std::vector<std::string>& names) {
     static const std::string identityNames[] = {"AXRole", "AXSubrole"};
+    if (std::none_of(names.begin(), names.end(),
+                     [](const std::string& n) { return ax::isSecureContentAttribute(n); })) {
+        return;
+    }
+    for (auto& n : identityNames) {
+        if ((!entry || !entry->isKnown(n)) &&
+            std::find(names.begin(), names.end(), n) == names.end()) {
+            names.push_back(n);
+        }
+    }
+}
+
+void AXReadCache::batch(const Element& element, const std::vector<std::string>& names) {
     std::vector<std::string> pending;
-    bool asksContent = false;
-    bool identityKnown[2] = {false, false};
     {
         std::lock_guard lock(lock_);
         auto it = entries_.find(element);
         const Entry* entry = it == entries_.end() ? nullptr : &it->second;
-        for (auto& n : names) {
-            if (!entry || !entry->isKnown(n)) {
-                pending.push_back(n);
-                asksContent = asksContent || ax::isSecureContentAttribute(n);
-            }
+        pending = Entry::unknownOf(entry, names);
+        if (pending.size() < 2) {
+            return;
         }
-        for (int i = 0; i < 2; ++i) {
-            identityKnown[i] = entry && entry->isKnown(identityNames[i]);
-        }
-    }
-    if (pending.size() < 2) {
-        return;
-    }
-    // Whether the content may be kept depends on what the element is, not on which names a
-    // caller happened to batch: a request for content also asks for whichever of the role
-    // and subrole is still unknown.
-    if (asksContent) {
-        for (int i = 0; i < 2; ++i) {
-            if (!identityKnown[i] &&
-                std::find(pending.begin(), pending.end(), identityNames[i]) == pending.end()) {
-                pending.push_back(identityNames[i]);
-            }
-        }
+        Entry::askIdentityWithContent(entry, pending);
     }
     auto answer = reader_.attributes(element, pending);
     if (!answer || answer->size() != pending.size()) {
@@ -411,35 +417,16 @@ void AXReadCache::batchElements(const std::vector<ax::ElementReadRequest>& reque
     if (!reader_.elements) {
         return;
     }
-    static const std::string identityNames[] = {"AXRole", "AXSubrole"};
     std::vector<ax::ElementReadRequest> pending;
     {
         std::lock_guard lock(lock_);
         for (auto& request : requests) {
             auto it = entries_.find(request.element);
             const Entry* entry = it == entries_.end() ? nullptr : &it->second;
-            ax::ElementReadRequest asked{request.element, {}, false};
-            bool asksContent = false;
-            for (auto& n : request.attributes) {
-                if ((!entry || !entry->isKnown(n)) &&
-                    std::find(asked.attributes.begin(), asked.attributes.end(), n) ==
-                        asked.attributes.end()) {
-                    asked.attributes.push_back(n);
-                    asksContent = asksContent || ax::isSecureContentAttribute(n);
-                }
-            }
-            // As for one element's batch: whether content may be kept depends on what the
-            // element is, so its role and subrole come along.
-            if (asksContent) {
-                for (auto& n : identityNames) {
-                    if ((!entry || !entry->isKnown(n)) &&
-                        std::find(asked.attributes.begin(), asked.attributes.end(), n) ==
-                            asked.attributes.end()) {
-                        asked.attributes.push_back(n);
-                    }
-                }
-            }
-            asked.actions = request.actions && !(entry && entry->hasActions);
+            ax::ElementReadRequest asked{request.element,
+                                         Entry::unknownOf(entry, request.attributes),
+                                         request.actions && !(entry && entry->hasActions)};
+            Entry::askIdentityWithContent(entry, asked.attributes);
             if (!asked.attributes.empty() || asked.actions) {
                 pending.push_back(std::move(asked));
             }

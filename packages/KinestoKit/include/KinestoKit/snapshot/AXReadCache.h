@@ -129,6 +129,14 @@ private:
         // element's role and subrole, as now known, say it is no secure field.
         void storeAnswers(const std::vector<std::string>& names,
                           std::vector<OptionalValue>& answers);
+        // The names of a request that the entry (none: an element not read yet) does not know
+        // yet, each once.
+        static std::vector<std::string> unknownOf(const Entry* entry,
+                                                  const std::vector<std::string>& names);
+        // Whether content may be kept depends on what the element is, not on which names a
+        // caller happened to ask for: a request for content also asks for whichever of the
+        // role and subrole the entry does not know.
+        static void askIdentityWithContent(const Entry* entry, std::vector<std::string>& names);
         // The action names a read answered, unless they are known already.
         void keepActions(const ax::AXResult<std::vector<std::string>>& answer);
         bool isKnown(std::string_view name) const { return find(name) != nullptr; }
