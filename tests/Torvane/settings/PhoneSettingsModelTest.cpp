@@ -38,7 +38,9 @@ public:
     std::string at(int seconds) const {
         return identity::isoSeconds(probe.clock.now() + std::chrono::seconds(seconds));
     }
-    // Lets queued work (the automatic confirmation) run and its call reach the host.
+    // Lets queued work (the automatic confirmation) run and its call reach the host: where a
+    // call is expected, the test waits for it first, so that this pause only gives a surplus
+    // call the time to show.
     void settle() {
         QTimer tick;
         bool done = false;
@@ -52,6 +54,13 @@ public:
         std::make_shared<runtime::ManualTimerSource>();
     std::unique_ptr<PhoneSettingsModel> model;
 };
+
+// A host that answers every confirmation with the phone paired.
+std::string paired(const std::string& handle) {
+    return R"({"methods": {"phone.confirm": [{"respond": {"result":
+        {"state": "paired", "number": "n", "handle": ")" +
+           handle + R"("}}}]}})";
+}
 
 TEST(PhoneSettingsModelTest, LoadsShowsAndChangesThroughTheHost) {
     PhoneHarness h;
@@ -147,7 +156,9 @@ TEST(PhoneSettingsModelTest, ACodesExpiryReloadsOnceASecondAfterItAndAPastOneNev
 }
 
 TEST(PhoneSettingsModelTest, ConfirmsAConnectingAttemptOnceAndOnlyForThePhoneTheUserConfirmed) {
-    PhoneHarness h;
+    // The host takes each confirmation: a refused one would read the state again, and that
+    // read's answer, racing the next attempt, would leave no connecting phone to confirm.
+    PhoneHarness h(paired("+1 555 0199"));
     auto& m = *h.model;
     const auto connecting = [&](const std::string& handle, const std::string& expiry) {
         return R"({"state": "connecting", "number": "n", "handle": ")" + handle +
@@ -165,12 +176,14 @@ TEST(PhoneSettingsModelTest, ConfirmsAConnectingAttemptOnceAndOnlyForThePhoneThe
     const auto e1 = h.at(400);
     h.push(connecting("+1 555 0199", e1));
     h.push(connecting("+1 555 0199", e1));
+    h.waitFor("phone.confirm", 2);
     h.settle();
     auto sent = h.requests("phone.confirm");
     ASSERT_EQ(sent.size(), 2u) << "one automatic confirmation for one attempt";
     EXPECT_EQ(sent[1].at("params").at("handle"), "+1 555 0199");
     // A later attempt, told apart by its expiry, is confirmed once more.
     h.push(connecting("+1 555 0199", h.at(500)));
+    h.waitFor("phone.confirm", 3);
     h.settle();
     EXPECT_EQ(h.received("phone.confirm"), 3u);
     // A different phone's attempt is not confirmed in the user's name.
@@ -180,7 +193,7 @@ TEST(PhoneSettingsModelTest, ConfirmsAConnectingAttemptOnceAndOnlyForThePhoneThe
 }
 
 TEST(PhoneSettingsModelTest, AConnectingSnapshotWithoutExpiryCountsAgainstTheLastOne) {
-    PhoneHarness h;
+    PhoneHarness h(paired("h"));
     auto& m = *h.model;
     h.push(R"({"state": "confirm", "number": "n", "handle": "h"})");
     await(m.confirm());
@@ -190,6 +203,7 @@ TEST(PhoneSettingsModelTest, AConnectingSnapshotWithoutExpiryCountsAgainstTheLas
     h.push(R"({"state": "connecting", "number": "n", "handle": "h", "expiresAt": ")" + h.at(90) +
            R"("})");
     h.push(R"({"state": "connecting", "number": "n", "handle": "h"})");
+    h.waitFor("phone.confirm", 3);
     h.settle();
     EXPECT_EQ(h.received("phone.confirm"), 3u);
 }
