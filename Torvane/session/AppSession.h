@@ -18,7 +18,7 @@
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
 #include "Torvane/home/folders/HomeOrganization.h"
-#include "Torvane/home/HomeModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"

@@ -7,7 +7,7 @@
 //
 // GUI thread only.
 
-#include "Torvane/home/HomeAnnouncements.h"
+#include "Torvane/home/window/HomeAnnouncements.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/runtime/TimerSource.h"

@@ -2,7 +2,7 @@
 // local search, each beside a bare pass over the same records (goal: within 5 times the bare
 // pass), and one "chat.updated" of one chat, which must build that one item again and no other.
 
-#include "Torvane/home/HomeModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/runtime/JSONValue.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"

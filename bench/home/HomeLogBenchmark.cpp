@@ -4,7 +4,7 @@
 // (goal: the one changed row), and the list model's work of applying the new list is timed beside
 // a bare diff of the same row ids (goal: within 5 times the bare diff).
 
-#include "Torvane/home/HomeLog.h"
+#include "Torvane/home/log/HomeLog.h"
 #include "Torvane/runtime/JSONValue.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"

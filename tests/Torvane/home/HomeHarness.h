@@ -2,7 +2,7 @@
 // The Home model on the real link to the stand-in host, built on the chat model of the chat
 // tests' harness and an executions model on the same link, with time moved by hand.
 
-#include "Torvane/home/HomeModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
 
 #include <deque>

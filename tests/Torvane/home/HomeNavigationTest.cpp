@@ -3,10 +3,10 @@
 // to delete it, focus requests, the key table and its filter on real windows, leaving an empty
 // text box when a row is clicked, and the menu commands' enabled rules and actions.
 
-#include "Torvane/home/HomeNavigation.h"
+#include "Torvane/home/data/HomeNavigation.h"
 
-#include "Torvane/home/HomeKeys.h"
-#include "Torvane/home/HomeMenuCommands.h"
+#include "Torvane/home/window/HomeKeys.h"
+#include "Torvane/home/window/HomeMenuCommands.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QGuiApplication>

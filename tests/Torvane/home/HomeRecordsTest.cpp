@@ -2,13 +2,13 @@
 // pending messages, run activity texts, filter states and choices, local search matching, and
 // the log's words, previews and text flattening.
 
-#include "Torvane/home/HomeClock.h"
-#include "Torvane/home/HomeExecutionActivity.h"
-#include "Torvane/home/HomeFilters.h"
-#include "Torvane/home/HomeItem.h"
-#include "Torvane/home/HomeItemsModel.h"
-#include "Torvane/home/HomeLogWords.h"
-#include "Torvane/home/HomeSearch.h"
+#include "Torvane/home/data/HomeClock.h"
+#include "Torvane/home/data/HomeExecutionActivity.h"
+#include "Torvane/home/data/HomeFilters.h"
+#include "Torvane/home/data/HomeItem.h"
+#include "Torvane/home/data/HomeItemsModel.h"
+#include "Torvane/home/data/HomeLogWords.h"
+#include "Torvane/home/data/HomeSearch.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QAbstractItemModelTester>

@@ -5,7 +5,7 @@
 // reports how long it was open and in front.
 
 #include "Torvane/chat/ChatThreadModel.h"
-#include "Torvane/home/HomeThreadSource.h"
+#include "Torvane/home/data/HomeThreadSource.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QAbstractItemModelTester>

@@ -2,11 +2,11 @@
 // and chat toolbars, the search bar's texts and its report, the filter options, read tracking,
 // the chat link rule and where each link goes, and how a run ends in a thread.
 
-#include "Torvane/home/HomeLinkHandler.h"
-#include "Torvane/home/HomeReadTracking.h"
-#include "Torvane/home/HomeRunState.h"
-#include "Torvane/home/HomeSearchFieldState.h"
-#include "Torvane/home/HomeToolbarState.h"
+#include "Torvane/home/window/HomeLinkHandler.h"
+#include "Torvane/home/window/HomeReadTracking.h"
+#include "Torvane/home/window/HomeRunState.h"
+#include "Torvane/home/window/HomeSearchFieldState.h"
+#include "Torvane/home/window/HomeToolbarState.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QDir>

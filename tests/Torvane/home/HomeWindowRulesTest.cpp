@@ -2,12 +2,12 @@
 // each zoom, the thread pane's width and what it remembers, the split view's panes, the
 // window's growth on its screen and its focus stretches, and the fonts by zoom.
 
-#include "Torvane/home/HomeFonts.h"
-#include "Torvane/home/HomeSizes.h"
-#include "Torvane/home/HomeSplitController.h"
-#include "Torvane/home/HomeThreadPane.h"
-#include "Torvane/home/HomeWindowSize.h"
-#include "Torvane/home/HomeZoom.h"
+#include "Torvane/home/window/HomeFonts.h"
+#include "Torvane/home/window/HomeSizes.h"
+#include "Torvane/home/window/HomeSplitController.h"
+#include "Torvane/home/window/HomeThreadPane.h"
+#include "Torvane/home/window/HomeWindowSize.h"
+#include "Torvane/home/window/HomeZoom.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QCoreApplication>

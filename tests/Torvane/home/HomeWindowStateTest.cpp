@@ -2,7 +2,7 @@
 // the pane holds, the connection banner's wait, and the delete confirmation, whose failure stays
 // on screen with its text and is reported.
 
-#include "Torvane/home/HomeWindowState.h"
+#include "Torvane/home/window/HomeWindowState.h"
 
 #include "tests/Torvane/home/HomeHarness.h"
 

@@ -2,7 +2,7 @@
 // the app's links, the tray menu's items, the intro's steps, the update feed and its
 // signatures, the screen chosen for each state, the unlock codes and the login entry.
 
-#include "Torvane/home/HomeWindowState.h"
+#include "Torvane/home/window/HomeWindowState.h"
 #include "Torvane/shell/AppFlags.h"
 #include "Torvane/shell/AppMenus.h"
 #include "Torvane/shell/AppShell.h"

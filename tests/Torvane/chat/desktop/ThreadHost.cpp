@@ -8,7 +8,7 @@
 // look at.
 
 #include "Torvane/chat/ChatModel.h"
-#include "Torvane/home/HomeModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/runtime/HostHarness.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // and the chat model on the stand-in host, which the tests' owner sends through.
 
 #include "Torvane/chat/ComposerAttachment.h"
-#include "Torvane/home/HomeModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
 
 #include <QClipboard>

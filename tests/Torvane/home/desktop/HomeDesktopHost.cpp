@@ -10,7 +10,7 @@
 //   shot <path>  saves a picture of the window there and answers "shot saved"
 //   focus       answers "focus <the class and name of the object with the keyboard focus>"
 
-#include "Torvane/home/HomeNavigation.h"
+#include "Torvane/home/data/HomeNavigation.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QGuiApplication>

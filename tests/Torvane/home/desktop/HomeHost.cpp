@@ -9,8 +9,8 @@
 // shows) or "zoomed-long" to do so on a first chat long enough to fill its pane (its reply row
 // then sits at the pane's foot).
 
-#include "Torvane/home/HomeModel.h"
-#include "Torvane/home/HomeZoom.h"
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/window/HomeZoom.h"
 #include "tests/Torvane/runtime/HostHarness.h"
 
 #include <QApplication>

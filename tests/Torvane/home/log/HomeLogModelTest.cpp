@@ -4,8 +4,8 @@
 // the rows it changed, the jump to a navigated item once it is listed, day steps and the order
 // it hands back to the Home model.
 
-#include "Torvane/home/HomeLog.h"
-#include "Torvane/home/HomeLogRules.h"
+#include "Torvane/home/log/HomeLog.h"
+#include "Torvane/home/log/HomeLogRules.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QSignalSpy>

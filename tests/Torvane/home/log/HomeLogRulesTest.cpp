@@ -4,13 +4,13 @@
 // words, the message tools' menu and texts, the suggestion status line, the dock's dismissal map,
 // and the log's list model applying a new list row by row.
 
-#include "Torvane/home/HomeLogCalendar.h"
-#include "Torvane/home/HomeLogDismissals.h"
-#include "Torvane/home/HomeLogEntries.h"
-#include "Torvane/home/HomeLogLayout.h"
-#include "Torvane/home/HomeLogListModel.h"
-#include "Torvane/home/HomeLogTools.h"
-#include "Torvane/home/HomeModel.h"
+#include "Torvane/home/log/HomeLogCalendar.h"
+#include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/home/log/HomeLogEntries.h"
+#include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/home/log/HomeLogListModel.h"
+#include "Torvane/home/log/HomeLogTools.h"
+#include "Torvane/home/data/HomeModel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // their failures shown under the message, the access prepared while an inactive suggestion is
 // expanded, and who keeps that expansion.
 
-#include "Torvane/home/HomeMessageActionsModel.h"
+#include "Torvane/home/log/HomeMessageActionsModel.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The view tests' handle on the Home model (QML singleton `Probe` of module HomeTest), on the
 // real link to the stand-in host, and the setup that makes it before the tests' engine loads.
 
-#include "Torvane/home/HomeAnnouncements.h"
+#include "Torvane/home/window/HomeAnnouncements.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "tests/Torvane/home/HomeHarness.h"
 

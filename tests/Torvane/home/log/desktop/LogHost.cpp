@@ -6,7 +6,7 @@
 // TORVANE_LOG_ZOOM sets the Home's zoom (1 unless given) and TORVANE_LOG_OPEN the chat whose
 // thread is open from the start.
 
-#include "Torvane/home/HomeModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/runtime/HostHarness.h"
 
 #include <QApplication>

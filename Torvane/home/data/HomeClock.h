@@ -1,0 +1,56 @@
+#pragma once
+// The clock that time-relative texts of the Home read: `now`, refreshed every 10 seconds, and
+// `today`, the start of the current local day, which changes only when the day does, so its
+// readers are woken once a day.
+
+#include "Torvane/home/data/HomeItem.h"
+#include "Torvane/identity/Clock.h"
+#include "Torvane/runtime/TimerSource.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace torvane::home {
+
+class HomeClock : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The Home clock is shared.")
+    Q_PROPERTY(QDateTime now READ nowValue NOTIFY nowChanged)
+    Q_PROPERTY(QDateTime today READ todayValue NOTIFY todayChanged)
+
+public:
+    static constexpr std::chrono::seconds interval{10};
+
+    HomeClock(const identity::Clock& clock, std::shared_ptr<runtime::TimerSource> timers,
+              QObject* parent = nullptr);
+    ~HomeClock() override;
+
+    // The one clock of the app, on the wall clock and real timers; made on first use.
+    static HomeClock& shared();
+
+    Instant now() const { return now_; }
+    Instant today() const { return today_; }
+    // Reads the time; `today` moves only when the day changed.
+    void tick();
+
+signals:
+    void nowChanged();
+    void todayChanged();
+
+private:
+    void arm();
+    static Instant startOfDay(Instant at);
+    QDateTime nowValue() const;
+    QDateTime todayValue() const;
+
+    const identity::Clock& clock_;
+    std::shared_ptr<runtime::TimerSource> timers_;
+    std::optional<runtime::TimerSource::TimerId> timer_;
+    Instant now_{};
+    Instant today_{};
+};
+
+} // namespace torvane::home

@@ -1,0 +1,647 @@
+#include "Torvane/home/data/HomeModel.h"
+
+#include "Torvane/home/data/HomeThreadSource.h"
+
+#include <QLoggingCategory>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <unordered_set>
+
+Q_LOGGING_CATEGORY(lcHome, "torvane.home")
+
+namespace torvane::home {
+
+using contracts::ExecutionStatus;
+using contracts::FluffyKind;
+using contracts::SuggestionPhase;
+
+std::string_view HomeModel::name(List list) {
+    switch (list) {
+    case List::all:
+        return "all";
+    case List::saved:
+        return "saved";
+    case List::scheduled:
+        return "scheduled";
+    }
+    return "all";
+}
+
+std::optional<HomeModel::List> HomeModel::listNamed(std::string_view text) {
+    for (auto list : {List::all, List::saved, List::scheduled}) {
+        if (name(list) == text) {
+            return list;
+        }
+    }
+    return std::nullopt;
+}
+
+HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
+                     identity::NativeAnalytics& analytics, Dependencies dependencies,
+                     QObject* parent)
+    : QObject(parent)
+    , chat_(chat)
+    , executions_(executions)
+    , analytics_(analytics)
+    , deps_(std::move(dependencies))
+    , history_(new HomeItemsModel(this))
+    , log_(new HomeItemsModel(this)) {
+    if (!deps_.timers) {
+        deps_.timers = std::make_shared<runtime::SystemTimerSource>();
+    }
+    if (!deps_.runMatching) {
+        deps_.runMatching = [](std::function<void()> job) {
+            QThreadPool::globalInstance()->start(std::move(job));
+        };
+    }
+    history_->derive = [this](const HomeItem& item) {
+        const auto [at, added] = derivedNow_.try_emplace(item.id);
+        if (added) {
+            at->second = derived(item);
+        }
+        return at->second;
+    };
+    log_->derive = history_->derive;
+    // Every change of what the chat model shows raises its display version once per operation;
+    // the runs' snapshot changes results and running states.
+    connect(&chat_, &chat::ChatModel::displayVersionChanged, this, &HomeModel::refresh);
+    connect(&chat_, &chat::ChatModel::joinedChanged, this, [this] { cachedSelected_.reset(); });
+    connect(&executions_, &runs::ExecutionsModel::snapshotChanged, this, [this] {
+        ++inputs_;
+        readRunResults();
+        refresh();
+    });
+    readRunResults();
+    refresh();
+    threads_ = new HomeThreadSource(*this, analytics_, deps_.timers, *deps_.clock, this);
+}
+
+HomeModel::~HomeModel() {
+    *alive_ = false;
+    if (searchTimer_) {
+        deps_.timers->cancel(*searchTimer_);
+    }
+    if (undoTimer_) {
+        deps_.timers->cancel(*undoTimer_);
+    }
+}
+
+// ---- inputs ------------------------------------------------------------------------------------
+
+void HomeModel::setSuggestions(std::optional<std::vector<contracts::Suggestion>> list) {
+    if (suggestions_ == list) {
+        return;
+    }
+    suggestions_ = std::move(list);
+    ++inputs_;
+    refresh();
+    emit suggestionsChanged();
+}
+
+void HomeModel::setRunRequests(std::map<std::string, HomeRunRequest> requests) {
+    if (runRequests_ == requests) {
+        return;
+    }
+    runRequests_ = std::move(requests);
+    ++inputs_;
+    refresh();
+    emit runRequestsChanged();
+}
+
+void HomeModel::setMeetings(std::vector<Meeting> shown) {
+    if (meetings_ == shown) {
+        return;
+    }
+    meetings_ = std::move(shown);
+    ++inputs_;
+    refresh();
+}
+
+const contracts::Suggestion* HomeModel::suggestion(const std::string& id) const {
+    if (!suggestions_) {
+        return nullptr;
+    }
+    for (const auto& s : *suggestions_) {
+        if (s.id == id) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+// ---- items -------------------------------------------------------------------------------------
+
+const std::vector<HomeItem>& HomeModel::items() {
+    const auto version = chat_.displayVersion();
+    if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings_) {
+        return *cachedItems_->value;
+    }
+    auto built =
+        HomeItems::items(chat_.summaryList(), chat_.pending(), builtThreads_, &lastRebuilt_);
+    // The items read here, the meetings and the held suggestions are the Home's own: they go
+    // into a copy, so that the built list, which the build cache reuses, stays as built.
+    std::vector<std::size_t> read;
+    for (std::size_t i = 0; i < built->size(); ++i) {
+        const auto& item = (*built)[i];
+        if (item.isUnread && item.chatID && item.latestUpdateAt &&
+            chat_.isLocallyRead(*item.chatID, *item.latestUpdateAt)) {
+            read.push_back(i);
+        }
+    }
+    const auto suggested = [](const HomeItem& item) { return item.suggestion.has_value(); };
+    const bool drops = holdsSuggestions_ && std::any_of(built->begin(), built->end(), suggested);
+    auto value = built;
+    if (!read.empty() || !meetings_.empty() || drops) {
+        auto list = *built;
+        for (const auto i : read) {
+            list[i].isUnread = false;
+        }
+        for (const auto& meeting : meetings_) {
+            list.push_back(HomeItem::of(meeting));
+        }
+        if (drops) {
+            std::erase_if(list, suggested);
+        }
+        value = std::make_shared<const std::vector<HomeItem>>(std::move(list));
+    }
+    cachedItems_ = CachedItems{version, meetings_, std::move(value)};
+    ++itemsGeneration_;
+    return *cachedItems_->value;
+}
+
+void HomeModel::setHoldsSuggestions(bool holds) {
+    if (holdsSuggestions_ == holds) {
+        return;
+    }
+    holdsSuggestions_ = holds;
+    cachedItems_.reset();
+    cachedLists_.reset();
+    historyBuild_.reset();
+    emit holdsSuggestionsChanged();
+    refresh();
+}
+
+void HomeModel::reset() {
+    cachedItems_.reset();
+    builtThreads_.clear();
+    cachedLists_.reset();
+    historyBuild_.reset();
+    ++epoch_;
+    ++searchGeneration_;
+    if (searchTimer_) {
+        deps_.timers->cancel(*searchTimer_);
+        searchTimer_.reset();
+    }
+    setSelectedID(std::nullopt);
+    setShowsThread(false);
+    if (navigationRequest_) {
+        navigationRequest_.reset();
+        emit navigationRequestChanged();
+    }
+    setSearchText("");
+    setFilters({});
+    setChatMatches({});
+    setDraft("");
+    if (!drafts_.empty()) {
+        drafts_.clear();
+        emit draftsChanged();
+    }
+    setDraftAttachments({});
+    if (!replyAttachments_.empty()) {
+        replyAttachments_.clear();
+        emit draftsChanged();
+    }
+    editing_.clear();
+    emit editingChanged();
+    setChatEntryID(std::nullopt);
+    setActivityExpansionRequest(std::nullopt);
+    if (!threadExpandedSuggestions_.empty()) {
+        threadExpandedSuggestions_.clear();
+        emit threadExpandedSuggestionsChanged();
+    }
+    setIsLoading(false);
+    // The previous user's undo offer and delete confirmation would act on their chat in the new
+    // session: both go with the rest of the user's state.
+    if (undoTimer_) {
+        deps_.timers->cancel(*undoTimer_);
+        undoTimer_.reset();
+    }
+    if (undo_) {
+        undo_.reset();
+        emit undoChanged();
+    }
+    setDeleting(std::nullopt);
+    refresh();
+}
+
+std::optional<std::string> HomeModel::firstName() const {
+    if (!personName) {
+        return std::nullopt;
+    }
+    const auto name = personName();
+    if (!name) {
+        return std::nullopt;
+    }
+    const auto pieces = QString::fromStdString(*name).split(QChar(' '), Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) {
+        return std::nullopt;
+    }
+    return pieces.front().toStdString();
+}
+
+bool HomeModel::isRunning(const HomeItem& item) const {
+    if (item.meeting) {
+        return item.meeting->isLive();
+    }
+    if (item.chatID) {
+        if (const auto thread = chat_.thread(*item.chatID);
+            thread && thread->phase != contracts::ThreadPhase::idle) {
+            return true;
+        }
+    }
+    if (const auto requested = requestedExecution(item); requested && requested->isActive()) {
+        return true;
+    }
+    return chat_.isRunning(chatKey(item));
+}
+
+bool HomeModel::hasResult(const HomeItem& item) const {
+    for (const auto& e : item.entries) {
+        if (e.kind == FluffyKind::execution && e.status == ExecutionStatus::succeeded &&
+            e.resultKind) {
+            return true;
+        }
+    }
+    if (!item.chatID) {
+        return false;
+    }
+    if (runResults_.contains(*item.chatID)) {
+        return true;
+    }
+    const auto* s = suggestion(*item.chatID);
+    return s && s->isDeliveredNote();
+}
+
+bool HomeModel::isSaved(const HomeItem& item) const {
+    return item.chatID && chat_.isSaved(*item.chatID);
+}
+
+bool HomeModel::isHidden(const HomeItem& item) const {
+    return item.chatID && chat_.isHidden(*item.chatID);
+}
+
+std::string HomeModel::historySymbol(const HomeItem& item) const {
+    if (hasResult(item)) {
+        return "circle.fill";
+    }
+    if (item.meeting) {
+        return "waveform";
+    }
+    if (item.chatID) {
+        const auto& id = *item.chatID;
+        if (chat_.errors().contains(id)) {
+            return "circle";
+        }
+        if (!chat_.unsent(id)) {
+            if (chat_.failures().contains(id)) {
+                return "circle";
+            }
+            if (chat_.hasStoppedTurns(id)) {
+                const auto rows = chat_.rows(id);
+                if (!rows.empty() && rows.back().isStopped) {
+                    return "circle";
+                }
+            }
+            if (const auto* s = chat_.summary(id); s && hasCompletedChatResponse(*s)) {
+                return "circle.fill";
+            }
+        }
+    }
+    return "circle";
+}
+
+void HomeModel::toggleSaved(const HomeItem& item) {
+    if (item.chatID) {
+        chat_.save(*item.chatID, !chat_.isSaved(*item.chatID));
+    }
+}
+
+void HomeModel::markRead(const HomeItem& item, contracts::SuggestionSurface surface) {
+    if (item.meeting && item.meeting->isUnread && markMeetingRead) {
+        markMeetingRead(item.meeting->id);
+    }
+    if (item.isUnread && item.chatID && item.latestUpdateAt) {
+        chat_.markRead(*item.chatID, *item.latestUpdateAt, surface);
+    }
+}
+
+// ---- run activity ------------------------------------------------------------------------------
+
+std::optional<HomeExecutionActivity> HomeModel::executionActivity(const contracts::RevisionEntry& e,
+                                                                  const HomeItem& item) const {
+    auto activity = HomeExecutionActivity::of(e);
+    if (!activity) {
+        return std::nullopt;
+    }
+    const auto key = chatKey(item);
+    if (auto first = executions_.firstExecution(key); first && first->id == activity->id) {
+        activity->execution = std::move(first);
+    }
+    if (activity->isActive()) {
+        if (chat_.isStopped(key)) {
+            activity->status = ExecutionStatus::cancelled;
+            return activity;
+        }
+        const auto thread = chat_.thread(key);
+        activity->needsInput = thread && thread->phase == contracts::ThreadPhase::needsInput;
+        if (const auto p = chat_.progress().find(key); p != chat_.progress().end()) {
+            activity->progress = p->second;
+        }
+        if (const auto a = chat_.activity().find(key);
+            a != chat_.activity().end() && a->second.clientMessageId == activity->id) {
+            activity->stream = a->second;
+        }
+    }
+    return activity;
+}
+
+std::optional<HomeExecutionActivity> HomeModel::requestedExecution(const HomeItem& item) const {
+    const auto found = runRequests_.find(item.id);
+    if (found == runRequests_.end()) {
+        return std::nullopt;
+    }
+    const auto& r = found->second;
+    return HomeExecutionActivity{.id = "execution_" + r.id,
+                                 .createdAt = r.createdAt,
+                                 .label = item.historyTitle(),
+                                 .status =
+                                     r.error ? ExecutionStatus::failed : ExecutionStatus::pending,
+                                 .error = r.error};
+}
+
+std::optional<HomeExecutionActivity>
+HomeModel::latestExecutionActivity(const HomeItem& item) const {
+    if (auto requested = requestedExecution(item)) {
+        return requested;
+    }
+    for (auto e = item.entries.rbegin(); e != item.entries.rend(); ++e) {
+        if (e->kind == FluffyKind::execution) {
+            return executionActivity(*e, item);
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- lists and filters -------------------------------------------------------------------------
+
+HomeModel::ListKey HomeModel::listKey() const {
+    // The filters only choose among the states: a change of filters reuses the lists.
+    return {chat_.displayVersion(), inputs_};
+}
+
+const HomeModel::Lists& HomeModel::lists() {
+    const auto key = listKey();
+    // The items first: reading them may drop the lists' cache (a change of what is held).
+    items();
+    const auto& source = cachedItems_->value;
+    if (!cachedLists_ || !(cachedLists_->first == key) || cachedLists_->second.source != source) {
+        cachedLists_.emplace(key, computeLists(source));
+        ++listBuilds_;
+    }
+    return cachedLists_->second;
+}
+
+HomeModel::Lists
+HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source) {
+    const auto& all = *source;
+    std::unordered_set<std::string_view> rejected;
+    std::unordered_set<std::string_view> expired;
+    std::unordered_set<std::string_view> delivered;
+    if (suggestions_) {
+        for (const auto& s : *suggestions_) {
+            if (s.state.phase == SuggestionPhase::rejected) {
+                rejected.insert(s.id);
+            } else if (s.state.phase == SuggestionPhase::expired) {
+                expired.insert(s.id);
+            }
+            if (s.isDeliveredNote()) {
+                delivered.insert(s.id);
+            }
+        }
+    }
+    Lists out;
+    out.source = source;
+    out.stateAt.reserve(all.size());
+    out.states.reserve(all.size());
+    for (const auto& item : all) {
+        bool result = false;
+        for (const auto& e : item.entries) {
+            if (e.kind == FluffyKind::execution && e.status == ExecutionStatus::succeeded &&
+                e.resultKind) {
+                result = true;
+                break;
+            }
+        }
+        result = result || (item.chatID && (runResults_.contains(*item.chatID) ||
+                                            delivered.contains(*item.chatID)));
+        const auto state = HomeFilters::state(isHidden(item), rejected.contains(item.id),
+                                              expired.contains(item.id), isRunning(item), result);
+        out.stateAt.push_back(state);
+        out.states.emplace(item.id, state);
+        switch (state) {
+        case HomeFilters::State::dismissed:
+            ++out.counts.dismissed;
+            break;
+        case HomeFilters::State::expired:
+            ++out.counts.expired;
+            break;
+        case HomeFilters::State::hidden:
+            ++out.counts.hidden;
+            break;
+        case HomeFilters::State::result:
+            ++out.counts.results;
+            break;
+        case HomeFilters::State::current:
+            break;
+        }
+    }
+
+    struct Entry {
+        Instant date;
+        const std::string* id;
+        std::size_t index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(all.size());
+    std::unordered_set<std::string> met;
+    met.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].chatID && met.insert(*all[i].chatID).second) {
+            entries.push_back({all[i].historyDate, &*all[i].chatID, i});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.date != b.date) {
+            return a.date > b.date;
+        }
+        return *a.id > *b.id;
+    });
+    auto& history = out.history;
+    history.reserve(entries.size());
+    for (const auto& item : all) {
+        if (!item.chatID && !item.meeting && chat_.isRunning(item.id)) {
+            history.push_back(&item);
+        }
+    }
+    for (const auto& e : entries) {
+        history.push_back(&all[e.index]);
+    }
+    for (const auto& item : all) {
+        if (!item.meeting) {
+            continue;
+        }
+        const auto at = std::find_if(history.begin(), history.end(), [&](const HomeItem* h) {
+            return h->historyDate < item.historyDate;
+        });
+        history.insert(at, &item);
+    }
+    return out;
+}
+
+const std::vector<HomeItem>& HomeModel::unfilteredHistory() {
+    lists();
+    auto& l = cachedLists_->second;
+    if (!l.historyItems) {
+        auto& made = l.historyItems.emplace();
+        made.reserve(l.history.size());
+        for (const auto* item : l.history) {
+            made.push_back(*item);
+        }
+    }
+    return *l.historyItems;
+}
+
+HomeFilterCounts HomeModel::filterCounts() {
+    return lists().counts;
+}
+
+std::optional<HomeFilters::State> HomeModel::stateOf(const std::string& itemID) {
+    const auto& states = lists().states;
+    const auto found = states.find(itemID);
+    return found == states.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::vector<HomeItem> HomeModel::passingFilters(const std::vector<HomeItem>& given) {
+    const auto& states = lists().states;
+    std::vector<HomeItem> out;
+    out.reserve(given.size());
+    for (const auto& item : given) {
+        const auto found = states.find(item.id);
+        if (found == states.end() || filters_.includes(found->second)) {
+            out.push_back(item);
+        }
+    }
+    return out;
+}
+
+void HomeModel::setShowing(List list) {
+    const bool changed = showing_ != list;
+    showing_ = list;
+    if (changed) {
+        emit showingChanged();
+    }
+    if ((list == List::saved || list == List::scheduled) && folders.showAllChats) {
+        folders.showAllChats();
+    }
+    leaveDock();
+}
+
+void HomeModel::setShowingQ(const QString& text) {
+    if (const auto list = listNamed(text.toStdString())) {
+        setShowing(*list);
+    }
+}
+
+void HomeModel::setFilters(HomeFilters filters) {
+    if (filters_ == filters) {
+        return;
+    }
+    filters_ = filters;
+    emit filtersChanged();
+    leaveDock();
+    refresh();
+}
+
+void HomeModel::setFilter(const QString& name, bool on) {
+    auto f = filters_;
+    if (name == QLatin1String("dismissed")) {
+        f.dismissed = on;
+    } else if (name == QLatin1String("expired")) {
+        f.expired = on;
+    } else if (name == QLatin1String("hidden")) {
+        f.hidden = on;
+    } else if (name == QLatin1String("results")) {
+        f.results = on;
+    }
+    setFilters(f);
+}
+
+void HomeModel::setIsLoading(bool loading) {
+    if (isLoading_ != loading) {
+        isLoading_ = loading;
+        emit isLoadingChanged();
+    }
+}
+
+HomeItemsModel::Derived HomeModel::derived(const HomeItem& item) const {
+    return {isRunning(item), QString::fromStdString(historySymbol(item)),
+            QString::fromStdString(logTitle(item))};
+}
+
+void HomeModel::readRunResults() {
+    runResults_.clear();
+    if (const auto& snapshot = executions_.snapshot()) {
+        for (const auto& e : snapshot->executions) {
+            if (e.status == ExecutionStatus::succeeded && e.result) {
+                runResults_.insert(e.chatId);
+            }
+        }
+    }
+}
+
+void HomeModel::refreshFolders() {
+    refresh();
+}
+
+void HomeModel::refresh() {
+    const auto generation = itemsGeneration_;
+    items();
+    if (itemsGeneration_ != generation) {
+        emit itemsChanged();
+        searchItems();
+    }
+    const auto narrowed = narrowedMatch();
+    const auto& l = lists();
+    const auto& all = *l.source;
+    // The rows' derived values depend on what the lists are worked out from, but not on the
+    // filters: a change of filters reuses them.
+    const bool inputsChanged = historyBuild_ != listBuilds_;
+    if (inputsChanged) {
+        derivedNow_.clear();
+    }
+    std::vector<const HomeItem*> shown;
+    shown.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (filters_.includes(l.stateAt[i]) && narrowed(all[i])) {
+            shown.push_back(&all[i]);
+        }
+    }
+    log_->setRows(l.source, shown);
+    if (inputsChanged) {
+        history_->setRows(l.source, l.history);
+        historyBuild_ = listBuilds_;
+    }
+}
+
+} // namespace torvane::home

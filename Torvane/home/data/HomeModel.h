@@ -1,0 +1,457 @@
+#pragma once
+// The Home's one model: every chat, suggestion, pending chat and meeting as Home items, the
+// lists and filters over them, the search, the selection and the thread pane, the drafts, replies
+// and edits, the undo offer and deletions, loading, and the words of the log. It talks to the
+// host only through the chat and runs models it is given and derives its state from theirs.
+//
+// Caches: the items are kept under the chat model's display version and the meetings shown, a
+// chat whose summary did not change keeps its built item, and the lists are kept under the
+// same inputs, the suggestion states, the run results, the run requests and the filters.
+//
+// Suggestions and meetings have no model of their own yet: their inputs (the suggestion list,
+// the app's run requests, the meetings shown) are set through setSuggestions, setRunRequests and
+// setMeetings, empty until their models feed them. Folder scopes reach the model through
+// `folders`, inert until the session joins the folder model to it.
+//
+// Epoch: every operation that writes after waiting remembers `epoch` first and writes only when
+// reset() has not advanced it meanwhile. GUI thread only; only the matching of a local search
+// runs on a worker thread, on copies.
+
+#include "Torvane/chat/ChatModel.h"
+#include "Torvane/chat/ChatThreadHome.h"
+#include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/home/data/HomeExecutionActivity.h"
+#include "Torvane/home/data/HomeFilters.h"
+#include "Torvane/home/data/HomeItem.h"
+#include "Torvane/home/data/HomeItemsModel.h"
+#include "Torvane/home/data/HomeLogWords.h"
+#include "Torvane/home/data/HomeSearch.h"
+#include "Torvane/identity/AppTask.h"
+#include "Torvane/identity/Clock.h"
+#include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/runs/ExecutionsModel.h"
+#include "Torvane/runtime/TimerSource.h"
+
+#include <QObject>
+#include <QUuid>
+#include <QtQml/qqmlregistration.h>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace torvane::home {
+
+// The undo offer the Home window shows for a few seconds.
+struct HomeUndo {
+    QUuid id = QUuid::createUuid();
+    std::string text;
+    std::function<void()> action;
+};
+
+// A keyboard focus request; a fresh id makes a repeated request a change.
+struct HomeFocus {
+    enum class Box { newChat, search, reply };
+    Box box = Box::newChat;
+    QUuid id = QUuid::createUuid();
+    friend bool operator==(const HomeFocus&, const HomeFocus&) = default;
+};
+
+class HomeModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The session owns the one Home model.")
+    Q_PROPERTY(torvane::home::HomeItemsModel* history READ historyModel CONSTANT)
+    Q_PROPERTY(torvane::home::HomeItemsModel* log READ logModel CONSTANT)
+    Q_PROPERTY(QString searchText READ searchTextQ WRITE setSearchTextQ NOTIFY searchTextChanged)
+    Q_PROPERTY(QString showing READ showingQ WRITE setShowingQ NOTIFY showingChanged)
+    Q_PROPERTY(QString selectedID READ selectedIDQ NOTIFY selectedIDChanged)
+    Q_PROPERTY(bool showsThread READ showsThread NOTIFY showsThreadChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString draft READ draftQ WRITE setDraftQ NOTIFY draftChanged)
+    Q_PROPERTY(QString unsentReason READ unsentReasonQ NOTIFY unsentReasonChanged)
+    Q_PROPERTY(QString undoText READ undoTextQ NOTIFY undoChanged)
+    Q_PROPERTY(QString filterSummary READ filterSummaryQ NOTIFY filtersChanged)
+    Q_PROPERTY(int filterCount READ filterCount NOTIFY filtersChanged)
+    // What the thread views take from the Home: an item's runs, revisions and phone times, the
+    // threads' drafts and edits, the entry to reveal.
+    Q_PROPERTY(torvane::chat::ChatThreadHome* threads READ threads CONSTANT)
+
+public:
+    enum class List { all, saved, scheduled };
+    static std::string_view name(List list);
+    static std::optional<List> listNamed(std::string_view text);
+
+    struct Dependencies {
+        // Waits on the continuous clock: the search pause, the undo offer's life, the wait for a
+        // chat's item.
+        std::shared_ptr<runtime::TimerSource> timers;
+        // "Now" for relative texts and the uptime for how long a load took.
+        const identity::Clock* clock = &identity::Clock::system();
+        // Runs one local matching job away from the GUI thread; the shared thread pool when
+        // none is given.
+        std::function<void(std::function<void()>)> runMatching;
+    };
+    // What the folder organization tells the Home; inert (no folders) until it is set.
+    struct Folders {
+        std::function<bool()> enabled;
+        // The item lies in the scope chosen in the sidebar.
+        std::function<bool(const HomeItem&)> includes;
+        // The feature is on and a scope other than all chats is chosen.
+        std::function<bool()> narrows;
+        // Returns the scope to all chats.
+        std::function<void()> showAllChats;
+    };
+
+    static constexpr std::chrono::milliseconds searchPause{150};
+    static constexpr std::chrono::seconds undoLife{8};
+    static constexpr std::chrono::milliseconds itemPoll{100};
+    static constexpr int itemAttempts = 30;
+
+    HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
+              identity::NativeAnalytics& analytics, Dependencies dependencies,
+              QObject* parent = nullptr);
+    ~HomeModel() override;
+
+    chat::ChatModel& chat() const { return chat_; }
+    runs::ExecutionsModel& executions() const { return executions_; }
+    identity::NativeAnalytics& analytics() const { return analytics_; }
+    chat::ChatThreadHome* threads() const { return threads_; }
+    runtime::TimerSource& timers() const { return *deps_.timers; }
+
+    // ---- inputs of the models to come ----
+    void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list);
+    void setRunRequests(std::map<std::string, HomeRunRequest> requests);
+    void setMeetings(std::vector<Meeting> shown);
+    const std::optional<std::vector<contracts::Suggestion>>& suggestionList() const {
+        return suggestions_;
+    }
+    const contracts::Suggestion* suggestion(const std::string& id) const;
+    Folders folders;
+    // The folder scope, the book in force or the feature's switch changed: the Home's lists
+    // narrow anew.
+    void refreshFolders();
+    // Marks a meeting read in the meetings model.
+    std::function<void(const std::string& meetingID)> markMeetingRead;
+    // The signed-in account's name, none when signed out.
+    std::function<std::optional<std::string>()> personName;
+
+    // ---- core ----
+    const std::vector<HomeItem>& items();
+    std::int64_t itemsGeneration() const { return itemsGeneration_; }
+    // Chat items built anew by the last rebuild of the items.
+    std::size_t lastRebuilt() const { return lastRebuilt_; }
+    std::int64_t epoch() const { return epoch_; }
+    void reset();
+    bool holdsSuggestions() const { return holdsSuggestions_; }
+    void setHoldsSuggestions(bool holds);
+    std::optional<std::string> firstName() const;
+
+    bool isRunning(const HomeItem& item) const;
+    bool hasResult(const HomeItem& item) const;
+    bool isSaved(const HomeItem& item) const;
+    bool isHidden(const HomeItem& item) const;
+    std::string historySymbol(const HomeItem& item) const;
+    void toggleSaved(const HomeItem& item);
+    void markRead(const HomeItem& item, contracts::SuggestionSurface surface);
+
+    // ---- run activity ----
+    std::optional<HomeExecutionActivity> executionActivity(const contracts::RevisionEntry& entry,
+                                                           const HomeItem& item) const;
+    std::optional<HomeExecutionActivity> requestedExecution(const HomeItem& item) const;
+    std::optional<HomeExecutionActivity> latestExecutionActivity(const HomeItem& item) const;
+
+    // ---- lists and filters ----
+    const std::vector<HomeItem>& unfilteredHistory();
+    HomeFilterCounts filterCounts();
+    std::vector<HomeItem> passingFilters(const std::vector<HomeItem>& items);
+    std::optional<HomeFilters::State> stateOf(const std::string& itemID);
+    // Times the lists were worked out anew.
+    std::int64_t listBuilds() const { return listBuilds_; }
+    List showing() const { return showing_; }
+    void setShowing(List list);
+    const HomeFilters& filters() const { return filters_; }
+    void setFilters(HomeFilters filters);
+    Q_INVOKABLE void setFilter(const QString& name, bool on);
+    bool isLoading() const { return isLoading_; }
+    // The items the Home view lists, in screen order; written by the views, not observed.
+    std::vector<HomeItem> listed;
+    HomeItemsModel* historyModel() const { return history_; }
+    HomeItemsModel* logModel() const { return log_; }
+
+    // ---- search ----
+    const std::string& searchText() const { return searchText_; }
+    void setSearchText(std::string text);
+    const std::set<std::string>& chatMatches() const { return chatMatches_; }
+    const HomeSearch& shownSearch() const { return shownSearch_; }
+    bool isNarrowing() const;
+    std::function<bool(const HomeItem&)> narrowedMatch() const;
+    // The thread the last local match ran on, for the tests' check that it left the GUI thread.
+    Qt::HANDLE lastMatchThread() const { return lastMatchThread_.load(); }
+
+    // ---- selection, navigation, thread pane ----
+    const std::optional<std::string>& selectedID() const { return selectedID_; }
+    std::optional<HomeItem> selected();
+    bool selectedJoined() const;
+    bool showsThread() const { return showsThread_; }
+    bool threadPaneShows();
+    bool showsDock() const { return showsDock_; }
+    void setShowsDock(bool shows);
+    bool showsDockPage() const;
+    const std::optional<std::string>& chatEntryID() const { return chatEntryID_; }
+    const std::optional<QUuid>& activityExpansionRequest() const {
+        return activityExpansionRequest_;
+    }
+    const std::optional<QUuid>& navigationRequest() const { return navigationRequest_; }
+    const std::optional<std::string>& navigationTargetID() const { return navigationTargetID_; }
+    // The list views took the request.
+    void navigationDone();
+    // Asks the window to come forward and the log to scroll to `itemID`, changing nothing else.
+    void requestNavigation(const std::string& itemID) { postNavigation(itemID); }
+    const std::set<std::string>& threadExpandedSuggestions() const {
+        return threadExpandedSuggestions_;
+    }
+    void setThreadExpanded(const std::string& id, bool expanded);
+    std::optional<std::string> walkthroughThreadID;
+    const std::optional<HomeFocus>& focused() const { return focused_; }
+    void focus(HomeFocus::Box box);
+
+    void select(const HomeItem& item, std::optional<std::string> entryID = std::nullopt);
+    void openThread(const HomeItem& item, std::optional<std::string> entryID = std::nullopt);
+    Q_INVOKABLE void closeThread();
+    void navigate(const HomeItem& item, std::optional<std::string> entryID = std::nullopt,
+                  bool expandActivity = false);
+    void showInList(const HomeItem& item);
+    std::optional<HomeItem> item(const std::string& chatID);
+    identity::AppTask<std::optional<HomeItem>> waitForItem(std::string chatID);
+    Q_INVOKABLE void openThreadOf(const QString& itemID);
+
+    // ---- drafts, replies, edits ----
+    const std::string& draft() const { return draft_; }
+    void setDraft(std::string text);
+    const std::vector<chat::ComposerAttachment>& draftAttachments() const {
+        return draftAttachments_;
+    }
+    void setDraftAttachments(std::vector<chat::ComposerAttachment> attachments);
+    const std::map<std::string, std::string>& drafts() const { return drafts_; }
+    void setReplyDraft(const std::string& itemID, std::string text);
+    const std::map<std::string, std::vector<chat::ComposerAttachment>>& replyAttachments() const {
+        return replyAttachments_;
+    }
+    void setReplyAttachments(const std::string& itemID,
+                             std::vector<chat::ComposerAttachment> attachments);
+    struct Edit {
+        std::string messageID;
+        std::string text;
+        friend bool operator==(const Edit&, const Edit&) = default;
+    };
+    const std::map<std::string, Edit>& editing() const { return editing_; }
+
+    identity::AppTask<void> start(chat::PresentedIn from,
+                                  std::function<void(const std::string& chatID)> queued = {});
+    // A reply or an edit of an item that has no chat yet goes nowhere: the text stays where it
+    // is and `unsentReason` says why, until a reply or an edit goes out.
+    identity::AppTask<bool> reply(HomeItem item, chat::PresentedIn from);
+    const std::string& unsentReason() const { return unsentReason_; }
+    QString unsentReasonQ() const { return QString::fromStdString(unsentReason_); }
+    void startEditing(const std::string& messageID, const std::string& text, const HomeItem& item);
+    void cancelEditing(const HomeItem& item);
+    identity::AppTask<bool> sendEdit(HomeItem item);
+    identity::AppTask<void> retry(chat::PendingChatMessage message, HomeItem item);
+
+    // ---- loading and card errors ----
+    identity::AppTask<void> load();
+    std::optional<std::string> overlayError(const HomeItem& item) const;
+
+    // ---- undo, hiding, deleting ----
+    const std::optional<HomeUndo>& undo() const { return undo_; }
+    void offerUndo(std::string text, std::function<void()> action);
+    // The Home window performs the offer: cleared first, then its action runs.
+    Q_INVOKABLE void performUndo();
+    const std::optional<HomeItem>& deleting() const { return deleting_; }
+    void setDeleting(std::optional<HomeItem> item);
+    void toggleHidden(const HomeItem& item);
+    identity::AppTask<void> deleteItem(HomeItem item);
+    identity::AppTask<void> deleteMessage(std::string messageID, HomeItem item);
+
+    // ---- log wording ----
+    std::vector<HomeRevisit> echoes(const HomeItem& item) const;
+    std::string logTitle(const HomeItem& item) const;
+    bool isShared(const HomeItem& item) const;
+    std::optional<std::string> sentMessage(const HomeItem& item) const;
+    std::optional<std::string> finishedTitle(const HomeItem& item) const;
+    bool revisedSinceRun(const HomeItem& item) const;
+    bool isUpcoming(const HomeItem& item) const;
+    Instant listedAt(const HomeItem& item) const;
+
+signals:
+    void itemsChanged();
+    void suggestionsChanged();
+    void searchTextChanged();
+    void chatMatchesChanged();
+    void shownSearchChanged();
+    void showingChanged();
+    void filtersChanged();
+    void selectedIDChanged();
+    void showsThreadChanged();
+    void showsDockChanged();
+    void isLoadingChanged();
+    void draftChanged();
+    void draftsChanged();
+    void unsentReasonChanged();
+    void editingChanged();
+    void undoChanged();
+    void deletingChanged();
+    void navigationRequestChanged();
+    void focusedChanged();
+    void threadExpandedSuggestionsChanged();
+    void holdsSuggestionsChanged();
+    void chatEntryIDChanged();
+    void activityExpansionRequestChanged();
+    void runRequestsChanged();
+
+private:
+    // Whether a reply or an edit of `item` can go out, saying why not in `unsentReason`.
+    bool holdsAChat(const HomeItem& item);
+
+    // The lists' inputs besides the chats: the suggestions (their states and delivered notes),
+    // the run requests, the meetings shown and the runs' snapshot (their results) each raise
+    // `inputs` when they change, so the key is compared without copying those records.
+    struct ListKey {
+        std::int64_t version = 0;
+        std::int64_t inputs = 0;
+        friend bool operator==(const ListKey&, const ListKey&) = default;
+    };
+    struct Lists {
+        // The items the lists were worked out from; the history points into them.
+        std::shared_ptr<const std::vector<HomeItem>> source;
+        std::vector<const HomeItem*> history;
+        // Each item's state by its place in `source`, and by its id.
+        std::vector<HomeFilters::State> stateAt;
+        std::unordered_map<std::string_view, HomeFilters::State> states;
+        HomeFilterCounts counts;
+        // The history as items, made when first asked for.
+        std::optional<std::vector<HomeItem>> historyItems;
+    };
+    struct CachedItems {
+        std::int64_t version = 0;
+        std::vector<Meeting> meetings;
+        std::shared_ptr<const std::vector<HomeItem>> value;
+    };
+    struct CachedSelected {
+        std::int64_t generation = 0;
+        std::optional<std::string> id;
+        std::optional<HomeItem> item;
+    };
+
+    const Lists& lists();
+    ListKey listKey() const;
+    Lists computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source);
+    // Brings the list models and the local search up to date with the inputs.
+    void refresh();
+    void readRunResults();
+    HomeItemsModel::Derived derived(const HomeItem& item) const;
+    void reveal(const HomeItem& item);
+    void leaveDock();
+    void setSelectedID(std::optional<std::string> id);
+    void setShowsThread(bool shows);
+    void setChatEntryID(std::optional<std::string> id);
+    void setActivityExpansionRequest(std::optional<QUuid> request);
+    void postNavigation(std::optional<std::string> target);
+    void setIsLoading(bool loading);
+    void setChatMatches(std::set<std::string> matches);
+    void show(HomeSearch search, std::uint64_t sequence);
+    void searchItems();
+    identity::AppTask<void> search(std::string query, std::int64_t generation, std::int64_t epoch);
+    identity::AppTask<bool> send(std::string text,
+                                 std::vector<chat::ComposerAttachment> attachments, HomeItem item,
+                                 chat::PresentedIn from, std::optional<std::string> replacing);
+    void showSent(const std::string& chatID);
+    identity::AppTask<void> sleep(runtime::TimerSource::Duration delay);
+    std::string chatKey(const HomeItem& item) const { return item.chatID.value_or(item.id); }
+
+    chat::ChatModel& chat_;
+    runs::ExecutionsModel& executions_;
+    identity::NativeAnalytics& analytics_;
+    Dependencies deps_;
+
+    // Chats with a succeeded run that has a result, from the runs' snapshot.
+    std::unordered_set<std::string> runResults_;
+    // The rows' derived values, shared by the two lists until an input other than the filters
+    // changes.
+    std::unordered_map<std::string, HomeItemsModel::Derived> derivedNow_;
+    std::optional<std::vector<contracts::Suggestion>> suggestions_;
+    std::map<std::string, HomeRunRequest> runRequests_;
+    std::vector<Meeting> meetings_;
+
+    std::int64_t epoch_ = 0;
+    std::int64_t searchGeneration_ = 0;
+    std::optional<CachedItems> cachedItems_;
+    BuiltThreads builtThreads_;
+    std::int64_t itemsGeneration_ = 0;
+    std::size_t lastRebuilt_ = 0;
+    std::optional<CachedSelected> cachedSelected_;
+    std::optional<std::pair<ListKey, Lists>> cachedLists_;
+    // The lists the history list was last laid out from; the filters do not change the history.
+    std::optional<std::int64_t> historyBuild_;
+    std::int64_t inputs_ = 0;
+    std::int64_t listBuilds_ = 0;
+    bool holdsSuggestions_ = false;
+    HomeSearch shownSearch_;
+    std::uint64_t matchSequence_ = 0;
+    std::uint64_t shownSequence_ = 0;
+    std::atomic<Qt::HANDLE> lastMatchThread_{nullptr};
+    std::set<std::string> chatMatches_;
+    bool isLoading_ = false;
+    std::optional<std::string> chatEntryID_;
+    std::optional<QUuid> activityExpansionRequest_;
+    std::optional<std::string> selectedID_;
+    bool showsThread_ = false;
+    List showing_ = List::all;
+    bool showsDock_ = true;
+    std::optional<HomeUndo> undo_;
+    std::optional<runtime::TimerSource::TimerId> undoTimer_;
+    std::optional<HomeItem> deleting_;
+    std::optional<HomeFocus> focused_;
+    std::set<std::string> threadExpandedSuggestions_;
+    std::optional<QUuid> navigationRequest_;
+    std::optional<std::string> navigationTargetID_;
+    std::string searchText_;
+    std::optional<runtime::TimerSource::TimerId> searchTimer_;
+    HomeFilters filters_;
+    std::string draft_;
+    std::map<std::string, std::string> drafts_;
+    std::string unsentReason_;
+    std::vector<chat::ComposerAttachment> draftAttachments_;
+    std::map<std::string, std::vector<chat::ComposerAttachment>> replyAttachments_;
+    std::map<std::string, Edit> editing_;
+
+    HomeItemsModel* history_;
+    HomeItemsModel* log_;
+    chat::ChatThreadHome* threads_ = nullptr;
+    // Guards callbacks that outlive the model (worker results, timers).
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // Property forms for the views.
+    QString searchTextQ() const { return QString::fromStdString(searchText_); }
+    void setSearchTextQ(const QString& text) { setSearchText(text.toStdString()); }
+    QString showingQ() const { return QString::fromUtf8(name(showing_).data()); }
+    void setShowingQ(const QString& text);
+    QString selectedIDQ() const {
+        return selectedID_ ? QString::fromStdString(*selectedID_) : QString();
+    }
+    QString draftQ() const { return QString::fromStdString(draft_); }
+    void setDraftQ(const QString& text) { setDraft(text.toStdString()); }
+    QString undoTextQ() const { return undo_ ? QString::fromStdString(undo_->text) : QString(); }
+    QString filterSummaryQ() const { return QString::fromStdString(filters_.summary()); }
+    int filterCount() const { return filters_.count(); }
+};
+
+} // namespace torvane::home

@@ -1,0 +1,513 @@
+#include "Torvane/home/log/HomeLog.h"
+
+#include "Torvane/home/window/HomeKeys.h"
+#include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/home/log/HomeLogTools.h"
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/messages/MarkdownText.h"
+#include "Torvane/messages/MessageClipboard.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QTimeZone>
+#include <map>
+#include <tuple>
+
+namespace torvane::home {
+
+namespace {
+
+QString logText(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+namespace HomeLogViews {
+
+QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
+                      const HomeLogSources& sources) {
+    using Icon = HomeActionIcons::Icon;
+    QVariantList out;
+    for (const auto& icon : icons) {
+        bool enabled = icon.enabled;
+        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go; sharing
+        // and the feedback window are not in this build yet.
+        if ((icon.icon == Icon::runSuggestion && !sources.run) ||
+            (icon.icon == Icon::dismissSuggestion && !sources.close) || icon.icon == Icon::share ||
+            icon.icon == Icon::sendFeedback) {
+            enabled = false;
+        }
+        out << QVariantMap{
+            {"symbol", logText(icon.symbol)},   {"isOn", icon.isOn},
+            {"tooltip", logText(icon.tooltip)}, {"accessibleName", logText(icon.accessibleName)},
+            {"action", logText(icon.action)},   {"enabled", enabled}};
+    }
+    return out;
+}
+
+QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
+                      const HomeLogSources& sources) {
+    using Action = MessageToolsRules::Action;
+    QVariantList out;
+    for (const auto& m : items) {
+        bool enabled = m.enabled;
+        // As with the icons: no feed, no run or dismissal; feedback goes to the feedback window
+        // and sharing to the share sheet, which this build does not have yet.
+        if ((m.action == Action::runSuggestion && !sources.run) ||
+            (m.action == Action::dismissSuggestion && !sources.close) ||
+            m.action == Action::sendFeedback || m.action == Action::share) {
+            enabled = false;
+        }
+        out << QVariantMap{{"divider", m.divider},
+                           {"label", logText(m.label)},
+                           {"symbol", logText(m.symbol)},
+                           {"enabled", enabled},
+                           {"action", logText(m.track)}};
+    }
+    return out;
+}
+
+void copy(HomeModel& model, const HomeItem& item, const std::string& text,
+          const std::string& surface, const std::string& kind) {
+    boost::json::object props;
+    props["objectId"] = item.id;
+    props["surface"] = surface;
+    if (item.chatID) {
+        props["chatId"] = *item.chatID;
+    }
+    if (!kind.empty()) {
+        props["kind"] = kind;
+    }
+    model.analytics().capture("content_copied", props);
+    // The message rendered as the kit renders Markdown; the clipboard writes its HTML and RTF
+    // from the rendered text, so raw HTML in the message stays text.
+    const QFont font = QGuiApplication::font();
+    messages::FontFace face{font.family(), font.pointSizeF() > 0 ? font.pointSizeF() : 13.0};
+    const auto styled = messages::MarkdownText::attributed(logText(text), face);
+    messages::MessageClipboard::copy(*styled);
+}
+
+} // namespace HomeLogViews
+
+HomeLog::HomeLog(QObject* parent)
+    : QObject(parent)
+    , entries_(new HomeLogListModel(this)) {}
+
+HomeLog::~HomeLog() = default;
+
+Instant HomeLog::currentTime() const {
+    if (now) {
+        return now();
+    }
+    return std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
+}
+
+void HomeLog::setModel(HomeModel* model) {
+    if (model_ == model) {
+        return;
+    }
+    for (const auto& c : connections_) {
+        disconnect(c);
+    }
+    connections_.clear();
+    model_ = model;
+    if (model_) {
+        const auto again = [this] { scheduleRefresh(); };
+        for (auto signal :
+             {&HomeModel::itemsChanged, &HomeModel::filtersChanged, &HomeModel::shownSearchChanged,
+              &HomeModel::showingChanged, &HomeModel::selectedIDChanged,
+              &HomeModel::showsThreadChanged, &HomeModel::isLoadingChanged}) {
+            connections_.push_back(connect(model_, signal, this, again));
+        }
+        for (auto signal : {&chat::ChatModel::displayVersionChanged,
+                            &chat::ChatModel::threadsChanged, &chat::ChatModel::summariesChanged}) {
+            connections_.push_back(connect(&model_->chat(), signal, this, again));
+        }
+        connections_.push_back(connect(model_, &HomeModel::navigationRequestChanged, this,
+                                       &HomeLog::navigationRequested));
+        // A suggestion's phase changes what its row and its status line show.
+        const auto moved = [this] {
+            ++revision_;
+            emit revisionChanged();
+        };
+        connections_.push_back(connect(model_, &HomeModel::suggestionsChanged, this, again));
+        connections_.push_back(connect(model_, &HomeModel::suggestionsChanged, this, moved));
+        connections_.push_back(connect(model_, &HomeModel::itemsChanged, this, moved));
+        refresh();
+        navigationRequested();
+    }
+    emit modelChanged();
+}
+
+void HomeLog::setRecorderState(const QString& state) {
+    if (state == recorderState_) {
+        return;
+    }
+    recorderState_ = state;
+    emit recorderStateChanged();
+    scheduleRefresh();
+}
+
+void HomeLog::scheduleRefresh() {
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (refreshPending_) {
+                refresh();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool HomeLog::showsSpinner() const {
+    return rowCount_ == 0 && model_ && model_->isLoading();
+}
+
+QDate HomeLog::today() const {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(currentTime().time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(ms.count()).date();
+}
+
+std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t* rowCount) {
+    std::vector<HomeLogDrawn> out;
+    if (!model_) {
+        return out;
+    }
+    auto& model = *model_;
+    auto built = HomeLogEntries::build(model, currentTime());
+    const auto narrowing =
+        HomeLogEntries::narrowing(model.isNarrowing(), model.shownSearch().query,
+                                  model.filters().summary(), model.filters().count());
+    out.reserve(built.entries.size());
+    const auto pane = HomeLogRules::Pane::of(model, sources);
+    for (auto& e : built.entries) {
+        HomeLogDrawn d{std::move(e), {}, false, {}, false, false};
+        if (const auto* row = d.entry.row()) {
+            d.shows = HomeLogRules::shows(model, row->item, sources, pane);
+            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item.id;
+        } else {
+            const auto& h = *d.entry.heading();
+            d.detailLine = HomeLogEntries::detailLine(h.detail, narrowing);
+            if (h.day) {
+                d.hasPrevious = HomeLogEntries::previousDay(built.days, *h.day).has_value();
+                d.hasNext = HomeLogEntries::nextDay(built.days, *h.day).has_value();
+            }
+        }
+        out.push_back(std::move(d));
+    }
+    if (days) {
+        *days = std::move(built.days);
+    }
+    if (rowCount) {
+        *rowCount = built.rowCount;
+    }
+    return out;
+}
+
+void HomeLog::refresh() {
+    refreshPending_ = false;
+    if (!model_) {
+        return;
+    }
+    auto& model = *model_;
+    std::vector<Instant> days;
+    std::size_t rows = 0;
+    auto list = drawn(&days, &rows);
+    std::vector<HomeItem> listed;
+    listed.reserve(rows);
+    QStringList sticky;
+    for (const auto& d : list) {
+        if (const auto* row = d.entry.row()) {
+            listed.push_back(row->item);
+        } else {
+            sticky << logText(d.entry.id());
+        }
+    }
+    entries_->setEntries(std::move(list));
+    model.listed = std::move(listed);
+    days_ = std::move(days);
+    const auto before = std::tuple(stickyRows_, rowCount_, empty_, showsSpinner(), today());
+    rowCount_ = rows;
+    stickyRows_ = sticky;
+    std::optional<bool> recorderOff;
+    if (!recorderState_.isEmpty()) {
+        recorderOff =
+            recorderState_ == QLatin1String("stopped") || recorderState_ == QLatin1String("paused");
+    }
+    const bool foldersNarrow = model.folders.narrows && model.folders.narrows();
+    empty_ = HomeLogEntries::empty({model.shownSearch().query, model.filters().results,
+                                    int(model.showing()), foldersNarrow, recorderOff});
+    // The properties tell their readers only of a real change.
+    if (before != std::tuple(stickyRows_, rowCount_, empty_, showsSpinner(), today())) {
+        emit listChanged();
+    }
+    applyJump();
+}
+
+void HomeLog::navigationRequested() {
+    if (!model_ || !model_->navigationRequest()) {
+        return;
+    }
+    std::optional<std::string> target;
+    if (const auto& id = model_->navigationTargetID()) {
+        const auto& items = model_->items();
+        if (std::any_of(items.begin(), items.end(),
+                        [&](const HomeItem& i) { return i.id == *id; })) {
+            target = *id;
+        }
+    }
+    if (!target) {
+        if (const auto selected = model_->selected()) {
+            target = selected->id;
+        }
+    }
+    pendingJump_ = target;
+    model_->navigationDone();
+    applyJump();
+}
+
+void HomeLog::applyJump() {
+    if (!pendingJump_) {
+        return;
+    }
+    const auto& all = entries_->entries();
+    const bool listed = std::any_of(all.begin(), all.end(), [&](const HomeLogDrawn& d) {
+        return d.entry.isRow() && d.entry.row()->item.id == *pendingJump_;
+    });
+    if (!listed) {
+        return;
+    }
+    const auto id = logText(*pendingJump_);
+    pendingJump_.reset();
+    emit scrollRequested(id, QStringLiteral("center"));
+}
+
+bool HomeLog::scrollToDay(const QString& headingID, int step) {
+    const auto index = entries_->indexOf(headingID);
+    if (index < 0) {
+        return false;
+    }
+    const auto* h = entries_->entries()[std::size_t(index)].entry.heading();
+    if (!h || !h->day) {
+        return false;
+    }
+    const auto target = step < 0 ? HomeLogEntries::previousDay(days_, *h->day)
+                                 : HomeLogEntries::nextDay(days_, *h->day);
+    if (!target) {
+        return false;
+    }
+    const auto control = step < 0 ? "HomeLogView.previous_day" : "HomeLogView.next_day";
+    model_->analytics().action(control, "home", {}, [&] {
+        emit scrollRequested(logText(HomeLogEntries::dayID(*target)), QStringLiteral("top"));
+    });
+    return true;
+}
+
+bool HomeLog::previousDay(const QString& headingID) {
+    return model_ && scrollToDay(headingID, -1);
+}
+
+bool HomeLog::nextDay(const QString& headingID) {
+    return model_ && scrollToDay(headingID, 1);
+}
+
+void HomeLog::pickDay(QDate day) {
+    const QDateTime start = day.startOfDay();
+    if (!start.isValid()) {
+        return;
+    }
+    const Instant at(std::chrono::duration_cast<Instant::duration>(
+        std::chrono::milliseconds(start.toMSecsSinceEpoch())));
+    if (const auto nearest = HomeLogEntries::nearestDay(days_, at)) {
+        emit scrollRequested(logText(HomeLogEntries::dayID(*nearest)), QStringLiteral("top"));
+    }
+}
+
+void HomeLog::backToHome() {
+    if (!model_) {
+        return;
+    }
+    model_->analytics().action("HomeLogView.back_to_home", "home", {}, [&] {
+        model_->setShowing(HomeModel::List::all);
+        if (sources.folders && sources.folders->enabled()) {
+            model_->setShowsDock(true);
+        }
+    });
+}
+
+std::optional<HomeItem> HomeLog::itemOf(const QString& itemID) {
+    if (!model_) {
+        return std::nullopt;
+    }
+    const auto id = itemID.toStdString();
+    for (const auto& item : model_->items()) {
+        if (item.id == id) {
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
+void HomeLog::openThread(const QString& itemID) {
+    const auto item = itemOf(itemID);
+    if (!item) {
+        return;
+    }
+    // A click on a row leaves an empty composer or search box first.
+    HomeKeys::leaveEmptyBox(QGuiApplication::focusWindow());
+    boost::json::object props;
+    props["chatId"] = item->chatID.value_or(item->id);
+    model_->analytics().action("HomeLogView.open_thread", "home", props,
+                               [&] { model_->openThread(*item); });
+}
+
+QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
+    const auto item = itemOf(itemID);
+    if (!item) {
+        return {};
+    }
+    auto& model = *model_;
+    HomeActionIcons::RowInput in;
+    in.suggestion = HomeLogRules::actionableSuggestion(model, *item);
+    in.saves = true;
+    in.card = true;
+    in.hasChat = item->chatID.has_value();
+    in.isHidden = in.hasChat && model.chat().isHidden(*item->chatID);
+    in.isSaved = in.hasChat && model.chat().isSaved(*item->chatID);
+    in.isRunning = model.isRunning(*item);
+    in.isDismissing = isDismissing;
+    if (in.suggestion && sources.actionState) {
+        in.actionState = sources.actionState(*in.suggestion);
+    }
+    in.walkthrough = in.suggestion && sources.walkthroughSuggestionID &&
+                     sources.walkthroughSuggestionID() == in.suggestion->id;
+    return HomeLogViews::iconMaps(HomeActionIcons::icons(in), sources);
+}
+
+QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
+    const auto item = itemOf(itemID);
+    if (!item) {
+        return {};
+    }
+    auto& model = *model_;
+    MessageToolsRules::MenuInput in;
+    in.suggestion = HomeLogRules::actionableSuggestion(model, *item);
+    in.hides = false;
+    in.besideIcons = true;
+    in.archives = false;
+    in.hasChat = item->chatID.has_value();
+    in.isSaved = in.hasChat && model.chat().isSaved(*item->chatID);
+    in.isHidden = in.hasChat && model.chat().isHidden(*item->chatID);
+    in.isRunning = model.isRunning(*item);
+    in.isDismissing = isDismissing;
+    if (in.suggestion && sources.actionState) {
+        in.actionState = sources.actionState(*in.suggestion);
+    }
+    return HomeLogViews::menuMaps(MessageToolsRules::menu(in), sources);
+}
+
+void HomeLog::copy(const QString& itemID) {
+    const auto item = itemOf(itemID);
+    if (!item) {
+        return;
+    }
+    HomeLogViews::copy(*model_, *item, HomeLogRules::shows(*model_, *item, sources).message,
+                       "home");
+}
+
+QVariantMap HomeLog::suggestionStatus(const QString& itemID) {
+    QVariantMap out{{"outcome", QString()}, {"symbol", QString()}, {"accessMessage", QString()}};
+    const auto item = itemOf(itemID);
+    if (!item) {
+        return out;
+    }
+    const auto* suggestion = model_->suggestion(item->id);
+    if (!suggestion) {
+        return out;
+    }
+    const auto access = sources.accessMessage ? sources.accessMessage(*suggestion) : std::nullopt;
+    const auto status = MessageToolsRules::status(*suggestion, item->entries, access);
+    out["outcome"] = logText(status.outcome.value_or(""));
+    out["symbol"] = logText(status.outcomeSymbol);
+    out["accessMessage"] = logText(status.accessMessage.value_or(""));
+    return out;
+}
+
+void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
+    static const std::map<QString, QString> actions = {
+        {"open", "openThread"}, {"run", "run"}, {"dismiss", "close"}};
+    const auto action = actions.find(name);
+    if (action == actions.end()) {
+        return;
+    }
+    const auto choose = [&] { emit rightNowChosen(suggestionID, action->second); };
+    if (!model_) {
+        choose();
+        return;
+    }
+    boost::json::object props;
+    props["objectId"] = suggestionID.toStdString();
+    model_->analytics().action("RightNowRow." + name.toStdString(), "right_now", props, choose);
+}
+
+QVariantMap HomeLog::deletion(const QString& kind) const {
+    const MessageDeletion d = kind == QLatin1String("message")
+                                  ? MessageDeletion{MessageDeletion::Message{}}
+                                  : MessageDeletion{MessageDeletion::Thread{}};
+    return {{"title", logText(d.title())}, {"detail", logText(d.detail())}};
+}
+
+bool HomeLog::startChat(chat::ComposerAttachmentList* files) {
+    if (!model_) {
+        return false;
+    }
+    auto attachments = files ? files->items() : std::vector<chat::ComposerAttachment>{};
+    if (trimmed(model_->draft()).empty() && attachments.empty()) {
+        return false;
+    }
+    model_->setDraftAttachments(std::move(attachments));
+    if (files) {
+        files->clear();
+    }
+    // The composer's own "send_message" action is current; the start counts as its task.
+    model_->analytics().task(
+        [model = model_.data()] { return model->start(chat::PresentedIn::home); });
+    return true;
+}
+
+void HomeLog::perform(const QString& itemID, const QString& action) {
+    const auto item = itemOf(itemID);
+    if (!item) {
+        return;
+    }
+    auto& model = *model_;
+    const auto name = action.toStdString();
+    boost::json::object props;
+    props["objectId"] = item->id;
+    model.analytics().action("HomeMessageActions." + name, "home", props, [&] {
+        if (name == "hide_thread" || name == "unhide_thread") {
+            model.toggleHidden(*item);
+        } else if (name == "save_for_later" || name == "unsave") {
+            model.toggleSaved(*item);
+        } else if (name == "copymessage") {
+            copy(itemID);
+        } else if (name == "confirm_delete_thread") {
+            model.analytics().task([&model, it = *item] { return model.deleteItem(it); });
+        } else if (name == "run_suggestion" || name == "dismiss_suggestion") {
+            const auto suggestion = HomeLogRules::actionableSuggestion(model, *item);
+            const auto& hook = name == "run_suggestion" ? sources.run : sources.close;
+            if (suggestion && hook) {
+                model.analytics().task([hook, s = *suggestion] { return hook(s); });
+            }
+        }
+    });
+}
+
+} // namespace torvane::home

@@ -1,0 +1,247 @@
+#include "Torvane/home/log/HomeLogListModel.h"
+
+#include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/messages/TimeText.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace torvane::home {
+
+bool operator==(const HomeLogDrawn& a, const HomeLogDrawn& b) {
+    const auto* ra = a.entry.row();
+    const auto* rb = b.entry.row();
+    if (ra && rb) {
+        return ra->item.id == rb->item.id && ra->start == rb->start && ra->preview == rb->preview &&
+               a.shows == b.shows && a.pointedAt == b.pointedAt;
+    }
+    const auto* ha = a.entry.heading();
+    const auto* hb = b.entry.heading();
+    return ha && hb && *ha == *hb && a.detailLine == b.detailLine &&
+           a.hasPrevious == b.hasPrevious && a.hasNext == b.hasNext;
+}
+
+HomeLogListModel::HomeLogListModel(QObject* parent)
+    : QAbstractListModel(parent) {}
+
+bool HomeLogListModel::setEntries(std::vector<HomeLogDrawn> next) {
+    changes_ = {};
+    const auto before = entries_.size();
+    std::unordered_set<std::string> wanted;
+    wanted.reserve(next.size());
+    for (const auto& e : next) {
+        wanted.insert(e.entry.id());
+    }
+    // Rows no longer listed go first, from the end, a run of neighbours as one removal.
+    for (auto row = qsizetype(entries_.size()) - 1; row >= 0; --row) {
+        if (wanted.contains(entries_[row].entry.id())) {
+            continue;
+        }
+        auto first = row;
+        while (first > 0 && !wanted.contains(entries_[first - 1].entry.id())) {
+            --first;
+        }
+        beginRemoveRows({}, int(first), int(row));
+        entries_.erase(entries_.begin() + first, entries_.begin() + row + 1);
+        endRemoveRows();
+        changes_.removed += int(row - first + 1);
+        row = first;
+    }
+    std::unordered_map<std::string, qsizetype> at;
+    const auto reindex = [&](qsizetype from) {
+        at.clear();
+        for (qsizetype r = from; r < qsizetype(entries_.size()); ++r) {
+            at.emplace(entries_[r].entry.id(), r);
+        }
+    };
+    reindex(0);
+    bool stale = false;
+    const auto update = [&](qsizetype row, HomeLogDrawn& value) {
+        if (!(entries_[row] == value)) {
+            entries_[row] = std::move(value);
+            const auto index = createIndex(int(row), 0);
+            emit dataChanged(index, index);
+            ++changes_.changed;
+        }
+    };
+    for (qsizetype row = 0; row < qsizetype(next.size()); ++row) {
+        auto& value = next[row];
+        if (row < qsizetype(entries_.size()) && entries_[row].entry.id() == value.entry.id()) {
+            update(row, value);
+            continue;
+        }
+        if (stale) {
+            reindex(row);
+            stale = false;
+        }
+        const auto found = at.find(value.entry.id());
+        if (found != at.end() && found->second > row) {
+            const auto from = found->second;
+            beginMoveRows({}, int(from), int(from), {}, int(row));
+            auto moved = std::move(entries_[from]);
+            entries_.erase(entries_.begin() + from);
+            entries_.insert(entries_.begin() + row, std::move(moved));
+            endMoveRows();
+            ++changes_.moved;
+            stale = true;
+            update(row, value);
+            continue;
+        }
+        // A run of new rows goes in as one insertion.
+        auto last = row;
+        while (last + 1 < qsizetype(next.size()) && !at.contains(next[last + 1].entry.id())) {
+            ++last;
+        }
+        beginInsertRows({}, int(row), int(last));
+        entries_.insert(entries_.begin() + row, std::make_move_iterator(next.begin() + row),
+                        std::make_move_iterator(next.begin() + last + 1));
+        endInsertRows();
+        changes_.inserted += int(last - row + 1);
+        row = last;
+        stale = true;
+    }
+    if (entries_.size() != before) {
+        emit countChanged();
+    }
+    return changes_.inserted + changes_.removed + changes_.moved + changes_.changed > 0;
+}
+
+int HomeLogListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(entries_.size())) {
+        return {};
+    }
+    const auto& d = entries_[std::size_t(index.row())];
+    const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    if (role == EntryIdRole) {
+        return q(d.entry.id());
+    }
+    if (role == IsHeadingRole) {
+        return !d.entry.isRow();
+    }
+    if (const auto* h = d.entry.heading()) {
+        switch (role) {
+        case TitleRole:
+            return q(h->title);
+        case DetailRole:
+            return q(d.detailLine);
+        case HasDayRole:
+            return h->day.has_value();
+        case DayRole:
+            if (!h->day) {
+                return QDateTime();
+            }
+            return QDateTime::fromMSecsSinceEpoch(
+                std::chrono::duration_cast<std::chrono::milliseconds>(h->day->time_since_epoch())
+                    .count());
+        case HasPreviousRole:
+            return d.hasPrevious;
+        case HasNextRole:
+            return d.hasNext;
+        case DimmingRole:
+            return 1.0;
+        case IconCountRole:
+            return 0;
+        case ItemIdRole:
+        case ChatIdRole:
+        case SymbolRole:
+        case MessageRole:
+        case TimeRole:
+            return QString();
+        default:
+            // The row roles a heading does not have read as false.
+            return false;
+        }
+    }
+    const auto& row = *d.entry.row();
+    const auto& s = d.shows;
+    switch (role) {
+    case ItemIdRole:
+        return q(row.item.id);
+    case ChatIdRole:
+        return row.item.chatID ? q(*row.item.chatID) : QString();
+    case HasChatRole:
+        return row.item.chatID.has_value();
+    case TitleRole:
+        return q(s.title);
+    case SymbolRole:
+        return q(s.symbol);
+    case MessageRole:
+        return q(row.preview.value_or(s.message));
+    case TimeRole: {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(row.start.time_since_epoch());
+        return messages::timeOfDayText(QDateTime::fromMSecsSinceEpoch(ms.count()).time());
+    }
+    case IsUnreadRole:
+        return s.isUnread;
+    case IsOpenRole:
+        return s.isOpen;
+    case IsInactiveRole:
+        return s.isInactive;
+    case IsRunningRole:
+        return s.isRunning;
+    case IsSavedRole:
+        return s.isSaved;
+    case IsMorningBriefRole:
+        return s.isMorningBrief;
+    case IsPointedAtRole:
+        return d.pointedAt;
+    case DimmingRole:
+        return HomeLogType::readDimming(s.isUnread, s.meeting);
+    case IconCountRole:
+        return HomeActionIcons::count(s.suggestion);
+    case DetailRole:
+        return QString();
+    case DayRole:
+        return QDateTime();
+    default:
+        // The heading roles a row does not have read as false.
+        return false;
+    }
+}
+
+QHash<int, QByteArray> HomeLogListModel::roleNames() const {
+    return {
+        {EntryIdRole, "entryId"},
+        {IsHeadingRole, "isHeading"},
+        {TitleRole, "title"},
+        {DetailRole, "detail"},
+        {DayRole, "day"},
+        {HasDayRole, "hasDay"},
+        {HasPreviousRole, "hasPrevious"},
+        {HasNextRole, "hasNext"},
+        {ItemIdRole, "itemId"},
+        {ChatIdRole, "chatId"},
+        {HasChatRole, "hasChat"},
+        {SymbolRole, "symbol"},
+        {MessageRole, "message"},
+        {TimeRole, "time"},
+        {IsUnreadRole, "isUnread"},
+        {IsOpenRole, "isOpen"},
+        {IsInactiveRole, "isInactive"},
+        {IsRunningRole, "isRunning"},
+        {IsSavedRole, "isSaved"},
+        {IsMorningBriefRole, "isMorningBrief"},
+        {IsPointedAtRole, "isPointedAt"},
+        {DimmingRole, "dimming"},
+        {IconCountRole, "iconCount"},
+    };
+}
+
+int HomeLogListModel::indexOf(const QString& id) const {
+    const auto wanted = id.toStdString();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].entry.id() == wanted) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace torvane::home

@@ -1,0 +1,113 @@
+#pragma once
+// The small rules every line of the Home log shares: the one record of what a log card shows
+// (`HomeLogRowShows`) and how it is filled, whether an item is open in the thread pane or drawn
+// as inactive, the morning brief, who said a log line, which chats wait on the person, and the
+// suggestion of an item while the person can still act on it.
+//
+// The log reads a few things the Home model does not hold: the folder organisation, the detail
+// message of an item's dock card and whether a just-in-time suggestion is previewed in the thread
+// pane. They reach the rules through `HomeLogSources`, whose empty members give nothing until the
+// session installs them.
+//
+// GUI thread only.
+
+#include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/home/data/HomeItem.h"
+#include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/home/data/HomeLogWords.h"
+#include "Torvane/home/folders/FolderRecords.h"
+#include "Torvane/identity/AppTask.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace torvane::home {
+
+class HomeModel;
+class HomeOrganization;
+
+struct HomeLogSources {
+    // The folder organisation; none keeps the folder slot off.
+    const HomeOrganization* folders = nullptr;
+    // The detail message of the item's card in the dock; empty when there is none.
+    std::function<std::string(const HomeItem&)> dockDetail;
+    // A just-in-time suggestion is previewed in the thread pane.
+    std::function<bool()> previewing;
+    // The suggestion feed: the state of a suggestion's main button, running and closing it.
+    // Without them a card's run and dismiss actions stay disabled.
+    std::function<std::optional<SuggestionActionState>(const contracts::Suggestion&)> actionState;
+    std::function<identity::AppTask<bool>(contracts::Suggestion)> run;
+    std::function<identity::AppTask<bool>(contracts::Suggestion)> close;
+    // The feed's words for the access a suggestion still needs; none when nothing is missing.
+    std::function<std::optional<std::string>(const contracts::Suggestion&)> accessMessage;
+    // The feed's last error text, shown under a message whose run or dismissal failed.
+    std::function<std::optional<std::string>()> errorMessage;
+    // The suggestion the first-suggestion walkthrough shows.
+    std::function<std::optional<std::string>()> walkthroughSuggestionID;
+    // Makes the access a run at this operation point needs known before the person asks for the
+    // run; its outcome is not used.
+    std::function<identity::AppTask<void>(contracts::OperationPoint)> prepareAccess;
+};
+
+// Everything a log card shows for an item; compared member by member, so a row whose record did
+// not change is not drawn again.
+struct HomeLogRowShows {
+    std::int64_t revision = 0;
+    std::optional<Meeting> meeting;
+    bool isMorningBrief = false;
+    bool isUnread = false;
+    bool isOpen = false;
+    bool isInactive = false;
+    bool isRunning = false;
+    bool isSaved = false;
+    std::string symbol;
+    std::string title;
+    std::string message;
+    std::optional<contracts::Suggestion> suggestion;
+    std::optional<organization::Folder> suggestedFolder;
+    bool threadPaneShows = false;
+
+    friend bool operator==(const HomeLogRowShows&, const HomeLogRowShows&) = default;
+};
+
+namespace HomeLogRules {
+
+// The item carries a suggestion snapshot flagged as the morning brief; an absent flag is no.
+bool isMorningBrief(const HomeItem& item);
+
+// What the whole list's cards share: the open item and whether the pane shows anything.
+struct Pane {
+    std::optional<HomeItem> open;
+    bool threadPaneShows = false;
+    static Pane of(HomeModel& model, const HomeLogSources& sources);
+};
+
+// What the item's card shows, worked out afresh.
+HomeLogRowShows shows(HomeModel& model, const HomeItem& item, const HomeLogSources& sources = {});
+HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLogSources& sources,
+                      const Pane& pane);
+
+// The item is the one the open thread pane shows, by id or by chat.
+bool isOpen(HomeModel& model, const HomeItem& item);
+bool isOpen(const Pane& pane, const HomeItem& item);
+
+// Archived and idle, or a suggestion turned down or run out that has no run going or result.
+bool isInactive(const HomeModel& model, const HomeItem& item);
+
+// The chat's thread waits for the person's answer.
+bool waitsOnPerson(const HomeModel& model, const HomeItem& item);
+
+// The item's suggestion while it can be acted on: it can run, or it is a scheduled suggestion
+// that can still be dismissed.
+std::optional<contracts::Suggestion> actionableSuggestion(const HomeModel& model,
+                                                          const HomeItem& item);
+
+// The glyph in front of a log line: the person's own acts (and a line without a kind) show the
+// person; the agent's lines show the item's state, "circle.fill" while it runs.
+std::string whoSymbol(const HomeModel& model, const HomeItem& item,
+                      const std::optional<HomeEcho>& echo);
+
+} // namespace HomeLogRules
+
+} // namespace torvane::home

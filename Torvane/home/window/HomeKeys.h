@@ -1,0 +1,122 @@
+#pragma once
+// The Home window's single-key commands: Escape leaves a text box or closes the open chat, the
+// arrows move through the list, Return replies, E archives, Ctrl+Backspace deletes, Ctrl+Z undoes
+// and Ctrl+= zooms in (the Command key of other desktops is Ctrl here). One application event
+// filter sees every key press of the app, takes only the presses of its own window, and acts
+// only while nothing covers the window and, but for Escape and Ctrl+=, no editable text box has
+// the focus, so that typing is never taken over. Each key that acts is reported as a user action
+// "HomeKeys.<name>" of the surface "home".
+//
+// GUI thread only.
+
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <string>
+
+class QKeyEvent;
+
+namespace torvane::home {
+
+// One key press as the decision reads it: the key (as the keyboard layout produces it), the
+// modifiers held and whether the key is held down.
+struct HomeKeyPress {
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    bool isAutoRepeat = false;
+};
+
+// What has the keyboard focus in the window.
+enum class HomeTextBox {
+    none,
+    singleLine, // a one-line field, such as the search field: it keeps Escape
+    multiLine,  // an editable multi-line text box
+    composing,  // a multi-line box while an input method composes in it: it keeps Escape
+};
+
+// The state of the Home that the keys depend on.
+struct HomeKeyContext {
+    HomeTextBox box = HomeTextBox::none;
+    bool editsSelectedItem = false; // an inline message edit is open for the selected item
+    bool canZoomIn = false;
+    bool showsThread = false;
+    bool hasOpenChat = false;
+    bool openChatHasChat = false;
+    bool canArchiveOpenChat = false;
+    bool offersUndo = false;
+};
+
+struct HomeKeyDecision {
+    bool taken = false;
+    // The action to run, none for a press that is taken and does nothing (a held key's repeats).
+    std::optional<std::string> action;
+    friend bool operator==(const HomeKeyDecision&, const HomeKeyDecision&) = default;
+};
+
+class HomeKeys : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(torvane::home::HomeModel* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY windowChanged)
+    // A sheet, dialog or other modal view covers the window: no key acts.
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
+    Q_PROPERTY(torvane::home::HomeOrganization* organization READ organization WRITE setOrganization
+                   NOTIFY organizationChanged)
+    // The Home's zoom: an object with the property `canZoomIn` and the method `zoomIn()`.
+    Q_PROPERTY(QObject* zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+
+public:
+    explicit HomeKeys(QObject* parent = nullptr);
+    ~HomeKeys() override;
+
+    // The key table: what a press does in a given state.
+    static HomeKeyDecision decide(const HomeKeyPress& press, const HomeKeyContext& context);
+    // The box that has the focus when `focus` is the window's focus object.
+    static HomeTextBox textBox(const QObject* focus);
+    // Takes the keyboard focus out of the window's text box when it is editable and empty (and
+    // no input method composes in it), so that clicking a row of the Home's lists leaves an empty
+    // composer or search box but never one that holds text. Any other focus stays.
+    static void leaveEmptyBox(QWindow* window);
+
+    HomeModel* model() const { return model_; }
+    void setModel(HomeModel* model);
+    QWindow* window() const { return window_; }
+    void setWindow(QWindow* window);
+    bool covered() const { return covered_; }
+    void setCovered(bool covered);
+    HomeOrganization* organization() const { return organization_; }
+    void setOrganization(HomeOrganization* organization);
+    QObject* zoom() const { return zoom_; }
+    void setZoom(QObject* zoom);
+
+    // Handles one key press of the app; true when the Home took it.
+    bool handle(QKeyEvent* event, QWindow* target);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void modelChanged();
+    void windowChanged();
+    void coveredChanged();
+    void organizationChanged();
+    void zoomChanged();
+
+private:
+    HomeKeyContext context();
+    void perform(const std::string& action);
+    void updateFilter();
+
+    QPointer<HomeModel> model_;
+    QPointer<QWindow> window_;
+    QPointer<HomeOrganization> organization_;
+    QPointer<QObject> zoom_;
+    bool covered_ = false;
+    bool installed_ = false;
+};
+
+} // namespace torvane::home
