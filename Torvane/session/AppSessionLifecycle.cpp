@@ -128,6 +128,7 @@ void AppSession::resetUserState() {
     roruz_->reset();
     chats_->reset();
     folders_->reset();
+    suggestions_->reset();
     home_->reset();
     privacy_->reset();
     workspace_->reset();

@@ -9,6 +9,7 @@
 #include "Torvane/shell/CommandLine.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
+#include "Torvane/suggestions/SuggestionPages.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -32,6 +33,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 
 namespace {
 
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
         [&delegate] { return delegate.session().platform().openableFolders(); });
     // The Settings window's sections take their places before any window is made.
     torvane::settings::registerSections();
+    torvane::suggestions::registerPages();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     // Web pages on disk that message links name open in the app's page windows.

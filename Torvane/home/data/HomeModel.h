@@ -8,9 +8,10 @@
 // chat whose summary did not change keeps its built item, and the lists are kept under the
 // same inputs, the suggestion states, the run results, the run requests and the filters.
 //
-// Suggestions and meetings have no model of their own yet: their inputs (the suggestion list,
-// the app's run requests, the meetings shown) are set through setSuggestions, setRunRequests and
-// setMeetings, empty until their models feed them. Folder scopes reach the model through
+// Suggestions and the runs requested from them come from the suggestion feed it is built on: a
+// change of the feed's list or of its run requests reaches the lists, and nothing else of the
+// feed does. Meetings have no model of their own yet: the meetings shown are set through
+// setMeetings, empty until their model feeds them. Folder scopes reach the model through
 // `folders`, inert until the session joins the folder model to it.
 //
 // Epoch: every operation that writes after waiting remembers `epoch` first and writes only when
@@ -31,6 +32,7 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 
 #include <QObject>
 #include <QUuid>
@@ -83,6 +85,8 @@ class HomeModel : public QObject {
     // What the thread views take from the Home: an item's runs, revisions and phone times, the
     // threads' drafts and edits, the entry to reveal.
     Q_PROPERTY(torvane::chat::ChatThreadHome* threads READ threads CONSTANT)
+    // The suggestion feed the Home is built on.
+    Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestionsObject CONSTANT)
 
 public:
     enum class List { all, saved, scheduled };
@@ -115,25 +119,25 @@ public:
     static constexpr std::chrono::milliseconds itemPoll{100};
     static constexpr int itemAttempts = 30;
 
-    HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
-              identity::NativeAnalytics& analytics, Dependencies dependencies,
-              QObject* parent = nullptr);
+    HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& suggestions,
+              runs::ExecutionsModel& executions, identity::NativeAnalytics& analytics,
+              Dependencies dependencies, QObject* parent = nullptr);
     ~HomeModel() override;
 
     chat::ChatModel& chat() const { return chat_; }
+    suggestions::SuggestionsModel& suggestions() const { return suggestions_; }
+    suggestions::SuggestionsModel* suggestionsObject() const { return &suggestions_; }
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
     chat::ChatThreadHome* threads() const { return threads_; }
     runtime::TimerSource& timers() const { return *deps_.timers; }
 
     // ---- inputs of the models to come ----
-    void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list);
-    void setRunRequests(std::map<std::string, HomeRunRequest> requests);
     void setMeetings(std::vector<Meeting> shown);
-    const std::optional<std::vector<contracts::Suggestion>>& suggestionList() const {
-        return suggestions_;
+    // The feed's suggestion of that id; null when it has none.
+    const contracts::Suggestion* suggestion(const std::string& id) const {
+        return suggestions_.suggestion(id);
     }
-    const contracts::Suggestion* suggestion(const std::string& id) const;
     Folders folders;
     // The folder scope, the book in force or the feature's switch changed: the Home's lists
     // narrow anew.
@@ -279,6 +283,9 @@ public:
     void setDeleting(std::optional<HomeItem> item);
     void toggleHidden(const HomeItem& item);
     identity::AppTask<void> deleteItem(HomeItem item);
+    // Closes a suggestion through the feed with the draft kept under its id, which goes once the
+    // close is taken (unless it changed meanwhile); true at once for one without a close.
+    identity::AppTask<bool> close(contracts::Suggestion suggestion);
     identity::AppTask<void> deleteMessage(std::string messageID, HomeItem item);
 
     // ---- log wording ----
@@ -316,6 +323,8 @@ signals:
     void chatEntryIDChanged();
     void activityExpansionRequestChanged();
     void runRequestsChanged();
+    // What a suggestion's button offers changed (access, checks, runs, the walkthrough's).
+    void suggestionActionsChanged();
 
 private:
     // Whether a reply or an edit of `item` can go out, saying why not in `unsentReason`.
@@ -378,6 +387,7 @@ private:
     std::string chatKey(const HomeItem& item) const { return item.chatID.value_or(item.id); }
 
     chat::ChatModel& chat_;
+    suggestions::SuggestionsModel& suggestions_;
     runs::ExecutionsModel& executions_;
     identity::NativeAnalytics& analytics_;
     Dependencies deps_;
@@ -387,8 +397,6 @@ private:
     // The rows' derived values, shared by the two lists until an input other than the filters
     // changes.
     std::unordered_map<std::string, HomeItemsModel::Derived> derivedNow_;
-    std::optional<std::vector<contracts::Suggestion>> suggestions_;
-    std::map<std::string, HomeRunRequest> runRequests_;
     std::vector<Meeting> meetings_;
 
     std::int64_t epoch_ = 0;

@@ -1,10 +1,10 @@
 #include "Torvane/home/log/HomeLog.h"
 
-#include "Torvane/home/window/HomeKeys.h"
-#include "Torvane/home/log/HomeLogLayout.h"
-#include "Torvane/home/log/HomeLogTools.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/home/log/HomeLogTools.h"
+#include "Torvane/home/window/HomeKeys.h"
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/MessageClipboard.h"
 
@@ -26,17 +26,13 @@ QString logText(const std::string& s) {
 
 namespace HomeLogViews {
 
-QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
-                      const HomeLogSources& sources) {
+QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons) {
     using Icon = HomeActionIcons::Icon;
     QVariantList out;
     for (const auto& icon : icons) {
         bool enabled = icon.enabled;
-        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go; sharing
-        // and the feedback window are not in this build yet.
-        if ((icon.icon == Icon::runSuggestion && !sources.run) ||
-            (icon.icon == Icon::dismissSuggestion && !sources.close) || icon.icon == Icon::share ||
-            icon.icon == Icon::sendFeedback) {
+        // Sharing and the feedback window are not in this build yet.
+        if (icon.icon == Icon::share || icon.icon == Icon::sendFeedback) {
             enabled = false;
         }
         out << QVariantMap{
@@ -47,17 +43,14 @@ QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
     return out;
 }
 
-QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
-                      const HomeLogSources& sources) {
+QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items) {
     using Action = MessageToolsRules::Action;
     QVariantList out;
     for (const auto& m : items) {
         bool enabled = m.enabled;
-        // As with the icons: no feed, no run or dismissal; feedback goes to the feedback window
-        // and sharing to the share sheet, which this build does not have yet.
-        if ((m.action == Action::runSuggestion && !sources.run) ||
-            (m.action == Action::dismissSuggestion && !sources.close) ||
-            m.action == Action::sendFeedback || m.action == Action::share) {
+        // As with the icons: feedback goes to the feedback window and sharing to the share
+        // sheet, which this build does not have yet.
+        if (m.action == Action::sendFeedback || m.action == Action::share) {
             enabled = false;
         }
         out << QVariantMap{{"divider", m.divider},
@@ -134,6 +127,8 @@ void HomeLog::setModel(HomeModel* model) {
         };
         connections_.push_back(connect(model_, &HomeModel::suggestionsChanged, this, again));
         connections_.push_back(connect(model_, &HomeModel::suggestionsChanged, this, moved));
+        // What a suggestion's button offers changes its icons and its status line.
+        connections_.push_back(connect(model_, &HomeModel::suggestionActionsChanged, this, moved));
         connections_.push_back(connect(model_, &HomeModel::itemsChanged, this, moved));
         refresh();
         navigationRequested();
@@ -383,12 +378,11 @@ QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
     in.isSaved = in.hasChat && model.chat().isSaved(*item->chatID);
     in.isRunning = model.isRunning(*item);
     in.isDismissing = isDismissing;
-    if (in.suggestion && sources.actionState) {
-        in.actionState = sources.actionState(*in.suggestion);
+    if (in.suggestion) {
+        in.actionState = model.suggestions().action(*in.suggestion);
+        in.walkthrough = model.suggestions().walkthroughSuggestionID() == in.suggestion->id;
     }
-    in.walkthrough = in.suggestion && sources.walkthroughSuggestionID &&
-                     sources.walkthroughSuggestionID() == in.suggestion->id;
-    return HomeLogViews::iconMaps(HomeActionIcons::icons(in), sources);
+    return HomeLogViews::iconMaps(HomeActionIcons::icons(in));
 }
 
 QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
@@ -407,10 +401,10 @@ QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
     in.isHidden = in.hasChat && model.chat().isHidden(*item->chatID);
     in.isRunning = model.isRunning(*item);
     in.isDismissing = isDismissing;
-    if (in.suggestion && sources.actionState) {
-        in.actionState = sources.actionState(*in.suggestion);
+    if (in.suggestion) {
+        in.actionState = model.suggestions().action(*in.suggestion);
     }
-    return HomeLogViews::menuMaps(MessageToolsRules::menu(in), sources);
+    return HomeLogViews::menuMaps(MessageToolsRules::menu(in));
 }
 
 void HomeLog::copy(const QString& itemID) {
@@ -423,7 +417,10 @@ void HomeLog::copy(const QString& itemID) {
 }
 
 QVariantMap HomeLog::suggestionStatus(const QString& itemID) {
-    QVariantMap out{{"outcome", QString()}, {"symbol", QString()}, {"accessMessage", QString()}};
+    QVariantMap out{{"outcome", QString()},
+                    {"symbol", QString()},
+                    {"accessMessage", QString()},
+                    {"accessBusy", false}};
     const auto item = itemOf(itemID);
     if (!item) {
         return out;
@@ -432,12 +429,27 @@ QVariantMap HomeLog::suggestionStatus(const QString& itemID) {
     if (!suggestion) {
         return out;
     }
-    const auto access = sources.accessMessage ? sources.accessMessage(*suggestion) : std::nullopt;
-    const auto status = MessageToolsRules::status(*suggestion, item->entries, access);
+    auto& feed = model_->suggestions();
+    const auto status =
+        MessageToolsRules::status(*suggestion, item->entries, feed.accessMessage(*suggestion));
     out["outcome"] = logText(status.outcome.value_or(""));
     out["symbol"] = logText(status.outcomeSymbol);
     out["accessMessage"] = logText(status.accessMessage.value_or(""));
+    out["accessBusy"] = suggestions::isBusy(feed.action(*suggestion));
     return out;
+}
+
+void HomeLog::performAccess(const QString& itemID) {
+    if (!model_) {
+        return;
+    }
+    const auto* suggestion = model_->suggestion(itemID.toStdString());
+    if (!suggestion) {
+        return;
+    }
+    // A task of the notice's own user action; its answer shows through the feed.
+    model_->analytics().task(
+        [feed = &model_->suggestions(), s = *suggestion] { return feed->perform(s); });
 }
 
 void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
@@ -500,11 +512,18 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             copy(itemID);
         } else if (name == "confirm_delete_thread") {
             model.analytics().task([&model, it = *item] { return model.deleteItem(it); });
-        } else if (name == "run_suggestion" || name == "dismiss_suggestion") {
-            const auto suggestion = HomeLogRules::actionableSuggestion(model, *item);
-            const auto& hook = name == "run_suggestion" ? sources.run : sources.close;
-            if (suggestion && hook) {
-                model.analytics().task([hook, s = *suggestion] { return hook(s); });
+        } else if (name == "run_suggestion") {
+            if (const auto suggestion = HomeLogRules::actionableSuggestion(model, *item)) {
+                model.analytics().task(
+                    [feed = &model.suggestions(), s = *suggestion] { return feed->perform(s); });
+            }
+        } else if (name == "dismiss_suggestion") {
+            if (const auto suggestion = HomeLogRules::actionableSuggestion(model, *item)) {
+                // A recorded close counts as read at once, even when the close fails later.
+                if (suggestion->state.close == contracts::SuggestionClose::record) {
+                    model.markRead(*item, contracts::SuggestionSurface::home);
+                }
+                model.analytics().task([&model, s = *suggestion] { return model.close(s); });
             }
         }
     });

@@ -159,9 +159,8 @@ TEST(HomeModelTest, FilterStatesCountsAndHistoryOrder) {
     auto tieLow = chatSummary("tie-a", "2026-03-01T09:00:00Z");
     auto tieHigh = chatSummary("tie-b", "2026-03-01T09:00:00Z");
     h.chat.pushSnapshot(stateOf({rejected, expired, hidden, tieLow, tieHigh}));
-    model.setSuggestions(
-        std::vector{suggestionRecord("rejected", contracts::SuggestionPhase::rejected),
-                    suggestionRecord("expired", contracts::SuggestionPhase::expired)});
+    h.setSuggestions(std::vector{suggestionRecord("rejected", contracts::SuggestionPhase::rejected),
+                                 suggestionRecord("expired", contracts::SuggestionPhase::expired)});
     h.chat.model->hide("hidden", true);
 
     EXPECT_EQ(model.filterCounts(), (HomeFilterCounts{1, 1, 1, 0}));
@@ -194,7 +193,7 @@ TEST(HomeModelTest, SelectionFollowsJoinedChatsAndThePaneOpensAndCloses) {
     HomeHarness h;
     auto& model = *h.model;
     h.chat.pushSnapshot(stateOf({chatSummary("a"), chatSummary("b")}));
-    model.setSuggestions(std::vector{suggestionRecord("b", contracts::SuggestionPhase::rejected)});
+    h.setSuggestions(std::vector{suggestionRecord("b", contracts::SuggestionPhase::rejected)});
 
     model.openThread(h.itemOf("b"), std::string("entry-1"));
     EXPECT_TRUE(model.threadExpandedSuggestions().contains("b"));
@@ -436,7 +435,7 @@ TEST(HomeModelTest, LogWording) {
     asking.inputRequest->access = contracts::OperationPoint::gmail;
     asking.inputRequest->askedAt = "2026-03-01T09:50:00Z";
     h.chat.pushSnapshot(stateOf({s}, {{"s", asking}}));
-    model.setSuggestions(std::vector{suggestionRecord("s", contracts::SuggestionPhase::rejected)});
+    h.setSuggestions(std::vector{suggestionRecord("s", contracts::SuggestionPhase::rejected)});
 
     const auto item = h.itemOf("s");
     std::vector<std::string> kinds;
@@ -455,7 +454,7 @@ TEST(HomeModelTest, LogWording) {
     EXPECT_EQ(latest->failure(), "Couldn\u2019t complete " + latest->label + ". Timeout");
 
     // A requested run comes before the recorded ones and counts as running.
-    model.setRunRequests({{"s", HomeRunRequest{"r1", "2026-03-01T12:00:00Z", std::nullopt}}});
+    h.setRunRequests({{"s", HomeRunRequest{"r1", "2026-03-01T12:00:00Z", std::nullopt}}});
     EXPECT_EQ(model.latestExecutionActivity(item)->id, "execution_r1");
     EXPECT_TRUE(model.isRunning(item));
 }

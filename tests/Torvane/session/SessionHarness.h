@@ -186,6 +186,9 @@ public:
             return std::make_unique<identity::IdentityService>(std::move(i));
         };
         d.timers = timers;
+        if (continuous) {
+            d.continuousTimers = continuous;
+        }
         d.clock = &clock;
         d.loginItem = &loginItem;
         d.packaged = packaged;
@@ -302,6 +305,8 @@ public:
     bool followBrowser = false;
     identity::BrowserSignInClient browser;
     std::shared_ptr<runtime::ManualTimerSource> timers;
+    // The continuous clock's waits when a test moves them by hand; real ones when none is set.
+    std::shared_ptr<runtime::ManualTimerSource> continuous;
     runtime::ScriptedNetworkPathMonitor* networkPath = nullptr;
     platform::SimulatedLoginItem loginItem;
     bool packaged = false;

@@ -22,6 +22,7 @@ const { createChats, Refusal } = require('./chats');
 const { createRuns, Delayed } = require('./runs');
 const { createFolders } = require('./folders');
 const { createSettings } = require('./settings');
+const { createSuggestions } = require('./suggestions');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
 // under attachments/, answered with the copy's path inside the app folder. Only an absolute path
@@ -66,8 +67,9 @@ function reply(status, body) {
   return { status, contentType: 'application/json', server: 'local-runtime', body: JSON.stringify(body) };
 }
 
-function createMemory(emit, scenario) {
+function createMemory(emit, scenario, options) {
   scenario = scenario || {};
+  options = options || {};
   const chats = createChats(emit, now, newId, scenario.chat);
   const shares = new Map(); // shareId -> ChatShare
   // The recorder, its background captures and the knowledge wiki ({tree, pages by path}) may
@@ -75,11 +77,8 @@ function createMemory(emit, scenario) {
   const recorderAtStart = scenario.recorder || {};
   let recorder = { state: recorderAtStart.state || 'stopped' };
   let captures = recorderAtStart.captures || [];
-  let suggestions = {
-    backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
-    reasoning: [], suggestions: [],
-  };
   const runs = createRuns(emit, now, scenario.runs);
+  const suggestions = createSuggestions(emit, now, newId, chats, runs, scenario, options);
   const folders = createFolders(emit, newId, () => chats.ids(), scenario.homeFolders);
   const wiki = scenario.roruz || {};
   const pages = wiki.pages || {};
@@ -126,10 +125,6 @@ function createMemory(emit, scenario) {
     recorder = { state };
     emit({ type: 'recorder.updated', snapshot: recorder });
     return recorder;
-  }
-  function suggestionsChanged() {
-    emit({ type: 'suggestions.updated', snapshot: suggestions });
-    return suggestions;
   }
   function versionsChanged(next) {
     versions = Object.assign({}, next, { revision: versions.revision + 1 });
@@ -178,8 +173,6 @@ function createMemory(emit, scenario) {
     'shares.list': () => [],
     'shares.revoke': () => null,
 
-    'executions.execute': () => ({ accepted: false, reason: 'The stand-in host runs no agents.' }),
-
     'meeting.transcribe': () => null,
     'meeting.get': () => null,
     'meeting.notes.make': () => null,
@@ -190,10 +183,6 @@ function createMemory(emit, scenario) {
       emit({ type: 'roruz.updated', snapshot: roruz });
       return roruz;
     },
-
-    'operationPointAccess.snapshot': (p) => ({
-      granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
-    }),
 
     ...settings.methods,
 
@@ -222,24 +211,18 @@ function createMemory(emit, scenario) {
       return out;
     },
     'session.set': () => {
+      suggestions.sessionSet();
       folders.announce();
       return null;
     },
     'session.clear': () => {
+      suggestions.clear();
       runs.clear();
       chats.clear();
       shares.clear();
       return null;
     },
 
-    'suggestions.snapshot': () => suggestions,
-    'suggestions.generate': () => suggestionsChanged(),
-    'suggestions.generateSlow': () => suggestionsChanged(),
-    'suggestions.startMorningBrief': () => suggestionsChanged(),
-    'suggestions.clear': () => {
-      suggestions = Object.assign({}, suggestions, { suggestions: [], reasoning: [] });
-      return suggestionsChanged();
-    },
     'suggestions.justInTime': () => ({ suggestions: [] }),
     'suggestions.acceptJustInTime': () => {
       throw new Refusal('This suggestion is no longer available.');
@@ -247,10 +230,6 @@ function createMemory(emit, scenario) {
     'suggestions.closeJustInTime': () => null,
     'suggestions.setOnboarding': () => null,
     'suggestions.replayFirstRun': () => null,
-    'suggestions.plant': () => null,
-    'suggestions.showOnPhone': () => null,
-    'suggestions.respond': () => null,
-    'suggestions.close': () => null,
 
     'vault.prepare': () => ({ pairingRequired: locked }),
     'vault.pairing.start': () => {
@@ -295,7 +274,7 @@ function createMemory(emit, scenario) {
 
   };
 
-  Object.assign(methods, chats.methods, runs.methods, folders.methods);
+  Object.assign(methods, chats.methods, runs.methods, folders.methods, suggestions.methods);
 
   // The answer to a request: {result} or {error}, with {delayMs} when it is held back that
   // long; undefined for a method it does not know, null for a request left unanswered.

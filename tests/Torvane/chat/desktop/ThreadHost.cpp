@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
     auto events = runtime::testing::forwardEvents(
         client.events(), [&model](const runtime::RuntimeEvent& event) { model.apply(event); });
     runs::ExecutionsModel executions(client, analytics);
+    suggestions::SuggestionsModel feed(client, analytics);
     home::HomeModel home(
-        model, executions, analytics,
+        model, feed, executions, analytics,
         {std::make_shared<runtime::SystemTimerSource>(), &identity::Clock::system(), {}});
 
     home.setReplyDraft("chat-desk", "Please send it to Dana too.");

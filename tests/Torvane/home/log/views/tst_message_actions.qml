@@ -267,13 +267,14 @@ Item {
             compare(text.markdown, "Book the big room for Thursday.")
             tryVerify(() => suggestion.implicitHeight > collapsed)
             verify(findChild(suggestion, "inactiveMore").visible)
-            // The run waits for the suggestion feed: offered, with the access words, disabled.
+            // Expanding asks the feed for the access of the run's operation point (the browser,
+            // whose extension the stand-in host lacks): the run offers to grant it.
             const run = findChild(suggestion, "inactiveRun")
             verify(run.visible)
-            compare(run.text, "Check access to run suggestion")
-            verify(!run.enabled)
+            tryCompare(run, "text", "Grant access to run suggestion")
+            verify(run.enabled)
             compare(labels(suggestion.rules.inactiveMenu()),
-                    ["Collapse suggestion", "Check access to run suggestion (off)", "Copy message"])
+                    ["Collapse suggestion", "Grant access to run suggestion", "Copy message"])
             if (Probe.picturePath() !== "")
                 grabImage(screen).save(Probe.picturePath().replace(".png", "-inactive.png"))
             // The thread keeps the expansion: a change of label leaves it as it is.
