@@ -33,7 +33,6 @@ ColumnLayout {
             text: detailRow.value
             textFormat: Text.PlainText
             color: Theme.secondary
-            font.features: { "tnum": 1 }
             Accessible.ignored: true
         }
     }

@@ -37,7 +37,7 @@ identity::AppTask<void> SuggestionsModel::startMorningBrief() {
     if (self->generation_ == generation) {
         if (answer) {
             if (*answer) {
-                self->takeConfirmed(std::move(**answer));
+                self->takeConfirmed(std::move(*answer));
             }
             const auto now = QDateTime::fromMSecsSinceEpoch(
                 std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -84,7 +84,7 @@ identity::AppTask<void> SuggestionsModel::replaceSnapshot(const char* method) {
     if (answer) {
         // A host that answers with nothing leaves the feed as it was.
         if (*answer) {
-            self->takeConfirmed(std::move(**answer));
+            self->takeConfirmed(std::move(*answer));
         }
     } else {
         self->setErrorMessage(std::move(failure));
@@ -113,7 +113,7 @@ identity::AppTask<void> SuggestionsModel::generateSlow() {
     }
     if (answer) {
         if (*answer) {
-            self->takeConfirmed(std::move(**answer));
+            self->takeConfirmed(std::move(*answer));
         }
     } else {
         self->setErrorMessage(std::move(failure));

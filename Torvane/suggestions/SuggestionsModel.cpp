@@ -54,13 +54,29 @@ bool backs(const std::map<std::string, std::string>& dismissed, const Suggestion
     return it != dismissed.end() && it->second == s.updatedAt;
 }
 
-// Every member but the suggestions, which the caller has compared already.
-bool sameBesideList(const SuggestionsSnapshot& a, const SuggestionsSnapshot& b) {
-    return a.backend == b.backend && a.eventThreshold == b.eventThreshold &&
-           a.fastState == b.fastState && a.latestPrefill == b.latestPrefill &&
-           a.maxIntervalMs == b.maxIntervalMs && a.nextQueryAt == b.nextQueryAt &&
-           a.pendingEventCount == b.pendingEventCount && a.reasoning == b.reasoning &&
-           a.slow == b.slow;
+// Every member but the suggestions, which the caller has compared already. With `into`, the
+// members of `from` that differ are also written into it.
+bool sameBesideList(const SuggestionsSnapshot& from, const SuggestionsSnapshot& to,
+                    SuggestionsSnapshot* into = nullptr) {
+    bool same = true;
+    const auto member = [&](auto SuggestionsSnapshot::*field) {
+        if (!(from.*field == to.*field)) {
+            same = false;
+            if (into) {
+                into->*field = from.*field;
+            }
+        }
+    };
+    member(&SuggestionsSnapshot::backend);
+    member(&SuggestionsSnapshot::eventThreshold);
+    member(&SuggestionsSnapshot::fastState);
+    member(&SuggestionsSnapshot::latestPrefill);
+    member(&SuggestionsSnapshot::maxIntervalMs);
+    member(&SuggestionsSnapshot::nextQueryAt);
+    member(&SuggestionsSnapshot::pendingEventCount);
+    member(&SuggestionsSnapshot::reasoning);
+    member(&SuggestionsSnapshot::slow);
+    return same;
 }
 
 } // namespace
@@ -100,7 +116,58 @@ std::optional<SuggestionsSnapshot> SuggestionsModel::confirmedSnapshot() const {
 
 // ---- deriving what is shown ------------------------------------------------------------------
 
-void SuggestionsModel::takeConfirmed(std::optional<SuggestionsSnapshot> confirmed) {
+bool SuggestionsModel::confirms(const std::vector<Suggestion>& suggestions) const {
+    if (!snapshot_ || snapshot_->suggestions.size() != suggestions.size()) {
+        return false;
+    }
+    const auto& shown = snapshot_->suggestions;
+    auto rewritten = confirmedStates_.begin();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (rewritten != confirmedStates_.end() && rewritten->first == i) {
+            // Shown rejected here: the host sent it with its own state.
+            auto sent = shown[i];
+            sent.state = rewritten->second;
+            ++rewritten;
+            if (!(sent == suggestions[i])) {
+                return false;
+            }
+        } else if (!(shown[i] == suggestions[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SuggestionsModel::takeBesideList(const SuggestionsSnapshot& confirmed) {
+    // The same list backs exactly the dismissals laid over it now.
+    std::map<std::string, std::string> kept;
+    for (const auto& [place, state] : confirmedStates_) {
+        const auto& s = snapshot_->suggestions[place];
+        kept.emplace(s.id, s.updatedAt);
+    }
+    dismissedVersions_ = std::move(kept);
+    if (!sameBesideList(confirmed, *snapshot_, &*snapshot_)) {
+        emit snapshotChanged();
+    }
+}
+
+void SuggestionsModel::takeConfirmed(const SuggestionsSnapshot& confirmed) {
+    if (confirms(confirmed.suggestions)) {
+        takeBesideList(confirmed);
+        return;
+    }
+    takeNew(std::optional<SuggestionsSnapshot>(confirmed));
+}
+
+void SuggestionsModel::takeConfirmed(std::optional<SuggestionsSnapshot>&& confirmed) {
+    if (confirmed && confirms(confirmed->suggestions)) {
+        takeBesideList(*confirmed);
+        return;
+    }
+    takeNew(std::move(confirmed));
+}
+
+void SuggestionsModel::takeNew(std::optional<SuggestionsSnapshot> confirmed) {
     Q_ASSERT_X(QThread::currentThread() == thread(), Q_FUNC_INFO, "called off the GUI thread");
     // One pass finds the dismissals the snapshot still backs and rewrites those suggestions; the
     // host's own states go beside it.

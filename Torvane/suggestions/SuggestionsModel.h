@@ -234,8 +234,16 @@ private:
     using ConfirmedStates = std::vector<std::pair<std::size_t, contracts::SuggestionState>>;
 
     // Takes the host's snapshot: drops the dismissals it no longer backs and lays the rest over
-    // it.
-    void takeConfirmed(std::optional<contracts::SuggestionsSnapshot> confirmed);
+    // it. One whose suggestions are those the host sent last keeps the shown list and takes only
+    // its other members, so an event's list is copied only when it brings a change.
+    void takeConfirmed(std::optional<contracts::SuggestionsSnapshot>&& confirmed);
+    void takeConfirmed(const contracts::SuggestionsSnapshot& confirmed);
+    // The suggestions are those of the host's last snapshot, element by element.
+    bool confirms(const std::vector<contracts::Suggestion>& suggestions) const;
+    // Takes the members of a snapshot that confirms the list.
+    void takeBesideList(const contracts::SuggestionsSnapshot& confirmed);
+    // Takes a snapshot whose list differs (or none).
+    void takeNew(std::optional<contracts::SuggestionsSnapshot> confirmed);
     // Lays the dismissals over the shown snapshot anew after they changed.
     void setDismissedVersions(std::map<std::string, std::string> dismissed);
     // Publishes a new shown snapshot: notifies when it differs, and when its list differs

@@ -82,6 +82,35 @@ void copy(HomeModel& model, const HomeItem& item, const std::string& text,
     messages::MessageClipboard::copy(*styled);
 }
 
+QVariantMap suggestionStatus(HomeModel* model, const HomeItem& item) {
+    QVariantMap out{{"outcome", QString()},
+                    {"symbol", QString()},
+                    {"accessMessage", QString()},
+                    {"accessBusy", false}};
+    const auto* suggestion = model && !item.id.empty() ? model->suggestion(item.id) : nullptr;
+    if (!suggestion) {
+        return out;
+    }
+    auto& feed = model->suggestions();
+    const auto status =
+        MessageToolsRules::status(*suggestion, item.entries, feed.accessMessage(*suggestion));
+    out["outcome"] = logText(status.outcome.value_or(""));
+    out["symbol"] = logText(status.outcomeSymbol);
+    out["accessMessage"] = logText(status.accessMessage.value_or(""));
+    out["accessBusy"] = suggestions::isBusy(feed.action(*suggestion));
+    return out;
+}
+
+void performAccess(HomeModel& model, const std::string& itemID) {
+    const auto* suggestion = model.suggestion(itemID);
+    if (!suggestion) {
+        return;
+    }
+    // A task of the notice's own user action; its answer shows through the feed.
+    model.analytics().task(
+        [feed = &model.suggestions(), s = *suggestion] { return feed->perform(s); });
+}
+
 } // namespace HomeLogViews
 
 HomeLog::HomeLog(QObject* parent)
@@ -417,39 +446,17 @@ void HomeLog::copy(const QString& itemID) {
 }
 
 QVariantMap HomeLog::suggestionStatus(const QString& itemID) {
-    QVariantMap out{{"outcome", QString()},
-                    {"symbol", QString()},
-                    {"accessMessage", QString()},
-                    {"accessBusy", false}};
     const auto item = itemOf(itemID);
     if (!item) {
-        return out;
+        return HomeLogViews::suggestionStatus(nullptr, HomeItem{});
     }
-    const auto* suggestion = model_->suggestion(item->id);
-    if (!suggestion) {
-        return out;
-    }
-    auto& feed = model_->suggestions();
-    const auto status =
-        MessageToolsRules::status(*suggestion, item->entries, feed.accessMessage(*suggestion));
-    out["outcome"] = logText(status.outcome.value_or(""));
-    out["symbol"] = logText(status.outcomeSymbol);
-    out["accessMessage"] = logText(status.accessMessage.value_or(""));
-    out["accessBusy"] = suggestions::isBusy(feed.action(*suggestion));
-    return out;
+    return HomeLogViews::suggestionStatus(model_, *item);
 }
 
 void HomeLog::performAccess(const QString& itemID) {
-    if (!model_) {
-        return;
+    if (model_) {
+        HomeLogViews::performAccess(*model_, itemID.toStdString());
     }
-    const auto* suggestion = model_->suggestion(itemID.toStdString());
-    if (!suggestion) {
-        return;
-    }
-    // A task of the notice's own user action; its answer shows through the feed.
-    model_->analytics().task(
-        [feed = &model_->suggestions(), s = *suggestion] { return feed->perform(s); });
 }
 
 void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {

@@ -37,6 +37,12 @@ QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons);
 QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items);
 void copy(HomeModel& model, const HomeItem& item, const std::string& text,
           const std::string& surface, const std::string& kind = {});
+// What the status line under a thread's suggestion says (see HomeLog::suggestionStatus); it says
+// nothing without a model.
+QVariantMap suggestionStatus(HomeModel* model, const HomeItem& item);
+// The access notice's press: what the item's suggestion's button offers, as a task of the user
+// action under way.
+void performAccess(HomeModel& model, const std::string& itemID);
 } // namespace HomeLogViews
 
 class HomeLog : public QObject {

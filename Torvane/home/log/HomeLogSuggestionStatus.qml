@@ -9,7 +9,9 @@ import Torvane.Home
 Column {
     id: status
 
-    required property HomeLog log
+    // The Home log, or a message's action rules: either gives `revision`,
+    // `suggestionStatus(itemId)`, `performAccess(itemId)` and `model`, the Home model.
+    required property QtObject log
     property string itemId
     property real zoom: 1
     // Read again whenever the items or the suggestions change.

@@ -250,6 +250,8 @@ HomeMessageActionsModel::Shown HomeMessageActionsModel::work() {
 }
 
 void HomeMessageActionsModel::update() {
+    ++revision_;
+    emit revisionChanged();
     auto next = work();
     if (next.preparing != shown_.preparing) {
         if (preparation_) {
@@ -386,6 +388,17 @@ void HomeMessageActionsModel::cancelDeletion() {
     }
     deleting_.clear();
     update();
+}
+
+QVariantMap HomeMessageActionsModel::suggestionStatus(const QString& itemID) {
+    const auto it = model_ ? model_->item(itemID.toStdString()) : std::nullopt;
+    return HomeLogViews::suggestionStatus(model_, it.value_or(HomeItem{}));
+}
+
+void HomeMessageActionsModel::performAccess(const QString& itemID) {
+    if (model_) {
+        HomeLogViews::performAccess(*model_, itemID.toStdString());
+    }
 }
 
 void HomeMessageActionsModel::setError(std::optional<std::string> error) {

@@ -80,6 +80,8 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(QString deleting READ deleting NOTIFY shownChanged)
     Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY shownChanged)
     Q_PROPERTY(QString deletionDetail READ deletionDetail NOTIFY shownChanged)
+    // Counts the updates, for the suggestion's status line, which reads it as the Home log's.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
     explicit HomeMessageActionsModel(QObject* parent = nullptr);
@@ -151,12 +153,18 @@ public:
     Q_INVOKABLE void toggleExpansion();
     // The confirmation closed without "Delete".
     Q_INVOKABLE void cancelDeletion();
+    // The status line under the thread's suggestion message and its access notice's press, as
+    // the Home log gives them.
+    int revision() const { return revision_; }
+    Q_INVOKABLE QVariantMap suggestionStatus(const QString& itemID);
+    Q_INVOKABLE void performAccess(const QString& itemID);
 
 signals:
     void inputChanged();
     void shownChanged();
     // The row is about to change its height at the person's request.
     void resizing();
+    void revisionChanged();
 
 private:
     struct Shown {
@@ -224,6 +232,7 @@ private:
     QString deleting_;
     std::string deletingMessageID_;
     Shown shown_;
+    int revision_ = 0;
     // The access preparation of the expanded inactive form, cancelled when it goes away.
     std::optional<identity::AppTask<void>> preparation_;
 };

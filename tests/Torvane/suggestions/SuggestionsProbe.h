@@ -23,10 +23,15 @@ public:
         }
         contracts::SuggestionsSnapshot snapshot;
         snapshot.suggestions = std::move(*list);
-        feed.takeConfirmed(std::move(snapshot));
+        feed.takeConfirmed(std::optional(std::move(snapshot)));
     }
     static void takeSnapshot(SuggestionsModel& feed, contracts::SuggestionsSnapshot snapshot) {
-        feed.takeConfirmed(std::move(snapshot));
+        feed.takeConfirmed(std::optional(std::move(snapshot)));
+    }
+    // Dismissals made here: suggestion id to the `updatedAt` dismissed.
+    static void setDismissedVersions(SuggestionsModel& feed,
+                                     std::map<std::string, std::string> dismissed) {
+        feed.setDismissedVersions(std::move(dismissed));
     }
     static void setExecutionRequests(SuggestionsModel& feed,
                                      std::map<std::string, SuggestionExecutionRequest> requests) {

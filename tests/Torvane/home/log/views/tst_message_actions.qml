@@ -289,5 +289,37 @@ Item {
             suggestion.hovered = false
             tryVerify(() => !expand.visible)
         }
+
+        // Under the thread's suggestion message while its access is missing: the feed's access
+        // notice, a button named by its words, which does what the suggestion's button offers.
+        function test_8_the_access_notice_under_a_shown_suggestion() {
+            offer("shown")
+            const status = findChild(suggestion, "suggestionStatus")
+            tryVerify(() => status.visible)
+            verify(suggestion.errorRoom >= status.implicitHeight, "the row makes room for it")
+            const notice = findChild(status, "suggestionAccess")
+            verify(notice.visible)
+            // The run's operation point is the browser, whose extension the stand-in host lacks.
+            if (notice.message === "Check access") {
+                notice.Accessible.pressAction()
+                tryCompare(notice, "message", "Install Chrome extension")
+            }
+            compare(notice.message, "Install Chrome extension")
+            compare(notice.Accessible.name, "Install Chrome extension")
+            compare(notice.Accessible.role, Accessible.Button)
+            verify(notice.enabled)
+            const asked = Probe.received("operationPointAccess.request")
+            notice.Accessible.pressAction()
+            tryVerify(() => Probe.received("operationPointAccess.request") === asked + 1)
+            tryVerify(() => notice.enabled)
+            if (Probe.picturePath() !== "")
+                grabImage(screen).save(Probe.picturePath().replace(".png", "-access.png"))
+            // Another message of the thread, or a suggestion gone, shows no status.
+            suggestion.suggestionRevision = 0
+            verify(!status.visible)
+            suggestion.suggestionRevision = 1
+            Probe.dropSuggestions()
+            tryVerify(() => !status.visible)
+        }
     }
 }
