@@ -127,7 +127,6 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     continuous_ = continuousTimers;
     input_ = input;
     permissionChecks_ = permissionChecks;
-    windows_->setServices({runtime_.get(), &analytics_, executions_.get()});
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_, chat::ChatModel::Dependencies{deps_.clock, continuousTimers});
     // Asks nothing at start: the host pushes the user's folders once a session is set.
@@ -137,6 +136,11 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     home_ = std::make_unique<home::HomeModel>(
         *chats_, *suggestions_, *executions_, analytics_,
         home::HomeModel::Dependencies{continuousTimers, deps_.clock, {}});
+    windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
+    suggestions::JustInTimeModel::Dependencies justInTime;
+    justInTime.defaults = &defaults_;
+    justInTime.clock = deps_.clock;
+    justInTime_ = std::make_unique<suggestions::JustInTimeModel>(*runtime_, analytics_, justInTime);
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

@@ -45,6 +45,7 @@
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/sections/SyncedFoldersModel.h"
 #include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 #include "platform/loginitem/LoginItem.h"
 
@@ -134,6 +135,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
     Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
     Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(torvane::suggestions::JustInTimeModel* justInTime READ justInTime CONSTANT)
     Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
     Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
@@ -340,6 +342,8 @@ public:
     runs::BrowserModel* browser() const { return browser_.get(); }
     // The runtime's suggestion feed with the user's dismissals, runs and the access they need.
     suggestions::SuggestionsModel* suggestions() const { return suggestions_.get(); }
+    // The just-in-time asks about the window in front, the marks drawn and their settings.
+    suggestions::JustInTimeModel* justInTime() const { return justInTime_.get(); }
     runs::ExecutionsModel* executions() const { return executions_.get(); }
     chat::ChatModel* chats() const { return chats_.get(); }
     // The user's chat folders, in step with the host.
@@ -609,6 +613,7 @@ private:
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<runs::BrowserModel> browser_;
     std::unique_ptr<suggestions::SuggestionsModel> suggestions_;
+    std::unique_ptr<suggestions::JustInTimeModel> justInTime_;
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<home::HomeOrganization> folders_;

@@ -59,6 +59,15 @@ void AppSession::wireModels() {
     // (The feed's changes refresh the dock's items and tell the pointer overlay and the dock
     // that they will change, through onSnapshotChanged and onActionChanged, once those exist.)
 
+    // ---- just-in-time suggestions ----
+    // Opening an accepted suggestion's thread brings the Home window forward (the Home peek
+    // takes this over once it exists). The watcher's hooks and its start come with the in-situ
+    // reader and marker, whose reads and marks they are; until then it stays idle.
+    windows_->onOpenHome = [this] {
+        ++homeRequests_;
+        emit homeRequestsChanged();
+    };
+
     // ---- meetings and screen recording ----
     // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
     // overlay's card) comes with the pointer overlay; until then none is shown.

@@ -51,6 +51,14 @@ HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& sugge
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
     }
+    // Empty hooks: idle until the session installs them.
+    suggestions::JustInTimeWatcher::Dependencies watcher;
+    watcher.timers = deps_.timers;
+    justInTimeWatcher_ = new suggestions::JustInTimeWatcher(std::move(watcher), this);
+    for (auto signal : {&suggestions::JustInTimeWatcher::previewingChanged,
+                        &suggestions::JustInTimeWatcher::suggestionsChanged}) {
+        connect(justInTimeWatcher_, signal, this, &HomeModel::previewedChanged);
+    }
     if (!deps_.runMatching) {
         deps_.runMatching = [](std::function<void()> job) {
             QThreadPool::globalInstance()->start(std::move(job));

@@ -32,6 +32,7 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/suggestions/JustInTimeWatcher.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 
 #include <QObject>
@@ -126,6 +127,9 @@ public:
 
     chat::ChatModel& chat() const { return chat_; }
     suggestions::SuggestionsModel& suggestions() const { return suggestions_; }
+    // The watcher of the window in front, made with the model and kept for its life; the
+    // session installs its hooks.
+    suggestions::JustInTimeWatcher& justInTimeWatcher() const { return *justInTimeWatcher_; }
     suggestions::SuggestionsModel* suggestionsObject() const { return &suggestions_; }
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
@@ -286,6 +290,11 @@ public:
     // Closes a suggestion through the feed with the draft kept under its id, which goes once the
     // close is taken (unless it changed meanwhile); true at once for one without a close.
     identity::AppTask<bool> close(contracts::Suggestion suggestion);
+    // Previews a just-in-time suggestion in the thread pane.
+    void preview(const contracts::JustInTimeSuggestion& suggestion);
+    // Engages a just-in-time suggestion: once the host made it a suggestion with a chat, its
+    // item is shown in the thread pane; none when the host refused it or the item never came.
+    identity::AppTask<std::optional<HomeItem>> engage(contracts::JustInTimeSuggestion suggestion);
     identity::AppTask<void> deleteMessage(std::string messageID, HomeItem item);
 
     // ---- log wording ----
@@ -308,6 +317,8 @@ signals:
     void filtersChanged();
     void selectedIDChanged();
     void showsThreadChanged();
+    // The just-in-time suggestion previewed in the thread pane, or its record, changed.
+    void previewedChanged();
     void showsDockChanged();
     void isLoadingChanged();
     void draftChanged();
@@ -443,6 +454,7 @@ private:
 
     HomeItemsModel* history_;
     HomeItemsModel* log_;
+    suggestions::JustInTimeWatcher* justInTimeWatcher_ = nullptr;
     chat::ChatThreadHome* threads_ = nullptr;
     // Guards callbacks that outlive the model (worker results, timers).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

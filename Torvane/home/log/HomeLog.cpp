@@ -137,10 +137,10 @@ void HomeLog::setModel(HomeModel* model) {
     model_ = model;
     if (model_) {
         const auto again = [this] { scheduleRefresh(); };
-        for (auto signal :
-             {&HomeModel::itemsChanged, &HomeModel::filtersChanged, &HomeModel::shownSearchChanged,
-              &HomeModel::showingChanged, &HomeModel::selectedIDChanged,
-              &HomeModel::showsThreadChanged, &HomeModel::isLoadingChanged}) {
+        for (auto signal : {&HomeModel::itemsChanged, &HomeModel::filtersChanged,
+                            &HomeModel::shownSearchChanged, &HomeModel::showingChanged,
+                            &HomeModel::selectedIDChanged, &HomeModel::showsThreadChanged,
+                            &HomeModel::isLoadingChanged, &HomeModel::previewedChanged}) {
             connections_.push_back(connect(model_, signal, this, again));
         }
         for (auto signal : {&chat::ChatModel::displayVersionChanged,

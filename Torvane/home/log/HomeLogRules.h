@@ -4,11 +4,11 @@
 // as inactive, the morning brief, who said a log line, which chats wait on the person, and the
 // suggestion of an item while the person can still act on it.
 //
-// The log reads a few things the Home model does not hold: the folder organisation, the detail
-// message of an item's dock card and whether a just-in-time suggestion is previewed in the thread
-// pane. They reach the rules through `HomeLogSources`, whose empty members give nothing until the
-// session installs them. Suggestions come from the Home model's feed: looked up by id, their
-// button drawn from its action state and access prompt, run, answered and closed through it.
+// The log reads a few things the Home model does not hold: the folder organisation and the detail
+// message of an item's dock card. They reach the rules through `HomeLogSources`, whose empty
+// members give nothing until the session installs them. Suggestions come from the Home model's
+// feed: looked up by id, their button drawn from its action state and access prompt, run, answered
+// and closed through it.
 //
 // GUI thread only.
 
@@ -33,8 +33,6 @@ struct HomeLogSources {
     const HomeOrganization* folders = nullptr;
     // The detail message of the item's card in the dock; empty when there is none.
     std::function<std::string(const HomeItem&)> dockDetail;
-    // A just-in-time suggestion is previewed in the thread pane.
-    std::function<bool()> previewing;
 };
 
 // Everything a log card shows for an item; compared member by member, so a row whose record did

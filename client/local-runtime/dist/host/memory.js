@@ -223,11 +223,6 @@ function createMemory(emit, scenario, options) {
       return null;
     },
 
-    'suggestions.justInTime': () => ({ suggestions: [] }),
-    'suggestions.acceptJustInTime': () => {
-      throw new Refusal('This suggestion is no longer available.');
-    },
-    'suggestions.closeJustInTime': () => null,
     'suggestions.setOnboarding': () => null,
     'suggestions.replayFirstRun': () => null,
 
