@@ -185,6 +185,7 @@ Rectangle {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         visible: editor.text === ""
                         x: editor.leftPadding
                         text: root.placeholder

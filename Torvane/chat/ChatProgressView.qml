@@ -156,6 +156,7 @@ Column {
                     }
                     Text {
                         objectName: "stepsText"
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: progress.toggleText
                         color: Theme.secondary
@@ -193,6 +194,7 @@ Column {
         }
         Text {
             objectName: "stepsNote"
+            textFormat: Text.PlainText
             visible: progress.expanded && progress.steps.length === 0 && !progress.noteIsFailure
             leftPadding: root.textInset
             text: progress.note
@@ -225,6 +227,7 @@ Column {
             pointSize: Theme.body * root.zoom
         }
         Text {
+            textFormat: Text.PlainText
             text: "Stopped"
             color: Theme.secondary
             font.family: Theme.fontFamily
@@ -271,6 +274,7 @@ Column {
                 }
                 Text {
                     objectName: "summaryTitle"
+                    textFormat: Text.PlainText
                     text: progress.summaryTitle
                     color: Theme.secondary
                     font.family: Theme.fontFamily
@@ -279,6 +283,7 @@ Column {
                 }
                 Text {
                     objectName: "summaryCounts"
+                    textFormat: Text.PlainText
                     visible: text !== ""
                     text: progress.countsText
                     color: Theme.tertiary

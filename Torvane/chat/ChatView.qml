@@ -91,6 +91,7 @@ Item {
                         }
                         Text {
                             objectName: "chat-author"
+                            textFormat: Text.PlainText
                             text: "Torvane"
                             color: Theme.foreground
                             font.family: Theme.fontFamily
@@ -110,6 +111,7 @@ Item {
                             Accessible.name: "Loading chat…"
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: thread.emptyText
                             color: Theme.secondary
                             font.family: Theme.fontFamily
@@ -128,6 +130,7 @@ Item {
                     }
                     Text {
                         objectName: "emptyThread"
+                        textFormat: Text.PlainText
                         visible: !thread.isLoading && thread.emptyText !== ""
                         text: thread.emptyText
                         color: Theme.secondary

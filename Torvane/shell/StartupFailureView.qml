@@ -15,6 +15,7 @@ Item {
         spacing: 10
 
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "⚠"
             font.pixelSize: 40
