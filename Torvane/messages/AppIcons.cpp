@@ -84,7 +84,7 @@ const std::map<QString, Source>& table() {
         {"exclamationmark.bubble", {"chat-message-new-symbolic", {}}},
         {"waveform", {"audio-x-generic-symbolic", {}}},
         // The share popovers' mark.
-        {"link", {"insert-link-symbolic", {}}},
+        {"link", {{}, ownFolder + "link.svg"}},
     };
     return entries;
 }

@@ -19,10 +19,13 @@ RowLayout {
     spacing: 6
 
     RowLayout {
+        // As wide as the text up to the row's width, so the link follows it.
         Layout.fillWidth: true
+        Layout.maximumWidth: symbol.implicitWidth + 4 + Math.ceil(fontMetrics.advanceWidth(row.text)) + 2
         Layout.alignment: Qt.AlignTop
         spacing: 4
         SymbolImage {
+            id: symbol
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: Math.max(0, (message.lineHeightPx - implicitHeight) / 2)
             name: "exclamationmark.triangle"
@@ -59,5 +62,9 @@ RowLayout {
         fileID: row.fileID
         line: row.line
         pixelSize: Theme.caption
+    }
+    // The rest of the row's width.
+    Item {
+        Layout.fillWidth: true
     }
 }

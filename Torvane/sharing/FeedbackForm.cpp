@@ -69,6 +69,7 @@ void FeedbackForm::setStore(FeedbackRequests* store) {
 void FeedbackForm::setRequest(FeedbackRequest request) {
     request_ = std::move(request);
     emit requestChanged();
+    emit titleChanged();
     emit availableChanged();
     emit disclosureChanged();
     updateCanSend();
@@ -175,7 +176,13 @@ QString FeedbackForm::disclosureOf(bool shows,
     }
     const bool alone = items.size() == 1;
     items << QStringLiteral("app diagnostics");
-    return QStringLiteral("Sends ") + QLocale().createSeparatedList(items) +
+    // The list in the user's language; the C locale (a system set to C.UTF-8) has no words for
+    // lists and reads as English, as the rest of the form does.
+    QLocale locale;
+    if (locale.language() == QLocale::C) {
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    return QStringLiteral("Sends ") + locale.createSeparatedList(items) +
            QStringLiteral(". No screenshots") +
            (alone ? QStringLiteral(" or conversation content") : QString()) +
            QStringLiteral(" are attached.");
@@ -253,6 +260,7 @@ void FeedbackForm::send() {
                              text_.toStdString());
         sent_ = true;
         emit sentChanged();
+        emit titleChanged();
         updateCanSend();
     });
 }

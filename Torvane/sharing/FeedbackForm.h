@@ -42,7 +42,7 @@ class FeedbackForm : public QObject {
                    includesAttachmentChanged)
     Q_PROPERTY(bool sent READ sent NOTIFY sentChanged)
 
-    Q_PROPERTY(QString title READ title NOTIFY sentChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString disclosure READ disclosure NOTIFY disclosureChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
     // The pickers' rows: [{label, value}].
@@ -111,6 +111,7 @@ signals:
     void outcomeChanged();
     void includesAttachmentChanged();
     void sentChanged();
+    void titleChanged();
     void disclosureChanged();
     void canSendChanged();
 

@@ -166,6 +166,7 @@ Item {
 
         FeedbackTextBox {
             id: box
+            objectName: "feedbackTextBox"
             visible: !form.sent
             Layout.fillWidth: true
             placeholder: form.placeholder
