@@ -119,5 +119,39 @@ TEST(HomeFeedbackTest, AMessagesToolsOpenAReportAboutTheMessage) {
     EXPECT_FALSE(tools.share());
 }
 
+TEST(HomeFeedbackTest, TheRunFooterReportsTheRunWithItsResult) {
+    auto s = chatSummary("c");
+    s.entries = {run("x-1", "2026-03-01T10:00:00Z", ExecutionStatus::succeeded, "Plan",
+                     std::nullopt, "Booked the room."),
+                 run("x-2", "2026-03-01T10:01:00Z", ExecutionStatus::failed, "Trip")};
+    HomeHarness h;
+    h.chat.pushSnapshot(stateOf({s}));
+    ASSERT_TRUE(spinUntil([&] { return h.model->item("c").has_value(); }));
+    sharing::FeedbackRequests store(&h.chat.analytics);
+    struct Case {
+        const char* run;
+        std::optional<std::string> attached;
+    };
+    for (const auto& c : std::vector<Case>{{"x-1", "Booked the room."}, {"x-2", std::nullopt}}) {
+        HomeRunState footer;
+        footer.setFeedbackStore(&store);
+        footer.setModel(h.model.get());
+        footer.setItemID("c");
+        footer.setExecutionID(c.run);
+        ASSERT_TRUE(footer.found()) << c.run;
+        footer.sendFeedback();
+        const auto& r = store.current();
+        EXPECT_EQ(r.trigger, FeedbackRequest::Trigger::message);
+        EXPECT_EQ(r.chatID, "c");
+        EXPECT_EQ(r.attemptID, c.run);
+        EXPECT_EQ(r.attachment ? std::optional(r.attachment->text) : std::nullopt, c.attached);
+    }
+    EXPECT_EQ(store.opened(), 2);
+    const auto actions = h.chat.recorded("ui_action");
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].at("controlId"), "HomeView.run_feedback");
+    EXPECT_EQ(actions[0].at("attemptId"), "x-1");
+}
+
 } // namespace
 } // namespace torvane::home
