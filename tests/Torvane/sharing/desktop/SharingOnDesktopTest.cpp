@@ -41,6 +41,10 @@ class SharingOnDesktop : public ::testing::Test {
 protected:
     SharingOnDesktop()
         : a([](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); }) {
+    }
+    // Starts the signed-in app on a host holding one chat; `more`: further members of the
+    // host's scenario.
+    void launch(const std::string& more = {}) {
         a.harness.writeScenario(R"({"chat": {"agent": false, "chats": [
             {"createdAt": "2026-03-01T09:00:00Z", "engagements": [], "entries": [],
              "id": "chat-1", "isUnread": false, "textedAt": [], "title": "Plan the offsite",
@@ -48,14 +52,15 @@ protected:
                {"capturedLocalTime": "", "createdAt": "2026-03-01T09:00:00Z", "id": "m1",
                 "role": "user", "text": "Where should we go?"},
                {"capturedLocalTime": "", "createdAt": "2026-03-01T09:01:00Z", "id": "m2",
-                "role": "assistant", "text": "Lyon, in May."}]}]}})");
+                "role": "assistant", "text": "Lyon, in May.", "turnId": "t1"}]}]})" +
+                                (more.empty() ? "" : ", " + more) + "}");
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
         a.app->start(false);
-        EXPECT_TRUE(spinUntil([&] { return launched.count() == 1; }));
-        EXPECT_EQ(a.session().phase(), AppPhase::ready);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(a.session().phase(), AppPhase::ready);
         a.app->show("main");
-        EXPECT_TRUE(spinUntil([&] { return a.app->window("main")->isExposed(); }));
+        ASSERT_TRUE(spinUntil([&] { return a.app->window("main")->isExposed(); }));
     }
     ~SharingOnDesktop() override {
         a.app->quit();
@@ -116,6 +121,7 @@ protected:
 };
 
 TEST_F(SharingOnDesktop, AChatIsSharedFromItsToolbarAndItsLinkStopped) {
+    launch();
     openTheChat();
     const auto share = need(mainTitle, "AXButton", "Share chat", showing);
     press(share);
@@ -134,7 +140,81 @@ TEST_F(SharingOnDesktop, AChatIsSharedFromItsToolbarAndItsLinkStopped) {
     EXPECT_EQ(session::testing::sentParams(a.session(), "chatShares.revoke").size(), 1u);
 }
 
+TEST_F(SharingOnDesktop, AMessageIsSharedInItsSheetAndAFailuresLinkOpensFeedbackAboutIt) {
+    launch(R"("methods": {"chatShares.revoke": [{"respond":
+        {"ok": false, "error": "The link service is down."}}]})");
+    openTheChat();
+    // A message's menu shares it in a sheet.
+    // The agent's reply is shared alone: of the messages' menus (the log's card has one too),
+    // the one that offers "Share message…".
+    need(mainTitle, "AXGroup", "Message actions");
+    std::vector<Heard> groups;
+    for (const auto& e : reader.elements(mainTitle)) {
+        if (e.role == "AXGroup" && e.name == "Message actions") {
+            groups.push_back(e);
+        }
+    }
+    bool shared = false;
+    for (const auto& group : groups) {
+        press(group);
+        const auto copy = reader.waitFor(mainTitle, "AXMenuItem", "Copy message");
+        ASSERT_TRUE(copy);
+        if (const auto share = reader.find(mainTitle, "AXMenuItem", "Share message\u2026")) {
+            press(*share);
+            shared = true;
+            break;
+        }
+        press(*copy); // closes the menu
+        ASSERT_TRUE(reader.waitUntilGone(mainTitle, "AXMenuItem", "Copy message"));
+    }
+    ASSERT_TRUE(shared) << "no message offered to be shared alone";
+    need(mainTitle, "AXHeading", "Share this message", showing);
+    press(need(mainTitle, "AXButton", "Create link", showing));
+    need(mainTitle, "AXButton", "Copy link", showing);
+    EXPECT_FALSE(reader.find(mainTitle, "AXButton", "Update with new messages")
+                     .value_or(Heard{})
+                     .has("showing"))
+        << "a message alone is not renewed with newer ones";
+    const auto made = session::testing::sentParams(a.session(), "chatShares.create");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].member("messageId").has_value());
+
+    // Stopping it fails: the error row offers feedback about what it says.
+    press(need(mainTitle, "AXButton", "Stop sharing", showing));
+    need(mainTitle, "AXStaticText", "The link service is down.", showing);
+    picture("main", "message-share-sheet-error");
+    // Its link follows the error's text in the reading order.
+    std::optional<Heard> link;
+    bool afterError = false;
+    for (const auto& e : reader.elements(mainTitle)) {
+        if (e.name == "The link service is down.") {
+            afterError = true;
+        } else if (afterError && e.role == "AXButton" && e.name == "Share feedback") {
+            link = e;
+            break;
+        }
+    }
+    ASSERT_TRUE(link) << "no Share feedback beside the error";
+    press(*link);
+    ASSERT_TRUE(spinUntil([&] {
+        auto* w = a.app->window("feedback");
+        return w && w->isExposed();
+    }));
+    need(feedbackTitle, "AXStaticText", "Did something go wrong?");
+    const auto& request = sharing::FeedbackRequests::shared().current();
+    EXPECT_EQ(request.shown, "The link service is down.");
+    EXPECT_EQ(request.chatID, "chat-1") << "the chat of the popover it showed in";
+    EXPECT_EQ(a.harness.sent("error_shown", {"source"}).size(), 1u);
+    press(need(feedbackTitle, "AXButton", "Cancel"));
+    EXPECT_TRUE(spinUntil([&] { return !a.app->window("feedback")->isVisible(); }));
+
+    a.app->show("main");
+    press(need(mainTitle, "AXButton", "Done", showing));
+    EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXHeading", "Share this message"));
+}
+
 TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
+    launch();
     openTheChat();
     press(need(mainTitle, "AXButton", "Send feedback", showing));
     ASSERT_TRUE(spinUntil([&] {
@@ -185,6 +265,7 @@ TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
 }
 
 TEST_F(SharingOnDesktop, TheHelpMenusFeedbackOpensAPlainForm) {
+    launch();
     const auto opened = sharing::FeedbackRequests::shared().opened();
     a.app->command("TorvaneApp.send_feedback");
     EXPECT_EQ(sharing::FeedbackRequests::shared().opened(), opened + 1);
