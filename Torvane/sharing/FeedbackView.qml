@@ -120,27 +120,30 @@ Item {
             }
         }
 
-        ColumnLayout {
-            visible: !form.sent && form.attachmentKind.length > 0
+        // Made only for a request with an attachment.
+        Loader {
+            active: form.attachmentKind.length > 0
+            visible: !form.sent && active
             Layout.fillWidth: true
-            spacing: 6
-            CheckBox {
-                id: include
-                objectName: "includeAttachment"
-                text: form.attachmentLabel
-                checked: form.includesAttachment
-                padding: 0
-                Accessible.name: text
-                Accessible.onPressAction: toggle()
-                // Toggled over the accessibility bus without `toggled`: follow the value.
-                onCheckedChanged: form.includesAttachment = checked
-            }
-            FeedbackQuote {
-                objectName: "feedbackAttachment"
-                Layout.fillWidth: true
-                text: form.attachmentText
-                accessibleName: form.attachmentLabel
-                opacity: form.includesAttachment ? 1 : 0.4
+            sourceComponent: ColumnLayout {
+                spacing: 6
+                CheckBox {
+                    objectName: "includeAttachment"
+                    text: form.attachmentLabel
+                    checked: form.includesAttachment
+                    padding: 0
+                    Accessible.name: text
+                    Accessible.onPressAction: toggle()
+                    // Toggled over the accessibility bus without `toggled`: follow the value.
+                    onCheckedChanged: form.includesAttachment = checked
+                }
+                FeedbackQuote {
+                    objectName: "feedbackAttachment"
+                    Layout.fillWidth: true
+                    text: form.attachmentText
+                    accessibleName: form.attachmentLabel
+                    opacity: form.includesAttachment ? 1 : 0.4
+                }
             }
         }
 

@@ -223,9 +223,24 @@ TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
     }));
     need(feedbackTitle, "AXStaticText", "Send feedback");
     need(feedbackTitle, "AXCheckBox", "Include this chat");
-    for (const char* picker : {"Category", "Did this task work?"}) {
-        const auto e = need(feedbackTitle, "AXPopUpButton", picker);
-        EXPECT_FALSE(e.actions.empty()) << picker;
+    // The pickers drop their rows down; a row pressed is the choice.
+    need(feedbackTitle, "AXButton", "Did this task work?");
+    press(need(feedbackTitle, "AXButton", "Category"));
+    std::optional<Heard> idea;
+    EXPECT_TRUE(spinUntil([&] {
+        for (const auto& e : reader.elements(feedbackTitle)) {
+            if (e.name == "Share an idea" && e.has("showing")) {
+                idea = e;
+            }
+        }
+        return idea.has_value();
+    })) << "the category's rows never showed";
+    if (idea) {
+        press(*idea);
+        EXPECT_TRUE(spinUntil([&] {
+            const auto all = actions();
+            return std::find(all.begin(), all.end(), "feedback_category") != all.end();
+        }));
     }
     need(feedbackTitle, "AXButton", "Cancel");
     const auto send = need(feedbackTitle, "AXButton", "Send");
@@ -274,7 +289,7 @@ TEST_F(SharingOnDesktop, TheHelpMenusFeedbackOpensAPlainForm) {
         return w && w->isExposed();
     }));
     need(feedbackTitle, "AXStaticText", "Send feedback");
-    EXPECT_FALSE(reader.find(feedbackTitle, "AXPopUpButton", "Did this task work?")
+    EXPECT_FALSE(reader.find(feedbackTitle, "AXButton", "Did this task work?")
                      .value_or(Heard{})
                      .has("showing"))
         << "no outcome without a chat";

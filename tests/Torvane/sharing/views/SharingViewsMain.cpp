@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
@@ -111,8 +112,12 @@ public:
     Q_INVOKABLE int count(const QString& name) const {
         return int(analytics_.sent(name.toStdString()).size());
     }
-    // Where the picture `name` goes: build/screenshots/sharing-<name>.png.
+    // Where the picture `name` goes: build/screenshots/sharing-<name>.png, when
+    // TORVANE_SHARING_PICTURES is set; empty (no picture) otherwise.
     Q_INVOKABLE QString picture(const QString& name) const {
+        if (qEnvironmentVariableIsEmpty("TORVANE_SHARING_PICTURES")) {
+            return {};
+        }
         const auto dir = qEnvironmentVariable("TORVANE_BINARY_DIR") + "/screenshots";
         QDir().mkpath(dir);
         return dir + "/sharing-" + name + ".png";
@@ -143,6 +148,8 @@ public slots:
 } // namespace sharing_views_test
 
 int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     sharing_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "sharing_views", TORVANE_VIEW_TESTS, &setup);

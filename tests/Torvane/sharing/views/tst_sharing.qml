@@ -62,7 +62,8 @@ Item {
             return found !== null && found.visible
         }
         function save(item, name) {
-            grabImage(item).save(Probe.picture(name))
+            if (Probe.picture(name) !== "")
+                grabImage(item).save(Probe.picture(name))
         }
 
         function test_1_a_chats_link_is_made_copied_renewed_and_stopped() {
@@ -221,7 +222,17 @@ Item {
             const send = findChild(w, "feedbackSend")
             compare(send.Accessible.name, "Send")
             verify(!send.enabled)
-            compare(findChild(w, "feedbackCategory").children[1].Accessible.name, "Category")
+            const category = findChild(findChild(w, "feedbackCategory"), "pickerButton")
+            compare(category.Accessible.name, "Category")
+            compare(category.text, "Report a problem")
+            category.Accessible.pressAction()
+            const menu = findChild(findChild(w, "feedbackCategory"), "pickerMenu")
+            tryVerify(() => menu.opened)
+            menu.contentItem.children[1].Accessible.pressAction()
+            tryVerify(() => !menu.visible)
+            compare(form.category, "idea")
+            compare(category.text, "Share an idea")
+            compare(Probe.lastEvent("ui_action").controlId, "feedback_category")
             compare(findChild(w, "feedbackTextBox").height, 130)
             save(w, "feedback-error")
             const text = findChild(w, "feedbackText")
