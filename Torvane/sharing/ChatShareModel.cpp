@@ -230,21 +230,24 @@ void ChatShareModel::appeared() {
     });
 }
 
-void ChatShareModel::press(const char* control, bool copies) {
+void ChatShareModel::press(Press which) {
     QPointer<ChatShareModel> self(this);
     auto& analytics = this->analytics();
-    const bool stops = std::string_view(control) == "ChatSharePopover.onstop";
-    analytics.action(control, "home", {{"chatId", chatID_}}, [&analytics, self, copies, stops] {
-        analytics.task([self, copies, stops]() -> identity::AppTask<void> {
+    const char* control = which == Press::create   ? "ChatSharePopover.oncreate"
+                          : which == Press::update ? "ChatSharePopover.onupdate"
+                                                   : "ChatSharePopover.onstop";
+    analytics.action(control, "home", {{"chatId", chatID_}}, [&analytics, self, which] {
+        analytics.task([self, which]() -> identity::AppTask<void> {
             if (!self) {
                 co_return;
             }
-            if (stops) {
+            if (which == Press::stop) {
                 co_await self->stopAll();
                 co_return;
             }
             co_await self->create();
-            if (!self || !copies) {
+            // A new link goes to the clipboard; a renewed one is already where the user put it.
+            if (!self || which != Press::create) {
                 co_return;
             }
             if (const auto l = self->link()) {
@@ -256,15 +259,15 @@ void ChatShareModel::press(const char* control, bool copies) {
 }
 
 void ChatShareModel::pressCreate() {
-    press("ChatSharePopover.oncreate", true);
+    press(Press::create);
 }
 
 void ChatShareModel::pressUpdate() {
-    press("ChatSharePopover.onupdate", false);
+    press(Press::update);
 }
 
 void ChatShareModel::pressStop() {
-    press("ChatSharePopover.onstop", false);
+    press(Press::stop);
 }
 
 void ChatShareModel::openRefused() {

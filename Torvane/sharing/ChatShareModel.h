@@ -127,8 +127,10 @@ signals:
     void linkCopied();
 
 private:
+    enum class Press { create, update, stop };
+
     identity::NativeAnalytics& analytics() const;
-    void press(const char* control, bool copies);
+    void press(Press which);
     void setShares(std::vector<contracts::ChatShare> shares);
     void setIsLoaded(bool loaded);
     void setIsWorking(bool working);
