@@ -98,9 +98,8 @@ TEST(LogOnDesktopTest, TheLogReadsBackAndAnswersPresses) {
     const auto feedback = findElement(bus(), *window, "AXMenuItem", "Send feedback\u2026");
     ASSERT_TRUE(feedback);
     EXPECT_EQ(bus().performAction(*feedback, "AXPress"), AXError::success);
-    EXPECT_TRUE(waitUntil([&] {
-        return !findElement(bus(), *window, "AXMenuItem", "Copy message").has_value();
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !findElement(bus(), *window, "AXMenuItem", "Copy message").has_value(); }));
     EXPECT_EQ(bus().performAction(*actions, "AXPress"), AXError::success);
     ASSERT_TRUE(waitUntil([&] {
         copy = findElement(bus(), *window, "AXMenuItem", "Copy message");
