@@ -152,6 +152,7 @@ void ChatThreadModel::setItem(std::string itemID, std::optional<std::string> cha
         return;
     }
     const bool otherItem = itemID != itemID_;
+    const bool newChat = chatID && chatID != chatID_;
     const bool wasOpen = otherItem && openedAt_;
     if (wasOpen) {
         closed();
@@ -170,6 +171,10 @@ void ChatThreadModel::setItem(std::string itemID, std::optional<std::string> cha
     }
     emit itemChanged();
     refresh();
+    if (newChat) {
+        // A chat just started has its id once the host reports it: its record follows.
+        load();
+    }
     if (otherItem) {
         homeDraftsChanged();
         homeEditingChanged();

@@ -153,6 +153,26 @@ TEST(ChatThreadModelTest, ThreadStateFollowsTheChatModel) {
     EXPECT_TRUE(list.hasQuestion());
 }
 
+// A chat the user has just started opens without a chat id; once its item has the id the host
+// reported, the thread reads the chat's record, which the host's first report may not carry.
+TEST(ChatThreadModelTest, AThreadThatTakesItsChatIdLoadsTheChatsRecord) {
+    const auto record = chatRecord("c1", {user("m1", "Plan my trip")});
+    ChatHarness h(R"({"chat": {"agent": false, "chats": [)" +
+                  torvane::runtime::JSONValue::encode(record).text() + "]}}");
+    auto& model = *h.model;
+    ChatThreadModel list;
+    list.setChats(&model);
+    list.setItem("c1", std::nullopt);
+    h.pushSnapshot(stateOf({summary("c1")}, {{"c1", thread(ThreadPhase::idle)}}));
+    EXPECT_EQ(h.received("chat.get"), 0u);
+    list.setItem("c1", "c1");
+    ASSERT_TRUE(spinUntil([&] { return model.chat("c1") != nullptr; }));
+    EXPECT_EQ(h.received("chat.get"), 1u);
+    EXPECT_EQ(list.rowCount(), 1);
+    list.setItem("c1", "c1"); // the same chat again reads nothing more
+    EXPECT_EQ(h.received("chat.get"), 1u);
+}
+
 TEST(ChatThreadModelTest, AnOpenEditMarksTheRowsAfterTheEditedMessage) {
     ChatHarness h;
     h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),

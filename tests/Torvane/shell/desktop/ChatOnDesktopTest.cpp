@@ -1,0 +1,147 @@
+// The chat as a new user meets it in the whole app on the test desktop: the app signed in and set
+// up on the session's harness (the stand-in host with its scripted agent), its Home read and typed
+// into as a screen reader or a computer-use agent does: controls found and focused through our
+// AT-SPI backend, text typed as key presses.
+
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
+
+#include <QApplication>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using platform::ax::AXError;
+using session::AppPhase;
+using torvane::testing::Heard;
+using torvane::testing::ScreenReader;
+
+namespace {
+
+constexpr const char* mainTitle = "Torvane";
+constexpr std::uint32_t returnKey = 0xff0d;
+
+// The scripted agent: one step, then a reply that repeats the message.
+constexpr const char* agentScenario = R"({"chat": {"agent": {"steps": ["Reading your note"],
+    "reply": "Noted: $text.", "stepMs": 40}}})";
+
+class ChatOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(platform::desktopBackends().atspi, nullptr) << platform::desktopBackends().reason;
+        ASSERT_NE(platform::desktopBackends().input, nullptr);
+    }
+
+    // The app signed in and set up, its Home shown in the main window.
+    void launch(AppHarness& a) {
+        a.harness.storeSignIn("u1", true);
+        QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+        a.app->start(false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(a.session().phase(), AppPhase::ready)
+            << a.session().startupErrorText().toStdString();
+        a.app->show("main");
+        need("AXTextField", "Give Torvane a task\u2026");
+    }
+    void quit(AppHarness& a) {
+        desktop().restoreKeyboard();
+        a.app->quit();
+        ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+    }
+
+    platform::input::InputDesktop& desktop() { return *platform::desktopBackends().input; }
+
+    Heard need(const std::string& role, const std::string& name,
+               const std::function<bool(const Heard&)>& holds = {}) {
+        auto e = reader.waitFor(mainTitle, role, name, holds);
+        if (!e) {
+            std::string has;
+            for (const auto& other : reader.elements(mainTitle)) {
+                has += "\n  " + other.role + " \"" + other.name + "\"";
+            }
+            ADD_FAILURE() << "the main window has no " << role << " \"" << name
+                          << "\" as expected; it has:" << has;
+            return {};
+        }
+        return *e;
+    }
+    bool focused(const Heard& e) {
+        return reader.offThread<bool>([&] {
+            auto read = reader.bus().copyAttributeValue(e.element, "AXFocused");
+            auto* on = read.value ? std::get_if<bool>(&*read.value) : nullptr;
+            return on && *on;
+        });
+    }
+    // Moves the keyboard focus into a field through the bus, as an agent does before it types.
+    void focus(const Heard& field) {
+        ASSERT_EQ(reader.offThread<AXError>([&] {
+            return reader.bus().setAttributeValue(field.element, "AXFocused", true);
+        }),
+                  AXError::success);
+        ASSERT_TRUE(spinUntil([&] { return focused(field); })) << field.name;
+    }
+    void type(std::u16string_view text) {
+        ASSERT_FALSE(desktop().postText(platform::input::Route::toGlobal(), text));
+    }
+    void press(std::uint32_t keysym) {
+        const auto route = platform::input::Route::toGlobal();
+        ASSERT_FALSE(desktop().postKey(route, {keysym, true, 0}));
+        ASSERT_FALSE(desktop().postKey(route, {keysym, false, 0}));
+    }
+    std::string textOf(const Heard& e) { return reader.text(e); }
+    // Hidden controls stay on the bus: what the user sees is what shows.
+    static bool showing(const Heard& e) { return e.has("showing"); }
+
+    ScreenReader reader;
+};
+
+// A task given in the Home's composer opens its thread; once the agent has answered, the thread
+// shows the turn's steps and its reply box sends at once, without closing and opening it again.
+TEST_F(ChatOnDesktop, ANewChatsThreadTakesARepliesAtOnceAndShowsItsStepsWithoutReopening) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.writeScenario(agentScenario);
+    launch(a);
+    desktop().activateApp(::getpid());
+
+    focus(need("AXTextField", "Give Torvane a task\u2026"));
+    type(u"Plan my trip");
+    ASSERT_TRUE(spinUntil([&] { return a.session().home()->draft() == "Plan my trip"; }));
+    press(returnKey);
+
+    // The agent's reply arrives in the thread, and the finished turn offers its steps.
+    need("AXStaticText", "Noted: Plan my trip.", showing);
+    need("AXButton", "Show steps", showing);
+    const auto noChat = reader.find(mainTitle, "AXStaticText",
+                                    "This thread has no chat yet, so a reply can\u2019t be sent. "
+                                    "Your text is kept.");
+    EXPECT_FALSE(noChat && showing(*noChat)) << "the thread took its chat once the host had it";
+
+    auto reply = need("AXTextField", "Reply in chat\u2026");
+    focus(reply);
+    type(u"Also book a hotel");
+    ASSERT_TRUE(spinUntil([&] { return textOf(reply) == "Also book a hotel"; }));
+    press(returnKey);
+    need("AXStaticText", "Noted: Also book a hotel.", showing);
+    EXPECT_TRUE(spinUntil([&] { return textOf(reply).empty() || textOf(reply) == "<none>"; }))
+        << "the sent reply left the box";
+    quit(a);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style, and Qt Quick's software renderer.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}
