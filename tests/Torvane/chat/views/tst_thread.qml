@@ -119,6 +119,37 @@ Item {
             verify(!find(view, "replyBlocked").visible)
         }
 
+        // Keys typed into the reply box stay there while the agent's rows arrive; only the edit
+        // the user opens takes the focus, and it makes the one field of its kind in the thread.
+        function test_arrivingRowsLeaveTheFocusInTheReplyBox() {
+            const messages = [{id: "U1", role: "user", text: "First"}]
+            Probe.showChat("t9", messages, "idle")
+            const view = createTemporaryObject(threadView, screen, {itemID: "t9", chatID: "t9"})
+            tryCompare(view.thread, "count", 1)
+            tryVerify(() => find(view, "replyComposer") !== null)
+            const reply = find(view, "replyComposer")
+            reply.focusEditor()
+            keyClick("a")
+            for (let i = 0; i < 3; ++i) {
+                messages.push({id: "A" + i, role: "assistant", text: "Reply " + i, turn: "T" + i})
+                Probe.showChat("t9", messages, "idle")
+                tryCompare(view.thread, "count", messages.length)
+                keyClick("b")
+            }
+            compare(reply.text, "abbb")
+            verify(reply.editor.activeFocus)
+            compare(visibleNamed(view, "inlineEdit").length, 0)
+
+            view.thread.startEditing("U1", "First")
+            tryCompare(visibleNamed(view, "inlineEdit"), "length", 1)
+            const edit = find(visibleNamed(view, "inlineEdit")[0], "editComposer")
+            tryVerify(() => edit.editor.activeFocus)
+            keyClick(Qt.Key_End)
+            keyClick("!")
+            compare(edit.text, "First!")
+            compare(reply.text, "abbb")
+        }
+
         function test_threadWithoutChatKeepsTheReplyAndSaysWhy() {
             const view = createTemporaryObject(threadView, screen, {itemID: "lonely", chatID: ""})
             tryVerify(() => find(view, "emptyThread") && find(view, "emptyThread").visible)

@@ -59,19 +59,45 @@ protected:
 
     platform::input::InputDesktop& desktop() { return *platform::desktopBackends().input; }
 
+    // The first element of the role and name for which `holds` is true, once there is one;
+    // hidden controls stay on the bus, so every element of that name is looked at.
+    std::optional<Heard> waitFor(const std::string& role, const std::string& name,
+                                 const std::function<bool(const Heard&)>& holds = {}) {
+        std::optional<Heard> found;
+        spinUntil([&] {
+            for (auto& e : reader.elements(mainTitle)) {
+                if (e.role == role && e.name == name && (!holds || holds(e))) {
+                    found = std::move(e);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
     Heard need(const std::string& role, const std::string& name,
                const std::function<bool(const Heard&)>& holds = {}) {
-        auto e = reader.waitFor(mainTitle, role, name, holds);
+        auto e = waitFor(role, name, holds);
         if (!e) {
             std::string has;
             for (const auto& other : reader.elements(mainTitle)) {
-                has += "\n  " + other.role + " \"" + other.name + "\"";
+                has += "\n  " + other.role + " \"" + other.name + "\"" +
+                       (other.has("showing") ? "" : " (hidden)");
             }
             ADD_FAILURE() << "the main window has no " << role << " \"" << name
                           << "\" as expected; it has:" << has;
             return {};
         }
         return *e;
+    }
+    // Whether an element of the role and name shows now.
+    bool shows(const std::string& role, const std::string& name) {
+        for (const auto& e : reader.elements(mainTitle)) {
+            if (e.role == role && e.name == name && showing(e)) {
+                return true;
+            }
+        }
+        return false;
     }
     bool focused(const Heard& e) {
         return reader.offThread<bool>([&] {
@@ -120,10 +146,9 @@ TEST_F(ChatOnDesktop, ANewChatsThreadTakesARepliesAtOnceAndShowsItsStepsWithoutR
     // The agent's reply arrives in the thread, and the finished turn offers its steps.
     need("AXStaticText", "Noted: Plan my trip.", showing);
     need("AXButton", "Show steps", showing);
-    const auto noChat = reader.find(mainTitle, "AXStaticText",
-                                    "This thread has no chat yet, so a reply can\u2019t be sent. "
-                                    "Your text is kept.");
-    EXPECT_FALSE(noChat && showing(*noChat)) << "the thread took its chat once the host had it";
+    EXPECT_FALSE(shows("AXStaticText", "This thread has no chat yet, so a reply can\u2019t be "
+                                       "sent. Your text is kept."))
+        << "the thread took its chat once the host had it";
 
     auto reply = need("AXTextField", "Reply in chat\u2026");
     focus(reply);
@@ -133,6 +158,34 @@ TEST_F(ChatOnDesktop, ANewChatsThreadTakesARepliesAtOnceAndShowsItsStepsWithoutR
     need("AXStaticText", "Noted: Also book a hotel.", showing);
     EXPECT_TRUE(spinUntil([&] { return textOf(reply).empty() || textOf(reply) == "<none>"; }))
         << "the sent reply left the box";
+    quit(a);
+}
+
+// The user starts writing the next message while the agent still answers: the rows that arrive
+// meanwhile take nothing from the reply box, and the keys typed after they came land in it.
+TEST_F(ChatOnDesktop, RowsArrivingWhileTheUserTypesLeaveTheKeysInTheReplyBox) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.writeScenario(R"({"chat": {"agent": {"steps": ["Reading", "Checking", "Writing"],
+        "reply": "Noted: $text.", "stepMs": 400}}})");
+    launch(a);
+    desktop().activateApp(::getpid());
+    focus(need("AXTextField", "Give Torvane a task\u2026"));
+    type(u"Plan my trip");
+    ASSERT_TRUE(spinUntil([&] { return a.session().home()->draft() == "Plan my trip"; }));
+    press(returnKey);
+
+    auto reply = need("AXTextField", "Reply in chat\u2026", showing);
+    focus(reply);
+    type(u"Also ");
+    ASSERT_TRUE(spinUntil([&] { return textOf(reply) == "Also "; }));
+    ASSERT_FALSE(shows("AXStaticText", "Noted: Plan my trip."))
+        << "the agent answered before the user typed";
+    need("AXStaticText", "Noted: Plan my trip.", showing);
+    EXPECT_TRUE(focused(reply)) << "the reply box kept the focus while the rows arrived";
+    type(u"book a hotel");
+    EXPECT_TRUE(spinUntil([&] { return textOf(reply) == "Also book a hotel"; }))
+        << "the reply box holds " << textOf(reply);
     quit(a);
 }
 
