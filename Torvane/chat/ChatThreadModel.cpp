@@ -6,8 +6,11 @@
 #include "Torvane/messages/MessageClipboard.h"
 #include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
+#include "Torvane/runtime/JSONValue.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
@@ -226,6 +229,13 @@ void ChatThreadModel::refresh() {
         state_ = std::move(state);
         emit stateChanged();
     }
+    const auto request = currentQuestion();
+    auto asked = request ? runtime::JSONValue::encode(*request).text() : std::string();
+    if (asked != shownQuestion_) {
+        shownQuestion_ = std::move(asked);
+        shownQuestionID_ = request ? QString::fromStdString(request->id) : QString();
+        emit questionChanged();
+    }
     readSymbol();
     placeFocus();
 }
@@ -325,12 +335,25 @@ bool ChatThreadModel::isInterrupted() const {
     return chatID_ && chats_ && chats_->isInterrupted(*chatID_);
 }
 
-bool ChatThreadModel::hasQuestion() const {
+std::optional<contracts::ExecutionInputRequest> ChatThreadModel::currentQuestion() const {
     if (!chatID_ || !chats_) {
-        return false;
+        return std::nullopt;
     }
     const auto thread = chats_->thread(*chatID_);
-    return thread && thread->inputRequest.has_value();
+    return thread ? thread->inputRequest : std::nullopt;
+}
+
+bool ChatThreadModel::hasQuestion() const {
+    return currentQuestion().has_value();
+}
+
+QVariantMap ChatThreadModel::question() const {
+    if (shownQuestion_.empty()) {
+        return {};
+    }
+    return QJsonDocument::fromJson(QByteArray::fromStdString(shownQuestion_))
+        .object()
+        .toVariantMap();
 }
 
 QString ChatThreadModel::editingID() const {

@@ -189,6 +189,39 @@ TEST_F(ChatOnDesktop, RowsArrivingWhileTheUserTypesLeaveTheKeysInTheReplyBox) {
     quit(a);
 }
 
+// A run that waits for the user's answer shows its question at the foot of its thread, in the
+// reply box's place; an answer pressed there goes to the host and the reply box comes back.
+TEST_F(ChatOnDesktop, ARunsQuestionShowsInItsThreadsFooterAndTakesTheAnswer) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.writeScenario(R"({
+        "chat": {"agent": false, "chats": [{"createdAt": "2026-03-01T10:00:00Z",
+            "engagements": [], "entries": [], "id": "c1", "isUnread": false, "messages": [
+                {"capturedLocalTime": "", "createdAt": "2026-03-01T10:00:00Z", "id": "m1",
+                 "role": "user", "text": "Book a table for Friday"}],
+            "shortLabel": "Table for Friday", "textedAt": [], "title": "Table for Friday",
+            "updatedAt": "2026-03-01T10:00:00Z"}]},
+        "runs": {"questions": [{"id": "q1", "chatId": "c1", "question": "Which table?",
+            "options": ["Terrace", "Inside"]}], "stepMs": 50}})");
+    launch(a);
+
+    ASSERT_EQ(reader.act(need("AXButton", "Table for Friday", showing), "AXPress"),
+              AXError::success);
+    need("AXStaticText", "Which table?", showing);
+    const auto terrace = need("AXButton", "Terrace", showing);
+    EXPECT_FALSE(shows("AXTextField", "Reply in chat\u2026"))
+        << "the question takes the reply box's place";
+
+    ASSERT_EQ(reader.act(terrace, "AXPress"), AXError::success);
+    need("AXTextField", "Reply in chat\u2026", showing);
+    EXPECT_FALSE(shows("AXStaticText", "Which table?")) << "the answered question went";
+    ASSERT_TRUE(spinUntil([&] {
+        const auto thread = a.session().chats()->thread("c1");
+        return thread && thread->phase == contracts::ThreadPhase::idle;
+    })) << "the host took the answer and the run went on to its end";
+    quit(a);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
