@@ -223,6 +223,7 @@ ChatThreadSources ChatThreadModel::sources() const {
 
 void ChatThreadModel::refresh() {
     show(ChatThreadRows::rows(sources()));
+    readDeliveries();
     auto state = std::tuple(emptyText(), isLoading(), loadError(), failure(), isInterrupted(),
                             hasQuestion());
     if (state != state_) {
@@ -655,6 +656,34 @@ void ChatThreadModel::load() {
     if (chats_ && chatID_ && !chats_->chat(*chatID_)) {
         chats_->loadChat(*chatID_, false);
     }
+}
+
+void ChatThreadModel::readDeliveries() {
+    // A message's delivery comes from its pending entry, not from its row: a send refused or
+    // left unanswered changes no row, so the rows whose delivery changed are announced here.
+    std::map<std::string, std::string> now;
+    for (const auto& row : rows_) {
+        if (const auto* p = pendingFor(row)) {
+            if (auto failure = p->failure()) {
+                now.emplace(row.id, std::move(*failure));
+            }
+        }
+    }
+    if (now == shownDeliveries_) {
+        return;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& id = rows_[i].id;
+        const auto before = shownDeliveries_.find(id);
+        const auto after = now.find(id);
+        const bool had = before != shownDeliveries_.end();
+        const bool has = after != now.end();
+        if (had != has || (had && before->second != after->second)) {
+            const auto at = index(int(i));
+            emit dataChanged(at, at, {DeliveryRole});
+        }
+    }
+    shownDeliveries_ = std::move(now);
 }
 
 const PendingChatMessage* ChatThreadModel::pendingFor(const ChatRow& row) const {

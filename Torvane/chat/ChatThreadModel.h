@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -227,6 +228,8 @@ private:
     const std::string& threadID() const { return chatID_ ? *chatID_ : itemID_; }
     ChatThreadSources sources() const;
     const PendingChatMessage* pendingFor(const ChatRow& row) const;
+    // Announces the rows whose delivery (a failed or unanswered send) changed.
+    void readDeliveries();
     // The agent's question in the thread of the item's chat.
     std::optional<contracts::ExecutionInputRequest> currentQuestion() const;
     // The action runs as the user's, counted in analytics, when the Home is there.
@@ -271,6 +274,8 @@ private:
     // The thread's state and question (its record as JSON text) as last announced.
     std::tuple<QString, bool, QString, QString, bool, bool> state_;
     std::string shownQuestion_;
+    // Each row's delivery text as last announced, by row id (rows delivered fine have none).
+    std::map<std::string, std::string> shownDeliveries_;
     QString shownQuestionID_;
     std::size_t lastTouched_ = 0;
     std::size_t touched_ = 0;

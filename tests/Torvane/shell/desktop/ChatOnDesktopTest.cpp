@@ -189,6 +189,27 @@ TEST_F(ChatOnDesktop, RowsArrivingWhileTheUserTypesLeaveTheKeysInTheReplyBox) {
     quit(a);
 }
 
+// A message the host refuses says so under it, with the text the user meets when the host gives
+// no reason, and offers to send it again.
+TEST_F(ChatOnDesktop, ARefusedMessageSaysItWasNotSentAndOffersARetry) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.writeScenario(R"({"chat": {"agent": false, "refuseSend": ""}})");
+    launch(a);
+    desktop().activateApp(::getpid());
+    focus(need("AXTextField", "Give Torvane a task\u2026"));
+    type(u"Plan my trip");
+    ASSERT_TRUE(spinUntil([&] { return a.session().home()->draft() == "Plan my trip"; }));
+    press(returnKey);
+
+    need("AXStaticText", "Not sent: The message could not be sent.", showing);
+    ASSERT_EQ(reader.act(need("AXButton", "Retry", showing), "AXPress"), AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return a.harness.sent("chat_message_sent", {}).size() == 2; }))
+        << "the press sent the message again";
+    need("AXStaticText", "Not sent: The message could not be sent.", showing);
+    quit(a);
+}
+
 // A run that waits for the user's answer shows its question at the foot of its thread, in the
 // reply box's place; an answer pressed there goes to the host and the reply box comes back.
 TEST_F(ChatOnDesktop, ARunsQuestionShowsInItsThreadsFooterAndTakesTheAnswer) {
