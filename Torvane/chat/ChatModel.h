@@ -155,6 +155,9 @@ public:
     // states changed (and after showAnswered).
     std::function<void(const std::string& chatID, const contracts::ExecutionInputRequest&)> onInput;
     std::function<void()> onThreadsChanged;
+    // Told of each new message of a chat (its id) before it goes to the host, so that the browser
+    // stops showing the chat's finished task.
+    std::function<void(const std::string& chatID)> willSend;
 
     // ---- threads ----
     // The chat's thread as the user should see it: a stopped turn shows idle at once, an

@@ -118,6 +118,9 @@ identity::AppTask<bool> ChatModel::send(std::string text, std::string to, SendOp
     if (options.queued) {
         options.queued(message);
     }
+    if (willSend) {
+        willSend(to);
+    }
     auto sent = sendNow(std::move(message), std::move(to), epoch);
     co_return co_await sent;
 }
