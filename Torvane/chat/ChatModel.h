@@ -70,12 +70,10 @@ public:
         std::shared_ptr<runtime::TimerSource> continuousTimers;
     };
 
-    // How often a message waiting for a stop of its chat looks again, and for how long at most
-    // before it gives up with `stopWaitFailure`.
+    // How often a message waiting for a stop of its chat looks again. It waits for the stop's
+    // own outcome, which "chat.stop" gives within `stopTimeout`: a stop the host never answers
+    // counts as failed then, and the message goes.
     static constexpr std::chrono::milliseconds stopPoll{100};
-    static constexpr std::chrono::seconds stopWaitLimit{10};
-    static constexpr const char* stopWaitFailure = "The chat did not stop in time.";
-    // How long "chat.stop" may take before the stop counts as failed.
     static constexpr std::chrono::seconds stopTimeout{15};
     // How long a failed mark-read keeps the same chat and stamp from being sent again.
     static constexpr std::chrono::seconds readRetryPause{30};
