@@ -246,6 +246,7 @@ Item {
                 until: root.until
                 updates: root.updates
                 expansionRequest: root.expansionRequest
+                cell: root.cell
                 zoom: root.zoom
             }
 
@@ -279,6 +280,8 @@ Item {
                         objectName: "inlineEdit"
                         text: root.editText
                         blocked: root.editBlocked
+                        chats: root.chats
+                        chatID: root.threadID
                         zoom: root.zoom
                         onTextChanged: if (text !== root.editText) root.editTextEdited(text)
                         onSend: root.sendEdit()

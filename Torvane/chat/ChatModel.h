@@ -113,6 +113,9 @@ public:
               Dependencies dependencies, QObject* parent = nullptr);
     ~ChatModel() override;
 
+    // The analytics the chat views report the user's actions to.
+    identity::NativeAnalytics& analytics() const { return analytics_; }
+
     // ---- state ----
     std::int64_t epoch() const { return epoch_; }
     std::int64_t displayVersion() const { return displayVersion_; }

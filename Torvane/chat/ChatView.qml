@@ -234,6 +234,8 @@ Item {
                     attachments: thread.replyAttachments
                     drop: dropSink
                     blocked: thread.replyBlocked
+                    chats: root.chats
+                    chatID: root.chatID !== "" ? root.chatID : root.itemID
                     zoom: root.zoom
                     onTextChanged: if (text !== thread.draft) thread.draft = text
                     onSend: {

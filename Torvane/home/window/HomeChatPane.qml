@@ -114,6 +114,7 @@ Item {
             after: row ? row.after : ""
             until: row ? row.until : ""
             expansionRequest: row ? row.expansionRequest : ""
+            cell: row ? row.cell : null
             zoom: pane.zoom
         }
     }

@@ -124,6 +124,7 @@ Control {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         log: log.log
+                        chats: root.chats
                         zoom: root.zoom
                     }
                     HomeNotices {

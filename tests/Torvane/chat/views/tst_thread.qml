@@ -165,6 +165,49 @@ Item {
             compare(reply.text, "Please keep this")
         }
 
+        // Opening a turn's steps at the foot of a long thread keeps the reader's place: the rows
+        // above stay where they were, and the steps open below instead of pushing them up.
+        function test_openingATurnsStepsKeepsTheReadersPlace() {
+            const messages = []
+            for (let i = 0; i < 20; ++i) {
+                messages.push({id: "U" + i, role: "user", text: "Question " + i})
+                messages.push({id: "A" + i, role: "assistant", text: "Answer " + i, turn: "T" + i})
+            }
+            Probe.showChat("t8", messages, "idle")
+            const view = createTemporaryObject(threadView, screen, {itemID: "t8", chatID: "t8"})
+            tryCompare(view.thread, "count", 40)
+            tryVerify(() => rowNamed(view, "A19") !== null && rowNamed(view, "U19") !== null)
+            const last = rowNamed(view, "A19")
+            const toggle = findChild(last, "stepsToggle")
+            tryVerify(() => toggle.visible)
+            // The list has laid out what it shows: no layout pass since the last look.
+            const list = view.list
+            const settle = holds => {
+                let seen = -1
+                tryVerify(() => {
+                    const settled = seen === list.layoutPasses
+                    seen = list.layoutPasses
+                    return settled && holds()
+                })
+            }
+            // The thread shows its end, and the row above the last one.
+            settle(() => Math.abs(list.contentHeight - list.contentY - list.height) < 1)
+            const above = rowNamed(view, "U19")
+            const top = () => above.mapToItem(view, 0, 0).y
+            verify(top() > 0 && top() < view.height)
+            const before = top()
+            const lastHeight = last.height
+            const contentHeight = list.contentHeight
+            mouseClick(toggle)
+            // The note shows and the list has taken the row's new height.
+            settle(() => findChild(last, "stepsNote").visible
+                   && findChild(last, "stepsNote").text !== "Loading steps…"
+                   && last.height > lastHeight
+                   && list.contentHeight >= contentHeight + last.height - lastHeight)
+            compare(top(), before)
+            verify(list.contentHeight - list.contentY - list.height > 1, "the steps opened below")
+        }
+
         function test_runningTurnShowsTheNowLineAndStops() {
             Probe.showChat("t2", [{id: "U1", role: "user", text: "Go"}], "thinking", [
                 {id: "s1", kind: "action", text: "Opening the editor"},

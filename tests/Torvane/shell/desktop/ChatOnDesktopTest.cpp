@@ -8,6 +8,7 @@
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr const char* mainTitle = "Torvane";
 constexpr std::uint32_t returnKey = 0xff0d;
+constexpr std::uint32_t controlKey = 0xffe3;
 
 // The scripted agent: one step, then a reply that repeats the message.
 constexpr const char* agentScenario = R"({"chat": {"agent": {"steps": ["Reading your note"],
@@ -186,6 +188,76 @@ TEST_F(ChatOnDesktop, RowsArrivingWhileTheUserTypesLeaveTheKeysInTheReplyBox) {
     type(u"book a hotel");
     EXPECT_TRUE(spinUntil([&] { return textOf(reply) == "Also book a hotel"; }))
         << "the reply box holds " << textOf(reply);
+    quit(a);
+}
+
+// What the user does in a thread is reported as their action, with what the report needs: the
+// reply's send with its length and chat, a paste into the reply box with the pasted length, the
+// edit's send, and the opening of a turn's steps.
+TEST_F(ChatOnDesktop, TheUsersSendsPastesEditsAndStepOpeningsAreReported) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.writeScenario(agentScenario);
+    launch(a);
+    desktop().activateApp(::getpid());
+    focus(need("AXTextField", "Give Torvane a task\u2026"));
+    type(u"Plan my trip");
+    ASSERT_TRUE(spinUntil([&] { return a.session().home()->draft() == "Plan my trip"; }));
+    press(returnKey);
+    need("AXStaticText", "Noted: Plan my trip.", showing);
+    const auto chatID = a.session().home()->selectedID().value_or("");
+    const auto actions = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : a.harness.sent(
+                 "ui_action", {"controlId", "surface", "characters", "attachments", "chatId"})) {
+            out.push_back(boost::json::serialize(e));
+        }
+        return out;
+    };
+    const auto reported = [&](const std::string& action) {
+        return spinUntil([&] {
+            const auto all = actions();
+            return std::find(all.begin(), all.end(), action) != all.end();
+        });
+    };
+    EXPECT_TRUE(reported(R"({"controlId":"send_message","surface":"home_log","characters":12})"))
+        << "the Home's composer";
+
+    // A text pasted into the reply box, then sent.
+    auto reply = need("AXTextField", "Reply in chat\u2026", showing);
+    focus(reply);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Book it"));
+    const auto route = platform::input::Route::toGlobal();
+    ASSERT_FALSE(desktop().postKey(route, {controlKey, true, 0}));
+    press('v');
+    ASSERT_FALSE(desktop().postKey(route, {controlKey, false, 0}));
+    ASSERT_TRUE(spinUntil([&] { return textOf(reply) == "Book it"; }));
+    EXPECT_TRUE(reported(R"({"controlId":"paste","surface":"chat","characters":7})"));
+    press(returnKey);
+    EXPECT_TRUE(
+        reported(R"({"controlId":"send_message","surface":"chat","characters":7,"chatId":")" +
+                 chatID + "\"}"));
+    need("AXStaticText", "Noted: Book it.", showing);
+
+    // The edit of the first message, sent with its new text.
+    const auto* record = a.session().chats()->chat(chatID);
+    ASSERT_TRUE(record && !record->messages.empty());
+    a.session().home()->startEditing(record->messages.front().id, "Plan my trip",
+                                     *a.session().home()->selected());
+    auto edit = need("AXTextField", "Edit your message\u2026", showing);
+    ASSERT_TRUE(spinUntil([&] { return focused(edit); })) << "the opened edit takes the focus";
+    type(u"!");
+    ASSERT_TRUE(spinUntil([&] { return textOf(edit) == "!Plan my trip"; })) << textOf(edit);
+    press(returnKey);
+    EXPECT_TRUE(reported(R"({"controlId":"send_edited_message","surface":"chat","characters":13,)"
+                         R"("chatId":")" +
+                         chatID + "\"}"));
+
+    // Opening the finished turn's steps.
+    need("AXStaticText", "Noted: !Plan my trip.", showing);
+    ASSERT_EQ(reader.act(need("AXButton", "Show steps", showing), "AXPress"), AXError::success);
+    EXPECT_TRUE(reported(R"({"controlId":"ChatProgressView.expand_progress","surface":"chat"})"));
+    need("AXButton", "Hide steps", showing);
     quit(a);
 }
 
