@@ -87,6 +87,7 @@ Item {
                 chats: App.session.chats
                 folders: App.session.folders
                 browser: App.session.browser
+                executions: App.session.executions
                 connectionStatus: root.shell.connectionStatus
                 announcements: App.whatsNew
                 onSettingsRequested: App.command("TorvaneApp.settings")
