@@ -118,6 +118,9 @@ identity::AppTask<bool> ChatModel::send(std::string text, std::string to, SendOp
     if (options.queued) {
         options.queued(message);
     }
+    if (willSend) {
+        willSend(to);
+    }
     auto sent = sendNow(std::move(message), std::move(to), epoch);
     co_return co_await sent;
 }
@@ -143,15 +146,9 @@ identity::AppTask<bool> ChatModel::sendNow(PendingChatMessage message, std::stri
         }
     }
 
-    // A stop of this chat that is on its way goes first, for a bounded time: a stop that never
-    // ends must not strand every later message of the chat.
-    const auto rounds = stopWaitLimit / stopPoll;
-    for (std::int64_t round = 0; self->stopping_.contains(to) && self->epoch_ == epoch; ++round) {
-        if (round >= rounds) {
-            self->failed(message, to, stopWaitFailure);
-            close();
-            co_return false;
-        }
+    // A stop of this chat that is on its way goes first: the message waits for the stop's own
+    // outcome, which its bounded call gives (a stop that never ends strands no message).
+    while (self->stopping_.contains(to) && self->epoch_ == epoch) {
         auto slept = self->sleep(stopPoll);
         co_await slept;
         if (!self) {

@@ -27,6 +27,9 @@ Column {
     property bool overlay: false
     property string expansionRequest
     property real zoom: 1
+    // The hosting list's state of the row (MessageCellState): told before the view changes its
+    // own height at the user's request, so the list keeps the reader's place.
+    property var cell: null
     readonly property alias progress: progress
     readonly property real textInset: 4 + 4 + 16 * zoom + 4
 
@@ -56,6 +59,7 @@ Column {
         run: root.run
         overlay: root.overlay
         expansionRequest: root.expansionRequest
+        onWillResize: if (root.cell) root.cell.willResize()
     }
 
     // ---- in a thread ----

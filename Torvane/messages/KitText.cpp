@@ -140,6 +140,16 @@ bool MessageKit::openFile(const QString& path, bool attaching) {
     return action.kind != LinkAction::Kind::none && action.kind != LinkAction::Kind::confirm;
 }
 
+bool MessageKit::openShareLink(const QString& url) {
+    const QUrl link(url, QUrl::StrictMode);
+    const QString scheme = link.scheme().toLower();
+    if (!link.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        link.host().isEmpty()) {
+        return false;
+    }
+    return openLink(url);
+}
+
 double MessageKit::hopLandingWait(double secondsSinceStart) {
     return messages::hopLandingWait(secondsSinceStart);
 }

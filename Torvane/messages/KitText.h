@@ -85,6 +85,9 @@ public:
     // as MessageLinks::openAttaching says, a sent message's file through the rule; false when
     // nothing was opened or shown.
     Q_INVOKABLE static bool openFile(const QString& path, bool attaching);
+    // Opens a share link the way openLink opens links, but only a web address (http, https):
+    // false, and nothing opened, for any other.
+    Q_INVOKABLE static bool openShareLink(const QString& url);
     // The face's hop: how long a stop waits for the ring to land, and a part's rise (0 to 1) at a
     // phase of the cycle.
     Q_INVOKABLE static double hopLandingWait(double secondsSinceStart);

@@ -7,6 +7,7 @@
 #include "Torvane/chat/ComposerModel.h"
 #include "Torvane/chat/ThumbnailCache.h"
 #include "Torvane/chat/WrappingRows.h"
+#include "tests/Torvane/chat/ChatHarness.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 
 #include <QBuffer>
@@ -165,6 +166,70 @@ TEST(ComposerModelTest, ReturnSendsAndShiftReturnLeavesALineBreakToTheEditor) {
         EXPECT_EQ(composer.returnPressed(c.modifiers, c.composing), c.taken)
             << c.text.toStdString() << c.modifiers << c.composing;
         EXPECT_EQ(sent.count(), c.sends) << c.text.toStdString() << c.modifiers;
+    }
+}
+
+// A send is the user's action with what it carries; the owner's send runs inside it. A composer
+// that is not told where to report leaves the report to its owner.
+TEST(ComposerModelTest, ASendIsReportedAsTheUsersActionWithWhatItCarries) {
+    QTemporaryDir dir;
+    torvane::chat::testing::ChatHarness h(R"({"chat": {"agent": false}})");
+    struct Case {
+        const char* name;
+        QString text;
+        int files;
+        QString chatID;
+        const char* controlId;
+        const char* reported; // the action's properties; none: not reported here
+    } cases[] = {
+        {"a reply", "  Book it\n", 0, "c1", "send_message",
+         R"({"controlId":"send_message","surface":"chat","characters":10,"chatId":"c1"})"},
+        {"with files", "\u00e9t\u00e9", 2, "c1", "send_message",
+         R"({"controlId":"send_message","surface":"chat","characters":3,"attachments":2,)"
+         R"("chatId":"c1"})"},
+        {"no chat", "Go", 0, "", "send_edited_message",
+         R"({"controlId":"send_edited_message","surface":"chat","characters":2})"},
+        {"not told", "Go", 0, "c1", "send_message", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposerAttachmentList files;
+        for (int i = 0; i < c.files; ++i) {
+            files.append({ComposerAttachment(
+                makeFile(QDir(dir.path()), QStringLiteral("f%1.txt").arg(i), 10))});
+        }
+        ComposerModel composer;
+        composer.setText(c.text);
+        composer.setAttachments(&files);
+        composer.setChatID(c.chatID);
+        composer.setControlId(QString::fromUtf8(c.controlId));
+        if (c.reported) {
+            composer.setChats(h.model.get());
+        }
+        const auto before = h.recorded("ui_action").size();
+        int sends = 0;
+        bool inAction = false;
+        QObject::connect(&composer, &ComposerModel::sendRequested, [&] {
+            ++sends;
+            inAction = torvane::identity::UIInteraction::current() != nullptr;
+        });
+        composer.submit();
+        EXPECT_EQ(sends, 1);
+        const auto actions = h.recorded("ui_action");
+        if (!c.reported) {
+            EXPECT_EQ(actions.size(), before);
+            EXPECT_FALSE(inAction);
+            continue;
+        }
+        ASSERT_EQ(actions.size(), before + 1);
+        boost::json::object properties;
+        for (const char* key : {"controlId", "surface", "characters", "attachments", "chatId"}) {
+            if (const auto* value = actions.back().if_contains(key)) {
+                properties[key] = *value;
+            }
+        }
+        EXPECT_EQ(boost::json::serialize(properties), c.reported);
+        EXPECT_TRUE(inAction) << "the owner's send runs inside the action";
     }
 }
 
