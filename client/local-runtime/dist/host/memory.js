@@ -169,8 +169,10 @@ function createMemory(emit, scenario) {
     },
     'chatShares.import': (p) => {
       const share = shares.get(p.shareId);
-      if (!share) throw new Refusal('This chat link is not valid.');
-      return { chatId: share.chatId };
+      if (share) return { chatId: share.chatId };
+      const imported = chats.importShared(p.shareId);
+      if (!imported) throw new Refusal('This chat link is not valid.');
+      return { chatId: imported };
     },
     'shares.create': () => {
       throw new Refusal('No artifact with this revision.');
