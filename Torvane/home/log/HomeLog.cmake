@@ -24,6 +24,7 @@ qt_target_qml_sources(torvane_home QML_FILES
     log/HomeLogCard.qml
     log/HomeLogActionIcon.qml
     log/HomeLogActionIcons.qml
+    log/HomeActionMenu.qml
     log/HomeLogComposer.qml
     log/HomeLogRightNowRow.qml
     log/HomeLogSuggestionStatus.qml

@@ -279,27 +279,10 @@ Item {
     }
 
     // ---- the message's menu and the deletion's confirmation -------------------------------------
-    Menu {
+    HomeActionMenu {
         id: menu
         objectName: "messageMenu"
-        property var entries: []
-        Repeater {
-            model: menu.entries
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.label
-                enabled: modelData.enabled
-                visible: !modelData.divider
-                height: modelData.divider ? 9 : implicitHeight
-                Accessible.name: modelData.label
-                // Qt 6.4's menu items offer no press of their own on the accessibility bus.
-                Accessible.onPressAction: if (enabled) {
-                    menu.close()
-                    actions.choose(modelData.action)
-                }
-                onTriggered: actions.choose(modelData.action)
-            }
-        }
+        onChosen: action => actions.choose(action)
     }
 
     Dialog {
