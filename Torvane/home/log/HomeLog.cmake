@@ -11,6 +11,7 @@ target_sources(torvane_home PRIVATE
     log/HomeLogDismissals.h log/HomeLogDismissals.cpp
     log/HomeLogListModel.h log/HomeLogListModel.cpp
     log/HomeLog.h log/HomeLog.cpp
+    log/HomeLogDeletion.h log/HomeLogDeletion.cpp
     log/HomeMessageActionsModel.h log/HomeMessageActionsModel.cpp
 )
 target_link_libraries(torvane_home PUBLIC torvane_home_folders)

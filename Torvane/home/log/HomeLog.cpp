@@ -1,10 +1,10 @@
 #include "Torvane/home/log/HomeLog.h"
 
-#include "Torvane/home/window/HomeKeys.h"
-#include "Torvane/home/log/HomeLogLayout.h"
-#include "Torvane/home/log/HomeLogTools.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/home/log/HomeLogTools.h"
+#include "Torvane/home/window/HomeKeys.h"
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/MessageClipboard.h"
 
@@ -457,6 +457,10 @@ void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
     model_->analytics().action("RightNowRow." + name.toStdString(), "right_now", props, choose);
 }
 
+QString HomeLog::oneParagraph(const QString& message) const {
+    return logText(HomeEcho::oneParagraph(message.toStdString()));
+}
+
 QVariantMap HomeLog::deletion(const QString& kind) const {
     const MessageDeletion d = kind == QLatin1String("message")
                                   ? MessageDeletion{MessageDeletion::Message{}}
@@ -498,8 +502,6 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             model.toggleSaved(*item);
         } else if (name == "copymessage") {
             copy(itemID);
-        } else if (name == "confirm_delete_thread") {
-            model.analytics().task([&model, it = *item] { return model.deleteItem(it); });
         } else if (name == "run_suggestion" || name == "dismiss_suggestion") {
             const auto suggestion = HomeLogRules::actionableSuggestion(model, *item);
             const auto& hook = name == "run_suggestion" ? sources.run : sources.close;

@@ -11,11 +11,11 @@
 // GUI thread only.
 
 #include "Torvane/chat/ComposerModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogEntries.h"
 #include "Torvane/home/log/HomeLogListModel.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
-#include "Torvane/home/data/HomeModel.h"
 
 #include <QDate>
 #include <QObject>
@@ -111,6 +111,9 @@ public:
     // action and handed on as `rightNowChosen` with the just-in-time action ("openThread", "run",
     // "close") while the action is current.
     Q_INVOKABLE void pickRightNow(const QString& suggestionID, const QString& name);
+    // A message as the one paragraph a card or a row shows of it: its non-empty lines, without
+    // quote, heading and list marks, joined by single spaces; still Markdown.
+    Q_INVOKABLE QString oneParagraph(const QString& message) const;
     // The confirmation of a deletion ("thread" or "message"): its title and detail.
     Q_INVOKABLE QVariantMap deletion(const QString& kind) const;
     // Sends the new-chat draft with these files; a blank draft without files sends nothing.

@@ -80,6 +80,10 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(QString deleting READ deleting NOTIFY shownChanged)
     Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY shownChanged)
     Q_PROPERTY(QString deletionDetail READ deletionDetail NOTIFY shownChanged)
+    // "Delete" was chosen and the deletion runs: the confirmation stays until it is done, and
+    // with the error's text when it failed.
+    Q_PROPERTY(bool deleteBusy READ deleteBusy NOTIFY shownChanged)
+    Q_PROPERTY(QString deletionError READ deletionError NOTIFY shownChanged)
 
 public:
     explicit HomeMessageActionsModel(QObject* parent = nullptr);
@@ -139,6 +143,8 @@ public:
     QString deleting() const { return deleting_; }
     QString deletionTitle() const { return shown_.deletionTitle; }
     QString deletionDetail() const { return shown_.deletionDetail; }
+    bool deleteBusy() const { return deleteBusy_; }
+    QString deletionError() const { return deletionError_; }
 
     // The message's context menu as maps {divider, label, symbol, enabled, action}; empty while
     // the message is thinking. The inactive form's menu.
@@ -149,7 +155,8 @@ public:
     Q_INVOKABLE void perform(const QString& action);
     // Expands or collapses the inactive form; `resizing` comes first.
     Q_INVOKABLE void toggleExpansion();
-    // The confirmation closed without "Delete".
+    // The confirmation closed without "Delete" (a deletion that runs goes on, and its failure
+    // shows under the message).
     Q_INVOKABLE void cancelDeletion();
 
 signals:
@@ -223,6 +230,8 @@ private:
     std::optional<std::string> error_;
     QString deleting_;
     std::string deletingMessageID_;
+    bool deleteBusy_ = false;
+    QString deletionError_;
     Shown shown_;
     // The access preparation of the expanded inactive form, cancelled when it goes away.
     std::optional<identity::AppTask<void>> preparation_;
