@@ -101,6 +101,9 @@ Instant HomeLog::currentTime() const {
     if (now) {
         return now();
     }
+    if (model_) {
+        return model_->now();
+    }
     return std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
 }
 
@@ -127,6 +130,8 @@ void HomeLog::setModel(HomeModel* model) {
         }
         connections_.push_back(connect(model_, &HomeModel::navigationRequestChanged, this,
                                        &HomeLog::navigationRequested));
+        // "Today", "Yesterday" and the calendar's today move on when the day does.
+        connections_.push_back(connect(model_->homeClock(), &HomeClock::todayChanged, this, again));
         // A suggestion's phase changes what its row and its status line show.
         const auto moved = [this] {
             ++revision_;
@@ -468,17 +473,12 @@ QVariantMap HomeLog::deletion(const QString& kind) const {
     return {{"title", logText(d.title())}, {"detail", logText(d.detail())}};
 }
 
-bool HomeLog::startChat(chat::ComposerAttachmentList* files) {
+bool HomeLog::startChat() {
     if (!model_) {
         return false;
     }
-    auto attachments = files ? files->items() : std::vector<chat::ComposerAttachment>{};
-    if (trimmed(model_->draft()).empty() && attachments.empty()) {
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
         return false;
-    }
-    model_->setDraftAttachments(std::move(attachments));
-    if (files) {
-        files->clear();
     }
     // The composer's own "send_message" action is current; the start counts as its task.
     model_->analytics().task(

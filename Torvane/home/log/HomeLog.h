@@ -116,9 +116,9 @@ public:
     Q_INVOKABLE QString oneParagraph(const QString& message) const;
     // The confirmation of a deletion ("thread" or "message"): its title and detail.
     Q_INVOKABLE QVariantMap deletion(const QString& kind) const;
-    // Sends the new-chat draft with these files; a blank draft without files sends nothing.
-    // True when a chat was started.
-    Q_INVOKABLE bool startChat(torvane::chat::ComposerAttachmentList* files);
+    // Sends the new-chat draft with its files; a blank draft without files sends nothing. True
+    // when a chat was started.
+    Q_INVOKABLE bool startChat();
 
 signals:
     void modelChanged();

@@ -63,6 +63,8 @@ Control {
         id: navigation
         model: root.model
     }
+    // Files dropped anywhere on the log, or pasted there, go to the log's composer.
+    ComposerDrop { id: logDrop }
     // The Home's keys act only while nothing covers it.
     HomeKeys {
         model: root.model
@@ -122,6 +124,8 @@ Control {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         log: log.log
+                        drop: logDrop
+                        focusRequest: navigation.newChatFocusRequest
                         zoom: root.zoom
                     }
                     HomeNotices {
@@ -146,6 +150,13 @@ Control {
                         visible: status !== ""
                         status: homeState.shownStatus
                         zoom: root.zoom
+                    }
+                    // Over everything of the log, shown only while files are dragged over it.
+                    ComposerDropZone {
+                        objectName: "logDropZone"
+                        anchors.fill: parent
+                        drop: logDrop
+                        reduceMotion: MotionPreference.reduceMotion
                     }
                 }
             }
