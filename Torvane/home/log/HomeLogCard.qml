@@ -203,7 +203,7 @@ Item {
                 text: deletion.error
                 style: Theme.body
                 fileID: "Torvane/HomeLogCard"
-                line: 205
+                line: 199
             }
         }
         footer: DialogButtonBox {

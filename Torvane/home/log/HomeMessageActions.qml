@@ -314,7 +314,7 @@ Item {
                 text: rules.deletionError
                 style: Theme.body
                 fileID: "Torvane/HomeMessageActions"
-                line: 320
+                line: 310
             }
         }
         footer: DialogButtonBox {
