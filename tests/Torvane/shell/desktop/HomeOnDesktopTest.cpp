@@ -6,6 +6,7 @@
 #include "Torvane/home/data/HomeClock.h"
 #include "Torvane/home/data/HomeNavigation.h"
 #include "Torvane/home/log/HomeLog.h"
+#include "Torvane/home/window/HomeKeys.h"
 #include "Torvane/shell/AppShell.h"
 #include "platform/input/InputDesktop.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -271,8 +272,10 @@ TEST_F(HomeInApp, KeysActOnlyWhileNothingCoversTheHome) {
 
     // The delete confirmation covers the Home: E archives nothing, Escape closes the dialog and
     // leaves the chat open.
-    // (The opened thread's reply box has the keyboard; Escape takes it out.)
-    key(escape);
+    // A text box of the opened thread that took the keyboard lets it go on Escape.
+    if (home::HomeKeys::textBox(mainWindow()->activeFocusItem()) != home::HomeTextBox::none) {
+        key(escape);
+    }
     ASSERT_EQ(openItem(), opened);
     key(backspace, true);
     ASSERT_TRUE(spinUntil([&] { return home().deleting().has_value(); }));
