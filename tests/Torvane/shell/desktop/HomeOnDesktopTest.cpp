@@ -25,6 +25,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTimeZone>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -270,13 +271,25 @@ TEST_F(HomeInApp, KeysActOnlyWhileNothingCoversTheHome) {
     ASSERT_TRUE(spinUntil([&] { return openItem() != "none"; })) << "Down opened no chat";
     const auto opened = openItem();
 
-    // The delete confirmation covers the Home: E archives nothing, Escape closes the dialog and
-    // leaves the chat open.
-    // A text box of the opened thread that took the keyboard lets it go on Escape.
+    // Once the opened thread shows its message, a text box of it that took the keyboard lets it
+    // go on Escape.
+    const std::function<bool(QQuickItem*)> showsMessage = [&](QQuickItem* item) {
+        if (QString::fromLatin1(item->metaObject()->className())
+                .startsWith(QLatin1String("ChatMessageView"))) {
+            return true;
+        }
+        const auto children = item->childItems();
+        return std::any_of(children.begin(), children.end(), showsMessage);
+    };
+    ASSERT_TRUE(spinUntil([&] { return showsMessage(mainWindow()->contentItem()); }))
+        << "the opened thread never showed its message";
     if (home::HomeKeys::textBox(mainWindow()->activeFocusItem()) != home::HomeTextBox::none) {
         key(escape);
     }
     ASSERT_EQ(openItem(), opened);
+
+    // The delete confirmation covers the Home: E archives nothing, Escape closes the dialog and
+    // leaves the chat open.
     key(backspace, true);
     ASSERT_TRUE(spinUntil([&] { return home().deleting().has_value(); }));
     need("AXButton", "Delete", showing);
