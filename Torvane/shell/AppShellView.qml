@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Capture
 import Torvane.Home
 import Torvane.Settings.Sections
 import Torvane.Sharing
@@ -92,6 +93,13 @@ Item {
                 announcements: App.whatsNew
                 onSettingsRequested: App.command("TorvaneApp.settings")
                 Component.onCompleted: root.shell.homeShown()
+            }
+            // Pauses a recording recorder and asks for the capture permissions again whenever
+            // one of them goes (the accessibility bus or the display), over the Home.
+            RecordingPermissionGuard {
+                objectName: "recordingPermissionGuard"
+                model: App.session.recording
+                permissions: App.session.permissions
             }
         }
     }

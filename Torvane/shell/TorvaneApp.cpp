@@ -20,11 +20,13 @@
 
 // The shell's screens are drawn with the message kit's theme, icons and controls.
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
-// The ready phase shows the Home window, which holds the thread views.
+// The ready phase shows the Home window, which holds the thread views, with the recording's
+// permission guard over it.
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 // Every screen's "Share feedback", the feedback window and the share popovers.
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 
 namespace torvane::shell {
 
@@ -111,7 +113,7 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
         }
         return window;
     };
-    // The chat's thread shows in the Home; until the Home can select it, the Home comes forward.
+    // The coordinator has selected the chat in the Home: the Home comes forward.
     coordinator.onOpenChat = [this](const std::string&) { delegate_.showHome(); };
     connect(&delegate_.updater(), &Updater::presentRequested, this,
             [this] { show(QLatin1String(updatesWindow)); });

@@ -50,6 +50,8 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
     }
+    draftAttachments_ = new chat::ComposerAttachmentList(this);
+    clock_ = new HomeClock(*deps_.clock, deps_.timers, this);
     if (!deps_.runMatching) {
         deps_.runMatching = [](std::function<void()> job) {
             QThreadPool::globalInstance()->start(std::move(job));

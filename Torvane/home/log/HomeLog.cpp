@@ -97,6 +97,9 @@ Instant HomeLog::currentTime() const {
     if (now) {
         return now();
     }
+    if (model_) {
+        return model_->now();
+    }
     return std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
 }
 
@@ -123,6 +126,8 @@ void HomeLog::setModel(HomeModel* model) {
         }
         connections_.push_back(connect(model_, &HomeModel::navigationRequestChanged, this,
                                        &HomeLog::navigationRequested));
+        // "Today", "Yesterday" and the calendar's today move on when the day does.
+        connections_.push_back(connect(model_->homeClock(), &HomeClock::todayChanged, this, again));
         // A suggestion's phase changes what its row and its status line show.
         const auto moved = [this] {
             ++revision_;
@@ -453,6 +458,10 @@ void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
     model_->analytics().action("RightNowRow." + name.toStdString(), "right_now", props, choose);
 }
 
+QString HomeLog::oneParagraph(const QString& message) const {
+    return logText(HomeEcho::oneParagraph(message.toStdString()));
+}
+
 QVariantMap HomeLog::deletion(const QString& kind) const {
     const MessageDeletion d = kind == QLatin1String("message")
                                   ? MessageDeletion{MessageDeletion::Message{}}
@@ -460,17 +469,12 @@ QVariantMap HomeLog::deletion(const QString& kind) const {
     return {{"title", logText(d.title())}, {"detail", logText(d.detail())}};
 }
 
-bool HomeLog::startChat(chat::ComposerAttachmentList* files) {
+bool HomeLog::startChat() {
     if (!model_) {
         return false;
     }
-    auto attachments = files ? files->items() : std::vector<chat::ComposerAttachment>{};
-    if (trimmed(model_->draft()).empty() && attachments.empty()) {
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
         return false;
-    }
-    model_->setDraftAttachments(std::move(attachments));
-    if (files) {
-        files->clear();
     }
     // The composer's own "send_message" action is current; the start counts as its task.
     model_->analytics().task(
@@ -494,8 +498,6 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             model.toggleSaved(*item);
         } else if (name == "copymessage") {
             copy(itemID);
-        } else if (name == "confirm_delete_thread") {
-            model.analytics().task([&model, it = *item] { return model.deleteItem(it); });
         } else if (name == "run_suggestion" || name == "dismiss_suggestion") {
             const auto suggestion = HomeLogRules::actionableSuggestion(model, *item);
             const auto& hook = name == "run_suggestion" ? sources.run : sources.close;
