@@ -59,6 +59,8 @@ HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& sugge
                         &suggestions::JustInTimeWatcher::suggestionsChanged}) {
         connect(justInTimeWatcher_, signal, this, &HomeModel::previewedChanged);
     }
+    draftAttachments_ = new chat::ComposerAttachmentList(this);
+    clock_ = new HomeClock(*deps_.clock, deps_.timers, this);
     if (!deps_.runMatching) {
         deps_.runMatching = [](std::function<void()> job) {
             QThreadPool::globalInstance()->start(std::move(job));
@@ -607,9 +609,9 @@ void HomeModel::refreshFolders() {
 }
 
 void HomeModel::refresh() {
-    const auto generation = itemsGeneration_;
     items();
-    if (itemsGeneration_ != generation) {
+    if (itemsGeneration_ != itemsAnnounced_) {
+        itemsAnnounced_ = itemsGeneration_;
         emit itemsChanged();
         searchItems();
     }

@@ -20,7 +20,9 @@
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadHome.h"
+#include "Torvane/chat/ComposerModel.h"
 #include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/home/data/HomeClock.h"
 #include "Torvane/home/data/HomeExecutionActivity.h"
 #include "Torvane/home/data/HomeFilters.h"
 #include "Torvane/home/data/HomeItem.h"
@@ -79,6 +81,12 @@ class HomeModel : public QObject {
     Q_PROPERTY(bool showsThread READ showsThread NOTIFY showsThreadChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString draft READ draftQ WRITE setDraftQ NOTIFY draftChanged)
+    // The files of the new-chat draft, which the log's composer shows and edits.
+    Q_PROPERTY(
+        torvane::chat::ComposerAttachmentList* draftAttachments READ draftAttachmentList CONSTANT)
+    // The clock of the Home's time-relative texts: "now" every 10 seconds, and today's start,
+    // which moves when the day does.
+    Q_PROPERTY(torvane::home::HomeClock* clock READ homeClock CONSTANT)
     Q_PROPERTY(QString unsentReason READ unsentReasonQ NOTIFY unsentReasonChanged)
     Q_PROPERTY(QString undoText READ undoTextQ NOTIFY undoChanged)
     Q_PROPERTY(QString filterSummary READ filterSummaryQ NOTIFY filtersChanged)
@@ -176,6 +184,11 @@ public:
     std::optional<HomeExecutionActivity> requestedExecution(const HomeItem& item) const;
     std::optional<HomeExecutionActivity> latestExecutionActivity(const HomeItem& item) const;
 
+    // ---- feedback ----
+    // The item as plain text for a feedback report: its title, then what the agent did and
+    // what was said in its chat, oldest first, an empty line between parts.
+    std::string feedbackTranscript(const HomeItem& item) const;
+
     // ---- lists and filters ----
     const std::vector<HomeItem>& unfilteredHistory();
     HomeFilterCounts filterCounts();
@@ -245,9 +258,15 @@ public:
     const std::string& draft() const { return draft_; }
     void setDraft(std::string text);
     const std::vector<chat::ComposerAttachment>& draftAttachments() const {
-        return draftAttachments_;
+        return draftAttachments_->items();
     }
     void setDraftAttachments(std::vector<chat::ComposerAttachment> attachments);
+    chat::ComposerAttachmentList* draftAttachmentList() const { return draftAttachments_; }
+    HomeClock* homeClock() const { return clock_; }
+    // The present moment on the model's wall clock.
+    Instant now() const {
+        return std::chrono::time_point_cast<Instant::duration>(deps_.clock->now());
+    }
     const std::map<std::string, std::string>& drafts() const { return drafts_; }
     void setReplyDraft(const std::string& itemID, std::string text);
     const std::map<std::string, std::vector<chat::ComposerAttachment>>& replyAttachments() const {
@@ -415,6 +434,9 @@ private:
     std::optional<CachedItems> cachedItems_;
     BuiltThreads builtThreads_;
     std::int64_t itemsGeneration_ = 0;
+    // The generation of the items last announced (itemsChanged): a reader of the chat model may
+    // have rebuilt the items before the Home heard of the change, which is announced all the same.
+    std::int64_t itemsAnnounced_ = 0;
     std::size_t lastRebuilt_ = 0;
     std::optional<CachedSelected> cachedSelected_;
     std::optional<std::pair<ListKey, Lists>> cachedLists_;
@@ -448,7 +470,9 @@ private:
     std::string draft_;
     std::map<std::string, std::string> drafts_;
     std::string unsentReason_;
-    std::vector<chat::ComposerAttachment> draftAttachments_;
+    // Owned by the model (its child), as is the clock.
+    chat::ComposerAttachmentList* draftAttachments_ = nullptr;
+    HomeClock* clock_ = nullptr;
     std::map<std::string, std::vector<chat::ComposerAttachment>> replyAttachments_;
     std::map<std::string, Edit> editing_;
 
