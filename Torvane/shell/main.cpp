@@ -9,6 +9,7 @@
 #include "Torvane/shell/CommandLine.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
+#include "platform/loginitem/LoginItem.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments().mid(1);
     const bool afterInstall = arguments.removeAll(QStringLiteral("--after-install")) > 0;
+    // The login entry marks its start; the mark goes to a running copy with the rest, where a
+    // start with arguments brings no window forward.
+    const bool atLogin =
+        arguments.contains(QLatin1String(torvane::platform::AutostartLoginItem::launchArgument));
     SingleInstance instance(SingleInstance::defaultPath());
     // A copy that an install started waits for the old one instead of handing over to it.
     if (!afterInstall && instance.handOff(arguments)) {
@@ -127,7 +132,7 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, onSignal);
     }
 
-    torvane.start();
+    torvane.start({.atLogin = atLogin, .trayAvailable = TrayMenu::trayAvailable()});
     QObject::connect(&delegate, &AppDelegate::launched, &delegate,
                      [&delegate, arguments] { delegate.open(arguments); });
     const int status = QApplication::exec();
