@@ -163,28 +163,37 @@ Item {
 
     HoverHandler { id: hover }
 
-    Dialog {
+    // The confirmation is made when it is first asked for, not with every card.
+    Loader {
         id: confirm
-        objectName: "homeLogDeleteThread"
-        readonly property var texts: card.log.deletion("thread")
-        title: texts.title
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        standardButtons: Dialog.Cancel
-        Label { text: confirm.texts.detail; wrapMode: Text.Wrap; width: 300 }
-        footer: DialogButtonBox {
-            Button {
-                text: "Delete"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    card.log.perform(card.itemId, "confirm_delete_thread")
-                    confirm.close()
+        active: false
+        function open() {
+            active = true
+            item.open()
+        }
+        sourceComponent: Dialog {
+            id: dialog
+            objectName: "homeLogDeleteThread"
+            readonly property var texts: card.log.deletion("thread")
+            title: texts.title
+            modal: true
+            anchors.centerIn: Overlay.overlay
+            standardButtons: Dialog.Cancel
+            Label { text: dialog.texts.detail; wrapMode: Text.Wrap; width: 300 }
+            footer: DialogButtonBox {
+                Button {
+                    text: "Delete"
+                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                    onClicked: {
+                        card.log.perform(card.itemId, "confirm_delete_thread")
+                        dialog.close()
+                    }
                 }
-            }
-            Button {
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: confirm.close()
+                Button {
+                    text: "Cancel"
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    onClicked: dialog.close()
+                }
             }
         }
     }
