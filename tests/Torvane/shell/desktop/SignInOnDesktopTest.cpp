@@ -283,6 +283,19 @@ protected:
     }
 
     QString log() const { return home.filePath("app.log"); }
+    // The app's own lines of its log ("[shell] ...", "[identity] ..."), for a failure to say
+    // where a run stopped.
+    std::string appLines() const {
+        std::istringstream all(readText(log()));
+        std::string out;
+        for (std::string line; std::getline(all, line);) {
+            if (line.find("] ") != std::string::npos && line.find('[') != std::string::npos &&
+                line.find("torvane.") == 0) {
+                out += "\n  " + line;
+            }
+        }
+        return out;
+    }
     // How often the app's log has said `line` so far.
     int logged(const std::string& line) const {
         const std::string text = readText(log());
@@ -414,7 +427,8 @@ TEST_F(ReturningUser, AStartAtLoginShowsOnlyTheTrayIconWhereThereIsATray) {
     auto signIn = button("Sign in with Google");
     ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
     ASSERT_EQ(bus().performAction(*signIn, "AXPress"), AXError::success);
-    ASSERT_TRUE(waitUntil([&] { return logged("[shell] phase ready") > 0; })) << "never signed in";
+    ASSERT_TRUE(waitUntil([&] { return logged("[shell] phase ready") > 0; }))
+        << "never signed in; the app said:" << appLines();
     endRun();
     const int readyBefore = logged("[shell] phase ready");
 
@@ -422,7 +436,7 @@ TEST_F(ReturningUser, AStartAtLoginShowsOnlyTheTrayIconWhereThereIsATray) {
     startRun({"--autostart"});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return logged("[shell] phase ready") > readyBefore; }))
-        << "the stored sign-in was not restored at login";
+        << "the stored sign-in was not restored at login; the app said:" << appLines();
     if (!tray) {
         EXPECT_TRUE(waitUntil([&] { return mainWindowOnScreen(); }))
             << "without a tray the main window opens at login";
