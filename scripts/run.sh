@@ -84,6 +84,26 @@ if [ ! -f "$build/share/torvane/GoogleService-Info.json" ]; then
   echo "run: this build has no identity provider of its own; \"Sign in with Google\" signs in to a local account on this machine"
 fi
 
+# A build without an analytics key of its own reports to the stand-in analytics service of this
+# checkout, on this machine only, so that feedback (sent as analytics events) can be sent; it
+# prints each event's name and keeps nothing.
+if [ -z "${POSTHOG_API_KEY:-}" ]; then
+  address="$scratch/analytics-address"
+  node "$root/client/local-analytics/main.js" --address "$address" &
+  pids+=($!)
+  for _ in $(seq 1 200); do
+    [ -s "$address" ] && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ ! -s "$address" ]; then
+    echo "run: the stand-in analytics service did not start" >&2
+    exit 1
+  fi
+  export POSTHOG_API_KEY="local-stand-in" POSTHOG_HOST="$(head -n1 "$address")"
+  echo "run: this build has no analytics key; its events (feedback among them) go to a stand-in on this machine"
+fi
+
 # The desktop entry that hands "torvane:" links to this build, and the app's icon (idempotent).
 "$build/bin/Torvane" --setup
 

@@ -29,6 +29,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/sharing/ChatShareModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -160,6 +161,17 @@ public:
     // states changed (and after showAnswered).
     std::function<void(const std::string& chatID, const contracts::ExecutionInputRequest&)> onInput;
     std::function<void()> onThreadsChanged;
+
+    // ---- sharing ----
+    // The runtime link the model calls; share models of a chat use it.
+    runtime::RuntimeClient& runtime() const { return runtime_; }
+    // A new share model of a chat, or of one message of it through a later one (empty for
+    // none), on the model's runtime link; it makes no call. The caller owns it (in QML, the
+    // script engine).
+    Q_INVOKABLE torvane::sharing::ChatShareModel* shares(const QString& chatID,
+                                                         const QString& messageID,
+                                                         const QString& throughMessageID,
+                                                         const QString& author) const;
 
     // ---- threads ----
     // The chat's thread as the user should see it: a stopped turn shows idle at once, an

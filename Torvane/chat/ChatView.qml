@@ -123,6 +123,7 @@ Item {
                         text: thread.loadError
                         style: Theme.body
                         zoom: root.zoom
+                        feedbackChatID: root.chatID
                         fileID: "Torvane/ChatView"
                         line: 104
                     }
@@ -180,6 +181,7 @@ Item {
                     Layout.rightMargin: 16
                     Layout.topMargin: 8
                     text: thread.failure
+                    feedbackChatID: root.chatID
                     zoom: root.zoom
                     fileID: "Torvane/ChatView"
                     line: 153
@@ -192,6 +194,7 @@ Item {
                     Layout.rightMargin: 16
                     Layout.topMargin: 8
                     text: "Interrupted before it finished."
+                    feedbackChatID: root.chatID
                     canRetry: true
                     zoom: root.zoom
                     fileID: "Torvane/ChatView"

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace torvane::identity {
 
@@ -290,6 +291,17 @@ void NativeAnalytics::configure(const std::map<std::string, std::string>& enviro
         defaults_.set("analyticsFirstObserved", true);
     }
     capture("app_launched");
+    for (auto& then : std::exchange(whenConfigured_, {})) {
+        then();
+    }
+}
+
+void NativeAnalytics::whenConfigured(std::function<void()> then) {
+    if (configured_) {
+        then();
+    } else {
+        whenConfigured_.push_back(std::move(then));
+    }
 }
 
 void NativeAnalytics::hourly() {

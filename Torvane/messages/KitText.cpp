@@ -128,6 +128,16 @@ bool MessageKit::openLink(const QString& url) {
     return QDesktopServices::openUrl(link);
 }
 
+bool MessageKit::openShareLink(const QString& url) {
+    const QUrl link(url, QUrl::StrictMode);
+    const QString scheme = link.scheme().toLower();
+    if (!link.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        link.host().isEmpty()) {
+        return false;
+    }
+    return openLink(url);
+}
+
 double MessageKit::hopLandingWait(double secondsSinceStart) {
     return messages::hopLandingWait(secondsSinceStart);
 }

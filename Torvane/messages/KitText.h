@@ -79,6 +79,9 @@ public:
     Q_INVOKABLE static void copy(const QString& text);
     // Opens a link in the user's browser; false (and nothing opened) when it is no valid link.
     Q_INVOKABLE static bool openLink(const QString& url);
+    // Opens a share link the way openLink opens links, but only a web address (http, https):
+    // false, and nothing opened, for any other.
+    Q_INVOKABLE static bool openShareLink(const QString& url);
     // The face's hop: how long a stop waits for the ring to land, and a part's rise (0 to 1) at a
     // phase of the cycle.
     Q_INVOKABLE static double hopLandingWait(double secondsSinceStart);

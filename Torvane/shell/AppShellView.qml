@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Sharing
 
 // The root view of the main window: exactly one screen for the session's state.
 Item {
@@ -44,7 +45,20 @@ Item {
     }
     Component {
         id: intro
-        IntroAnimation { objectName: "introScreen" }
+        // Still starting half a minute later: the feedback offer over the bottom of the window.
+        Item {
+            IntroAnimation {
+                objectName: "introScreen"
+                anchors.fill: parent
+            }
+            SlowFeedback {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 40
+                fileID: "Shell/AppShellView.qml"
+                line: 49
+            }
+        }
     }
     Component {
         id: introHeader

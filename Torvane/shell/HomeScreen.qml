@@ -16,6 +16,7 @@ WorkspaceReconnectPrompt {
         chats: App.session.chats
         folders: App.session.folders
         browser: App.session.browser
+        executions: App.session.executions
         connectionStatus: App.shell.connectionStatus
         announcements: App.whatsNew
         onSettingsRequested: App.command("TorvaneApp.settings")

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
 import Torvane.Messages
+import Torvane.Sharing
 
-// The start-up failure: what went wrong and a way to start again.
+// The start-up failure: what went wrong, a way to start again, and "Share feedback" about it.
 Item {
     id: root
     required property AppShell shell
@@ -49,6 +50,12 @@ Item {
             text: "Try Again"
             Accessible.name: text
             onClicked: root.shell.tryAgain()
+        }
+        FeedbackLink {
+            Layout.alignment: Qt.AlignHCenter
+            shown: "Torvane couldn’t start. " + root.shell.failureDetail
+            fileID: "Shell/StartupFailureView.qml"
+            line: 54
         }
     }
 }

@@ -168,6 +168,11 @@ public:
     std::optional<HomeExecutionActivity> requestedExecution(const HomeItem& item) const;
     std::optional<HomeExecutionActivity> latestExecutionActivity(const HomeItem& item) const;
 
+    // ---- feedback ----
+    // The item as plain text for a feedback report: its title, then what the agent did and
+    // what was said in its chat, oldest first, an empty line between parts.
+    std::string feedbackTranscript(const HomeItem& item) const;
+
     // ---- lists and filters ----
     const std::vector<HomeItem>& unfilteredHistory();
     HomeFilterCounts filterCounts();

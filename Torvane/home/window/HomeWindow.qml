@@ -180,6 +180,7 @@ Control {
             chatToolbar: Component {
                 HomeChatToolbar {
                     model: root.model
+                    chats: root.chats
                     organization: root.folders
                     zoom: root.zoom
                     splitWidth: split.width

@@ -252,9 +252,7 @@ Item {
             const c = createTemporaryObject(controls, root)
             const error = c.error
             let retried = 0
-            let source = ""
             error.retry.connect(() => ++retried)
-            error.feedbackRequested.connect((shown, s) => source = s)
             const retry = findChild(error, "retry")
             compare(retry.Accessible.name, "Retry")
             verify(!retry.visible)
@@ -262,10 +260,10 @@ Item {
             verify(retry.visible)
             retry.Accessible.pressAction()
             compare(retried, 1)
+            // Feedback travels as analytics events: without analytics there is no link to it.
             const feedback = findChild(error, "shareFeedback")
             compare(feedback.Accessible.name, "Share feedback")
-            feedback.Accessible.pressAction()
-            compare(source, "ChatView.qml:12")
+            verify(!feedback.visible)
             // Long errors wrap and are never cut off.
             const h = error.height
             error.text = "A much longer failure text that has to wrap onto further lines because "
