@@ -23,7 +23,7 @@ using KeySet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 // The property keys that may leave the app with string or number values.
 constexpr std::string_view metadataText = R"(
     component launchId deviceId appVersion appBuild interactionId controlId surface workflow
-    phase runId phaseId source attachment
+    phase runId phaseId source attachment attachments
     status state durationMs requestDurationMs method errorType exitCode attemptId cancelled ready
     automaticUpdates enabled
     characters length asked revision chatId turnId stage permission destination result objectId

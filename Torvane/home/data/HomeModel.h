@@ -458,6 +458,9 @@ private:
     std::optional<CachedItems> cachedItems_;
     BuiltThreads builtThreads_;
     std::int64_t itemsGeneration_ = 0;
+    // The generation of the items last announced (itemsChanged): a reader of the chat model may
+    // have rebuilt the items before the Home heard of the change, which is announced all the same.
+    std::int64_t itemsAnnounced_ = 0;
     std::size_t lastRebuilt_ = 0;
     std::optional<CachedSelected> cachedSelected_;
     std::optional<std::pair<ListKey, Lists>> cachedLists_;

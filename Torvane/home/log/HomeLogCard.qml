@@ -179,7 +179,7 @@ Item {
             modal: true
             anchors.centerIn: Overlay.overlay
             standardButtons: Dialog.Cancel
-            Label { text: dialog.texts.detail; wrapMode: Text.Wrap; width: 300 }
+            Label { textFormat: Text.PlainText; text: dialog.texts.detail; wrapMode: Text.Wrap; width: 300 }
             footer: DialogButtonBox {
                 Button {
                     text: "Delete"

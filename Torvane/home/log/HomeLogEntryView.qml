@@ -87,6 +87,7 @@ Item {
             Text {
                 id: timeLabel
                 objectName: "homeLogTime"
+                textFormat: Text.PlainText
                 x: parent.width - width
                 width: 57 * entry.zoom
                 y: 2

@@ -80,7 +80,7 @@ function createMemory(emit, scenario) {
     backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
     reasoning: [], suggestions: [],
   };
-  const runs = createRuns(emit, now, scenario.runs);
+  const runs = createRuns(emit, now, scenario.runs, { setThread: chats.setThread });
   const folders = createFolders(emit, newId, () => chats.ids(), scenario.homeFolders);
   const wiki = scenario.roruz || {};
   const pages = wiki.pages || {};
