@@ -564,14 +564,14 @@ std::optional<HomeFilters::State> HomeModel::stateOf(const std::string& itemID) 
     return found == states.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::vector<HomeItem> HomeModel::passingFilters(const HomeItemList& given) {
+HomeItemList HomeModel::passingFilters(const HomeItemList& given) {
     const auto& states = lists().byID();
-    std::vector<HomeItem> out;
+    HomeItemList out;
     out.reserve(given.size());
-    for (const auto& item : given) {
-        const auto found = states.find(item.id);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const auto found = states.find(given[i].id);
         if (found == states.end() || filters_.includes(found->second)) {
-            out.push_back(item);
+            out.push_back(given.shared(i));
         }
     }
     return out;

@@ -176,7 +176,7 @@ public:
     // ---- lists and filters ----
     const std::vector<HomeItem>& unfilteredHistory();
     HomeFilterCounts filterCounts();
-    std::vector<HomeItem> passingFilters(const HomeItemList& items);
+    HomeItemList passingFilters(const HomeItemList& items);
     std::optional<HomeFilters::State> stateOf(const std::string& itemID);
     // Times the lists were worked out anew.
     std::int64_t listBuilds() const { return listBuilds_; }
