@@ -130,6 +130,12 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
 }
 
 TorvaneApp::~TorvaneApp() {
+    // The feedback store lives as long as the process; it must not keep reporting to the
+    // analytics of a session that ends with this app.
+    auto& feedback = sharing::FeedbackRequests::shared();
+    if (&feedback.analytics() == &delegate_.analytics()) {
+        feedback.setAnalytics(nullptr);
+    }
     for (auto& [id, window] : windows_) {
         if (window) {
             deleteWindow(window);
@@ -146,11 +152,18 @@ TorvaneApp* TorvaneApp::create(QQmlEngine*, QJSEngine*) {
     return instance;
 }
 
-void TorvaneApp::start(bool showTrayIcon) {
+bool TorvaneApp::presentsMainWindowAtLaunch(bool hasCompletedOnboarding, bool offersInstall,
+                                            Launch launch) {
+    if (!hasCompletedOnboarding || offersInstall) {
+        return true;
+    }
+    return !launch.atLogin || !launch.trayAvailable;
+}
+
+void TorvaneApp::start(Launch launch, bool showTrayIcon) {
     auto& session = delegate_.session();
-    // The main window opens at launch for a first run and for the install offer; else the app
-    // starts with its tray icon only.
-    if (!session.hasCompletedOnboarding() || shell_->offersInstall()) {
+    if (presentsMainWindowAtLaunch(session.hasCompletedOnboarding(), shell_->offersInstall(),
+                                   launch)) {
         show(QLatin1String(mainWindow));
     }
     if (showTrayIcon) {

@@ -160,7 +160,7 @@ public:
     std::function<std::optional<std::string>()> personName;
 
     // ---- core ----
-    const std::vector<HomeItem>& items();
+    const HomeItemList& items();
     std::int64_t itemsGeneration() const { return itemsGeneration_; }
     // Chat items built anew by the last rebuild of the items.
     std::size_t lastRebuilt() const { return lastRebuilt_; }
@@ -192,7 +192,7 @@ public:
     // ---- lists and filters ----
     const std::vector<HomeItem>& unfilteredHistory();
     HomeFilterCounts filterCounts();
-    std::vector<HomeItem> passingFilters(const std::vector<HomeItem>& items);
+    HomeItemList passingFilters(const HomeItemList& items);
     std::optional<HomeFilters::State> stateOf(const std::string& itemID);
     // Times the lists were worked out anew.
     std::int64_t listBuilds() const { return listBuilds_; }
@@ -370,11 +370,13 @@ private:
     };
     struct Lists {
         // The items the lists were worked out from; the history points into them.
-        std::shared_ptr<const std::vector<HomeItem>> source;
+        SharedItems source;
         std::vector<const HomeItem*> history;
         // Each item's state by its place in `source`, and by its id.
         std::vector<HomeFilters::State> stateAt;
-        std::unordered_map<std::string_view, HomeFilters::State> states;
+        // By id, made when first asked for.
+        mutable std::optional<std::unordered_map<std::string_view, HomeFilters::State>> states;
+        const std::unordered_map<std::string_view, HomeFilters::State>& byID() const;
         HomeFilterCounts counts;
         // The history as items, made when first asked for.
         std::optional<std::vector<HomeItem>> historyItems;
@@ -382,7 +384,7 @@ private:
     struct CachedItems {
         std::int64_t version = 0;
         std::vector<Meeting> meetings;
-        std::shared_ptr<const std::vector<HomeItem>> value;
+        SharedItems value;
     };
     struct CachedSelected {
         std::int64_t generation = 0;
@@ -392,7 +394,7 @@ private:
 
     const Lists& lists();
     ListKey listKey() const;
-    Lists computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source);
+    Lists computeLists(const SharedItems& source);
     // Brings the list models and the local search up to date with the inputs.
     void refresh();
     void readRunResults();
@@ -426,7 +428,62 @@ private:
     std::unordered_set<std::string> runResults_;
     // The rows' derived values, shared by the two lists until an input other than the filters
     // changes.
-    std::unordered_map<std::string, HomeItemsModel::Derived> derivedNow_;
+    // Values worked out per item, kept by the item from one pass to the next: an unchanged item
+    // is the same object from one list to the next, so its values stay while the chats' state
+    // besides their summaries and the Home's other inputs stay the same (`cacheKey_`). A pass
+    // keeps only what it asked for again; the id and revision guard against another item at a
+    // freed item's address. Items without a revision (pending, meeting and locally changed
+    // copies) are worked out each time.
+    template <class T>
+    class PerItem {
+    public:
+        template <class Compute>
+        const T& get(const HomeItem& item, Compute compute) {
+            if (item.revision <= 0) {
+                scratch_ = compute();
+                return scratch_;
+            }
+            const auto valid = [&](const Entry& e) {
+                return e.revision == item.revision && e.id == item.id;
+            };
+            if (const auto at = now_.find(&item); at != now_.end() && valid(at->second)) {
+                return at->second.value;
+            }
+            if (auto kept = before_.extract(&item); !kept.empty() && valid(kept.mapped())) {
+                return now_.insert(std::move(kept)).position->second.value;
+            }
+            auto& entry = now_[&item];
+            entry = Entry{item.id, item.revision, compute()};
+            return entry.value;
+        }
+        // A new pass: what it does not ask for again goes at its end.
+        void beginPass() {
+            std::swap(now_, before_);
+            now_.clear();
+        }
+        void endPass() { before_.clear(); }
+        void clear() {
+            now_.clear();
+            before_.clear();
+        }
+
+    private:
+        struct Entry {
+            std::string id;
+            std::int64_t revision = 0;
+            T value{};
+        };
+        std::unordered_map<const HomeItem*, Entry> now_;
+        std::unordered_map<const HomeItem*, Entry> before_;
+        T scratch_{};
+    };
+    // Drops every value per item when the chats' state or the Home's inputs changed.
+    void validateCaches();
+    const HomeItemsModel::Derived& derivedOf(const HomeItem& item);
+    PerItem<HomeItemsModel::Derived> derived_;
+    PerItem<HomeFilters::State> states_;
+    std::optional<std::pair<std::int64_t, std::int64_t>> cacheKey_;
+    std::int64_t derivedGeneration_ = 0;
     std::vector<Meeting> meetings_;
 
     std::int64_t epoch_ = 0;

@@ -206,8 +206,8 @@ std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t
     for (auto& e : built.entries) {
         HomeLogDrawn d{std::move(e), {}, false, {}, false, false};
         if (const auto* row = d.entry.row()) {
-            d.shows = HomeLogRules::shows(model, row->item, sources, pane);
-            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item.id;
+            d.shows = HomeLogRules::shows(model, *row->item, sources, pane);
+            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item->id;
         } else {
             const auto& h = *d.entry.heading();
             d.detailLine = HomeLogEntries::detailLine(h.detail, narrowing);
@@ -241,7 +241,7 @@ void HomeLog::refresh() {
     QStringList sticky;
     for (const auto& d : list) {
         if (const auto* row = d.entry.row()) {
-            listed.push_back(row->item);
+            listed.push_back(*row->item);
         } else {
             sticky << logText(d.entry.id());
         }
@@ -295,7 +295,7 @@ void HomeLog::applyJump() {
     }
     const auto& all = entries_->entries();
     const bool listed = std::any_of(all.begin(), all.end(), [&](const HomeLogDrawn& d) {
-        return d.entry.isRow() && d.entry.row()->item.id == *pendingJump_;
+        return d.entry.isRow() && d.entry.row()->item->id == *pendingJump_;
     });
     if (!listed) {
         return;

@@ -49,7 +49,8 @@ protected:
                  "symbol": "no.such.symbol"}]}})");
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
-        a.app->start(false);
+        // At login on a desktop with a tray: the settings window is the only one.
+        a.app->start({.atLogin = true, .trayAvailable = true}, false);
         EXPECT_TRUE(spinUntil([&] { return launched.count() == 1; }));
         EXPECT_EQ(a.session().phase(), AppPhase::ready);
         a.app->show("settings");

@@ -71,7 +71,7 @@ protected:
         a.harness.writeScenario(scenario);
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
-        a.app->start(false);
+        a.app->start({}, false);
         EXPECT_TRUE(spinUntil([&] { return launched.count() == 1; }));
         EXPECT_EQ(a.session().phase(), AppPhase::ready);
     }
