@@ -84,8 +84,11 @@ ScrollView {
                 color: Theme.secondary
                 Accessible.ignored: true
             }
+            // Filling the row, so that the column, which is only as wide as its widest
+            // filling child, spans the page and the symbol and text stand in its middle.
             Label {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
                 text: "No generation details yet"
                 textFormat: Text.PlainText
                 font.pixelSize: Theme.title3

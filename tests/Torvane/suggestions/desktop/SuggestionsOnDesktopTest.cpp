@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -203,6 +204,29 @@ TEST_F(EmptyFeedOnDesktop, WithoutAFeedThePageShowsItsEmptyState) {
     openGenerationPage();
     need("Settings", "AXStaticText", "No generation details yet");
     EXPECT_FALSE(reader.find("Settings", "AXStaticText", "Events until next query: 0"));
+    // It stands in the middle of the page, not at its leading edge.
+    auto* window = qobject_cast<QQuickWindow*>(a.app->window("settings"));
+    ASSERT_TRUE(window);
+    // The settings window makes its pages as it shows them: they are found in its scene.
+    const std::function<QQuickItem*(QQuickItem*, const char*)> find =
+        [&find](QQuickItem* item, const char* name) -> QQuickItem* {
+        if (item->objectName() == QLatin1String(name)) {
+            return item;
+        }
+        for (auto* child : item->childItems()) {
+            if (auto* found = find(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    auto* page = find(window->contentItem(), "generationPage");
+    auto* empty = find(window->contentItem(), "noGenerationDetails");
+    ASSERT_TRUE(page && empty);
+    const auto middle = [](QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, 0)).x();
+    };
+    EXPECT_NEAR(middle(empty), middle(page), 1.0);
     picture("settings", "generation-empty");
 }
 
