@@ -17,8 +17,8 @@
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
-#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -41,10 +41,10 @@
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
 #include "Torvane/session/WindowCoordinator.h"
-#include "Torvane/settings/sections/SyncedFoldersModel.h"
-#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "Torvane/settings/PhoneSettingsModel.h"
 #include "Torvane/settings/SettingsContext.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QObject>
@@ -84,6 +84,7 @@ class AppSession : public QObject {
                    runtimeConnectionLabelChanged)
     Q_PROPERTY(qint64 firstSuggestionCheckpoint READ firstSuggestionCheckpoint NOTIFY
                    firstSuggestionCheckpointChanged)
+    // Counts the session's requests to bring the Home forward.
     Q_PROPERTY(qint64 homeRequests READ homeRequests NOTIFY homeRequestsChanged)
     Q_PROPERTY(
         QString inviteCode READ inviteCodeText WRITE setInviteCodeText NOTIFY inviteCodeChanged)
@@ -498,6 +499,8 @@ private:
     identity::AppTask<void> keepContributing();
     void openPendingSharedChat();
     identity::AppTask<void> importSharedChat(SharedChatLink link, std::string user);
+    // Asks the app to bring the Home forward (the Home window, where the app has no Home peek).
+    void requestHome();
     identity::AppTask<void> syncSuggestionOnboarding();
     // Starts screen observation for the first run when the user may be observed (the current
     // terms accepted, both capture permissions granted) and it is not on already.
