@@ -45,6 +45,11 @@ namespace permissions {
 class PermissionChecks;
 class SimulatedPermissionChecks;
 } // namespace permissions
+namespace audio {
+class SoundServer;
+class SimulatedSoundServer;
+class PulseSoundServer;
+} // namespace audio
 
 struct DesktopBackends {
     enum class Kind { simulated, x11 };
@@ -72,6 +77,9 @@ struct DesktopBackends {
     // The window manager's active window, followed; the touch devices' finger contacts.
     const windows::ActiveWindowMonitor* activeWindows = nullptr;
     input::TouchContactSource* touchContacts = nullptr;
+    // The sound server: the simulated one with the simulated desktop, else the session's own
+    // through libpulse (which keeps looking for it while it is not there).
+    audio::SoundServer* sound = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -86,6 +94,8 @@ struct DesktopBackends {
     ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
     windows::SimulatedActiveWindowMonitor* simulatedActiveWindows = nullptr;
     input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
+    audio::SimulatedSoundServer* simulatedSound = nullptr;
+    audio::PulseSoundServer* pulse = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;
