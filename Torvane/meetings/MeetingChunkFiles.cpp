@@ -1,107 +1,21 @@
 #include "Torvane/meetings/MeetingChunkFiles.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include "platform/xdg/PrivateFolder.h"
+
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace torvane::meetings {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string reason(int error) {
-    return std::strerror(error);
-}
-
-// A real folder (not a link), owned by this user, that no one else may enter or write.
-bool isPrivateFolder(const fs::path& path, std::string* why) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (why) {
-            *why = path.string() + ": " + reason(errno);
-        }
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        if (why) {
-            *why = path.string() + " is not a folder";
-        }
-        return false;
-    }
-    if (st.st_uid != ::geteuid()) {
-        if (why) {
-            *why = path.string() + " belongs to another user";
-        }
-        return false;
-    }
-    if ((st.st_mode & 077) != 0) {
-        if (why) {
-            *why = path.string() + " is open to other users";
-        }
-        return false;
-    }
-    return true;
-}
-
-std::optional<fs::path> absoluteFolder(const char* variable) {
-    const char* value = std::getenv(variable);
-    if (!value || !*value) {
-        return std::nullopt;
-    }
-    fs::path p(value);
-    return p.is_absolute() ? std::optional(p) : std::nullopt;
-}
-
-} // namespace
-
-std::optional<fs::path> privateFolderIn(const fs::path& base, std::string* why) {
-    // The base itself may be shared (a cache folder is 0755): only ours must be private.
-    struct stat st {};
-    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        if (why) {
-            *why = base.string() + " is not a folder of this user";
-        }
-        return std::nullopt;
-    }
-    const fs::path folder = base / "torvane";
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (why) {
-            *why = folder.string() + ": " + reason(errno);
-        }
-        return std::nullopt;
-    }
-    if (!isPrivateFolder(folder, why)) {
-        return std::nullopt;
-    }
-    return folder;
-}
-
 ChunkFolder& ChunkFolder::user() {
     static PathChunkFolder* folder = [] {
-        std::string why;
-        std::vector<fs::path> bases;
-        if (auto runtime = absoluteFolder("XDG_RUNTIME_DIR")) {
-            bases.push_back(*runtime);
+        try {
+            return new PathChunkFolder(platform::xdg::privateFolder());
+        } catch (const platform::xdg::PrivateFolderError& e) {
+            return new PathChunkFolder(std::nullopt, e.what());
         }
-        if (auto cache = absoluteFolder("XDG_CACHE_HOME")) {
-            bases.push_back(*cache);
-        } else if (auto home = absoluteFolder("HOME")) {
-            std::error_code ec;
-            fs::create_directories(*home / ".cache", ec);
-            bases.push_back(*home / ".cache");
-        }
-        for (const auto& base : bases) {
-            if (auto found = privateFolderIn(base, &why)) {
-                return new PathChunkFolder(found);
-            }
-        }
-        return new PathChunkFolder(std::nullopt, why.empty() ? "no folder for meeting audio" : why);
     }();
     return *folder;
 }
@@ -119,10 +33,10 @@ ChunkFile PathChunkFolder::create(const std::string& name) {
     }
     ChunkFile file;
     file.path = *folder_ / name;
-    file.descriptor =
-        ::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file.descriptor < 0) {
-        throw ChunkFileError(file.path.string() + ": " + reason(errno));
+    try {
+        file.descriptor = platform::xdg::createPrivateFile(file.path);
+    } catch (const platform::xdg::PrivateFolderError& e) {
+        throw ChunkFileError(e.what());
     }
     return file;
 }

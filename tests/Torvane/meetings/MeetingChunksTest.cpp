@@ -4,6 +4,7 @@
 
 #include "Torvane/meetings/MeetingAudioChunk.h"
 #include "Torvane/meetings/MeetingChunkFiles.h"
+#include "platform/xdg/PrivateFolder.h"
 #include "tests/Torvane/meetings/ChunkFileReader.h"
 
 #include <QTemporaryDir>
@@ -234,50 +235,20 @@ TEST(MeetingAudioCaptureError, TheTextsNameTheSignedStatus) {
     EXPECT_EQ(MeetingAudioCaptureError::callAudio(-50).status(), -50);
 }
 
-TEST(ChunkFolders, ThePrivateFolderIsTakenOnlyWhenItIsARealFolderOfThisUserClosedToOthers) {
+TEST(ChunkFolders, ChunksGoToTheAppsPrivateFolderAndNeverIntoOneOpenToOthers) {
+    // The user's folder is the app's one private folder for short-lived files.
+    auto& user = ChunkFolder::user();
+    auto made = user.create(MeetingChunkWriter::fileName("mic"));
+    EXPECT_EQ(made.path.parent_path(), torvane::platform::xdg::privateFolder());
+    ::close(made.descriptor);
+    fs::remove(made.path);
+
     QTemporaryDir dir;
-    const fs::path base = dir.path().toStdString();
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> prepare;
-        bool taken;
-    };
-    const Case cases[] = {
-        {"made when missing", [](const fs::path&) {}, true},
-        {"an existing private folder", [](const fs::path& f) { ::mkdir(f.c_str(), 0700); }, true},
-        {"open to others",
-         [](const fs::path& f) {
-             ::mkdir(f.c_str(), 0755);
-             ::chmod(f.c_str(), 0755);
-         },
-         false},
-        {"a link to a folder elsewhere",
-         [&](const fs::path& f) {
-             fs::create_directory(base / "elsewhere");
-             ::chmod((base / "elsewhere").c_str(), 0700);
-             fs::create_directory_symlink(base / "elsewhere", f);
-         },
-         false},
-        {"a file", [](const fs::path& f) { std::ofstream(f.string()) << "x"; }, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path folder = base / "torvane";
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-        fs::remove_all(base / "elsewhere", ec);
-        c.prepare(folder);
-        std::string why;
-        auto found = privateFolderIn(base, &why);
-        EXPECT_EQ(found.has_value(), c.taken) << why;
-        if (found) {
-            struct stat st {};
-            ASSERT_EQ(::lstat(found->c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0700u);
-        } else {
-            EXPECT_FALSE(why.empty());
-        }
-    }
+    const fs::path open = dir.filePath("open").toStdString();
+    fs::create_directory(open);
+    ::chmod(open.c_str(), 0755);
+    EXPECT_THROW(PathChunkFolder(open).create("torvane-meeting-mic-X.m4a"), ChunkFileError);
+    EXPECT_FALSE(fs::exists(open / "torvane-meeting-mic-X.m4a"));
 }
 
 TEST(ChunkFolders, FilesAreMadeExclusivelyAndLeftoversOfAnEarlierRunGo) {
