@@ -48,10 +48,11 @@ public:
     // order), leaving out excluded browsers.
     std::vector<std::string> browserWindowTitles();
     // The running apps' processes whose identifier is the same app as a caller's, leaving out
-    // excluded apps; each once.
+    // excluded apps; each once. It reads every process: never on the GUI thread.
     std::vector<std::int32_t> pids(const std::vector<std::string>& callers);
 
 private:
+    std::optional<std::string> identifierOf(const platform::desktopapps::RunningProcess& facts);
     std::optional<std::string> nameProcess(std::int32_t pid);
     std::vector<platform::xdg::DesktopEntry> entries();
 
@@ -65,5 +66,10 @@ private:
     std::vector<platform::xdg::DesktopEntry> entries_;
     std::optional<std::chrono::steady_clock::time_point> entriesRead_;
 };
+
+// Opens the desktop's sound settings, where a microphone is chosen or switched on: the first
+// installed of GNOME's sound panel, KDE's audio settings and the PulseAudio volume control.
+// False when the desktop has none or it did not start.
+bool openSoundSettings(platform::desktopapps::DesktopApps& apps);
 
 } // namespace torvane::meetings

@@ -2,6 +2,7 @@
 
 #include "platform/xdg/PrivateFolder.h"
 
+#include <cstdint>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -59,6 +60,36 @@ void PathChunkFolder::removeLeftovers() {
         ::unlinkat(::dirfd(dir), name.c_str(), 0);
     }
     ::closedir(dir);
+}
+
+std::size_t base64Size(std::size_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
+
+void base64Into(char* out, std::string_view bytes) {
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char* at = out;
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const std::uint32_t v =
+            std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
+        *at++ = alphabet[v >> 18];
+        *at++ = alphabet[(v >> 12) & 63];
+        *at++ = alphabet[(v >> 6) & 63];
+        *at++ = alphabet[v & 63];
+    }
+    if (const auto left = bytes.size() - i; left > 0) {
+        std::uint32_t v = std::uint32_t(in[i]) << 16;
+        if (left == 2) {
+            v |= std::uint32_t(in[i + 1]) << 8;
+        }
+        at[0] = alphabet[v >> 18];
+        at[1] = alphabet[(v >> 12) & 63];
+        at[2] = left == 2 ? alphabet[(v >> 6) & 63] : '=';
+        at[3] = '=';
+    }
 }
 
 } // namespace torvane::meetings

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace torvane::meetings {
 
@@ -51,6 +52,11 @@ private:
     std::optional<std::filesystem::path> folder_;
     std::string unavailable_;
 };
+
+// The bytes of a chunk file as a request carries them: Base64 with padding, written straight
+// into the request (a 30-second file is some 130 KB): `base64Size` bytes at `out`.
+std::size_t base64Size(std::size_t bytes);
+void base64Into(char* out, std::string_view bytes);
 
 // The name prefix of every chunk file.
 inline constexpr const char* chunkFilePrefix = "torvane-meeting-";

@@ -312,4 +312,13 @@ QCoro::Task<std::optional<bool>> MeetingMuteReader::isMuted(std::vector<ProcessI
     co_return co_await read;
 }
 
+QCoro::Task<std::optional<bool>>
+MeetingMuteReader::isMuted(std::function<std::vector<ProcessID>()> find) {
+    auto self = shared_from_this();
+    runtime::OffThread<std::optional<bool>> read(
+        [self](std::function<void()> work) { self->queue_.submit(std::move(work)); }, deps_.home,
+        [self, find = std::move(find)] { return self->readNow(find()); });
+    co_return co_await read;
+}
+
 } // namespace torvane::meetings

@@ -21,6 +21,7 @@
 
 #include <QCoroTask>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -79,6 +80,9 @@ public:
 
     // Reads the state on the reader's thread: true muted, false not, none when it cannot tell.
     QCoro::Task<std::optional<bool>> isMuted(std::vector<ProcessID> pids);
+    // The same for the processes `find` answers there (finding them reads every process, which
+    // the GUI thread never waits for).
+    QCoro::Task<std::optional<bool>> isMuted(std::function<std::vector<ProcessID>()> find);
     // The same, on the calling thread (the reader's own body).
     std::optional<bool> readNow(const std::vector<ProcessID>& pids);
 

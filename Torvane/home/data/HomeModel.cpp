@@ -63,6 +63,13 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
         return at->second;
     };
     log_->derive = history_->derive;
+    if (deps_.meetings) {
+        // What `shown` reads changed: the lists are worked out anew from a fresh list.
+        connect(deps_.meetings, &meetings::MeetingsModel::shownChanged, this, [this] {
+            ++inputs_;
+            refresh();
+        });
+    }
     // Every change of what the chat model shows raises its display version once per operation;
     // the runs' snapshot changes results and running states.
     connect(&chat_, &chat::ChatModel::displayVersionChanged, this, &HomeModel::refresh);
@@ -109,15 +116,6 @@ void HomeModel::setRunRequests(std::map<std::string, HomeRunRequest> requests) {
     emit runRequestsChanged();
 }
 
-void HomeModel::setMeetings(std::vector<Meeting> shown) {
-    if (meetings_ == shown) {
-        return;
-    }
-    meetings_ = std::move(shown);
-    ++inputs_;
-    refresh();
-}
-
 const contracts::Suggestion* HomeModel::suggestion(const std::string& id) const {
     if (!suggestions_) {
         return nullptr;
@@ -134,7 +132,8 @@ const contracts::Suggestion* HomeModel::suggestion(const std::string& id) const 
 
 const std::vector<HomeItem>& HomeModel::items() {
     const auto version = chat_.displayVersion();
-    if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings_) {
+    auto meetings = deps_.meetings ? deps_.meetings->shownList() : nullptr;
+    if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings) {
         return *cachedItems_->value;
     }
     auto built =
@@ -152,20 +151,33 @@ const std::vector<HomeItem>& HomeModel::items() {
     const auto suggested = [](const HomeItem& item) { return item.suggestion.has_value(); };
     const bool drops = holdsSuggestions_ && std::any_of(built->begin(), built->end(), suggested);
     auto value = built;
-    if (!read.empty() || !meetings_.empty() || drops) {
+    const bool hasMeetings = meetings && !meetings->empty();
+    if (!hasMeetings) {
+        meetingItems_.clear();
+    }
+    if (!read.empty() || hasMeetings || drops) {
         auto list = *built;
         for (const auto i : read) {
             list[i].isUnread = false;
         }
-        for (const auto& meeting : meetings_) {
-            list.push_back(HomeItem::of(meeting));
+        if (hasMeetings) {
+            list.reserve(list.size() + meetings->size());
+            std::map<std::shared_ptr<const Meeting>, HomeItem> kept;
+            for (const auto& meeting : *meetings) {
+                auto known = meetingItems_.find(meeting);
+                auto item =
+                    known != meetingItems_.end() ? std::move(known->second) : HomeItem::of(meeting);
+                list.push_back(item);
+                kept.emplace(meeting, std::move(item));
+            }
+            meetingItems_ = std::move(kept);
         }
         if (drops) {
             std::erase_if(list, suggested);
         }
         value = std::make_shared<const std::vector<HomeItem>>(std::move(list));
     }
-    cachedItems_ = CachedItems{version, meetings_, std::move(value)};
+    cachedItems_ = CachedItems{version, std::move(meetings), std::move(value)};
     ++itemsGeneration_;
     return *cachedItems_->value;
 }
@@ -328,8 +340,8 @@ void HomeModel::toggleSaved(const HomeItem& item) {
 }
 
 void HomeModel::markRead(const HomeItem& item, contracts::SuggestionSurface surface) {
-    if (item.meeting && item.meeting->isUnread && markMeetingRead) {
-        markMeetingRead(item.meeting->id);
+    if (item.meeting && item.meeting->isUnread && deps_.meetings) {
+        deps_.meetings->markRead(item.meeting->id);
     }
     if (item.isUnread && item.chatID && item.latestUpdateAt) {
         chat_.markRead(*item.chatID, *item.latestUpdateAt, surface);

@@ -8,10 +8,12 @@
 // chat whose summary did not change keeps its built item, and the lists are kept under the
 // same inputs, the suggestion states, the run results, the run requests and the filters.
 //
-// Suggestions and meetings have no model of their own yet: their inputs (the suggestion list,
-// the app's run requests, the meetings shown) are set through setSuggestions, setRunRequests and
-// setMeetings, empty until their models feed them. Folder scopes reach the model through
-// `folders`, inert until the session joins the folder model to it.
+// The meetings come from the meetings model it is built with: its `shown` list, read afresh and
+// compared with the one the items were built from whenever that model says it changed.
+// Suggestions have no model of their own yet: their inputs (the suggestion list, the app's run
+// requests) are set through setSuggestions and setRunRequests, empty until their models feed
+// them. Folder scopes reach the model through `folders`, inert until the session joins the
+// folder model to it.
 //
 // Epoch: every operation that writes after waiting remembers `epoch` first and writes only when
 // reset() has not advanced it meanwhile. GUI thread only; only the matching of a local search
@@ -98,6 +100,8 @@ public:
         // Runs one local matching job away from the GUI thread; the shared thread pool when
         // none is given.
         std::function<void(std::function<void()>)> runMatching;
+        // The meetings listed beside the chats; none lists no meeting.
+        meetings::MeetingsModel* meetings = nullptr;
     };
     // What the folder organization tells the Home; inert (no folders) until it is set.
     struct Folders {
@@ -129,7 +133,6 @@ public:
     // ---- inputs of the models to come ----
     void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list);
     void setRunRequests(std::map<std::string, HomeRunRequest> requests);
-    void setMeetings(std::vector<Meeting> shown);
     const std::optional<std::vector<contracts::Suggestion>>& suggestionList() const {
         return suggestions_;
     }
@@ -138,8 +141,6 @@ public:
     // The folder scope, the book in force or the feature's switch changed: the Home's lists
     // narrow anew.
     void refreshFolders();
-    // Marks a meeting read in the meetings model.
-    std::function<void(const std::string& meetingID)> markMeetingRead;
     // The signed-in account's name, none when signed out.
     std::function<std::optional<std::string>()> personName;
 
@@ -342,7 +343,7 @@ private:
     };
     struct CachedItems {
         std::int64_t version = 0;
-        std::vector<Meeting> meetings;
+        std::shared_ptr<const meetings::MeetingsModel::MeetingList> meetings;
         std::shared_ptr<const std::vector<HomeItem>> value;
     };
     struct CachedSelected {
@@ -389,11 +390,12 @@ private:
     std::unordered_map<std::string, HomeItemsModel::Derived> derivedNow_;
     std::optional<std::vector<contracts::Suggestion>> suggestions_;
     std::map<std::string, HomeRunRequest> runRequests_;
-    std::vector<Meeting> meetings_;
 
     std::int64_t epoch_ = 0;
     std::int64_t searchGeneration_ = 0;
     std::optional<CachedItems> cachedItems_;
+    // The meetings' items, by their shared record: a change of one meeting builds only its item.
+    std::map<std::shared_ptr<const Meeting>, HomeItem> meetingItems_;
     BuiltThreads builtThreads_;
     std::int64_t itemsGeneration_ = 0;
     std::size_t lastRebuilt_ = 0;

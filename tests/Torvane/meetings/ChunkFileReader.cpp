@@ -74,4 +74,27 @@ float peakBetween(const ReadChunk& chunk, double from, double to) {
     return p;
 }
 
+void writeTone(const std::filesystem::path& path, double seconds, float peak) {
+    const auto frames = std::uint32_t(seconds * 48000);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + frames * 4);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(3); // IEEE float
+    u16(1);
+    u32(48000);
+    u32(48000 * 4);
+    u16(4);
+    u16(32);
+    out.write("data", 4);
+    u32(frames * 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const float v = peak * float(std::sin(2 * M_PI * 440.0 * i / 48000.0));
+        out.write(reinterpret_cast<const char*>(&v), 4);
+    }
+}
+
 } // namespace torvane::meetings::testing

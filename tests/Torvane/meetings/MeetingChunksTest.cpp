@@ -7,6 +7,7 @@
 #include "platform/xdg/PrivateFolder.h"
 #include "tests/Torvane/meetings/ChunkFileReader.h"
 
+#include <QByteArray>
 #include <QTemporaryDir>
 #include <cmath>
 #include <filesystem>
@@ -271,4 +272,17 @@ TEST(ChunkFolders, FilesAreMadeExclusivelyAndLeftoversOfAnEarlierRunGo) {
 
     PathChunkFolder nowhere(std::nullopt, "no folder");
     EXPECT_THROW(nowhere.create("torvane-meeting-mic-C.m4a"), ChunkFileError);
+}
+
+TEST(ChunkFiles, TheirBase64IsQtsWithPadding) {
+    for (const std::size_t size : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 1000u, 130001u}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = char((i * 37 + i / 7) & 0xff);
+        }
+        std::string out(base64Size(size), '?');
+        base64Into(out.data(), bytes);
+        EXPECT_EQ(out, QByteArray(bytes.data(), qsizetype(size)).toBase64().toStdString())
+            << size << " bytes";
+    }
 }

@@ -31,6 +31,7 @@
 //     "homeFolders": {"snapshot", "refuseAct", "holdAct", "failSnapshot", "chats",
 //                     "proposals", "failSort", "stepMs"}   see folders.js
 //     "workspace", "phone", "syncedFolders", "timeBack"   the settings' state (settings.js)
+//     "meetings": {"snapshot", "lines", "notes", "refuseTranscribe", "hold"}   see meetings.js
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
@@ -116,7 +117,7 @@ function respond(request, fields) {
   writeLine(Object.assign({ kind: 'response', id: request.id, ok: true }, fields || {}));
 }
 
-const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }), scenario);
+const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }), scenario, journal);
 
 const bigEvents = new Map();
 function bigEventLine(bytes) {
@@ -230,6 +231,10 @@ function handleRequest(request) {
     }
     default: {
       const answer = answerFromMemory(request.method, request.params);
+      if (answer && answer.hold) {
+        held.push(request);
+        return undefined;
+      }
       if (answer && answer.delayMs !== undefined) {
         const { delayMs, ...fields } = answer;
         setTimeout(() => respond(request, fields), delayMs);

@@ -22,6 +22,7 @@ const { createChats, Refusal } = require('./chats');
 const { createRuns, Delayed } = require('./runs');
 const { createFolders } = require('./folders');
 const { createSettings } = require('./settings');
+const { createMeetings } = require('./meetings');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
 // under attachments/, answered with the copy's path inside the app folder. Only an absolute path
@@ -66,7 +67,7 @@ function reply(status, body) {
   return { status, contentType: 'application/json', server: 'local-runtime', body: JSON.stringify(body) };
 }
 
-function createMemory(emit, scenario) {
+function createMemory(emit, scenario, journal) {
   scenario = scenario || {};
   const chats = createChats(emit, now, newId, scenario.chat);
   const shares = new Map(); // shareId -> ChatShare
@@ -89,6 +90,7 @@ function createMemory(emit, scenario) {
   };
   const privacy = createPrivacy(emit, scenario, now().slice(0, 10));
   const settings = createSettings(emit, scenario, now, newId, Refusal);
+  const meetings = createMeetings(emit, scenario, journal || (() => {}));
   let versions = { version: 'local', source: 'bundled', revision: 1, assigned: {} };
   // The consent, and how many more reads the key rotation that a turn-off starts lasts.
   const { rotating: rotatingAtStart, ...consentAtStart } = scenario.research || {};
@@ -180,9 +182,7 @@ function createMemory(emit, scenario) {
 
     'executions.execute': () => ({ accepted: false, reason: 'The stand-in host runs no agents.' }),
 
-    'meeting.transcribe': () => null,
-    'meeting.get': () => null,
-    'meeting.notes.make': () => null,
+    ...meetings.methods,
 
     'roruz.snapshot': () => roruz,
     'roruz.getPage': (p) => pages[p.path] || null,
@@ -223,6 +223,7 @@ function createMemory(emit, scenario) {
     },
     'session.set': () => {
       folders.announce();
+      meetings.announce();
       return null;
     },
     'session.clear': () => {
@@ -306,10 +307,14 @@ function createMemory(emit, scenario) {
     if (!handler) return undefined;
     try {
       const result = handler(params || {});
+      // Held: done, but answered only at "test.release".
+      if (meetings.holds(method)) return { hold: true };
       if (result instanceof Delayed) return { result: result.result, delayMs: result.ms };
       return result === null || result === undefined ? {} : { result };
     } catch (e) {
-      if (e instanceof Refusal || e instanceof privacy.Refusal) return { ok: false, error: e.message };
+      if (e instanceof Refusal || e instanceof privacy.Refusal || e instanceof meetings.Refusal) {
+        return { ok: false, error: e.message };
+      }
       throw e;
     }
   };

@@ -24,6 +24,7 @@
 
 using namespace torvane::meetings;
 using namespace torvane::platform;
+using torvane::meetings::testing::writeTone;
 using torvane::runtime::testing::await;
 using torvane::runtime::testing::spinUntil;
 using torvane::testing::PeerApp;
@@ -34,30 +35,6 @@ namespace {
 
 fs::path built(const std::string& relative) {
     return fs::path(std::getenv("TORVANE_BINARY_DIR")) / relative;
-}
-
-// A WAV file of a 440 Hz tone, 32-bit float, one channel at 48 kHz.
-void writeTone(const fs::path& path, double seconds, float peak) {
-    const auto frames = std::uint32_t(seconds * 48000);
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + frames * 4);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(3); // IEEE float
-    u16(1);
-    u32(48000);
-    u32(48000 * 4);
-    u16(4);
-    u16(32);
-    out.write("data", 4);
-    u32(frames * 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const float v = peak * float(std::sin(2 * M_PI * 440.0 * i / 48000.0));
-        out.write(reinterpret_cast<const char*>(&v), 4);
-    }
 }
 
 int shell(const std::string& command) {
