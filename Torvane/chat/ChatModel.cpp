@@ -67,6 +67,10 @@ void ChatModel::notify(Signal signal) {
     if (!signal) {
         return;
     }
+    if (signal != &ChatModel::summariesChanged && signal != &ChatModel::displayVersionChanged &&
+        signal != &ChatModel::loadedChanged) {
+        ++stateVersion_;
+    }
     if (batchDepth_ > 0) {
         if (std::find(held_.begin(), held_.end(), signal) == held_.end()) {
             held_.push_back(signal);
@@ -89,8 +93,11 @@ void ChatModel::flush() {
     }
 }
 
-void ChatModel::raiseDisplay() {
+void ChatModel::raiseDisplay(bool state) {
     ++displayVersion_;
+    if (state) {
+        ++stateVersion_;
+    }
     notify(&ChatModel::displayVersionChanged);
 }
 
@@ -120,6 +127,16 @@ void ChatModel::edit(Signal changed, bool display, F change) {
 const ChatSummary* ChatModel::summary(const std::string& chatID) const {
     const auto it = summaryIndex_.find(chatID);
     return it == summaryIndex_.end() ? nullptr : summaryList_[it->second].get();
+}
+
+sharing::ChatShareModel* ChatModel::shares(const QString& chatID, const QString& messageID,
+                                           const QString& throughMessageID,
+                                           const QString& author) const {
+    const auto given = [](const QString& s) {
+        return s.isEmpty() ? std::nullopt : std::optional(s.toStdString());
+    };
+    return new sharing::ChatShareModel(runtime_, chatID.toStdString(), given(messageID),
+                                       given(throughMessageID), given(author), &analytics_);
 }
 
 const contracts::Chat* ChatModel::chat(const std::string& chatID) const {
@@ -613,7 +630,7 @@ void ChatModel::installed(
         return;
     }
     QPointer<ChatModel> self(this);
-    raiseDisplay();
+    raiseDisplay(threadsChanged);
     if (onThreadsChanged) {
         onThreadsChanged();
     }

@@ -29,6 +29,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/sharing/ChatShareModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -70,12 +71,10 @@ public:
         std::shared_ptr<runtime::TimerSource> continuousTimers;
     };
 
-    // How often a message waiting for a stop of its chat looks again, and for how long at most
-    // before it gives up with `stopWaitFailure`.
+    // How often a message waiting for a stop of its chat looks again. It waits for the stop's
+    // own outcome, which "chat.stop" gives within `stopTimeout`: a stop the host never answers
+    // counts as failed then, and the message goes.
     static constexpr std::chrono::milliseconds stopPoll{100};
-    static constexpr std::chrono::seconds stopWaitLimit{10};
-    static constexpr const char* stopWaitFailure = "The chat did not stop in time.";
-    // How long "chat.stop" may take before the stop counts as failed.
     static constexpr std::chrono::seconds stopTimeout{15};
     // How long a failed mark-read keeps the same chat and stamp from being sent again.
     static constexpr std::chrono::seconds readRetryPause{30};
@@ -115,9 +114,17 @@ public:
               Dependencies dependencies, QObject* parent = nullptr);
     ~ChatModel() override;
 
+    // The analytics the chat views report the user's actions to.
+    identity::NativeAnalytics& analytics() const { return analytics_; }
+
     // ---- state ----
     std::int64_t epoch() const { return epoch_; }
     std::int64_t displayVersion() const { return displayVersion_; }
+    // Raised by every change of the chats' state but their summaries (threads, status, sends,
+    // pending messages, stops, records, errors, local overrides), and with the display version
+    // by every display change that is not of the summaries alone: a reader that works values out
+    // of a chat's summary and that state may keep them for an unchanged summary while this stays.
+    std::int64_t stateVersion() const { return stateVersion_; }
     bool isLoaded() const { return loaded_; }
     // The summaries in the host's order, and one by id (the first of an id in the list). A
     // summary is shared, never changed: an update that leaves a chat as it was keeps its summary,
@@ -155,6 +162,20 @@ public:
     // states changed (and after showAnswered).
     std::function<void(const std::string& chatID, const contracts::ExecutionInputRequest&)> onInput;
     std::function<void()> onThreadsChanged;
+    // Told of each new message of a chat (its id) before it goes to the host, so that the browser
+    // stops showing the chat's finished task.
+    std::function<void(const std::string& chatID)> willSend;
+
+    // ---- sharing ----
+    // The runtime link the model calls; share models of a chat use it.
+    runtime::RuntimeClient& runtime() const { return runtime_; }
+    // A new share model of a chat, or of one message of it through a later one (empty for
+    // none), on the model's runtime link; it makes no call. The caller owns it (in QML, the
+    // script engine).
+    Q_INVOKABLE torvane::sharing::ChatShareModel* shares(const QString& chatID,
+                                                         const QString& messageID,
+                                                         const QString& throughMessageID,
+                                                         const QString& author) const;
 
     // ---- threads ----
     // The chat's thread as the user should see it: a stopped turn shows idle at once, an
@@ -292,7 +313,8 @@ private:
     // ---- observation ----
     void notify(Signal signal);
     void flush();
-    void raiseDisplay();
+    // `state`: the change is not of the summaries alone.
+    void raiseDisplay(bool state = true);
     template <class T>
     void assign(T& field, T value, Signal changed, bool display = false);
     template <class F>
@@ -374,6 +396,7 @@ private:
     std::map<std::string, std::vector<SentInto>> sentInto_;
     std::map<std::string, std::string> failures_;
     std::int64_t displayVersion_ = 0;
+    std::int64_t stateVersion_ = 0;
     std::map<std::string, std::shared_ptr<const contracts::Chat>> chats_;
     std::map<std::string, std::vector<PendingChatMessage>> pending_;
     std::map<std::string, std::string> cuts_;

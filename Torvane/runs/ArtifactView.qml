@@ -3,10 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Messages
 import Torvane.Runs
+import Torvane.Sharing
 
 // The whole content of an artifact window: the selected revision's page or text above; below,
-// the revision picker (two or more revisions), the build indicator, "Open chat" and the model's
-// error with the feedback link. It loads the model each time it comes on screen.
+// the revision picker (two or more revisions), the build indicator, "Share" for the revision on
+// screen, "Open chat" and the model's error with the feedback link. It loads the model each time it comes on screen.
 ColumnLayout {
     id: view
     objectName: "artifactView"
@@ -50,9 +51,15 @@ ColumnLayout {
             objectName: "artifactPage"
             anchors.fill: parent
             active: view.showsPage
-            sourceComponent: ArtifactBrowser {
-                fileURL: view.model.fileURL
-            }
+            // By its address, so that the page's file, and the web engine with it, loads only
+            // when a page shows (a text artifact never loads it).
+            source: "ArtifactBrowser.qml"
+        }
+        Binding {
+            target: page.item
+            property: "fileURL"
+            value: view.model.fileURL
+            when: page.status === Loader.Ready
         }
 
         ColumnLayout {
@@ -172,6 +179,11 @@ ColumnLayout {
                 Accessible.name: text
             }
 
+            ArtifactShareButton {
+                model: view.model.shares
+                revision: view.model.hasSelectedRevision ? view.model.selectedRevision : -1
+            }
+
             Button {
                 objectName: "openChat"
                 text: "Open chat"
@@ -187,9 +199,10 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: view.model.errorMessage !== ""
             text: view.model.errorMessage
+            feedbackChatID: view.model.chatID
             style: Theme.caption
             fileID: "Runs/ArtifactView.qml"
-            line: 185
+            line: 191
         }
     }
 }

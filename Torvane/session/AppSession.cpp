@@ -131,7 +131,6 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     auto continuousTimers = deps_.continuousTimers
                                 ? deps_.continuousTimers
                                 : std::make_shared<runtime::ContinuousTimerSource>();
-    windows_->setServices({runtime_.get(), &analytics_, executions_.get()});
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_, chat::ChatModel::Dependencies{deps_.clock, continuousTimers});
     // Asks nothing at start: the host pushes the user's folders once a session is set.
@@ -169,6 +168,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     homeDeps.meetings = meetings_.get();
     home_ =
         std::make_unique<home::HomeModel>(*chats_, *executions_, analytics_, std::move(homeDeps));
+    windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

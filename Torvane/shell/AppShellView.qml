@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
-import Torvane.Home
-import Torvane.Settings.Sections
+import Torvane.Sharing
 
 // The root view of the main window: exactly one screen for the session's state.
 Item {
@@ -13,6 +12,7 @@ Item {
         id: screen
         objectName: "screen"
         anchors.fill: parent
+        active: root.shell.screenName !== "home"
         sourceComponent: {
             switch (root.shell.screenName) {
             case "updateRequired": return updateRequired
@@ -23,10 +23,16 @@ Item {
             case "signIn": return signIn
             case "inviteGate": return inviteGate
             case "devicePairing": return devicePairing
-            case "home": return home
             default: return failure
             }
         }
+    }
+    // By its address: the Home's views load when it first shows (HomeScreen.qml).
+    Loader {
+        objectName: "homeScreen"
+        anchors.fill: parent
+        active: root.shell.screenName === "home"
+        source: "HomeScreen.qml"
     }
 
     Component {
@@ -39,7 +45,20 @@ Item {
     }
     Component {
         id: intro
-        IntroAnimation { objectName: "introScreen" }
+        // Still starting half a minute later: the feedback offer over the bottom of the window.
+        Item {
+            IntroAnimation {
+                objectName: "introScreen"
+                anchors.fill: parent
+            }
+            SlowFeedback {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 40
+                fileID: "Shell/AppShellView.qml"
+                line: 49
+            }
+        }
     }
     Component {
         id: introHeader
@@ -61,24 +80,6 @@ Item {
     Component {
         id: devicePairing
         DevicePairingView { shell: root.shell }
-    }
-    Component {
-        id: home
-        // The Home asks to reconnect Google Workspace over its content when that access expired.
-        WorkspaceReconnectPrompt {
-            model: App.session.workspace
-            HomeWindow {
-                anchors.fill: parent
-                model: App.session.home
-                chats: App.session.chats
-                folders: App.session.folders
-                browser: App.session.browser
-                connectionStatus: root.shell.connectionStatus
-                announcements: App.whatsNew
-                onSettingsRequested: App.command("TorvaneApp.settings")
-                Component.onCompleted: root.shell.homeShown()
-            }
-        }
     }
     Component {
         id: failure

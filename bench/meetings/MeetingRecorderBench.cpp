@@ -236,7 +236,7 @@ void BM_RecorderChangeWith500MeetingsBesideBareCopy(benchmark::State& state) {
         const auto t0 = Clock::now();
         const auto shown = app.meetings->shownList();
         const auto& items = app.itemsOnly->items();
-        benchmark::DoNotOptimize(items.data());
+        benchmark::DoNotOptimize(&items.back());
         const auto t1 = Clock::now();
         auto copy = app.meetings->recorded();
         benchmark::DoNotOptimize(copy.data());

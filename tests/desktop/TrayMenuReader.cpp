@@ -4,6 +4,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/TrayIcon.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -75,59 +76,6 @@ void PopupWatcher::stateChanged(const QDBusMessage& message) {
     }
 }
 
-std::optional<unsigned> trayIconOf(pid_t pid) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return std::nullopt;
-    }
-    const auto atom = [&](const char* name) {
-        auto* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return a;
-    };
-    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::optional<unsigned> found;
-    std::vector<xcb_window_t> pending{root};
-    while (!pending.empty() && !found) {
-        const xcb_window_t w = pending.back();
-        pending.pop_back();
-        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
-        if (!tree) {
-            continue;
-        }
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            pending.push_back(children[i]);
-        }
-        const bool topLevel = tree->parent == root || w == root;
-        std::free(tree);
-        if (topLevel) {
-            continue;
-        }
-        auto* prop = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        const bool ours =
-            prop && xcb_get_property_value_length(prop) == 4 &&
-            *static_cast<std::uint32_t*>(xcb_get_property_value(prop)) == std::uint32_t(pid);
-        std::free(prop);
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-        auto* attributes =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-        if (ours && geometry && attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-            geometry->width <= 64 && geometry->height <= 64) {
-            found = w;
-        }
-        std::free(geometry);
-        std::free(attributes);
-    }
-    xcb_disconnect(c);
-    return found;
-}
-
 void rightClick(unsigned window) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -158,7 +106,7 @@ void rightClick(unsigned window) {
 }
 
 ax::Element openTrayMenu(PopupWatcher& popups, pid_t pid) {
-    std::optional<unsigned> icon;
+    std::optional<xcb_window_t> icon;
     EXPECT_TRUE(waitUntil([&] { return (icon = trayIconOf(pid)).has_value(); }))
         << "the tray never embedded the app's icon";
     EXPECT_TRUE(waitForWindow(bus(), pid, "Torvane"));

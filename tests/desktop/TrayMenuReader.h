@@ -53,8 +53,6 @@ struct MenuEntry {
     bool enabled = false;
 };
 
-// The small window of a process that the tray has embedded (not a top-level window).
-std::optional<unsigned> trayIconOf(pid_t pid);
 // A right click on a window, as the tray's icon gets it.
 void rightClick(unsigned window);
 // The tray menu, opened by a right click on the app's tray icon once the app's window titled

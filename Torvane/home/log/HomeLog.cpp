@@ -1,10 +1,10 @@
 #include "Torvane/home/log/HomeLog.h"
 
-#include "Torvane/home/window/HomeKeys.h"
-#include "Torvane/home/log/HomeLogLayout.h"
-#include "Torvane/home/log/HomeLogTools.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/home/log/HomeLogTools.h"
+#include "Torvane/home/window/HomeKeys.h"
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/MessageClipboard.h"
 
@@ -32,11 +32,9 @@ QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
     QVariantList out;
     for (const auto& icon : icons) {
         bool enabled = icon.enabled;
-        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go; sharing
-        // and the feedback window are not in this build yet.
+        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go.
         if ((icon.icon == Icon::runSuggestion && !sources.run) ||
-            (icon.icon == Icon::dismissSuggestion && !sources.close) || icon.icon == Icon::share ||
-            icon.icon == Icon::sendFeedback) {
+            (icon.icon == Icon::dismissSuggestion && !sources.close)) {
             enabled = false;
         }
         out << QVariantMap{
@@ -53,11 +51,9 @@ QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
     QVariantList out;
     for (const auto& m : items) {
         bool enabled = m.enabled;
-        // As with the icons: no feed, no run or dismissal; feedback goes to the feedback window
-        // and sharing to the share sheet, which this build does not have yet.
+        // As with the icons: no feed, no run or dismissal.
         if ((m.action == Action::runSuggestion && !sources.run) ||
-            (m.action == Action::dismissSuggestion && !sources.close) ||
-            m.action == Action::sendFeedback || m.action == Action::share) {
+            (m.action == Action::dismissSuggestion && !sources.close)) {
             enabled = false;
         }
         out << QVariantMap{{"divider", m.divider},
@@ -101,6 +97,9 @@ Instant HomeLog::currentTime() const {
     if (now) {
         return now();
     }
+    if (model_) {
+        return model_->now();
+    }
     return std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
 }
 
@@ -127,6 +126,8 @@ void HomeLog::setModel(HomeModel* model) {
         }
         connections_.push_back(connect(model_, &HomeModel::navigationRequestChanged, this,
                                        &HomeLog::navigationRequested));
+        // "Today", "Yesterday" and the calendar's today move on when the day does.
+        connections_.push_back(connect(model_->homeClock(), &HomeClock::todayChanged, this, again));
         // A suggestion's phase changes what its row and its status line show.
         const auto moved = [this] {
             ++revision_;
@@ -190,8 +191,8 @@ std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t
     for (auto& e : built.entries) {
         HomeLogDrawn d{std::move(e), {}, false, {}, false, false};
         if (const auto* row = d.entry.row()) {
-            d.shows = HomeLogRules::shows(model, row->item, sources, pane);
-            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item.id;
+            d.shows = HomeLogRules::shows(model, *row->item, sources, pane);
+            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item->id;
         } else {
             const auto& h = *d.entry.heading();
             d.detailLine = HomeLogEntries::detailLine(h.detail, narrowing);
@@ -225,7 +226,7 @@ void HomeLog::refresh() {
     QStringList sticky;
     for (const auto& d : list) {
         if (const auto* row = d.entry.row()) {
-            listed.push_back(row->item);
+            listed.push_back(*row->item);
         } else {
             sticky << logText(d.entry.id());
         }
@@ -279,7 +280,7 @@ void HomeLog::applyJump() {
     }
     const auto& all = entries_->entries();
     const bool listed = std::any_of(all.begin(), all.end(), [&](const HomeLogDrawn& d) {
-        return d.entry.isRow() && d.entry.row()->item.id == *pendingJump_;
+        return d.entry.isRow() && d.entry.row()->item->id == *pendingJump_;
     });
     if (!listed) {
         return;
@@ -457,6 +458,10 @@ void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
     model_->analytics().action("RightNowRow." + name.toStdString(), "right_now", props, choose);
 }
 
+QString HomeLog::oneParagraph(const QString& message) const {
+    return logText(HomeEcho::oneParagraph(message.toStdString()));
+}
+
 QVariantMap HomeLog::deletion(const QString& kind) const {
     const MessageDeletion d = kind == QLatin1String("message")
                                   ? MessageDeletion{MessageDeletion::Message{}}
@@ -464,17 +469,12 @@ QVariantMap HomeLog::deletion(const QString& kind) const {
     return {{"title", logText(d.title())}, {"detail", logText(d.detail())}};
 }
 
-bool HomeLog::startChat(chat::ComposerAttachmentList* files) {
+bool HomeLog::startChat() {
     if (!model_) {
         return false;
     }
-    auto attachments = files ? files->items() : std::vector<chat::ComposerAttachment>{};
-    if (trimmed(model_->draft()).empty() && attachments.empty()) {
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
         return false;
-    }
-    model_->setDraftAttachments(std::move(attachments));
-    if (files) {
-        files->clear();
     }
     // The composer's own "send_message" action is current; the start counts as its task.
     model_->analytics().task(
@@ -498,16 +498,33 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             model.toggleSaved(*item);
         } else if (name == "copymessage") {
             copy(itemID);
-        } else if (name == "confirm_delete_thread") {
-            model.analytics().task([&model, it = *item] { return model.deleteItem(it); });
         } else if (name == "run_suggestion" || name == "dismiss_suggestion") {
             const auto suggestion = HomeLogRules::actionableSuggestion(model, *item);
             const auto& hook = name == "run_suggestion" ? sources.run : sources.close;
             if (suggestion && hook) {
                 model.analytics().task([hook, s = *suggestion] { return hook(s); });
             }
+        } else if (name == "send_feedback") {
+            feedbackStore().open(feedbackRequest(*item));
         }
     });
+}
+
+sharing::FeedbackRequests& HomeLog::feedbackStore() const {
+    return feedbackStore_ ? *feedbackStore_ : sharing::FeedbackRequests::shared();
+}
+
+sharing::FeedbackRequest HomeLog::feedbackRequest(const HomeItem& item) {
+    using sharing::FeedbackRequest;
+    // A card's message is what it shows.
+    const auto text = HomeLogRules::shows(*model_, item, sources).message;
+    std::optional<FeedbackRequest::Attachment> attachment;
+    if (!text.empty()) {
+        attachment.emplace(FeedbackRequest::Attachment::Kind::message, text);
+    }
+    return FeedbackRequest(FeedbackRequest::Trigger::message, std::nullopt, item.chatID,
+                           MessageToolsRules::attemptID(item.entries), std::move(attachment),
+                           "Home/HomeLog.cpp", __LINE__);
 }
 
 } // namespace torvane::home
