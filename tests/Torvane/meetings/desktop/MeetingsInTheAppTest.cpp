@@ -290,6 +290,14 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerUntilTheUs
     EXPECT_GT(secondsOf(*last, "mic"), 0.0);
     EXPECT_TRUE(waitUntil([] { return chunkFiles().empty(); }))
         << "the delivered chunks are removed";
+    // The host told of the recorded meeting, which the Home's log now lists by its length in
+    // the log's short form.
+    const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitUntil([&] {
+        return torvane::testing::findElement(bus(), *window, "AXButton", "1-min meeting")
+            .has_value();
+    })) << "the Home lists no recorded meeting";
 }
 
 TEST_F(MeetingsInTheApp, TheTrayRecordsAMeetingAppsCallWithItsSoundUntilTheCallEnds) {
