@@ -8,6 +8,7 @@
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/WindowServer.h"
 #include "tests/Torvane/meetings/ChunkFileReader.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
@@ -249,6 +250,25 @@ protected:
                1000.0;
     }
 
+    // Saves the app's window titled "Torvane" as build/screenshots/meetings-<name>.png, for a
+    // person to look at.
+    void picture(const std::string& name) {
+        const auto* windows = desktopBackends().windows;
+        const auto list = windows->windowList(windows::onScreenOnly, 0);
+        for (const auto& w : list.value_or(std::vector<windows::WindowInfo>{})) {
+            if (w.ownerPID == app && w.name == "Torvane" && w.number) {
+                const auto image = windows->hardwareCaptureWindow(*w.number);
+                ASSERT_TRUE(image);
+                const auto dir = binary("screenshots");
+                QDir().mkpath(dir);
+                EXPECT_TRUE(
+                    image->save(dir + "/meetings-" + QString::fromStdString(name) + ".png"));
+                return;
+            }
+        }
+        ADD_FAILURE() << "the app shows no window titled Torvane";
+    }
+
     QTemporaryDir home;
     fs::path tone;
     std::unique_ptr<PeerApp> keyring;
@@ -298,6 +318,7 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerUntilTheUs
         return torvane::testing::findElement(bus(), *window, "AXButton", "1-min meeting")
             .has_value();
     })) << "the Home lists no recorded meeting";
+    picture("home-recorded");
 }
 
 TEST_F(MeetingsInTheApp, TheTrayRecordsAMeetingAppsCallWithItsSoundUntilTheCallEnds) {
