@@ -187,10 +187,13 @@ public:
             }
             running.emplace(id, activity("Q", std::move(entries)));
         }
-        harness().pushSnapshot(stateOf({summary(id)},
-                                       std::map<std::string, ThreadState>{{id, state}},
-                                       std::move(running)),
-                               {chatRecord(id, std::move(list))});
+        auto snapshot = stateOf({summary(id)}, std::map<std::string, ThreadState>{{id, state}},
+                                std::move(running));
+        // The host reports progress for a chat while its turn runs.
+        if (phase != "idle") {
+            snapshot.status.progress[id] = "Thinking";
+        }
+        harness().pushSnapshot(std::move(snapshot), {chatRecord(id, std::move(list))});
     }
     // How many times the host was asked to stop a chat.
     Q_INVOKABLE int stops() { return int(harness().received("chat.stop")); }
