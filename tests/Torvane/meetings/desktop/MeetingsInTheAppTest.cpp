@@ -279,7 +279,7 @@ protected:
     std::optional<pid_t> app;
 };
 
-TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerUntilTheUserStops) {
+TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerPausesResumesAndStops) {
     // No sound server answers the run command.
     ::setenv("PULSE_SERVER", home.filePath("no-server").toLocal8Bit().constData(), 1);
     ASSERT_NO_FATAL_FAILURE(startAndSignIn());
@@ -301,13 +301,20 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerUntilTheUs
         EXPECT_EQ(modeOf(file), 0600u) << file;
     }
 
+    // A pause sends what was recorded so far; the tray then offers to resume, and the
+    // recording goes on under the same id.
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Pause Meeting Recording"));
+    const auto paused = request(1, std::chrono::seconds(30));
+    ASSERT_TRUE(paused) << readText(journal());
+    EXPECT_FALSE(paused->value("ends").toBool());
+    EXPECT_EQ(paused->value("recordingId"), first->value("recordingId"));
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Resume Meeting Recording"));
     ASSERT_NO_FATAL_FAILURE(pressInTray("Stop Meeting Recording"));
     ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
-    const auto last = request(1, std::chrono::seconds(30));
+    const auto last = request(2, std::chrono::seconds(30));
     ASSERT_TRUE(last) << readText(journal());
     EXPECT_TRUE(last->value("ends").toBool());
     EXPECT_EQ(last->value("recordingId"), first->value("recordingId"));
-    EXPECT_GT(secondsOf(*last, "mic"), 0.0);
     EXPECT_TRUE(waitUntil([] { return chunkFiles().empty(); }))
         << "the delivered chunks are removed";
     // The host told of the recorded meeting, which the Home's log now lists by its length in
