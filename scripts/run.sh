@@ -2,7 +2,8 @@
 # Sets up, builds and starts the desktop app on its default setup (the stand-in runtime host
 # from this checkout, and the stand-in identity provider when the build has no provider of its
 # own). Without a display it starts a private virtual display for the app; without a session bus
-# it starts a private session (a bus, a throw-away keyring and a throw-away home), and says so.
+# it starts a private session (a bus, a throw-away keyring and a throw-away home), and without a
+# sound server a private one; it says so each time.
 # TORVANE_RUN_SKIP_BUILD=1 starts what is built without building first.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -61,6 +62,45 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   done
   export DISPLAY=":$(head -n1 "$scratch/display")"
   echo "run: the app's display is $DISPLAY"
+fi
+
+# Meeting recording reads the microphone and the call apps' sound from the sound server. When
+# none answers, a private PulseAudio serves this run, with a silent speaker and a silent
+# microphone, and says so. Its socket lies in the run's own folder (mode 0700), so no other user
+# reaches it; its settings and state go with the run. It keeps off the session bus and the
+# display, where a server that does not answer may still hold the sound server's name.
+if command -v pactl >/dev/null && command -v pulseaudio >/dev/null && ! pactl info >/dev/null 2>&1; then
+  echo "run: no sound server; starting a private one (PulseAudio, with a silent speaker and" \
+    "microphone) for this run"
+  sound="$scratch/sound"
+  mkdir -p "$sound/config" "$sound/state" "$sound/runtime"
+  chmod 700 "$sound/runtime"
+  HOME="$sound" XDG_CONFIG_HOME="$sound/config" XDG_STATE_HOME="$sound/state" \
+    XDG_RUNTIME_DIR="$sound/runtime" PULSE_RUNTIME_PATH="$sound/runtime" \
+    env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY \
+    setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+      --log-target=stderr --log-level=error \
+      -L "module-native-protocol-unix auth-anonymous=1 socket=$sound/runtime/native" \
+      -L "module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
+      -L "module-null-sink sink_name=mic_in sink_properties=device.description=Microphone-input" \
+      -L "module-remap-source master=mic_in.monitor source_name=microphone \
+source_properties=device.description=Microphone" \
+      2>"$scratch/sound.log" &
+  pids+=($!)
+  export PULSE_SERVER="unix:$sound/runtime/native"
+  for _ in $(seq 1 400); do
+    pactl info >/dev/null 2>&1 && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  if pactl set-default-sink speakers >/dev/null 2>&1 &&
+    pactl set-default-source microphone >/dev/null 2>&1; then
+    echo "run: the app's sound server is $PULSE_SERVER"
+  else
+    echo "run: the private sound server did not start; meetings cannot be recorded in this run" >&2
+    cat "$scratch/sound.log" >&2
+    unset PULSE_SERVER
+  fi
 fi
 
 # A build without an identity provider of its own signs in to one local account at the stand-in

@@ -29,16 +29,19 @@ packages=(
   libqrencode-dev
   # update signatures (Ed25519)
   libssl-dev
-  # the microphone's check: the sound server's client library (PulseAudio, which PipeWire
-  # serves too)
+  # the sound server's client library (PulseAudio, which PipeWire serves too): the microphone's
+  # check, the calls the meetings detect and the audio they record
   libpulse-dev
+  # meeting audio chunks: resampling, the AAC encoder and the MPEG-4 audio file
+  libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libleveldb-dev
   dbus dbus-bin gnome-keyring chromium xvfb
   # the test desktop: accessibility bus and registry, a window manager, and a GTK app to read
   at-spi2-core jwm gtk-3-examples
-  # a private sound server for the microphone's check
-  pulseaudio
+  # the test desktop's private sound server (PulseAudio, and PipeWire's PulseAudio service with
+  # its session manager for the same tests again), and its command-line clients
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber
   # apps no one here wrote that the computer-use tools are tried on: a GTK 3 editor, a Qt 5
   # Widgets editor and a GTK dialog that ends when answered
   mousepad featherpad zenity

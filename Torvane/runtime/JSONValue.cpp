@@ -1,6 +1,8 @@
 #include "JSONValue.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace torvane::runtime {
 
@@ -261,7 +263,163 @@ std::vector<std::string> JSONValue::keys() const {
 }
 
 std::string JSONValue::text() const {
-    return boost::json::serialize(*value_);
+    std::string out;
+    out.reserve(jsonTextSize(*value_));
+    appendJSONText(out, *value_);
+    return out;
+}
+
+std::size_t jsonTextSize(const boost::json::value& value) {
+    switch (value.kind()) {
+    case boost::json::kind::string:
+        return value.get_string().size() + 2;
+    case boost::json::kind::array: {
+        std::size_t size = 2;
+        for (const auto& element : value.get_array()) {
+            size += jsonTextSize(element) + 1;
+        }
+        return size;
+    }
+    case boost::json::kind::object: {
+        std::size_t size = 2;
+        for (const auto& member : value.get_object()) {
+            size += member.key().size() + 4 + jsonTextSize(member.value());
+        }
+        return size;
+    }
+    default:
+        // The longest number Boost writes ("-1.2345678901234567E-308").
+        return 24;
+    }
+}
+
+namespace {
+
+// Whether any of the eight bytes needs an escape: below 0x20, a quote or a backslash.
+bool needsEscape(std::uint64_t w) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    const auto zeroByte = [&](std::uint64_t x) { return (x - ones) & ~x & high; };
+    const std::uint64_t below = (w - ones * 0x20) & ~w & high;
+    return (below | zeroByte(w ^ (ones * 0x22)) | zeroByte(w ^ (ones * 0x5c))) != 0;
+}
+
+bool plain(unsigned char c) {
+    return c >= 0x20 && c != '"' && c != '\\';
+}
+
+} // namespace
+
+void appendJSONText(std::string& out, std::string_view string) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    const char* p = string.data();
+    const std::size_t n = string.size();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t j = i;
+        while (j + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + j, 8);
+            if (needsEscape(w)) {
+                break;
+            }
+            j += 8;
+        }
+        while (j < n && plain(static_cast<unsigned char>(p[j]))) {
+            ++j;
+        }
+        out.append(p + i, j - i);
+        if (j == n) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(p[j]);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u00";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+        i = j + 1;
+    }
+    out.push_back('"');
+}
+
+void appendJSONText(std::string& out, const boost::json::value& value) {
+    switch (value.kind()) {
+    case boost::json::kind::null:
+        out += "null";
+        return;
+    case boost::json::kind::bool_:
+        out += value.get_bool() ? "true" : "false";
+        return;
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64: {
+        char digits[24];
+        const auto end =
+            value.is_int64()
+                ? std::to_chars(digits, digits + sizeof digits, value.get_int64()).ptr
+                : std::to_chars(digits, digits + sizeof digits, value.get_uint64()).ptr;
+        out.append(digits, end);
+        return;
+    }
+    case boost::json::kind::double_:
+        // Boost's own form of a double ("2.5E0").
+        out += boost::json::serialize(value);
+        return;
+    case boost::json::kind::string:
+        appendJSONText(out, std::string_view(value.get_string()));
+        return;
+    case boost::json::kind::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& element : value.get_array()) {
+            if (!first) {
+                out.push_back(',');
+            }
+            first = false;
+            appendJSONText(out, element);
+        }
+        out.push_back(']');
+        return;
+    }
+    case boost::json::kind::object: {
+        out.push_back('{');
+        bool first = true;
+        for (const auto& member : value.get_object()) {
+            if (!first) {
+                out.push_back(',');
+            }
+            first = false;
+            appendJSONText(out, std::string_view(member.key()));
+            out.push_back(':');
+            appendJSONText(out, member.value());
+        }
+        out.push_back('}');
+        return;
+    }
+    }
 }
 
 bool operator==(const JSONValue& a, const JSONValue& b) {

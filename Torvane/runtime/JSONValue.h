@@ -105,6 +105,15 @@ private:
 // Boost.JSON turns an out-of-range number into an infinity instead of refusing it).
 void requireFiniteNumbers(const boost::json::value& value);
 
+// Appends the compact JSON text of `value`, the very text boost::json::serialize gives, with
+// long strings copied in runs rather than a character at a time: a line that carries a
+// recording or an image in Base64 is written several times faster.
+void appendJSONText(std::string& out, const boost::json::value& value);
+void appendJSONText(std::string& out, std::string_view string);
+// The length of that text when no string needs an escape (at least it otherwise), for one
+// allocation of the whole line.
+std::size_t jsonTextSize(const boost::json::value& value);
+
 } // namespace torvane::runtime
 
 namespace torvane::contracts {

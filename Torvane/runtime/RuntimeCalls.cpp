@@ -43,6 +43,13 @@ QCoro::Task<void> meetingTranscribe(RuntimeClient& client,
                                                                   : meetingMissingAudioTimeout);
 }
 
+QCoro::Task<void> meetingTranscribe(RuntimeClient& client, const JSONValue& params,
+                                    MeetingTranscribeContent content) {
+    return client.call(RuntimeMethod::meetingTranscribe, params,
+                       content == MeetingTranscribeContent::audio ? meetingAudioTimeout
+                                                                  : meetingMissingAudioTimeout);
+}
+
 QCoro::Task<void> vaultPairingJoin(RuntimeClient& client, const std::string& code) {
     return client.call("vault.pairing.join", CodeParameters{code}, vaultPairingJoinTimeout);
 }

@@ -233,6 +233,9 @@ enum class MeetingTranscribeContent { audio, missingAudio };
 QCoro::Task<void> meetingTranscribe(RuntimeClient& client,
                                     const contracts::MeetingTranscribeParameters& params,
                                     MeetingTranscribeContent content);
+// The same with the parameters encoded already (the chunk's audio written into them once).
+QCoro::Task<void> meetingTranscribe(RuntimeClient& client, const JSONValue& params,
+                                    MeetingTranscribeContent content);
 
 // "vault.pairing.join", 310 s, with the code typed by the user; the reply is not read.
 QCoro::Task<void> vaultPairingJoin(RuntimeClient& client, const std::string& code);

@@ -98,10 +98,16 @@ public:
         // number and is raised inside the call's work, so the analytics wrapper sees it too.
         std::optional<JSONValue> encoded;
         std::exception_ptr encodingError;
-        try {
-            encoded = JSONValue::encode(params);
-        } catch (...) {
-            encodingError = std::current_exception();
+        if constexpr (std::is_same_v<P, JSONValue>) {
+            // Already a checked tree, which never changes: shared, not copied (a request with a
+            // recording in it is not copied again).
+            encoded = params;
+        } else {
+            try {
+                encoded = JSONValue::encode(params);
+            } catch (...) {
+                encodingError = std::current_exception();
+            }
         }
         auto performed =
             perform<R>(std::move(method), std::move(encoded), timeout, std::move(encodingError));

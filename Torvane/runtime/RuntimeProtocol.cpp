@@ -61,13 +61,16 @@ boost::json::value RequestMessage::toJSON() const {
 }
 
 std::string RequestMessage::text() const {
-    std::string out = R"({"kind":"request","id":)";
-    out += boost::json::serialize(boost::json::string_view(id));
+    std::string out;
+    // The whole line at once, with room for the line feed the transport adds.
+    out.reserve(64 + id.size() + method.size() + (params ? jsonTextSize(params->json()) : 0));
+    out += R"({"kind":"request","id":)";
+    appendJSONText(out, id);
     out += R"(,"method":)";
-    out += boost::json::serialize(boost::json::string_view(method));
+    appendJSONText(out, method);
     if (params) {
         out += R"(,"params":)";
-        out += boost::json::serialize(params->json());
+        appendJSONText(out, params->json());
     }
     out += '}';
     return out;

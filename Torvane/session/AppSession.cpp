@@ -1,5 +1,6 @@
 #include "Torvane/session/AppSession.h"
 
+#include "KinestoKit/service/PlatformServices.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
@@ -7,6 +8,7 @@
 #include "Torvane/session/SessionLog.h"
 #include "platform/appinfo/AppBundle.h"
 #include "platform/apps/SensitiveApps.h"
+#include "platform/desktop/DesktopBackends.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -79,6 +81,12 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     static platform::AutostartLoginItem loginItem = platform::AutostartLoginItem::forCurrentUser();
     d.loginItem = &loginItem;
     d.packaged = identity::AppConfiguration::isPackaged();
+    d.sound = platform::desktopBackends().sound;
+    d.meetingChunks = &meetings::ChunkFolder::user();
+    d.openSoundSettings = [] {
+        auto* apps = kinesto::platformAppDiscoveryServices().apps;
+        return apps && meetings::openSoundSettings(*apps);
+    };
     return d;
 }
 
@@ -103,6 +111,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     auto* permissionChecks = services.capture.permissions;
     auto* desktopApps = services.capture.apps;
     auto* input = services.input;
+    const auto meetingCapture = services.capture;
     platform_ = std::make_unique<runtime::NativePlatformRouter>(*runtime_, std::move(services));
 
     windows_ = std::make_unique<WindowCoordinator>();
@@ -133,9 +142,37 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     folders_ = std::make_unique<home::HomeOrganization>(home::HomeOrganization::Dependencies{
         &defaults_, &analytics_, deps_.clock, continuousTimers});
     folders_->connectRuntime(*runtime_, chats_.get());
-    home_ = std::make_unique<home::HomeModel>(
-        *chats_, *suggestions_, *executions_, analytics_,
-        home::HomeModel::Dependencies{continuousTimers, deps_.clock, {}});
+    meetings::MeetingRecorder::Dependencies meetingDeps;
+    meetingDeps.analytics = &analytics_;
+    meetingDeps.defaults = &defaults_;
+    meetingDeps.clock = deps_.clock;
+    meetingDeps.continuousTimers = continuousTimers;
+    meetingDeps.suspendingTimers = deps_.suspendingTimers
+                                       ? deps_.suspendingTimers
+                                       : std::make_shared<runtime::SystemTimerSource>();
+    meetingDeps.server = deps_.sound;
+    meetingDeps.chunks = deps_.meetingChunks;
+    meetingDeps.accessibility = meetingCapture.accessibility;
+    meetingDeps.excluded = [](const std::string& identifier) {
+        return platform::apps::isExcluded(identifier);
+    };
+    meetingDeps.apps = std::make_shared<meetings::MeetingApps>(meetings::MeetingApps::Services{
+        meetingCapture.apps, meetingCapture.windows, meetingCapture.ownPID, meetingDeps.excluded});
+    meetingDeps.openSoundSettings = deps_.openSoundSettings;
+    meetingDeps.ownIdentifier = "torvane";
+    meetingDeps.ownPID = meetingCapture.ownPID;
+    if (deps_.sound) {
+        // The sound server's clients are named as the meetings name apps.
+        deps_.sound->setNamer([apps = meetingDeps.apps](const platform::audio::ClientFacts& f) {
+            return apps->identifierOf(f);
+        });
+    }
+    meeting_ = std::make_unique<meetings::MeetingRecorder>(*runtime_, std::move(meetingDeps));
+    meetings_ = std::make_unique<meetings::MeetingsModel>(*meeting_, *runtime_);
+    home::HomeModel::Dependencies homeDeps{continuousTimers, deps_.clock, {}};
+    homeDeps.meetings = meetings_.get();
+    home_ = std::make_unique<home::HomeModel>(*chats_, *suggestions_, *executions_, analytics_,
+                                              std::move(homeDeps));
     windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
     suggestions::JustInTimeModel::Dependencies justInTime;
     justInTime.defaults = &defaults_;

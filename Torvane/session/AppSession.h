@@ -24,6 +24,8 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
+#include "Torvane/meetings/MeetingRecorder.h"
+#include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -171,6 +173,15 @@ public:
         // Waits on the continuous clock (the chat model's); the boot-time clock when none is
         // given.
         std::shared_ptr<runtime::TimerSource> continuousTimers;
+        // Waits that stop while the machine sleeps (a meeting chunk's delivery window); real
+        // time when none is given.
+        std::shared_ptr<runtime::TimerSource> suspendingTimers;
+        // The sound server the meetings follow and record from, and where their audio chunks
+        // are written; without them no call is seen and nothing is recorded.
+        platform::audio::SoundServer* sound = nullptr;
+        meetings::ChunkFolder* meetingChunks = nullptr;
+        // Opens the desktop's sound input settings (the meetings' access request).
+        std::function<bool()> openSoundSettings;
         // The system's view of the network.
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
         // What the platform router answers the host's platform requests with.
@@ -349,6 +360,9 @@ public:
     chat::ChatModel* chats() const { return chats_.get(); }
     // The user's chat folders, in step with the host.
     home::HomeOrganization* folders() const { return folders_.get(); }
+    // The meeting recorder and the meetings list.
+    meetings::MeetingRecorder* meeting() const { return meeting_.get(); }
+    meetings::MeetingsModel* meetings() const { return meetings_.get(); }
     // Every chat, run, suggestion and meeting as the Home shows them, built on the chat and
     // runs models.
     home::HomeModel* home() const { return home_.get(); }
@@ -484,6 +498,8 @@ private:
         OwnedTask task;
     };
 
+    // How long quitting waits for a recording's last audio to reach the host.
+    static constexpr std::chrono::seconds meetingShutdownLimit{10};
     // The user defaults key of every user's legal acceptance (JSON: user id to its entry).
     static constexpr const char* legalAcceptancesKey = "legalAcceptancesByUser";
 
@@ -620,6 +636,8 @@ private:
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<home::HomeOrganization> folders_;
+    std::unique_ptr<meetings::MeetingRecorder> meeting_;
+    std::unique_ptr<meetings::MeetingsModel> meetings_;
     std::unique_ptr<home::HomeModel> home_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;

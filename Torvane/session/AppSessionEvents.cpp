@@ -50,6 +50,7 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
     workspace_->apply(event);
     syncedFolders_->apply(event);
     phone_->apply(event);
+    meetings_->apply(event);
     using E = runtime::RuntimeEvent;
     std::visit(Overloaded{
                    [&](const E::VersionsChanged& e) {

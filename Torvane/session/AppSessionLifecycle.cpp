@@ -59,6 +59,13 @@ QCoro::Task<void> AppSession::shutdown() {
     // Analytics sends its held summaries and repeat counts with this event.
     analytics_.capture("app_quit");
     endOnboarding("app_quit");
+    // A recording ends as a stop would, so that its last audio and the end mark reach the host
+    // while it still runs; a host that takes longer than this keeps nobody from quitting.
+    auto meetingEnded = meeting_->finishForShutdown(meetingShutdownLimit);
+    co_await meetingEnded;
+    if (!self) {
+        co_return;
+    }
     if (eventTask_) {
         // Events still in the stream are no longer applied; the loop ends at its next wake-up.
         eventTask_->stop.request_stop();
@@ -133,6 +140,8 @@ void AppSession::resetUserState() {
     // exist); the settings, a run under way and the diagnostics stay.
     justInTime_->setAsked(false);
     justInTime_->reset();
+    meeting_->reset();
+    meetings_->reset();
     home_->reset();
     privacy_->reset();
     workspace_->reset();

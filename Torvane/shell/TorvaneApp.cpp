@@ -216,6 +216,9 @@ void TorvaneApp::react() {
          {&capture::RecordingModel::snapshotChanged, &capture::RecordingModel::isLoadingChanged}) {
         connect(session.recording(), signal, this, [this] { refreshTray(); });
     }
+    // The meeting items follow the meeting recorder's state.
+    connect(session.meeting(), &meetings::MeetingRecorder::stateChanged, this,
+            [this] { refreshTray(); });
     for (auto signal :
          {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session, signal, this, [this] {
@@ -240,6 +243,12 @@ std::vector<MenuItem> TorvaneApp::trayItems() const {
         state.recording = snapshot->state == runtime::RecorderState::recording;
     }
     state.recordingLoading = session.recording()->isLoading();
+    if (const auto* meeting = session.meeting()) {
+        using S = meetings::MeetingRecorder::State;
+        state.meeting = meeting->state() == S::recording ? MenuState::Meeting::recording
+                        : meeting->state() == S::paused  ? MenuState::Meeting::paused
+                                                         : MenuState::Meeting::idle;
+    }
     return AppMenus::trayItems(state);
 }
 
@@ -340,9 +349,13 @@ void TorvaneApp::choose(const MenuItem& item) {
             delegate_.updater().checkForUpdates();
         } else if (id == AppMenus::toggleRecording) {
             toggleRecording();
+        } else if (id == AppMenus::toggleMeeting) {
+            toggleMeeting();
+        } else if (id == AppMenus::toggleMeetingPause) {
+            delegate_.session().meeting()->togglePause();
         }
-        // The dock and meeting items act on models the app gains with meetings and the dock;
-        // until then their items stay disabled.
+        // The dock item acts on the dock, which the app gains with it; until then it stays
+        // disabled.
     });
 }
 
@@ -371,6 +384,30 @@ void TorvaneApp::toggleRecording() {
     if (!resumed) {
         show(QLatin1String(mainWindow));
     }
+}
+
+void TorvaneApp::toggleMeeting() {
+    QPointer<meetings::MeetingRecorder> meeting(delegate_.session().meeting());
+    if (meeting->state() != meetings::MeetingRecorder::State::idle) {
+        meeting->stop("user");
+        return;
+    }
+    // The tray alone records in person: without a call, or when the call app leaves the
+    // microphone alone.
+    delegate_.analytics().task([meeting]() -> identity::AppTask<void> {
+        if (!meeting) {
+            co_return;
+        }
+        if (meeting->accessMessage()) {
+            auto asked = meeting->requestAccess();
+            co_await asked;
+            if (!meeting) {
+                co_return;
+            }
+        }
+        auto started = meeting->start(true);
+        co_await started;
+    });
 }
 
 void TorvaneApp::quit() {

@@ -94,6 +94,9 @@ public:
     // The recording item: pauses a recording recorder, else resumes it when both capture
     // permissions are granted, and otherwise brings the main window forward.
     void toggleRecording();
+    // The meeting item: stops a meeting being recorded, else (asking for microphone access
+    // first when it is missing) records one in person.
+    void toggleMeeting();
     // Where "System Status" goes, from the app's settings.
     QUrl statusPage() const;
 

@@ -91,9 +91,21 @@ struct Number {
 
 using ElementList = std::vector<Element>;
 
+// The parameter of "AXUIElementsForSearchPredicate": the elements below one that a search key
+// stands for ("AXButtonSearchKey": buttons) whose label holds the text (ignoring letter case),
+// in document order from the start, at most `resultsLimit` of them (0: no limit).
+struct SearchPredicate {
+    std::string searchKey;
+    std::string searchText;
+    std::string direction = "AXDirectionNext";
+    int resultsLimit = 0;
+    bool visibleOnly = false;
+    friend bool operator==(const SearchPredicate&, const SearchPredicate&) = default;
+};
+
 // Strings are UTF-8.
-using Value =
-    std::variant<std::string, Number, bool, Point, Size, Rect, Range, Url, Element, ElementList>;
+using Value = std::variant<std::string, Number, bool, Point, Size, Rect, Range, Url, Element,
+                           ElementList, SearchPredicate>;
 
 using OptionalValue = std::optional<Value>;
 

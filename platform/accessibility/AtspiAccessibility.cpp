@@ -41,6 +41,7 @@ const QString valueInterface = QStringLiteral("org.a11y.atspi.Value");
 const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 const QString selectionInterface = QStringLiteral("org.a11y.atspi.Selection");
 const QString hyperlinkInterface = QStringLiteral("org.a11y.atspi.Hyperlink");
+const QString collectionInterface = QStringLiteral("org.a11y.atspi.Collection");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString registryName = QStringLiteral("org.a11y.atspi.Registry");
 const QString pathPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
@@ -900,6 +901,63 @@ struct AtspiAccessibility::Impl {
         return std::move(jobs[0].facts);
     }
 
+    // --- Searches ---
+
+    // The push and toggle buttons below `r` whose name or description holds the text,
+    // in document order: one Collection request for the buttons (a match rule cannot test
+    // names, so it asks for all of them), then their labels, read together.
+    AXResult<Value> searchButtons(const Element& e, const Ref& r, const SearchPredicate& p) const {
+        constexpr int matchAll = 1;
+        constexpr int matchAny = 2;
+        constexpr unsigned sortCanonical = 1;
+        constexpr int pushButton = 43;
+        constexpr int toggleButton = 62;
+        QList<int> roles(4, 0);
+        for (int role : {pushButton, toggleButton}) {
+            roles[role / 32] |= int(1u << (role % 32));
+        }
+        QDBusArgument rule;
+        rule.beginStructure();
+        rule << QList<int>{0, 0} << matchAll << QMap<QString, QString>() << matchAll << roles
+             << matchAny << QStringList() << matchAll << false;
+        rule.endStructure();
+        auto reply = callNow(methodCall(r, collectionInterface, QStringLiteral("GetMatches"),
+                                        {QVariant::fromValue(rule), sortCanonical, 0, true}),
+                             timeoutMs(e));
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return AXResult<Value>::fail(errorOf(reply, false));
+        }
+        const auto found = refList(reply.arguments().value(0));
+        std::vector<Job> jobs(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            jobs[i].ref = found[i];
+            jobs[i].element = element(found[i]);
+            jobs[i].needs = needName | needDescription | needState;
+        }
+        readAll(jobs);
+        const auto text = QString::fromStdString(p.searchText).toLower();
+        ElementList out;
+        for (const auto& job : jobs) {
+            const auto& f = job.facts;
+            if (f.failed != AXError::success || !job.element) {
+                continue;
+            }
+            if (p.visibleOnly && !(f.ok(needState) && f.states.has(stateShowing))) {
+                continue;
+            }
+            const bool named = (f.ok(needName) && f.name.toLower().contains(text)) ||
+                               (f.ok(needDescription) && f.description.toLower().contains(text));
+            if (!named) {
+                continue;
+            }
+            out.push_back(job.element);
+            if (p.resultsLimit > 0 && int(out.size()) >= p.resultsLimit) {
+                break;
+            }
+        }
+        return AXResult<Value>::ok(std::move(out));
+    }
+
     // --- Answers ---
 
     AttributeAnswer answer(const Facts& f, std::string_view name) const {
@@ -1627,6 +1685,13 @@ AXResult<Value> AtspiAccessibility::copyParameterizedAttributeValue(const Elemen
     if (!r || element.token() == Impl::systemWide) {
         return Result::fail(element.backend() == this ? AXError::parameterizedAttributeUnsupported
                                                       : AXError::illegalArgument);
+    }
+    if (name == "AXUIElementsForSearchPredicate") {
+        auto* predicate = std::get_if<SearchPredicate>(&parameter);
+        if (!predicate || predicate->searchKey != "AXButtonSearchKey") {
+            return Result::fail(AXError::illegalArgument);
+        }
+        return impl_->searchButtons(element, *r, *predicate);
     }
     if (name != "AXStringForRange" && name != "AXBoundsForRange") {
         return Result::fail(AXError::parameterizedAttributeUnsupported);

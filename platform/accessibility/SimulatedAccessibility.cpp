@@ -947,6 +947,45 @@ AXResult<Value> SimulatedAccessibility::copyParameterizedAttributeValue(
             result.error = gate.error;
         } else if (!gate.node) {
             result.error = AXError::parameterizedAttributeUnsupported;
+        } else if (name == "AXUIElementsForSearchPredicate") {
+            // Buttons and toggles below the element, depth first, whose title or description
+            // holds the text.
+            auto* predicate = std::get_if<SearchPredicate>(&parameter);
+            if (!predicate || predicate->searchKey != "AXButtonSearchKey") {
+                result.error = AXError::illegalArgument;
+            } else {
+                const auto text = QString::fromStdString(predicate->searchText).toLower();
+                auto holds = [&](const Node& n, std::string_view attribute) {
+                    auto v = state_->textAttribute(n, attribute);
+                    return v && QString::fromUtf8(v->data(), qsizetype(v->size()))
+                                    .toLower()
+                                    .contains(text);
+                };
+                ElementList found;
+                std::vector<std::uint64_t> todo(gate.node->children.rbegin(),
+                                                gate.node->children.rend());
+                while (!todo.empty()) {
+                    const auto token = todo.back();
+                    todo.pop_back();
+                    const Node* n = state_->node(token);
+                    if (!n || !n->alive) {
+                        continue;
+                    }
+                    const auto role = state_->textAttribute(*n, "AXRole");
+                    const auto subrole = state_->textAttribute(*n, "AXSubrole");
+                    const bool button =
+                        role == "AXButton" || (role == "AXCheckBox" && subrole == "AXToggle");
+                    if (button && (holds(*n, "AXTitle") || holds(*n, "AXDescription"))) {
+                        found.push_back(Element(this, token));
+                        if (predicate->resultsLimit > 0 &&
+                            int(found.size()) >= predicate->resultsLimit) {
+                            break;
+                        }
+                    }
+                    todo.insert(todo.end(), n->children.rbegin(), n->children.rend());
+                }
+                result = AXResult<Value>::ok(std::move(found));
+            }
         } else if (name != "AXStringForRange" && name != "AXBoundsForRange") {
             result.error = AXError::parameterizedAttributeUnsupported;
         } else if (state_->isSecure(*gate.node)) {

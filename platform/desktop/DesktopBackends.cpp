@@ -3,6 +3,8 @@
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/accessibility/AtspiFocusMonitor.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
+#include "platform/audio/PulseSoundServer.h"
+#include "platform/audio/SimulatedSoundServer.h"
 #include "platform/clock/Clock.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "platform/input/TouchContactSource.h"
@@ -41,6 +43,7 @@ DesktopBackends simulated(std::string reason) {
         windows::SimulatedActiveWindowMonitor activeWindows;
         input::SimulatedTouchContactSource touchContacts;
         windows::SimulatedFrontWindows frontWindows;
+        audio::SimulatedSoundServer sound;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -65,6 +68,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedTouchContacts = &owned->touchContacts;
     b.frontWindows = &owned->frontWindows;
     b.simulatedFrontWindows = &owned->frontWindows;
+    b.sound = &owned->sound;
+    b.simulatedSound = &owned->sound;
     b.owner = owned;
     return b;
 }
@@ -108,9 +113,11 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<windows::X11ActiveWindowMonitor> activeWindows;
         std::unique_ptr<input::XITouchContactSource> touchContacts;
         std::unique_ptr<windows::X11FrontWindows> frontWindows;
+        std::unique_ptr<audio::PulseSoundServer> sound;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
+    owned->sound = std::make_unique<audio::PulseSoundServer>();
     owned->input = input::X11InputDesktop::connect(*owned->x11, *display);
     ax::AtspiAccessibility::Options options;
     if (auto address = nonEmpty("AT_SPI_BUS_ADDRESS")) {
@@ -145,8 +152,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     owned->focus = owned->atspi ? std::make_unique<ax::AtspiFocusMonitor>(*owned->atspi) : nullptr;
     owned->listener = std::make_unique<input::XInputEventSource>(
         *display, [x11Desktop] { return x11Desktop->secondsSinceLastInput(); });
-    owned->permissions =
-        std::make_unique<permissions::DesktopPermissionChecks>(b.accessibility, true);
+    owned->permissions = std::make_unique<permissions::DesktopPermissionChecks>(
+        b.accessibility, true, owned->sound.get());
     b.focus = owned->focus.get();
     b.inputListener = owned->listener.get();
     b.permissions = owned->permissions.get();
@@ -157,6 +164,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     owned->frontWindows =
         std::make_unique<windows::X11FrontWindows>(*owned->activeWindows, *display);
     b.frontWindows = owned->frontWindows.get();
+    b.sound = owned->sound.get();
+    b.pulse = owned->sound.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

@@ -47,6 +47,11 @@ namespace permissions {
 class PermissionChecks;
 class SimulatedPermissionChecks;
 } // namespace permissions
+namespace audio {
+class SoundServer;
+class SimulatedSoundServer;
+class PulseSoundServer;
+} // namespace audio
 
 struct DesktopBackends {
     enum class Kind { simulated, x11 };
@@ -76,6 +81,9 @@ struct DesktopBackends {
     input::TouchContactSource* touchContacts = nullptr;
     // The front app's front window with its title, as the window readers ask for it.
     const windows::FrontWindows* frontWindows = nullptr;
+    // The sound server: the simulated one with the simulated desktop, else the session's own
+    // through libpulse (which keeps looking for it while it is not there).
+    audio::SoundServer* sound = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -91,6 +99,8 @@ struct DesktopBackends {
     windows::SimulatedActiveWindowMonitor* simulatedActiveWindows = nullptr;
     windows::SimulatedFrontWindows* simulatedFrontWindows = nullptr;
     input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
+    audio::SimulatedSoundServer* simulatedSound = nullptr;
+    audio::PulseSoundServer* pulse = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

@@ -70,6 +70,12 @@ public:
     virtual ProcessID launch(const xdg::DesktopEntry& entry) = 0;
     // Whether the process shows a top-level window.
     virtual bool hasWindow(ProcessID pid) const = 0;
+    // The facts of any running process, with or without windows (a program that only plays
+    // sound, an app's helper process); none when it does not run. By default the running
+    // processes' entry.
+    virtual std::optional<RunningProcess> process(ProcessID pid) const;
+    // The process that started it; none when unknown.
+    virtual std::optional<ProcessID> parentOf(ProcessID pid) const { return std::nullopt; }
 };
 
 // An app's requests for the user's attention: the urgency hint and the
@@ -101,6 +107,9 @@ public:
     void setWindows(ProcessID pid, bool shown);
     void setWantsAttention(ProcessID pid, bool wants);
     std::vector<ProcessID> cancelled() const;
+    // Processes without windows (process() answers them too) and who started whom.
+    void setBackgroundProcesses(std::vector<RunningProcess> processes);
+    void setParent(ProcessID pid, ProcessID parent);
 
     std::vector<RunningProcess> runningProcesses() const override;
     std::optional<ProcessID> frontmostPID() const override;
@@ -111,6 +120,8 @@ public:
     bool hasWindow(ProcessID pid) const override;
     bool wantsAttention(ProcessID pid) const override;
     void cancel(ProcessID pid) const override;
+    std::optional<RunningProcess> process(ProcessID pid) const override;
+    std::optional<ProcessID> parentOf(ProcessID pid) const override;
 
 private:
     struct Pending {
@@ -128,6 +139,8 @@ private:
     std::vector<ProcessID> windows_;
     mutable std::vector<ProcessID> attention_;
     mutable std::vector<ProcessID> cancelled_;
+    std::vector<RunningProcess> background_;
+    std::vector<std::pair<ProcessID, ProcessID>> parents_;
 };
 
 } // namespace torvane::platform::desktopapps

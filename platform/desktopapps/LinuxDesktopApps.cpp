@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -89,6 +90,47 @@ std::optional<double> startTime(ProcessID pid) {
         }
     }
     return std::nullopt;
+}
+
+// The facts /proc gives of a process: its program, command, launching desktop entry, Flatpak id
+// and start; false when the process is gone.
+bool readProcessFacts(RunningProcess& p) {
+    const auto pid = p.pid;
+    const auto proc = fs::path("/proc") / std::to_string(pid);
+    std::error_code ec;
+    if (!fs::exists(proc, ec)) {
+        return false; // gone meanwhile
+    }
+    auto exe = fs::read_symlink(proc / "exe", ec);
+    if (!ec) {
+        p.executablePath = exe.string();
+    }
+    auto command = nulFields(readText(proc / "cmdline"));
+    if (!command.empty() && !command.front().empty()) {
+        p.commandName = command.front();
+    }
+    // Only the user's own processes show their environment.
+    std::optional<std::string> desktopFile, desktopFilePID;
+    for (auto& variable : nulFields(readText(proc / "environ"))) {
+        auto equals = variable.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        auto name = std::string_view(variable).substr(0, equals);
+        auto value = variable.substr(equals + 1);
+        if (name == "GIO_LAUNCHED_DESKTOP_FILE") {
+            desktopFile = value;
+        } else if (name == "GIO_LAUNCHED_DESKTOP_FILE_PID") {
+            desktopFilePID = value;
+        } else if (name == "FLATPAK_ID" && !value.empty()) {
+            p.applicationID = value;
+        }
+    }
+    if (desktopFile && desktopFilePID == std::to_string(pid)) {
+        p.launchedDesktopFile = desktopFile;
+    }
+    p.launchDate = startTime(pid);
+    return true;
 }
 
 } // namespace
@@ -304,41 +346,9 @@ std::vector<RunningProcess> LinuxDesktopApps::runningProcesses() const {
     }
     std::vector<RunningProcess> out;
     for (auto& [pid, p] : found) {
-        const auto proc = fs::path("/proc") / std::to_string(pid);
-        std::error_code ec;
-        if (!fs::exists(proc, ec)) {
-            continue; // gone meanwhile
+        if (readProcessFacts(p)) {
+            out.push_back(std::move(p));
         }
-        auto exe = fs::read_symlink(proc / "exe", ec);
-        if (!ec) {
-            p.executablePath = exe.string();
-        }
-        auto command = nulFields(readText(proc / "cmdline"));
-        if (!command.empty() && !command.front().empty()) {
-            p.commandName = command.front();
-        }
-        // Only the user's own processes show their environment.
-        std::optional<std::string> desktopFile, desktopFilePID;
-        for (auto& variable : nulFields(readText(proc / "environ"))) {
-            auto equals = variable.find('=');
-            if (equals == std::string::npos) {
-                continue;
-            }
-            auto name = std::string_view(variable).substr(0, equals);
-            auto value = variable.substr(equals + 1);
-            if (name == "GIO_LAUNCHED_DESKTOP_FILE") {
-                desktopFile = value;
-            } else if (name == "GIO_LAUNCHED_DESKTOP_FILE_PID") {
-                desktopFilePID = value;
-            } else if (name == "FLATPAK_ID" && !value.empty()) {
-                p.applicationID = value;
-            }
-        }
-        if (desktopFile && desktopFilePID == std::to_string(pid)) {
-            p.launchedDesktopFile = desktopFile;
-        }
-        p.launchDate = startTime(pid);
-        out.push_back(std::move(p));
     }
     return out;
 }
@@ -550,6 +560,53 @@ ProcessID spawnDetached(const std::string& program, const std::vector<std::strin
                           std::strerror(failure.value_or(ECHILD)));
     }
     return *started;
+}
+
+} // namespace torvane::platform::desktopapps
+
+namespace torvane::platform::desktopapps {
+
+std::optional<RunningProcess> LinuxDesktopApps::process(ProcessID pid) const {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    RunningProcess p;
+    p.pid = pid;
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (auto w : impl_->windowsOf(pid)) {
+            if (auto cls = impl_->text(w, XCB_ATOM_WM_CLASS)) {
+                for (auto& name : nulFields(*cls)) {
+                    if (!name.empty() && std::find(p.windowClasses.begin(), p.windowClasses.end(),
+                                                   name) == p.windowClasses.end()) {
+                        p.windowClasses.push_back(name);
+                    }
+                }
+            }
+            if (!p.applicationID) {
+                p.applicationID = impl_->text(w, impl_->atoms[Impl::gtkApplicationID]);
+            }
+            p.hasNormalWindow = true;
+        }
+    }
+    if (!readProcessFacts(p)) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+std::optional<ProcessID> LinuxDesktopApps::parentOf(ProcessID pid) const {
+    auto stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2 || parent <= 0) {
+        return std::nullopt;
+    }
+    return ProcessID(parent);
 }
 
 } // namespace torvane::platform::desktopapps

@@ -31,6 +31,8 @@ public:
     bool hasWindow(ProcessID pid) const override;
     bool wantsAttention(ProcessID pid) const override;
     void cancel(ProcessID pid) const override;
+    std::optional<RunningProcess> process(ProcessID pid) const override;
+    std::optional<ProcessID> parentOf(ProcessID pid) const override;
 
     struct Impl;
 

@@ -132,3 +132,49 @@ void SimulatedDesktopApps::cancel(ProcessID pid) const {
 }
 
 } // namespace torvane::platform::desktopapps
+
+namespace torvane::platform::desktopapps {
+
+std::optional<RunningProcess> DesktopApps::process(ProcessID pid) const {
+    for (auto& p : runningProcesses()) {
+        if (p.pid == pid) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+void SimulatedDesktopApps::setBackgroundProcesses(std::vector<RunningProcess> processes) {
+    std::lock_guard lock(mutex_);
+    background_ = std::move(processes);
+}
+
+void SimulatedDesktopApps::setParent(ProcessID pid, ProcessID parent) {
+    std::lock_guard lock(mutex_);
+    parents_.emplace_back(pid, parent);
+}
+
+std::optional<RunningProcess> SimulatedDesktopApps::process(ProcessID pid) const {
+    if (auto shown = DesktopApps::process(pid)) {
+        return shown;
+    }
+    std::lock_guard lock(mutex_);
+    for (auto& p : background_) {
+        if (p.pid == pid) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ProcessID> SimulatedDesktopApps::parentOf(ProcessID pid) const {
+    std::lock_guard lock(mutex_);
+    for (auto it = parents_.rbegin(); it != parents_.rend(); ++it) {
+        if (it->first == pid) {
+            return it->second;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace torvane::platform::desktopapps

@@ -82,9 +82,11 @@ bool SimulatedPermissionChecks::openFullDiskAccessSettings() {
 }
 
 DesktopPermissionChecks::DesktopPermissionChecks(const ax::Accessibility* accessibility,
-                                                 bool displayReachable)
+                                                 bool displayReachable,
+                                                 const audio::SoundServer* sound)
     : accessibility_(accessibility)
-    , displayReachable_(displayReachable) {}
+    , displayReachable_(displayReachable)
+    , sound_(sound) {}
 
 namespace {
 
@@ -129,6 +131,9 @@ bool DesktopPermissionChecks::fullDiskAccessGranted() const {
 }
 
 bool DesktopPermissionChecks::microphoneGranted() const {
+    if (sound_) {
+        return sound_->state().givesCaptureSource();
+    }
     return soundServerGivesSource(std::chrono::milliseconds(1000));
 }
 

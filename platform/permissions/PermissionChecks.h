@@ -11,9 +11,11 @@
 // reachable, and there is nothing to ask; every file a user's process may read is readable
 // already, so Full Disk Access is always granted; the microphone is granted when the sound
 // server (PulseAudio, or PipeWire's PulseAudio service) gives this process a source to record
-// from.
+// from, as the sound-server layer last saw it (its events keep that current, so the answer never
+// waits for the server).
 
 #include "platform/accessibility/Accessibility.h"
+#include "platform/audio/SoundServer.h"
 
 #include <mutex>
 
@@ -72,10 +74,12 @@ private:
 };
 
 // The permissions of a Linux desktop: `accessibility` is the desktop's accessibility backend
-// (null without a bus), `displayReachable` whether the X11 display answered.
+// (null without a bus), `displayReachable` whether the X11 display answered, `sound` the sound
+// server followed (without one, the server is asked each time, waiting up to a second).
 class DesktopPermissionChecks final : public PermissionChecks {
 public:
-    DesktopPermissionChecks(const ax::Accessibility* accessibility, bool displayReachable);
+    DesktopPermissionChecks(const ax::Accessibility* accessibility, bool displayReachable,
+                            const audio::SoundServer* sound = nullptr);
 
     bool accessibilityGranted() const override;
     bool screenCaptureGranted() const override;
@@ -89,6 +93,7 @@ public:
 private:
     const ax::Accessibility* accessibility_;
     bool displayReachable_;
+    const audio::SoundServer* sound_;
 };
 
 } // namespace torvane::platform::permissions

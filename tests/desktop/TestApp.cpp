@@ -11,6 +11,9 @@
 //   --title TEXT    the main window's title (default "Torvane Test App")
 //   --fill #RRGGBB  show a plain window of one colour instead (for capture tests)
 //   --pos X,Y       where to place the window
+//   --mute-control button|menu   a call's mute control: a "Mute" button beside the others, or
+//                   a "Mute" item in a "Call" menu; "mute on" and "mute off" (below) turn its
+//                   label to "Unmute" and back, as a call app shows the user muted
 //
 // Lines on standard input change the app the way a user would, so a test can change it
 // without going through the layer it tests:
@@ -20,6 +23,7 @@
 //   remove-extra     removes the button "Extra"
 //   open-details     opens and activates the second window
 //   close-details    closes it
+//   mute on|off      the mute control reads "Unmute" (muted) or "Mute"
 //   raise            raises and activates the main window
 //   title TEXT       sets the main window's title (an unread count, a saved document)
 //   quit             quits
@@ -66,6 +70,7 @@ struct Options {
     QString title = QStringLiteral("Torvane Test App");
     QString fill;
     std::optional<QPoint> pos;
+    QString muteControl;
 };
 
 Options parse(const QStringList& args) {
@@ -86,6 +91,8 @@ Options parse(const QStringList& args) {
             o.title = value;
         } else if (key == "--fill") {
             o.fill = value;
+        } else if (key == "--mute-control") {
+            o.muteControl = value;
         } else if (key == "--pos") {
             auto parts = value.split(',');
             if (parts.size() == 2) {
@@ -151,6 +158,11 @@ public:
         auto* edit = menuBar()->addMenu(QStringLiteral("Edit"));
         edit->addAction(QStringLiteral("Undo"));
         edit->addAction(QStringLiteral("Copy"));
+        if (o.muteControl == QLatin1String("menu")) {
+            auto* call = menuBar()->addMenu(QStringLiteral("Call"));
+            call->addAction(QStringLiteral("Leave"));
+            muteItem_ = call->addAction(QStringLiteral("Mute"));
+        }
 
         auto* central = new QWidget(this);
         auto* layout = new QVBoxLayout(central);
@@ -163,6 +175,10 @@ public:
         buttons->addWidget(details);
         extra_ = button(QStringLiteral("Extra"), central);
         buttons->addWidget(extra_);
+        if (o.muteControl == QLatin1String("button")) {
+            muteButton_ = button(QStringLiteral("Mute"), central);
+            buttons->addWidget(muteButton_);
+        }
         layout->addLayout(buttons);
 
         countLabel_ = new QLabel(central);
@@ -236,6 +252,15 @@ public:
     void setName(const QString& text) { name_->setText(text); }
     void focusName() { name_->setFocus(Qt::OtherFocusReason); }
     void removeExtra() { delete extra_.data(); }
+    void setMuted(bool muted) {
+        const auto label = muted ? QStringLiteral("Unmute") : QStringLiteral("Mute");
+        if (muteButton_) {
+            muteButton_->setText(label);
+        }
+        if (muteItem_) {
+            muteItem_->setText(label);
+        }
+    }
 
     void openDetails() {
         if (!details_) {
@@ -264,6 +289,8 @@ private:
     QLineEdit* name_ = nullptr;
     QPointer<QPushButton> extra_;
     QPointer<QWidget> details_;
+    QPointer<QPushButton> muteButton_;
+    QAction* muteItem_ = nullptr;
 };
 
 } // namespace
@@ -327,6 +354,8 @@ int main(int argc, char** argv) {
                 window->closeDetails();
             } else if (command == "title") {
                 shown->setWindowTitle(argument);
+            } else if (command == "mute" && window) {
+                window->setMuted(argument == QLatin1String("on"));
             } else if (command == "raise") {
                 shown->raise();
                 shown->activateWindow();

@@ -11,6 +11,13 @@
 // leave behind, so that every process of the desktop is reaped here: process 1 of the test
 // machines reaps no orphans.
 //
+// A private sound server runs on the desktop's runtime folder, so that apps started there find
+// it as their session's own: PulseAudio by default, or PipeWire with its session manager and its
+// PulseAudio service when TORVANE_TEST_DESKTOP_SOUND is "pipewire" ("none": no server). Either
+// has a null sink as the speakers ("speakers", the default sink) and a null sink ("mic_in")
+// behind a remapped source as the microphone ("microphone", the default source): what a test
+// plays into mic_in is what the microphone records.
+//
 // The command gets DISPLAY, DBUS_SESSION_BUS_ADDRESS, a private XDG_RUNTIME_DIR, and
 // TORVANE_TEST_DESKTOP (the desktop's folder, which also holds an `env` file with these
 // variables). Apps find the accessibility bus through the session bus (org.a11y.Bus); the
@@ -42,7 +49,9 @@
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -300,6 +309,106 @@ int runCommand(std::vector<std::string> command, const Environment& env) {
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
+// Runs a program to its end, at most until the deadline; its exit status, or -1.
+int runToEnd(const std::vector<std::string>& args, const Environment& env,
+             const std::vector<Service>& services) {
+    // What it prints (a module's number) is no part of the command's output.
+    std::vector<std::string> quiet = {"sh", "-c", "exec \"$0\" \"$@\" > /dev/null"};
+    quiet.insert(quiet.end(), args.begin(), args.end());
+    pid_t pid = spawn(quiet, env);
+    int status = -1;
+    auto deadline = Clock::now() + readyDeadline;
+    while (Clock::now() < deadline) {
+        int s;
+        if (::waitpid(pid, &s, WNOHANG) == pid) {
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Whether a server listens on the Unix socket.
+bool socketAnswers(const fs::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return up;
+}
+
+// Starts the sound server of `kind` ("pulseaudio" or "pipewire") for the desktop and makes its
+// speakers and microphone; false when it did not come up.
+bool startSoundServer(const std::string& kind, const fs::path& folder, const fs::path& runtime,
+                      Environment env, std::vector<Service>& services) {
+    // The servers keep their settings and state in a folder of their own, never the user's.
+    const auto home = folder / "sound";
+    fs::create_directories(home / "config");
+    fs::create_directories(home / "state");
+    env.set("HOME", home.string());
+    env.set("XDG_CONFIG_HOME", (home / "config").string());
+    env.set("XDG_STATE_HOME", (home / "state").string());
+    env.unset("PULSE_SERVER");
+    if (kind == "pipewire") {
+        services.push_back({"pipewire", spawn({"pipewire"}, env)});
+        if (!waitFor([&] { return fs::exists(runtime / "pipewire-0"); }, services)) {
+            return false;
+        }
+        // The session manager reports every missing device kind; its log stays in the folder.
+        const auto log = (folder / "wireplumber.log").string();
+        services.push_back(
+            {"wireplumber", spawn({"sh", "-c", "exec wireplumber 2>> \"$0\"", log}, env)});
+        services.push_back({"pipewire-pulse", spawn({"pipewire-pulse"}, env)});
+    } else {
+        services.push_back(
+            {"pulseaudio",
+             spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                    "--disallow-module-loading=no", "--log-target=stderr", "--log-level=error",
+                    "-L", "module-native-protocol-unix auth-anonymous=1"},
+                   env)});
+    }
+    const auto socket = runtime / "pulse" / "native";
+    if (!waitFor([&] { return socketAnswers(socket); }, services)) {
+        return false;
+    }
+    const std::vector<std::vector<std::string>> setup = {
+        {"pactl", "load-module", "module-null-sink", "sink_name=speakers",
+         "sink_properties=device.description=Speakers"},
+        {"pactl", "load-module", "module-null-sink", "sink_name=mic_in",
+         "sink_properties=device.description=Microphone-input"},
+        {"pactl", "load-module", "module-remap-source", "master=mic_in.monitor",
+         "source_name=microphone", "source_properties=device.description=Microphone"},
+        {"pactl", "set-default-sink", "speakers"},
+        {"pactl", "set-default-source", "microphone"},
+    };
+    // PipeWire's service answers before its session manager has taken the server's objects in
+    // hand, and refuses modules meanwhile: each step is tried until it holds.
+    for (const auto& step : setup) {
+        if (!waitFor([&] { return runToEnd(step, env, services) == 0; }, services)) {
+            std::fprintf(stderr, "torvane-test-desktop: %s %s failed\n", step[1].c_str(),
+                         step[2].c_str());
+            return false;
+        }
+    }
+    // PipeWire's session manager settles the defaults a moment later: wait until they hold.
+    return waitFor(
+        [&] {
+            return runToEnd({"sh", "-c",
+                             "pactl get-default-source | grep -qx microphone && "
+                             "pactl get-default-sink | grep -qx speakers"},
+                            env, services) == 0;
+        },
+        services);
+}
+
 bool desktopAlive(const char* folder) {
     return folder && *folder && fs::exists(fs::path(folder) / "env");
 }
@@ -475,13 +584,29 @@ int main(int argc, char** argv) {
         fail("the window manager did not start");
     }
 
+    // 6. The sound server.
+    {
+        const char* asked = std::getenv("TORVANE_TEST_DESKTOP_SOUND");
+        const std::string kind = asked && *asked ? asked : "pulseaudio";
+        if (kind != "none") {
+            if (kind != "pulseaudio" && kind != "pipewire") {
+                fail("TORVANE_TEST_DESKTOP_SOUND is neither pulseaudio, pipewire nor none");
+            }
+            if (!startSoundServer(kind, folder, runtime, env, services)) {
+                fail("the sound server (" + kind + ") did not start");
+            }
+        }
+        env.unset("PULSE_SERVER");
+        env.set("TORVANE_TEST_DESKTOP_SOUND", kind);
+    }
+
     env.set("TORVANE_TEST_DESKTOP", folder.string());
     env.set("QT_QPA_PLATFORM", "xcb");
     env.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     {
         std::ofstream file(folder / "env");
-        for (auto key :
-             {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "TORVANE_TEST_DESKTOP"}) {
+        for (auto key : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
+                         "TORVANE_TEST_DESKTOP", "TORVANE_TEST_DESKTOP_SOUND"}) {
             for (auto& e : env.entries()) {
                 if (e.rfind(std::string(key) + "=", 0) == 0) {
                     file << e << "\n";

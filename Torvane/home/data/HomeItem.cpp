@@ -26,11 +26,6 @@ const contracts::RevisionEntry* firstSuggestionRevision(const contracts::Revisio
     return nullptr;
 }
 
-long minutesOf(const Meeting& m) {
-    const auto length = duration_cast<seconds>(*m.endedAt - m.startedAt).count();
-    return std::max<long>(1, std::lround(static_cast<double>(length) / 60.0));
-}
-
 // Fills a new item in place, in the list it belongs to.
 void buildChatItem(const contracts::ChatSummary& s, HomeItem& item) {
     auto suggestion = suggestionOf(s);
@@ -100,26 +95,6 @@ std::string isoText(Instant instant) {
     return buffer;
 }
 
-std::string Meeting::title() const {
-    if (topic) {
-        return *topic;
-    }
-    if (!endedAt) {
-        return isOffer ? "Record meeting" : isPaused ? "Paused" : "Recording";
-    }
-    return "Recorded a " + std::to_string(minutesOf(*this)) + "-minute meeting";
-}
-
-std::string Meeting::historyTitle() const {
-    if (topic) {
-        return *topic;
-    }
-    if (!endedAt) {
-        return title();
-    }
-    return std::to_string(minutesOf(*this)) + "-min meeting";
-}
-
 std::string HomeItem::historyTitle() const {
     if (meeting) {
         return meeting->historyTitle();
@@ -130,16 +105,20 @@ std::string HomeItem::historyTitle() const {
     return title;
 }
 
-HomeItem HomeItem::of(const Meeting& meeting) {
+HomeItem HomeItem::of(std::shared_ptr<const Meeting> meeting) {
     HomeItem item;
-    item.id = meeting.id;
-    item.title = meeting.title();
-    item.createdAt = isoText(meeting.startedAt);
-    item.isUnread = meeting.isUnread;
-    item.meeting = meeting;
-    item.date = meeting.startedAt;
-    item.historyDate = meeting.endedAt.value_or(meeting.startedAt);
+    item.id = meeting->id;
+    item.title = meeting->title();
+    item.createdAt = isoText(meeting->startedAt);
+    item.isUnread = meeting->isUnread;
+    item.date = meeting->startedAt;
+    item.historyDate = meeting->endedAt.value_or(meeting->startedAt);
+    item.meeting = std::move(meeting);
     return item;
+}
+
+HomeItem HomeItem::of(const Meeting& meeting) {
+    return of(std::make_shared<const Meeting>(meeting));
 }
 
 std::size_t BuiltThreads::placeOf(std::string_view chatID) const {

@@ -12,6 +12,7 @@
 
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/ChatListRecords.h"
+#include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/messages/Timestamp.h"
 
 #include <QDateTime>
@@ -40,25 +41,8 @@ Instant homeDate(std::string_view text);
 // The same instant written as the host writes times: UTC, whole seconds, "Z".
 std::string isoText(Instant instant);
 
-// A recorded, live or offered meeting as the meetings model hands it to the Home.
-struct Meeting {
-    std::string id;
-    Instant startedAt{};
-    std::optional<Instant> endedAt;
-    bool isPaused = false;
-    bool isOffer = false;
-    bool isUnread = false;
-    std::optional<std::string> topic;
-
-    // "Record meeting", "Paused", "Recording", or "Recorded a N-minute meeting" once ended.
-    std::string title() const;
-    // The short form of the log and the dock: "N-min meeting" once ended.
-    std::string historyTitle() const;
-    // Going on: not ended and not an offer to record.
-    bool isLive() const { return !endedAt && !isOffer; }
-
-    friend bool operator==(const Meeting&, const Meeting&) = default;
-};
+// A recorded, live or offered meeting, as the meetings model lists it.
+using Meeting = meetings::Meeting;
 
 struct HomeEngagement {
     Instant date{};
@@ -81,7 +65,8 @@ struct HomeItem {
     std::optional<std::string> activityAt;
     std::optional<std::string> latestUpdateAt;
     bool isUnread = false;
-    std::optional<Meeting> meeting;
+    // Shared with the meetings model's list.
+    std::shared_ptr<const Meeting> meeting;
     std::optional<Instant> showAt;
     std::optional<Instant> shownAt;
     std::optional<std::string> repeats;
@@ -96,6 +81,9 @@ struct HomeItem {
     // the title.
     std::string historyTitle() const;
 
+    // A meeting's item: its id, title and start (as the host writes times), its end or start as
+    // the date of its latest activity, and whether its notes came unread; nothing else.
+    static HomeItem of(std::shared_ptr<const Meeting> meeting);
     static HomeItem of(const Meeting& meeting);
 };
 

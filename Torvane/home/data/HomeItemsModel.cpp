@@ -21,8 +21,10 @@ bool sameItem(const HomeItem& a, const HomeItem& b) {
     if (a.revision > 0) {
         return true;
     }
-    return a.title == b.title && a.text == b.text && a.isUnread == b.isUnread &&
-           a.meeting == b.meeting && a.historyDate == b.historyDate;
+    const bool sameMeeting =
+        a.meeting == b.meeting || (a.meeting && b.meeting && *a.meeting == *b.meeting);
+    return a.title == b.title && a.text == b.text && a.isUnread == b.isUnread && sameMeeting &&
+           a.historyDate == b.historyDate;
 }
 
 } // namespace
@@ -244,7 +246,7 @@ QVariant HomeItemsModel::data(const QModelIndex& index, int role) const {
                 .count(),
             Qt::UTC);
     case IsMeetingRole:
-        return item.meeting.has_value();
+        return item.meeting != nullptr;
     case IsSuggestionRole:
         return item.suggestion.has_value();
     case IsRunningRole:

@@ -68,6 +68,13 @@ HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& sugge
     }
     history_->derive = [this](const HomeItem& item) { return derivedOf(item); };
     log_->derive = history_->derive;
+    if (deps_.meetings) {
+        // What `shown` reads changed: the lists are worked out anew from a fresh list.
+        connect(deps_.meetings, &meetings::MeetingsModel::shownChanged, this, [this] {
+            ++inputs_;
+            refresh();
+        });
+    }
     // Every change of what the chat model shows raises its display version once per operation;
     // the runs' snapshot changes results and running states.
     connect(&chat_, &chat::ChatModel::displayVersionChanged, this, &HomeModel::refresh);
@@ -106,17 +113,6 @@ HomeModel::~HomeModel() {
     }
 }
 
-// ---- inputs ------------------------------------------------------------------------------------
-
-void HomeModel::setMeetings(std::vector<Meeting> shown) {
-    if (meetings_ == shown) {
-        return;
-    }
-    meetings_ = std::move(shown);
-    ++inputs_;
-    refresh();
-}
-
 // ---- items -------------------------------------------------------------------------------------
 
 void HomeModel::validateCaches() {
@@ -139,7 +135,8 @@ const HomeItemsModel::Derived& HomeModel::derivedOf(const HomeItem& item) {
 
 const HomeItemList& HomeModel::items() {
     const auto version = chat_.displayVersion();
-    if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings_) {
+    auto meetings = deps_.meetings ? deps_.meetings->shownList() : nullptr;
+    if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings) {
         return *cachedItems_->value;
     }
     auto built =
@@ -157,7 +154,11 @@ const HomeItemList& HomeModel::items() {
     const auto suggested = [](const HomeItem& item) { return item.suggestion.has_value(); };
     const bool drops = holdsSuggestions_ && std::any_of(built->begin(), built->end(), suggested);
     auto value = built;
-    if (!read.empty() || !meetings_.empty() || drops) {
+    const bool hasMeetings = meetings && !meetings->empty();
+    if (!hasMeetings) {
+        meetingItems_.clear();
+    }
+    if (!read.empty() || hasMeetings || drops) {
         auto list = *built;
         for (const auto i : read) {
             auto copy = list[i];
@@ -166,15 +167,25 @@ const HomeItemList& HomeModel::items() {
             copy.revision = 0;
             list.replace(i, std::move(copy));
         }
-        for (const auto& meeting : meetings_) {
-            list.push_back(HomeItem::of(meeting));
+        if (hasMeetings) {
+            list.reserve(list.size() + meetings->size());
+            std::map<std::shared_ptr<const Meeting>, HomeItemList::Shared> kept;
+            for (const auto& meeting : *meetings) {
+                auto known = meetingItems_.find(meeting);
+                auto item = known != meetingItems_.end()
+                                ? std::move(known->second)
+                                : std::make_shared<const HomeItem>(HomeItem::of(meeting));
+                list.push_back(item);
+                kept.emplace(meeting, std::move(item));
+            }
+            meetingItems_ = std::move(kept);
         }
         if (drops) {
             list.eraseIf(suggested);
         }
         value = std::make_shared<const HomeItemList>(std::move(list));
     }
-    cachedItems_ = CachedItems{version, meetings_, std::move(value)};
+    cachedItems_ = CachedItems{version, std::move(meetings), std::move(value)};
     ++itemsGeneration_;
     return *cachedItems_->value;
 }
@@ -339,8 +350,8 @@ void HomeModel::toggleSaved(const HomeItem& item) {
 }
 
 void HomeModel::markRead(const HomeItem& item, contracts::SuggestionSurface surface) {
-    if (item.meeting && item.meeting->isUnread && markMeetingRead) {
-        markMeetingRead(item.meeting->id);
+    if (item.meeting && item.meeting->isUnread && deps_.meetings) {
+        deps_.meetings->markRead(item.meeting->id);
     }
     if (item.isUnread && item.chatID && item.latestUpdateAt) {
         chat_.markRead(*item.chatID, *item.latestUpdateAt, surface);

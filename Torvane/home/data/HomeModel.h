@@ -10,9 +10,10 @@
 //
 // Suggestions and the runs requested from them come from the suggestion feed it is built on: a
 // change of the feed's list or of its run requests reaches the lists, and nothing else of the
-// feed does. Meetings have no model of their own yet: the meetings shown are set through
-// setMeetings, empty until their model feeds them. Folder scopes reach the model through
-// `folders`, inert until the session joins the folder model to it.
+// feed does. The meetings come from the meetings model it is built with: its `shown` list, read
+// afresh and compared with the one the items were built from whenever that model says it
+// changed. Folder scopes reach the model through `folders`, inert until the session joins the
+// folder model to it.
 //
 // Epoch: every operation that writes after waiting remembers `epoch` first and writes only when
 // reset() has not advanced it meanwhile. GUI thread only; only the matching of a local search
@@ -111,6 +112,8 @@ public:
         // Runs one local matching job away from the GUI thread; the shared thread pool when
         // none is given.
         std::function<void(std::function<void()>)> runMatching;
+        // The meetings listed beside the chats; none lists no meeting.
+        meetings::MeetingsModel* meetings = nullptr;
     };
     // What the folder organization tells the Home; inert (no folders) until it is set.
     struct Folders {
@@ -145,7 +148,6 @@ public:
     runtime::TimerSource& timers() const { return *deps_.timers; }
 
     // ---- inputs of the models to come ----
-    void setMeetings(std::vector<Meeting> shown);
     // The feed's suggestion of that id; null when it has none.
     const contracts::Suggestion* suggestion(const std::string& id) const {
         return suggestions_.suggestion(id);
@@ -154,8 +156,6 @@ public:
     // The folder scope, the book in force or the feature's switch changed: the Home's lists
     // narrow anew.
     void refreshFolders();
-    // Marks a meeting read in the meetings model.
-    std::function<void(const std::string& meetingID)> markMeetingRead;
     // The signed-in account's name, none when signed out.
     std::function<std::optional<std::string>()> personName;
 
@@ -383,7 +383,7 @@ private:
     };
     struct CachedItems {
         std::int64_t version = 0;
-        std::vector<Meeting> meetings;
+        std::shared_ptr<const meetings::MeetingsModel::MeetingList> meetings;
         SharedItems value;
     };
     struct CachedSelected {
@@ -484,11 +484,12 @@ private:
     PerItem<HomeFilters::State> states_;
     std::optional<std::pair<std::int64_t, std::int64_t>> cacheKey_;
     std::int64_t derivedGeneration_ = 0;
-    std::vector<Meeting> meetings_;
 
     std::int64_t epoch_ = 0;
     std::int64_t searchGeneration_ = 0;
     std::optional<CachedItems> cachedItems_;
+    // The meetings' items, by their shared record: a change of one meeting builds only its item.
+    std::map<std::shared_ptr<const Meeting>, HomeItemList::Shared> meetingItems_;
     BuiltThreads builtThreads_;
     std::int64_t itemsGeneration_ = 0;
     // The generation of the items last announced (itemsChanged): a reader of the chat model may

@@ -30,7 +30,9 @@ HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLo
                       const Pane& pane) {
     HomeLogRowShows s;
     s.revision = item.revision;
-    s.meeting = item.meeting;
+    if (item.meeting) {
+        s.meeting = *item.meeting;
+    }
     s.isMorningBrief = isMorningBrief(item);
     s.isUnread = item.isUnread;
     s.isOpen = isOpen(pane, item);

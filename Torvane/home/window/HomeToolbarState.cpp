@@ -243,7 +243,7 @@ bool HomeChatToolbarState::isMeeting() const {
         return false;
     }
     const auto selected = model_->selected();
-    return selected && selected->meeting.has_value();
+    return selected && selected->meeting;
 }
 
 double HomeChatToolbarState::leadingInset() const {

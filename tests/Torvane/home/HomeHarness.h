@@ -4,6 +4,8 @@
 // by hand.
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/meetings/MeetingRecorder.h"
+#include "Torvane/meetings/MeetingsModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
 #include "tests/Torvane/suggestions/JustInTimeWatcherProbe.h"
 #include "tests/Torvane/suggestions/SuggestionsProbe.h"
@@ -30,7 +32,17 @@ public:
                 feed->apply(event);
             }
         };
+        // Meetings without a sound server: only what the host lists.
+        meetings::MeetingRecorder::Dependencies recorderDeps;
+        recorderDeps.analytics = &chat.analytics;
+        recorderDeps.defaults = &chat.defaults;
+        recorderDeps.clock = &chat.clock;
+        recorderDeps.continuousTimers = chat.continuous;
+        recorderDeps.suspendingTimers = chat.continuous;
+        recorder = std::make_unique<meetings::MeetingRecorder>(*chat.client, recorderDeps);
+        meetingsModel = std::make_unique<meetings::MeetingsModel>(*recorder, *chat.client);
         HomeModel::Dependencies deps{chat.continuous, &chat.clock, {}};
+        deps.meetings = meetingsModel.get();
         if (manualMatching) {
             deps.runMatching = [this](std::function<void()> job) {
                 matchJobs.push_back(std::move(job));
@@ -42,6 +54,8 @@ public:
         chat.before = {};
         model.reset();
         feed.reset();
+        meetingsModel.reset();
+        recorder.reset();
         executions.reset();
     }
 
@@ -55,6 +69,15 @@ public:
     }
     void setRunRequests(std::map<std::string, suggestions::SuggestionExecutionRequest> requests) {
         suggestions::SuggestionsProbe::setExecutionRequests(*feed, std::move(requests));
+    }
+
+    // The meetings the host lists, as its "meetings.updated" event tells them.
+    void listMeetings(const std::vector<contracts::RecordedMeeting>& recorded) {
+        contracts::MeetingsSnapshot snapshot{recorded};
+        auto json = boost::json::parse(R"({"type":"meetings.updated","snapshot":)" +
+                                       runtime::JSONValue::encode(snapshot).text() + "}");
+        contracts::CodingPath path;
+        meetingsModel->apply(runtime::RuntimeEvent::decode(std::move(json), path));
     }
 
     // The item of a chat, or a failed test.
@@ -81,6 +104,8 @@ public:
     ChatHarness chat;
     std::unique_ptr<runs::ExecutionsModel> executions;
     std::unique_ptr<suggestions::SuggestionsModel> feed;
+    std::unique_ptr<meetings::MeetingRecorder> recorder;
+    std::unique_ptr<meetings::MeetingsModel> meetingsModel;
     std::unique_ptr<HomeModel> model;
     std::deque<std::function<void()>> matchJobs;
 };

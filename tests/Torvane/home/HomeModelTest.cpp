@@ -22,6 +22,15 @@ Meeting meetingAt(const char* id, Instant startedAt = {}) {
     return made;
 }
 
+contracts::RecordedMeeting recordedAt(const char* id, std::int64_t startedAtMs,
+                                      std::int64_t endedAtMs) {
+    contracts::RecordedMeeting made;
+    made.recordingId = id;
+    made.startedAtMs = startedAtMs;
+    made.endedAtMs = endedAtMs;
+    return made;
+}
+
 contracts::Suggestion suggestionRecord(std::string id, contracts::SuggestionPhase phase) {
     contracts::Suggestion s;
     s.id = std::move(id);
@@ -63,12 +72,21 @@ TEST(HomeModelTest, ItemsAreCachedUnderTheDisplayVersionAndRebuiltByChat) {
     EXPECT_NE(&model.items()[1], before[1]);
     EXPECT_EQ(&model.items()[2], before[2]);
 
-    // Meetings follow the chats.
-    model.setMeetings({meetingAt("m", homeDate("2026-03-02T10:00:00Z"))});
+    // Meetings follow the chats, as the meetings model lists them; a listing that changes
+    // nothing builds nothing.
+    const auto start = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           homeDate("2026-03-02T10:00:00Z").time_since_epoch())
+                           .count();
+    h.listMeetings({recordedAt("m", start, start + 90'000)});
     ASSERT_EQ(model.items().size(), 4u);
     EXPECT_EQ(model.items().back().id, "m");
+    EXPECT_EQ(model.items().back().title, "Recorded a 2-minute meeting");
     EXPECT_EQ(model.historyModel()->idAt(0), "m");
-    EXPECT_TRUE(model.isRunning(model.items().back()));
+    EXPECT_FALSE(model.isRunning(model.items().back()));
+    const auto listed = model.itemsGeneration();
+    h.listMeetings({recordedAt("m", start, start + 90'000)});
+    model.items();
+    EXPECT_EQ(model.itemsGeneration(), listed);
 }
 
 // A row's running state, symbol and title come from the chat's state as well as its item: a

@@ -293,8 +293,9 @@ TEST(HomeReadTrackingTest, WhatThereIsToRead) {
     HomeItem meeting;
     meeting.id = "m";
     meeting.isUnread = true;
-    meeting.meeting = Meeting{};
-    meeting.meeting->id = "m";
+    Meeting shown;
+    shown.id = "m";
+    meeting.meeting = std::make_shared<const Meeting>(shown);
     HomeItem bare = item;
     bare.latestUpdateAt.reset();
     HomeItem read = item;

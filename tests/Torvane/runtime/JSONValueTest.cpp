@@ -15,6 +15,7 @@ using torvane::contracts::DecodingError;
 using torvane::contracts::EncodingError;
 using torvane::contracts::testing::decodingFails;
 using DecodingKind = DecodingError::Kind;
+using torvane::runtime::appendJSONText;
 using torvane::runtime::JSONValue;
 using ValueKind = JSONValue::Kind;
 
@@ -190,6 +191,42 @@ TEST(JSONValue, TextIsCompactAndReadsBack) {
     auto v = JSONValue::object({{"a", JSONValue::array({1, 2.5, "x\ny"})}, {"b", nullptr}});
     EXPECT_EQ(v.text().find('\n'), std::string::npos);
     EXPECT_EQ(JSONValue::parse(v.text()), v);
+}
+
+TEST(JSONValue, TextIsBoostsOwnText) {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) {
+        controls.push_back(char(c));
+    }
+    const std::string base64(1000, 'Q');
+    const std::vector<std::pair<const char*, boost::json::value>> cases = {
+        {"null", nullptr},
+        {"true", true},
+        {"false", false},
+        {"zero", 0},
+        {"negative", -42},
+        {"largest integer", std::numeric_limits<std::int64_t>::max()},
+        {"smallest integer", std::numeric_limits<std::int64_t>::min()},
+        {"largest unsigned", std::numeric_limits<std::uint64_t>::max()},
+        {"a fraction", 2.5},
+        {"a large double", 1e300},
+        {"negative zero", -0.0},
+        {"an empty string", ""},
+        {"every control character", boost::json::string(controls)},
+        {"quotes and backslashes", R"(say "hi" \ back\slash)"},
+        {"a slash and DEL", "a/b\x7f"},
+        {"UTF-8", "gr\xc3\xbc\xc3\x9f \xe2\x80\x94 \xf0\x9f\x8e\x99"},
+        {"escapes at every offset of a word", "abcdefg\n"
+                                              "abcdef\"x"
+                                              "\t1234567\\"},
+        {"a long Base64 run", boost::json::string(base64 + "+/=" + base64)},
+        {"nested", boost::json::parse(R"({"a":[1,2.5,"x\ny",{"k\"ey":null}],"b":{},"c":[]})")},
+    };
+    for (const auto& [name, value] : cases) {
+        std::string out;
+        appendJSONText(out, value);
+        EXPECT_EQ(out, boost::json::serialize(value)) << name;
+    }
 }
 
 TEST(JSONValue, CopiesShareTheTreeAndCrossThreads) {

@@ -194,12 +194,20 @@ const std::vector<Row>& rows() {
         Row{"meeting.transcribe", RuntimeMethod::meetingTranscribe, true, 60,
             [](RuntimeClient& c) {
                 return started(RuntimeCalls::meetingTranscribe(
-                    c, {}, RuntimeCalls::MeetingTranscribeContent::audio));
+                    c, contracts::MeetingTranscribeParameters{},
+                    RuntimeCalls::MeetingTranscribeContent::audio));
+            }},
+        Row{"meeting.transcribe", RuntimeMethod::meetingTranscribe, true, 60,
+            [](RuntimeClient& c) {
+                return started(RuntimeCalls::meetingTranscribe(
+                    c, JSONValue::encode(contracts::MeetingTranscribeParameters{}),
+                    RuntimeCalls::MeetingTranscribeContent::audio));
             }},
         Row{"meeting.transcribe", RuntimeMethod::meetingTranscribe, true, 10,
             [](RuntimeClient& c) {
                 return started(RuntimeCalls::meetingTranscribe(
-                    c, {}, RuntimeCalls::MeetingTranscribeContent::missingAudio));
+                    c, contracts::MeetingTranscribeParameters{},
+                    RuntimeCalls::MeetingTranscribeContent::missingAudio));
             }},
         Row{"vault.pairing.join", nullptr, true, 310,
             [](RuntimeClient& c) { return started(RuntimeCalls::vaultPairingJoin(c, "1234")); }},
@@ -274,7 +282,7 @@ TEST_F(RuntimeCallsTest, EveryMethodHasItsNameConstantRecordsAndTimeOut) {
         EXPECT_EQ(message.member("params").has_value(), rows()[i].sendsParameters)
             << rows()[i].name;
     }
-    EXPECT_EQ(received.at(rows().size() - 8)->member("params"),
+    EXPECT_EQ(received.at(rows().size() - 9)->member("params"),
               JSONValue::object({{"signOut", true}}));
     EXPECT_EQ(received.at(rows().size() - 4)->member("params"),
               JSONValue::object({{"code", "1234"}}));

@@ -33,6 +33,7 @@
 //     "homeFolders": {"snapshot", "refuseAct", "holdAct", "failSnapshot", "chats",
 //                     "proposals", "failSort", "stepMs"}   see folders.js
 //     "workspace", "phone", "syncedFolders", "timeBack"   the settings' state (settings.js)
+//     "meetings": {"snapshot", "lines", "notes", "refuseTranscribe", "hold"}   see meetings.js
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
@@ -121,7 +122,7 @@ function respond(request, fields) {
 // Without a scenario the host plays a person's own machine: its feed makes a first suggestion
 // once the signed-in session has come (suggestions.js).
 const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }), scenario,
-                                      { standalone: !scenarioPath });
+                                      { standalone: !scenarioPath, journal });
 
 const bigEvents = new Map();
 function bigEventLine(bytes) {
@@ -235,6 +236,10 @@ function handleRequest(request) {
     }
     default: {
       const answer = answerFromMemory(request.method, request.params);
+      if (answer && answer.hold) {
+        held.push(request);
+        return undefined;
+      }
       if (answer && answer.delayMs !== undefined) {
         const { delayMs, ...fields } = answer;
         setTimeout(() => respond(request, fields), delayMs);

@@ -23,6 +23,7 @@ const { createRuns, Delayed } = require('./runs');
 const { createFolders } = require('./folders');
 const { createSettings } = require('./settings');
 const { createSuggestions } = require('./suggestions');
+const { createMeetings } = require('./meetings');
 const { createSharing } = require('./sharing');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
@@ -89,6 +90,7 @@ function createMemory(emit, scenario, options) {
   };
   const privacy = createPrivacy(emit, scenario, now().slice(0, 10));
   const settings = createSettings(emit, scenario, now, newId, Refusal);
+  const meetings = createMeetings(emit, scenario, options.journal || (() => {}));
   let versions = { version: 'local', source: 'bundled', revision: 1, assigned: {} };
   // The consent, and how many more reads the key rotation that a turn-off starts lasts.
   const { rotating: rotatingAtStart, ...consentAtStart } = scenario.research || {};
@@ -152,9 +154,7 @@ function createMemory(emit, scenario, options) {
     'browser.pageMark': () => null,
 
 
-    'meeting.transcribe': () => null,
-    'meeting.get': () => null,
-    'meeting.notes.make': () => null,
+    ...meetings.methods,
 
     'roruz.snapshot': () => roruz,
     'roruz.getPage': (p) => pages[p.path] || null,
@@ -192,6 +192,7 @@ function createMemory(emit, scenario, options) {
     'session.set': () => {
       suggestions.sessionSet();
       folders.announce();
+      meetings.announce();
       return null;
     },
     'session.clear': () => {
@@ -260,10 +261,14 @@ function createMemory(emit, scenario, options) {
     if (!handler) return undefined;
     try {
       const result = handler(params || {});
+      // Held: done, but answered only at "test.release".
+      if (meetings.holds(method)) return { hold: true };
       if (result instanceof Delayed) return { result: result.result, delayMs: result.ms };
       return result === null || result === undefined ? {} : { result };
     } catch (e) {
-      if (e instanceof Refusal || e instanceof privacy.Refusal) return { ok: false, error: e.message };
+      if (e instanceof Refusal || e instanceof privacy.Refusal || e instanceof meetings.Refusal) {
+        return { ok: false, error: e.message };
+      }
       throw e;
     }
   };

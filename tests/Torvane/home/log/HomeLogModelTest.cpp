@@ -96,9 +96,9 @@ TEST(HomeLogModelTest, WhatACardShows) {
     }
     EXPECT_EQ(HomeLogRules::shows(model, h.itemOf("plain")).symbol, "circle")
         << "a running item's symbol is the empty circle";
-    EXPECT_FALSE(
-        HomeLogRules::shows(model, HomeItem::of(Meeting{.id = "m", .endedAt = {}, .topic = {}}))
-            .isSaved);
+    Meeting live;
+    live.id = "m";
+    EXPECT_FALSE(HomeLogRules::shows(model, HomeItem::of(live)).isSaved);
     // Two equal records compare equal; the title makes them differ.
     auto a = HomeLogRules::shows(model, h.itemOf("saved"));
     auto b = a;
@@ -162,8 +162,9 @@ TEST(HomeLogModelTest, ActionableSuggestionsAndWaitingChats) {
     }
     EXPECT_TRUE(HomeLogRules::waitsOnPerson(model, h.itemOf("waits")));
     EXPECT_FALSE(HomeLogRules::waitsOnPerson(model, h.itemOf("runs")));
-    EXPECT_FALSE(HomeLogRules::waitsOnPerson(
-        model, HomeItem::of(Meeting{.id = "m", .endedAt = {}, .topic = {}})));
+    Meeting live;
+    live.id = "m";
+    EXPECT_FALSE(HomeLogRules::waitsOnPerson(model, HomeItem::of(live)));
     // The person's own lines show the person; the agent's show the item's state.
     EXPECT_EQ(HomeLogRules::whoSymbol(model, h.itemOf("runs"), std::nullopt), "person.fill");
     EXPECT_EQ(HomeLogRules::whoSymbol(model, h.itemOf("runs"), HomeEcho{HomeEcho::Stopped{}}),

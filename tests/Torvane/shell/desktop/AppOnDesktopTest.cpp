@@ -6,31 +6,25 @@
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/desktop/PeerApp.h"
-#include "tests/desktop/TrayIcon.h"
+#include "tests/desktop/TrayMenuReader.h"
 
-#include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-#include <xcb/xcb.h>
 
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
+using torvane::testing::itemsOf;
+using torvane::testing::openTrayMenu;
 using torvane::testing::PeerApp;
-using torvane::testing::trayIconOf;
+using torvane::testing::PopupWatcher;
 using torvane::testing::waitUntil;
 
 namespace {
@@ -110,64 +104,6 @@ std::optional<Element> windowOf(pid_t pid, const std::string& title) {
     return window;
 }
 
-// A Qt popup menu is no child of its app on the accessibility bus (Qt lists no popup among an
-// app's windows), so a screen reader learns of it from the event that it shows. This listens
-// for that event on the accessibility bus; the menu it names is then read and pressed through
-// our accessibility backend like any other element.
-class PopupWatcher : public QObject {
-    Q_OBJECT
-
-public:
-    PopupWatcher() {
-        bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            QString::fromStdString(bus().busAddress()), QStringLiteral("torvane-shell-popups")));
-        // Apps send an event only while someone listens for it.
-        bus_->call(QDBusMessage::createMethodCall("org.a11y.atspi.Registry",
-                                                  "/org/a11y/atspi/registry",
-                                                  "org.a11y.atspi.Registry", "RegisterEvent")
-                   << QStringLiteral("object:state-changed:showing"));
-        bus_->connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged", this,
-                      SLOT(stateChanged(QDBusMessage)));
-    }
-    ~PopupWatcher() override {
-        QDBusConnection::disconnectFromBus(QStringLiteral("torvane-shell-popups"));
-    }
-
-    // The newest menu shown, when one was.
-    std::optional<Element> menu() {
-        QCoreApplication::processEvents();
-        for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
-            const Element e = bus().elementAt(it->first.toStdString(), it->second.toStdString());
-            if (text(bus().copyAttributeValue(e, "AXRole")) == "AXMenu") {
-                return e;
-            }
-        }
-        return std::nullopt;
-    }
-    // Whether the element is on screen now (the bus's "showing" state).
-    bool showing(const Element& e) {
-        const auto where = bus().address(e);
-        auto reply = bus_->call(QDBusMessage::createMethodCall(
-            QString::fromStdString(where->first), QString::fromStdString(where->second),
-            "org.a11y.atspi.Accessible", "GetState"));
-        const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
-        constexpr unsigned showingBit = 25;
-        return !words.isEmpty() && (words[0] & (1u << showingBit)) != 0;
-    }
-
-private slots:
-    void stateChanged(const QDBusMessage& message) {
-        const auto args = message.arguments();
-        if (args.size() >= 2 && args[0].toString() == "showing" && args[1].toInt() == 1) {
-            shown_.emplace_back(message.service(), message.path());
-        }
-    }
-
-private:
-    std::unique_ptr<QDBusConnection> bus_;
-    std::vector<std::pair<QString, QString>> shown_;
-};
-
 // The app with a keyring of its own on this desktop's session bus and fresh user folders, with
 // a client on the accessibility bus that listens to what shows and hides, as a screen reader
 // does.
@@ -226,73 +162,6 @@ TEST_F(RunningApp, ShowsSetupsSignInStepWithItsButtonToScreenReaders) {
 
 // ---- the tray ---------------------------------------------------------------------
 
-// A right click on a window, as the tray's icon gets it.
-void rightClick(xcb_window_t window) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 4, 4),
-                                               nullptr);
-    for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
-        xcb_button_press_event_t event{};
-        event.response_type = type;
-        event.detail = 3;
-        event.time = XCB_CURRENT_TIME;
-        event.root = root;
-        event.event = window;
-        event.child = XCB_NONE;
-        event.event_x = 4;
-        event.event_y = 4;
-        event.root_x = at ? at->dst_x : 0;
-        event.root_y = at ? at->dst_y : 0;
-        event.same_screen = 1;
-        event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_3 : 0;
-        xcb_send_event(c, 0, window,
-                       type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS
-                                                : XCB_EVENT_MASK_BUTTON_RELEASE,
-                       reinterpret_cast<const char*>(&event));
-    }
-    xcb_flush(c);
-    std::free(at);
-    xcb_disconnect(c);
-}
-
-// The tray menu, opened by a right click on the app's tray icon.
-Element openTrayMenu(PopupWatcher& popups, pid_t pid) {
-    std::optional<xcb_window_t> icon;
-    EXPECT_TRUE(waitUntil([&] { return (icon = trayIconOf(pid)).has_value(); }))
-        << "the tray never embedded the app's icon";
-    // The app answers once it has started; a click before that is simply not seen.
-    EXPECT_TRUE(windowOf(pid, "Torvane"));
-    std::optional<Element> menu;
-    int clicks = 0;
-    EXPECT_TRUE(icon && waitUntil([&] {
-                    if (clicks++ % 500 == 0) {
-                        rightClick(*icon);
-                    }
-                    menu = popups.menu();
-                    return menu.has_value();
-                }))
-        << "no menu showed on the accessibility bus";
-    return menu.value_or(Element{});
-}
-
-// Every child of the menu with its role, title and enabled state.
-std::vector<std::pair<Control, Element>> itemsOf(const Element& menu) {
-    std::vector<std::pair<Control, Element>> out;
-    const auto children = bus().copyAttributeValue(menu, "AXChildren");
-    for (const auto& child :
-         asElementList(children.value) ? *asElementList(children.value) : ElementList{}) {
-        const auto read =
-            bus().copyMultipleAttributeValues(child, {"AXRole", "AXTitle", "AXEnabled"});
-        const auto& a = read.value.value_or(std::vector<AttributeAnswer>(3));
-        auto* enabled = a[2].value ? std::get_if<bool>(&*a[2].value) : nullptr;
-        auto* role = asString(a[0].value);
-        auto* title = asString(a[1].value);
-        out.push_back({{role ? *role : "", title ? *title : "", enabled && *enabled}, child});
-    }
-    return out;
-}
-
 TEST_F(RunningApp, TheTrayMenuListsItsShownItemsInOrderTheDisabledOnesDisabled) {
     if (std::getenv("TORVANE_TEST_DESKTOP_TRAY") == nullptr) {
         GTEST_SKIP() << "this desktop has no system tray";
@@ -343,5 +212,3 @@ TEST_F(RunningApp, PressingATrayItemRunsItAndClosesTheMenu) {
 int main(int argc, char** argv) {
     return torvane::testing::runDesktopTests(argc, argv);
 }
-
-#include "AppOnDesktopTest.moc"

@@ -1,0 +1,386 @@
+// Meetings recorded by the running app, as the run command starts it on the test desktop (a
+// system tray, the stand-in host and identity provider, a user who has finished setup and signs
+// in): the tray's "Record Meeting" records in person from the microphone, or the call of a
+// meeting app together with that app's own sound, and each 30-second pair of chunks reaches the
+// stand-in host as a "meeting.transcribe" request (which it checks and journals), the last one
+// ending the recording, on the user's stop or when the call ends. Without a sound server the run
+// command starts a private one for the run.
+
+#include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/WindowServer.h"
+#include "tests/Torvane/meetings/ChunkFileReader.h"
+#include "tests/desktop/ElementSearch.h"
+#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/TrayMenuReader.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace torvane::platform;
+using namespace torvane::platform::ax;
+using torvane::testing::PeerApp;
+using torvane::testing::PopupWatcher;
+using torvane::testing::ProcessEnding;
+using torvane::testing::waitUntil;
+namespace fs = std::filesystem;
+
+namespace {
+
+const AtspiAccessibility& bus() {
+    return *desktopBackends().atspi;
+}
+
+QString source(const QString& relative) {
+    return QDir(QString::fromLocal8Bit(std::getenv("TORVANE_SOURCE_DIR"))).filePath(relative);
+}
+QString binary(const QString& relative) {
+    return QDir(QString::fromLocal8Bit(std::getenv("TORVANE_BINARY_DIR"))).filePath(relative);
+}
+
+std::string readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The app that the run command started, once it runs (its setup run is not it): a child of the
+// run whose program is the app and whose command line is no "--setup".
+std::optional<pid_t> appOf(pid_t run) {
+    const QString app = QFileInfo(QStringLiteral(TORVANE_APP)).canonicalFilePath();
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(run));
+    for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::istringstream ids(readText(tasks.filePath(task + "/children")));
+        for (pid_t child; ids >> child;) {
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() != app) {
+                continue;
+            }
+            const auto arguments = readText(QStringLiteral("/proc/%1/cmdline").arg(child));
+            if (!arguments.empty() && arguments.find("--setup") == std::string::npos) {
+                return child;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The permission bits of a path, without following a link.
+unsigned modeOf(const fs::path& path) {
+    struct stat s {};
+    return ::lstat(path.c_str(), &s) == 0 ? unsigned(s.st_mode & 07777) : 0u;
+}
+
+// The app's folder for short-lived files: the desktop's runtime folder's "torvane".
+fs::path privateFolder() {
+    return fs::path(std::getenv("XDG_RUNTIME_DIR")) / "torvane";
+}
+
+// The chunk files in the app's private folder.
+std::vector<fs::path> chunkFiles() {
+    std::vector<fs::path> out;
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(privateFolder(), error)) {
+        if (e.path().filename().string().rfind("torvane-meeting-", 0) == 0) {
+            out.push_back(e.path());
+        }
+    }
+    return out;
+}
+
+// A user who has finished setup starts the app through the run command and signs in at the
+// stand-in provider; the stand-in host journals what the meeting requests carried.
+class MeetingsInTheApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+        if (std::getenv("TORVANE_TEST_DESKTOP_TRAY") == nullptr) {
+            GTEST_SKIP() << "this desktop has no system tray";
+        }
+        if (QFile::exists(binary("share/torvane/GoogleService-Info.json"))) {
+            GTEST_SKIP() << "this build has an identity provider of its own";
+        }
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString folder = home.filePath(QString::fromLatin1(name));
+            QDir().mkpath(folder);
+            ::setenv(name, folder.toLocal8Bit().constData(), 1);
+        }
+        // Setup was finished on an earlier run.
+        QDir().mkpath(home.filePath("XDG_CONFIG_HOME/Torvane"));
+        std::ofstream(home.filePath("XDG_CONFIG_HOME/Torvane/Torvane.conf").toStdString())
+            << "[General]\nhasCompletedOnboarding=true\n";
+        ::setenv("TORVANE_RUNTIME_JOURNAL", journal().toLocal8Bit().constData(), 1);
+        ::setenv("TORVANE_BUILD_DIR", binary("").toLocal8Bit().constData(), 1);
+        ::setenv("TORVANE_RUN_SKIP_BUILD", "1", 1);
+        // The meetings' own lines, which the test follows; the app's warnings still show.
+        ::setenv("QT_LOGGING_RULES", "torvane.meetings.info=true", 1);
+        keyring = std::make_unique<PeerApp>(PeerApp::start(
+            "sh", {"-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets "
+                         "<<end\nthrow-away\nend\n"}));
+        ASSERT_TRUE(waitUntil([] {
+            return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.secrets"));
+        })) << "the keyring did not start";
+        popups = std::make_unique<PopupWatcher>();
+        tone = fs::path(home.filePath("tone.wav").toStdString());
+        torvane::meetings::testing::writeTone(tone, 2.0, 0.5f);
+    }
+    void TearDown() override {
+        for (auto* peer : {voice.get(), call.get()}) {
+            if (peer) {
+                peer->stop();
+            }
+        }
+        // The run command quits the app and ends its stand-ins (and its sound server), and ends
+        // as the app did: a quit in order, with status 0.
+        if (run && !IsSkipped()) {
+            EXPECT_EQ(run->stop(), ProcessEnding::exited(0)) << "how the app ended";
+        }
+        run.reset();
+        popups.reset();
+        keyring.reset();
+        EXPECT_TRUE(waitUntil([] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("org.freedesktop.secrets"));
+        }));
+    }
+
+    QString journal() const { return home.filePath("journal"); }
+
+    // Starts the run command (its standard error with its output, where the app's lines go),
+    // signs in, and waits until the app watches for calls: the session is ready.
+    void startAndSignIn() {
+        run = std::make_unique<PeerApp>(PeerApp::start(
+            "bash", {"-c", "exec bash \"$0\" 2>&1", source("scripts/run.sh").toStdString()}));
+        if (std::getenv("PULSE_SERVER")) {
+            ASSERT_TRUE(run->waitForLine("run: no sound server; starting a private one"));
+            const auto server = run->waitForLine("run: the app's sound server is ");
+            ASSERT_TRUE(server) << "the private sound server did not start";
+            // The test speaks on the run's server from now on.
+            ::setenv("PULSE_SERVER", server->substr(server->rfind(' ') + 1).c_str(), 1);
+        }
+        ASSERT_TRUE(run->waitForLine("run: this build has no identity provider of its own"));
+        ASSERT_TRUE(waitUntil([&] { return (app = appOf(run->pid())).has_value(); }))
+            << "the run command started no app";
+        const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
+        ASSERT_TRUE(window) << "the main window never showed on the accessibility bus";
+        std::optional<Element> signIn;
+        ASSERT_TRUE(waitUntil([&] {
+            signIn =
+                torvane::testing::findElement(bus(), *window, "AXButton", "Sign in with Google");
+            return signIn.has_value();
+        })) << "the sign-in button never showed";
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*signIn, "AXPress") == AXError::success; }));
+        ASSERT_TRUE(appLine("[meeting] watching for calls", std::chrono::seconds(60)))
+            << "the session never became ready";
+    }
+
+    // Waits for a line of the app's meetings.
+    std::optional<std::string>
+    appLine(const std::string& text,
+            std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+        return run->waitForLine("torvane.meetings: " + text, deadline);
+    }
+
+    // Plays the tone into the microphone over and over.
+    void speak() {
+        voice = std::make_unique<PeerApp>(PeerApp::start(
+            "sh", {"-c", "while paplay --device=mic_in \"$0\"; do :; done", tone.string()}));
+    }
+
+    void pressInTray(const std::string& title) {
+        ASSERT_TRUE(torvane::testing::pressTrayItem(*popups, *app, title))
+            << "the tray menu has no enabled \"" << title << "\"";
+    }
+
+    // The "meeting.transcribe" requests the stand-in host took, in order.
+    std::vector<QJsonObject> requests() const {
+        std::vector<QJsonObject> out;
+        std::istringstream lines(readText(journal()));
+        const std::string prefix = "meeting.transcribe ";
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(prefix, 0) == 0) {
+                out.push_back(
+                    QJsonDocument::fromJson(QByteArray::fromStdString(line.substr(prefix.size())))
+                        .object());
+            }
+        }
+        return out;
+    }
+    // The request with `sequence`, once the stand-in has it.
+    std::optional<QJsonObject> request(int sequence, std::chrono::milliseconds deadline) {
+        std::optional<QJsonObject> found;
+        waitUntil(
+            [&] {
+                for (const auto& r : requests()) {
+                    if (r.value("sequence").toInt(-1) == sequence) {
+                        found = r;
+                    }
+                }
+                return found.has_value();
+            },
+            deadline);
+        return found;
+    }
+
+    // The seconds of audio of `stream` ("mic", "system") a request carried; 0 without any.
+    static double secondsOf(const QJsonObject& request, const char* stream) {
+        return request.value("audio")
+                   .toObject()
+                   .value(stream)
+                   .toObject()
+                   .value("durationMs")
+                   .toDouble() /
+               1000.0;
+    }
+
+    // Saves the app's window titled "Torvane" as build/screenshots/meetings-<name>.png, for a
+    // person to look at.
+    void picture(const std::string& name) {
+        const auto* windows = desktopBackends().windows;
+        const auto list = windows->windowList(windows::onScreenOnly, 0);
+        for (const auto& w : list.value_or(std::vector<windows::WindowInfo>{})) {
+            if (w.ownerPID == app && w.name == "Torvane" && w.number) {
+                const auto image = windows->hardwareCaptureWindow(*w.number);
+                ASSERT_TRUE(image);
+                const auto dir = binary("screenshots");
+                QDir().mkpath(dir);
+                EXPECT_TRUE(
+                    image->save(dir + "/meetings-" + QString::fromStdString(name) + ".png"));
+                return;
+            }
+        }
+        ADD_FAILURE() << "the app shows no window titled Torvane";
+    }
+
+    QTemporaryDir home;
+    fs::path tone;
+    std::unique_ptr<PeerApp> keyring;
+    std::unique_ptr<PopupWatcher> popups;
+    std::unique_ptr<PeerApp> run;
+    std::unique_ptr<PeerApp> voice;
+    std::unique_ptr<PeerApp> call;
+    std::optional<pid_t> app;
+};
+
+TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerPausesResumesAndStops) {
+    // No sound server answers the run command.
+    ::setenv("PULSE_SERVER", home.filePath("no-server").toLocal8Bit().constData(), 1);
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    speak();
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Record Meeting"));
+    ASSERT_TRUE(appLine("[meeting] recording in person"));
+
+    const auto first = request(0, std::chrono::seconds(60));
+    ASSERT_TRUE(first) << "no chunk reached the stand-in host: " << readText(journal());
+    EXPECT_TRUE(first->value("inPerson").toBool());
+    EXPECT_FALSE(first->value("ends").toBool());
+    EXPECT_NEAR(secondsOf(*first, "mic"), 30.0, 3.0);
+    EXPECT_EQ(secondsOf(*first, "system"), 0.0) << "in person there is no call to hear";
+    // While the recording goes on its chunks wait in the app's private folder.
+    EXPECT_EQ(modeOf(privateFolder()), 0700u);
+    std::vector<fs::path> waiting;
+    EXPECT_TRUE(waitUntil([&] { return !(waiting = chunkFiles()).empty(); }));
+    for (const auto& file : waiting) {
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+    }
+
+    // A pause sends what was recorded so far; the tray then offers to resume, and the
+    // recording goes on under the same id.
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Pause Meeting Recording"));
+    const auto paused = request(1, std::chrono::seconds(30));
+    ASSERT_TRUE(paused) << readText(journal());
+    EXPECT_FALSE(paused->value("ends").toBool());
+    EXPECT_EQ(paused->value("recordingId"), first->value("recordingId"));
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Resume Meeting Recording"));
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Stop Meeting Recording"));
+    ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
+    const auto last = request(2, std::chrono::seconds(30));
+    ASSERT_TRUE(last) << readText(journal());
+    EXPECT_TRUE(last->value("ends").toBool());
+    EXPECT_EQ(last->value("recordingId"), first->value("recordingId"));
+    EXPECT_TRUE(waitUntil([] { return chunkFiles().empty(); }))
+        << "the delivered chunks are removed";
+    // The host told of the recorded meeting, which the Home's log now lists by its length in
+    // the log's short form.
+    const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitUntil([&] {
+        return torvane::testing::findElement(bus(), *window, "AXButton", "1-min meeting")
+            .has_value();
+    })) << "the Home lists no recorded meeting";
+    picture("home-recorded");
+}
+
+TEST_F(MeetingsInTheApp, TheTrayRecordsAMeetingAppsCallWithItsSoundUntilTheCallEnds) {
+    // The call app is Zoom's desktop entry's program, on the desktop's sound server.
+    const QString entries = home.filePath("XDG_DATA_HOME/applications");
+    QDir().mkpath(entries);
+    std::ofstream((entries + "/zoom.desktop").toStdString())
+        << "[Desktop Entry]\nType=Application\nName=Zoom\nExec="
+        << binary("tests/torvane-fake-call").toStdString() << "\n";
+    ::unsetenv("PULSE_SERVER");
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    call =
+        std::make_unique<PeerApp>(PeerApp::start(binary("tests/torvane-fake-call").toStdString()));
+    ASSERT_TRUE(call->waitForLine("ready"));
+    ASSERT_TRUE(appLine("[meeting] a call started in Zoom"));
+    speak();
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Record Meeting"));
+    ASSERT_TRUE(appLine("[meeting] recording the call in Zoom"));
+
+    const auto first = request(0, std::chrono::seconds(60));
+    ASSERT_TRUE(first) << "no chunk reached the stand-in host: " << readText(journal());
+    EXPECT_FALSE(first->value("inPerson").toBool());
+    EXPECT_NEAR(secondsOf(*first, "system"), 30.0, 3.0)
+        << "the call app's own sound: " << readText(journal());
+    // This call app shows no mute control to read: the microphone stays closed.
+    EXPECT_EQ(secondsOf(*first, "mic"), 0.0);
+
+    // The call ends: the recording ends with it, by itself.
+    call->send("quit");
+    EXPECT_EQ(call->wait(), ProcessEnding::exited(0));
+    ASSERT_TRUE(appLine("[meeting] the call ended"));
+    ASSERT_TRUE(appLine("[meeting] recording stopped: mic_off"));
+    const auto last = request(1, std::chrono::seconds(30));
+    ASSERT_TRUE(last) << readText(journal());
+    EXPECT_TRUE(last->value("ends").toBool());
+    EXPECT_EQ(last->value("recordingId"), first->value("recordingId"));
+    // Half a minute on, still unable to tell whether the user is muted, the recording says
+    // why it carries none of the microphone.
+    EXPECT_TRUE(last->value("micUnreadable").toBool());
+    EXPECT_EQ(secondsOf(*last, "mic"), 0.0);
+    // The tray records again, now in person; the app's quit ends that recording too, and its
+    // last chunk reaches the stand-in host before the host goes.
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Record Meeting"));
+    ASSERT_TRUE(appLine("[meeting] recording in person"));
+    EXPECT_EQ(run->stop(), ProcessEnding::exited(0)) << "how the app ended";
+    const auto after = requests();
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(after.back().value("recordingId"), first->value("recordingId"));
+    EXPECT_EQ(after.back().value("sequence").toInt(-1), 0);
+    EXPECT_TRUE(after.back().value("ends").toBool());
+    EXPECT_TRUE(after.back().value("inPerson").toBool());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return torvane::testing::runDesktopTests(argc, argv);
+}
