@@ -4,6 +4,7 @@
 #include "platform/accessibility/AtspiFocusMonitor.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
 #include "platform/clock/Clock.h"
+#include "platform/input/PointerMotionSource.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "platform/input/TouchContactSource.h"
 #include "platform/input/X11InputDesktop.h"
@@ -39,6 +40,7 @@ DesktopBackends simulated(std::string reason) {
         ax::SimulatedFocusMonitor focus;
         windows::SimulatedActiveWindowMonitor activeWindows;
         input::SimulatedTouchContactSource touchContacts;
+        input::SimulatedPointerMotionSource pointerMotion;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -61,6 +63,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedActiveWindows = &owned->activeWindows;
     b.touchContacts = &owned->touchContacts;
     b.simulatedTouchContacts = &owned->touchContacts;
+    b.pointerMotion = &owned->pointerMotion;
+    b.simulatedPointerMotion = &owned->pointerMotion;
     b.owner = owned;
     return b;
 }
@@ -103,6 +107,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<permissions::DesktopPermissionChecks> permissions;
         std::unique_ptr<windows::X11ActiveWindowMonitor> activeWindows;
         std::unique_ptr<input::XITouchContactSource> touchContacts;
+        std::unique_ptr<input::XIPointerMotionSource> pointerMotion;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -149,6 +154,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     owned->touchContacts = std::make_unique<input::XITouchContactSource>(*display);
     b.activeWindows = owned->activeWindows.get();
     b.touchContacts = owned->touchContacts.get();
+    owned->pointerMotion = std::make_unique<input::XIPointerMotionSource>(*display);
+    b.pointerMotion = owned->pointerMotion.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

@@ -40,6 +40,8 @@ class InputEventSource;
 class SimulatedInputSource;
 class TouchContactSource;
 class SimulatedTouchContactSource;
+class PointerMotionSource;
+class SimulatedPointerMotionSource;
 } // namespace input
 namespace permissions {
 class PermissionChecks;
@@ -72,6 +74,8 @@ struct DesktopBackends {
     // The window manager's active window, followed; the touch devices' finger contacts.
     const windows::ActiveWindowMonitor* activeWindows = nullptr;
     input::TouchContactSource* touchContacts = nullptr;
+    // Which device moves the pointer, and the touchpads' click settings.
+    input::PointerMotionSource* pointerMotion = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -86,6 +90,7 @@ struct DesktopBackends {
     ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
     windows::SimulatedActiveWindowMonitor* simulatedActiveWindows = nullptr;
     input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
+    input::SimulatedPointerMotionSource* simulatedPointerMotion = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;
