@@ -3,6 +3,7 @@
 // a file of their own.
 
 #include <QSettings>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,13 @@ public:
 
     std::optional<std::string> string(const std::string& key) const;
     bool boolValue(const std::string& key) const;
+    // The stored flag; none when nothing is stored or the value is no flag.
+    std::optional<bool> flag(const std::string& key) const;
+    // The stored whole number; none when nothing is stored or the value is no whole number.
+    std::optional<std::int64_t> integer(const std::string& key) const;
     void set(const std::string& key, const std::string& value);
     void set(const std::string& key, bool value);
+    void setInteger(const std::string& key, std::int64_t value);
     // Without this a string literal would convert to bool and be stored as true.
     void set(const std::string& key, const char* value) { set(key, std::string(value)); }
     void remove(const std::string& key);

@@ -5,10 +5,13 @@
 // suggestion of an item while the person can still act on it.
 //
 // The log reads a few things the Home model does not hold: the folder organisation, the detail
-// message of an item's dock card and whether a just-in-time suggestion is previewed in the thread
-// pane. They reach the rules through `HomeLogSources`, whose empty members give nothing until the
-// session installs them. Suggestions come from the Home model's feed: looked up by id, their
-// button drawn from its action state and access prompt, run, answered and closed through it.
+// message of an item's dock card, whether an item counts as unread as the dock sees it, and
+// whether a just-in-time suggestion is previewed in the thread pane. They reach the rules through
+// `HomeLogSources`, whose empty members give nothing (the item's own unread flag) until the
+// session installs them: the dock's view of an item comes from the overlays area, which the Home
+// does not link, through the one installer every log and message strip applies to its sources
+// when it is given its Home model. Suggestions come from the Home model's feed: looked up by id,
+// their button drawn from its action state and access prompt, run, answered and closed through it.
 //
 // GUI thread only.
 
@@ -35,6 +38,14 @@ struct HomeLogSources {
     std::function<std::string(const HomeItem&)> dockDetail;
     // A just-in-time suggestion is previewed in the thread pane.
     std::function<bool()> previewing;
+    // The item has news: its own flag, or the agent of its chat waits for an answer.
+    std::function<bool(const HomeItem&)> isUnread;
+
+    // Fills the dock's members for a Home model; set once by the session, none until then.
+    using Installer = std::function<void(HomeLogSources&, HomeModel&)>;
+    static Installer& installer();
+    // Applies the installer, when there is one.
+    void install(HomeModel& model);
 };
 
 // Everything a log card shows for an item; compared member by member, so a row whose record did
