@@ -137,6 +137,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     home_ = std::make_unique<home::HomeModel>(
         *chats_, *suggestions_, *executions_, analytics_,
         home::HomeModel::Dependencies{continuousTimers, deps_.clock, {}});
+    cursor_ = std::make_unique<overlays::CursorInteractionModel>(
+        *home_, overlays::CursorInteractionModel::Dependencies{
+                    deps_.clock, continuousTimers, &defaults_,
+                    [permissionChecks] {
+                        return permissionChecks && permissionChecks->accessibilityGranted();
+                    },
+                    nullptr});
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
@@ -240,6 +247,11 @@ void AppSession::endOnboarding(const std::string& reason) {
     // Ends the setup funnel and dismisses the first-suggestion walkthrough with `reason`, for
     // the onboarding flow's analytics; neither runs in this build yet.
     (void)reason;
+}
+
+void AppSession::requestHome() {
+    ++homeRequests_;
+    emit homeRequestsChanged();
 }
 
 void AppSession::later(std::function<void()> work) {

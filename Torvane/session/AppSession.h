@@ -24,6 +24,7 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
+#include "Torvane/overlays/CursorInteractionModel.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -144,6 +145,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
     Q_PROPERTY(torvane::home::HomeOrganization* folders READ folders CONSTANT)
     Q_PROPERTY(torvane::home::HomeModel* home READ home CONSTANT)
+    Q_PROPERTY(torvane::overlays::CursorInteractionModel* cursor READ cursor CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -347,6 +349,8 @@ public:
     // Every chat, run, suggestion and meeting as the Home shows them, built on the chat and
     // runs models.
     home::HomeModel* home() const { return home_.get(); }
+    // What waits beside the pointer, built on the Home model.
+    overlays::CursorInteractionModel* cursor() const { return cursor_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -376,6 +380,8 @@ public:
     std::optional<std::string> runtimeConnectionLabel() const;
     std::int64_t firstSuggestionCheckpoint() const { return firstSuggestionCheckpoint_; }
     std::int64_t homeRequests() const { return homeRequests_; }
+    // Asks the app to bring the Home window forward.
+    void requestHome();
     const std::string& inviteCode() const { return inviteCode_; }
     void setInviteCode(std::string code);
     const std::string& pairingCode() const { return pairingCode_; }
@@ -613,6 +619,7 @@ private:
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<home::HomeOrganization> folders_;
     std::unique_ptr<home::HomeModel> home_;
+    std::unique_ptr<overlays::CursorInteractionModel> cursor_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

@@ -130,6 +130,7 @@ void AppSession::resetUserState() {
     folders_->reset();
     suggestions_->reset();
     home_->reset();
+    cursor_->reset();
     privacy_->reset();
     workspace_->reset();
     syncedFolders_->reset();
