@@ -11,6 +11,7 @@
 #include "platform/input/XInputEventSource.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/windows/ActiveWindowMonitor.h"
+#include "platform/windows/OverlayWindows.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
 
@@ -41,6 +42,7 @@ DesktopBackends simulated(std::string reason) {
         windows::SimulatedActiveWindowMonitor activeWindows;
         input::SimulatedTouchContactSource touchContacts;
         input::SimulatedPointerMotionSource pointerMotion;
+        windows::SimulatedOverlayWindows overlayWindows;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -65,6 +67,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedTouchContacts = &owned->touchContacts;
     b.pointerMotion = &owned->pointerMotion;
     b.simulatedPointerMotion = &owned->pointerMotion;
+    b.overlayWindows = &owned->overlayWindows;
+    b.simulatedOverlayWindows = &owned->overlayWindows;
     b.owner = owned;
     return b;
 }
@@ -108,6 +112,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<windows::X11ActiveWindowMonitor> activeWindows;
         std::unique_ptr<input::XITouchContactSource> touchContacts;
         std::unique_ptr<input::XIPointerMotionSource> pointerMotion;
+        std::unique_ptr<windows::X11OverlayWindows> overlayWindows;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -156,6 +161,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.touchContacts = owned->touchContacts.get();
     owned->pointerMotion = std::make_unique<input::XIPointerMotionSource>(*display);
     b.pointerMotion = owned->pointerMotion.get();
+    owned->overlayWindows = std::make_unique<windows::X11OverlayWindows>(*display);
+    b.overlayWindows = owned->overlayWindows.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

@@ -32,6 +32,8 @@ class SimulatedDesktop;
 class X11Desktop;
 class ActiveWindowMonitor;
 class SimulatedActiveWindowMonitor;
+class OverlayWindows;
+class SimulatedOverlayWindows;
 } // namespace windows
 namespace input {
 class SimulatedInputDesktop;
@@ -76,6 +78,8 @@ struct DesktopBackends {
     input::TouchContactSource* touchContacts = nullptr;
     // Which device moves the pointer, and the touchpads' click settings.
     input::PointerMotionSource* pointerMotion = nullptr;
+    // The window manager's states of the overlay panels, and giving the focus back.
+    windows::OverlayWindows* overlayWindows = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -91,6 +95,7 @@ struct DesktopBackends {
     windows::SimulatedActiveWindowMonitor* simulatedActiveWindows = nullptr;
     input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
     input::SimulatedPointerMotionSource* simulatedPointerMotion = nullptr;
+    windows::SimulatedOverlayWindows* simulatedOverlayWindows = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;
