@@ -33,12 +33,11 @@ bool UserDefaults::boolValue(const std::string& key) const {
     return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("true");
 }
 
-std::optional<bool> UserDefaults::flag(const std::string& key) const {
+std::optional<bool> UserDefaults::storedBool(const std::string& key) const {
     const QVariant v = settings_->value(qkey(key));
     if (v.typeId() == QMetaType::Bool) {
         return v.toBool();
     }
-    // INI files read Booleans back as text.
     if (v.typeId() == QMetaType::QString) {
         if (v.toString() == QLatin1String("true")) {
             return true;

@@ -19,8 +19,9 @@ public:
 
     std::optional<std::string> string(const std::string& key) const;
     bool boolValue(const std::string& key) const;
-    // The stored flag; none when nothing is stored or the value is no flag.
-    std::optional<bool> flag(const std::string& key) const;
+    // The stored bool; none when the key holds anything else (an INI file keeps a bool as the
+    // text "true" or "false", so only those two texts count).
+    std::optional<bool> storedBool(const std::string& key) const;
     // The stored whole number; none when nothing is stored or the value is no whole number.
     std::optional<std::int64_t> integer(const std::string& key) const;
     void set(const std::string& key, const std::string& value);

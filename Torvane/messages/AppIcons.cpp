@@ -85,6 +85,8 @@ const std::map<QString, Source>& table() {
         {"square.and.arrow.up", {"document-send-symbolic", {}}},
         {"exclamationmark.bubble", {"chat-message-new-symbolic", {}}},
         {"waveform", {"audio-x-generic-symbolic", {}}},
+        // The share popovers' mark.
+        {"link", {{}, ownFolder + "link.svg"}},
     };
     return entries;
 }

@@ -43,7 +43,7 @@ PointerDevice::PointerDevice(platform::input::PointerMotionSource& motion,
     : QObject(parent)
     , motion_(motion)
     , defaults_(defaults)
-    , usesTrackpad_(defaults.flag(usesTrackpadKey).value_or(true)) {}
+    , usesTrackpad_(defaults.storedBool(usesTrackpadKey).value_or(true)) {}
 
 PointerDevice::~PointerDevice() {
     if (subscription_) {

@@ -127,7 +127,6 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     continuous_ = continuousTimers;
     input_ = input;
     permissionChecks_ = permissionChecks;
-    windows_->setServices({runtime_.get(), &analytics_, executions_.get()});
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_, chat::ChatModel::Dependencies{deps_.clock, continuousTimers});
     // Asks nothing at start: the host pushes the user's folders once a session is set.
@@ -137,6 +136,11 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     home_ = std::make_unique<home::HomeModel>(
         *chats_, *suggestions_, *executions_, analytics_,
         home::HomeModel::Dependencies{continuousTimers, deps_.clock, {}});
+    windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
+    suggestions::JustInTimeModel::Dependencies justInTime;
+    justInTime.defaults = &defaults_;
+    justInTime.clock = deps_.clock;
+    justInTime_ = std::make_unique<suggestions::JustInTimeModel>(*runtime_, analytics_, justInTime);
     cursor_ = std::make_unique<overlays::CursorInteractionModel>(
         *home_, overlays::CursorInteractionModel::Dependencies{
                     deps_.clock, continuousTimers, &defaults_,
@@ -247,11 +251,6 @@ void AppSession::endOnboarding(const std::string& reason) {
     // Ends the setup funnel and dismisses the first-suggestion walkthrough with `reason`, for
     // the onboarding flow's analytics; neither runs in this build yet.
     (void)reason;
-}
-
-void AppSession::requestHome() {
-    ++homeRequests_;
-    emit homeRequestsChanged();
 }
 
 void AppSession::later(std::function<void()> work) {

@@ -46,6 +46,7 @@
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/sections/SyncedFoldersModel.h"
 #include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 #include "platform/loginitem/LoginItem.h"
 
@@ -87,6 +88,7 @@ class AppSession : public QObject {
                    runtimeConnectionLabelChanged)
     Q_PROPERTY(qint64 firstSuggestionCheckpoint READ firstSuggestionCheckpoint NOTIFY
                    firstSuggestionCheckpointChanged)
+    // Counts the session's requests to bring the Home forward.
     Q_PROPERTY(qint64 homeRequests READ homeRequests NOTIFY homeRequestsChanged)
     Q_PROPERTY(
         QString inviteCode READ inviteCodeText WRITE setInviteCodeText NOTIFY inviteCodeChanged)
@@ -135,6 +137,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
     Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
     Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(torvane::suggestions::JustInTimeModel* justInTime READ justInTime CONSTANT)
     Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
     Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
@@ -342,6 +345,8 @@ public:
     runs::BrowserModel* browser() const { return browser_.get(); }
     // The runtime's suggestion feed with the user's dismissals, runs and the access they need.
     suggestions::SuggestionsModel* suggestions() const { return suggestions_.get(); }
+    // The just-in-time asks about the window in front, the marks drawn and their settings.
+    suggestions::JustInTimeModel* justInTime() const { return justInTime_.get(); }
     runs::ExecutionsModel* executions() const { return executions_.get(); }
     chat::ChatModel* chats() const { return chats_.get(); }
     // The user's chat folders, in step with the host.
@@ -380,7 +385,7 @@ public:
     std::optional<std::string> runtimeConnectionLabel() const;
     std::int64_t firstSuggestionCheckpoint() const { return firstSuggestionCheckpoint_; }
     std::int64_t homeRequests() const { return homeRequests_; }
-    // Asks the app to bring the Home window forward.
+    // Asks the app to bring the Home forward (the Home window, where the app has no Home peek).
     void requestHome();
     const std::string& inviteCode() const { return inviteCode_; }
     void setInviteCode(std::string code);
@@ -615,6 +620,7 @@ private:
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<runs::BrowserModel> browser_;
     std::unique_ptr<suggestions::SuggestionsModel> suggestions_;
+    std::unique_ptr<suggestions::JustInTimeModel> justInTime_;
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<home::HomeOrganization> folders_;

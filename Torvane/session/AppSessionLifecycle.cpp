@@ -129,6 +129,10 @@ void AppSession::resetUserState() {
     chats_->reset();
     folders_->reset();
     suggestions_->reset();
+    // An open Ask ends and the drawn marks go (the in-situ Ask and marker do this once they
+    // exist); the settings, a run under way and the diagnostics stay.
+    justInTime_->setAsked(false);
+    justInTime_->reset();
     home_->reset();
     cursor_->reset();
     privacy_->reset();

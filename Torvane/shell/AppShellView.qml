@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Capture
 import Torvane.Home
 import Torvane.Settings.Sections
+import Torvane.Sharing
 
 // The root view of the main window: exactly one screen for the session's state.
 Item {
@@ -39,7 +41,20 @@ Item {
     }
     Component {
         id: intro
-        IntroAnimation { objectName: "introScreen" }
+        // Still starting half a minute later: the feedback offer over the bottom of the window.
+        Item {
+            IntroAnimation {
+                objectName: "introScreen"
+                anchors.fill: parent
+            }
+            SlowFeedback {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 40
+                fileID: "Shell/AppShellView.qml"
+                line: 49
+            }
+        }
     }
     Component {
         id: introHeader
@@ -73,10 +88,18 @@ Item {
                 chats: App.session.chats
                 folders: App.session.folders
                 browser: App.session.browser
+                executions: App.session.executions
                 connectionStatus: root.shell.connectionStatus
                 announcements: App.whatsNew
                 onSettingsRequested: App.command("TorvaneApp.settings")
                 Component.onCompleted: root.shell.homeShown()
+            }
+            // Pauses a recording recorder and asks for the capture permissions again whenever
+            // one of them goes (the accessibility bus or the display), over the Home.
+            RecordingPermissionGuard {
+                objectName: "recordingPermissionGuard"
+                model: App.session.recording
+                permissions: App.session.permissions
             }
         }
     }

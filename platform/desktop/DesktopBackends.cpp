@@ -11,6 +11,7 @@
 #include "platform/input/XInputEventSource.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/windows/ActiveWindowMonitor.h"
+#include "platform/windows/FrontWindows.h"
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
@@ -43,6 +44,7 @@ DesktopBackends simulated(std::string reason) {
         input::SimulatedTouchContactSource touchContacts;
         input::SimulatedPointerMotionSource pointerMotion;
         windows::SimulatedOverlayWindows overlayWindows;
+        windows::SimulatedFrontWindows frontWindows;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -69,6 +71,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedPointerMotion = &owned->pointerMotion;
     b.overlayWindows = &owned->overlayWindows;
     b.simulatedOverlayWindows = &owned->overlayWindows;
+    b.frontWindows = &owned->frontWindows;
+    b.simulatedFrontWindows = &owned->frontWindows;
     b.owner = owned;
     return b;
 }
@@ -113,6 +117,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<input::XITouchContactSource> touchContacts;
         std::unique_ptr<input::XIPointerMotionSource> pointerMotion;
         std::unique_ptr<windows::X11OverlayWindows> overlayWindows;
+        std::unique_ptr<windows::X11FrontWindows> frontWindows;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -163,6 +168,9 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.pointerMotion = owned->pointerMotion.get();
     owned->overlayWindows = std::make_unique<windows::X11OverlayWindows>(*display);
     b.overlayWindows = owned->overlayWindows.get();
+    owned->frontWindows =
+        std::make_unique<windows::X11FrontWindows>(*owned->activeWindows, *display);
+    b.frontWindows = owned->frontWindows.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

@@ -34,6 +34,8 @@ class ActiveWindowMonitor;
 class SimulatedActiveWindowMonitor;
 class OverlayWindows;
 class SimulatedOverlayWindows;
+class FrontWindows;
+class SimulatedFrontWindows;
 } // namespace windows
 namespace input {
 class SimulatedInputDesktop;
@@ -80,6 +82,8 @@ struct DesktopBackends {
     input::PointerMotionSource* pointerMotion = nullptr;
     // The window manager's states of the overlay panels, and giving the focus back.
     windows::OverlayWindows* overlayWindows = nullptr;
+    // The front app's front window with its title, as the window readers ask for it.
+    const windows::FrontWindows* frontWindows = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -93,6 +97,7 @@ struct DesktopBackends {
     permissions::SimulatedPermissionChecks* simulatedPermissions = nullptr;
     ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
     windows::SimulatedActiveWindowMonitor* simulatedActiveWindows = nullptr;
+    windows::SimulatedFrontWindows* simulatedFrontWindows = nullptr;
     input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
     input::SimulatedPointerMotionSource* simulatedPointerMotion = nullptr;
     windows::SimulatedOverlayWindows* simulatedOverlayWindows = nullptr;

@@ -51,6 +51,16 @@ HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& sugge
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
     }
+    // Empty hooks: idle until the session installs them.
+    suggestions::JustInTimeWatcher::Dependencies watcher;
+    watcher.timers = deps_.timers;
+    justInTimeWatcher_ = new suggestions::JustInTimeWatcher(std::move(watcher), this);
+    for (auto signal : {&suggestions::JustInTimeWatcher::previewingChanged,
+                        &suggestions::JustInTimeWatcher::suggestionsChanged}) {
+        connect(justInTimeWatcher_, signal, this, &HomeModel::previewedChanged);
+    }
+    draftAttachments_ = new chat::ComposerAttachmentList(this);
+    clock_ = new HomeClock(*deps_.clock, deps_.timers, this);
     if (!deps_.runMatching) {
         deps_.runMatching = [](std::function<void()> job) {
             QThreadPool::globalInstance()->start(std::move(job));
@@ -617,9 +627,9 @@ void HomeModel::refreshFolders() {
 }
 
 void HomeModel::refresh() {
-    const auto generation = itemsGeneration_;
     items();
-    if (itemsGeneration_ != generation) {
+    if (itemsGeneration_ != itemsAnnounced_) {
+        itemsAnnounced_ = itemsGeneration_;
         emit itemsChanged();
         searchItems();
     }

@@ -20,7 +20,9 @@
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadHome.h"
+#include "Torvane/chat/ComposerModel.h"
 #include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/home/data/HomeClock.h"
 #include "Torvane/home/data/HomeExecutionActivity.h"
 #include "Torvane/home/data/HomeFilters.h"
 #include "Torvane/home/data/HomeItem.h"
@@ -32,6 +34,7 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/suggestions/JustInTimeWatcher.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 
 #include <QObject>
@@ -78,6 +81,12 @@ class HomeModel : public QObject {
     Q_PROPERTY(bool showsThread READ showsThread NOTIFY showsThreadChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString draft READ draftQ WRITE setDraftQ NOTIFY draftChanged)
+    // The files of the new-chat draft, which the log's composer shows and edits.
+    Q_PROPERTY(
+        torvane::chat::ComposerAttachmentList* draftAttachments READ draftAttachmentList CONSTANT)
+    // The clock of the Home's time-relative texts: "now" every 10 seconds, and today's start,
+    // which moves when the day does.
+    Q_PROPERTY(torvane::home::HomeClock* clock READ homeClock CONSTANT)
     Q_PROPERTY(QString unsentReason READ unsentReasonQ NOTIFY unsentReasonChanged)
     Q_PROPERTY(QString undoText READ undoTextQ NOTIFY undoChanged)
     Q_PROPERTY(QString filterSummary READ filterSummaryQ NOTIFY filtersChanged)
@@ -126,6 +135,9 @@ public:
 
     chat::ChatModel& chat() const { return chat_; }
     suggestions::SuggestionsModel& suggestions() const { return suggestions_; }
+    // The watcher of the window in front, made with the model and kept for its life; the
+    // session installs its hooks.
+    suggestions::JustInTimeWatcher& justInTimeWatcher() const { return *justInTimeWatcher_; }
     suggestions::SuggestionsModel* suggestionsObject() const { return &suggestions_; }
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
@@ -178,6 +190,11 @@ public:
                                                            const HomeItem& item) const;
     std::optional<HomeExecutionActivity> requestedExecution(const HomeItem& item) const;
     std::optional<HomeExecutionActivity> latestExecutionActivity(const HomeItem& item) const;
+
+    // ---- feedback ----
+    // The item as plain text for a feedback report: its title, then what the agent did and
+    // what was said in its chat, oldest first, an empty line between parts.
+    std::string feedbackTranscript(const HomeItem& item) const;
 
     // ---- lists and filters ----
     const std::vector<HomeItem>& unfilteredHistory();
@@ -248,9 +265,15 @@ public:
     const std::string& draft() const { return draft_; }
     void setDraft(std::string text);
     const std::vector<chat::ComposerAttachment>& draftAttachments() const {
-        return draftAttachments_;
+        return draftAttachments_->items();
     }
     void setDraftAttachments(std::vector<chat::ComposerAttachment> attachments);
+    chat::ComposerAttachmentList* draftAttachmentList() const { return draftAttachments_; }
+    HomeClock* homeClock() const { return clock_; }
+    // The present moment on the model's wall clock.
+    Instant now() const {
+        return std::chrono::time_point_cast<Instant::duration>(deps_.clock->now());
+    }
     const std::map<std::string, std::string>& drafts() const { return drafts_; }
     void setReplyDraft(const std::string& itemID, std::string text);
     const std::map<std::string, std::vector<chat::ComposerAttachment>>& replyAttachments() const {
@@ -293,6 +316,11 @@ public:
     // Closes a suggestion through the feed with the draft kept under its id, which goes once the
     // close is taken (unless it changed meanwhile); true at once for one without a close.
     identity::AppTask<bool> close(contracts::Suggestion suggestion);
+    // Previews a just-in-time suggestion in the thread pane.
+    void preview(const contracts::JustInTimeSuggestion& suggestion);
+    // Engages a just-in-time suggestion: once the host made it a suggestion with a chat, its
+    // item is shown in the thread pane; none when the host refused it or the item never came.
+    identity::AppTask<std::optional<HomeItem>> engage(contracts::JustInTimeSuggestion suggestion);
     identity::AppTask<void> deleteMessage(std::string messageID, HomeItem item);
 
     // ---- log wording ----
@@ -315,6 +343,8 @@ signals:
     void filtersChanged();
     void selectedIDChanged();
     void showsThreadChanged();
+    // The just-in-time suggestion previewed in the thread pane, or its record, changed.
+    void previewedChanged();
     void showsDockChanged();
     void isLoadingChanged();
     void draftChanged();
@@ -411,6 +441,9 @@ private:
     std::optional<CachedItems> cachedItems_;
     BuiltThreads builtThreads_;
     std::int64_t itemsGeneration_ = 0;
+    // The generation of the items last announced (itemsChanged): a reader of the chat model may
+    // have rebuilt the items before the Home heard of the change, which is announced all the same.
+    std::int64_t itemsAnnounced_ = 0;
     std::size_t lastRebuilt_ = 0;
     std::optional<CachedSelected> cachedSelected_;
     std::optional<std::pair<ListKey, Lists>> cachedLists_;
@@ -444,12 +477,15 @@ private:
     std::string draft_;
     std::map<std::string, std::string> drafts_;
     std::string unsentReason_;
-    std::vector<chat::ComposerAttachment> draftAttachments_;
+    // Owned by the model (its child), as is the clock.
+    chat::ComposerAttachmentList* draftAttachments_ = nullptr;
+    HomeClock* clock_ = nullptr;
     std::map<std::string, std::vector<chat::ComposerAttachment>> replyAttachments_;
     std::map<std::string, Edit> editing_;
 
     HomeItemsModel* history_;
     HomeItemsModel* log_;
+    suggestions::JustInTimeWatcher* justInTimeWatcher_ = nullptr;
     chat::ChatThreadHome* threads_ = nullptr;
     // Guards callbacks that outlive the model (worker results, timers).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

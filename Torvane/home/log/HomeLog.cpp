@@ -27,36 +27,23 @@ QString logText(const std::string& s) {
 namespace HomeLogViews {
 
 QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons) {
-    using Icon = HomeActionIcons::Icon;
     QVariantList out;
     for (const auto& icon : icons) {
-        bool enabled = icon.enabled;
-        // Sharing and the feedback window are not in this build yet.
-        if (icon.icon == Icon::share || icon.icon == Icon::sendFeedback) {
-            enabled = false;
-        }
         out << QVariantMap{
             {"symbol", logText(icon.symbol)},   {"isOn", icon.isOn},
             {"tooltip", logText(icon.tooltip)}, {"accessibleName", logText(icon.accessibleName)},
-            {"action", logText(icon.action)},   {"enabled", enabled}};
+            {"action", logText(icon.action)},   {"enabled", icon.enabled}};
     }
     return out;
 }
 
 QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items) {
-    using Action = MessageToolsRules::Action;
     QVariantList out;
     for (const auto& m : items) {
-        bool enabled = m.enabled;
-        // As with the icons: feedback goes to the feedback window and sharing to the share
-        // sheet, which this build does not have yet.
-        if (m.action == Action::sendFeedback || m.action == Action::share) {
-            enabled = false;
-        }
         out << QVariantMap{{"divider", m.divider},
                            {"label", logText(m.label)},
                            {"symbol", logText(m.symbol)},
-                           {"enabled", enabled},
+                           {"enabled", m.enabled},
                            {"action", logText(m.track)}};
     }
     return out;
@@ -123,6 +110,9 @@ Instant HomeLog::currentTime() const {
     if (now) {
         return now();
     }
+    if (model_) {
+        return model_->now();
+    }
     return std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
 }
 
@@ -138,10 +128,10 @@ void HomeLog::setModel(HomeModel* model) {
     if (model_) {
         sources.install(*model_);
         const auto again = [this] { scheduleRefresh(); };
-        for (auto signal :
-             {&HomeModel::itemsChanged, &HomeModel::filtersChanged, &HomeModel::shownSearchChanged,
-              &HomeModel::showingChanged, &HomeModel::selectedIDChanged,
-              &HomeModel::showsThreadChanged, &HomeModel::isLoadingChanged}) {
+        for (auto signal : {&HomeModel::itemsChanged, &HomeModel::filtersChanged,
+                            &HomeModel::shownSearchChanged, &HomeModel::showingChanged,
+                            &HomeModel::selectedIDChanged, &HomeModel::showsThreadChanged,
+                            &HomeModel::isLoadingChanged, &HomeModel::previewedChanged}) {
             connections_.push_back(connect(model_, signal, this, again));
         }
         for (auto signal : {&chat::ChatModel::displayVersionChanged,
@@ -150,6 +140,8 @@ void HomeLog::setModel(HomeModel* model) {
         }
         connections_.push_back(connect(model_, &HomeModel::navigationRequestChanged, this,
                                        &HomeLog::navigationRequested));
+        // "Today", "Yesterday" and the calendar's today move on when the day does.
+        connections_.push_back(connect(model_->homeClock(), &HomeClock::todayChanged, this, again));
         // A suggestion's phase changes what its row and its status line show.
         const auto moved = [this] {
             ++revision_;
@@ -477,6 +469,10 @@ void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
     model_->analytics().action("RightNowRow." + name.toStdString(), "right_now", props, choose);
 }
 
+QString HomeLog::oneParagraph(const QString& message) const {
+    return logText(HomeEcho::oneParagraph(message.toStdString()));
+}
+
 QVariantMap HomeLog::deletion(const QString& kind) const {
     const MessageDeletion d = kind == QLatin1String("message")
                                   ? MessageDeletion{MessageDeletion::Message{}}
@@ -484,17 +480,12 @@ QVariantMap HomeLog::deletion(const QString& kind) const {
     return {{"title", logText(d.title())}, {"detail", logText(d.detail())}};
 }
 
-bool HomeLog::startChat(chat::ComposerAttachmentList* files) {
+bool HomeLog::startChat() {
     if (!model_) {
         return false;
     }
-    auto attachments = files ? files->items() : std::vector<chat::ComposerAttachment>{};
-    if (trimmed(model_->draft()).empty() && attachments.empty()) {
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
         return false;
-    }
-    model_->setDraftAttachments(std::move(attachments));
-    if (files) {
-        files->clear();
     }
     // The composer's own "send_message" action is current; the start counts as its task.
     model_->analytics().task(
@@ -518,8 +509,6 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             model.toggleSaved(*item);
         } else if (name == "copymessage") {
             copy(itemID);
-        } else if (name == "confirm_delete_thread") {
-            model.analytics().task([&model, it = *item] { return model.deleteItem(it); });
         } else if (name == "run_suggestion") {
             if (const auto suggestion = HomeLogRules::actionableSuggestion(model, *item)) {
                 model.analytics().task(
@@ -533,8 +522,27 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
                 }
                 model.analytics().task([&model, s = *suggestion] { return model.close(s); });
             }
+        } else if (name == "send_feedback") {
+            feedbackStore().open(feedbackRequest(*item));
         }
     });
+}
+
+sharing::FeedbackRequests& HomeLog::feedbackStore() const {
+    return feedbackStore_ ? *feedbackStore_ : sharing::FeedbackRequests::shared();
+}
+
+sharing::FeedbackRequest HomeLog::feedbackRequest(const HomeItem& item) {
+    using sharing::FeedbackRequest;
+    // A card's message is what it shows.
+    const auto text = HomeLogRules::shows(*model_, item, sources).message;
+    std::optional<FeedbackRequest::Attachment> attachment;
+    if (!text.empty()) {
+        attachment.emplace(FeedbackRequest::Attachment::Kind::message, text);
+    }
+    return FeedbackRequest(FeedbackRequest::Trigger::message, std::nullopt, item.chatID,
+                           MessageToolsRules::attemptID(item.entries), std::move(attachment),
+                           "Home/HomeLog.cpp", __LINE__);
 }
 
 } // namespace torvane::home

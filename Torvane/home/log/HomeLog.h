@@ -16,6 +16,7 @@
 #include "Torvane/home/log/HomeLogListModel.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QDate>
 #include <QObject>
@@ -106,6 +107,10 @@ public:
     Q_INVOKABLE QVariantList menu(const QString& itemID, bool isDismissing = false);
     // Runs an icon's or a menu item's action by its analytics name.
     Q_INVOKABLE void perform(const QString& itemID, const QString& action);
+    // A card's "Send feedback…": about the card's item, with the message it shows.
+    sharing::FeedbackRequest feedbackRequest(const HomeItem& item);
+    // Where feedback goes; the process's own store unless a test sets one.
+    void setFeedbackStore(sharing::FeedbackRequests* store) { feedbackStore_ = store; }
     // The text a card's Copy puts on the clipboard: the Markdown rendered with its look.
     Q_INVOKABLE void copy(const QString& itemID);
     // What the status line under a thread's suggestion says: "outcome", "symbol" and
@@ -119,11 +124,14 @@ public:
     // action and handed on as `rightNowChosen` with the just-in-time action ("openThread", "run",
     // "close") while the action is current.
     Q_INVOKABLE void pickRightNow(const QString& suggestionID, const QString& name);
+    // A message as the one paragraph a card or a row shows of it: its non-empty lines, without
+    // quote, heading and list marks, joined by single spaces; still Markdown.
+    Q_INVOKABLE QString oneParagraph(const QString& message) const;
     // The confirmation of a deletion ("thread" or "message"): its title and detail.
     Q_INVOKABLE QVariantMap deletion(const QString& kind) const;
-    // Sends the new-chat draft with these files; a blank draft without files sends nothing.
-    // True when a chat was started.
-    Q_INVOKABLE bool startChat(torvane::chat::ComposerAttachmentList* files);
+    // Sends the new-chat draft with its files; a blank draft without files sends nothing. True
+    // when a chat was started.
+    Q_INVOKABLE bool startChat();
 
 signals:
     void modelChanged();
@@ -141,6 +149,7 @@ private:
     bool scrollToDay(const QString& headingID, int step);
     std::optional<HomeItem> itemOf(const QString& itemID);
     Instant currentTime() const;
+    sharing::FeedbackRequests& feedbackStore() const;
 
     QPointer<HomeModel> model_;
     HomeLogListModel* entries_;
@@ -153,6 +162,7 @@ private:
     std::optional<std::string> pendingJump_;
     QString recorderState_;
     int revision_ = 0;
+    QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 
 } // namespace torvane::home

@@ -44,31 +44,16 @@ Row {
         }
     }
 
-    Menu {
+    HomeActionMenu {
         id: menu
         objectName: "homeLogMenu"
-        Repeater {
-            model: row.menuItems
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.label
-                enabled: modelData.enabled
-                visible: !modelData.divider
-                height: modelData.divider ? 9 : implicitHeight
-                // Qt 6.4's menu items offer no press of their own on the accessibility bus.
-                Accessible.name: modelData.label
-                Accessible.onPressAction: if (enabled) {
-                    menu.close()
-                    triggered()
-                }
-                onTriggered: {
-                    if (modelData.action === "delete_thread")
-                        row.deleteRequested()
-                    else
-                        row.log.perform(row.itemId, modelData.action)
-                    row.asked += 1
-                }
-            }
+        entries: row.menuItems
+        onChosen: action => {
+            if (action === "delete_thread")
+                row.deleteRequested()
+            else
+                row.log.perform(row.itemId, action)
+            row.asked += 1
         }
     }
 }

@@ -70,8 +70,7 @@ HomeLogRow HomeLogRow::row(HomeItem item, const HomeModel& model, Instant now,
 
 std::vector<HomeLogRow> HomeLogRow::rows(HomeModel& model) {
     auto passing = model.passingFilters(model.items());
-    const auto now =
-        std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
+    const auto now = model.now();
     const auto zone = QTimeZone::systemTimeZone();
     std::vector<HomeLogRow> out;
     out.reserve(passing.size());

@@ -5,13 +5,13 @@
 // suggestion of an item while the person can still act on it.
 //
 // The log reads a few things the Home model does not hold: the folder organisation, the detail
-// message of an item's dock card, whether an item counts as unread as the dock sees it, and
-// whether a just-in-time suggestion is previewed in the thread pane. They reach the rules through
-// `HomeLogSources`, whose empty members give nothing (the item's own unread flag) until the
-// session installs them: the dock's view of an item comes from the overlays area, which the Home
-// does not link, through the one installer every log and message strip applies to its sources
-// when it is given its Home model. Suggestions come from the Home model's feed: looked up by id,
-// their button drawn from its action state and access prompt, run, answered and closed through it.
+// message of an item's dock card and whether an item counts as unread as the dock sees it. They
+// reach the rules through `HomeLogSources`, whose empty members give nothing (the item's own
+// unread flag) until the session installs them: the dock's view of an item comes from the
+// overlays area, which the Home does not link, through the one installer every log and message
+// strip applies to its sources when it is given its Home model. Suggestions come from the Home
+// model's feed: looked up by id, their button drawn from its action state and access prompt, run,
+// answered and closed through it.
 //
 // GUI thread only.
 
@@ -36,8 +36,6 @@ struct HomeLogSources {
     const HomeOrganization* folders = nullptr;
     // The detail message of the item's card in the dock; empty when there is none.
     std::function<std::string(const HomeItem&)> dockDetail;
-    // A just-in-time suggestion is previewed in the thread pane.
-    std::function<bool()> previewing;
     // The item has news: its own flag, or the agent of its chat waits for an answer.
     std::function<bool(const HomeItem&)> isUnread;
 

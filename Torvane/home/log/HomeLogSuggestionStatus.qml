@@ -31,6 +31,7 @@ Column {
         }
         Text {
             objectName: "suggestionOutcome"
+            textFormat: Text.PlainText
             text: status.says.outcome
             color: Theme.secondary
             font.family: Theme.fontFamily

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Messages
 import Torvane.Home
+import Torvane.Sharing
 
 // The actions around one message of a chat thread, laid over the message's row: while the
 // pointer rests on a message that starts its group and is not still being worked on, its hover
@@ -31,6 +32,7 @@ Item {
     property string shareThrough: message ? message.shareThrough : ""
     property bool sharesChat: message ? message.sharesChat : false
     property string editId: message ? message.editId : ""
+    property string messageId: message && !message.isPlaceholder ? message.messageId : ""
     property string kind: !message ? ""
                         : message.isRun ? "result"
                         : message.isUser ? "user"
@@ -73,6 +75,7 @@ Item {
         shareThrough: actions.shareThrough
         sharesChat: actions.sharesChat
         editId: actions.editId
+        messageId: actions.messageId
         kind: actions.kind
         hovered: actions.hovered
         scrolling: !!(actions.cell && actions.cell.isScrolling)
@@ -80,7 +83,7 @@ Item {
     }
 
     readonly property string deleting: rules.deleting
-    onDeletingChanged: if (deleting !== "") confirm.open()
+    onDeletingChanged: deleting !== "" ? confirm.open() : confirm.close()
 
     function openMenu(at) {
         // The same entries keep their items, which assistive programs may still hold.
@@ -299,29 +302,19 @@ Item {
     }
 
     // ---- the message's menu and the deletion's confirmation -------------------------------------
-    Menu {
+    HomeActionMenu {
         id: menu
         objectName: "messageMenu"
-        property var entries: []
-        Repeater {
-            model: menu.entries
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.label
-                enabled: modelData.enabled
-                visible: !modelData.divider
-                height: modelData.divider ? 9 : implicitHeight
-                Accessible.name: modelData.label
-                // Qt 6.4's menu items offer no press of their own on the accessibility bus.
-                Accessible.onPressAction: if (enabled) {
-                    menu.close()
-                    actions.choose(modelData.action)
-                }
-                onTriggered: actions.choose(modelData.action)
-            }
-        }
+        onChosen: action => actions.choose(action)
     }
 
+    MessageShareSheet {
+        model: rules.share
+        onClosed: rules.closeShare()
+    }
+
+    // The deletion's confirmation: it stays while the deletion runs and, when it fails, with the
+    // error beside its buttons; it goes once the message or thread is gone.
     Dialog {
         id: confirm
         objectName: "messageDeleteConfirmation"
@@ -329,22 +322,37 @@ Item {
         modal: true
         parent: Overlay.overlay
         anchors.centerIn: parent
+        width: Math.min(420, parent ? parent.width - 40 : 420)
+        closePolicy: Popup.CloseOnEscape
         onClosed: rules.cancelDeletion()
-        Label {
-            text: rules.deletionDetail
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            width: 300
+        contentItem: Column {
+            spacing: 10
+            Label {
+                width: parent.width
+                text: rules.deletionDetail
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            InlineError {
+                objectName: "messageDeleteError"
+                width: parent.width
+                visible: rules.deletionError !== ""
+                text: rules.deletionError
+                style: Theme.body
+                fileID: "Torvane/HomeMessageActions"
+                line: 310
+            }
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "confirmDelete"
                 text: "Delete"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    rules.perform("confirm_delete_" + rules.deleting)
-                    confirm.close()
-                }
+                enabled: !rules.deleteBusy
+                palette.buttonText: Theme.red
+                onClicked: rules.perform("confirm_delete_" + rules.deleting)
             }
             Button {
                 text: "Cancel"

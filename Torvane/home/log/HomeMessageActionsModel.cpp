@@ -3,8 +3,10 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/runtime/JSONValue.h"
 
 #include <algorithm>
+#include <boost/json.hpp>
 
 namespace torvane::home {
 
@@ -12,6 +14,10 @@ namespace {
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+std::optional<std::string> given(const QString& s) {
+    return s.isEmpty() ? std::nullopt : std::optional(s.toStdString());
 }
 
 bool offersAction(const QVariantList& entries, const std::string& action) {
@@ -100,6 +106,9 @@ void HomeMessageActionsModel::setSharesChat(bool value) {
 }
 void HomeMessageActionsModel::setEditId(const QString& value) {
     setInput(editID_, value);
+}
+void HomeMessageActionsModel::setMessageId(const QString& value) {
+    setInput(messageID_, value);
 }
 void HomeMessageActionsModel::setKind(const QString& value) {
     setInput(kind_, value);
@@ -347,6 +356,7 @@ void HomeMessageActionsModel::perform(const QString& action) {
         } else if (name == "delete_message" || name == "delete_thread") {
             deleting_ = name == "delete_message" ? "message" : "thread";
             deletingMessageID_ = editID_.toStdString();
+            deletionError_.clear();
             update();
         } else if (name == "confirm_delete_message" || name == "confirm_delete_thread") {
             confirmDeletion(*it);
@@ -359,8 +369,74 @@ void HomeMessageActionsModel::perform(const QString& action) {
             if (auto s = actionable(*it)) {
                 dismiss(*it, std::move(*s));
             }
+        } else if (name == "share") {
+            openShare(*it);
+        } else if (name == "send_feedback") {
+            if (auto request = feedbackRequest()) {
+                auto& store =
+                    feedbackStore_ ? *feedbackStore_ : sharing::FeedbackRequests::shared();
+                store.open(std::move(*request));
+            }
         }
     });
+}
+
+std::string HomeMessageActionsModel::toolsCopyText(const HomeItem& item) const {
+    return copyText_.isEmpty() ? item.text : copyText_.toStdString();
+}
+
+void HomeMessageActionsModel::openShare(const HomeItem& item) {
+    if (!item.chatID || shareID_.isEmpty()) {
+        return;
+    }
+    auto& model = *model_;
+    const auto messageID = sharesChat_ ? std::nullopt : given(shareID_);
+    const auto throughID = sharesChat_ ? std::nullopt : given(shareThrough_);
+    share_ =
+        std::make_unique<sharing::ChatShareModel>(model.chat().runtime(), *item.chatID, messageID,
+                                                  throughID, model.firstName(), &model.analytics());
+    emit shareChanged();
+}
+
+void HomeMessageActionsModel::closeShare() {
+    if (!share_) {
+        return;
+    }
+    // The sheet still holds it until it has closed.
+    share_.release()->deleteLater();
+    emit shareChanged();
+}
+
+std::optional<sharing::FeedbackRequest> HomeMessageActionsModel::feedbackRequest() const {
+    using sharing::FeedbackRequest;
+    const auto it = item();
+    if (!it) {
+        return std::nullopt;
+    }
+    std::optional<FeedbackRequest::Attachment> attachment;
+    if (const auto text = toolsCopyText(*it); !text.empty()) {
+        std::optional<std::string> json;
+        if (!messageID_.isEmpty()) {
+            const auto id = messageID_.toStdString();
+            for (const auto& row : model_->chat().rows(it->chatID.value_or(it->id))) {
+                if (row.message && row.message->id == id) {
+                    try {
+                        boost::json::object objects;
+                        objects["message"] =
+                            boost::json::parse(runtime::JSONValue::encode(*row.message).text());
+                        json = boost::json::serialize(objects);
+                    } catch (...) {
+                        // The message goes as text alone.
+                    }
+                    break;
+                }
+            }
+        }
+        attachment.emplace(FeedbackRequest::Attachment::Kind::message, text, std::move(json));
+    }
+    return FeedbackRequest(FeedbackRequest::Trigger::message, std::nullopt, it->chatID,
+                           MessageToolsRules::attemptID(it->entries), std::move(attachment),
+                           "Home/HomeMessageActionsModel.cpp", __LINE__);
 }
 
 void HomeMessageActionsModel::toggleExpansion() {
@@ -388,6 +464,8 @@ void HomeMessageActionsModel::cancelDeletion() {
         return;
     }
     deleting_.clear();
+    deletionError_.clear();
+    emit shownChanged();
     update();
 }
 
@@ -456,27 +534,52 @@ void HomeMessageActionsModel::dismiss(const HomeItem& item, contracts::Suggestio
 }
 
 void HomeMessageActionsModel::confirmDeletion(const HomeItem& item) {
+    if (deleteBusy_) {
+        return;
+    }
     const bool message = deleting_ == QLatin1String("message");
     const auto messageID = deletingMessageID_;
-    // The chosen deletion goes on in the background; the confirmation is gone at once.
-    deleting_.clear();
-    update();
+    const auto asked = deleting_;
+    // The confirmation stays while the deletion runs, and goes once the message or thread is.
+    deleteBusy_ = true;
+    deletionError_.clear();
+    emit shownChanged();
     QPointer self(this);
     QPointer<HomeModel> model(model_);
     model_->analytics().task(
-        [self, model, message, messageID, item]() mutable -> identity::AppTask<void> {
+        [self, model, message, messageID, item, asked]() mutable -> identity::AppTask<void> {
             self->setError(std::nullopt);
+            std::optional<std::string> failure;
             try {
                 if (message) {
                     co_await model->deleteMessage(messageID, item);
                 } else {
                     co_await model->deleteItem(item);
                 }
+            } catch (const identity::TaskCancelled&) {
+                // The user's state was reset meanwhile: there is nothing left to tell.
             } catch (const std::exception& e) {
-                if (self) {
-                    self->setError(std::string(e.what()));
-                }
+                failure = e.what();
             }
+            if (!self) {
+                co_return;
+            }
+            self->deleteBusy_ = false;
+            if (self->deleting_ != asked) {
+                // Dismissed while it ran: a failure shows under the message instead.
+                emit self->shownChanged();
+                if (failure) {
+                    self->setError(std::move(failure));
+                }
+                co_return;
+            }
+            if (failure) {
+                self->deletionError_ = QString::fromStdString(*failure);
+            } else {
+                self->deleting_.clear();
+            }
+            emit self->shownChanged();
+            self->update();
         });
 }
 

@@ -17,6 +17,8 @@
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
 #include "Torvane/identity/AppTask.h"
+#include "Torvane/sharing/ChatShareModel.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>
@@ -54,6 +56,9 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(QString shareThrough READ shareThrough WRITE setShareThrough NOTIFY inputChanged)
     Q_PROPERTY(bool sharesChat READ sharesChat WRITE setSharesChat NOTIFY inputChanged)
     Q_PROPERTY(QString editId READ editId WRITE setEditId NOTIFY inputChanged)
+    // The host's id of the message the row shows, whose record a feedback report carries; empty
+    // for none.
+    Q_PROPERTY(QString messageId READ messageId WRITE setMessageId NOTIFY inputChanged)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY inputChanged)
     Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY inputChanged)
     Q_PROPERTY(bool scrolling READ scrolling WRITE setScrolling NOTIFY inputChanged)
@@ -82,6 +87,12 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(QString deletionDetail READ deletionDetail NOTIFY shownChanged)
     // Counts the updates, for the suggestion's status line, which reads it as the Home log's.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    // The share sheet's model while the sheet is open.
+    Q_PROPERTY(torvane::sharing::ChatShareModel* share READ share NOTIFY shareChanged)
+    // "Delete" was chosen and the deletion runs: the confirmation stays until it is done, and
+    // with the error's text when it failed.
+    Q_PROPERTY(bool deleteBusy READ deleteBusy NOTIFY shownChanged)
+    Q_PROPERTY(QString deletionError READ deletionError NOTIFY shownChanged)
 
 public:
     explicit HomeMessageActionsModel(QObject* parent = nullptr);
@@ -115,6 +126,8 @@ public:
     void setSharesChat(bool value);
     QString editId() const { return editID_; }
     void setEditId(const QString& id);
+    QString messageId() const { return messageID_; }
+    void setMessageId(const QString& id);
     QString kind() const { return kind_; }
     void setKind(const QString& kind);
     bool hovered() const { return hovered_; }
@@ -141,6 +154,14 @@ public:
     QString deleting() const { return deleting_; }
     QString deletionTitle() const { return shown_.deletionTitle; }
     QString deletionDetail() const { return shown_.deletionDetail; }
+    sharing::ChatShareModel* share() const { return share_.get(); }
+    // The feedback report of "send_feedback": about the message, with its text (and its record,
+    // when the chat holds it) as the attachment; none without the item.
+    std::optional<sharing::FeedbackRequest> feedbackRequest() const;
+    // Where feedback goes; the process's own store unless a test sets one.
+    void setFeedbackStore(sharing::FeedbackRequests* store) { feedbackStore_ = store; }
+    bool deleteBusy() const { return deleteBusy_; }
+    QString deletionError() const { return deletionError_; }
 
     // The message's context menu as maps {divider, label, symbol, enabled, action}; empty while
     // the message is thinking. The inactive form's menu.
@@ -151,13 +172,16 @@ public:
     Q_INVOKABLE void perform(const QString& action);
     // Expands or collapses the inactive form; `resizing` comes first.
     Q_INVOKABLE void toggleExpansion();
-    // The confirmation closed without "Delete".
+    // The confirmation closed without "Delete" (a deletion that runs goes on, and its failure
+    // shows under the message).
     Q_INVOKABLE void cancelDeletion();
     // The status line under the thread's suggestion message and its access notice's press, as
     // the Home log gives them.
     int revision() const { return revision_; }
     Q_INVOKABLE QVariantMap suggestionStatus(const QString& itemID);
     Q_INVOKABLE void performAccess(const QString& itemID);
+    // The share sheet closed: its model goes (a call still in flight is dropped with it).
+    Q_INVOKABLE void closeShare();
 
 signals:
     void inputChanged();
@@ -165,6 +189,7 @@ signals:
     // The row is about to change its height at the person's request.
     void resizing();
     void revisionChanged();
+    void shareChanged();
 
 private:
     struct Shown {
@@ -203,6 +228,8 @@ private:
     void dismiss(const HomeItem& item, contracts::Suggestion suggestion);
     void confirmDeletion(const HomeItem& item);
     void copy(const HomeItem& item);
+    void openShare(const HomeItem& item);
+    std::string toolsCopyText(const HomeItem& item) const;
     void setError(std::optional<std::string> error);
 
     QPointer<HomeModel> model_;
@@ -220,6 +247,7 @@ private:
     QString shareThrough_;
     bool sharesChat_ = false;
     QString editID_;
+    QString messageID_;
     QString kind_;
     bool hovered_ = false;
     bool scrolling_ = false;
@@ -231,10 +259,14 @@ private:
     std::optional<std::string> error_;
     QString deleting_;
     std::string deletingMessageID_;
+    bool deleteBusy_ = false;
+    QString deletionError_;
     Shown shown_;
     int revision_ = 0;
     // The access preparation of the expanded inactive form, cancelled when it goes away.
     std::optional<identity::AppTask<void>> preparation_;
+    std::unique_ptr<sharing::ChatShareModel> share_;
+    QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 
 } // namespace torvane::home

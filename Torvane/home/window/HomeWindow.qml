@@ -25,6 +25,8 @@ Control {
     property QtObject folders: null
     // The app side of the browser bridge: a run's result that is a page opens as its tab.
     property QtObject browser: null
+    // The runs (ExecutionsModel), whose questions the open thread shows.
+    property QtObject executions: null
     // The runtime's connection text; empty while connected.
     property string connectionStatus
     // The app's announcements of features; the Home opens a due one while it is on screen.
@@ -63,6 +65,8 @@ Control {
         id: navigation
         model: root.model
     }
+    // Files dropped anywhere on the log, or pasted there, go to the log's composer.
+    ComposerDrop { id: logDrop }
     // The Home's keys act only while nothing covers it.
     HomeKeys {
         model: root.model
@@ -122,6 +126,9 @@ Control {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         log: log.log
+                        chats: root.chats
+                        drop: logDrop
+                        focusRequest: navigation.newChatFocusRequest
                         zoom: root.zoom
                     }
                     HomeNotices {
@@ -147,6 +154,13 @@ Control {
                         status: homeState.shownStatus
                         zoom: root.zoom
                     }
+                    // Over everything of the log, shown only while files are dragged over it.
+                    ComposerDropZone {
+                        objectName: "logDropZone"
+                        anchors.fill: parent
+                        drop: logDrop
+                        reduceMotion: MotionPreference.reduceMotion
+                    }
                 }
             }
             chat: Component {
@@ -157,6 +171,7 @@ Control {
                         model: root.model
                         chats: root.chats
                         browser: root.browser
+                        executions: root.executions
                         zoom: root.zoom
                         appearsActive: root.Window.active
                         replyFocusRequest: navigation.replyFocusRequest
@@ -180,6 +195,7 @@ Control {
             chatToolbar: Component {
                 HomeChatToolbar {
                     model: root.model
+                    chats: root.chats
                     organization: root.folders
                     zoom: root.zoom
                     splitWidth: split.width

@@ -5,6 +5,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
+#include "tests/Torvane/suggestions/JustInTimeWatcherProbe.h"
 #include "tests/Torvane/suggestions/SuggestionsProbe.h"
 
 #include <deque>
@@ -47,6 +48,10 @@ public:
     // The feed's suggestions as a snapshot of the host would bring them, and its run requests.
     void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list) {
         suggestions::SuggestionsProbe::takeList(*feed, std::move(list));
+    }
+    // The right-now list of the Home's just-in-time watcher.
+    void setRightNow(std::vector<contracts::JustInTimeSuggestion> list) {
+        suggestions::JustInTimeWatcherProbe::list(model->justInTimeWatcher(), std::move(list));
     }
     void setRunRequests(std::map<std::string, suggestions::SuggestionExecutionRequest> requests) {
         suggestions::SuggestionsProbe::setExecutionRequests(*feed, std::move(requests));

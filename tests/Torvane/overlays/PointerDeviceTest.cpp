@@ -102,14 +102,14 @@ TEST(PointerDevice, MotionChangesTheDeviceOnlyWhileFollowedAndWritesEachSwitchOn
     turn();
     EXPECT_FALSE(device.usesTrackpad());
     EXPECT_EQ(device.gesture(), RightClickGesture::rightClick());
-    EXPECT_EQ(rig.defaults.flag(PointerDevice::usesTrackpadKey), false);
+    EXPECT_EQ(rig.defaults.storedBool(PointerDevice::usesTrackpadKey), false);
     // The same device again changes nothing; the touchpad switches back.
     rig.motion.post({4, false});
     turn();
     rig.motion.post({7, true});
     turn();
     EXPECT_TRUE(device.usesTrackpad());
-    EXPECT_EQ(rig.defaults.flag(PointerDevice::usesTrackpadKey), true);
+    EXPECT_EQ(rig.defaults.storedBool(PointerDevice::usesTrackpadKey), true);
     EXPECT_EQ(switched.count(), 2);
     EXPECT_EQ(gesture.count(), 3); // the setting, the mouse, the touchpad
 }

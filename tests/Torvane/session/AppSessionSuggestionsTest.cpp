@@ -411,3 +411,39 @@ TEST_F(SessionTest, TheTourOfferHandsTheNewestFreshOfferToTheWalkthrough) {
     EXPECT_EQ(walk.none, 0);
     EXPECT_TRUE(walk.found.size() == 1);
 }
+
+TEST_F(SessionTest, TheJustInTimeMarksGoWithTheUserAndTheSettingsStay) {
+    auto& s = startSignedIn(R"({"suggestions": {"justInTime": {"answers": [
+        {"skipped": "paused", "suggestions": []}]}}})");
+    auto& model = *s.justInTime();
+    contracts::JustInTimeSuggestion offered;
+    offered.id = "j1";
+    offered.title = "Reply to Ana";
+    model.setAsked(true);
+    model.mark({{offered, "anchor", false}}, 12);
+    model.setDrafts({{"j1", "later"}});
+    model.setAcceptingID("j1");
+    model.setGlowsOnAsk(false);
+    // An ask goes through the session's link.
+    contracts::JustInTimeParameters reading;
+    reading.input.elements.push_back({});
+    const auto asked = await(model.ask(reading, true));
+    ASSERT_TRUE(asked.value) << asked.errorText();
+    EXPECT_EQ(asked.value->skipped, contracts::JustInTimeSkip::paused);
+    const auto diagnostics = model.diagnostics();
+
+    probe().resetUserState();
+    EXPECT_FALSE(model.asked());
+    EXPECT_TRUE(model.marked().empty());
+    EXPECT_EQ(model.window(), std::nullopt);
+    EXPECT_TRUE(model.drafts().empty());
+    EXPECT_EQ(model.acceptingID(), "j1") << "a run under way keeps its hold";
+    EXPECT_FALSE(model.glowsOnAsk());
+    EXPECT_EQ(model.diagnostics(), diagnostics);
+
+    // Opening an accepted suggestion's thread asks for the Home.
+    const auto requests = s.homeRequests();
+    ASSERT_TRUE(s.windows().onOpenHome);
+    s.windows().onOpenHome();
+    EXPECT_EQ(s.homeRequests(), requests + 1);
+}

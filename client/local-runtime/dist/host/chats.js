@@ -13,6 +13,9 @@
 //                 one when "times" is absent).
 //   "holdStop":   true: "chat.stop" is never answered.
 //   "refuseDelete": a reason: every "chat.delete" is refused with it.
+//   "shared":     {"<share id>": Chat}: chats that other people shared; "chatShares.import" of
+//                 such a share adds the chat to this user's chats (pushed as "chat.updated")
+//                 and answers its id.
 //   "chats":      [Chat, ...]: chats held at start. A chat may also carry "revisions" (its run
 //                 and suggestion revisions), which its summary shows as "entries", and its
 //                 "textedAt" (the times it was sent to the phone) shows in the summary too, as
@@ -304,9 +307,26 @@ function createChats(emit, now, newId, config) {
       if (threads[chatId]) threads[chatId] = Object.assign({}, threads[chatId], { phase });
       patched(chat, [chat]);
     },
+    // Adds the chat of another person's share to the user's chats; its id, or null when no such
+    // share was shared.
+    importShared: (shareId) => {
+      const shared = (config.shared || {})[shareId];
+      if (!shared) return null;
+      const copy = JSON.parse(JSON.stringify(shared));
+      chats.set(copy.id, copy);
+      changed([]);
+      return copy.id;
+    },
     ids: () => [...chats.keys()],
     // "chat.stop" is scripted to go unanswered.
     holdsStop: () => !!config.holdStop,
+    // A run's state in its chat's thread (a question waiting for the user, the run going on,
+    // the run done), told with a patch once the app has asked for the chats (`quiet` before).
+    setThread: (id, state, quiet) => {
+      threads[id] = state;
+      const chat = chats.get(id);
+      if (!quiet && chat) patched(chat);
+    },
     clear: () => {
       for (const chat of chats.values()) endTurn(chat, 'cancelled');
       chats.clear();

@@ -23,6 +23,7 @@ const { createRuns, Delayed } = require('./runs');
 const { createFolders } = require('./folders');
 const { createSettings } = require('./settings');
 const { createSuggestions } = require('./suggestions');
+const { createSharing } = require('./sharing');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
 // under attachments/, answered with the copy's path inside the app folder. Only an absolute path
@@ -71,13 +72,13 @@ function createMemory(emit, scenario, options) {
   scenario = scenario || {};
   options = options || {};
   const chats = createChats(emit, now, newId, scenario.chat);
-  const shares = new Map(); // shareId -> ChatShare
+  const sharing = createSharing(now, newId, chats, scenario.runs);
   // The recorder, its background captures and the knowledge wiki ({tree, pages by path}) may
   // start from the scenario.
   const recorderAtStart = scenario.recorder || {};
   let recorder = { state: recorderAtStart.state || 'stopped' };
   let captures = recorderAtStart.captures || [];
-  const runs = createRuns(emit, now, scenario.runs);
+  const runs = createRuns(emit, now, scenario.runs, { setThread: chats.setThread });
   const suggestions = createSuggestions(emit, now, newId, chats, runs, scenario, options);
   const folders = createFolders(emit, newId, () => chats.ids(), scenario.homeFolders);
   const wiki = scenario.roruz || {};
@@ -150,28 +151,6 @@ function createMemory(emit, scenario, options) {
     'browser.pageText': () => null,
     'browser.pageMark': () => null,
 
-    'chatShares.create': (p) => {
-      if (!chats.has(p.chatId)) throw new Refusal('No chat with this id.');
-      const shareId = newId('share');
-      const share = { chatId: p.chatId, createdAt: now(), shareId, url: `https://share.invalid/${shareId}` };
-      shares.set(shareId, share);
-      return share;
-    },
-    'chatShares.list': (p) => [...shares.values()].filter((s) => s.chatId === p.chatId),
-    'chatShares.revoke': (p) => {
-      shares.delete(p.shareId);
-      return null;
-    },
-    'chatShares.import': (p) => {
-      const share = shares.get(p.shareId);
-      if (!share) throw new Refusal('This chat link is not valid.');
-      return { chatId: share.chatId };
-    },
-    'shares.create': () => {
-      throw new Refusal('No artifact with this revision.');
-    },
-    'shares.list': () => [],
-    'shares.revoke': () => null,
 
     'meeting.transcribe': () => null,
     'meeting.get': () => null,
@@ -219,15 +198,10 @@ function createMemory(emit, scenario, options) {
       suggestions.clear();
       runs.clear();
       chats.clear();
-      shares.clear();
+      sharing.clear();
       return null;
     },
 
-    'suggestions.justInTime': () => ({ suggestions: [] }),
-    'suggestions.acceptJustInTime': () => {
-      throw new Refusal('This suggestion is no longer available.');
-    },
-    'suggestions.closeJustInTime': () => null,
     'suggestions.setOnboarding': () => null,
     'suggestions.replayFirstRun': () => null,
 
@@ -274,7 +248,8 @@ function createMemory(emit, scenario, options) {
 
   };
 
-  Object.assign(methods, chats.methods, runs.methods, folders.methods, suggestions.methods);
+  Object.assign(methods, chats.methods, runs.methods, folders.methods, suggestions.methods,
+                sharing.methods);
 
   // The answer to a request: {result} or {error}, with {delayMs} when it is held back that
   // long; undefined for a method it does not know, null for a request left unanswered.

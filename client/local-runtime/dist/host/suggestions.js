@@ -1,4 +1,4 @@
-// The stand-in host's suggestion feed: "suggestions.*" (but the just-in-time asks),
+// The stand-in host's suggestion feed: "suggestions.*" (the just-in-time asks among them),
 // "operationPointAccess.*" and "executions.execute" answered from memory, with the
 // "suggestions.updated", "chat.updated" and "executions.updated" events that follow each change.
 // Every suggestion has a chat of kind "suggestion" under its id, whose first revision is the
@@ -17,6 +17,13 @@
 //                    same, granted.
 //   "refuseExecute": a reason ("" for none): every "executions.execute" is answered not accepted.
 //   "stepMs":        the time from a run's start to its end (default 300).
+//   "justInTime":    the asks about the window in front:
+//     "answers":      [JustInTimeResult, ...]: answered in turn to "suggestions.justInTime" (with
+//                     "suggestions", "skipped" and "debug"), the last one again once they run out;
+//                     none: every ask finds no suggestion.
+//     "refuse":       a reason: every ask is refused with it.
+//     "refuseAccept": a reason ("" for the host's own words): every accept is refused.
+//   An accepted just-in-time suggestion becomes a suggestion of the feed, with its chat.
 //
 // Reactions: a negative reaction, or a close, of a suggestion whose close rejects rejects it
 // under a newer "updatedAt"; "restored" brings it back as it was. A close that records marks it
@@ -77,6 +84,7 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
   // The suggestions as they were before a dismissal, for "restored".
   const beforeDismissal = new Map();
   let made = 0;
+  let asked = 0;
 
   // A time later than every "updatedAt" so far, so that each change is a newer version.
   let lastStamp = '';
@@ -270,6 +278,28 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
       access[p.operationPoint] = Object.assign({}, access[p.operationPoint] || {}, { granted: true });
       return accessOf(p.operationPoint, true);
     },
+
+    'suggestions.justInTime': () => {
+      const config = scenario.suggestions && scenario.suggestions.justInTime || {};
+      if (typeof config.refuse === 'string') throw new Refusal(config.refuse);
+      const answers = config.answers || [];
+      if (!answers.length) return { suggestions: [] };
+      const answer = answers[Math.min(asked, answers.length - 1)];
+      asked += 1;
+      return copy(answer);
+    },
+    'suggestions.acceptJustInTime': (p) => {
+      const config = scenario.suggestions && scenario.suggestions.justInTime || {};
+      if (typeof config.refuseAccept === 'string') {
+        throw new Refusal(config.refuseAccept || 'This suggestion is no longer available.');
+      }
+      const offered = (p && p.suggestion) || {};
+      const s = add({ title: offered.title || 'Suggestion', shortLabel: offered.shortLabel || '',
+                      message: offered.message || '', operationPoint: offered.operationPoint || 'torvane' });
+      changed();
+      return s;
+    },
+    'suggestions.closeJustInTime': () => null,
 
     'executions.execute': (p) => {
       if (typeof config.refuseExecute === 'string') {

@@ -103,19 +103,21 @@ TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
     EXPECT_EQ(
         iconActions(strip, false),
         (std::vector<std::string>{"", "send_feedback", "run_suggestion", "dismiss_suggestion"}));
-    EXPECT_EQ(iconActions(strip, true), (std::vector<std::string>{"", "dismiss_suggestion"}));
+    EXPECT_EQ(iconActions(strip, true),
+              (std::vector<std::string>{"", "send_feedback", "dismiss_suggestion"}));
     EXPECT_EQ(menuEntries(strip),
               (std::vector<std::string>{"Run suggestion (off)", "Dismiss suggestion", "-",
                                         "Copy message", "Archive thread", "Delete thread\u2026",
-                                        "-", "Send feedback\u2026 (off)"}));
+                                        "-", "Send feedback\u2026"}));
 
     // A check that fails shows the feed's words under the message; one that passes lets it run.
     auto& feed = *h.feed;
     EXPECT_FALSE(*await(feed.prepareAccess(contracts::OperationPoint::googleCalendar)).value);
     EXPECT_EQ(feed.errorMessage(), "Calendar is unreachable.");
     EXPECT_TRUE(*await(feed.prepareAccess(contracts::OperationPoint::googleCalendar)).value);
-    EXPECT_EQ(iconActions(strip, true),
-              (std::vector<std::string>{"", "run_suggestion", "dismiss_suggestion"}));
+    EXPECT_EQ(
+        iconActions(strip, true),
+        (std::vector<std::string>{"", "send_feedback", "run_suggestion", "dismiss_suggestion"}));
     EXPECT_EQ(menuEntries(strip)[0], "Run suggestion");
 
     model.setReplyDraft("s", "Not this week.");

@@ -87,7 +87,7 @@ TEST(PointerDeviceOnDesktop, MotionFromXTestNamesItsDeviceAndTurnsTheDeviceToThe
         return !device.usesTrackpad();
     }));
     EXPECT_EQ(device.gesture(), RightClickGesture::rightClick());
-    EXPECT_EQ(defaults.flag(PointerDevice::usesTrackpadKey), false);
+    EXPECT_EQ(defaults.storedBool(PointerDevice::usesTrackpadKey), false);
     device.unfollow();
     EXPECT_FALSE(device.watching());
 }

@@ -335,6 +335,30 @@ TEST_F(SettingsOnDesktop, APhonePairsThroughTheSessionsPhoneModel) {
                                                       "WorkspaceSettingsView.phone_disconnect"}));
 }
 
+TEST_F(SettingsOnDesktop, ALapsedPairingCodeShowsExpiredUntilTheHostMovesOn) {
+    press(need("AXRow", "Account"));
+    need("AXButton", "Connect phone");
+    // The host holds a code whose time has passed.
+    runtime::testing::await(a.probe().runtime().call(
+        "test.phone.set", runtime::JSONValue::parse(R"({"snapshot": {"state": "pairing",
+            "code": "482913", "token": "pair-1", "expiresAt": "2020-01-01T00:00:00Z"}})")));
+    need("AXStaticText", "LINK 482913");
+    need("AXStaticText",
+         "This code has expired. Cancel, then connect your phone again for a new code.");
+    EXPECT_FALSE(reader.find(title, "AXImage", "QR code that opens the pairing text in Messages")
+                     .value_or(Heard{})
+                     .has("showing"))
+        << "an expired code's QR code is not offered";
+    picture("phone-expired");
+    // The host moves on without telling: the model's read a second after the lapsed time finds
+    // it.
+    runtime::testing::await(a.probe().runtime().call(
+        "test.phone.set",
+        runtime::JSONValue::parse(R"({"quiet": true, "snapshot": {"state": "off"}})")));
+    need("AXButton", "Connect phone", [](const Heard& e) { return e.has("showing"); });
+    EXPECT_EQ(a.session().phone()->phone()->state, contracts::PhoneState::off);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
