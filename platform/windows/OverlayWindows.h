@@ -5,7 +5,9 @@
 //
 // On X11 the states are _NET_WM_STATE_ABOVE, _NET_WM_STATE_STICKY, _NET_WM_STATE_SKIP_TASKBAR and
 // _NET_WM_STATE_SKIP_PAGER, written into the window's _NET_WM_STATE before it is mapped (added to
-// what the property holds, so the toolkit's own states stay), and activation is the
+// what the property holds, so the toolkit's own states stay) with WM_TAKE_FOCUS taken out of its
+// WM_PROTOCOLS (so that a window that does not ask for input is never activated as it maps), and
+// activation is the
 // _NET_ACTIVE_WINDOW request, on a connection of the backend's own.
 //
 // GUI thread only.

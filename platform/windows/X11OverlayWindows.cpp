@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace torvane::platform::windows {
 
@@ -15,6 +17,8 @@ struct X11OverlayWindows::Impl {
     xcb_window_t root = 0;
     xcb_atom_t state = XCB_NONE;
     xcb_atom_t active = XCB_NONE;
+    xcb_atom_t protocols = XCB_NONE;
+    xcb_atom_t takeFocus = XCB_NONE;
     std::array<xcb_atom_t, 4> overlayStates{};
 
     ~Impl() {
@@ -38,9 +42,26 @@ struct X11OverlayWindows::Impl {
         };
         state = intern("_NET_WM_STATE");
         active = intern("_NET_ACTIVE_WINDOW");
+        protocols = intern("WM_PROTOCOLS");
+        takeFocus = intern("WM_TAKE_FOCUS");
         overlayStates = {intern("_NET_WM_STATE_ABOVE"), intern("_NET_WM_STATE_STICKY"),
                          intern("_NET_WM_STATE_SKIP_TASKBAR"), intern("_NET_WM_STATE_SKIP_PAGER")};
         return true;
+    }
+
+    // The window's atoms in a list property; none when the window is gone.
+    std::optional<std::vector<xcb_atom_t>> atoms(xcb_window_t window, xcb_atom_t property) const {
+        Reply r(xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr));
+        if (!r) {
+            return std::nullopt;
+        }
+        std::vector<xcb_atom_t> out;
+        if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
+            const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.p));
+            out.assign(data, data + xcb_get_property_value_length(r.p) / 4);
+        }
+        return out;
     }
 
     // Waits until the server has handled every request sent so far, so that another
@@ -61,15 +82,11 @@ bool X11OverlayWindows::markOverlay(std::uint32_t window) {
         return false;
     }
     auto* conn = impl_->conn;
-    std::vector<xcb_atom_t> atoms;
-    Reply held(xcb_get_property_reply(
-        conn, xcb_get_property(conn, 0, window, impl_->state, XCB_ATOM_ATOM, 0, 64), nullptr));
-    if (held && held->format == 32 && held->type == XCB_ATOM_ATOM) {
-        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(held.p));
-        atoms.assign(data, data + xcb_get_property_value_length(held.p) / 4);
-    } else if (!held) {
+    auto held = impl_->atoms(window, impl_->state);
+    if (!held) {
         return false; // no such window
     }
+    auto& atoms = *held;
     for (const auto a : impl_->overlayStates) {
         if (a != XCB_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) {
             atoms.push_back(a);
@@ -77,6 +94,18 @@ bool X11OverlayWindows::markOverlay(std::uint32_t window) {
     }
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, impl_->state, XCB_ATOM_ATOM, 32,
                         std::uint32_t(atoms.size()), atoms.data());
+    // Without WM_TAKE_FOCUS a window that does not ask for input is one that takes none: some
+    // window managers activate every window offering WM_TAKE_FOCUS when it maps. The toolkit's
+    // own input hint says when the panel does take the keys.
+    if (auto protocols = impl_->atoms(window, impl_->protocols)) {
+        const auto end = std::remove(protocols->begin(), protocols->end(), impl_->takeFocus);
+        if (end != protocols->end()) {
+            protocols->erase(end, protocols->end());
+            xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, impl_->protocols,
+                                XCB_ATOM_ATOM, 32, std::uint32_t(protocols->size()),
+                                protocols->data());
+        }
+    }
     impl_->sync();
     return !xcb_connection_has_error(conn);
 }
