@@ -215,6 +215,9 @@ public:
 
     // ---- turns: running, stopping, retrying ----
     bool isRunning(const std::string& chatID) const;
+    // The same with the chat's thread already read (`thread(chatID)`), which it reads no more.
+    bool isRunning(const std::string& chatID,
+                   const std::optional<contracts::ThreadState>& thread) const;
     bool isStopped(const std::string& chatID) const { return stopped_.contains(chatID); }
     // The user stopped a turn of the chat that the rows still mark as stopped; cheaper than
     // building the rows to look.
@@ -223,6 +226,9 @@ public:
         return found != stoppedRequests_.end() && !found->second.empty();
     }
     bool isInterrupted(const std::string& chatID) const;
+    // The same with the chat's thread already read.
+    bool isInterrupted(const std::string& chatID,
+                       const std::optional<contracts::ThreadState>& thread) const;
     // The reply streaming in, while the turn runs.
     std::optional<std::string> draft(const std::string& chatID) const;
     identity::AppTask<void> stop(std::string chatID);
@@ -233,6 +239,18 @@ public:
 
     // ---- display rows ----
     std::vector<ChatDisplayRow> rows(const std::string& chatID) const;
+    // The chat's rows are at most its summary's last message: no full record is held and
+    // nothing is pending, stopped, being edited or running. `thread` is the chat's thread.
+    bool hasPlainRows(const std::string& chatID,
+                      const std::optional<contracts::ThreadState>& thread) const;
+    // The end of those rows, as rows() gives them: from the last row that is not a message of
+    // the user to the last row (the last row alone when every row is the user's). Cheap for a
+    // chat whose rows are its summary's last message alone (no full record, nothing pending,
+    // stopped, being edited or running), the usual chat of the Home: only that row is built.
+    // `thread` and `summary` are the chat's thread and summary, already read.
+    std::vector<ChatDisplayRow> lastRows(const std::string& chatID,
+                                         const std::optional<contracts::ThreadState>& thread,
+                                         const contracts::ChatSummary* summary) const;
     // What the rows of a chat are built from, for a list that keeps its rows between updates.
     struct RowInputs {
         std::shared_ptr<const contracts::Chat> record;     // stored messages come from it, or
@@ -252,6 +270,8 @@ public:
     bool isSaved(const std::string& chatID) const;
     void hide(const std::string& chatID, bool hidden);
     bool isHidden(const std::string& chatID) const;
+    // The same with the chat's summary already looked up (`summary(chatID)`).
+    bool isHidden(const std::string& chatID, const contracts::ChatSummary* summary) const;
 
     // ---- chat records and operations ----
     // The full record of a chat: the stored one unless `refresh`; loads of one chat share one
@@ -357,6 +377,9 @@ private:
 
     // ---- turns ----
     bool turnSaved(const std::string& chatID) const;
+    bool isInterrupted(const std::string& chatID,
+                       const std::optional<contracts::ThreadState>& thread,
+                       const contracts::ChatSummary* summary) const;
     std::optional<std::string> latestRequest(const std::string& chatID) const;
     static std::optional<contracts::ChatMessage> interruptedRequest(const contracts::Chat& record);
 

@@ -124,10 +124,13 @@ void ChatModel::hide(const std::string& chatID, bool hidden) {
 }
 
 bool ChatModel::isHidden(const std::string& chatID) const {
+    return isHidden(chatID, summary(chatID));
+}
+
+bool ChatModel::isHidden(const std::string& chatID, const contracts::ChatSummary* s) const {
     if (const auto held = localHides_.find(chatID); held != localHides_.end()) {
         return held->second;
     }
-    const auto* s = summary(chatID);
     return s && s->hiddenAt.has_value();
 }
 

@@ -25,10 +25,15 @@ bool hasPending(const std::map<std::string, std::vector<PendingChatMessage>>& pe
 } // namespace
 
 bool ChatModel::isRunning(const std::string& chatID) const {
+    return isRunning(chatID, thread(chatID));
+}
+
+bool ChatModel::isRunning(const std::string& chatID,
+                          const std::optional<ThreadState>& state) const {
     if (stopped_.contains(chatID)) {
         return false;
     }
-    if (const auto state = thread(chatID); state && state->phase == ThreadPhase::thinking) {
+    if (state && state->phase == ThreadPhase::thinking) {
         return true;
     }
     const auto count = sends_.find(chatID);
@@ -72,16 +77,28 @@ std::optional<std::string> ChatModel::draft(const std::string& chatID) const {
 }
 
 bool ChatModel::isInterrupted(const std::string& chatID) const {
-    if (!loaded_ || isRunning(chatID) || stopped_.contains(chatID)) {
+    return isInterrupted(chatID, thread(chatID));
+}
+
+bool ChatModel::isInterrupted(const std::string& chatID,
+                              const std::optional<ThreadState>& state) const {
+    if (!loaded_ || isRunning(chatID, state) || stopped_.contains(chatID)) {
         return false;
     }
-    if (const auto state = thread(chatID); state && state->phase != ThreadPhase::idle) {
+    return isInterrupted(chatID, state, summary(chatID));
+}
+
+bool ChatModel::isInterrupted(const std::string& chatID, const std::optional<ThreadState>& state,
+                              const contracts::ChatSummary* s) const {
+    if (!loaded_ || isRunning(chatID, state) || stopped_.contains(chatID)) {
+        return false;
+    }
+    if (state && state->phase != ThreadPhase::idle) {
         return false;
     }
     if (hasPending(pending_, chatID)) {
         return false;
     }
-    const auto* s = summary(chatID);
     if (!s) {
         return false;
     }
@@ -94,13 +111,16 @@ bool ChatModel::isInterrupted(const std::string& chatID) const {
     if (!last) {
         return false;
     }
-    const double said = chatTime(last->createdAt);
-    if (s->sharedEntries && said < chatTime(s->createdAt)) {
-        return false; // the last word came with the share
-    }
-    for (const auto& entry : s->entries) {
-        if (chatTime(entry.completedAt.value_or(entry.createdAt)) >= said) {
-            return false; // a run or result came since
+    // Read only when something is to be compared with it.
+    if (s->sharedEntries || !s->entries.empty()) {
+        const double said = chatTime(last->createdAt);
+        if (s->sharedEntries && said < chatTime(s->createdAt)) {
+            return false; // the last word came with the share
+        }
+        for (const auto& entry : s->entries) {
+            if (chatTime(entry.completedAt.value_or(entry.createdAt)) >= said) {
+                return false; // a run or result came since
+            }
         }
     }
     if (last->role == ChatRole::user) {
@@ -350,6 +370,50 @@ ChatModel::RowInputs ChatModel::rowInputs(const std::string& chatID) const {
     }
     in.live.interrupted = isInterrupted(chatID);
     return in;
+}
+
+bool ChatModel::hasPlainRows(const std::string& chatID,
+                             const std::optional<ThreadState>& state) const {
+    return !chats_.contains(chatID) && !pending_.contains(chatID) && !cuts_.contains(chatID) &&
+           !stoppedRequests_.contains(chatID) && !isRunning(chatID, state);
+}
+
+std::vector<ChatDisplayRow> ChatModel::lastRows(const std::string& chatID,
+                                                const std::optional<ThreadState>& state,
+                                                const contracts::ChatSummary* s) const {
+    const auto isUser = [](const ChatDisplayRow& row) {
+        return row.message && row.message->role == ChatRole::user;
+    };
+    if (!hasPlainRows(chatID, state)) {
+        auto all = rows(chatID);
+        auto from = all.end();
+        while (from != all.begin() && isUser(*std::prev(from))) {
+            --from;
+        }
+        // Every row the user's: the last row alone.
+        if (from == all.begin() && !all.empty()) {
+            from = std::prev(all.end());
+        } else if (from != all.begin()) {
+            --from;
+        }
+        return {std::make_move_iterator(from), std::make_move_iterator(all.end())};
+    }
+    // The summary's last message is the one row, and a chat that does not run has no thinking
+    // row after it.
+    if (!s || !s->lastMessage) {
+        return {};
+    }
+    ChatRowBuilder builder(chatID, {});
+    builder.add(*s->lastMessage);
+    LiveTurn live;
+    live.interrupted = isInterrupted(chatID, state, s);
+    const auto built = ChatRows::withLiveTurn(builder.rows(), chatID, live);
+    std::vector<ChatDisplayRow> out;
+    out.reserve(built.size());
+    for (const auto& row : built) {
+        out.push_back(*row);
+    }
+    return out;
 }
 
 std::vector<ChatDisplayRow> ChatModel::rows(const std::string& chatID) const {

@@ -21,6 +21,16 @@ std::string_view name(PresentedIn place) {
     return "home";
 }
 
+std::optional<PresentedIn> presentedInNamed(std::string_view text) {
+    for (const auto place : {PresentedIn::cursor, PresentedIn::pill, PresentedIn::home,
+                             PresentedIn::peek, PresentedIn::highlight}) {
+        if (name(place) == text) {
+            return place;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string upperID(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper().toStdString();
 }

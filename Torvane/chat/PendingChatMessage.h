@@ -18,6 +18,8 @@ enum class PresentedIn { cursor, pill, home, peek, highlight };
 
 // The case name that analytics reports ("cursor", "pill", "home", "peek", "highlight").
 std::string_view name(PresentedIn place);
+// The place of that name; none for any other text.
+std::optional<PresentedIn> presentedInNamed(std::string_view text);
 
 // The two text forms of a message id: upper case travels to the runtime as the client message id
 // and is the id a pending message shows under; lower case keys the model's per-message maps and

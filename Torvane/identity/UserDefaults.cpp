@@ -49,6 +49,30 @@ std::optional<bool> UserDefaults::storedBool(const std::string& key) const {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const {
+    const QVariant v = settings_->value(qkey(key));
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::QString: {
+        // INI files read numbers back as text.
+        bool ok = false;
+        const auto n = v.toString().toLongLong(&ok);
+        return ok ? std::optional<std::int64_t>(n) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
+    settings_->setValue(qkey(key), qlonglong(value));
+    settings_->sync();
+}
+
 void UserDefaults::set(const std::string& key, const std::string& value) {
     settings_->setValue(qkey(key), QString::fromStdString(value));
     settings_->sync();

@@ -3,6 +3,7 @@
 // a file of their own.
 
 #include <QSettings>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +22,11 @@ public:
     // The stored bool; none when the key holds anything else (an INI file keeps a bool as the
     // text "true" or "false", so only those two texts count).
     std::optional<bool> storedBool(const std::string& key) const;
+    // The stored whole number; none when nothing is stored or the value is no whole number.
+    std::optional<std::int64_t> integer(const std::string& key) const;
     void set(const std::string& key, const std::string& value);
     void set(const std::string& key, bool value);
+    void setInteger(const std::string& key, std::int64_t value);
     // Without this a string literal would convert to bool and be stored as true.
     void set(const std::string& key, const char* value) { set(key, std::string(value)); }
     void remove(const std::string& key);

@@ -178,6 +178,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     justInTime.defaults = &defaults_;
     justInTime.clock = deps_.clock;
     justInTime_ = std::make_unique<suggestions::JustInTimeModel>(*runtime_, analytics_, justInTime);
+    cursor_ = std::make_unique<overlays::CursorInteractionModel>(
+        *home_, overlays::CursorInteractionModel::Dependencies{
+                    deps_.clock, continuousTimers, &defaults_,
+                    [permissionChecks] {
+                        return permissionChecks && permissionChecks->accessibilityGranted();
+                    },
+                    nullptr});
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

@@ -26,6 +26,7 @@
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
+#include "Torvane/overlays/CursorInteractionModel.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -149,6 +150,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
     Q_PROPERTY(torvane::home::HomeOrganization* folders READ folders CONSTANT)
     Q_PROPERTY(torvane::home::HomeModel* home READ home CONSTANT)
+    Q_PROPERTY(torvane::overlays::CursorInteractionModel* cursor READ cursor CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -366,6 +368,8 @@ public:
     // Every chat, run, suggestion and meeting as the Home shows them, built on the chat and
     // runs models.
     home::HomeModel* home() const { return home_.get(); }
+    // What waits beside the pointer, built on the Home model.
+    overlays::CursorInteractionModel* cursor() const { return cursor_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -395,6 +399,8 @@ public:
     std::optional<std::string> runtimeConnectionLabel() const;
     std::int64_t firstSuggestionCheckpoint() const { return firstSuggestionCheckpoint_; }
     std::int64_t homeRequests() const { return homeRequests_; }
+    // Asks the app to bring the Home forward (the Home window, where the app has no Home peek).
+    void requestHome();
     const std::string& inviteCode() const { return inviteCode_; }
     void setInviteCode(std::string code);
     const std::string& pairingCode() const { return pairingCode_; }
@@ -561,8 +567,6 @@ private:
     identity::AppTask<void> keepContributing();
     void openPendingSharedChat();
     identity::AppTask<void> importSharedChat(SharedChatLink link, std::string user);
-    // Asks the app to bring the Home forward (the Home window, where the app has no Home peek).
-    void requestHome();
     identity::AppTask<void> syncSuggestionOnboarding();
     // Starts screen observation for the first run when the user may be observed (the current
     // terms accepted, both capture permissions granted) and it is not on already.
@@ -639,6 +643,7 @@ private:
     std::unique_ptr<meetings::MeetingRecorder> meeting_;
     std::unique_ptr<meetings::MeetingsModel> meetings_;
     std::unique_ptr<home::HomeModel> home_;
+    std::unique_ptr<overlays::CursorInteractionModel> cursor_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

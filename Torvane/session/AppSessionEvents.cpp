@@ -57,6 +57,8 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
                        // An older revision than the one in force is dropped; an equal one taken.
                        analytics_.running(e.version, e.source, e.arm, e.flags, e.revision);
                    },
+                   // A live suggestion goes to the pointer, which decides whether it shows.
+                   [&](const E::SuggestionShown& e) { cursor_->showLiveSuggestion(e.suggestion); },
                    [&](const E::FirstSuggestionCheckpoint& e) {
                        setFirstSuggestionCheckpoint(e.checkpoint);
                    },

@@ -143,6 +143,7 @@ void AppSession::resetUserState() {
     meeting_->reset();
     meetings_->reset();
     home_->reset();
+    cursor_->reset();
     privacy_->reset();
     workspace_->reset();
     syncedFolders_->reset();

@@ -4,6 +4,8 @@
 // suggestions and chats; meetings and screen recording; windows, the dock, the Home peek and the
 // profile; the first-suggestion walkthrough and its show-me.
 
+#include "Torvane/home/log/HomeLogRules.h"
+#include "Torvane/overlays/DockItems.h"
 #include "Torvane/session/AppSession.h"
 #include "platform/apps/SensitiveApps.h"
 
@@ -63,8 +65,34 @@ void AppSession::wireModels() {
             feed->applyFullDiskAccess(granted);
         }
     };
-    // (The feed's changes refresh the dock's items and tell the pointer overlay and the dock
-    // that they will change, through onSnapshotChanged and onActionChanged, once those exist.)
+    // The pointer overlay takes each run that just finished, each new question of the agent and
+    // the threads' changes (a question answered elsewhere leaves the pointer). After a change of
+    // a suggestion's access or run state the overlay tells its views, in a later turn of the
+    // loop. (The dock's items will refresh on the same hooks once the dock exists.)
+    QPointer<overlays::CursorInteractionModel> cursor(cursor_.get());
+    executions_->onAttention = [cursor](const contracts::Execution& run) {
+        if (cursor) {
+            cursor->showExecution(run);
+        }
+    };
+    chats_->onInput = [cursor](const std::string& chatID,
+                               const contracts::ExecutionInputRequest& request) {
+        if (cursor) {
+            cursor->showInput(chatID, request);
+        }
+    };
+    chats_->onThreadsChanged = [cursor] {
+        if (cursor) {
+            cursor->refreshInput();
+        }
+    };
+    suggestions_->onActionChanged = [this, cursor] {
+        later([cursor] {
+            if (cursor) {
+                cursor->announceActionChange();
+            }
+        });
+    };
 
     // ---- just-in-time suggestions ----
     // Opening an accepted suggestion's thread brings the Home window forward (the Home peek
@@ -76,16 +104,53 @@ void AppSession::wireModels() {
     };
 
     // ---- meetings and screen recording ----
-    // Reminders only once the user is signed in and set up. How a reminder shows (the pointer
-    // overlay's card) comes with the pointer overlay; until then none is shown.
+    // Reminders only once the user is signed in and set up. A reminder takes the pointer as its
+    // turn-on item, unless something is there already or a moment of the first-suggestion
+    // walkthrough is on screen.
     pausedReminder_->isEnabled = [this] {
         return phase_ == AppPhase::ready && hasCompletedOnboarding_;
     };
+    pausedReminder_->remind = [this, cursor] {
+        if (walkthrough.hasMoment()) {
+            return false;
+        }
+        return cursor && cursor->showTurnOn();
+    };
 
-    // The pointer overlay's "turn on" resumes recording through the permissions model, and
-    // opens the Home peek when a capture permission is missing; filled here with the overlay.
+    // The pointer overlay's "turn on" reads the permissions again and resumes recording when
+    // both capture permissions are granted; else it shows the Home, where the recording switch
+    // says what is missing (the compact Home peek will take its place once it exists).
+    cursor_->onTurnOn = [this] {
+        QPointer<permissions::PermissionsModel> permissions(permissions_.get());
+        const bool resumed = recording_->resume([permissions] {
+            if (!permissions) {
+                return capture::NativeCapturePermissionSnapshot{};
+            }
+            permissions->refresh();
+            return permissions->snapshot();
+        });
+        if (!resumed) {
+            requestHome();
+        }
+    };
 
     // ---- windows, the dock, the Home peek and the profile ----
+    // The Home log sees an item as the dock does: unread while its agent waits for an answer,
+    // and its card's message with what the suggestion is grounded on.
+    home::HomeLogSources::installer() = [](home::HomeLogSources& sources, home::HomeModel& model) {
+        QPointer<home::HomeModel> held(&model);
+        sources.isUnread = [held](const home::HomeItem& item) {
+            return held ? overlays::isUnread(*held, item) : item.isUnread;
+        };
+        sources.dockDetail = [held](const home::HomeItem& item) {
+            if (!held) {
+                return std::string();
+            }
+            const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(
+                identity::Clock::system().now());
+            return overlays::overlayItem(*held, item).detailMessage(now);
+        };
+    };
     // The Home greets the signed-in account by its first name.
     home_->personName = [this]() -> std::optional<std::string> {
         return account_ ? account_->name : std::nullopt;

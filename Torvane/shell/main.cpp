@@ -35,6 +35,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "platform/audio/PulseSoundServer.h"
 #include "platform/audio/SimulatedSoundServer.h"
 #include "platform/clock/Clock.h"
+#include "platform/input/PointerMotionSource.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "platform/input/TouchContactSource.h"
 #include "platform/input/X11InputDesktop.h"
@@ -13,6 +14,7 @@
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/FrontWindows.h"
+#include "platform/windows/OverlayWindows.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
 
@@ -42,6 +44,8 @@ DesktopBackends simulated(std::string reason) {
         ax::SimulatedFocusMonitor focus;
         windows::SimulatedActiveWindowMonitor activeWindows;
         input::SimulatedTouchContactSource touchContacts;
+        input::SimulatedPointerMotionSource pointerMotion;
+        windows::SimulatedOverlayWindows overlayWindows;
         windows::SimulatedFrontWindows frontWindows;
         audio::SimulatedSoundServer sound;
     };
@@ -66,6 +70,10 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedActiveWindows = &owned->activeWindows;
     b.touchContacts = &owned->touchContacts;
     b.simulatedTouchContacts = &owned->touchContacts;
+    b.pointerMotion = &owned->pointerMotion;
+    b.simulatedPointerMotion = &owned->pointerMotion;
+    b.overlayWindows = &owned->overlayWindows;
+    b.simulatedOverlayWindows = &owned->overlayWindows;
     b.frontWindows = &owned->frontWindows;
     b.simulatedFrontWindows = &owned->frontWindows;
     b.sound = &owned->sound;
@@ -112,6 +120,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<permissions::DesktopPermissionChecks> permissions;
         std::unique_ptr<windows::X11ActiveWindowMonitor> activeWindows;
         std::unique_ptr<input::XITouchContactSource> touchContacts;
+        std::unique_ptr<input::XIPointerMotionSource> pointerMotion;
+        std::unique_ptr<windows::X11OverlayWindows> overlayWindows;
         std::unique_ptr<windows::X11FrontWindows> frontWindows;
         std::unique_ptr<audio::PulseSoundServer> sound;
     };
@@ -161,6 +171,10 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     owned->touchContacts = std::make_unique<input::XITouchContactSource>(*display);
     b.activeWindows = owned->activeWindows.get();
     b.touchContacts = owned->touchContacts.get();
+    owned->pointerMotion = std::make_unique<input::XIPointerMotionSource>(*display);
+    b.pointerMotion = owned->pointerMotion.get();
+    owned->overlayWindows = std::make_unique<windows::X11OverlayWindows>(*display);
+    b.overlayWindows = owned->overlayWindows.get();
     owned->frontWindows =
         std::make_unique<windows::X11FrontWindows>(*owned->activeWindows, *display);
     b.frontWindows = owned->frontWindows.get();

@@ -32,6 +32,8 @@ class SimulatedDesktop;
 class X11Desktop;
 class ActiveWindowMonitor;
 class SimulatedActiveWindowMonitor;
+class OverlayWindows;
+class SimulatedOverlayWindows;
 class FrontWindows;
 class SimulatedFrontWindows;
 } // namespace windows
@@ -42,6 +44,8 @@ class InputEventSource;
 class SimulatedInputSource;
 class TouchContactSource;
 class SimulatedTouchContactSource;
+class PointerMotionSource;
+class SimulatedPointerMotionSource;
 } // namespace input
 namespace permissions {
 class PermissionChecks;
@@ -79,6 +83,10 @@ struct DesktopBackends {
     // The window manager's active window, followed; the touch devices' finger contacts.
     const windows::ActiveWindowMonitor* activeWindows = nullptr;
     input::TouchContactSource* touchContacts = nullptr;
+    // Which device moves the pointer, and the touchpads' click settings.
+    input::PointerMotionSource* pointerMotion = nullptr;
+    // The window manager's states of the overlay panels, and giving the focus back.
+    windows::OverlayWindows* overlayWindows = nullptr;
     // The front app's front window with its title, as the window readers ask for it.
     const windows::FrontWindows* frontWindows = nullptr;
     // The sound server: the simulated one with the simulated desktop, else the session's own
@@ -101,6 +109,8 @@ struct DesktopBackends {
     input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
     audio::SimulatedSoundServer* simulatedSound = nullptr;
     audio::PulseSoundServer* pulse = nullptr;
+    input::SimulatedPointerMotionSource* simulatedPointerMotion = nullptr;
+    windows::SimulatedOverlayWindows* simulatedOverlayWindows = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

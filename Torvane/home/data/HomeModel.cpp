@@ -276,19 +276,32 @@ bool HomeModel::isRunning(const HomeItem& item) const {
     if (item.meeting) {
         return item.meeting->isLive();
     }
-    if (item.chatID) {
-        if (const auto thread = chat_.thread(*item.chatID);
-            thread && thread->phase != contracts::ThreadPhase::idle) {
-            return true;
-        }
+    return isRunning(item, item.chatID ? chat_.thread(*item.chatID) : std::nullopt);
+}
+
+bool HomeModel::isRunning(const HomeItem& item,
+                          const std::optional<contracts::ThreadState>& thread) const {
+    if (item.meeting) {
+        return item.meeting->isLive();
+    }
+    if (thread && thread->phase != contracts::ThreadPhase::idle) {
+        return true;
     }
     if (const auto requested = requestedExecution(item); requested && requested->isActive()) {
         return true;
     }
-    return chat_.isRunning(chatKey(item));
+    // The chat key is the chat id when there is one, whose thread is already read.
+    if (item.chatID) {
+        return chat_.isRunning(*item.chatID, thread);
+    }
+    return chat_.isRunning(item.id);
 }
 
 bool HomeModel::hasResult(const HomeItem& item) const {
+    return hasResult(item, item.chatID ? suggestion(*item.chatID) : nullptr);
+}
+
+bool HomeModel::hasResult(const HomeItem& item, const contracts::Suggestion* s) const {
     for (const auto& e : item.entries) {
         if (e.kind == FluffyKind::execution && e.status == ExecutionStatus::succeeded &&
             e.resultKind) {
@@ -301,7 +314,6 @@ bool HomeModel::hasResult(const HomeItem& item) const {
     if (runResults_.contains(*item.chatID)) {
         return true;
     }
-    const auto* s = suggestion(*item.chatID);
     return s && s->isDeliveredNote();
 }
 
@@ -314,7 +326,13 @@ bool HomeModel::isHidden(const HomeItem& item) const {
 }
 
 std::string HomeModel::historySymbol(const HomeItem& item) const {
-    if (hasResult(item)) {
+    return historySymbol(item, hasResult(item),
+                         item.chatID ? chat_.summary(*item.chatID) : nullptr);
+}
+
+std::string HomeModel::historySymbol(const HomeItem& item, bool hasResult,
+                                     const contracts::ChatSummary* summary) const {
+    if (hasResult) {
         return "circle.fill";
     }
     if (item.meeting) {
@@ -335,7 +353,7 @@ std::string HomeModel::historySymbol(const HomeItem& item) const {
                     return "circle";
                 }
             }
-            if (const auto* s = chat_.summary(id); s && hasCompletedChatResponse(*s)) {
+            if (summary && hasCompletedChatResponse(*summary)) {
                 return "circle.fill";
             }
         }

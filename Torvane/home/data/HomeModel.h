@@ -171,10 +171,17 @@ public:
     std::optional<std::string> firstName() const;
 
     bool isRunning(const HomeItem& item) const;
+    // The same with the thread of the item's chat already read (none without a chat id).
+    bool isRunning(const HomeItem& item, const std::optional<contracts::ThreadState>& thread) const;
     bool hasResult(const HomeItem& item) const;
+    // The same with the feed's suggestion of the item's chat already looked up.
+    bool hasResult(const HomeItem& item, const contracts::Suggestion* suggestion) const;
     bool isSaved(const HomeItem& item) const;
     bool isHidden(const HomeItem& item) const;
     std::string historySymbol(const HomeItem& item) const;
+    // The same with hasResult(item) and the summary of the item's chat already known.
+    std::string historySymbol(const HomeItem& item, bool hasResult,
+                              const contracts::ChatSummary* summary) const;
     void toggleSaved(const HomeItem& item);
     void markRead(const HomeItem& item, contracts::SuggestionSurface surface);
 

@@ -126,6 +126,7 @@ void HomeLog::setModel(HomeModel* model) {
     connections_.clear();
     model_ = model;
     if (model_) {
+        sources.install(*model_);
         const auto again = [this] { scheduleRefresh(); };
         for (auto signal : {&HomeModel::itemsChanged, &HomeModel::filtersChanged,
                             &HomeModel::shownSearchChanged, &HomeModel::showingChanged,

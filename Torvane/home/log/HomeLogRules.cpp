@@ -3,6 +3,21 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 
+namespace torvane::home {
+
+HomeLogSources::Installer& HomeLogSources::installer() {
+    static Installer installed;
+    return installed;
+}
+
+void HomeLogSources::install(HomeModel& model) {
+    if (const auto& fill = installer()) {
+        fill(*this, model);
+    }
+}
+
+} // namespace torvane::home
+
 namespace torvane::home::HomeLogRules {
 
 using contracts::SuggestionPhase;
@@ -34,7 +49,7 @@ HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLo
         s.meeting = *item.meeting;
     }
     s.isMorningBrief = isMorningBrief(item);
-    s.isUnread = item.isUnread;
+    s.isUnread = sources.isUnread ? sources.isUnread(item) : item.isUnread;
     s.isOpen = isOpen(pane, item);
     s.isInactive = isInactive(model, item);
     s.isRunning = model.isRunning(item);

@@ -4,11 +4,14 @@
 // as inactive, the morning brief, who said a log line, which chats wait on the person, and the
 // suggestion of an item while the person can still act on it.
 //
-// The log reads a few things the Home model does not hold: the folder organisation and the detail
-// message of an item's dock card. They reach the rules through `HomeLogSources`, whose empty
-// members give nothing until the session installs them. Suggestions come from the Home model's
-// feed: looked up by id, their button drawn from its action state and access prompt, run, answered
-// and closed through it.
+// The log reads a few things the Home model does not hold: the folder organisation, the detail
+// message of an item's dock card and whether an item counts as unread as the dock sees it. They
+// reach the rules through `HomeLogSources`, whose empty members give nothing (the item's own
+// unread flag) until the session installs them: the dock's view of an item comes from the
+// overlays area, which the Home does not link, through the one installer every log and message
+// strip applies to its sources when it is given its Home model. Suggestions come from the Home
+// model's feed: looked up by id, their button drawn from its action state and access prompt, run,
+// answered and closed through it.
 //
 // GUI thread only.
 
@@ -33,6 +36,14 @@ struct HomeLogSources {
     const HomeOrganization* folders = nullptr;
     // The detail message of the item's card in the dock; empty when there is none.
     std::function<std::string(const HomeItem&)> dockDetail;
+    // The item has news: its own flag, or the agent of its chat waits for an answer.
+    std::function<bool(const HomeItem&)> isUnread;
+
+    // Fills the dock's members for a Home model; set once by the session, none until then.
+    using Installer = std::function<void(HomeLogSources&, HomeModel&)>;
+    static Installer& installer();
+    // Applies the installer, when there is one.
+    void install(HomeModel& model);
 };
 
 // Everything a log card shows for an item; compared member by member, so a row whose record did

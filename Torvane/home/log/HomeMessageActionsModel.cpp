@@ -59,6 +59,7 @@ void HomeMessageActionsModel::setModel(HomeModel* model) {
     connections_.clear();
     model_ = model;
     if (model_) {
+        sources.install(*model_);
         const auto again = [this] { update(); };
         for (auto signal :
              {&HomeModel::itemsChanged, &HomeModel::suggestionsChanged,

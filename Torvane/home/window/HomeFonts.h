@@ -25,10 +25,9 @@ class HomeFonts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // The overlay text size the cards' text is multiplied by; 1 until the overlay typography
-    // sets it.
-    Q_PROPERTY(double overlayTextScale READ overlayTextScale WRITE setOverlayTextScale NOTIFY
-                   overlayTextScaleChanged)
+    // The overlay text size the cards' text is multiplied by: the overlay typography's scale,
+    // which writes it here (1 until it changes).
+    Q_PROPERTY(double overlayTextScale READ overlayTextScale NOTIFY overlayTextScaleChanged)
 
 public:
     enum class Style {

@@ -291,3 +291,60 @@ TEST(ChatModelTurnsTest, TheDraftIsTheNewestThingTheAgentSaidWhileItIsAReply) {
     EXPECT_FALSE(model.draft("a"));
     EXPECT_EQ(roles(model.rows("a")), "UR");
 }
+
+// The end of a chat's rows, from its last row that is not the user's, is the end of rows()
+// whether the chat's rows are its summary's last message alone or come from a full record,
+// a running turn or a stopped one.
+TEST(ChatModelTurnsTest, TheLastRowsAreTheEndOfTheRows) {
+    struct Case {
+        const char* name;
+        std::optional<ChatMessage> lastMessage; // the summary's, without a record
+        std::vector<ChatMessage> record;        // a full record when not empty
+        ThreadPhase phase;
+        bool plain;
+        std::string roles;
+    };
+    const std::vector<Case> cases = {
+        {"an answer alone", assistant("r1", "a", "t1"), {}, ThreadPhase::idle, true, "R"},
+        {"an unanswered request alone", user("m1"), {}, ThreadPhase::idle, true, "U"},
+        {"an answer without a turn, interrupted",
+         assistant("r1"),
+         {},
+         ThreadPhase::idle,
+         true,
+         "R"},
+        {"nothing", std::nullopt, {}, ThreadPhase::idle, true, ""},
+        {"a record ending with requests",
+         std::nullopt,
+         {user("m1"), assistant("r1", "a", "t1"), user("m2"), user("m3")},
+         ThreadPhase::idle,
+         false,
+         "RUU"},
+        {"a record of requests only",
+         std::nullopt,
+         {user("m1"), user("m2")},
+         ThreadPhase::idle,
+         false,
+         "U"},
+        {"a running turn", user("m1"), {}, ThreadPhase::thinking, false, "T"},
+    };
+    for (const auto& c : cases) {
+        ChatHarness h;
+        auto s = summary("a");
+        s.lastMessage = c.lastMessage;
+        h.pushSnapshot(stateOf({s}, {{"a", thread(c.phase)}}),
+                       c.record.empty() ? std::vector<Chat>{}
+                                        : std::vector{chatRecord("a", c.record)});
+        const auto state = h.model->thread("a");
+        EXPECT_EQ(h.model->hasPlainRows("a", state), c.plain) << c.name;
+        const auto last = h.model->lastRows("a", state, h.model->summary("a"));
+        EXPECT_EQ(roles(last), c.roles) << c.name;
+        const auto all = h.model->rows("a");
+        ASSERT_LE(last.size(), all.size()) << c.name;
+        EXPECT_TRUE(std::equal(last.begin(), last.end(), all.end() - std::ptrdiff_t(last.size())))
+            << c.name;
+        if (std::string(c.name).ends_with("interrupted")) {
+            EXPECT_TRUE(last.back().isInterrupted) << c.name;
+        }
+    }
+}

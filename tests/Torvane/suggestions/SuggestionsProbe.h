@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ public:
     static void setExecutionRequests(SuggestionsModel& feed,
                                      std::map<std::string, SuggestionExecutionRequest> requests) {
         feed.setExecutionRequests(std::move(requests));
+    }
+    // The known access of operation points, by the point's JSON string, and the points whose
+    // check or request is under way.
+    static void setAccess(SuggestionsModel& feed,
+                          std::map<std::string, contracts::OperationPointAccessSnapshot> access) {
+        feed.setOperationPointAccess(std::move(access));
+    }
+    static void setChecking(SuggestionsModel& feed, std::set<std::string> points) {
+        feed.setAccessRequestsInFlight(std::move(points));
     }
 };
 

@@ -29,7 +29,9 @@
 // under a newer "updatedAt"; "restored" brings it back as it was. A close that records marks it
 // accepted. "plant" and "generate" add a suggestion each (generate also a reasoning entry and a
 // prefill); "generateSlow" stamps the slow pass's "lastRunAt" and adds an auto run;
-// "startMorningBrief" adds the day's brief; "clear" empties the feed.
+// "startMorningBrief" adds the day's brief; "clear" empties the feed. "test.suggestions.show"
+// adds a suggestion and announces it ("suggestion.shown"), as the first suggestion made after
+// sign-in on a person's own machine is announced.
 
 'use strict';
 
@@ -129,6 +131,11 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
     return s;
   }
   for (const s of config.suggestions || []) add(copy(s));
+
+  // Tells the app a suggestion is live now, for the pointer.
+  function announce(s) {
+    emit({ type: 'suggestion.shown', suggestion: s });
+  }
 
   // The suggestion under a new version and state.
   function restate(s, state) {
@@ -252,6 +259,14 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
       feed = Object.assign({}, feed, { suggestions: [], reasoning: [] });
       return changed();
     },
+    // A live suggestion: put into the feed (fields as for the scenario's suggestions) and
+    // announced to the app for the pointer; answers the suggestion.
+    'test.suggestions.show': (p) => {
+      const s = add(copy(p.suggestion || {}));
+      changed();
+      announce(s);
+      return s;
+    },
 
     'operationPointAccess.snapshot': (p) => {
       refused('operationPointAccess.snapshot');
@@ -306,7 +321,11 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
     sessionSet() {
       if (!options.standalone || firstMade || feed.suggestions.length) return;
       firstMade = true;
-      setTimeout(() => methods['suggestions.generate'](), 1500);
+      // Made live, as a suggestion the host finds while the person works.
+      setTimeout(() => {
+        methods['suggestions.generate']();
+        announce(feed.suggestions[feed.suggestions.length - 1]);
+      }, 1500);
     },
     clear() {
       feed = Object.assign({}, feed, { suggestions: [], reasoning: [] });

@@ -64,9 +64,10 @@ std::string dayAt(const identity::Clock& clock, int days, int hour) {
 }
 
 // One chat of the stand-in host, with its first message (the user's) and, when `ran`, a run
-// that finished, so that its card shows that first message.
+// that finished with `runText`, so that its card shows the run's outcome rather than the user's
+// waiting message.
 std::string chat(const std::string& id, const std::string& title, const std::string& at,
-                 const std::string& text, bool ran = false) {
+                 const std::string& text, bool ran = false, const std::string& runText = "Done.") {
     const auto message = R"({"id": ")" + id + R"(-m1", "role": "user", "text": )" +
                          boost::json::serialize(boost::json::value(text)) + R"(, "createdAt": ")" +
                          at + R"(", "capturedLocalTime": "09:00"})";
@@ -75,7 +76,8 @@ std::string chat(const std::string& id, const std::string& title, const std::str
         revisions = R"(, "revisions": [{"kind": "execution", "revision": 1, "shortLabel": ")" +
                     title + R"(", "executionId": "run-)" + id +
                     R"(", "status": "succeeded", "createdAt": ")" + at + R"(", "completedAt": ")" +
-                    at + R"(", "text": "Done."}])";
+                    at + R"(", "text": )" + boost::json::serialize(boost::json::value(runText)) +
+                    "}]";
     }
     return R"({"id": ")" + id + R"(", "title": ")" + title + R"(", "createdAt": ")" + at +
            R"(", "updatedAt": ")" + at +
@@ -413,9 +415,10 @@ TEST_F(HomeInApp, AFailedDeleteKeepsItsConfirmationOpenWithTheError) {
 
 TEST_F(HomeInApp, ACardShowsItsMessageAsOneRenderedParagraph) {
     launch([](const identity::Clock& clock) {
+        // The card shows what its dock item does: here the outcome of the chat's run.
         return R"("chats": [)" +
-               chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9),
-                    "Plan the **offsite** with `Dana`:\n\n- book the room\n- order lunch", true) +
+               chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9), "Plan the offsite", true,
+                    "Plan the **offsite** with `Dana`:\n\n- book the room\n- order lunch") +
                "]";
     });
     const auto card = need("AXButton", "Plan the offsite");

@@ -1,0 +1,303 @@
+#include "Torvane/overlays/InteractionOverlayPanel.h"
+
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/ActiveWindowMonitor.h"
+#include "platform/windows/OverlayWindows.h"
+
+#include <QCursor>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QSurfaceFormat>
+#include <algorithm>
+
+namespace torvane::overlays {
+
+namespace {
+
+using Kind = OverlayPanelEvent::Kind;
+
+// Every panel, in the order they were last raised.
+std::vector<InteractionOverlayPanel*>& panels() {
+    static std::vector<InteractionOverlayPanel*> all;
+    return all;
+}
+
+// Some item on the way down to the topmost item at the point takes typing.
+bool takesTypingAt(QQuickItem* item, QPointF scenePoint) {
+    while (item) {
+        if (item->flags().testFlag(QQuickItem::ItemAcceptsInputMethod) && item->isEnabled()) {
+            return true;
+        }
+        const auto local = item->mapFromScene(scenePoint);
+        item = item->childAt(local.x(), local.y());
+    }
+    return false;
+}
+
+} // namespace
+
+InteractionOverlayPanel::InteractionOverlayPanel(QWindow* parent)
+    : InteractionOverlayPanel(Dependencies{}, parent) {}
+
+InteractionOverlayPanel::InteractionOverlayPanel(Dependencies dependencies, QWindow* parent)
+    : QQuickWindow()
+    , deps_(std::move(dependencies)) {
+    if (parent) {
+        setTransientParent(parent);
+    }
+    if (!deps_.windows) {
+        deps_.windows = platform::desktopBackends().overlayWindows;
+    }
+    if (!deps_.activeWindows) {
+        deps_.activeWindows = platform::desktopBackends().activeWindows;
+    }
+    if (!deps_.pointer) {
+        deps_.pointer = [] { return QPointF(QCursor::pos()); };
+    }
+    if (!deps_.timestamp) {
+        deps_.timestamp = [](const QMouseEvent& e) { return double(e.timestamp()) / 1000.0; };
+    }
+    // A tool window, never a popup: the accessibility bridge leaves popups out.
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    auto surface = format();
+    surface.setAlphaBufferSize(8);
+    setFormat(surface);
+    setColor(Qt::transparent);
+    panels().push_back(this);
+}
+
+InteractionOverlayPanel::~InteractionOverlayPanel() {
+    auto& all = panels();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void InteractionOverlayPanel::setTakesKeys(bool takes) {
+    if (takes == takesKeys_) {
+        return;
+    }
+    takesKeys_ = takes;
+    if (!takes) {
+        giveKeysBack();
+    }
+    emit takesKeysChanged();
+}
+
+void InteractionOverlayPanel::setLevel(int level) {
+    const int effective = walkthroughLevel_.value_or(level);
+    if (effective != level_) {
+        level_ = effective;
+        emit levelChanged();
+    }
+    if (isVisible()) {
+        restack();
+    }
+}
+
+void InteractionOverlayPanel::setWalkthroughLevel(std::optional<int> level) {
+    // The level itself changes only with the next assignment.
+    if (level == walkthroughLevel_) {
+        return;
+    }
+    walkthroughLevel_ = level;
+    emit walkthroughLevelChanged();
+}
+
+void InteractionOverlayPanel::setIgnoresMouse(bool ignores) {
+    if (ignores == ignoresMouse_) {
+        return;
+    }
+    ignoresMouse_ = ignores;
+    setFlag(Qt::WindowTransparentForInput, ignores);
+    emit ignoresMouseChanged();
+}
+
+void InteractionOverlayPanel::setDragThreshold(double threshold) {
+    if (threshold == tracker_.dragThreshold) {
+        return;
+    }
+    tracker_.dragThreshold = threshold;
+    emit dragThresholdChanged();
+}
+
+std::vector<InteractionOverlayPanel*> InteractionOverlayPanel::stacking() {
+    std::vector<InteractionOverlayPanel*> shown;
+    for (auto* p : panels()) {
+        if (p->isVisible()) {
+            shown.push_back(p);
+        }
+    }
+    return shown;
+}
+
+void InteractionOverlayPanel::restack() {
+    auto& all = panels();
+    std::stable_sort(all.begin(), all.end(),
+                     [](auto* a, auto* b) { return a->level_ < b->level_; });
+    for (auto* p : all) {
+        if (p->isVisible()) {
+            p->raise();
+        }
+    }
+}
+
+bool InteractionOverlayPanel::followsDrags() const {
+    static const auto signal = QMetaMethod::fromSignal(&InteractionOverlayPanel::dragged);
+    return bool(onDrag) || isSignalConnected(signal);
+}
+
+OverlayPanelEvent InteractionOverlayPanel::sorted(const QMouseEvent& e) const {
+    OverlayPanelEvent out;
+    out.global = deps_.pointer();
+    out.timestamp = deps_.timestamp(e);
+    switch (e.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        out.kind = e.button() == Qt::LeftButton ? Kind::leftDown : Kind::other;
+        break;
+    case QEvent::MouseMove:
+        out.kind = e.buttons().testFlag(Qt::LeftButton) ? Kind::leftDragged : Kind::other;
+        break;
+    case QEvent::MouseButtonRelease:
+        out.kind = e.button() == Qt::LeftButton ? Kind::leftUp : Kind::other;
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+bool InteractionOverlayPanel::track(QMouseEvent* event) {
+    const auto e = sorted(*event);
+    tracker_.onMouseDown = [this] {
+        if (onMouseDown) {
+            onMouseDown();
+        }
+        emit mouseDown();
+    };
+    if (followsDrags()) {
+        tracker_.onDrag = [this](OverlayPanelDragPhase phase, QPointF at, double time) {
+            if (onDrag) {
+                onDrag(phase, at, time);
+            }
+            emit dragged(int(phase), at, time);
+        };
+    } else {
+        tracker_.onDrag = nullptr;
+    }
+    switch (tracker_.handle(e)) {
+    case OverlayPressTracker::Delivery::pass:
+        return true;
+    case OverlayPressTracker::Delivery::consume:
+        if (e.kind == Kind::leftDown) {
+            held_ = HeldPress{event->position(), event->scenePosition(), event->globalPosition(),
+                              event->buttons(),  event->modifiers(),     event->pointingDevice(),
+                              event->timestamp()};
+        }
+        event->accept();
+        return false;
+    case OverlayPressTracker::Delivery::heldThenCurrent:
+        // The press and a copy of this release, back to back: the release as it came carries
+        // no grab of the press it follows, which the content never saw.
+        if (const auto held = std::exchange(held_, std::nullopt)) {
+            // Made now, not kept from the press: an event's point shares the device's state,
+            // which the release has moved on, and the press must read as a press.
+            QMouseEvent press(QEvent::MouseButtonPress, held->position, held->scenePosition,
+                              held->globalPosition, Qt::LeftButton, held->buttons | Qt::LeftButton,
+                              held->modifiers, held->device);
+            press.setTimestamp(held->timestamp);
+            deliver(&press);
+            QMouseEvent release(QEvent::MouseButtonRelease, event->position(),
+                                event->scenePosition(), event->globalPosition(), event->button(),
+                                event->buttons(), event->modifiers(), event->pointingDevice());
+            release.setTimestamp(event->timestamp());
+            QQuickWindow::event(&release);
+        }
+        event->accept();
+        return false;
+    }
+    return true;
+}
+
+void InteractionOverlayPanel::deliver(QMouseEvent* press) {
+    if (press->button() == Qt::LeftButton) {
+        takeKeysFor(*press);
+    }
+    QQuickWindow::event(press);
+}
+
+void InteractionOverlayPanel::takeKeysFor(const QMouseEvent& press) {
+    if (!takesKeys_ || holdsKeys() || !takesTypingAt(contentItem(), press.scenePosition())) {
+        return;
+    }
+    keysFrom_ = deps_.activeWindows ? deps_.activeWindows->current().window : std::nullopt;
+    setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    requestActivate();
+}
+
+void InteractionOverlayPanel::giveKeysBack() {
+    if (!keysFrom_) {
+        return;
+    }
+    const auto from = *keysFrom_;
+    keysFrom_.reset();
+    setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    if (from && *from != std::uint32_t(winId()) && deps_.windows) {
+        deps_.windows->activate(*from);
+    }
+}
+
+void InteractionOverlayPanel::markOverlay() {
+    if (deps_.windows) {
+        deps_.windows->markOverlay(std::uint32_t(winId()));
+    }
+}
+
+void InteractionOverlayPanel::showEvent(QShowEvent* event) {
+    // The native window exists and is not mapped yet: the window manager reads the states when
+    // it maps it (and drops them when the window is withdrawn, so each showing marks it again).
+    markOverlay();
+    QQuickWindow::showEvent(event);
+    QMetaObject::invokeMethod(
+        this, [] { restack(); }, Qt::QueuedConnection);
+}
+
+void InteractionOverlayPanel::hideEvent(QHideEvent* event) {
+    giveKeysBack();
+    held_.reset();
+    tracker_.reset();
+    QQuickWindow::hideEvent(event);
+}
+
+bool InteractionOverlayPanel::event(QEvent* event) {
+    // The window hands pointer events to its delivery straight from here, so they are sorted
+    // here rather than in the mouse event handlers.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!track(mouse)) {
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            deliver(mouse);
+            return true;
+        }
+        return QQuickWindow::event(event);
+    }
+    default:
+        break;
+    }
+    // The user went to another window: the focus is theirs, nothing is to be given back, and the
+    // panel takes no focus until a field is pressed again.
+    if (event->type() == QEvent::FocusOut && keysFrom_ && isVisible()) {
+        keysFrom_.reset();
+        setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    }
+    return QQuickWindow::event(event);
+}
+
+} // namespace torvane::overlays

@@ -1,0 +1,70 @@
+#pragma once
+// The one maker of the overlay cards' fonts: a text style and an optional weight become the
+// theme's size for that style times the overlay text scale, in the style's own face or, with a
+// weight, in the system face at that weight. The scale is the one overlay scale of the app: the
+// Home fonts' overlay text size follows it. `systemBodySize` is the body size the overlays last
+// saw; the pointer overlay's model writes it.
+//
+// Both values notify only on a real change. A view that makes its fonts here reads `revision`
+// in the same binding, so it is evaluated again when either value changes. The process's one
+// instance is the QML singleton `OverlayTypography`. GUI thread only.
+
+#include "Torvane/home/window/HomeFonts.h"
+
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace torvane::overlays {
+
+class OverlayTypography : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(double scale READ scale WRITE setScale NOTIFY scaleChanged)
+    Q_PROPERTY(double systemBodySize READ systemBodySize WRITE setSystemBodySize NOTIFY
+                   systemBodySizeChanged)
+    // Raised by every change of either value.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
+public:
+    using Style = home::HomeFonts::Style;
+
+    explicit OverlayTypography(QObject* parent = nullptr);
+    static OverlayTypography& shared();
+    static OverlayTypography* create(QQmlEngine*, QJSEngine*);
+
+    // The theme's body size: what the overlays take for the system's preferred body size.
+    static double preferredBodySize();
+
+    double scale() const { return scale_; }
+    void setScale(double scale);
+    double systemBodySize() const { return systemBodySize_; }
+    void setSystemBodySize(double size);
+    int revision() const { return revision_; }
+
+    // The font of `style` at the overlay scale, with `weight` in the system face, at `zoom`.
+    QFont font(Style style, std::optional<QFont::Weight> weight = std::nullopt,
+               double zoom = 1) const;
+    // The size in pixels before it is rounded for the font.
+    double size(Style style, double zoom = 1) const;
+    // For views: a style name as the Home fonts name them; a weight below 0 is none.
+    Q_INVOKABLE QFont font(const QString& style, int weight = -1, double zoom = 1) const;
+
+signals:
+    void scaleChanged();
+    void systemBodySizeChanged();
+    void revisionChanged();
+
+private:
+    double scale_ = 1;
+    double systemBodySize_;
+    int revision_ = 0;
+};
+
+} // namespace torvane::overlays

@@ -1,0 +1,66 @@
+#pragma once
+// What the window manager is asked for the app's windows that float over other apps: to keep
+// such a window above the others, on every desktop and out of the task bar and the pager, and to
+// give the focus back to the window that had it before an overlay took the keys.
+//
+// On X11 the states are _NET_WM_STATE_ABOVE, _NET_WM_STATE_STICKY, _NET_WM_STATE_SKIP_TASKBAR and
+// _NET_WM_STATE_SKIP_PAGER, written into the window's _NET_WM_STATE before it is mapped (added to
+// what the property holds, so the toolkit's own states stay) with WM_TAKE_FOCUS taken out of its
+// WM_PROTOCOLS (so that a window that does not ask for input is never activated as it maps), and
+// activation is the
+// _NET_ACTIVE_WINDOW request, on a connection of the backend's own.
+//
+// GUI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace torvane::platform::windows {
+
+class OverlayWindows {
+public:
+    virtual ~OverlayWindows() = default;
+
+    // Marks a window that is not mapped yet as an overlay; false when the desktop could not be
+    // asked.
+    virtual bool markOverlay(std::uint32_t window) = 0;
+    // Asks the window manager to make that window active again.
+    virtual void activate(std::uint32_t window) = 0;
+};
+
+// Records what it is asked, for tests and for a session without a display.
+class SimulatedOverlayWindows final : public OverlayWindows {
+public:
+    struct Call {
+        std::string what; // "markOverlay" or "activate"
+        std::uint32_t window = 0;
+        friend bool operator==(const Call&, const Call&) = default;
+    };
+
+    bool markOverlay(std::uint32_t window) override {
+        calls.push_back({"markOverlay", window});
+        return true;
+    }
+    void activate(std::uint32_t window) override { calls.push_back({"activate", window}); }
+
+    std::vector<Call> calls;
+};
+
+class X11OverlayWindows final : public OverlayWindows {
+public:
+    // `display` as for xcb_connect (DISPLAY when empty); connects on first use.
+    explicit X11OverlayWindows(std::string display = {});
+    ~X11OverlayWindows() override;
+
+    bool markOverlay(std::uint32_t window) override;
+    void activate(std::uint32_t window) override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace torvane::platform::windows

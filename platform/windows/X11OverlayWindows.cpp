@@ -1,0 +1,132 @@
+#include "platform/windows/OverlayWindows.h"
+#include "platform/windows/XcbSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace torvane::platform::windows {
+
+using xcb::Reply;
+
+struct X11OverlayWindows::Impl {
+    std::string display;
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t state = XCB_NONE;
+    xcb_atom_t active = XCB_NONE;
+    xcb_atom_t protocols = XCB_NONE;
+    xcb_atom_t takeFocus = XCB_NONE;
+    std::array<xcb_atom_t, 4> overlayStates{};
+
+    ~Impl() {
+        if (conn) {
+            xcb_disconnect(conn);
+        }
+    }
+
+    bool connect() {
+        if (conn) {
+            return !xcb_connection_has_error(conn);
+        }
+        conn = xcb::connectDisplay(display, &root);
+        if (xcb_connection_has_error(conn)) {
+            return false;
+        }
+        auto intern = [&](const char* name) {
+            Reply r(xcb_intern_atom_reply(
+                conn, xcb_intern_atom(conn, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+            return r ? r->atom : xcb_atom_t(XCB_NONE);
+        };
+        state = intern("_NET_WM_STATE");
+        active = intern("_NET_ACTIVE_WINDOW");
+        protocols = intern("WM_PROTOCOLS");
+        takeFocus = intern("WM_TAKE_FOCUS");
+        overlayStates = {intern("_NET_WM_STATE_ABOVE"), intern("_NET_WM_STATE_STICKY"),
+                         intern("_NET_WM_STATE_SKIP_TASKBAR"), intern("_NET_WM_STATE_SKIP_PAGER")};
+        return true;
+    }
+
+    // The window's atoms in a list property; none when the window is gone.
+    std::optional<std::vector<xcb_atom_t>> atoms(xcb_window_t window, xcb_atom_t property) const {
+        Reply r(xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr));
+        if (!r) {
+            return std::nullopt;
+        }
+        std::vector<xcb_atom_t> out;
+        if (r->format == 32 && r->type == XCB_ATOM_ATOM) {
+            const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.p));
+            out.assign(data, data + xcb_get_property_value_length(r.p) / 4);
+        }
+        return out;
+    }
+
+    // Waits until the server has handled every request sent so far, so that another
+    // connection (the toolkit's, which adds its own states when it maps the window) reads
+    // them.
+    void sync() const { free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
+};
+
+X11OverlayWindows::X11OverlayWindows(std::string display)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->display = std::move(display);
+}
+
+X11OverlayWindows::~X11OverlayWindows() = default;
+
+bool X11OverlayWindows::markOverlay(std::uint32_t window) {
+    if (!impl_->connect() || window == 0) {
+        return false;
+    }
+    auto* conn = impl_->conn;
+    auto held = impl_->atoms(window, impl_->state);
+    if (!held) {
+        return false; // no such window
+    }
+    auto& atoms = *held;
+    for (const auto a : impl_->overlayStates) {
+        if (a != XCB_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) {
+            atoms.push_back(a);
+        }
+    }
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, impl_->state, XCB_ATOM_ATOM, 32,
+                        std::uint32_t(atoms.size()), atoms.data());
+    // Without WM_TAKE_FOCUS a window that does not ask for input is one that takes none: some
+    // window managers activate every window offering WM_TAKE_FOCUS when it maps. The toolkit's
+    // own input hint says when the panel does take the keys.
+    if (auto protocols = impl_->atoms(window, impl_->protocols)) {
+        const auto end = std::remove(protocols->begin(), protocols->end(), impl_->takeFocus);
+        if (end != protocols->end()) {
+            protocols->erase(end, protocols->end());
+            xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, impl_->protocols,
+                                XCB_ATOM_ATOM, 32, std::uint32_t(protocols->size()),
+                                protocols->data());
+        }
+    }
+    impl_->sync();
+    return !xcb_connection_has_error(conn);
+}
+
+void X11OverlayWindows::activate(std::uint32_t window) {
+    if (!impl_->connect() || window == 0) {
+        return;
+    }
+    // Source 2: a pager or similar tool speaking for the user, which window managers honour
+    // without their focus-stealing checks.
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = impl_->active;
+    ev.data.data32[0] = 2;
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(impl_->conn, 0, impl_->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+    xcb_flush(impl_->conn);
+}
+
+} // namespace torvane::platform::windows

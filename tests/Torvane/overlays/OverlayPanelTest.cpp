@@ -1,0 +1,312 @@
+// The overlay panel: a click told from a drag of the panel (what reaches the content and when,
+// the drag's phases), its levels among the overlay panels, and the keys taken only for a text
+// field and given back when it hides. Offscreen, with the desktop's window states recorded.
+
+#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/OverlayPressTracker.h"
+#include "platform/windows/ActiveWindowMonitor.h"
+#include "platform/windows/OverlayWindows.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace torvane;
+using namespace torvane::overlays;
+using Kind = OverlayPanelEvent::Kind;
+using Delivery = OverlayPressTracker::Delivery;
+
+namespace {
+
+std::string phaseName(OverlayPanelDragPhase phase) {
+    switch (phase) {
+    case OverlayPanelDragPhase::began:
+        return "began";
+    case OverlayPanelDragPhase::moved:
+        return "moved";
+    case OverlayPanelDragPhase::ended:
+        return "ended";
+    }
+    return "?";
+}
+
+// Records the mouse events that reach it, with the buttons they carry.
+class Content : public QQuickItem {
+public:
+    explicit Content(QQuickItem* parent)
+        : QQuickItem(parent) {
+        setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+    }
+    std::vector<std::string> seen;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        seen.push_back(e->button() == Qt::RightButton ? "rightDown" : "down");
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent*) override { seen.push_back("move"); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        seen.push_back(e->button() == Qt::RightButton ? "rightUp" : "up");
+    }
+};
+
+// A field that takes typing, as a text input does.
+class Field : public QQuickItem {
+public:
+    explicit Field(QQuickItem* parent)
+        : QQuickItem(parent) {
+        setFlag(ItemAcceptsInputMethod);
+        setAcceptedMouseButtons(Qt::LeftButton);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+} // namespace
+
+TEST(OverlayPressTracker, ClicksAndDragsOfThePanel) {
+    struct Step {
+        Kind kind;
+        QPointF at;
+        double time;
+    };
+    struct Case {
+        const char* name;
+        bool followsDrags;
+        std::vector<Step> steps;
+        std::vector<Delivery> deliveries;
+        std::vector<std::string> calls; // "click", and the drag phases with place and time
+    };
+    const Case cases[] = {
+        {"a click with a drag follower arrives at release",
+         true,
+         {{Kind::leftDown, {10, 10}, 1}, {Kind::leftUp, {10, 10}, 2}},
+         {Delivery::consume, Delivery::heldThenCurrent},
+         {"click"}},
+        {"2.9 points is still a click",
+         true,
+         {{Kind::leftDown, {10, 10}, 1},
+          {Kind::leftDragged, {12.9, 10}, 1.5},
+          {Kind::leftUp, {12.9, 10}, 2}},
+         {Delivery::consume, Delivery::consume, Delivery::heldThenCurrent},
+         {"click"}},
+        {"3.0 points begins a drag with the press's place and time",
+         true,
+         {{Kind::leftDown, {10, 10}, 1},
+          {Kind::leftDragged, {10, 13}, 1.5},
+          {Kind::leftDragged, {10, 20}, 1.7},
+          {Kind::leftUp, {10, 21}, 2}},
+         {Delivery::consume, Delivery::consume, Delivery::consume, Delivery::consume},
+         {"began 10,10 @1", "moved 10,13 @1.5", "moved 10,20 @1.7", "ended 10,21 @2"}},
+        {"without a drag follower a press goes through at once",
+         false,
+         {{Kind::leftDown, {10, 10}, 1},
+          {Kind::leftDragged, {10, 30}, 1.5},
+          {Kind::leftUp, {10, 30}, 2}},
+         {Delivery::pass, Delivery::pass, Delivery::pass},
+         {"click"}},
+        {"a right press passes while a left one is held",
+         true,
+         {{Kind::leftDown, {10, 10}, 1}, {Kind::other, {10, 10}, 1.2}, {Kind::leftUp, {10, 10}, 2}},
+         {Delivery::consume, Delivery::pass, Delivery::heldThenCurrent},
+         {"click"}},
+        {"a new press replaces the held one",
+         true,
+         {{Kind::leftDown, {10, 10}, 1},
+          {Kind::leftDown, {50, 50}, 2},
+          {Kind::leftDragged, {50, 52}, 2.5},
+          {Kind::leftUp, {50, 52}, 3}},
+         {Delivery::consume, Delivery::consume, Delivery::consume, Delivery::heldThenCurrent},
+         {"click"}},
+        {"drags and releases of no held press pass",
+         true,
+         {{Kind::leftDragged, {10, 10}, 1}, {Kind::leftUp, {10, 10}, 2}},
+         {Delivery::pass, Delivery::pass},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlayPressTracker tracker;
+        std::vector<std::string> calls;
+        tracker.onMouseDown = [&] { calls.push_back("click"); };
+        if (c.followsDrags) {
+            tracker.onDrag = [&](OverlayPanelDragPhase phase, QPointF at, double time) {
+                calls.push_back(phaseName(phase) + " " + QString::number(at.x()).toStdString() +
+                                "," + QString::number(at.y()).toStdString() + " @" +
+                                QString::number(time).toStdString());
+            };
+        }
+        std::vector<Delivery> deliveries;
+        for (const auto& s : c.steps) {
+            deliveries.push_back(tracker.handle({s.kind, s.at, s.time}));
+        }
+        EXPECT_EQ(deliveries, c.deliveries);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_FALSE(tracker.holdsPress());
+    }
+}
+
+TEST(OverlayPressTracker, APressHeldWhenTheFollowerLeavesIsStillReleased) {
+    OverlayPressTracker tracker;
+    int clicks = 0;
+    tracker.onMouseDown = [&] { ++clicks; };
+    tracker.onDrag = [](OverlayPanelDragPhase, QPointF, double) {};
+    EXPECT_EQ(tracker.handle({Kind::leftDown, {0, 0}, 0}), Delivery::consume);
+    tracker.onDrag = nullptr;
+    EXPECT_EQ(tracker.handle({Kind::leftUp, {0, 0}, 1}), Delivery::heldThenCurrent);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(tracker.handle({Kind::leftDown, {0, 0}, 2}), Delivery::pass);
+    EXPECT_EQ(clicks, 2);
+}
+
+namespace {
+
+struct PanelFixture {
+    platform::windows::SimulatedOverlayWindows windows;
+    platform::windows::SimulatedActiveWindowMonitor active;
+    QPointF pointer;
+    std::unique_ptr<InteractionOverlayPanel> panel;
+    Content* content = nullptr;
+    Field* field = nullptr;
+
+    PanelFixture() {
+        panel = std::make_unique<InteractionOverlayPanel>(InteractionOverlayPanel::Dependencies{
+            &windows, &active, [this] { return pointer; }, nullptr});
+        panel->resize(200, 100);
+        content = new Content(panel->contentItem());
+        content->setSize({100, 100});
+        field = new Field(panel->contentItem());
+        field->setPosition({100, 0});
+        field->setSize({100, 100});
+    }
+    void show() {
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    }
+    // Presses, moves and releases the left button at window points, the pointer following.
+    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        pointer = at;
+        QTest::mousePress(panel.get(), button, {}, at);
+    }
+    void move(QPoint at) {
+        pointer = at;
+        QTest::mouseMove(panel.get(), at);
+    }
+    void release(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        pointer = at;
+        QTest::mouseRelease(panel.get(), button, {}, at);
+    }
+};
+
+} // namespace
+
+TEST(InteractionOverlayPanel, AClickReachesTheContentAtReleaseAndADragNever) {
+    PanelFixture f;
+    f.show();
+    int clicks = 0;
+    std::vector<std::string> phases;
+    f.panel->onMouseDown = [&] { ++clicks; };
+    f.panel->onDrag = [&](OverlayPanelDragPhase p, QPointF, double) {
+        phases.push_back(phaseName(p));
+    };
+
+    f.press({20, 20});
+    EXPECT_TRUE(f.content->seen.empty()) << "the press is held";
+    f.release({20, 20});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(f.content->seen, (std::vector<std::string>{"down", "up"}));
+    EXPECT_TRUE(phases.empty());
+
+    f.content->seen.clear();
+    f.press({20, 20});
+    f.move({20, 40});
+    f.release({20, 40});
+    EXPECT_TRUE(f.content->seen.empty());
+    EXPECT_EQ(phases, (std::vector<std::string>{"began", "moved", "ended"}));
+    EXPECT_EQ(clicks, 1);
+
+    // A right press while the left one is held goes to the content.
+    f.press({20, 20});
+    f.press({20, 20}, Qt::RightButton);
+    EXPECT_EQ(f.content->seen, (std::vector<std::string>{"rightDown"}));
+
+    // Without a drag follower a press goes through at once.
+    f.release({20, 20}, Qt::RightButton);
+    f.release({20, 20});
+    f.panel->onDrag = nullptr;
+    f.content->seen.clear();
+    f.press({20, 20});
+    EXPECT_EQ(f.content->seen, (std::vector<std::string>{"down"}));
+    f.release({20, 20});
+}
+
+TEST(InteractionOverlayPanel, TheWalkthroughLevelHoldsEveryLaterLevel) {
+    PanelFixture f;
+    EXPECT_EQ(f.panel->level(), InteractionOverlayPanel::floatingLevel);
+    f.panel->setWalkthroughLevel(20);
+    EXPECT_EQ(f.panel->level(), InteractionOverlayPanel::floatingLevel) << "not by itself";
+    f.panel->setLevel(5);
+    EXPECT_EQ(f.panel->level(), 20);
+    f.panel->setLevel(8);
+    EXPECT_EQ(f.panel->level(), 20);
+    f.panel->setWalkthroughLevel(std::nullopt);
+    EXPECT_EQ(f.panel->level(), 20) << "clearing it changes nothing until the next assignment";
+    f.panel->setLevel(4);
+    EXPECT_EQ(f.panel->level(), 4);
+
+    // Shown panels are raised from the lowest level to the highest.
+    PanelFixture g;
+    f.show();
+    g.show();
+    g.panel->setLevel(2);
+    const auto order = InteractionOverlayPanel::stacking();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], g.panel.get());
+    EXPECT_EQ(order[1], f.panel.get());
+}
+
+TEST(InteractionOverlayPanel, ItTakesTheKeysOnlyForAFieldAndGivesThemBackWhenItHides) {
+    PanelFixture f;
+    f.active.activate({7, 1234});
+    f.show();
+    const auto id = std::uint32_t(f.panel->winId());
+    ASSERT_FALSE(f.windows.calls.empty());
+    EXPECT_EQ(f.windows.calls.front(),
+              (platform::windows::SimulatedOverlayWindows::Call{"markOverlay", id}));
+    EXPECT_TRUE(f.panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(f.panel->flags().testFlag(Qt::Tool));
+    EXPECT_NE(f.panel->type(), Qt::Popup) << "popups are left off the accessibility bus";
+
+    f.press({20, 20});
+    f.release({20, 20});
+    EXPECT_FALSE(f.panel->holdsKeys()) << "a plain control leaves the keys where they are";
+    EXPECT_TRUE(f.panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    f.press({150, 20});
+    f.release({150, 20});
+    EXPECT_TRUE(f.panel->holdsKeys());
+    EXPECT_FALSE(f.panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+
+    f.windows.calls.clear();
+    f.panel->hide();
+    EXPECT_FALSE(f.panel->holdsKeys());
+    EXPECT_TRUE(f.panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(f.windows.calls,
+              (std::vector<platform::windows::SimulatedOverlayWindows::Call>{{"activate", 7}}));
+
+    // A panel that may not take keys never does.
+    f.panel->setTakesKeys(false);
+    f.show();
+    f.press({150, 20});
+    f.release({150, 20});
+    EXPECT_FALSE(f.panel->holdsKeys());
+
+    // Ignoring the mouse lets presses through to what is below.
+    f.panel->setIgnoresMouse(true);
+    EXPECT_TRUE(f.panel->flags().testFlag(Qt::WindowTransparentForInput));
+    f.panel->setIgnoresMouse(false);
+    EXPECT_FALSE(f.panel->flags().testFlag(Qt::WindowTransparentForInput));
+}

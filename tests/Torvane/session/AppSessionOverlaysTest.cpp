@@ -1,0 +1,75 @@
+// The pointer overlay in the session: the host's live suggestions reach it, the paused
+// reminder takes the pointer unless a walkthrough moment is on screen, its "turn on" resumes
+// recording or shows the Home, and a sign-out clears the pointer.
+
+#include "Torvane/overlays/CursorInteractionModel.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/permissions/PermissionChecks.h"
+#include "tests/Torvane/session/SessionTest.h"
+
+using namespace torvane::session;
+using namespace torvane::session::testing;
+
+namespace {
+
+std::string liveSuggestion(const std::string& id) {
+    return R"({"type":"suggestion.shown","suggestion":{"createdAt":"2026-03-01T09:00:00Z","id":")" +
+           id +
+           R"(","message":"Book the room for Thursday.","operationPoint":"google_calendar",)"
+           R"("shortLabel":"Book room","state":{"canRun":true,"close":"reject","kind":"offer",)"
+           R"("phase":"shown"},"title":"Book the room","updatedAt":"2026-03-01T10:00:00Z"}})";
+}
+
+} // namespace
+
+TEST_F(SessionTest, ALiveSuggestionReachesThePointerAndASignOutClearsIt) {
+    auto& s = startSignedIn();
+    ASSERT_EQ(s.phase(), AppPhase::ready);
+    push({liveSuggestion("s1")});
+    ASSERT_TRUE(s.cursor()->isInvoked());
+    EXPECT_EQ(s.cursor()->activeChatID(), "s1");
+    EXPECT_EQ(s.cursor()->suggestion().title, "Book the room");
+
+    probe().resetUserState();
+    EXPECT_FALSE(s.cursor()->isInvoked());
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, ThePausedReminderTakesThePointerUnlessAWalkthroughMomentShows) {
+    auto& s = startSignedIn();
+    bool moment = true;
+    s.walkthrough.hasMoment = [&moment] { return moment; };
+    EXPECT_FALSE(s.pausedReminder().remind());
+    EXPECT_FALSE(s.cursor()->isInvoked());
+    moment = false;
+    EXPECT_TRUE(s.pausedReminder().remind());
+    EXPECT_TRUE(s.cursor()->remindsToTurnOn());
+    // It never replaces an item.
+    EXPECT_FALSE(s.pausedReminder().remind());
+    s.walkthrough.hasMoment = [] { return false; };
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, TurningOnResumesRecordingWithBothPermissionsElseShowsTheHome) {
+    auto* permissions = torvane::platform::desktopBackends().simulatedPermissions;
+    ASSERT_TRUE(permissions);
+    for (const bool granted : {true, false}) {
+        SCOPED_TRACE(granted);
+        SessionHarness h(sourceDir());
+        permissions->setScreenCapture(granted);
+        auto s = startSignedIn(h, "{}");
+        ASSERT_EQ(s->phase(), AppPhase::ready);
+        const auto starts = sentParams(*s, "recorder.start").size();
+        const auto homes = s->homeRequests();
+        s->cursor()->onTurnOn();
+        if (granted) {
+            EXPECT_TRUE(
+                spinUntil([&] { return sentParams(*s, "recorder.start").size() > starts; }));
+            EXPECT_EQ(s->homeRequests(), homes);
+        } else {
+            EXPECT_EQ(s->homeRequests(), homes + 1);
+        }
+        await(s->shutdown());
+    }
+    permissions->setScreenCapture(true);
+}
