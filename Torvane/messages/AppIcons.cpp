@@ -83,6 +83,9 @@ const std::map<QString, Source>& table() {
         {"square.and.arrow.up", {"document-send-symbolic", {}}},
         {"exclamationmark.bubble", {"chat-message-new-symbolic", {}}},
         {"waveform", {"audio-x-generic-symbolic", {}}},
+        {"lock.shield", {{}, ownFolder + "lock-shield.svg"}},
+        {"gift.fill", {{}, ownFolder + "gift-fill.svg"}},
+        {"link", {"insert-link-symbolic", {}}},
     };
     return entries;
 }

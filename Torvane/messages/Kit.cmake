@@ -30,6 +30,8 @@ list(APPEND torvane_messages_resources
     icons/hand-thumbsdown.svg
     icons/hand-thumbsdown-fill.svg
     icons/xmark-circle.svg
+    icons/lock-shield.svg
+    icons/gift-fill.svg
 )
 list(APPEND torvane_messages_qml
     MessageList.qml
@@ -49,6 +51,7 @@ list(APPEND torvane_messages_qml
     GrabCursorArea.qml
     HomeToolbarButton.qml
     AppSurface.qml
+    AppAlert.qml
     TorvaneFace.qml
     TorvaneLock.qml
     MorningBriefMark.qml

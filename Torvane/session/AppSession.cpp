@@ -93,6 +93,8 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     // A forced onboarding ignores the stored flag without clearing it.
     hasCompletedOnboarding_ = !forcesOnboarding() && defaults_.boolValue("hasCompletedOnboarding");
     authenticationIsBusy_ = authenticationIsBusy();
+    onboardingAnalytics_ =
+        std::make_unique<onboarding::OnboardingAnalytics>("setup", 9, analytics_, *deps_.clock);
 
     network_ = std::make_unique<runtime::NetworkMonitor>(std::move(deps_.networkPath));
     runtime_ = std::make_unique<runtime::RuntimeClient>(deps_.timers);
@@ -119,9 +121,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
     browser_ = std::make_unique<runs::BrowserModel>(*runtime_, analytics_);
     executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
-    auto continuousTimers = deps_.continuousTimers
-                                ? deps_.continuousTimers
-                                : std::make_shared<runtime::ContinuousTimerSource>();
+    continuousTimers_ = deps_.continuousTimers ? deps_.continuousTimers
+                                               : std::make_shared<runtime::ContinuousTimerSource>();
+    const auto& continuousTimers = continuousTimers_;
     windows_->setServices({runtime_.get(), &analytics_, executions_.get()});
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_, chat::ChatModel::Dependencies{deps_.clock, continuousTimers});
@@ -216,9 +218,9 @@ bool AppSession::forcesOnboarding() const {
 }
 
 void AppSession::endOnboarding(const std::string& reason) {
-    // Ends the setup funnel and dismisses the first-suggestion walkthrough with `reason`, for
-    // the onboarding flow's analytics; neither runs in this build yet.
-    (void)reason;
+    // A run that is not active is left alone: exiting it sends nothing. (The first-suggestion
+    // walkthrough is dismissed here with the same reason once it exists.)
+    onboardingAnalytics_->exit(reason);
 }
 
 void AppSession::later(std::function<void()> work) {

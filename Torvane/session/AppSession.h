@@ -17,13 +17,14 @@
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
-#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/identity/UserDefaults.h"
+#include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -41,12 +42,13 @@
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
 #include "Torvane/session/WindowCoordinator.h"
-#include "Torvane/settings/sections/SyncedFoldersModel.h"
-#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "Torvane/settings/PhoneSettingsModel.h"
 #include "Torvane/settings/SettingsContext.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "platform/loginitem/LoginItem.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -238,9 +240,13 @@ public:
     Q_INVOKABLE identity::AppTask<void> retryKeyRotation();
     // The name offered for the file the user saves the recovery code in.
     static constexpr const char* recoveryFileName = "Torvane Recovery Code.txt";
-    // Writes the code just created to `path`, readable by the user alone (0600), replacing what
-    // was there; on failure recoveryError tells why and false comes back.
-    Q_INVOKABLE bool saveRecoveryCode(const QString& path);
+    // The text of the recovery-code file: fifteen lines, the code on the third, the day it was
+    // made (in the user's locale's long date form) on the fifth.
+    static std::string recoveryFile(const std::string& code, const QDate& today);
+    // Writes the file of the code just created to `path`, readable by the user alone (0600),
+    // replacing what was there in one step, and then forgets the code. Returns why it failed
+    // (the system's text), empty on success; a failure keeps the code.
+    Q_INVOKABLE QString saveRecoveryCode(const QString& path);
     // The code has been shown: it is not kept any longer.
     Q_INVOKABLE void forgetRecoveryCode();
 
@@ -289,6 +295,16 @@ public:
     identity::AppTask<void> completeOnboarding(std::function<identity::AppTask<void>()> leaving);
     // Starts the first run over, for this run of the app.
     Q_INVOKABLE identity::AppTask<void> replaySetup();
+    // The funnel of the first-run setup (9 steps), for the life of the session: the setup's
+    // steps report into it, and so do sign-in, invite redemption, the start of recording and
+    // the end of onboarding.
+    onboarding::OnboardingAnalytics& onboardingAnalytics() const { return *onboardingAnalytics_; }
+    // The analytics every user action of the app's views reports through.
+    identity::NativeAnalytics& analytics() const { return analytics_; }
+    // Waits on the continuous clock for the views' own timing (hand-driven in tests).
+    const std::shared_ptr<runtime::TimerSource>& continuousTimers() const {
+        return continuousTimers_;
+    }
 
     // ---- feature models ----
     // The user's result windows; they close when the host exits unexpectedly, when the user's
@@ -567,6 +583,8 @@ private:
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;
     std::unique_ptr<settings::PhoneSettingsModel> phone_;
     std::unique_ptr<settings::SettingsContext> settings_;
+    std::unique_ptr<onboarding::OnboardingAnalytics> onboardingAnalytics_;
+    std::shared_ptr<runtime::TimerSource> continuousTimers_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

@@ -133,19 +133,35 @@ AppTask<std::string> AppSession::dataAPI(std::string path,
 
 AppTask<void> AppSession::redeemInvite() {
     QPointer<AppSession> self(this);
-    // (The setup funnel's timed "invite_redeem" check wraps this once the setup flow exists.)
-    auto redeemed = dataAPI(
-        "invites/redeem", std::map<std::string, std::string>{{"code", inviteCode_}}, std::nullopt);
-    co_await redeemed;
+    auto check = onboardingAnalytics_->check("invite_redeem");
+    std::exception_ptr failure;
+    try {
+        // The code as held: the gate trims what it puts into the field.
+        auto redeemed =
+            dataAPI("invites/redeem", std::map<std::string, std::string>{{"code", inviteCode_}},
+                    std::nullopt);
+        co_await redeemed;
+        if (!self) {
+            co_return;
+        }
+        // Emptied before the refresh, so that a failing refresh does not send the code again.
+        setInviteCode("");
+        if (auto service = identity_) {
+            auto refreshed = service->refreshAccess();
+            co_await refreshed;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self) {
         co_return;
     }
-    // Emptied before the refresh, so that a failing refresh does not send the code again.
-    setInviteCode("");
-    if (auto service = identity_) {
-        auto refreshed = service->refreshAccess();
-        co_await refreshed;
+    if (!failure) {
+        check("succeeded", {});
+        co_return;
     }
+    check(isCancellation(failure) ? "cancelled" : "failed", classification(failure));
+    std::rethrow_exception(failure);
 }
 
 AppTask<void> AppSession::refreshAccess() {

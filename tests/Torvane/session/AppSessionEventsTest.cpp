@@ -200,8 +200,8 @@ TEST_F(SessionTest, ThePhoneEventReachesThePhoneModelAndAUserResetClearsIt) {
         SCOPED_TRACE(type);
         push({event});
         using Names = std::set<std::string>;
-        const Names phoneNames{"hasPhone", "state", "code", "handle", "number", "token",
-                               "available"};
+        const Names phoneNames{"hasPhone", "state", "code",     "handle",
+                               "number",   "token", "available"};
         EXPECT_EQ(phone.take(), type == "phone.updated" ? phoneNames : Names());
     }
     ASSERT_TRUE(s.phone()->phone());

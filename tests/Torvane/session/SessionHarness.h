@@ -17,6 +17,7 @@
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/session/AppSession.h"
 #include "platform/loginitem/LoginItem.h"
+#include "platform/workspace/Workspace.h"
 #include "tests/Torvane/identity/FakeProvider.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
@@ -186,6 +187,7 @@ public:
             return std::make_unique<identity::IdentityService>(std::move(i));
         };
         d.timers = timers;
+        d.continuousTimers = continuousTimers;
         d.clock = &clock;
         d.loginItem = &loginItem;
         d.packaged = packaged;
@@ -195,6 +197,12 @@ public:
         d.platformServices = [this] {
             auto services = runtime::NativePlatformRouter::Services::current();
             services.keychain = std::make_unique<identity::KeychainStore>(keychain, bundle);
+            if (makeWorkspace) {
+                services.workspace = makeWorkspace();
+            }
+            if (permissionChecks) {
+                services.capture.permissions = permissionChecks;
+            }
             return services;
         };
         return d;
@@ -302,6 +310,12 @@ public:
     bool followBrowser = false;
     identity::BrowserSignInClient browser;
     std::shared_ptr<runtime::ManualTimerSource> timers;
+    // The waits of the session's views on the continuous clock; none: real ones.
+    std::shared_ptr<runtime::TimerSource> continuousTimers;
+    // The desktop's workspace for the session's router; none: this process's.
+    std::function<std::unique_ptr<platform::workspace::Workspace>()> makeWorkspace;
+    // What the session's permissions model reads; none: this process's desktop.
+    platform::permissions::PermissionChecks* permissionChecks = nullptr;
     runtime::ScriptedNetworkPathMonitor* networkPath = nullptr;
     platform::SimulatedLoginItem loginItem;
     bool packaged = false;
