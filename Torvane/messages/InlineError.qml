@@ -19,6 +19,9 @@ RowLayout {
     property string fileID
     property int line: 0
     property bool canRetry: false
+    // Whether the "Share feedback" link shows (a place that has no feedback form to open leaves
+    // it out rather than show a link that does nothing).
+    property bool offersFeedback: true
     readonly property real pixelSize: fontSize > 0 ? fontSize : style * zoom
     readonly property color tint: Theme.errorForeground(true)
 
@@ -73,6 +76,7 @@ RowLayout {
     }
     LinkButton {
         objectName: "shareFeedback"
+        visible: row.offersFeedback
         Layout.alignment: Qt.AlignTop
         text: "Share feedback"
         color: Theme.secondary

@@ -11,14 +11,14 @@ Item {
     property QtObject session
     property QtObject flow
     property SetupSpacing spacing: SetupSpacing {}
-    readonly property ChromeStepModel model: model
+    readonly property ChromeStepModel model: stepModel
 
     signal privacyRequested()
 
     objectName: "chromeStep"
 
     ChromeStepModel {
-        id: model
+        id: stepModel
         session: root.session
         flow: root.flow
         window: root.Window.window
@@ -39,26 +39,26 @@ Item {
                 SetupStatus {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: look !== ""
-                    text: model.statusText
-                    look: model.statusKind === "error" ? "error"
-                        : model.statusKind === "installed" ? "success"
-                        : model.statusKind === "waiting" ? "progress" : ""
+                    text: stepModel.statusText
+                    look: stepModel.statusKind === "error" ? "error"
+                        : stepModel.statusKind === "installed" ? "success"
+                        : stepModel.statusKind === "waiting" ? "progress" : ""
                 }
                 LinkButton {
                     objectName: "skipLink"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: model.showsSkip
+                    visible: stepModel.showsSkip
                     text: "Skip for now"
                     color: hovered ? Theme.foreground : Theme.secondary
-                    onClicked: model.skip()
+                    onClicked: stepModel.skip()
                 }
             }
         }
         buttons: Component {
             SetupButton {
                 objectName: "stepButton"
-                text: model.buttonTitle
-                onClicked: model.press()
+                text: stepModel.buttonTitle
+                onClicked: stepModel.press()
             }
         }
     }

@@ -14,36 +14,36 @@ Item {
     // "accessibility" or "screenRecording".
     property string permission: "accessibility"
     property SetupSpacing spacing: SetupSpacing {}
-    readonly property PermissionStepModel model: model
+    readonly property PermissionStepModel model: stepModel
 
     signal privacyRequested()
 
     objectName: permission + "Step"
 
     PermissionStepModel {
-        id: model
+        id: stepModel
         session: root.session
         flow: root.flow
         permission: root.permission
         window: root.Window.window
     }
-    Component.onCompleted: model.shown()
+    Component.onCompleted: stepModel.shown()
 
     SetupPage {
         anchors.fill: parent
         session: root.session
         spacing: root.spacing
-        title: model.title
-        detail: model.detail
-        caption: model.caption
+        title: stepModel.title
+        detail: stepModel.detail
+        caption: stepModel.caption
         offersPrivacy: true
         onPrivacyRequested: root.privacyRequested()
         status: Component {
             SetupStatus {
-                text: model.statusText
-                detail: model.statusDetail
+                text: stepModel.statusText
+                detail: stepModel.statusDetail
                 look: {
-                    switch (model.statusKind) {
+                    switch (stepModel.statusKind) {
                     case "error": return "error"
                     case "failed": return "failed"
                     case "on":
@@ -58,9 +58,9 @@ Item {
         buttons: Component {
             SetupButton {
                 objectName: "stepButton"
-                text: model.buttonTitle
-                enabled: model.buttonEnabled
-                onClicked: model.press()
+                text: stepModel.buttonTitle
+                enabled: stepModel.buttonEnabled
+                onClicked: stepModel.press()
             }
         }
     }

@@ -15,12 +15,12 @@ Item {
     // Shown from another step's privacy link: nothing is offered and the button reads "Back".
     property bool isDetour: false
     property SetupSpacing spacing: SetupSpacing {}
-    readonly property PrivacyStepModel model: model
+    readonly property PrivacyStepModel model: stepModel
 
     objectName: "privacyStep"
 
     PrivacyStepModel {
-        id: model
+        id: stepModel
         session: root.session
         flow: root.flow
         isDetour: root.isDetour
@@ -35,7 +35,7 @@ Item {
             failure.visible = true
         }
     }
-    Component.onCompleted: model.shown()
+    Component.onCompleted: stepModel.shown()
 
     SetupPage {
         anchors.fill: parent
@@ -43,8 +43,8 @@ Item {
         spacing: root.spacing
         title: "Your data stays yours"
         showsLock: true
-        detail: model.detail
-        detailDefinitions: model.detailDefinitions
+        detail: stepModel.detail
+        detailDefinitions: stepModel.detailDefinitions
         caption: "Some things, Torvane can\u2019t see at all."
         offersPrivacy: false
         status: Component {
@@ -52,26 +52,26 @@ Item {
                 spacing: 8
                 SetupStatus {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: model.statusText
-                    look: model.statusKind === "error" ? "error"
-                        : model.statusKind === "saved" ? "success" : ""
+                    text: stepModel.statusText
+                    look: stepModel.statusKind === "error" ? "error"
+                        : stepModel.statusKind === "saved" ? "success" : ""
                 }
                 LinkButton {
                     objectName: "showSavedFile"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: model.statusKind === "saved"
+                    visible: stepModel.statusKind === "saved"
                     text: "Show in the file manager"
                     pixelSize: Theme.callout
-                    onClicked: model.showSavedFile()
+                    onClicked: stepModel.showSavedFile()
                 }
             }
         }
         buttons: Component {
             SetupButton {
                 objectName: "stepButton"
-                text: model.buttonTitle
-                enabled: model.buttonEnabled
-                onClicked: model.press()
+                text: stepModel.buttonTitle
+                enabled: stepModel.buttonEnabled
+                onClicked: stepModel.press()
             }
         }
         // "Skip for now" while the code is offered.
@@ -79,10 +79,10 @@ Item {
             Item {
                 SetupCornerLink {
                     objectName: "skipRecoveryCode"
-                    visible: model.asksForRecoveryCode
+                    visible: stepModel.asksForRecoveryCode
                     setupSpacing: root.spacing
                     text: "Skip for now"
-                    onClicked: model.skip()
+                    onClicked: stepModel.skip()
                 }
             }
         }
@@ -96,8 +96,8 @@ Item {
         acceptLabel: "Save"
         modality: Qt.WindowModal
         parentWindow: root.Window.window
-        onAccepted: model.answerSave(selectedFile)
-        onRejected: model.answerSave("")
+        onAccepted: stepModel.answerSave(selectedFile)
+        onRejected: stepModel.answerSave("")
     }
     AppAlert {
         id: failure

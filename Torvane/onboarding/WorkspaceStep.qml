@@ -3,25 +3,25 @@ import Torvane.Messages
 import Torvane.Onboarding
 
 // The setup step that connects Google Workspace, on the setup page; everything it shows comes
-// from the session's workspace model.
+// from the session's workspace stepModel.
 Item {
     id: root
 
     property QtObject session
     property QtObject flow
     property SetupSpacing spacing: SetupSpacing {}
-    readonly property WorkspaceStepModel model: model
+    readonly property WorkspaceStepModel model: stepModel
 
     signal privacyRequested()
 
     objectName: "workspaceStep"
 
     WorkspaceStepModel {
-        id: model
+        id: stepModel
         session: root.session
         flow: root.flow
     }
-    Component.onCompleted: model.shown()
+    Component.onCompleted: stepModel.shown()
 
     SetupPage {
         anchors.fill: parent
@@ -34,17 +34,17 @@ Item {
         onPrivacyRequested: root.privacyRequested()
         status: Component {
             SetupStatus {
-                text: model.statusText
-                look: model.statusKind === "error" ? "error"
-                    : model.statusKind === "connected" ? "success" : ""
+                text: stepModel.statusText
+                look: stepModel.statusKind === "error" ? "error"
+                    : stepModel.statusKind === "connected" ? "success" : ""
             }
         }
         buttons: Component {
             SetupButton {
                 objectName: "stepButton"
-                text: model.buttonTitle
-                enabled: model.buttonEnabled
-                onClicked: model.press()
+                text: stepModel.buttonTitle
+                enabled: stepModel.buttonEnabled
+                onClicked: stepModel.press()
             }
         }
     }

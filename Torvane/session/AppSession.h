@@ -212,8 +212,8 @@ public:
     std::optional<identity::AccountProfile> account() const;
 
     // ---- invites, waitlist and access ----
-    // Redeems inviteCode (emptied once the backend took it), then refreshes the access state;
-    // raises the backend call's or the refresh's error.
+    // Redeems inviteCode, trimmed at both ends (emptied once the backend took it), then
+    // refreshes the access state; raises the backend call's or the refresh's error.
     identity::AppTask<void> redeemInvite();
     // Tells the backend how the user heard of the product; a failure is only reported.
     identity::AppTask<void> bumpWaitlist(std::string answer);
@@ -295,6 +295,8 @@ public:
     identity::AppTask<void> completeOnboarding(std::function<identity::AppTask<void>()> leaving);
     // Starts the first run over, for this run of the app.
     Q_INVOKABLE identity::AppTask<void> replaySetup();
+    // The process was started to show onboarding again ("TORVANE_FORCE_ONBOARDING" is "1").
+    bool forcesOnboarding() const;
     // The funnel of the first-run setup (9 steps), for the life of the session: the setup's
     // steps report into it, and so do sign-in, invite redemption, the start of recording and
     // the end of onboarding.
@@ -481,7 +483,6 @@ private:
     void endCaptureSessions();
     void openableFolders(const identity::AppConfiguration& configuration);
     void applicationDidBecomeActive();
-    bool forcesOnboarding() const;
     // Ends a running setup funnel and walkthrough with `reason`.
     void endOnboarding(const std::string& reason);
     // Launches a host for `configuration` and checks the protocol version it speaks.

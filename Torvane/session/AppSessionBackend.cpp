@@ -136,10 +136,11 @@ AppTask<void> AppSession::redeemInvite() {
     auto check = onboardingAnalytics_->check("invite_redeem");
     std::exception_ptr failure;
     try {
-        // The code as held: the gate trims what it puts into the field.
-        auto redeemed =
-            dataAPI("invites/redeem", std::map<std::string, std::string>{{"code", inviteCode_}},
-                    std::nullopt);
+        // Trimmed at both ends: a valid code typed or pasted with a space or a line break
+        // around it is still that code. A blank one goes too, and the backend's answer shows.
+        const std::string code = QString::fromStdString(inviteCode_).trimmed().toStdString();
+        auto redeemed = dataAPI("invites/redeem",
+                                std::map<std::string, std::string>{{"code", code}}, std::nullopt);
         co_await redeemed;
         if (!self) {
             co_return;

@@ -2,6 +2,7 @@
 
 #include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/WidgetPalette.h"
+#include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/runs/ArtifactFileWindow.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/shell/AppDelegate.h"
@@ -32,6 +33,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 
 namespace {
 
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
         [&delegate] { return delegate.session().platform().openableFolders(); });
     // The Settings window's sections take their places before any window is made.
     torvane::settings::registerSections();
+    torvane::onboarding::registerSettingsSections();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     // Web pages on disk that message links name open in the app's page windows.

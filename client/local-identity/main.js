@@ -13,10 +13,15 @@
 //   POST /v1/accounts:signInWithIdp  the provider's sign-in with those two tokens
 //   POST /v1/accounts:lookup         the account's creation date
 //   POST /v1/token                   a refresh token for a new ID token
+//   GET  /legal/terms, /legal/privacy  two static pages standing for the maker's terms of
+//                                    service and privacy policy, served to any request; they
+//                                    hold nothing of any user
 //
-// The provider's ID tokens carry "access": true, so the account may use the product.
+// The provider's ID tokens carry "access": true, so the account may use the product; with
+// --access-file they carry it only once that file exists (the stand-in host makes it when the
+// account redeems an invite code), so an account without access can be tried.
 //
-//   node main.js --settings FILE --key FILE --app-info FILE [--port N]
+//   node main.js --settings FILE --key FILE --app-info FILE [--port N] [--access-file FILE]
 //
 // --settings  where the provider settings the app reads are written (the keys of the app's
 //             GoogleService-Info.json, with this service's addresses); removed at the end
@@ -24,6 +29,7 @@
 //             so that tokens outlive a restart; refused when others may read it
 // --app-info  the app's AppInfo.json, whose "CFBundleIdentifier" the settings name
 // --port      the port to listen on (default: any free one)
+// --access-file  the account has access only while this file exists
 //
 // Nothing here is logged but the service's address and what went wrong; never a code or token.
 
@@ -52,7 +58,8 @@ function options(argv) {
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i];
     const value = argv[i + 1];
-    if (!['--settings', '--key', '--app-info', '--port'].includes(name) || value === undefined) {
+    if (!['--settings', '--key', '--app-info', '--port', '--access-file'].includes(name) ||
+        value === undefined) {
       fail(`unknown or incomplete option ${JSON.stringify(name)}`);
     }
     out[name.slice(2)] = value;
@@ -183,12 +190,17 @@ function main() {
 
   const now = () => Math.floor(Date.now() / 1000);
 
+  const accessFile = opts['access-file'] ? path.resolve(opts['access-file']) : null;
+  function hasAccess() {
+    return !accessFile || fs.existsSync(accessFile);
+  }
+
   function providerToken() {
     const t = now();
     return tokens.sign({
       iss: `${base}/${PROJECT_ID}`, aud: PROJECT_ID, auth_time: t, iat: t, exp: t + TOKEN_LIFETIME_S,
       sub: account.localId, user_id: account.localId, email: account.email, email_verified: true,
-      name: account.displayName, access: true,
+      name: account.displayName, access: hasAccess(),
       firebase: { identities: { 'google.com': [account.googleSub] }, sign_in_provider: 'google.com' },
     });
   }
@@ -312,6 +324,25 @@ function main() {
     });
   }
 
+  // A stand-in document: the same static page for everyone, with nothing it could run or load.
+  function legalPage(res, title) {
+    const page = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>${title}</title>
+<style>body{font-family:sans-serif;max-width:40em;margin:3em auto;padding:0 1em;line-height:1.5;color:#222;background:#fff}h1{font-size:1.6em}</style>
+</head><body><h1>${title}</h1>
+<p>This is the stand-in for the maker's ${title.toLowerCase()}, served by the local identity
+provider of a development checkout. A real build names the maker's own page.</p>
+<p>Version 2026-09-25.</p></body></html>
+`;
+    res.writeHead(200, {
+      'Content-Type': 'text/html; charset=utf-8',
+      'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'",
+      'X-Content-Type-Options': 'nosniff',
+      'Cache-Control': 'no-store',
+    });
+    res.end(page);
+  }
+
   // The body as the request's type says: JSON, or a form (as a map).
   function parseBody(req, text) {
     const type = String(req.headers['content-type'] || '');
@@ -326,6 +357,8 @@ function main() {
   function handle(req, res, text) {
     const url = new URL(req.url, base);
     const route = `${req.method} ${url.pathname}`;
+    if (route === 'GET /legal/terms') return legalPage(res, 'Terms of Service');
+    if (route === 'GET /legal/privacy') return legalPage(res, 'Privacy Policy');
     if (route === 'GET /o/oauth2/v2/auth') return authorize(res, url.searchParams);
     if (route === 'POST /token') return redeem(res, new URLSearchParams(text));
     if (req.method !== 'POST' || !url.pathname.startsWith('/v1/')) return send(res, 404, 'Not found.');

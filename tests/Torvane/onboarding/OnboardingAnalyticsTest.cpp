@@ -15,13 +15,6 @@
 using torvane::identity::Properties;
 using torvane::onboarding::OnboardingAnalytics;
 
-namespace boost::json {
-// Readable objects in test failures.
-inline void PrintTo(const object& value, std::ostream* out) {
-    *out << serialize(value);
-}
-} // namespace boost::json
-
 namespace {
 
 // The funnel's own properties of an event: analytics adds the consent, version and flag ones.

@@ -7,23 +7,31 @@
 #include "Torvane/onboarding/ChromeStepModel.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/permissions/PermissionChecks.h"
+#include "platform/screenshot/ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 
 using namespace torvane;
 using platform::ax::AXError;
@@ -35,14 +43,15 @@ namespace {
 
 constexpr const char* title = "Setup";
 
-// A window of the main window's size that shows one step, with a flow that records each
-// continue.
+// A window of the main window's size and look (the app's window with its palette) that shows
+// one step, with a flow that records each continue.
 constexpr const char* host = R"(
 import QtQuick
 import QtQuick.Window
 import Torvane.Messages
 import Torvane.Onboarding
-Window {
+import Torvane.Shell
+AppWindow {
     id: window
     title: "Setup"
     width: 920
@@ -55,11 +64,13 @@ Window {
     }
     property QtObject session
     property Item step: null
-    function show(component, properties) {
+    function show(component, properties, withSession, withFlow) {
         if (step)
             step.destroy()
-        properties.session = session
-        properties.flow = flow
+        if (withSession)
+            properties.session = session
+        if (withFlow)
+            properties.flow = flow
         step = component.createObject(window.contentItem, properties)
         step.anchors.fill = window.contentItem
     }
@@ -67,6 +78,17 @@ Window {
     property Component workspace: Component { WorkspaceStep {} }
     property Component chrome: Component { ChromeStep {} }
     property Component privacy: Component { PrivacyStep {} }
+    property Component onboarding: Component { OnboardingView {} }
+    property Component ready: Component { ReadyPage {} }
+    property Component gate: Component { InviteGateView {} }
+    property Component sections: Component {
+        Column {
+            spacing: 18
+            Item { width: 1; height: 20 }
+            InviteSection { session: window.session; x: 30; width: 640 }
+            GiveTimeBackSection { session: window.session; x: 30; width: 640 }
+        }
+    }
 }
 )";
 
@@ -95,8 +117,12 @@ protected:
     }
 
     void show(const char* step, const QVariantMap& properties = {}) {
+        const std::string name = step;
+        const bool withSession = name != "ready" && name != "sections";
+        const bool withFlow = withSession && name != "onboarding" && name != "gate";
         QMetaObject::invokeMethod(window.get(), "show", Q_ARG(QVariant, window->property(step)),
-                                  Q_ARG(QVariant, QVariant(properties)));
+                                  Q_ARG(QVariant, QVariant(properties)),
+                                  Q_ARG(QVariant, withSession), Q_ARG(QVariant, withFlow));
         // The step shown before is gone before anything is read.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -120,13 +146,24 @@ protected:
         return *e;
     }
     void press(const Heard& e) { EXPECT_EQ(reader.act(e, "AXPress"), AXError::success) << e.name; }
-    // Saves the window as build/screenshots/setup-<name>.png.
-    void picture(const std::string& name) {
+    // Saves the window as build/screenshots/setup-<name>.png: as it draws itself, or, for a
+    // page of the web engine (which draws apart from the window's scene), as the display shows
+    // it.
+    void picture(const std::string& name, bool fromScreen = false) {
         QCoreApplication::processEvents();
-        const auto image = window->grabWindow();
+        QImage image = window->grabWindow();
+        if (fromScreen) {
+            static const auto screen = platform::screenshot::connectX11();
+            const auto shown = screen ? screen->captureScreen() : std::nullopt;
+            ASSERT_TRUE(shown) << "the display could not be read";
+            image = shown->copy(QRect(window->position(), window->size()));
+        }
         const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
         QDir().mkpath(dir);
         EXPECT_TRUE(image.save(dir + "/setup-" + QString::fromStdString(name) + ".png"));
+    }
+    QQuickItem* item(const char* name) const {
+        return window->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
     }
     std::vector<std::string> funnel(const std::string& event, const std::string& key) const {
         std::vector<std::string> out;
@@ -158,6 +195,7 @@ TEST_F(SetupStepsOnDesktop, ThePermissionStepsAskThenTheScreenCheckSeesTheRealDi
     need("AXButton", "Have questions about privacy?");
     picture("accessibility-off");
     press(need("AXButton", "Enable Accessibility"));
+
     permissions.setAccessibility(true);
     session->permissions()->refresh();
     need("AXStaticText", "Accessibility is on");
@@ -247,10 +285,131 @@ TEST_F(SetupStepsOnDesktop, ARecoveryCodeIsSavedThroughTheSavePanelForTheUserAlo
     qputenv("HOME", ownHome);
 }
 
+// The stand-in identity provider of the run command, for its two static legal pages.
+class LegalPages {
+public:
+    LegalPages() {
+        const QString source = QString::fromLocal8Bit(qgetenv("TORVANE_SOURCE_DIR"));
+        const QString binary = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR"));
+        settings = dir.filePath("settings.json");
+        process.start(QStringLiteral("node"),
+                      {source + "/client/local-identity/main.js", "--settings", settings, "--key",
+                       dir.filePath("key.json"), "--app-info",
+                       binary + "/share/torvane/AppInfo.json"});
+        session::testing::spinUntil([&] { return QFile::exists(settings); });
+        QFile file(settings);
+        if (file.open(QIODevice::ReadOnly)) {
+            base = QJsonDocument::fromJson(file.readAll())
+                       .object()
+                       .value("IDENTITY_TOOLKIT_URI")
+                       .toString();
+        }
+    }
+    ~LegalPages() {
+        process.terminate();
+        process.waitForFinished(10000);
+    }
+    QTemporaryDir dir;
+    QString settings;
+    QString base;
+    QProcess process;
+};
+
+TEST_F(SetupStepsOnDesktop, EveryScreenOfTheFlowShowsAndTheLegalPageOpensInItsSheet) {
+    LegalPages pages;
+    ASSERT_FALSE(pages.base.isEmpty()) << "the stand-in provider did not start";
+    qputenv("TORVANE_TERMS_URL", (pages.base + "/legal/terms").toUtf8());
+    qputenv("TORVANE_PRIVACY_URL", (pages.base + "/legal/privacy").toUtf8());
+    start("{}");
+    show("onboarding");
+    need("AXHeading", "Before we begin");
+    picture("legal");
+    press(need("AXButton", "Terms of Service"));
+    need("AXButton", "Open in browser");
+    ASSERT_TRUE(session::testing::spinUntil(
+        [&] {
+            auto* web = item("legalWebEngine");
+            return web && !web->property("loading").toBool() &&
+                   web->property("loadProgress").toInt() == 100;
+        },
+        std::chrono::seconds(60)))
+        << "the stand-in's page never loaded";
+    EXPECT_EQ(item("legalWebEngine")->property("title").toString(), "Terms of Service");
+    // The page draws apart from the window, a few frames after it loaded: the display shows
+    // the dark text of its heading on its white background.
+    EXPECT_TRUE(session::testing::spinUntil(
+        [&] {
+            static const auto screen = platform::screenshot::connectX11();
+            auto* web = item("legalWebEngine");
+            const QPoint corner = web->mapToGlobal(QPointF(0, 0)).toPoint();
+            const auto top = screen
+                                 ? screen->captureArea(QRect(corner, QSize(int(web->width()), 140)))
+                                 : std::nullopt;
+            if (!top) {
+                return false;
+            }
+            int white = 0;
+            int dark = 0;
+            int all = 0;
+            for (int y = 0; y < top->height(); y += 2) {
+                for (int x = 0; x < top->width(); x += 2) {
+                    const int lightness = top->pixelColor(x, y).lightness();
+                    white += lightness > 245 ? 1 : 0;
+                    dark += lightness < 100 ? 1 : 0;
+                    ++all;
+                }
+            }
+            return white > all / 2 && dark > 20;
+        },
+        std::chrono::seconds(30)))
+        << "the page never showed on the display";
+    picture("legal-sheet", true);
+    press(need("AXButton", "Done"));
+    auto box =
+        need("AXCheckBox", "I agree to the Terms of Service and acknowledge the Privacy Policy.");
+    EXPECT_FALSE(box.has("checked"));
+    press(box);
+    need("AXCheckBox", "I agree to the Terms of Service and acknowledge the Privacy Policy.",
+         [](const Heard& e) { return e.has("checked"); });
+    press(need("AXButton", "Continue", [](const Heard& e) { return e.enabled; }));
+    need("AXHeading", "It\u2019s Torvane\u2019s first day of work!");
+    picture("first-day");
+    press(need("AXButton", "Get started"));
+    need("AXHeading", "Your data stays yours");
+
+    show("ready", {{"error", "The recorder could not start: the display went away."}});
+    need("AXHeading", "Ready when you are!");
+    picture("ready-error");
+    show("ready");
+    need("AXButton", "Start walkthrough");
+    picture("ready");
+
+    show("gate");
+    need("AXHeading", "You\u2019re on the waitlist");
+    need("AXTextField", "Invite code");
+    need("AXButton", "Paste");
+    need("AXButton", "Join Torvane");
+    auto picker = need("AXPopUpButton", "How did you find us?");
+    picture("invite-gate");
+    // The picker's items are there to choose once it opens.
+    press(picker);
+    press(need("AXMenuItem", "Google or YouTube"));
+    need("AXStaticText", "You\u2019ve moved up the waitlist. Thanks!");
+    picture("invite-gate-answered");
+
+    show("sections");
+    need("AXButton", "Copy Link", [](const Heard& e) { return e.enabled; });
+    picture("invite-sections");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The legal documents' web view.
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
+    // As the app draws: Qt Quick's software renderer.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // The app's own accessible controls: Qt Quick's alone would not act on a press.
     torvane::shell::installControlAccessibility();

@@ -66,6 +66,10 @@ public:
     Q_INVOKABLE QString readFile(const QString& path) const;
     Q_INVOKABLE int fileMode(const QString& path) const;
     Q_INVOKABLE void writeFile(const QString& path, const QString& text) const;
+    // The clipboard's plain text ("" empties it).
+    Q_INVOKABLE void setClipboard(const QString& text) const;
+    Q_INVOKABLE QString clipboard() const;
+    Q_INVOKABLE void setInstalled(const QString& bundleIdentifier, bool installed);
 
 signals:
     void sessionChanged();

@@ -10,6 +10,7 @@
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
@@ -18,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 
 using namespace torvane;
 using session::AppPhase;
@@ -215,6 +217,26 @@ void OnboardingProbe::writeFile(const QString& path, const QString& text) const 
     }
 }
 
+void OnboardingProbe::setClipboard(const QString& text) const {
+    if (text.isEmpty()) {
+        QGuiApplication::clipboard()->clear();
+    } else {
+        QGuiApplication::clipboard()->setText(text);
+    }
+}
+
+QString OnboardingProbe::clipboard() const {
+    return QGuiApplication::clipboard()->text();
+}
+
+void OnboardingProbe::setInstalled(const QString& bundleIdentifier, bool installed) {
+    if (auto* w = dynamic_cast<platform::workspace::SimulatedWorkspace*>(
+            session_->platform().workspace())) {
+        w->setInstalled(bundleIdentifier.toStdString(),
+                        installed ? std::optional<std::string>("/usr/bin/program") : std::nullopt);
+    }
+}
+
 OnboardingSetup::OnboardingSetup() = default;
 OnboardingSetup::~OnboardingSetup() = default;
 
@@ -229,6 +251,9 @@ void OnboardingSetup::cleanupTestCase() {
 }
 
 int main(int argc, char** argv) {
+    // The legal documents' addresses, as the run command names them.
+    qputenv("TORVANE_TERMS_URL", "http://127.0.0.1:9/legal/terms");
+    qputenv("TORVANE_PRIVACY_URL", "http://127.0.0.1:9/legal/privacy");
     QApplication app(argc, argv);
     OnboardingSetup setup;
     const int failed =
