@@ -67,7 +67,10 @@ fi
 
 # A build without an identity provider of its own signs in to one local account at the stand-in
 # provider of this checkout, on this machine only. Its signing key stays in the build folder, so
-# a sign-in kept in the keyring outlives the run; the settings it writes go with the run.
+# a sign-in kept in the keyring outlives the run; the settings it writes go with the run. It
+# answers only requests that carry this run's secret, which it gets in its environment (never on
+# its command line, which every local user can read) and writes into the settings file that only
+# the app, of this user, reads.
 if [ ! -f "$build/share/torvane/GoogleService-Info.json" ]; then
   settings="$scratch/identity/GoogleService-Info.json"
   access=()
@@ -77,7 +80,8 @@ if [ ! -f "$build/share/torvane/GoogleService-Info.json" ]; then
     access=(--access-file "$scratch/identity/access")
     export TORVANE_STANDIN_ACCESS_FILE="$scratch/identity/access"
   fi
-  node "$root/client/local-identity/main.js" --settings "$settings" \
+  TORVANE_LOCAL_IDENTITY_SECRET="$(head -c 32 /dev/urandom | base64 | tr -d '\n=' | tr '+/' '-_')" \
+    node "$root/client/local-identity/main.js" --settings "$settings" \
     --key "$build/local-identity/signing-key.json" --app-info "$build/share/torvane/AppInfo.json" \
     "${access[@]}" &
   pids+=($!)
@@ -100,6 +104,26 @@ if [ ! -f "$build/share/torvane/GoogleService-Info.json" ]; then
   base="$(node -e 'process.stdout.write(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).IDENTITY_TOOLKIT_URI)' "$settings")"
   export TORVANE_TERMS_URL="${TORVANE_TERMS_URL:-$base/legal/terms}"
   export TORVANE_PRIVACY_URL="${TORVANE_PRIVACY_URL:-$base/legal/privacy}"
+fi
+
+# A build without an analytics key of its own reports to the stand-in analytics service of this
+# checkout, on this machine only, so that feedback (sent as analytics events) can be sent; it
+# prints each event's name and keeps nothing.
+if [ -z "${POSTHOG_API_KEY:-}" ]; then
+  address="$scratch/analytics-address"
+  node "$root/client/local-analytics/main.js" --address "$address" &
+  pids+=($!)
+  for _ in $(seq 1 200); do
+    [ -s "$address" ] && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ ! -s "$address" ]; then
+    echo "run: the stand-in analytics service did not start" >&2
+    exit 1
+  fi
+  export POSTHOG_API_KEY="local-stand-in" POSTHOG_HOST="$(head -n1 "$address")"
+  echo "run: this build has no analytics key; its events (feedback among them) go to a stand-in on this machine"
 fi
 
 # The desktop entry that hands "torvane:" links to this build, and the app's icon (idempotent).

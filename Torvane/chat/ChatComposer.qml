@@ -20,6 +20,13 @@ Rectangle {
     property ComposerAttachmentList attachments: null
     property ComposerDrop drop: null
     property real zoom: 1
+    // Where the user's send and paste are reported (see ComposerModel): the chat model whose
+    // analytics hear of them (none: the owner reports them), the send's control id, the surface
+    // and the chat written into.
+    property ChatModel chats: null
+    property string controlId: "send_message"
+    property string surface: "chat"
+    property string chatID
     readonly property bool canSend: state.canSend
     readonly property string refused: state.refused
     readonly property alias editor: editor
@@ -43,6 +50,10 @@ Rectangle {
         locked: root.locked
         attachments: root.attachments
         drop: root.drop
+        chats: root.chats
+        controlId: root.controlId
+        surface: root.surface
+        chatID: root.chatID
         onSendRequested: root.send()
     }
 
@@ -185,6 +196,7 @@ Rectangle {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         visible: editor.text === ""
                         x: editor.leftPadding
                         text: root.placeholder

@@ -15,6 +15,9 @@ ColumnLayout {
     property alias text: composer.text
     property string blocked
     property real zoom: 1
+    // The thread's chat model and chat (the item's chat, else the item), for the send's report.
+    property ChatModel chats: null
+    property string chatID
 
     signal send()
     signal cancel(bool tracked)
@@ -28,6 +31,10 @@ ColumnLayout {
         Layout.topMargin: 2
         placeholder: "Edit your message…"
         actionLabel: "Send edited message"
+        controlId: "send_edited_message"
+        surface: "chat"
+        chats: root.chats
+        chatID: root.chatID
         // Held, not locked: the user can go on writing while the thread cannot take it.
         isSending: root.blocked !== ""
         zoom: root.zoom
@@ -50,6 +57,7 @@ ColumnLayout {
         Layout.rightMargin: 6
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             text: "Replaces everything below."
             color: Theme.secondary
             font.family: Theme.fontFamily

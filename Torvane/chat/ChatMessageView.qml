@@ -160,6 +160,7 @@ Item {
                 spacing: 8
                 Text {
                     objectName: "chat-author"
+                    textFormat: Text.PlainText
                     visible: !root.isEcho
                     text: root.authorName
                     color: Theme.foreground
@@ -171,6 +172,7 @@ Item {
                 }
                 Text {
                     objectName: "echoText"
+                    textFormat: Text.PlainText
                     visible: root.isEcho
                     text: root.echoText
                     color: Theme.foreground
@@ -186,6 +188,7 @@ Item {
                     Text {
                         id: stamp
                         objectName: "timestamp"
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         visible: !root.isPlaceholder
                         text: root.timeText
@@ -246,6 +249,7 @@ Item {
                 until: root.until
                 updates: root.updates
                 expansionRequest: root.expansionRequest
+                cell: root.cell
                 zoom: root.zoom
             }
 
@@ -268,16 +272,24 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                ChatInlineEdit {
-                    objectName: "inlineEdit"
-                    visible: root.isEditing
+                // Made only while the user edits this message: the edit takes the keyboard focus
+                // as it opens, and a row that merely arrives takes nothing from the reply box.
+                Loader {
+                    objectName: "inlineEditSlot"
+                    active: root.isEditing
+                    visible: active
                     Layout.fillWidth: true
-                    text: root.editText
-                    blocked: root.editBlocked
-                    zoom: root.zoom
-                    onTextChanged: if (text !== root.editText) root.editTextEdited(text)
-                    onSend: root.sendEdit()
-                    onCancel: tracked => root.cancelEdit(tracked)
+                    sourceComponent: ChatInlineEdit {
+                        objectName: "inlineEdit"
+                        text: root.editText
+                        blocked: root.editBlocked
+                        chats: root.chats
+                        chatID: root.threadID
+                        zoom: root.zoom
+                        onTextChanged: if (text !== root.editText) root.editTextEdited(text)
+                        onSend: root.sendEdit()
+                        onCancel: tracked => root.cancelEdit(tracked)
+                    }
                 }
                 ChatMessageText {
                     objectName: "messageText"

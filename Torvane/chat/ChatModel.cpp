@@ -122,6 +122,16 @@ const ChatSummary* ChatModel::summary(const std::string& chatID) const {
     return it == summaryIndex_.end() ? nullptr : summaryList_[it->second].get();
 }
 
+sharing::ChatShareModel* ChatModel::shares(const QString& chatID, const QString& messageID,
+                                           const QString& throughMessageID,
+                                           const QString& author) const {
+    const auto given = [](const QString& s) {
+        return s.isEmpty() ? std::nullopt : std::optional(s.toStdString());
+    };
+    return new sharing::ChatShareModel(runtime_, chatID.toStdString(), given(messageID),
+                                       given(throughMessageID), given(author), &analytics_);
+}
+
 const contracts::Chat* ChatModel::chat(const std::string& chatID) const {
     const auto it = chats_.find(chatID);
     return it == chats_.end() ? nullptr : it->second.get();

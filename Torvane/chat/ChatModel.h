@@ -29,6 +29,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/sharing/ChatShareModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -70,12 +71,10 @@ public:
         std::shared_ptr<runtime::TimerSource> continuousTimers;
     };
 
-    // How often a message waiting for a stop of its chat looks again, and for how long at most
-    // before it gives up with `stopWaitFailure`.
+    // How often a message waiting for a stop of its chat looks again. It waits for the stop's
+    // own outcome, which "chat.stop" gives within `stopTimeout`: a stop the host never answers
+    // counts as failed then, and the message goes.
     static constexpr std::chrono::milliseconds stopPoll{100};
-    static constexpr std::chrono::seconds stopWaitLimit{10};
-    static constexpr const char* stopWaitFailure = "The chat did not stop in time.";
-    // How long "chat.stop" may take before the stop counts as failed.
     static constexpr std::chrono::seconds stopTimeout{15};
     // How long a failed mark-read keeps the same chat and stamp from being sent again.
     static constexpr std::chrono::seconds readRetryPause{30};
@@ -114,6 +113,9 @@ public:
     ChatModel(runtime::RuntimeClient& runtime, identity::NativeAnalytics& analytics,
               Dependencies dependencies, QObject* parent = nullptr);
     ~ChatModel() override;
+
+    // The analytics the chat views report the user's actions to.
+    identity::NativeAnalytics& analytics() const { return analytics_; }
 
     // ---- state ----
     std::int64_t epoch() const { return epoch_; }
@@ -155,6 +157,20 @@ public:
     // states changed (and after showAnswered).
     std::function<void(const std::string& chatID, const contracts::ExecutionInputRequest&)> onInput;
     std::function<void()> onThreadsChanged;
+    // Told of each new message of a chat (its id) before it goes to the host, so that the browser
+    // stops showing the chat's finished task.
+    std::function<void(const std::string& chatID)> willSend;
+
+    // ---- sharing ----
+    // The runtime link the model calls; share models of a chat use it.
+    runtime::RuntimeClient& runtime() const { return runtime_; }
+    // A new share model of a chat, or of one message of it through a later one (empty for
+    // none), on the model's runtime link; it makes no call. The caller owns it (in QML, the
+    // script engine).
+    Q_INVOKABLE torvane::sharing::ChatShareModel* shares(const QString& chatID,
+                                                         const QString& messageID,
+                                                         const QString& throughMessageID,
+                                                         const QString& author) const;
 
     // ---- threads ----
     // The chat's thread as the user should see it: a stopped turn shows idle at once, an

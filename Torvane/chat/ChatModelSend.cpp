@@ -118,6 +118,9 @@ identity::AppTask<bool> ChatModel::send(std::string text, std::string to, SendOp
     if (options.queued) {
         options.queued(message);
     }
+    if (willSend) {
+        willSend(to);
+    }
     auto sent = sendNow(std::move(message), std::move(to), epoch);
     co_return co_await sent;
 }
@@ -143,15 +146,9 @@ identity::AppTask<bool> ChatModel::sendNow(PendingChatMessage message, std::stri
         }
     }
 
-    // A stop of this chat that is on its way goes first, for a bounded time: a stop that never
-    // ends must not strand every later message of the chat.
-    const auto rounds = stopWaitLimit / stopPoll;
-    for (std::int64_t round = 0; self->stopping_.contains(to) && self->epoch_ == epoch; ++round) {
-        if (round >= rounds) {
-            self->failed(message, to, stopWaitFailure);
-            close();
-            co_return false;
-        }
+    // A stop of this chat that is on its way goes first: the message waits for the stop's own
+    // outcome, which its bounded call gives (a stop that never ends strands no message).
+    while (self->stopping_.contains(to) && self->epoch_ == epoch) {
         auto slept = self->sleep(stopPoll);
         co_await slept;
         if (!self) {
@@ -250,6 +247,10 @@ identity::AppTask<PendingChatMessage> ChatModel::upload(PendingChatMessage messa
     QPointer<ChatModel> self(this);
     std::vector<std::string> stored;
     for (const auto& attachment : message.attachments) {
+        // The file may have grown or been replaced since it was added.
+        if (const auto refusal = ComposerAttachments::unsendable(attachment)) {
+            throw std::runtime_error(refusal->toStdString());
+        }
         auto call = runtime::RuntimeCalls::appFolderAdd(self->runtime_,
                                                         {.path = attachment.path.toStdString()});
         const contracts::AppFolderAddResult answer = co_await call;
@@ -262,6 +263,11 @@ identity::AppTask<PendingChatMessage> ChatModel::upload(PendingChatMessage messa
             self->notify(&ChatModel::uploadedChanged);
         }
         stored.push_back(answer.path);
+    }
+    // The host keeps its own copies now: the images the app wrote for this message are done
+    // with. (After a failed upload they stay, for the message's retry.)
+    for (const auto& attachment : message.attachments) {
+        ComposerAttachments::discard(attachment.path);
     }
     message.text = MessageFiles::joined(message.text, stored);
     message.attachments.clear();

@@ -143,6 +143,9 @@ void ChatProgressModel::setExpansionRequest(const QString& request) {
     }
     expansionRequest_ = request;
     if (!request.isEmpty() && !overlay_) {
+        if (!expanded_) {
+            emit willResize();
+        }
         expanded_ = true;
     }
     input();
@@ -316,7 +319,18 @@ void ChatProgressModel::setExpanded(bool expanded) {
 }
 
 void ChatProgressModel::toggle() {
-    setExpanded(!expanded_);
+    QPointer<ChatProgressModel> self(this);
+    const auto flip = [self] {
+        if (self) {
+            emit self->willResize();
+            self->setExpanded(!self->expanded_);
+        }
+    };
+    if (chats_) {
+        chats_->analytics().action("ChatProgressView.expand_progress", "chat", {}, flip);
+    } else {
+        flip();
+    }
 }
 
 void ChatProgressModel::stop() {
@@ -355,6 +369,7 @@ identity::AppTask<void> ChatProgressModel::load(QPointer<ChatProgressModel> self
         self->loadIfNeeded();
         co_return;
     }
+    emit self->willResize();
     if (failed) {
         self->historyNote_ = QString::fromUtf8(activityFailed);
     } else if (result) {

@@ -147,13 +147,17 @@ public:
     QString countsText() const { return shown_.countsText; }
     QString workingText() const { return shown_.workingText; }
 
-    // Opens or closes the step list; opening a finished turn loads its steps unless held.
+    // Opens or closes the step list as the user's action ("ChatProgressView.expand_progress");
+    // opening a finished turn loads its steps unless held.
     Q_INVOKABLE void toggle();
     Q_INVOKABLE void stop();
 
 signals:
     void inputsChanged();
     void changed();
+    // The view is about to change its own height at the user's request (opening or closing the
+    // steps, a loaded turn's steps or note arriving): its list keeps the reader's place.
+    void willResize();
 
 private:
     struct Shown {

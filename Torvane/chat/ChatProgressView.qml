@@ -27,6 +27,9 @@ Column {
     property bool overlay: false
     property string expansionRequest
     property real zoom: 1
+    // The hosting list's state of the row (MessageCellState): told before the view changes its
+    // own height at the user's request, so the list keeps the reader's place.
+    property var cell: null
     readonly property alias progress: progress
     readonly property real textInset: 4 + 4 + 16 * zoom + 4
 
@@ -56,6 +59,7 @@ Column {
         run: root.run
         overlay: root.overlay
         expansionRequest: root.expansionRequest
+        onWillResize: if (root.cell) root.cell.willResize()
     }
 
     // ---- in a thread ----
@@ -156,6 +160,7 @@ Column {
                     }
                     Text {
                         objectName: "stepsText"
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: progress.toggleText
                         color: Theme.secondary
@@ -193,6 +198,7 @@ Column {
         }
         Text {
             objectName: "stepsNote"
+            textFormat: Text.PlainText
             visible: progress.expanded && progress.steps.length === 0 && !progress.noteIsFailure
             leftPadding: root.textInset
             text: progress.note
@@ -225,6 +231,7 @@ Column {
             pointSize: Theme.body * root.zoom
         }
         Text {
+            textFormat: Text.PlainText
             text: "Stopped"
             color: Theme.secondary
             font.family: Theme.fontFamily
@@ -271,6 +278,7 @@ Column {
                 }
                 Text {
                     objectName: "summaryTitle"
+                    textFormat: Text.PlainText
                     text: progress.summaryTitle
                     color: Theme.secondary
                     font.family: Theme.fontFamily
@@ -279,6 +287,7 @@ Column {
                 }
                 Text {
                     objectName: "summaryCounts"
+                    textFormat: Text.PlainText
                     visible: text !== ""
                     text: progress.countsText
                     color: Theme.tertiary

@@ -14,6 +14,9 @@ ColumnLayout {
     property alias drop: composer.drop
     property string blocked
     property real zoom: 1
+    // The thread's chat model and chat (the item's chat, else the item), for the send's report.
+    property ChatModel chats: null
+    property string chatID
     readonly property alias composer: composer
 
     signal send()
@@ -37,6 +40,10 @@ ColumnLayout {
         Layout.fillWidth: true
         placeholder: "Reply in chat…"
         actionLabel: "Send message"
+        controlId: "send_message"
+        surface: "chat"
+        chats: root.chats
+        chatID: root.chatID
         // Held, not locked: the user can go on writing while the thread cannot take it.
         isSending: root.blocked !== ""
         zoom: root.zoom

@@ -6,8 +6,11 @@
 #include "Torvane/messages/MessageClipboard.h"
 #include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
+#include "Torvane/runtime/JSONValue.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
@@ -152,6 +155,7 @@ void ChatThreadModel::setItem(std::string itemID, std::optional<std::string> cha
         return;
     }
     const bool otherItem = itemID != itemID_;
+    const bool newChat = chatID && chatID != chatID_;
     const bool wasOpen = otherItem && openedAt_;
     if (wasOpen) {
         closed();
@@ -170,6 +174,10 @@ void ChatThreadModel::setItem(std::string itemID, std::optional<std::string> cha
     }
     emit itemChanged();
     refresh();
+    if (newChat) {
+        // A chat just started has its id once the host reports it: its record follows.
+        load();
+    }
     if (otherItem) {
         homeDraftsChanged();
         homeEditingChanged();
@@ -215,11 +223,19 @@ ChatThreadSources ChatThreadModel::sources() const {
 
 void ChatThreadModel::refresh() {
     show(ChatThreadRows::rows(sources()));
+    readDeliveries();
     auto state = std::tuple(emptyText(), isLoading(), loadError(), failure(), isInterrupted(),
                             hasQuestion());
     if (state != state_) {
         state_ = std::move(state);
         emit stateChanged();
+    }
+    const auto request = currentQuestion();
+    auto asked = request ? runtime::JSONValue::encode(*request).text() : std::string();
+    if (asked != shownQuestion_) {
+        shownQuestion_ = std::move(asked);
+        shownQuestionID_ = request ? QString::fromStdString(request->id) : QString();
+        emit questionChanged();
     }
     readSymbol();
     placeFocus();
@@ -320,12 +336,25 @@ bool ChatThreadModel::isInterrupted() const {
     return chatID_ && chats_ && chats_->isInterrupted(*chatID_);
 }
 
-bool ChatThreadModel::hasQuestion() const {
+std::optional<contracts::ExecutionInputRequest> ChatThreadModel::currentQuestion() const {
     if (!chatID_ || !chats_) {
-        return false;
+        return std::nullopt;
     }
     const auto thread = chats_->thread(*chatID_);
-    return thread && thread->inputRequest.has_value();
+    return thread ? thread->inputRequest : std::nullopt;
+}
+
+bool ChatThreadModel::hasQuestion() const {
+    return currentQuestion().has_value();
+}
+
+QVariantMap ChatThreadModel::question() const {
+    if (shownQuestion_.empty()) {
+        return {};
+    }
+    return QJsonDocument::fromJson(QByteArray::fromStdString(shownQuestion_))
+        .object()
+        .toVariantMap();
 }
 
 QString ChatThreadModel::editingID() const {
@@ -627,6 +656,34 @@ void ChatThreadModel::load() {
     if (chats_ && chatID_ && !chats_->chat(*chatID_)) {
         chats_->loadChat(*chatID_, false);
     }
+}
+
+void ChatThreadModel::readDeliveries() {
+    // A message's delivery comes from its pending entry, not from its row: a send refused or
+    // left unanswered changes no row, so the rows whose delivery changed are announced here.
+    std::map<std::string, std::string> now;
+    for (const auto& row : rows_) {
+        if (const auto* p = pendingFor(row)) {
+            if (auto failure = p->failure()) {
+                now.emplace(row.id, std::move(*failure));
+            }
+        }
+    }
+    if (now == shownDeliveries_) {
+        return;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& id = rows_[i].id;
+        const auto before = shownDeliveries_.find(id);
+        const auto after = now.find(id);
+        const bool had = before != shownDeliveries_.end();
+        const bool has = after != now.end();
+        if (had != has || (had && before->second != after->second)) {
+            const auto at = index(int(i));
+            emit dataChanged(at, at, {DeliveryRole});
+        }
+    }
+    shownDeliveries_ = std::move(now);
 }
 
 const PendingChatMessage* ChatThreadModel::pendingFor(const ChatRow& row) const {

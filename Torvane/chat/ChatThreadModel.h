@@ -22,10 +22,12 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -49,8 +51,11 @@ class ChatThreadModel : public QAbstractListModel {
     Q_PROPERTY(QString loadError READ loadError NOTIFY stateChanged)
     Q_PROPERTY(QString failure READ failure NOTIFY stateChanged)
     Q_PROPERTY(bool isInterrupted READ isInterrupted NOTIFY stateChanged)
-    // The agent asks a question: its card takes the composer's place.
+    // The agent asks a question: its card takes the composer's place. The question's record
+    // (the request as JSON; empty: none) and its id, which a new question changes.
     Q_PROPERTY(bool hasQuestion READ hasQuestion NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap question READ question NOTIFY questionChanged)
+    Q_PROPERTY(QString questionID READ questionID NOTIFY questionChanged)
     // The message the user is editing (empty: none) and its text; the rows after it show as
     // replaced.
     Q_PROPERTY(QString editingID READ editingID WRITE setEditingID NOTIFY editingIDChanged)
@@ -149,6 +154,8 @@ public:
     QString failure() const;
     bool isInterrupted() const;
     bool hasQuestion() const;
+    QVariantMap question() const;
+    const QString& questionID() const { return shownQuestionID_; }
     QString replyBlocked() const;
     QString editingID() const;
     void setEditingID(const QString& id);
@@ -203,6 +210,7 @@ signals:
     void itemChanged();
     void countChanged();
     void stateChanged();
+    void questionChanged();
     void editingIDChanged();
     void homeChanged();
     void draftChanged();
@@ -220,6 +228,10 @@ private:
     const std::string& threadID() const { return chatID_ ? *chatID_ : itemID_; }
     ChatThreadSources sources() const;
     const PendingChatMessage* pendingFor(const ChatRow& row) const;
+    // Announces the rows whose delivery (a failed or unanswered send) changed.
+    void readDeliveries();
+    // The agent's question in the thread of the item's chat.
+    std::optional<contracts::ExecutionInputRequest> currentQuestion() const;
     // The action runs as the user's, counted in analytics, when the Home is there.
     void userAction(const char* controlID, const std::function<void()>& perform);
     void homeDraftsChanged();
@@ -259,8 +271,12 @@ private:
     double frontMs_ = 0;
     bool inFront_ = false;
     std::vector<ChatRow> rows_;
-    // The thread's state as last announced.
+    // The thread's state and question (its record as JSON text) as last announced.
     std::tuple<QString, bool, QString, QString, bool, bool> state_;
+    std::string shownQuestion_;
+    // Each row's delivery text as last announced, by row id (rows delivered fine have none).
+    std::map<std::string, std::string> shownDeliveries_;
+    QString shownQuestionID_;
     std::size_t lastTouched_ = 0;
     std::size_t touched_ = 0;
 };

@@ -5,9 +5,9 @@ import Torvane.Messages
 import Torvane.Chat
 
 // One chat thread: its rows in the transcript list, following the end; an empty thread's note;
-// and at its foot the failure line, the interrupted line with its retry, and the reply composer
-// (or nothing while the agent's question takes its place). Files dropped anywhere on the thread go
-// to the reply. With the Home's part (`home`, the Home model's `threads`) the thread also shows
+// and at its foot the failure line, the interrupted line with its retry, and the reply composer,
+// or, while the agent asks, its question's card (`questionDelegate`). Files dropped anywhere on
+// the thread go to the reply. With the Home's part (`home`, the Home model's `threads`) the thread also shows
 // the item's runs, revisions and phone sends, keeps its reply draft, files and edit in the Home,
 // reveals and highlights the entry the Home asks for, and reports its opening and closing; without
 // it the draft and the edit stay with the thread and the owner sends them (`reply`, `sendEdit`).
@@ -24,6 +24,10 @@ Item {
     property string replyFocus
     // Draws each run row; without it a run row shows its status line.
     property Component runDelegate: null
+    // Draws the agent's question in the footer, in the reply box's place; the item it makes gets
+    // the chat's id as `chatID` and the question's record as `request`. A new question makes a
+    // new card. Without it the footer shows nothing while the agent asks.
+    property Component questionDelegate: null
     // The owner's actions around each message row (see ChatMessageView.actions).
     property Component messageActions: null
     readonly property alias thread: thread
@@ -52,6 +56,8 @@ Item {
         onReplyRequested: root.reply()
         onEditRequested: root.sendEdit()
         onReveal: rowID => scroll.scrollTo(rowID, 0.5)
+        // A new question is brought into view at the foot of the thread.
+        onQuestionChanged: if (questionID !== "") scroll.scrollToBottom()
         // The time in front counts while the thread's window is the active one.
         inFront: root.Window.active
     }
@@ -91,6 +97,7 @@ Item {
                         }
                         Text {
                             objectName: "chat-author"
+                            textFormat: Text.PlainText
                             text: "Torvane"
                             color: Theme.foreground
                             font.family: Theme.fontFamily
@@ -110,6 +117,7 @@ Item {
                             Accessible.name: "Loading chat…"
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: thread.emptyText
                             color: Theme.secondary
                             font.family: Theme.fontFamily
@@ -123,11 +131,13 @@ Item {
                         text: thread.loadError
                         style: Theme.body
                         zoom: root.zoom
+                        feedbackChatID: root.chatID
                         fileID: "Torvane/ChatView"
                         line: 104
                     }
                     Text {
                         objectName: "emptyThread"
+                        textFormat: Text.PlainText
                         visible: !thread.isLoading && thread.emptyText !== ""
                         text: thread.emptyText
                         color: Theme.secondary
@@ -180,6 +190,7 @@ Item {
                     Layout.rightMargin: 16
                     Layout.topMargin: 8
                     text: thread.failure
+                    feedbackChatID: root.chatID
                     zoom: root.zoom
                     fileID: "Torvane/ChatView"
                     line: 153
@@ -192,11 +203,30 @@ Item {
                     Layout.rightMargin: 16
                     Layout.topMargin: 8
                     text: "Interrupted before it finished."
+                    feedbackChatID: root.chatID
                     canRetry: true
                     zoom: root.zoom
                     fileID: "Torvane/ChatView"
                     line: 165
                     onRetry: thread.retryInterrupted()
+                }
+                // One card a question: a new question's id makes a new one.
+                Repeater {
+                    model: thread.hasQuestion && root.questionDelegate !== null
+                           ? [thread.questionID] : []
+                    delegate: Loader {
+                        objectName: "questionSlot"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Layout.topMargin: 8
+                        Layout.bottomMargin: 8
+                        sourceComponent: root.questionDelegate
+                        onLoaded: {
+                            item.chatID = Qt.binding(() => root.chatID)
+                            item.request = Qt.binding(() => thread.question)
+                        }
+                    }
                 }
                 ChatReplyComposer {
                     id: reply
@@ -210,6 +240,8 @@ Item {
                     attachments: thread.replyAttachments
                     drop: dropSink
                     blocked: thread.replyBlocked
+                    chats: root.chats
+                    chatID: root.chatID !== "" ? root.chatID : root.itemID
                     zoom: root.zoom
                     onTextChanged: if (text !== thread.draft) thread.draft = text
                     onSend: {

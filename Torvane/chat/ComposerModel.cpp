@@ -1,5 +1,6 @@
 #include "Torvane/chat/ComposerModel.h"
 
+#include "Torvane/chat/ChatTextReveal.h"
 #include "Torvane/chat/ComposerScreenshot.h"
 #include "platform/screenshot/ScreenCapture.h"
 
@@ -80,6 +81,20 @@ void ComposerAttachmentList::remove(const QString& id) {
     }
     if (removed) {
         emit countChanged();
+    }
+}
+
+void ComposerAttachmentList::discard(const QString& id) {
+    const QUuid uuid(id);
+    QStringList own;
+    for (const auto& a : items_) {
+        if (a.id == uuid && ComposerAttachments::isOwn(a.path)) {
+            own << a.path;
+        }
+    }
+    remove(id);
+    for (const auto& path : own) {
+        ComposerAttachments::discard(path);
     }
 }
 
@@ -261,16 +276,30 @@ void ComposerModel::add(const std::vector<ComposerAttachment>& files) {
     }
     std::vector<ComposerAttachment> taken;
     QStringList refused;
+    QStringList notFiles;
     for (const auto& file : files) {
         const auto size = file.bytes();
-        if (size && *size > ComposerAttachment::maxBytes) {
+        if (file.exists() && !file.isRegularFile()) {
+            notFiles << file.name();
+        } else if (size && *size > ComposerAttachment::maxBytes) {
             refused << file.name();
         } else {
             taken.push_back(file);
         }
     }
     attachments_->append(taken);
-    setRefused(refusalText(refused));
+    QStringList texts;
+    if (!refused.isEmpty()) {
+        texts << refusalText(refused);
+    }
+    if (notFiles.size() == 1) {
+        texts << QStringLiteral("\u201C") + notFiles.front() +
+                     QStringLiteral("\u201D is not a file, so it can\u2019t be sent.");
+    } else if (notFiles.size() > 1) {
+        texts << QString::number(notFiles.size()) +
+                     QStringLiteral(" items are not files, so they can\u2019t be sent.");
+    }
+    setRefused(texts.join(QLatin1Char(' ')));
 }
 
 void ComposerModel::addPaths(const QStringList& paths) {
@@ -301,9 +330,55 @@ bool ComposerModel::returnPressed(int modifiers, bool composing) {
     return true;
 }
 
+void ComposerModel::setChats(ChatModel* chats) {
+    if (chats_ != chats) {
+        chats_ = chats;
+        emit reportingChanged();
+    }
+}
+
+void ComposerModel::setControlId(const QString& id) {
+    if (controlId_ != id) {
+        controlId_ = id;
+        emit reportingChanged();
+    }
+}
+
+void ComposerModel::setSurface(const QString& surface) {
+    if (surface_ != surface) {
+        surface_ = surface;
+        emit reportingChanged();
+    }
+}
+
+void ComposerModel::setChatID(const QString& id) {
+    if (chatID_ != id) {
+        chatID_ = id;
+        emit reportingChanged();
+    }
+}
+
 void ComposerModel::submit() {
     setRefused({});
-    emit sendRequested();
+    if (!chats_) {
+        emit sendRequested();
+        return;
+    }
+    identity::Properties properties;
+    properties["characters"] = characterCount(text_);
+    if (attachments_ && attachments_->count() > 0) {
+        properties["attachments"] = attachments_->count();
+    }
+    if (!chatID_.isEmpty()) {
+        properties["chatId"] = chatID_.toStdString();
+    }
+    QPointer<ComposerModel> self(this);
+    chats_->analytics().action(controlId_.toStdString(), surface_.toStdString(), properties,
+                               [self] {
+                                   if (self) {
+                                       emit self->sendRequested();
+                                   }
+                               });
 }
 
 bool ComposerModel::paste(const QMimeData& data) {
@@ -320,7 +395,18 @@ bool ComposerModel::paste(const QMimeData& data) {
 
 bool ComposerModel::pasteClipboard() {
     const auto* data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && paste(*data);
+    if (data == nullptr) {
+        return false;
+    }
+    if (paste(*data)) {
+        return true;
+    }
+    // The editor pastes the text itself.
+    if (chats_ && data->hasText()) {
+        chats_->analytics().action("paste", surface_.toStdString(),
+                                   {{"characters", characterCount(data->text())}});
+    }
+    return false;
 }
 
 void ComposerModel::chooseFiles() {

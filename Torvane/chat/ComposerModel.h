@@ -4,6 +4,7 @@
 // paste of files and images. The composer owns no message: its owner lends it the text and the
 // attachment list and decides what sending means (the composer only asks for it).
 
+#include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ComposerAttachment.h"
 
 #include <QAbstractListModel>
@@ -50,6 +51,9 @@ public:
     void append(const std::vector<ComposerAttachment>& files);
     // Removes every attachment with this id.
     Q_INVOKABLE void remove(const QString& id);
+    // The user takes the file off the message: removed, and deleted when the app wrote it
+    // itself (a pasted image, a screenshot), since nothing else will send or show it.
+    Q_INVOKABLE void discard(const QString& id);
     Q_INVOKABLE void clear();
     Q_INVOKABLE QStringList paths() const;
     // Holds exactly these files (a sent message's, shown read-only); nothing changes when it
@@ -99,6 +103,13 @@ class ComposerModel : public QObject {
                    setAttachments NOTIFY attachmentsChanged)
     Q_PROPERTY(torvane::chat::ComposerDrop* drop READ drop WRITE setDrop NOTIFY dropChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY canSendChanged)
+    // Where the user's sends and pastes are reported: the chat model whose analytics hear of
+    // them (none: the owner reports them itself), the send's control id, the surface, and the
+    // chat written into (only reported).
+    Q_PROPERTY(torvane::chat::ChatModel* chats READ chats WRITE setChats NOTIFY reportingChanged)
+    Q_PROPERTY(QString controlId READ controlId WRITE setControlId NOTIFY reportingChanged)
+    Q_PROPERTY(QString surface READ surface WRITE setSurface NOTIFY reportingChanged)
+    Q_PROPERTY(QString chatID READ chatID WRITE setChatID NOTIFY reportingChanged)
     // The message about refused files; empty while there is none.
     Q_PROPERTY(QString refused READ refused NOTIFY refusedChanged)
 
@@ -126,9 +137,18 @@ public:
     void setDrop(ComposerDrop* drop);
     bool canSend() const { return canSend_; }
     const QString& refused() const { return refused_; }
+    ChatModel* chats() const { return chats_; }
+    void setChats(ChatModel* chats);
+    const QString& controlId() const { return controlId_; }
+    void setControlId(const QString& id);
+    const QString& surface() const { return surface_; }
+    void setSurface(const QString& surface);
+    const QString& chatID() const { return chatID_; }
+    void setChatID(const QString& id);
 
-    // Appends the files within the size limit to the owner's list and sets the refusal text for
-    // the others; a file whose size cannot be read is taken. Does nothing without a list.
+    // Appends the regular files within the size limit to the owner's list and sets the refusal
+    // text for the others; a file whose size cannot be read is taken. Does nothing without a
+    // list.
     void add(const std::vector<ComposerAttachment>& files);
     Q_INVOKABLE void addPaths(const QStringList& paths);
     Q_INVOKABLE void addUrls(const QList<QUrl>& urls);
@@ -137,12 +157,17 @@ public:
     // and an input-method composition leave it to the editor; every other Return is taken, and
     // sends when a send is allowed, so Return never inserts a line break.
     Q_INVOKABLE bool returnPressed(int modifiers, bool composing);
-    // Clears the refusal and asks the owner to send. Callers check canSend first.
+    // Clears the refusal and asks the owner to send, as the user's action: its control id and
+    // surface with "characters" (of the text as typed), "attachments" (their count, when there
+    // are any) and "chatId" (when set); the owner's send runs inside it and the tasks it starts
+    // count in it. Callers check canSend first.
     Q_INVOKABLE void submit();
 
     // Ctrl+V in the composer: true when the data held files or an image, which are attached
     // (the key is then taken); false leaves the ordinary text paste to the editor.
     bool paste(const QMimeData& data);
+    // The same with the clipboard; a text that the editor pastes is reported as the user's
+    // "paste" with its "characters".
     Q_INVOKABLE bool pasteClipboard();
     // Opens the file chooser; chosen files are added, a cancel adds none.
     Q_INVOKABLE void chooseFiles();
@@ -159,6 +184,7 @@ signals:
     void dropChanged();
     void canSendChanged();
     void refusedChanged();
+    void reportingChanged();
     // The owner's send action runs on this.
     void sendRequested();
 
@@ -175,6 +201,10 @@ private:
     bool canSend_ = false;
     QString refused_;
     QMetaObject::Connection countConnection_;
+    QPointer<ChatModel> chats_;
+    QString controlId_ = QStringLiteral("send_message");
+    QString surface_ = QStringLiteral("chat");
+    QString chatID_;
 };
 
 // The transparent layer a screen lays over itself to take dropped files and images for its

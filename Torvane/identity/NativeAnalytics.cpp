@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace torvane::identity {
 
@@ -22,7 +23,7 @@ using KeySet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 // The property keys that may leave the app with string or number values.
 constexpr std::string_view metadataText = R"(
     component launchId deviceId appVersion appBuild interactionId controlId surface workflow
-    phase runId phaseId source attachment
+    phase runId phaseId source attachment attachments
     status state durationMs requestDurationMs method errorType exitCode attemptId cancelled ready
     automaticUpdates enabled
     characters length asked revision chatId turnId stage permission destination result objectId
@@ -290,6 +291,17 @@ void NativeAnalytics::configure(const std::map<std::string, std::string>& enviro
         defaults_.set("analyticsFirstObserved", true);
     }
     capture("app_launched");
+    for (auto& then : std::exchange(whenConfigured_, {})) {
+        then();
+    }
+}
+
+void NativeAnalytics::whenConfigured(std::function<void()> then) {
+    if (configured_) {
+        then();
+    } else {
+        whenConfigured_.push_back(std::move(then));
+    }
 }
 
 void NativeAnalytics::hourly() {

@@ -114,6 +114,9 @@ public:
     const ResearchConsent& consent() const { return consent_; }
     void setConsent(ResearchConsent consent) { consent_ = std::move(consent); }
     bool configured() const { return configured_; }
+    // Runs `then` once analytics is configured: at once when it already is, else right after
+    // configure() has set it up. Views that show only while analytics is on wait with this.
+    void whenConfigured(std::function<void()> then);
     const std::optional<std::string>& feedbackSurveyID() const { return feedbackSurveyID_; }
     // The uptime at which the first start-up phase began.
     double launchedAt();
@@ -199,6 +202,7 @@ private:
     Properties context_;
     std::deque<Pending> pending_;
     std::optional<std::string> feedbackSurveyID_;
+    std::vector<std::function<void()>> whenConfigured_;
     std::optional<double> launchedAt_;
 
     std::optional<std::string> version_;

@@ -83,9 +83,10 @@ const std::map<QString, Source>& table() {
         {"square.and.arrow.up", {"document-send-symbolic", {}}},
         {"exclamationmark.bubble", {"chat-message-new-symbolic", {}}},
         {"waveform", {"audio-x-generic-symbolic", {}}},
+        // The share popovers' mark.
+        {"link", {{}, ownFolder + "link.svg"}},
         {"lock.shield", {{}, ownFolder + "lock-shield.svg"}},
         {"gift.fill", {{}, ownFolder + "gift-fill.svg"}},
-        {"link", {"insert-link-symbolic", {}}},
     };
     return entries;
 }

@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Messages
+import Torvane.Sharing
 
 // A failure shown next to what failed: a warning symbol, the error's text (selectable, wrapping
 // under itself, never cut off), an optional "Retry" button and the "Share feedback" link, which
-// asks for the feedback window with this error and the place that showed it. The text and the
-// symbol are secondary grey, red in developer mode; they grow with `zoom`.
+// opens the feedback window about this error, naming the place that showed it and the chat of
+// the view around it (`feedbackChatID`). The text and the symbol are secondary grey, red in
+// developer mode; they grow with `zoom`.
 RowLayout {
     id: row
 
@@ -19,14 +21,13 @@ RowLayout {
     property string fileID
     property int line: 0
     property bool canRetry: false
-    // Whether the "Share feedback" link shows (a place that has no feedback form to open leaves
-    // it out rather than show a link that does nothing).
-    property bool offersFeedback: true
+    // The chat of the view the error shows in; empty for none.
+    property string feedbackChatID
     readonly property real pixelSize: fontSize > 0 ? fontSize : style * zoom
     readonly property color tint: Theme.errorForeground(true)
 
     signal retry()
-    // The feedback request: the error as shown and its source ("File.qml:12").
+    // Told after the link opened feedback: the error as shown and its source ("File.qml:12").
     signal feedbackRequested(string shown, string source)
 
     spacing: 5
@@ -74,13 +75,12 @@ RowLayout {
         pixelSize: row.pixelSize
         onClicked: row.retry()
     }
-    LinkButton {
-        objectName: "shareFeedback"
-        visible: row.offersFeedback
+    FeedbackLink {
         Layout.alignment: Qt.AlignTop
-        text: "Share feedback"
-        color: Theme.secondary
-        underline: true
+        shown: row.text
+        chatID: row.feedbackChatID
+        fileID: row.fileID
+        line: row.line
         pixelSize: row.pixelSize
         onClicked: row.feedbackRequested(row.text, MessageKit.feedbackSource(row.fileID, row.line))
     }

@@ -20,6 +20,7 @@ list(APPEND torvane_messages_sources
 )
 list(APPEND torvane_messages_resources
     icons/arrow-up-right.svg
+    icons/link.svg
     icons/exclamationmark-circle.svg
     icons/circle.svg
     icons/circle-fill.svg

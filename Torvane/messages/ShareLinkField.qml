@@ -5,7 +5,8 @@ import Torvane.Messages
 // A share link once it exists, with a copy button and an open-in-browser button. After a copy the
 // field says "Link copied" for 1.5 s; `copied` belongs to the caller, and a field that goes away
 // while the note shows hands it back as false. Each press is one user action under `control`
-// (".oncopy" or ".onopen") and `surface`.
+// (".oncopy" or ".onopen") and `surface`. Only a web link opens; the field tells `openRefused`
+// of any other.
 Rectangle {
     id: field
 
@@ -14,6 +15,8 @@ Rectangle {
     property string control
     property string surface
     property int noteDuration: 1500
+
+    signal openRefused()
 
     implicitHeight: 36
     implicitWidth: 320
@@ -64,7 +67,9 @@ Rectangle {
             tooltip: "Open in browser"
             onClicked: {
                 MessageKit.action(field.control + ".onopen", field.surface)
-                MessageKit.openLink(field.url)
+                if (!MessageKit.openShareLink(field.url)) {
+                    field.openRefused()
+                }
             }
         }
     }

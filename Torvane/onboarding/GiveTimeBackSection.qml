@@ -75,7 +75,6 @@ ColumnLayout {
                 style: Theme.caption
                 fontSize: Theme.callout
                 canRetry: true
-                offersFeedback: false
         fileID: "Onboarding/GiveTimeBackSection.qml"
                 line: 77
                 onRetry: link.load()

@@ -96,7 +96,6 @@ Item {
             text: stepModel.error
             style: Theme.caption
             fontSize: Theme.callout
-            offersFeedback: false
         fileID: "Onboarding/InviteGateView.qml"
             line: 88
         }

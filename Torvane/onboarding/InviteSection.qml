@@ -83,7 +83,6 @@ SectionFrame {
         text: link.error
         style: Theme.caption
         canRetry: true
-        offersFeedback: false
         fileID: "Onboarding/InviteSection.qml"
         line: 80
         onRetry: link.load()

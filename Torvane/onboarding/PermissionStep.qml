@@ -42,6 +42,7 @@ Item {
             SetupStatus {
                 text: stepModel.statusText
                 detail: stepModel.statusDetail
+                emphasis: stepModel.statusKind === "ready" ? "Ask for access" : ""
                 look: {
                     switch (stepModel.statusKind) {
                     case "error": return "error"

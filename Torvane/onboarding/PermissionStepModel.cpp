@@ -126,8 +126,9 @@ QString PermissionStepModel::statusText() const {
         return displayName() + QStringLiteral(" is on");
     }
     if (kind == u"ready") {
-        // X11 shows no prompt to allow: the button is the one step left.
-        return QStringLiteral("Screen Recording is on. Now click <b>Ask for access</b>.");
+        // X11 shows no prompt to allow: the button is the one step left. The view draws its
+        // title in bold.
+        return QStringLiteral("Screen Recording is on. Now click Ask for access.");
     }
     if (kind == u"waiting") {
         return QStringLiteral("Waiting for screen access\u2026");

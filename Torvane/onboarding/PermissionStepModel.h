@@ -38,7 +38,7 @@ class PermissionStepModel : public SetupStepModel {
     // Which status shows: "error" (the permissions model's), "on", "ready", "waiting",
     // "confirmed", "failed", or "" for none.
     Q_PROPERTY(QString statusKind READ statusKind NOTIFY changed)
-    // The status line's text (for "ready" with its two words in bold, as styled text).
+    // The status line's text.
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     // A failed check's detail under its message; empty when none.
     Q_PROPERTY(QString statusDetail READ statusDetail NOTIFY changed)

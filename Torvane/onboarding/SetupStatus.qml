@@ -11,6 +11,8 @@ Item {
     property string look
     property string text
     property string detail
+    // Words of the text drawn in bold.
+    property string emphasis
 
     objectName: "setupStatusLine"
     implicitWidth: shown.item ? shown.item.implicitWidth : 0
@@ -51,7 +53,7 @@ Item {
         SetupStatusLabel {
             objectName: "statusReady"
             text: line.text
-            styled: true
+            emphasis: line.emphasis
             symbol: "checkmark.circle.fill"
             color: Theme.foreground
             symbolColor: Theme.green

@@ -12,12 +12,13 @@ Row {
     property color color: Theme.foreground
     // The icon's colour, when it differs from the text's.
     property color symbolColor: color
-    // Our own texts may carry bold words (<b>); a text from elsewhere is always plain.
-    property bool styled: false
+    // Words of the text drawn in bold (our own texts' emphasis); none when empty.
+    property string emphasis
+    readonly property int emphasisAt: emphasis === "" ? -1 : text.indexOf(emphasis)
 
     spacing: 6
     Accessible.role: Accessible.StaticText
-    Accessible.name: styled ? text.replace(/<[^>]*>/g, "") : text
+    Accessible.name: text
 
     SymbolImage {
         anchors.verticalCenter: parent.verticalCenter
@@ -53,13 +54,23 @@ Row {
             loops: Animation.Infinite
         }
     }
-    Text {
-        anchors.verticalCenter: parent.verticalCenter
-        text: label.text
-        textFormat: label.styled ? Text.StyledText : Text.PlainText
-        color: label.color
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.callout
-        Accessible.ignored: true
+    Repeater {
+        // The text in runs: before the emphasis, the emphasis in bold, after it.
+        model: label.emphasisAt < 0
+               ? [{"text": label.text, "bold": false}]
+               : [{"text": label.text.slice(0, label.emphasisAt), "bold": false},
+                  {"text": label.emphasis, "bold": true},
+                  {"text": label.text.slice(label.emphasisAt + label.emphasis.length), "bold": false}]
+        Text {
+            required property var modelData
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            text: modelData.text
+            textFormat: Text.PlainText
+            color: label.color
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.callout
+            font.weight: modelData.bold ? Font.DemiBold : Font.Normal
+            Accessible.ignored: true
+        }
     }
 }

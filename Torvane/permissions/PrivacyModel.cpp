@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace torvane::permissions {
 
@@ -53,14 +51,13 @@ QString folded(const QString& text) {
 
 // The icon name of the desktop entry in `file`; none when it cannot be read.
 std::optional<std::string> entryIcon(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // The path is the host's: only a desktop entry's file of bounded size is read.
+    const auto text = xdg::readDesktopEntryFile(file);
+    if (!text) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto entry = xdg::parseDesktopEntry(text.str(), xdg::desktopEntryID(file.filename()), file,
-                                        std::nullopt);
+    auto entry =
+        xdg::parseDesktopEntry(*text, xdg::desktopEntryID(file.filename()), file, std::nullopt);
     return entry ? entry->icon : std::nullopt;
 }
 

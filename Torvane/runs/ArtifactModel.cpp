@@ -30,7 +30,13 @@ ArtifactModel::ArtifactModel(runtime::RuntimeClient& runtime, identity::NativeAn
     , chatID_(execution.chatId)
     , title_(execution.title())
     , selectedRevision_(execution.revision)
-    , execution_(std::move(execution)) {}
+    , execution_(std::move(execution))
+    , shares_(new sharing::ArtifactShareModel(runtime, chatID_, &analytics, this)) {
+    // The share popover's actions carry the window's properties of the revision.
+    shares_->ids = [this](std::optional<std::int64_t> revision) {
+        return analyticsProperties(revision);
+    };
+}
 
 ArtifactModel::~ArtifactModel() = default;
 

@@ -19,6 +19,7 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"
+#include "Torvane/sharing/ArtifactShareModel.h"
 
 #include <QObject>
 #include <QString>
@@ -49,6 +50,8 @@ class ArtifactModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     Q_PROPERTY(bool isBuilding READ isBuilding NOTIFY isBuildingChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // The links of the chat's revisions, kept for the window's life.
+    Q_PROPERTY(torvane::sharing::ArtifactShareModel* shares READ shares CONSTANT)
 
 public:
     static constexpr const char* buildFailedText = "The last build failed.";
@@ -71,6 +74,7 @@ public:
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
     bool isBuilding() const;
     bool isLoading() const;
+    sharing::ArtifactShareModel* shares() const { return shares_; }
 
     // ---- operations ----
     // Brings the content up to date; each time the view comes on screen.
@@ -143,6 +147,7 @@ private:
     std::optional<std::string> textResult_;
     std::optional<contracts::Execution> execution_;
     std::optional<std::string> errorMessage_;
+    sharing::ArtifactShareModel* shares_;
     // The numbers of the latest content load begun and of the latest chat listing begun and
     // applied.
     std::uint64_t contentRequests_ = 0;

@@ -3,10 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Messages
 import Torvane.Runs
+import Torvane.Sharing
 
 // The whole content of an artifact window: the selected revision's page or text above; below,
-// the revision picker (two or more revisions), the build indicator, "Open chat" and the model's
-// error with the feedback link. It loads the model each time it comes on screen.
+// the revision picker (two or more revisions), the build indicator, "Share" for the revision on
+// screen, "Open chat" and the model's error with the feedback link. It loads the model each time it comes on screen.
 ColumnLayout {
     id: view
     objectName: "artifactView"
@@ -172,6 +173,11 @@ ColumnLayout {
                 Accessible.name: text
             }
 
+            ArtifactShareButton {
+                model: view.model.shares
+                revision: view.model.hasSelectedRevision ? view.model.selectedRevision : -1
+            }
+
             Button {
                 objectName: "openChat"
                 text: "Open chat"
@@ -187,9 +193,10 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: view.model.errorMessage !== ""
             text: view.model.errorMessage
+            feedbackChatID: view.model.chatID
             style: Theme.caption
             fileID: "Runs/ArtifactView.qml"
-            line: 185
+            line: 191
         }
     }
 }

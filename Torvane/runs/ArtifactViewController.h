@@ -8,8 +8,15 @@
 // The page may read its file's folder and below, on real paths: a request interceptor on the
 // view's profile refuses every request (frames, images, scripts, fetches, the page itself)
 // outside it, so a symbolic link out of the folder reads nothing. A navigation counts as the
-// user's when the user pressed the pointer or Return/Enter/Space in the view a moment before,
-// the page's main frame moves as a link click, and a pointer press was on that very link.
+// user's only when the page's main frame moves as a link click a moment after the user's press
+// in the view, to the very link pressed: for a pointer press the link under the pointer when the
+// button went down; for Return, Enter or Space the link that had the keyboard focus when the key
+// went down, as a script of the app's own (in a world of its own, which the page cannot see or
+// change) read it in the page before any script of the page saw the key. An address a script
+// sets afterwards, or a link it makes and clicks, is never the user's.
+//
+// A file whose folder is "/" or the user's home is not loaded at all: the page could read
+// everything below it.
 //
 // GUI thread only.
 
@@ -20,9 +27,11 @@
 #include <QQuickItem>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -53,6 +62,11 @@ class ArtifactViewController : public QObject {
     Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QUrl hoveredLink READ hoveredLink WRITE setHoveredLink NOTIFY hoveredLinkChanged)
     Q_PROPERTY(int refusedCount READ refusedCount NOTIFY refusedCountChanged)
+    // The file's folder would open too much, so nothing is loaded.
+    Q_PROPERTY(bool folderTooWide READ folderTooWide NOTIFY fileURLChanged)
+    // The app's own script, for the page's user scripts, and the read of what it saw.
+    Q_PROPERTY(QString keyTargetRecorder READ keyTargetRecorder CONSTANT)
+    Q_PROPERTY(QString keyTargetQuery READ keyTargetQuery CONSTANT)
 
 public:
     // How long after the user's press a navigation still counts as the user's, in seconds.
@@ -75,6 +89,13 @@ public:
     void setHoveredLink(const QUrl& link);
     // Navigations refused so far (the page's own attempts included).
     int refusedCount() const { return refusedCount_; }
+    bool folderTooWide() const { return folderTooWide_; }
+    // Installed at the page's creation in the app's own script world: at every real key-down
+    // of Return, Enter or Space, before the page's own listeners, it keeps the address of the
+    // focused link (none when the focus is on no link).
+    static QString keyTargetRecorder();
+    // Evaluates, in that world, to the address kept at the last such key-down (or null).
+    static QString keyTargetQuery();
 
     // Shows `url`: the same file again is not reloaded; another file moves the readable folder
     // to that file's folder.
@@ -82,6 +103,10 @@ public:
     // Decides a navigation of the page; true lets it go on in the view. `navigationType` is the
     // web engine's navigation type (0 a link click).
     Q_INVOKABLE bool decide(const QUrl& url, bool mainFrame, int navigationType);
+
+    // The answer of keyTargetQuery for the navigation `ticket` was held for: the navigation
+    // goes to the browser when it leads to that very link, and is refused otherwise.
+    Q_INVOKABLE void keyTargetRead(int ticket, const QVariant& target);
 
     // The user's last press in the view, for tests that drive the page through the controller.
     void notePress(bool key, double at);
@@ -94,16 +119,22 @@ signals:
     void refusedCountChanged();
     // A navigation was refused (the page stays).
     void navigationRefused(const QUrl& url, bool mainFrame);
+    // A secure web link followed after a key press waits for the focused link's address: the
+    // view runs keyTargetQuery and hands the answer to keyTargetRead with this ticket.
+    void keyTargetWanted(int ticket);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void watchWindow(QQuickWindow* window);
-    bool userActivated(const QUrl& url) const;
+    bool pressedRecently() const;
+    void openInBrowser(const QUrl& url);
     void refuse(const QUrl& url, bool mainFrame);
 
     QUrl fileURL_;
+    // The file last asked for (fileURL_ stays empty for one whose folder is too wide).
+    QUrl requested_;
     QString root_;
     QPointer<QQuickWebEngineProfile> profile_;
     QPointer<QQuickItem> view_;
@@ -115,6 +146,10 @@ private:
     bool pressWasKey_ = false;
     QUrl linkPressed_;
     int refusedCount_ = 0;
+    bool folderTooWide_ = false;
+    // Secure web links followed after a key press, waiting for the focused link's address.
+    std::map<int, QUrl> awaitingKeyTarget_;
+    int nextTicket_ = 1;
 };
 
 } // namespace torvane::runs

@@ -108,6 +108,10 @@ AppTask<void> AppSession::withdrawSession(AppPhase target) {
     auto sent = attempt(runtime::RuntimeCalls::sessionClear(
         *runtime_, runtime::RuntimeCalls::SessionClearReason::withdrawal));
     const auto cleared = co_await sent;
+    if (self && !cleared.error) {
+        // Every event the host wrote before this answer was the withdrawn user's.
+        runtime_->sessionFence().answered();
+    }
     // A session being destroyed ends its link first, which fails this call: nothing is
     // restarted then.
     if (!self || ending_ || !cleared.error) {
@@ -176,6 +180,11 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     try {
         auto prepared = runtime::RuntimeCalls::vaultPrepare(*runtime_, params);
         pairingRequired = (co_await prepared).pairingRequired;
+        if (self) {
+            // The host now prepares this user's session: what it wrote before was the last
+            // session's.
+            runtime_->sessionFence().answered();
+        }
         if (self && !pairingRequired) {
             auto handed = runtime::RuntimeCalls::sessionSet(
                 *runtime_, params, runtime::RuntimeCalls::SessionSetPurpose::signedInSession);

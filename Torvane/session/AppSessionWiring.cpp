@@ -13,11 +13,12 @@ namespace torvane::session {
 
 void AppSession::wireModels() {
     // ---- runs, results, suggestions and chats ----
-    // The chat model asks nothing of the others; its two callbacks (a new question of the agent,
-    // changed threads) go to the pointer overlay, and the run and suggestion models ask it about
-    // threads and answered questions. Each is filled here with the model that takes it. The
-    // permissions model's Full Disk Access changes go to the suggestion feed, filled here with
-    // it (on Linux the answer never changes: every file the user may read is readable).
+    // The chat model asks nothing of the others; it tells the browser model of each new message,
+    // its two other callbacks (a new question of the agent, changed threads) go to the pointer
+    // overlay, and the run and suggestion models ask it about threads and answered questions.
+    // Each is filled here with the model that takes it. The permissions model's Full Disk Access
+    // changes go to the suggestion feed, filled here with it (on Linux the answer never changes:
+    // every file the user may read is readable).
 
     // The runs' analytics carry the browser's connection state, and the browser model's guard
     // hears from the platform router when a browser window is about to open.
@@ -35,6 +36,12 @@ void AppSession::wireModels() {
                                         bool answered) {
         if (chats) {
             chats->showAnswered(request, chat, answered);
+        }
+    };
+    // A new message of a chat hides the chat's finished browser task.
+    chats_->willSend = [browser](const std::string& chatID) {
+        if (browser) {
+            browser->chatWillSend(chatID);
         }
     };
     platform_->chromeWindowOpening = [browser] {

@@ -36,13 +36,15 @@ PhoneSettingsModel::~PhoneSettingsModel() {
 }
 
 void PhoneSettingsModel::apply(const runtime::RuntimeEvent& event) {
-    if (const auto* updated = std::get_if<runtime::RuntimeEvent::PhoneUpdated>(&event.payload())) {
+    if (const auto* updated = std::get_if<runtime::RuntimeEvent::PhoneUpdated>(&event.payload());
+        updated && runtime_.sessionFence().admits(resetMark_)) {
         show(updated->snapshot);
     }
 }
 
 void PhoneSettingsModel::reset() {
     ++generation_;
+    resetMark_ = runtime_.sessionFence().mark();
     cancelExpiry();
     connected_.reset();
     confirmedHandle_.reset();

@@ -12,7 +12,9 @@
 //
 // Freshness: every call remembers `generation`, which reset() raises, and changes nothing when
 // it no longer matches; reset() also drops the pending reload and an automatic confirmation not
-// yet sent. The properties notify only on a real change. GUI thread only.
+// yet sent; after it an event is taken only once the host has answered the change of session
+// (runtime::SessionFence), so the previous user's update on its way is dropped. The properties
+// notify only on a real change. GUI thread only.
 
 #include "Torvane/contracts/PhoneRecords.h"
 #include "Torvane/identity/AppTask.h"
@@ -119,6 +121,7 @@ private:
     Dependencies deps_;
     identity::NativeAnalytics& analytics_;
     std::uint64_t generation_ = 0;
+    std::optional<runtime::SessionFence::Mark> resetMark_;
     std::optional<runtime::TimerSource::TimerId> expiry_;
     // The expiry of the last "connecting" snapshot the model confirmed by itself.
     std::optional<std::string> connected_;

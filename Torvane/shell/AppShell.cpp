@@ -1,5 +1,7 @@
 #include "Torvane/shell/AppShell.h"
 
+#include "Torvane/sharing/FeedbackRequests.h"
+
 #include <QMetaEnum>
 #include <QPointer>
 
@@ -109,6 +111,14 @@ bool AppShell::isCompleteRecoveryCode(const QString& text) {
 
 bool AppShell::pairingComplete() const {
     return std::size_t(pairingCode().size()) == pairingCodeLength;
+}
+
+void AppShell::shareSharedChatFailure() {
+    const auto shown = sharedChatFailureTitle() + QStringLiteral(". ") + sharedChatFailure();
+    session_.dismissSharedChatFailure();
+    sharing::FeedbackRequests::shared().open(sharing::FeedbackRequest(
+        sharing::FeedbackRequest::Trigger::error, shown.toStdString(), std::nullopt, std::nullopt,
+        std::nullopt, "Shell/SharedChatPrompts.qml", 52));
 }
 
 void AppShell::tryAgain() {

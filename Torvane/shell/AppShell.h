@@ -125,6 +125,8 @@ public:
     Q_INVOKABLE void openSharedChat() { session_.confirmSharedChat(); }
     Q_INVOKABLE void declineSharedChat() { session_.declineSharedChat(); }
     Q_INVOKABLE void dismissSharedChatFailure() { session_.dismissSharedChatFailure(); }
+    // The alert's "Share Feedback": closes it and opens feedback about what it said.
+    Q_INVOKABLE void shareSharedChatFailure();
     static void resetInteractiveReport();
 
 signals:

@@ -4,6 +4,7 @@ import Torvane.Shell
 import Torvane.Home
 import Torvane.Onboarding
 import Torvane.Settings.Sections
+import Torvane.Sharing
 
 // The root view of the main window: exactly one screen for the session's state.
 Item {
@@ -40,7 +41,20 @@ Item {
     }
     Component {
         id: intro
-        IntroAnimation { objectName: "introScreen" }
+        // Still starting half a minute later: the feedback offer over the bottom of the window.
+        Item {
+            IntroAnimation {
+                objectName: "introScreen"
+                anchors.fill: parent
+            }
+            SlowFeedback {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 40
+                fileID: "Shell/AppShellView.qml"
+                line: 49
+            }
+        }
     }
     Component {
         id: introHeader
@@ -79,6 +93,7 @@ Item {
                 chats: App.session.chats
                 folders: App.session.folders
                 browser: App.session.browser
+                executions: App.session.executions
                 connectionStatus: root.shell.connectionStatus
                 announcements: App.whatsNew
                 onSettingsRequested: App.command("TorvaneApp.settings")

@@ -43,6 +43,10 @@ AppWindow {
         Menu {
             title: "Help"
             Action {
+                text: "Send feedback…"
+                onTriggered: App.command("TorvaneApp.send_feedback")
+            }
+            Action {
                 text: "System Status"
                 onTriggered: App.command("TorvaneApp.system_status")
             }

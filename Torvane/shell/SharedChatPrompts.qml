@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
 import Torvane.Messages
+import Torvane.Sharing
 
 // A shared chat from a link: the go-ahead it waits for before it is copied into the user's
-// workspace, and the alert when it could not be opened.
+// workspace, and the alert when it could not be opened, which offers feedback about it while
+// analytics is configured.
 Item {
     id: root
     required property AppShell shell
@@ -47,6 +49,13 @@ Item {
             onClicked: root.shell.dismissSharedChatFailure()
             Keys.onReturnPressed: clicked()
             Keys.onEscapePressed: clicked()
+        }
+        Button {
+            objectName: "shareSharedChatFailure"
+            visible: FeedbackRequests.available
+            text: "Share Feedback"
+            Accessible.name: text
+            onClicked: root.shell.shareSharedChatFailure()
         }
     }
 }

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
 import Torvane.Messages
+import Torvane.Sharing
 
-// The start-up failure: what went wrong and a way to start again.
+// The start-up failure: what went wrong, a way to start again, and "Share feedback" about it.
 Item {
     id: root
     required property AppShell shell
@@ -15,6 +16,7 @@ Item {
         spacing: 10
 
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "⚠"
             font.pixelSize: 40
@@ -49,6 +51,12 @@ Item {
             text: "Try Again"
             Accessible.name: text
             onClicked: root.shell.tryAgain()
+        }
+        FeedbackLink {
+            Layout.alignment: Qt.AlignHCenter
+            shown: "Torvane couldn’t start. " + root.shell.failureDetail
+            fileID: "Shell/StartupFailureView.qml"
+            line: 54
         }
     }
 }

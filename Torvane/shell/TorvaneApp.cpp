@@ -1,5 +1,6 @@
 #include "Torvane/shell/TorvaneApp.h"
 
+#include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "Torvane/shell/InstallLocation.h"
@@ -22,6 +23,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 // The ready phase shows the Home window, which holds the thread views.
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+// Every screen's "Share feedback", the feedback window and the share popovers.
+Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 
 namespace torvane::shell {
 
@@ -40,6 +43,9 @@ QString windowFile(const QString& id) {
     }
     if (id == QLatin1String(TorvaneApp::updatesWindow)) {
         return QStringLiteral("UpdatesWindow.qml");
+    }
+    if (id == QLatin1String(TorvaneApp::feedbackWindow)) {
+        return QStringLiteral("SendFeedbackWindow.qml");
     }
     return {};
 }
@@ -109,6 +115,12 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     coordinator.onOpenChat = [this](const std::string&) { delegate_.showHome(); };
     connect(&delegate_.updater(), &Updater::presentRequested, this,
             [this] { show(QLatin1String(updatesWindow)); });
+    // Feedback reports go to the session's analytics; every opening brings the window up, also
+    // of the request it shows already.
+    auto& feedback = sharing::FeedbackRequests::shared();
+    feedback.setAnalytics(&delegate_.analytics());
+    connect(&feedback, &sharing::FeedbackRequests::openedChanged, this,
+            [this] { show(QLatin1String(feedbackWindow)); });
     tray_.onChosen = [this](const MenuItem& item) { choose(item); };
     wasSettingsHubAvailable_ = settingsHubAvailable();
     react();
@@ -272,6 +284,12 @@ void TorvaneApp::command(const QString& controlID) {
         if (delegate_.updater().enabled()) {
             checkForUpdatesIn("app");
         }
+    } else if (id == "TorvaneApp.send_feedback") {
+        analytics.action(id, "app", {}, [] {
+            sharing::FeedbackRequests::shared().open(sharing::FeedbackRequest(
+                sharing::FeedbackRequest::Trigger::menu, std::nullopt, std::nullopt, std::nullopt,
+                std::nullopt, "Shell/TorvaneApp.cpp", __LINE__));
+        });
     } else if (id == "TorvaneApp.system_status") {
         analytics.action(id, "app", {}, [this] {
             if (const QUrl page = statusPage(); page.isValid() && !page.isEmpty()) {

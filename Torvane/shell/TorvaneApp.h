@@ -1,9 +1,9 @@
 #pragma once
-// The application object: the app's windows (main, settings, the updater's), its tray icon
-// with its menu, the main window's menu commands, and the reactions that bring a window forward
-// when the session asks for it. It keeps no state of its own: titles, enabled states and actions
-// read or call the delegate's session and the models it owns, and each user action runs inside
-// a traced interaction. QML reaches it as the singleton `App`.
+// The application object: the app's windows (main, settings, feedback, the updater's), its tray
+// icon with its menu, the main window's menu commands, and the reactions that bring a window
+// forward when the session asks for it. It keeps no state of its own: titles, enabled states and
+// actions read or call the delegate's session and the models it owns, and each user action runs
+// inside a traced interaction. QML reaches it as the singleton `App`.
 //
 // GUI thread only.
 
@@ -46,6 +46,7 @@ public:
     static constexpr const char* mainWindow = "main";
     static constexpr const char* settingsWindow = "settings";
     static constexpr const char* updatesWindow = "updates";
+    static constexpr const char* feedbackWindow = "feedback";
 
     TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* parent = nullptr);
     ~TorvaneApp() override;

@@ -1,5 +1,6 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
+#include "Torvane/chat/ComposerAttachment.h"
 #include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/onboarding/OnboardingSettings.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     if (!afterInstall && instance.handOff(arguments)) {
         return 0;
     }
+    // Drafts live as long as the app: images it wrote for a run that ended are nobody's now.
+    torvane::chat::ComposerAttachments::removeLeftovers();
 
     // The app's views are plain 2D: Qt Quick's software renderer draws them without starting an
     // OpenGL stack, which on a desktop without a GPU (a software GL) more than quadruples the time
@@ -137,5 +140,7 @@ int main(int argc, char** argv) {
     // Page windows go while the engine that made them still stands.
     torvane::runs::ArtifactFileWindow::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The drafts are gone with the app, and the images written for them with them.
+    torvane::chat::ComposerAttachments::removeLeftovers();
     return status;
 }

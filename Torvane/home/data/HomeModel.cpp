@@ -615,9 +615,9 @@ void HomeModel::refreshFolders() {
 }
 
 void HomeModel::refresh() {
-    const auto generation = itemsGeneration_;
     items();
-    if (itemsGeneration_ != generation) {
+    if (itemsGeneration_ != itemsAnnounced_) {
+        itemsAnnounced_ = itemsGeneration_;
         emit itemsChanged();
         searchItems();
     }

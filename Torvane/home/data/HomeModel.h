@@ -168,6 +168,11 @@ public:
     std::optional<HomeExecutionActivity> requestedExecution(const HomeItem& item) const;
     std::optional<HomeExecutionActivity> latestExecutionActivity(const HomeItem& item) const;
 
+    // ---- feedback ----
+    // The item as plain text for a feedback report: its title, then what the agent did and
+    // what was said in its chat, oldest first, an empty line between parts.
+    std::string feedbackTranscript(const HomeItem& item) const;
+
     // ---- lists and filters ----
     const std::vector<HomeItem>& unfilteredHistory();
     HomeFilterCounts filterCounts();
@@ -396,6 +401,9 @@ private:
     std::optional<CachedItems> cachedItems_;
     BuiltThreads builtThreads_;
     std::int64_t itemsGeneration_ = 0;
+    // The generation of the items last announced (itemsChanged): a reader of the chat model may
+    // have rebuilt the items before the Home heard of the change, which is announced all the same.
+    std::int64_t itemsAnnounced_ = 0;
     std::size_t lastRebuilt_ = 0;
     std::optional<CachedSelected> cachedSelected_;
     std::optional<std::pair<ListKey, Lists>> cachedLists_;

@@ -1,10 +1,10 @@
 #include "Torvane/home/log/HomeLog.h"
 
-#include "Torvane/home/window/HomeKeys.h"
-#include "Torvane/home/log/HomeLogLayout.h"
-#include "Torvane/home/log/HomeLogTools.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/home/log/HomeLogTools.h"
+#include "Torvane/home/window/HomeKeys.h"
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/MessageClipboard.h"
 
@@ -32,11 +32,9 @@ QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
     QVariantList out;
     for (const auto& icon : icons) {
         bool enabled = icon.enabled;
-        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go; sharing
-        // and the feedback window are not in this build yet.
+        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go.
         if ((icon.icon == Icon::runSuggestion && !sources.run) ||
-            (icon.icon == Icon::dismissSuggestion && !sources.close) || icon.icon == Icon::share ||
-            icon.icon == Icon::sendFeedback) {
+            (icon.icon == Icon::dismissSuggestion && !sources.close)) {
             enabled = false;
         }
         out << QVariantMap{
@@ -53,11 +51,9 @@ QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
     QVariantList out;
     for (const auto& m : items) {
         bool enabled = m.enabled;
-        // As with the icons: no feed, no run or dismissal; feedback goes to the feedback window
-        // and sharing to the share sheet, which this build does not have yet.
+        // As with the icons: no feed, no run or dismissal.
         if ((m.action == Action::runSuggestion && !sources.run) ||
-            (m.action == Action::dismissSuggestion && !sources.close) ||
-            m.action == Action::sendFeedback || m.action == Action::share) {
+            (m.action == Action::dismissSuggestion && !sources.close)) {
             enabled = false;
         }
         out << QVariantMap{{"divider", m.divider},
@@ -506,8 +502,27 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             if (suggestion && hook) {
                 model.analytics().task([hook, s = *suggestion] { return hook(s); });
             }
+        } else if (name == "send_feedback") {
+            feedbackStore().open(feedbackRequest(*item));
         }
     });
+}
+
+sharing::FeedbackRequests& HomeLog::feedbackStore() const {
+    return feedbackStore_ ? *feedbackStore_ : sharing::FeedbackRequests::shared();
+}
+
+sharing::FeedbackRequest HomeLog::feedbackRequest(const HomeItem& item) {
+    using sharing::FeedbackRequest;
+    // A card's message is what it shows.
+    const auto text = HomeLogRules::shows(*model_, item, sources).message;
+    std::optional<FeedbackRequest::Attachment> attachment;
+    if (!text.empty()) {
+        attachment.emplace(FeedbackRequest::Attachment::Kind::message, text);
+    }
+    return FeedbackRequest(FeedbackRequest::Trigger::message, std::nullopt, item.chatID,
+                           MessageToolsRules::attemptID(item.entries), std::move(attachment),
+                           "Home/HomeLog.cpp", __LINE__);
 }
 
 } // namespace torvane::home

@@ -11,11 +11,12 @@
 // GUI thread only.
 
 #include "Torvane/chat/ComposerModel.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogEntries.h"
 #include "Torvane/home/log/HomeLogListModel.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
-#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QDate>
 #include <QObject>
@@ -102,6 +103,10 @@ public:
     Q_INVOKABLE QVariantList menu(const QString& itemID, bool isDismissing = false);
     // Runs an icon's or a menu item's action by its analytics name.
     Q_INVOKABLE void perform(const QString& itemID, const QString& action);
+    // A card's "Send feedback…": about the card's item, with the message it shows.
+    sharing::FeedbackRequest feedbackRequest(const HomeItem& item);
+    // Where feedback goes; the process's own store unless a test sets one.
+    void setFeedbackStore(sharing::FeedbackRequests* store) { feedbackStore_ = store; }
     // The text a card's Copy puts on the clipboard: the Markdown rendered with its look.
     Q_INVOKABLE void copy(const QString& itemID);
     // What the status line under a thread's suggestion says: "outcome", "symbol" and
@@ -133,6 +138,7 @@ private:
     bool scrollToDay(const QString& headingID, int step);
     std::optional<HomeItem> itemOf(const QString& itemID);
     Instant currentTime() const;
+    sharing::FeedbackRequests& feedbackStore() const;
 
     QPointer<HomeModel> model_;
     HomeLogListModel* entries_;
@@ -145,6 +151,7 @@ private:
     std::optional<std::string> pendingJump_;
     QString recorderState_;
     int revision_ = 0;
+    QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 
 } // namespace torvane::home

@@ -171,7 +171,7 @@ Item {
         modal: true
         anchors.centerIn: Overlay.overlay
         standardButtons: Dialog.Cancel
-        Label { text: confirm.texts.detail; wrapMode: Text.Wrap; width: 300 }
+        Label { textFormat: Text.PlainText; text: confirm.texts.detail; wrapMode: Text.Wrap; width: 300 }
         footer: DialogButtonBox {
             Button {
                 text: "Delete"

@@ -12,6 +12,8 @@ Item {
     property string surface: "home_log"
     property ComposerDrop drop: null
     property real zoom: 1
+    // The chat model, whose analytics hear of the user's send and paste.
+    property ChatModel chats: null
 
     implicitHeight: composer.implicitHeight + 8
 
@@ -24,6 +26,9 @@ Item {
         width: parent.width - 32
         placeholder: "Give Torvane a task\u2026"
         actionLabel: "Send message"
+        controlId: "send_message"
+        surface: row.surface
+        chats: row.chats
         attachments: files
         drop: row.drop
         zoom: row.zoom

@@ -29,6 +29,7 @@ AbstractButton {
     background: HomeLogHeadingLabel { isActive: popup.opened }
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: labelModel.pickerLabel(picker.day)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -80,6 +80,7 @@ Item {
         Text {
             id: timeLabel
             objectName: "homeLogTime"
+            textFormat: Text.PlainText
             x: row.width - width
             width: 57 * entry.zoom
             y: 2

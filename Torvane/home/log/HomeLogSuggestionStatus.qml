@@ -28,6 +28,7 @@ Column {
         }
         Text {
             objectName: "suggestionOutcome"
+            textFormat: Text.PlainText
             text: status.says.outcome
             color: Theme.secondary
             font.family: Theme.fontFamily
@@ -38,6 +39,7 @@ Column {
     }
     Text {
         objectName: "suggestionAccess"
+        textFormat: Text.PlainText
         visible: status.says.accessMessage !== ""
         text: status.says.accessMessage
         color: Theme.secondary

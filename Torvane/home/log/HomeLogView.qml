@@ -65,6 +65,7 @@ Item {
         spacing: 4
         Text {
             objectName: "homeLogEmptyTitle"
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: log.emptyTitle
             color: Theme.foreground
@@ -76,6 +77,7 @@ Item {
         }
         Text {
             objectName: "homeLogEmptyDetail"
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: log.emptyDetail
             color: Theme.secondary

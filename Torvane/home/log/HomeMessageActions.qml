@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Messages
 import Torvane.Home
+import Torvane.Sharing
 
 // The actions around one message of a chat thread, laid over the message's row: while the
 // pointer rests on a message that starts its group and is not still being worked on, its hover
@@ -29,6 +30,7 @@ Item {
     property string shareThrough: message ? message.shareThrough : ""
     property bool sharesChat: message ? message.sharesChat : false
     property string editId: message ? message.editId : ""
+    property string messageId: message && !message.isPlaceholder ? message.messageId : ""
     property string kind: !message ? ""
                         : message.isRun ? "result"
                         : message.isUser ? "user"
@@ -66,6 +68,7 @@ Item {
         shareThrough: actions.shareThrough
         sharesChat: actions.sharesChat
         editId: actions.editId
+        messageId: actions.messageId
         kind: actions.kind
         hovered: actions.hovered
         scrolling: !!(actions.cell && actions.cell.isScrolling)
@@ -300,6 +303,11 @@ Item {
                 onTriggered: actions.choose(modelData.action)
             }
         }
+    }
+
+    MessageShareSheet {
+        model: rules.share
+        onClosed: rules.closeShare()
     }
 
     Dialog {

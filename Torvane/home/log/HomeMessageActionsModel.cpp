@@ -1,10 +1,12 @@
 #include "Torvane/home/log/HomeMessageActionsModel.h"
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/log/HomeLogLayout.h"
-#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/runtime/JSONValue.h"
 
 #include <algorithm>
+#include <boost/json.hpp>
 
 namespace torvane::home {
 
@@ -102,6 +104,9 @@ void HomeMessageActionsModel::setSharesChat(bool value) {
 }
 void HomeMessageActionsModel::setEditId(const QString& value) {
     setInput(editID_, value);
+}
+void HomeMessageActionsModel::setMessageId(const QString& value) {
+    setInput(messageID_, value);
 }
 void HomeMessageActionsModel::setKind(const QString& value) {
     setInput(kind_, value);
@@ -350,8 +355,74 @@ void HomeMessageActionsModel::perform(const QString& action) {
             if (auto s = actionable(*it)) {
                 dismiss(*it, std::move(*s));
             }
+        } else if (name == "share") {
+            openShare(*it);
+        } else if (name == "send_feedback") {
+            if (auto request = feedbackRequest()) {
+                auto& store =
+                    feedbackStore_ ? *feedbackStore_ : sharing::FeedbackRequests::shared();
+                store.open(std::move(*request));
+            }
         }
     });
+}
+
+std::string HomeMessageActionsModel::toolsCopyText(const HomeItem& item) const {
+    return copyText_.isEmpty() ? item.text : copyText_.toStdString();
+}
+
+void HomeMessageActionsModel::openShare(const HomeItem& item) {
+    if (!item.chatID || shareID_.isEmpty()) {
+        return;
+    }
+    auto& model = *model_;
+    const auto messageID = sharesChat_ ? std::nullopt : given(shareID_);
+    const auto throughID = sharesChat_ ? std::nullopt : given(shareThrough_);
+    share_ =
+        std::make_unique<sharing::ChatShareModel>(model.chat().runtime(), *item.chatID, messageID,
+                                                  throughID, model.firstName(), &model.analytics());
+    emit shareChanged();
+}
+
+void HomeMessageActionsModel::closeShare() {
+    if (!share_) {
+        return;
+    }
+    // The sheet still holds it until it has closed.
+    share_.release()->deleteLater();
+    emit shareChanged();
+}
+
+std::optional<sharing::FeedbackRequest> HomeMessageActionsModel::feedbackRequest() const {
+    using sharing::FeedbackRequest;
+    const auto it = item();
+    if (!it) {
+        return std::nullopt;
+    }
+    std::optional<FeedbackRequest::Attachment> attachment;
+    if (const auto text = toolsCopyText(*it); !text.empty()) {
+        std::optional<std::string> json;
+        if (!messageID_.isEmpty()) {
+            const auto id = messageID_.toStdString();
+            for (const auto& row : model_->chat().rows(it->chatID.value_or(it->id))) {
+                if (row.message && row.message->id == id) {
+                    try {
+                        boost::json::object objects;
+                        objects["message"] =
+                            boost::json::parse(runtime::JSONValue::encode(*row.message).text());
+                        json = boost::json::serialize(objects);
+                    } catch (...) {
+                        // The message goes as text alone.
+                    }
+                    break;
+                }
+            }
+        }
+        attachment.emplace(FeedbackRequest::Attachment::Kind::message, text, std::move(json));
+    }
+    return FeedbackRequest(FeedbackRequest::Trigger::message, std::nullopt, it->chatID,
+                           MessageToolsRules::attemptID(it->entries), std::move(attachment),
+                           "Home/HomeMessageActionsModel.cpp", __LINE__);
 }
 
 void HomeMessageActionsModel::toggleExpansion() {

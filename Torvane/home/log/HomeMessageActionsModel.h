@@ -17,6 +17,8 @@
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
 #include "Torvane/identity/AppTask.h"
+#include "Torvane/sharing/ChatShareModel.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>
@@ -54,6 +56,9 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(QString shareThrough READ shareThrough WRITE setShareThrough NOTIFY inputChanged)
     Q_PROPERTY(bool sharesChat READ sharesChat WRITE setSharesChat NOTIFY inputChanged)
     Q_PROPERTY(QString editId READ editId WRITE setEditId NOTIFY inputChanged)
+    // The host's id of the message the row shows, whose record a feedback report carries; empty
+    // for none.
+    Q_PROPERTY(QString messageId READ messageId WRITE setMessageId NOTIFY inputChanged)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY inputChanged)
     Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY inputChanged)
     Q_PROPERTY(bool scrolling READ scrolling WRITE setScrolling NOTIFY inputChanged)
@@ -80,6 +85,8 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(QString deleting READ deleting NOTIFY shownChanged)
     Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY shownChanged)
     Q_PROPERTY(QString deletionDetail READ deletionDetail NOTIFY shownChanged)
+    // The share sheet's model while the sheet is open.
+    Q_PROPERTY(torvane::sharing::ChatShareModel* share READ share NOTIFY shareChanged)
 
 public:
     explicit HomeMessageActionsModel(QObject* parent = nullptr);
@@ -113,6 +120,8 @@ public:
     void setSharesChat(bool value);
     QString editId() const { return editID_; }
     void setEditId(const QString& id);
+    QString messageId() const { return messageID_; }
+    void setMessageId(const QString& id);
     QString kind() const { return kind_; }
     void setKind(const QString& kind);
     bool hovered() const { return hovered_; }
@@ -139,6 +148,12 @@ public:
     QString deleting() const { return deleting_; }
     QString deletionTitle() const { return shown_.deletionTitle; }
     QString deletionDetail() const { return shown_.deletionDetail; }
+    sharing::ChatShareModel* share() const { return share_.get(); }
+    // The feedback report of "send_feedback": about the message, with its text (and its record,
+    // when the chat holds it) as the attachment; none without the item.
+    std::optional<sharing::FeedbackRequest> feedbackRequest() const;
+    // Where feedback goes; the process's own store unless a test sets one.
+    void setFeedbackStore(sharing::FeedbackRequests* store) { feedbackStore_ = store; }
 
     // The message's context menu as maps {divider, label, symbol, enabled, action}; empty while
     // the message is thinking. The inactive form's menu.
@@ -151,12 +166,15 @@ public:
     Q_INVOKABLE void toggleExpansion();
     // The confirmation closed without "Delete".
     Q_INVOKABLE void cancelDeletion();
+    // The share sheet closed: its model goes (a call still in flight is dropped with it).
+    Q_INVOKABLE void closeShare();
 
 signals:
     void inputChanged();
     void shownChanged();
     // The row is about to change its height at the person's request.
     void resizing();
+    void shareChanged();
 
 private:
     struct Shown {
@@ -195,6 +213,8 @@ private:
     void dismiss(const HomeItem& item, contracts::Suggestion suggestion);
     void confirmDeletion(const HomeItem& item);
     void copy(const HomeItem& item);
+    void openShare(const HomeItem& item);
+    std::string toolsCopyText(const HomeItem& item) const;
     void setError(std::optional<std::string> error);
 
     QPointer<HomeModel> model_;
@@ -212,6 +232,7 @@ private:
     QString shareThrough_;
     bool sharesChat_ = false;
     QString editID_;
+    QString messageID_;
     QString kind_;
     bool hovered_ = false;
     bool scrolling_ = false;
@@ -226,6 +247,8 @@ private:
     Shown shown_;
     // The access preparation of the expanded inactive form, cancelled when it goes away.
     std::optional<identity::AppTask<void>> preparation_;
+    std::unique_ptr<sharing::ChatShareModel> share_;
+    QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 
 } // namespace torvane::home

@@ -6,8 +6,9 @@ import Torvane.Runs
 import Torvane.Home
 
 // The thread pane's content: the open item's chat thread, which is marked read while the
-// window appears active and whose links open by the chat link rule, and whose runs show as the
-// Home's run view. Switching items builds a new thread.
+// window appears active and whose links open by the chat link rule, whose runs show as the Home's
+// run view and whose run's question shows as its card in the footer. Switching items builds a
+// new thread.
 Item {
     id: pane
 
@@ -15,6 +16,8 @@ Item {
     property ChatModel chats: null
     // Which result opens as a browser tab.
     property BrowserModel browser: null
+    // The runs, whose questions show at the foot of their thread.
+    property ExecutionsModel executions: null
     property real zoom: 1
     property bool appearsActive: true
     // The id of the latest request to focus the reply box.
@@ -87,6 +90,7 @@ Item {
                 chatID: open.chatID
                 zoom: pane.zoom
                 runDelegate: runView
+                questionDelegate: pane.executions ? questionCard : null
                 messageActions: Component {
                     HomeMessageActions {
                         home: pane.model
@@ -110,7 +114,28 @@ Item {
             after: row ? row.after : ""
             until: row ? row.until : ""
             expansionRequest: row ? row.expansionRequest : ""
+            cell: row ? row.cell : null
             zoom: pane.zoom
+        }
+    }
+
+    // The run's question in the thread's footer, in the reply box's place.
+    Component {
+        id: questionCard
+        Item {
+            id: question
+            property string chatID
+            property var request: ({})
+            implicitHeight: card.implicitHeight
+            ExecutionInputView {
+                id: card
+                width: question.width
+                executions: pane.executions
+                browser: pane.browser
+                chatId: question.chatID
+                request: question.request
+                zoom: pane.zoom
+            }
         }
     }
 

@@ -3,14 +3,17 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Messages
 import Torvane.Home
+import Torvane.Sharing
 
-// The thread pane's header: the open item's title, and the close button. It is empty while
-// nothing is open. It starts 76 points in when the thread pane lies over the log under the
+// The thread pane's header: the open item's title, "Share chat" for a chat the host knows, and
+// the close button. It is empty while nothing is open. It starts 76 points in when the thread pane lies over the log under the
 // window's buttons and no sidebar lies there.
 Item {
     id: toolbar
 
     property var model: null
+    // The chat model, which makes the share models.
+    property var chats: null
     property var organization: null
     property real zoom: 1
     property real splitWidth: 0
@@ -50,6 +53,13 @@ Item {
             ToolTip.visible: titleHover.hovered && truncated
             ToolTip.text: text
             HoverHandler { id: titleHover }
+        }
+        ChatShareButton {
+            visible: bar.chatID !== "" && toolbar.chats !== null
+            chats: toolbar.chats
+            chatID: bar.chatID
+            author: bar.author
+            zoom: toolbar.zoom
         }
         HomeToolbarButton {
             objectName: "closeChat"

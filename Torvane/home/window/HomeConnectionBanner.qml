@@ -2,10 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Messages
 import Torvane.Home
+import Torvane.Sharing
 
 // The capsule at the top of the log while the app is not connected to its runtime: a small
 // spinner and the connection text, at most two lines. The root view decides when it shows; the
 // banner shows whatever text it is given. Its lengths stay put at every zoom; its font follows.
+// Half a minute after it came up, while it stays, it offers "Taking longer than usual?" feedback
+// about its text beside that text.
 Item {
     id: banner
 
@@ -53,6 +56,13 @@ Item {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 Accessible.ignored: true
+            }
+            SlowFeedback {
+                anchors.verticalCenter: parent.verticalCenter
+                shown: banner.status
+                pixelSize: Theme.body * banner.zoom
+                fileID: "Home/HomeConnectionBanner.qml"
+                line: 60
             }
         }
     }

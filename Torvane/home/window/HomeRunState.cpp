@@ -301,6 +301,28 @@ void HomeRunState::openResult() {
     });
 }
 
+std::optional<sharing::FeedbackRequest> HomeRunState::feedbackRequest() const {
+    using sharing::FeedbackRequest;
+    if (!activity_) {
+        return std::nullopt;
+    }
+    std::optional<FeedbackRequest::Attachment> attachment;
+    if (activity_->resultText) {
+        std::optional<std::string> json;
+        if (activity_->execution) {
+            try {
+                json = runtime::JSONValue::encode(*activity_->execution).text();
+            } catch (...) {
+                // The result goes as text alone.
+            }
+        }
+        attachment.emplace(FeedbackRequest::Attachment::Kind::message, *activity_->resultText,
+                           std::move(json));
+    }
+    return FeedbackRequest(FeedbackRequest::Trigger::message, std::nullopt, chatID_, activity_->id,
+                           std::move(attachment), "Home/HomeRunState.cpp", __LINE__);
+}
+
 void HomeRunState::sendFeedback() {
     if (!model_ || !activity_) {
         return;
@@ -310,9 +332,13 @@ void HomeRunState::sendFeedback() {
     properties["attemptId"] = activity_->id;
     QPointer<HomeRunState> self(this);
     model_->analytics().action("HomeView.run_feedback", "home", properties, [self] {
-        if (self && self->activity_) {
-            emit self->feedbackRequested(QString::fromStdString(self->chatID_),
-                                         QString::fromStdString(self->activity_->id));
+        if (!self) {
+            return;
+        }
+        if (auto request = self->feedbackRequest()) {
+            auto& store =
+                self->feedbackStore_ ? *self->feedbackStore_ : sharing::FeedbackRequests::shared();
+            store.open(std::move(*request));
         }
     });
 }

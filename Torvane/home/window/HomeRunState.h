@@ -10,6 +10,7 @@
 #include "Torvane/chat/ChatProgressModel.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/runs/BrowserModel.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>
@@ -128,7 +129,12 @@ public:
     Q_INVOKABLE void stop();
     Q_INVOKABLE void rate(bool thumb);
     Q_INVOKABLE void openResult();
+    // Opens feedback about the run: its chat and run, with its result as a message attachment
+    // (the run's record as JSON) when it has one.
     Q_INVOKABLE void sendFeedback();
+    std::optional<sharing::FeedbackRequest> feedbackRequest() const;
+    // Where the feedback goes; the process's own store unless a test sets one.
+    void setFeedbackStore(sharing::FeedbackRequests* store) { feedbackStore_ = store; }
 
 signals:
     void modelChanged();
@@ -136,8 +142,6 @@ signals:
     void inputsChanged();
     void changed();
     void savingChanged();
-    // The feedback window is not part of the app yet: the run's feedback is handed out here.
-    void feedbackRequested(const QString& chatID, const QString& attemptID);
 
 private:
     void refresh();
@@ -154,6 +158,7 @@ private:
     bool isSaving_ = false;
     std::optional<std::string> ratingError_;
     std::vector<QMetaObject::Connection> connections_;
+    QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 
 } // namespace torvane::home

@@ -24,6 +24,8 @@ ColumnLayout {
     // A new value opens the step list.
     property string expansionRequest
     property real zoom: 1
+    // The hosting list's state of the row, told before the steps open or close.
+    property var cell: null
     readonly property alias runState: run
 
     objectName: "execution-activity"
@@ -54,6 +56,7 @@ ColumnLayout {
         after: view.after
         until: view.until
         expansionRequest: view.expansionRequest
+        cell: view.cell
         zoom: view.zoom
         onStopExecution: view.runState.stop()
     }

@@ -117,48 +117,53 @@ void HomeListToolbarState::toggleSidebar() {
     organization_->setSidebarShown(!organization_->sidebarShown());
 }
 
-HomeFeedbackRequest HomeListToolbarState::feedbackRequest() {
-    HomeFeedbackRequest request;
-    request.trigger = "toolbar";
+sharing::FeedbackRequest HomeListToolbarState::feedbackRequest() {
+    using sharing::FeedbackRequest;
     const auto selected = model_ ? model_->selected() : std::nullopt;
     if (!selected) {
-        return request;
+        return FeedbackRequest(FeedbackRequest::Trigger::toolbar, std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt, "Home/HomeToolbarState.cpp", __LINE__);
     }
-    request.chatID = selected->chatID;
+    std::optional<std::string> attemptID;
     for (auto entry = selected->entries.rbegin(); entry != selected->entries.rend(); ++entry) {
         if (entry->kind == contracts::FluffyKind::execution) {
-            request.attemptID = entry->executionId;
+            attemptID = entry->executionId;
             break;
         }
     }
-    request.hasAttachment = true;
+    std::optional<std::string> json;
     if (selected->chatID) {
         if (const auto* chat = model_->chat().chat(*selected->chatID)) {
             try {
-                request.attachmentJSON = runtime::JSONValue::encode(*chat).text();
+                json = runtime::JSONValue::encode(*chat).text();
             } catch (...) {
                 // Sent with its text only.
             }
         }
     }
-    return request;
+    FeedbackRequest::Attachment attachment(FeedbackRequest::Attachment::Kind::chat,
+                                           model_->feedbackTranscript(*selected), std::move(json));
+    return FeedbackRequest(FeedbackRequest::Trigger::toolbar, std::nullopt, selected->chatID,
+                           std::move(attemptID), std::move(attachment), "Home/HomeToolbarState.cpp",
+                           __LINE__);
 }
 
 void HomeListToolbarState::sendFeedback() {
     if (!model_) {
         return;
     }
-    const auto request = feedbackRequest();
     identity::Properties properties;
-    if (request.chatID) {
-        properties["chatId"] = *request.chatID;
+    if (const auto selected = model_->selected(); selected && selected->chatID) {
+        properties["chatId"] = *selected->chatID;
     }
     QPointer<HomeListToolbarState> self(this);
-    model_->analytics().action("HomeView.feedback", "home", properties, [self, request] {
-        if (self) {
-            emit self->feedbackRequested(QString::fromStdString(request.chatID.value_or("")),
-                                         QString::fromStdString(request.attemptID.value_or("")));
+    model_->analytics().action("HomeView.feedback", "home", properties, [self] {
+        if (!self) {
+            return;
         }
+        auto& store =
+            self->feedbackStore_ ? *self->feedbackStore_ : sharing::FeedbackRequests::shared();
+        store.open(self->feedbackRequest());
     });
 }
 
@@ -209,6 +214,10 @@ std::optional<std::string> HomeChatToolbarState::titleText() const {
         }
     }
     return selected->title;
+}
+
+QString HomeChatToolbarState::author() const {
+    return model_ ? QString::fromStdString(model_->firstName().value_or("")) : QString();
 }
 
 QString HomeChatToolbarState::chatIDText() const {

@@ -8,6 +8,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,17 +17,6 @@
 #include <string>
 
 namespace torvane::home {
-
-// The feedback that the list toolbar's button files: about the open item when there is one.
-struct HomeFeedbackRequest {
-    std::string trigger; // "toolbar"
-    std::optional<std::string> chatID;
-    std::optional<std::string> attemptID;
-    // Present with a selected item: the chat's record as JSON, when the chat model holds it.
-    bool hasAttachment = false;
-    std::optional<std::string> attachmentJSON;
-    friend bool operator==(const HomeFeedbackRequest&, const HomeFeedbackRequest&) = default;
-};
 
 // Room kept on the leading edge for the window's buttons when nothing else lies under them.
 inline constexpr double homeWindowButtonsInset = 76;
@@ -92,17 +82,22 @@ public:
     QString toggleTitle() const;
     QString toggleTooltip() const;
 
-    // The request the feedback button files for the current selection.
-    HomeFeedbackRequest feedbackRequest();
+    // The request the feedback button files: about the open item when there is one, with its
+    // chat's last run and the item's transcript, and the chat's record as JSON when the chat
+    // model holds it.
+    sharing::FeedbackRequest feedbackRequest();
+    // Where the feedback button files its request; the process's own unless a test sets one.
+    void setFeedbackStore(sharing::FeedbackRequests* store) { feedbackStore_ = store; }
 
     Q_INVOKABLE void toggleSidebar();
     Q_INVOKABLE void sendFeedback();
     Q_INVOKABLE void openSettings();
 
 signals:
-    // The feedback window is not part of the app yet: the request is handed out here.
-    void feedbackRequested(const QString& chatID, const QString& attemptID);
     void settingsRequested();
+
+private:
+    QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 
 class HomeChatToolbarState : public HomeToolbarBase {
@@ -113,6 +108,8 @@ class HomeChatToolbarState : public HomeToolbarBase {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY changed)
     Q_PROPERTY(QString chatID READ chatIDText NOTIFY changed)
+    // The user's first name, the author of a new share link; empty when unknown.
+    Q_PROPERTY(QString author READ author NOTIFY changed)
     // The open item, for the thread pane: its id and whether it is a meeting.
     Q_PROPERTY(QString itemID READ itemIDText NOTIFY changed)
     Q_PROPERTY(bool isMeeting READ isMeeting NOTIFY changed)
@@ -131,6 +128,7 @@ public:
     QString title() const { return QString::fromStdString(titleText().value_or("")); }
     bool hasTitle() const { return titleText().has_value(); }
     QString chatIDText() const;
+    QString author() const;
     QString itemIDText() const;
     bool isMeeting() const;
     double leadingInset() const;

@@ -25,6 +25,8 @@ Control {
     property QtObject folders: null
     // The app side of the browser bridge: a run's result that is a page opens as its tab.
     property QtObject browser: null
+    // The runs (ExecutionsModel), whose questions the open thread shows.
+    property QtObject executions: null
     // The runtime's connection text; empty while connected.
     property string connectionStatus
     // The app's announcements of features; the Home opens a due one while it is on screen.
@@ -122,6 +124,7 @@ Control {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         log: log.log
+                        chats: root.chats
                         zoom: root.zoom
                     }
                     HomeNotices {
@@ -157,6 +160,7 @@ Control {
                         model: root.model
                         chats: root.chats
                         browser: root.browser
+                        executions: root.executions
                         zoom: root.zoom
                         appearsActive: root.Window.active
                         replyFocusRequest: navigation.replyFocusRequest
@@ -180,6 +184,7 @@ Control {
             chatToolbar: Component {
                 HomeChatToolbar {
                     model: root.model
+                    chats: root.chats
                     organization: root.folders
                     zoom: root.zoom
                     splitWidth: split.width

@@ -91,6 +91,7 @@ SectionFrame {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Texted from"
                 font.family: Theme.fontFamily
@@ -129,6 +130,7 @@ SectionFrame {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Phone"
                 font.family: Theme.fontFamily

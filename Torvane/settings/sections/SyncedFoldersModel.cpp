@@ -77,7 +77,8 @@ identity::NativeAnalytics& SyncedFoldersModel::analytics() const {
 
 void SyncedFoldersModel::apply(const runtime::RuntimeEvent& event) {
     if (const auto* updated =
-            std::get_if<runtime::RuntimeEvent::SyncedFoldersUpdated>(&event.payload())) {
+            std::get_if<runtime::RuntimeEvent::SyncedFoldersUpdated>(&event.payload());
+        updated && runtime_.sessionFence().admits(resetMark_)) {
         ++revision_;
         setSnapshot(updated->snapshot);
     }
@@ -85,6 +86,7 @@ void SyncedFoldersModel::apply(const runtime::RuntimeEvent& event) {
 
 void SyncedFoldersModel::reset() {
     ++generation_;
+    resetMark_ = runtime_.sessionFence().mark();
     ++revision_;
     setSnapshot(std::nullopt);
     setErrorMessage(std::nullopt);

@@ -25,14 +25,21 @@ bool isUpperUUID(const std::string& text) {
 TEST(ChatModelSendTest, AMessageGoesTrimmedUnderAnUpperCaseIdAndARefusalShowsItsText) {
     ChatHarness h(R"({"chat": {"agent": false, "refuseSend": ""}})");
     auto& model = *h.model;
+    // The browser hears of each message before it goes, and of none that is not sent at all.
+    std::vector<std::string> told;
+    model.willSend = [&](const std::string& chat) {
+        told.push_back(chat + (h.received("chat.send") == 0 ? " before" : " after"));
+    };
 
     EXPECT_EQ(await(model.send("   \n ", "chat_x")).value, false);
     EXPECT_EQ(h.received("chat.send"), 0u);
+    EXPECT_TRUE(told.empty());
     EXPECT_TRUE(model.pending().empty());
     EXPECT_TRUE(model.sends().empty());
     EXPECT_TRUE(h.recorded("chat_message_sent").empty());
 
     EXPECT_EQ(await(model.send("  hello  ", "chat_x")).value, false);
+    EXPECT_EQ(told, std::vector<std::string>{"chat_x before"});
     const auto sent = h.requests("chat.send");
     ASSERT_EQ(sent.size(), 1u);
     const auto& params = sent[0].as_object();

@@ -132,38 +132,36 @@ TEST(ChatModelTurnsTest, StoppingARunOrAQuestionRecordsNoRequest) {
     EXPECT_EQ(roles(model.rows("a")), "U") << "nothing marked stopped: the run was stopped";
 }
 
-// A stop whose answer never comes fails after a while, and a message waiting behind it does not
-// wait for good: it fails with a text and can be sent again.
-TEST(ChatModelTurnsTest, AMessageBehindAStopThatNeverAnswersFailsInsteadOfWaitingForGood) {
+// A message sent behind a slow stop waits for the stop's own outcome, however long the stop's
+// call takes within its limit: it neither fails on a clock of its own nor goes while the stop is
+// on its way. A stop the host never answers fails at its limit, and the message then goes.
+TEST(ChatModelTurnsTest, AMessageBehindASlowStopWaitsForTheStopsOwnOutcome) {
     ChatHarness h(R"({"chat": {"agent": false, "holdStop": true}})");
     auto& model = *h.model;
     h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::thinking)}}));
     auto stopping = watch(model.stop("a"));
     ASSERT_TRUE(h.waitFor("chat.stop", 1));
     auto sending = watch(model.send("next", "a"));
-    h.continuous->advance(ChatModel::stopWaitLimit - std::chrono::milliseconds(200));
+    const auto waited = ChatModel::stopTimeout - std::chrono::seconds(1);
+    h.continuous->advance(waited);
+    h.timers->advance(waited);
     EXPECT_FALSE(sending->done) << "still waiting for the stop";
-    h.continuous->advance(std::chrono::seconds(1));
-    ASSERT_TRUE(spinUntil([&] { return sending->done; }));
-    EXPECT_EQ(sending->value, false);
+    EXPECT_FALSE(model.unsent("a")) << "no failure of the message's own";
     EXPECT_EQ(h.received("chat.send"), 0u);
-    EXPECT_EQ(model.unsent("a")->failure(), "Not sent: The chat did not stop in time.");
-    EXPECT_EQ(model.sends().at("a"), 0);
 
-    // The stop itself times out.
-    h.timers->advance(ChatModel::stopTimeout);
+    // The stop itself times out; the message goes once the next look finds no stop.
+    h.timers->advance(std::chrono::seconds(1));
     ASSERT_TRUE(spinUntil([&] { return stopping->done; }));
     EXPECT_EQ(model.stopErrors().at("a"), "The local runtime did not respond in time.");
     EXPECT_FALSE(model.isStopped("a"));
     EXPECT_TRUE(model.stopping().empty());
-
-    // Sent again, the message goes under its own id and clears the stop's error.
-    const auto failed = *model.unsent("a");
-    EXPECT_EQ(await(model.retry(failed, "a")).value, true);
+    h.continuous->advance(ChatModel::stopPoll);
+    ASSERT_TRUE(spinUntil([&] { return sending->done; }));
+    EXPECT_EQ(sending->value, true);
     const auto sent = h.requests("chat.send");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].at("clientMessageId"), failed.upperID().c_str());
-    EXPECT_FALSE(model.stopErrors().contains("a"));
+    EXPECT_EQ(sent[0].at("text"), "next");
+    EXPECT_EQ(model.sends().at("a"), 0);
 }
 
 TEST(ChatModelTurnsTest, AMessageWaitsForAStopOnItsWayAndThenGoes) {

@@ -153,6 +153,26 @@ TEST(ChatThreadModelTest, ThreadStateFollowsTheChatModel) {
     EXPECT_TRUE(list.hasQuestion());
 }
 
+// A chat the user has just started opens without a chat id; once its item has the id the host
+// reported, the thread reads the chat's record, which the host's first report may not carry.
+TEST(ChatThreadModelTest, AThreadThatTakesItsChatIdLoadsTheChatsRecord) {
+    const auto record = chatRecord("c1", {user("m1", "Plan my trip")});
+    ChatHarness h(R"({"chat": {"agent": false, "chats": [)" +
+                  torvane::runtime::JSONValue::encode(record).text() + "]}}");
+    auto& model = *h.model;
+    ChatThreadModel list;
+    list.setChats(&model);
+    list.setItem("c1", std::nullopt);
+    h.pushSnapshot(stateOf({summary("c1")}, {{"c1", thread(ThreadPhase::idle)}}));
+    EXPECT_EQ(h.received("chat.get"), 0u);
+    list.setItem("c1", "c1");
+    ASSERT_TRUE(spinUntil([&] { return model.chat("c1") != nullptr; }));
+    EXPECT_EQ(h.received("chat.get"), 1u);
+    EXPECT_EQ(list.rowCount(), 1);
+    list.setItem("c1", "c1"); // the same chat again reads nothing more
+    EXPECT_EQ(h.received("chat.get"), 1u);
+}
+
 TEST(ChatThreadModelTest, AnOpenEditMarksTheRowsAfterTheEditedMessage) {
     ChatHarness h;
     h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),
@@ -181,28 +201,52 @@ TEST(ChatThreadModelTest, AnOpenEditMarksTheRowsAfterTheEditedMessage) {
     EXPECT_EQ(replaced(), (std::vector<bool>{false, false, false, false}));
 }
 
+// A refused message says why under it as soon as the host has answered: the row's delivery is
+// announced to the view, which reads it only then.
 TEST(ChatThreadModelTest, AFailedMessageSaysWhyAndRetries) {
-    ChatHarness h(R"({"chat": {"agent": false},
-        "methods": {"chat.send": [{"respond": {"result": {"accepted": false, "reason": "Too long."}}}]}})");
-    auto& model = *h.model;
-    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),
-                   {chatRecord("a", {user("m0", "hello")})});
-    ChatThreadModel list;
-    list.setChats(&model);
-    list.setItem("item-a", "a");
-    EXPECT_FALSE(await(model.send("refused", "a")).value.value_or(true));
-    int refused = -1;
-    for (int i = 0; i < list.rowCount(); ++i) {
-        if (list.data(list.index(i), ChatThreadModel::TextRole).toString() == "refused") {
-            refused = i;
+    struct Case {
+        const char* answer;
+        const char* delivery;
+    };
+    for (const auto& c :
+         {Case{R"({"accepted": false, "reason": "Too long."})", "Not sent: Too long."},
+          Case{R"({"accepted": false})", "Not sent: The message could not be sent."}}) {
+        SCOPED_TRACE(c.answer);
+        ChatHarness h(std::string(R"({"chat": {"agent": false}, "methods": {"chat.send": [)") +
+                      R"({"respond": {"result": )" + c.answer + "}}]}}");
+        auto& model = *h.model;
+        h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}),
+                       {chatRecord("a", {user("m0", "hello")})});
+        ChatThreadModel list;
+        list.setChats(&model);
+        list.setItem("item-a", "a");
+        std::vector<std::pair<int, QString>> announced;
+        QObject::connect(&list, &QAbstractItemModel::dataChanged,
+                         [&](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                             if (roles.isEmpty() || roles.contains(ChatThreadModel::DeliveryRole)) {
+                                 announced.emplace_back(
+                                     from.row(),
+                                     list.data(from, ChatThreadModel::DeliveryRole).toString());
+                             }
+                         });
+        EXPECT_FALSE(await(model.send("refused", "a")).value.value_or(true));
+        int refused = -1;
+        for (int i = 0; i < list.rowCount(); ++i) {
+            if (list.data(list.index(i), ChatThreadModel::TextRole).toString() == "refused") {
+                refused = i;
+            }
         }
-    }
-    ASSERT_GE(refused, 0);
-    EXPECT_EQ(list.data(list.index(refused), ChatThreadModel::DeliveryRole).toString(),
-              "Not sent: Too long.");
-    EXPECT_TRUE(list.data(list.index(refused), ChatThreadModel::EditIdRole).toString().isEmpty());
+        ASSERT_GE(refused, 0);
+        EXPECT_EQ(list.data(list.index(refused), ChatThreadModel::DeliveryRole).toString(),
+                  c.delivery);
+        EXPECT_TRUE(std::find(announced.begin(), announced.end(),
+                              std::pair(refused, QString(c.delivery))) != announced.end())
+            << "the view was told of the row's delivery";
+        EXPECT_TRUE(
+            list.data(list.index(refused), ChatThreadModel::EditIdRole).toString().isEmpty());
 
-    const auto id = list.data(list.index(refused), ChatThreadModel::MessageIdRole).toString();
-    list.retry(id);
-    ASSERT_TRUE(h.waitFor("chat.send", 2));
+        const auto id = list.data(list.index(refused), ChatThreadModel::MessageIdRole).toString();
+        list.retry(id);
+        ASSERT_TRUE(h.waitFor("chat.send", 2));
+    }
 }

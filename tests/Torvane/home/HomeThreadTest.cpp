@@ -6,6 +6,7 @@
 
 #include "Torvane/chat/ChatThreadModel.h"
 #include "Torvane/home/data/HomeThreadSource.h"
+#include "Torvane/home/window/HomeToolbarState.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QAbstractItemModelTester>
@@ -498,4 +499,42 @@ TEST(HomeThreadTest, RetriesCountAsTheUsersActionsOnTheItem) {
     }
     EXPECT_EQ(actions, (std::vector<std::pair<std::string, std::string>>{
                            {"ChatView.retry", "a"}, {"ChatView.retry_interrupted", "a"}}));
+}
+
+// The thread pane follows the open item through the Home's toolbar state, as its view binds it:
+// a chat the user has just started opens as a thread without a chat id, and takes its id as
+// soon as the host reports the chat, also when a reader of the chat model (the Home's log, an
+// open thread) has read the Home's items before the Home itself heard of the change.
+TEST(HomeThreadTest, ANewChatsOpenThreadTakesItsChatIdOnceTheHostReportsTheChat) {
+    HomeHarness h(R"({"chat": {"agent": {"steps": ["Reading"], "reply": "Done.", "stepMs": 30}}})");
+    // The early reader hears of every change of the chats before the Home does.
+    h.model.reset();
+    QObject::connect(h.chat.model.get(), &chat::ChatModel::displayVersionChanged, [&] {
+        if (h.model) {
+            h.model->items();
+        }
+    });
+    h.model =
+        std::make_unique<HomeModel>(*h.chat.model, *h.executions, h.chat.analytics,
+                                    HomeModel::Dependencies{h.chat.continuous, &h.chat.clock, {}});
+    await(h.chat.model->load());
+    ASSERT_TRUE(spinUntil([&] { return h.chat.model->isLoaded(); }));
+    ChatThreadModel thread;
+    thread.setChats(h.chat.model.get());
+    thread.setHome(h.model->threads());
+    HomeChatToolbarState open;
+    QObject::connect(&open, &HomeChatToolbarState::changed, [&] {
+        thread.setItemIDText(open.itemIDText());
+        thread.setChatIDText(open.chatIDText());
+    });
+    open.setModel(h.model.get());
+
+    h.model->setDraft("Plan my trip");
+    await(h.model->start(chat::PresentedIn::home, {}));
+    const auto id = h.model->selectedID().value_or("");
+    ASSERT_EQ(thread.itemIDText().toStdString(), id) << "the new chat's thread opened";
+    ASSERT_TRUE(spinUntil([&] { return h.chat.model->summary(id) != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return thread.chatIDText().toStdString() == id; }))
+        << "the thread never took its chat id";
+    EXPECT_EQ(thread.replyBlocked(), "");
 }

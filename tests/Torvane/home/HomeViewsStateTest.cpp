@@ -74,27 +74,42 @@ TEST(HomeToolbarTest, FeedbackCarriesTheOpenChatAndItsLastRun) {
     h.chat.pushSnapshot(stateOf({ran, chatSummary("never")}));
     HomeListToolbarState bar;
     bar.setModel(h.model.get());
+    sharing::FeedbackRequests store(&h.chat.analytics);
+    bar.setFeedbackStore(&store);
 
+    using Trigger = sharing::FeedbackRequest::Trigger;
     struct Case {
         std::optional<std::string> open;
-        HomeFeedbackRequest request;
+        std::optional<std::string> chatID;
+        std::optional<std::string> attemptID;
+        bool attached;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, {"toolbar", std::nullopt, std::nullopt, false, std::nullopt}},
-        {"never", {"toolbar", "never", std::nullopt, true, std::nullopt}},
-        {"ran", {"toolbar", "ran", "x-new", true, std::nullopt}},
+        {std::nullopt, std::nullopt, std::nullopt, false},
+        {"never", "never", std::nullopt, true},
+        {"ran", "ran", "x-new", true},
     };
     for (const auto& c : cases) {
         if (c.open) {
             h.model->openThread(h.itemOf(*c.open));
         }
-        EXPECT_EQ(bar.feedbackRequest(), c.request) << c.open.value_or("none");
+        const auto request = bar.feedbackRequest();
+        EXPECT_EQ(request.trigger, Trigger::toolbar);
+        EXPECT_FALSE(request.shown);
+        EXPECT_EQ(request.chatID, c.chatID) << c.open.value_or("none");
+        EXPECT_EQ(request.attemptID, c.attemptID) << c.open.value_or("none");
+        ASSERT_EQ(request.attachment.has_value(), c.attached) << c.open.value_or("none");
+        if (c.attached) {
+            // The item's transcript, which starts with its title.
+            EXPECT_EQ(request.attachment->kind, sharing::FeedbackRequest::Attachment::Kind::chat);
+            EXPECT_EQ(request.attachment->text, h.model->feedbackTranscript(h.itemOf(*c.open)));
+        }
+        EXPECT_TRUE(request.source.starts_with("HomeToolbarState.cpp:")) << request.source;
     }
-    QString reported;
-    QObject::connect(&bar, &HomeListToolbarState::feedbackRequested,
-                     [&](const QString& chatID, const QString&) { reported = chatID; });
     bar.sendFeedback();
-    EXPECT_EQ(reported, "ran");
+    EXPECT_EQ(store.opened(), 1);
+    EXPECT_EQ(store.current().chatID, "ran");
+    EXPECT_EQ(store.current().attemptID, "x-new");
     const auto actions = h.chat.recorded("ui_action");
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].at("controlId"), "HomeView.feedback");

@@ -298,6 +298,26 @@ TEST_F(SessionTest, TheBrowsersStateIsAskedForBeforeTheActivationEnds) {
     await(s.shutdown());
 }
 
+// A finished browser task of a chat stops showing with the chat once the user writes to it
+// again; a task of another chat stays.
+TEST_F(SessionTest, ANewMessageOfAChatHidesItsFinishedBrowserTask) {
+    auto& s = startSignedIn(R"({"chat": {"agent": false}, "runs": {"browser": {
+        "connection": {"enabled": true, "profiles": [], "state": "ready"}, "tasks": [
+        {"createdAt": "2026-03-01T10:00:00Z", "id": "t1", "owner": "chat", "ownerId": "c1",
+         "progress": "", "status": "completed", "title": "Flights",
+         "tab": {"id": 7, "title": "Flights", "url": "https://example.com/flights"}},
+        {"createdAt": "2026-03-01T10:00:00Z", "id": "t2", "owner": "chat", "ownerId": "c2",
+         "progress": "", "status": "completed", "title": "Hotels"}]}}})");
+    ASSERT_TRUE(spinUntil([&] { return s.browser()->snapshot().has_value(); }));
+    ASSERT_TRUE(s.browser()->taskWithOpenTab("c1"));
+
+    EXPECT_EQ(await(s.chats()->send("Book the 9:40", "c1")).value, true);
+    EXPECT_FALSE(s.browser()->chatTask("c1")) << "the finished task went with the new message";
+    EXPECT_FALSE(s.browser()->taskWithOpenTab("c1"));
+    EXPECT_TRUE(s.browser()->chatTask("c2"));
+    await(s.shutdown());
+}
+
 // An answer to a run's question shows the chat's turn working again at once; a refused one takes
 // that back and shows the question again.
 TEST_F(SessionTest, AnAnswerToARunsQuestionShowsItsChatWorkingUntilTheHostRefusesIt) {

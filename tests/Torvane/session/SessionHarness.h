@@ -53,9 +53,7 @@ namespace torvane::session::testing {
 // later turn of the event loop like the network, or only when released.
 class FakeTokenService final : public identity::HttpTransport {
 public:
-    using Done = std::function<void(int, const std::string&)>;
-
-    void post(const std::string& url, std::string, Done done) override {
+    void post(const std::string& url, std::string, const Headers&, Done done) override {
         requests.push_back(url);
         if (holdReplies) {
             held.push_back(std::move(done));

@@ -278,6 +278,13 @@ function createChats(emit, now, newId, config) {
     ids: () => [...chats.keys()],
     // "chat.stop" is scripted to go unanswered.
     holdsStop: () => !!config.holdStop,
+    // A run's state in its chat's thread (a question waiting for the user, the run going on,
+    // the run done), told with a patch once the app has asked for the chats (`quiet` before).
+    setThread: (id, state, quiet) => {
+      threads[id] = state;
+      const chat = chats.get(id);
+      if (!quiet && chat) patched(chat);
+    },
     clear: () => {
       for (const chat of chats.values()) endTurn(chat, 'cancelled');
       chats.clear();

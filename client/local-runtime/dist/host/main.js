@@ -4,7 +4,8 @@
 // Speaks the runtime protocol on standard input and output: one JSON object a line. It answers
 // the runtime methods from memory (memory.js: folders, suggestions and the rest; chats.js: the
 // chats and an agent that answers each message with a short streamed turn; runs.js: agent runs
-// and the browser; all empty at each start) and pushes the events that follow each change; any
+// and the browser; sharing.js: the share links of chats, messages and artifact revisions; all
+// empty at each start) and pushes the events that follow each change; any
 // other method is answered with success and no result. A scenario, a JSON file named by
 // TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
 //

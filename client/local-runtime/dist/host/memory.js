@@ -22,6 +22,7 @@ const { createChats, Refusal } = require('./chats');
 const { createRuns, Delayed } = require('./runs');
 const { createFolders } = require('./folders');
 const { createSettings } = require('./settings');
+const { createSharing } = require('./sharing');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
 // under attachments/, answered with the copy's path inside the app folder. Only an absolute path
@@ -69,7 +70,7 @@ function reply(status, body) {
 function createMemory(emit, scenario) {
   scenario = scenario || {};
   const chats = createChats(emit, now, newId, scenario.chat);
-  const shares = new Map(); // shareId -> ChatShare
+  const sharing = createSharing(now, newId, chats, scenario.runs);
   // The recorder, its background captures and the knowledge wiki ({tree, pages by path}) may
   // start from the scenario.
   const recorderAtStart = scenario.recorder || {};
@@ -79,7 +80,7 @@ function createMemory(emit, scenario) {
     backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
     reasoning: [], suggestions: [],
   };
-  const runs = createRuns(emit, now, scenario.runs);
+  const runs = createRuns(emit, now, scenario.runs, { setThread: chats.setThread });
   const folders = createFolders(emit, newId, () => chats.ids(), scenario.homeFolders);
   const wiki = scenario.roruz || {};
   const pages = wiki.pages || {};
@@ -165,29 +166,6 @@ function createMemory(emit, scenario) {
     'browser.pageText': () => null,
     'browser.pageMark': () => null,
 
-    'chatShares.create': (p) => {
-      if (!chats.has(p.chatId)) throw new Refusal('No chat with this id.');
-      const shareId = newId('share');
-      const share = { chatId: p.chatId, createdAt: now(), shareId, url: `https://share.invalid/${shareId}` };
-      shares.set(shareId, share);
-      return share;
-    },
-    'chatShares.list': (p) => [...shares.values()].filter((s) => s.chatId === p.chatId),
-    'chatShares.revoke': (p) => {
-      shares.delete(p.shareId);
-      return null;
-    },
-    'chatShares.import': (p) => {
-      const share = shares.get(p.shareId);
-      if (!share) throw new Refusal('This chat link is not valid.');
-      return { chatId: share.chatId };
-    },
-    'shares.create': () => {
-      throw new Refusal('No artifact with this revision.');
-    },
-    'shares.list': () => [],
-    'shares.revoke': () => null,
-
     'executions.execute': () => ({ accepted: false, reason: 'The stand-in host runs no agents.' }),
 
     'meeting.transcribe': () => null,
@@ -238,7 +216,7 @@ function createMemory(emit, scenario) {
     'session.clear': () => {
       runs.clear();
       chats.clear();
-      shares.clear();
+      sharing.clear();
       return null;
     },
 
@@ -305,7 +283,7 @@ function createMemory(emit, scenario) {
 
   };
 
-  Object.assign(methods, chats.methods, runs.methods, folders.methods);
+  Object.assign(methods, chats.methods, runs.methods, folders.methods, sharing.methods);
 
   // The answer to a request: {result} or {error}, with {delayMs} when it is held back that
   // long; undefined for a method it does not know, null for a request left unanswered.

@@ -5,8 +5,10 @@
 //
 // The scenario's "runs" section (all optional):
 //   "executions":   [Execution, ...]: runs held at start.
-//   "questions":    [{"id", "chatId"}, ...]: questions waiting for an answer; an answer to one
-//                   is accepted and the chat's run goes on (running, then succeeded).
+//   "questions":    [{"id", "chatId", "question", "options", "access"}, ...]: questions waiting
+//                   for an answer, each shown in its chat's thread (which waits for input) when
+//                   it has a "question" text; an answer to one is accepted and the chat's run
+//                   goes on (running, then succeeded; the thread executing, then idle).
 //   "refuseAnswer": a reason: every answer is refused with it; "" refuses without a reason.
 //   "failOpen":     a text: every "executions.openResult" fails with it.
 //   "failAccess":   a text: every "operationPointAccess.request" fails with it.
@@ -48,12 +50,36 @@ function copy(value) {
   return JSON.parse(JSON.stringify(value));
 }
 
-function createRuns(emit, now, config) {
+function createRuns(emit, now, config, chats) {
   config = config || {};
+  chats = chats || { setThread: () => {} };
   const stepMs = config.stepMs === undefined ? 300 : config.stepMs;
   let executions = copy(config.executions || []);
   const questions = new Map((config.questions || []).map((q) => [q.id, q]));
   let browser = copy(config.browser || notInstalled);
+  const askedAt = now();
+
+  // A run's chat thread: waiting for the answer to its question, working, or done.
+  function thread(phase, question) {
+    const state = { canStop: phase !== 'idle', controls: question ? 'answerInput' : 'reply',
+                    kind: 'execution', phase };
+    if (question) {
+      const request = { askedAt, id: question.id, question: question.question };
+      for (const key of ['options', 'access']) {
+        if (question[key] !== undefined) request[key] = question[key];
+      }
+      state.inputRequest = request;
+    }
+    return state;
+  }
+  // The chats whose thread shows a question of theirs.
+  const asked = new Set();
+  for (const q of questions.values()) {
+    if (q.question) {
+      asked.add(q.chatId);
+      chats.setThread(q.chatId, thread('needsInput', q), true);
+    }
+  }
 
   function executionsChanged() {
     emit({ type: 'executions.updated', snapshot: { executions } });
@@ -73,9 +99,18 @@ function createRuns(emit, now, config) {
   // The chat's run goes on after its question was answered.
   function resume(chatId) {
     const run = runOf(chatId);
-    if (!run) return;
+    const done = () => {
+      if (asked.has(chatId)) chats.setThread(chatId, thread('idle'));
+    };
+    if (!run) {
+      done();
+      return;
+    }
     setStatus(run, 'running');
-    setTimeout(() => setStatus(run, 'succeeded'), stepMs);
+    setTimeout(() => {
+      setStatus(run, 'succeeded');
+      done();
+    }, stepMs);
   }
 
   const methods = {
@@ -89,6 +124,7 @@ function createRuns(emit, now, config) {
         return { accepted: false, reason: 'No run is waiting for an answer.' };
       }
       questions.delete(p.requestId);
+      if (asked.has(p.chatId)) chats.setThread(p.chatId, thread('executing'));
       setTimeout(() => resume(p.chatId), stepMs);
       return { accepted: true };
     },

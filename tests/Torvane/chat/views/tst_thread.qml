@@ -119,6 +119,37 @@ Item {
             verify(!find(view, "replyBlocked").visible)
         }
 
+        // Keys typed into the reply box stay there while the agent's rows arrive; only the edit
+        // the user opens takes the focus, and it makes the one field of its kind in the thread.
+        function test_arrivingRowsLeaveTheFocusInTheReplyBox() {
+            const messages = [{id: "U1", role: "user", text: "First"}]
+            Probe.showChat("t9", messages, "idle")
+            const view = createTemporaryObject(threadView, screen, {itemID: "t9", chatID: "t9"})
+            tryCompare(view.thread, "count", 1)
+            tryVerify(() => find(view, "replyComposer") !== null)
+            const reply = find(view, "replyComposer")
+            reply.focusEditor()
+            keyClick("a")
+            for (let i = 0; i < 3; ++i) {
+                messages.push({id: "A" + i, role: "assistant", text: "Reply " + i, turn: "T" + i})
+                Probe.showChat("t9", messages, "idle")
+                tryCompare(view.thread, "count", messages.length)
+                keyClick("b")
+            }
+            compare(reply.text, "abbb")
+            verify(reply.editor.activeFocus)
+            compare(visibleNamed(view, "inlineEdit").length, 0)
+
+            view.thread.startEditing("U1", "First")
+            tryCompare(visibleNamed(view, "inlineEdit"), "length", 1)
+            const edit = find(visibleNamed(view, "inlineEdit")[0], "editComposer")
+            tryVerify(() => edit.editor.activeFocus)
+            keyClick(Qt.Key_End)
+            keyClick("!")
+            compare(edit.text, "First!")
+            compare(reply.text, "abbb")
+        }
+
         function test_threadWithoutChatKeepsTheReplyAndSaysWhy() {
             const view = createTemporaryObject(threadView, screen, {itemID: "lonely", chatID: ""})
             tryVerify(() => find(view, "emptyThread") && find(view, "emptyThread").visible)
@@ -132,6 +163,49 @@ Item {
             reply.send()
             compare(screen.replies, 0)
             compare(reply.text, "Please keep this")
+        }
+
+        // Opening a turn's steps at the foot of a long thread keeps the reader's place: the rows
+        // above stay where they were, and the steps open below instead of pushing them up.
+        function test_openingATurnsStepsKeepsTheReadersPlace() {
+            const messages = []
+            for (let i = 0; i < 20; ++i) {
+                messages.push({id: "U" + i, role: "user", text: "Question " + i})
+                messages.push({id: "A" + i, role: "assistant", text: "Answer " + i, turn: "T" + i})
+            }
+            Probe.showChat("t8", messages, "idle")
+            const view = createTemporaryObject(threadView, screen, {itemID: "t8", chatID: "t8"})
+            tryCompare(view.thread, "count", 40)
+            tryVerify(() => rowNamed(view, "A19") !== null && rowNamed(view, "U19") !== null)
+            const last = rowNamed(view, "A19")
+            const toggle = findChild(last, "stepsToggle")
+            tryVerify(() => toggle.visible)
+            // The list has laid out what it shows: no layout pass since the last look.
+            const list = view.list
+            const settle = holds => {
+                let seen = -1
+                tryVerify(() => {
+                    const settled = seen === list.layoutPasses
+                    seen = list.layoutPasses
+                    return settled && holds()
+                })
+            }
+            // The thread shows its end, and the row above the last one.
+            settle(() => Math.abs(list.contentHeight - list.contentY - list.height) < 1)
+            const above = rowNamed(view, "U19")
+            const top = () => above.mapToItem(view, 0, 0).y
+            verify(top() > 0 && top() < view.height)
+            const before = top()
+            const lastHeight = last.height
+            const contentHeight = list.contentHeight
+            mouseClick(toggle)
+            // The note shows and the list has taken the row's new height.
+            settle(() => findChild(last, "stepsNote").visible
+                   && findChild(last, "stepsNote").text !== "Loading steps…"
+                   && last.height > lastHeight
+                   && list.contentHeight >= contentHeight + last.height - lastHeight)
+            compare(top(), before)
+            verify(list.contentHeight - list.contentY - list.height > 1, "the steps opened below")
         }
 
         function test_runningTurnShowsTheNowLineAndStops() {

@@ -105,11 +105,11 @@ TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
     EXPECT_EQ(
         iconActions(strip, false),
         (std::vector<std::string>{"", "send_feedback", "run_suggestion", "dismiss_suggestion"}));
-    EXPECT_EQ(iconActions(strip, true), (std::vector<std::string>{""}));
+    EXPECT_EQ(iconActions(strip, true), (std::vector<std::string>{"", "send_feedback"}));
     EXPECT_EQ(menuEntries(strip),
               (std::vector<std::string>{"Run suggestion (off)", "Dismiss suggestion (off)", "-",
                                         "Copy message", "Archive thread", "Delete thread\u2026",
-                                        "-", "Send feedback\u2026 (off)"}));
+                                        "-", "Send feedback\u2026"}));
     strip.perform("dismiss_suggestion");
     EXPECT_FALSE(strip.isDismissing());
     EXPECT_EQ(h.chat.received("chat.markRead"), 0u);
@@ -133,8 +133,9 @@ TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
     };
     strip.setHovered(false);
     strip.setHovered(true);
-    EXPECT_EQ(iconActions(strip, true),
-              (std::vector<std::string>{"", "run_suggestion", "dismiss_suggestion"}));
+    EXPECT_EQ(
+        iconActions(strip, true),
+        (std::vector<std::string>{"", "send_feedback", "run_suggestion", "dismiss_suggestion"}));
     EXPECT_EQ(menuEntries(strip)[0], "Run suggestion");
     EXPECT_EQ(menuEntries(strip)[1], "Dismiss suggestion");
 

@@ -229,6 +229,7 @@ Item {
             compare(toggle.Accessible.name, "Show steps")
             compare(find(view, "stepsText").text, "Steps")
             mouseClick(toggle)
+            compare(Probe.actions(), ["ChatProgressView.expand_progress"])
             tryCompare(find(view, "stepList"), "visible", true)
             compare(find(view, "stepList").steps.map(s => s.text),
                     ["Read the notes", "Wrote the plan"])
@@ -248,7 +249,7 @@ Item {
             // The list may still be scrolling to its end after the steps opened; the button is
             // pressed over the bus on the test desktop.
             open.clicked()
-            compare(Probe.actions(), ["HomeView.open_result"])
+            compare(Probe.actions(), ["ChatProgressView.expand_progress", "HomeView.open_result"])
             tryVerify(() => Probe.received("executions.openResult") === 1)
             find(view, "thumbUp").clicked()
             tryVerify(() => Probe.received("executions.feedback") === 1)

@@ -292,6 +292,11 @@ public:
         const QString source = QString::fromLocal8Bit(qgetenv("TORVANE_SOURCE_DIR"));
         const QString binary = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR"));
         settings = dir.filePath("settings.json");
+        // The run's secret, as the run command gives it; the pages need none.
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TORVANE_LOCAL_IDENTITY_SECRET"),
+                           QStringLiteral("a-secret-of-this-test-run-0123456789abcdef"));
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral("node"),
                       {source + "/client/local-identity/main.js", "--settings", settings, "--key",
                        dir.filePath("key.json"), "--app-info",

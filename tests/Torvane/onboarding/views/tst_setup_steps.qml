@@ -189,7 +189,7 @@ Item {
             Probe.setPermission("screenRecording", true)
             compare(button(view).text, "Ask for access")
             compare(statusKind(view), "ready")
-            compare(view.model.statusText, "Screen Recording is on. Now click <b>Ask for access</b>.")
+            compare(view.model.statusText, "Screen Recording is on. Now click Ask for access.")
             compare(findChild(view, "statusReady").Accessible.name,
                     "Screen Recording is on. Now click Ask for access.")
 

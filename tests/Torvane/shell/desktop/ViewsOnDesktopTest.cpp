@@ -3,6 +3,7 @@
 // this process on the session's harness (the stand-in host), so each press is checked by what
 // it did to the app; the reading and pressing go over the accessibility bus all the same.
 
+#include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/AppShell.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/AppHarness.h"
@@ -332,11 +333,21 @@ TEST_F(ShellOnDesktop, TheSharedChatsAlertsAnswerTheirButtons) {
     EXPECT_TRUE(spinUntil([&] { return a.session().sharedChatOfferText() == "share_b"; }))
         << "the next link is offered";
     press(need(mainTitle, "AXButton", "Open", showing));
-    // The stand-in knows no such share: the failure's alert tells it.
+    // The stand-in knows no such share: the failure's alert tells it, and offers feedback about
+    // it, which closes the alert and opens the feedback window about what it said.
     need(mainTitle, "AXWindow", "Torvane couldn't open the shared chat", showing);
-    press(need(mainTitle, "AXButton", "OK", showing));
+    need(mainTitle, "AXButton", "OK", showing);
+    press(need(mainTitle, "AXButton", "Share Feedback", showing));
     EXPECT_TRUE(spinUntil([&] { return !a.session().sharedChatFailure().has_value(); }));
     EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXButton", "OK"));
+    ASSERT_TRUE(spinUntil([&] {
+        auto* w = a.app->window("feedback");
+        return w && w->isExposed();
+    }));
+    need("Send Feedback", "AXStaticText", "Did something go wrong?");
+    const auto& request = sharing::FeedbackRequests::shared().current();
+    EXPECT_EQ(request.shown, "Torvane couldn't open the shared chat. This chat link is not valid.");
+    EXPECT_EQ(request.trigger, sharing::FeedbackRequest::Trigger::error);
     quit(a);
 }
 

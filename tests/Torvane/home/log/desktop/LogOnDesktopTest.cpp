@@ -80,7 +80,7 @@ TEST(LogOnDesktopTest, TheLogReadsBackAndAnswersPresses) {
     EXPECT_EQ(bus().performAction(*card, "AXPress"), AXError::success);
 
     // Pressing the card opened its thread beside the log: each message offers its menu as one
-    // press, with feedback and sharing shown but disabled until they exist.
+    // press.
     std::optional<Element> actions;
     ASSERT_TRUE(waitUntil([&] {
         actions = named(*window, "Message actions");
@@ -93,12 +93,18 @@ TEST(LogOnDesktopTest, TheLogReadsBackAndAnswersPresses) {
         return copy.has_value();
     })) << "pressing a message's actions never opened its menu";
     EXPECT_TRUE(findElement(bus(), *window, "AXMenuItem", "Archive thread"));
-    // Qt 6.4 puts no disabled state of a Qt Quick control on the bus: feedback, which waits for
-    // its window, answers a press by doing nothing, and the menu stays.
+    // Feedback about the message closes the menu as it opens the feedback window (which this
+    // host, the log alone, does not have).
     const auto feedback = findElement(bus(), *window, "AXMenuItem", "Send feedback\u2026");
     ASSERT_TRUE(feedback);
     EXPECT_EQ(bus().performAction(*feedback, "AXPress"), AXError::success);
-    EXPECT_TRUE(findElement(bus(), *window, "AXMenuItem", "Copy message"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !findElement(bus(), *window, "AXMenuItem", "Copy message").has_value(); }));
+    EXPECT_EQ(bus().performAction(*actions, "AXPress"), AXError::success);
+    ASSERT_TRUE(waitUntil([&] {
+        copy = findElement(bus(), *window, "AXMenuItem", "Copy message");
+        return copy.has_value();
+    }));
     EXPECT_EQ(bus().performAction(*copy, "AXPress"), AXError::success);
     EXPECT_TRUE(waitUntil([&] {
         return !findElement(bus(), *window, "AXMenuItem", "Copy message").has_value();

@@ -4,6 +4,7 @@ import QtTest
 import Torvane.Home
 import Torvane.Messages
 import HomeLogTest
+import Torvane.Sharing
 
 // The actions around a thread's messages, on the Home model linked to the stand-in host (which
 // refuses to delete chats): when the hover icons show, which icons and menu entries a message
@@ -134,21 +135,20 @@ Item {
 
         function test_2_icons_and_their_enabled_states() {
             reply.hovered = true
-            // Sharing and feedback wait for their windows: shown, but disabled.
-            compare(shownIcons(reply), ["More actions", "Share message (off)",
-                                        "Send feedback about this message (off)"])
+            compare(shownIcons(reply), ["More actions", "Share message",
+                                        "Send feedback about this message"])
             const more = findChild(reply, "messageIcon-more")
             verify(more.enabled)
             compare(more.text, "More actions")
             reply.sharesChat = true
-            compare(shownIcons(reply)[1], "Share chat (off)")
+            compare(shownIcons(reply)[1], "Share chat")
             reply.sharesChat = false
             reply.shareThrough = "message-4"
-            compare(shownIcons(reply)[1], "Share messages (off)")
+            compare(shownIcons(reply)[1], "Share messages")
             reply.shareThrough = ""
             // A message without a share id offers no share icon.
             group.hovered = true
-            compare(shownIcons(group), ["More actions", "Send feedback about this message (off)"])
+            compare(shownIcons(group), ["More actions", "Send feedback about this message"])
             group.hovered = false
             tryCompare(findChild(reply, "messageStrip"), "opacity", 1)
             if (Probe.picturePath() !== "")
@@ -159,10 +159,10 @@ Item {
         function test_3_menus() {
             compare(labels(reply.rules.menu()),
                     ["Copy message", "Archive thread", "Delete thread…", "—",
-                     "Send feedback… (off)", "Share message… (off)"])
+                     "Send feedback…", "Share message…"])
             compare(labels(group.rules.menu()),
                     ["Copy messages", "Edit message", "Delete message…", "Archive thread",
-                     "Delete thread…", "—", "Send feedback… (off)"])
+                     "Delete thread…", "—", "Send feedback…"])
             reply.isThinking = true
             compare(reply.rules.menu().length, 0, "a thinking message has no menu")
             reply.isThinking = false
@@ -176,10 +176,20 @@ Item {
             menu.close()
             reply.choose("hide_thread")
             tryVerify(() => Probe.received("chat.hide") === before + 1)
-            // A disabled entry does nothing.
-            reply.choose("send_feedback")
-            reply.choose("share")
             showChat()
+            // Feedback opens the feedback window about the message.
+            const opened = FeedbackRequests.opened
+            reply.choose("send_feedback")
+            compare(FeedbackRequests.opened, opened + 1)
+            // Sharing opens the message's share sheet, whose closing lets its model go.
+            reply.choose("share")
+            verify(reply.rules.share !== null)
+            compare(reply.rules.share.messageID, reply.shareId)
+            const sheet = findChild(reply, "messageShareSheet")
+            tryVerify(() => sheet.opened)
+            mouseClick(findChild(sheet.contentItem, "shareSheetDone"))
+            tryVerify(() => reply.rules.share === null)
+            tryVerify(() => !sheet.visible)
         }
 
         function test_5_deleting_asks_first_and_shows_a_refusal() {

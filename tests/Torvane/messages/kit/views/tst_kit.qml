@@ -230,6 +230,45 @@ Item {
         }
     }
 
+    // A control whose tooltip carries a title from elsewhere, and a text the kit means to draw
+    // formatted, each with an image on this machine's probe server.
+    Component {
+        id: tipped
+        Button {
+            property int port
+            text: "Chat"
+            font.family: Theme.fontFamily
+            ToolTip.text: "<img src=\"http://127.0.0.1:" + port + "/tooltip.png\">Trip notes"
+        }
+    }
+    Component {
+        id: control
+        Text {
+            property int port
+            textFormat: Text.RichText
+            text: "<img src=\"http://127.0.0.1:" + port + "/control.png\">"
+        }
+    }
+
+    TestCase {
+        name: "ForeignText"
+        when: windowShown
+
+        function test_theControlsTooltipShowsItsTextPlainAndFetchesNothing() {
+            const port = probe.listen()
+            const button = createTemporaryObject(tipped, root, {"port": port})
+            button.ToolTip.visible = true
+            tryVerify(() => button.ToolTip.toolTip.visible)
+            const label = button.ToolTip.toolTip.contentItem
+            compare(label.textFormat, Text.PlainText)
+            compare(label.text, "<img src=\"http://127.0.0.1:" + port + "/tooltip.png\">Trip notes")
+            // Whatever the tooltip would fetch is asked for before the later text's image.
+            createTemporaryObject(control, root, {"port": port})
+            tryVerify(() => probe.requested().indexOf("/control.png") >= 0, 10000)
+            compare(probe.requested(), ["/control.png"])
+        }
+    }
+
     TestCase {
         name: "Controls"
         when: windowShown
@@ -252,9 +291,7 @@ Item {
             const c = createTemporaryObject(controls, root)
             const error = c.error
             let retried = 0
-            let source = ""
             error.retry.connect(() => ++retried)
-            error.feedbackRequested.connect((shown, s) => source = s)
             const retry = findChild(error, "retry")
             compare(retry.Accessible.name, "Retry")
             verify(!retry.visible)
@@ -262,10 +299,10 @@ Item {
             verify(retry.visible)
             retry.Accessible.pressAction()
             compare(retried, 1)
+            // Feedback travels as analytics events: without analytics there is no link to it.
             const feedback = findChild(error, "shareFeedback")
             compare(feedback.Accessible.name, "Share feedback")
-            feedback.Accessible.pressAction()
-            compare(source, "ChatView.qml:12")
+            verify(!feedback.visible)
             // Long errors wrap and are never cut off.
             const h = error.height
             error.text = "A much longer failure text that has to wrap onto further lines because "

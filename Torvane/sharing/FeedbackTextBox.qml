@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+
+// Where the user writes their feedback: plain text, 130 points high, with the placeholder over
+// it while it is empty. It takes the keyboard focus as soon as it comes on screen.
+Rectangle {
+    id: box
+
+    property alias text: area.text
+    property string placeholder
+    readonly property alias editor: area
+
+    implicitHeight: 130
+    radius: 20
+    color: Theme.field
+    border.width: area.activeFocus ? 2 : 0.5
+    border.color: area.activeFocus ? Theme.accent : Theme.separator
+
+    ScrollView {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        clip: true
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        TextArea {
+            id: area
+            objectName: "feedbackText"
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            selectByMouse: true
+            padding: 0
+            color: Theme.foreground
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body
+            background: null
+            Accessible.role: Accessible.EditableText
+            Accessible.name: box.placeholder
+            Component.onCompleted: Qt.callLater(() => area.forceActiveFocus())
+        }
+    }
+    Text {
+        x: 14 + 5
+        y: 10
+        visible: area.text.length === 0
+        text: box.placeholder
+        textFormat: Text.PlainText
+        color: Theme.tertiary
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.body
+        Accessible.ignored: true
+    }
+}
