@@ -87,6 +87,7 @@ Item {
                              lock.visible ? lock.height - lock.baselineOffset + headingText.baselineOffset : 0)
             TorvaneLock {
                 id: lock
+                objectName: "setupLock"
                 visible: page.showsLock
                 // Stands on the heading's baseline, as tall as its capitals.
                 capHeight: headingMetrics.tightBoundingRect("H").height

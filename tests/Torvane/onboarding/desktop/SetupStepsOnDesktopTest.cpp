@@ -272,6 +272,9 @@ TEST_F(SetupStepsOnDesktop, ARecoveryCodeIsSavedThroughTheSavePanelForTheUserAlo
     press(save);
     need("AXStaticText", "Recovery code saved");
     need("AXButton", "Show in the file manager");
+    // The lock before the heading, once it has turned into the padlock.
+    ASSERT_TRUE(session::testing::spinUntil(
+        [&] { return item("setupLock")->property("done").toBool(); }, std::chrono::seconds(10)));
     picture("privacy-saved");
     const QString path = home.filePath("Downloads/Torvane Recovery Code.txt");
     QFile file(path);
