@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Window
 import Torvane.Messages
 import Torvane.Onboarding
@@ -14,6 +13,9 @@ Item {
     property QtObject flow
     // Shown from another step's privacy link: nothing is offered and the button reads "Back".
     property bool isDetour: false
+    // Whether the save panel asks for the file (tests that answer the model themselves leave it
+    // out).
+    property bool usesSavePanel: true
     property SetupSpacing spacing: SetupSpacing {}
     readonly property PrivacyStepModel model: stepModel
 
@@ -25,10 +27,15 @@ Item {
         flow: root.flow
         isDetour: root.isDetour
         onSaveRequested: function(folder, fileName, message) {
-            saveDialog.title = message
-            saveDialog.currentFolder = folder
-            saveDialog.selectedFile = folder + "/" + encodeURIComponent(fileName)
-            saveDialog.open()
+            if (!root.usesSavePanel)
+                return
+            // Made with the first save: a page that offers nothing never makes one.
+            savePanel.active = true
+            const dialog = savePanel.item
+            dialog.title = message
+            dialog.currentFolder = folder
+            dialog.selectedFile = folder + "/" + encodeURIComponent(fileName)
+            dialog.open()
         }
         onSaveFailed: function(text) {
             failure.message = text
@@ -87,17 +94,17 @@ Item {
             }
         }
     }
-    FileDialog {
-        id: saveDialog
-        objectName: "recoverySaveDialog"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["Text files (*.txt)"]
-        defaultSuffix: "txt"
-        acceptLabel: "Save"
-        modality: Qt.WindowModal
-        parentWindow: root.Window.window
-        onAccepted: stepModel.answerSave(selectedFile)
-        onRejected: stepModel.answerSave("")
+    Loader {
+        id: savePanel
+        // By address, not by type: the dialogs module loads with the first save.
+        source: active ? Qt.resolvedUrl("RecoverySavePanel.qml") : ""
+        active: false
+        onLoaded: item.parentWindow = root.Window.window
+    }
+    Connections {
+        target: savePanel.item
+        function onAccepted() { stepModel.answerSave(savePanel.item.selectedFile) }
+        function onRejected() { stepModel.answerSave("") }
     }
     AppAlert {
         id: failure

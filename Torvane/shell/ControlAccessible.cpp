@@ -204,49 +204,6 @@ private:
     }
 };
 
-// A combo box (a picker): pressing it opens its list, whose items are buttons of their own; its
-// value is the choice shown.
-class ComboBoxAccessible final : public ControlAccessible {
-public:
-    using ControlAccessible::ControlAccessible;
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) {
-            return item()->property("displayText").toString();
-        }
-        if (t == QAccessible::Name) {
-            const QString name = attached("name").toString();
-            return name.isEmpty() ? item()->property("displayText").toString() : name;
-        }
-        return ControlAccessible::text(t);
-    }
-    QAccessible::Role role() const override { return QAccessible::ComboBox; }
-    QAccessible::State state() const override {
-        QAccessible::State s = itemState();
-        s.hasPopup = true;
-        s.expanded = popup() && popup()->property("visible").toBool();
-        s.collapsed = !s.expanded;
-        s.expandable = true;
-        return s;
-    }
-    QStringList actionNames() const override {
-        QStringList names{pressAction(), showMenuAction()};
-        if (state().focusable) {
-            names << setFocusAction();
-        }
-        return names;
-    }
-    void doAction(const QString& action) override {
-        if ((action == pressAction() || action == showMenuAction()) && actionable() && popup()) {
-            QMetaObject::invokeMethod(popup(), "open");
-        }
-        setFocusIfAsked(action);
-    }
-
-private:
-    QObject* popup() const { return item()->property("popup").value<QObject*>(); }
-};
-
 QAccessibleInterface* controlFactory(const QString&, QObject* object) {
     auto* item = qobject_cast<QQuickItem*>(object);
     // Only items that take part in accessibility; the others stay out of the tree.
@@ -258,9 +215,6 @@ QAccessibleInterface* controlFactory(const QString&, QObject* object) {
     }
     if (item->inherits("QQuickBusyIndicator")) {
         return new BusyIndicatorAccessible(item);
-    }
-    if (item->inherits("QQuickComboBox")) {
-        return new ComboBoxAccessible(item);
     }
     if (item->inherits("QQuickScrollBar") || item->inherits("QQuickScrollIndicator")) {
         return new ScrollBarAccessible(item);

@@ -11,7 +11,6 @@
 //    handlers), and only while it is enabled and shown; its states say disabled, checkable and
 //    checked, pressed, a tab's selection, a menu-bar item's popup;
 //  - every busy indicator: a progress bar, busy while it runs;
-//  - every combo box: its press opens its list (whose items are buttons), its value the choice;
 //  - every scroll bar and scroll indicator: its position as its value, and a scroll bar's
 //    steps and the setting of it.
 //

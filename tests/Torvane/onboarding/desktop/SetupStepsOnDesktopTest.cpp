@@ -397,11 +397,11 @@ TEST_F(SetupStepsOnDesktop, EveryScreenOfTheFlowShowsAndTheLegalPageOpensInItsSh
     need("AXTextField", "Invite code");
     need("AXButton", "Paste");
     need("AXButton", "Join Torvane");
-    auto picker = need("AXPopUpButton", "How did you find us?");
+    auto picker = need("AXButton", "How did you find us?");
     picture("invite-gate");
     // The picker's items are there to choose once it opens.
     press(picker);
-    press(need("AXMenuItem", "Google or YouTube"));
+    press(need("AXRow", "Google or YouTube"));
     need("AXStaticText", "You\u2019ve moved up the waitlist. Thanks!");
     picture("invite-gate-answered");
 

@@ -185,11 +185,43 @@ Item {
             var picker = findChild(view, "heardFromPicker")
             verify(picker.visible)
             compare(picker.Accessible.name, "How did you find us?")
-            compare(picker.currentText, "Choose\u2026")
-            picker.currentIndex = 5
+            compare(picker.text, "Choose\u2026")
+            mouseClick(picker)
+            var answers = findChild(view, "heardFromAnswers")
+            tryCompare(answers, "opened", true)
+            // The fifth answer, "Google or YouTube".
+            var rows = answers.contentItem.children
+            var google = null
+            for (var i = 0; i < rows.length; ++i) {
+                if (rows[i].text === "Google or YouTube")
+                    google = rows[i]
+            }
+            verify(google)
+            mouseClick(google)
             verify(!picker.visible)
             verify(findChild(view, "heardFromThanks").visible)
             compare(view.model.answer, "google")
+        }
+
+        function test_theKeyboardAloneAnswersTheWaitlistQuestion() {
+            Probe.start()
+            var view = make(gateView, {"session": Probe.session})
+            var picker = findChild(view, "heardFromPicker")
+            picker.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            var answers = findChild(view, "heardFromAnswers")
+            tryCompare(answers, "opened", true)
+            var rows = answers.contentItem.children
+            verify(rows[0].activeFocus, "the first answer takes the keyboard")
+            keyClick(Qt.Key_Down)
+            verify(rows[1].activeFocus)
+            keyClick(Qt.Key_Up)
+            verify(rows[0].activeFocus)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Space)
+            tryCompare(answers, "opened", false)
+            verify(!picker.visible)
+            compare(view.model.answer, view.model.answers[1].key)
         }
 
         function test_theInviteSectionsShowTheLinkItsCountAndAllGivenAway() {

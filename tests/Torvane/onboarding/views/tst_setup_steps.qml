@@ -79,21 +79,16 @@ Item {
         function statusKind(view) {
             return view.model.statusKind
         }
-        // The save panel's name field, as the panel shows it.
-        function nameField() {
-            return findChild(top.Window.window.contentItem, "fileNameTextField")
+        // The file the user chooses in the save panel (Qt's own panel is driven on the test
+        // desktop; here the step's model is answered as the panel answers it).
+        function choose(view, folder) {
+            view.model.answerSave("file://" + folder + "/Torvane Recovery Code.txt")
         }
-        // The user goes to `folder` in the save panel, names the file as it was suggested and
-        // saves.
-        function choose(dialog, folder) {
-            dialog.currentFolder = "file://" + folder
-            var field = nameField()
-            field.forceActiveFocus()
-            field.selectAll()
-            var name = "Torvane Recovery Code.txt"
-            for (var i = 0; i < name.length; ++i)
-                keyClick(name[i])
-            dialog.accept()
+        function saveRequests(view) {
+            var spy = createTemporaryQmlObject(
+                "import QtTest; SignalSpy { signalName: \"saveRequested\" }", top)
+            spy.target = view.model
+            return spy
         }
         function actionsSince(before) {
             return Probe.actions().slice(before)
@@ -459,7 +454,8 @@ Item {
         function test_theOfferWaitsForTheStatusCheckAndACancelledSaveMakesNoCode() {
             Probe.start('{"research":{"enabled":false,"revision":"1","cloud":true},"methods":{"vault.recovery.status":[{"hold":true}]}}')
             tryVerify(function() { return Probe.session.researchConsent.cloud === true })
-            var view = step(privacyStep, {})
+            var view = step(privacyStep, {"usesSavePanel": false})
+            var requests = saveRequests(view)
             compare(button(view).text, "Download recovery code")
             verify(view.model.detail.endsWith(", so start by downloading a recovery code in case you lose this computer."))
             verify(findChild(view, "skipRecoveryCode").visible)
@@ -468,13 +464,11 @@ Item {
             tryVerify(function() { return button(view).enabled })
 
             mouseClick(button(view))
-            var dialog = findChild(view, "recoverySaveDialog")
-            tryCompare(dialog, "visible", true)
-            compare(dialog.title, "Keep your recovery code somewhere safe, like your password manager. Torvane can\u2019t recover it for you.")
-            verify(String(dialog.currentFolder).endsWith("/Downloads"), "in the Downloads folder")
-            compare(nameField().text, "Torvane Recovery Code.txt")
-            verify(nameField().visible)
-            dialog.reject()
+            tryCompare(requests, "count", 1)
+            verify(String(requests.signalArguments[0][0]).endsWith("/Downloads"), "in Downloads")
+            compare(requests.signalArguments[0][1], "Torvane Recovery Code.txt")
+            compare(requests.signalArguments[0][2], "Keep your recovery code somewhere safe, like your password manager. Torvane can\u2019t recover it for you.")
+            view.model.answerSave("")
             wait(0)
             compare(Probe.received("vault.recovery.create"), 0)
             compare(button(view).text, "Download recovery code")
@@ -484,16 +478,16 @@ Item {
         function test_aSavedCodeIsWrittenForTheUserAloneAndLetGo() {
             Probe.start('{"research":{"enabled":false,"revision":"1","cloud":true}}')
             tryVerify(function() { return Probe.session.researchConsent.cloud === true })
-            var view = step(privacyStep, {})
+            var view = step(privacyStep, {"usesSavePanel": false})
+            var requests = saveRequests(view)
             tryVerify(function() { return button(view).enabled })
             var path = Probe.folder + "/Torvane Recovery Code.txt"
             Probe.writeFile(path, "an older file")
             var before = Probe.actions().length
             keyClick(Qt.Key_Return)
             compare(actionsSince(before), ["PrivacyStep.download_recovery_code"])
-            var dialog = findChild(view, "recoverySaveDialog")
-            tryCompare(dialog, "visible", true)
-            choose(dialog, Probe.folder)
+            tryCompare(requests, "count", 1)
+            choose(view, Probe.folder)
             tryCompare(view.model, "statusKind", "saved")
             compare(view.model.statusText, "Recovery code saved")
             var lines = Probe.readFile(path).split("\n")
@@ -519,12 +513,12 @@ Item {
         function test_aFileThatCannotBeWrittenAlertsAndKeepsTheOffer() {
             Probe.start('{"research":{"enabled":false,"revision":"1","cloud":true}}')
             tryVerify(function() { return Probe.session.researchConsent.cloud === true })
-            var view = step(privacyStep, {})
+            var view = step(privacyStep, {"usesSavePanel": false})
+            var requests = saveRequests(view)
             tryVerify(function() { return button(view).enabled })
             mouseClick(button(view))
-            var dialog = findChild(view, "recoverySaveDialog")
-            tryCompare(dialog, "visible", true)
-            choose(dialog, Probe.folder + "/missing")
+            tryCompare(requests, "count", 1)
+            choose(view, Probe.folder + "/missing")
             var alert = findChild(view, "recoverySaveFailure")
             tryCompare(alert, "visible", true)
             compare(alert.message, "No such file or directory")
@@ -542,12 +536,12 @@ Item {
 
             Probe.start('{"research":{"enabled":false,"revision":"1","cloud":true},"methods":{"vault.recovery.create":[{"respond":{"ok":false,"error":"The workspace is locked."}}]}}')
             tryVerify(function() { return Probe.session.researchConsent.cloud === true })
-            view = step(privacyStep, {})
+            view = step(privacyStep, {"usesSavePanel": false})
+            var requests = saveRequests(view)
             tryVerify(function() { return button(view).enabled })
             mouseClick(button(view))
-            var dialog = findChild(view, "recoverySaveDialog")
-            tryCompare(dialog, "visible", true)
-            choose(dialog, Probe.folder + "/failed")
+            tryCompare(requests, "count", 1)
+            choose(view, Probe.folder + "/failed")
             tryCompare(view.model, "statusKind", "error")
             compare(view.model.statusText, "The workspace is locked.")
             compare(button(view).text, "Download recovery code")
