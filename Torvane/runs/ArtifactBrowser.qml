@@ -3,15 +3,19 @@ import QtQuick.Window
 import QtWebEngine
 import Torvane.Messages
 import Torvane.Runs
+import Torvane.Runs.Web
 
 // The web page of one artifact file, in a profile of its own that keeps nothing on disk and is
-// shared with no other page. The controller decides every navigation and refuses every request
-// outside the file's folder; a window that has no title takes the page's once it has loaded.
+// shared with no other page. The controller decides every navigation, and through the filter on
+// the profile refuses every request outside the file's folder; a window that has no title takes
+// the page's once it has loaded. Nothing but an open page uses this file, and only it loads the
+// web engine: views refer to it by its address, not by its type.
 Item {
     id: browser
     objectName: "artifactBrowser"
 
-    required property url fileURL
+    // The page's file; none shows nothing.
+    property url fileURL
     readonly property ArtifactViewController controller: controller
     readonly property alias webView: web
     readonly property alias profile: profile
@@ -24,9 +28,14 @@ Item {
         offTheRecord: true
     }
 
+    ArtifactRequestFilter {
+        id: filter
+        profile: profile
+    }
+
     ArtifactViewController {
         id: controller
-        profile: profile
+        requestFilter: filter
         view: web
         // Whether the secure web link a key led to is the link that had the focus, from the
         // app's own script world of the page.

@@ -51,9 +51,15 @@ ColumnLayout {
             objectName: "artifactPage"
             anchors.fill: parent
             active: view.showsPage
-            sourceComponent: ArtifactBrowser {
-                fileURL: view.model.fileURL
-            }
+            // By its address, so that the page's file, and the web engine with it, loads only
+            // when a page shows (a text artifact never loads it).
+            source: "ArtifactBrowser.qml"
+        }
+        Binding {
+            target: page.item
+            property: "fileURL"
+            value: view.model.fileURL
+            when: page.status === Loader.Ready
         }
 
         ColumnLayout {

@@ -8,8 +8,6 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QQuickWindow>
-#include <QWebEngineUrlRequestInfo>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 namespace torvane::runs {
 
@@ -39,59 +37,22 @@ QUrl comparable(const QUrl& url) {
 
 } // namespace
 
-void ArtifactRequestInterceptor::setRoot(const QString& root) {
-    std::lock_guard lock(mutex_);
-    root_ = root;
-}
-
-QString ArtifactRequestInterceptor::root() const {
-    std::lock_guard lock(mutex_);
-    return root_;
-}
-
-void ArtifactRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
-    const QUrl url = info.requestUrl();
-    if (!ArtifactAccess::mayLoad(url, root())) {
-        qCInfo(artifactLog).noquote()
-            << "[artifact] refused a request outside the artifact's folder:"
-            << url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
-        info.block(true);
-    }
-}
-
 ArtifactViewController::ArtifactViewController(QObject* parent)
-    : QObject(parent)
-    , interceptor_(std::make_unique<ArtifactRequestInterceptor>()) {}
-
-ArtifactViewController::~ArtifactViewController() {
-    // The profile may outlive this controller in the QML tree: it must not call a freed
-    // interceptor.
-    if (profile_) {
-        profile_->setUrlRequestInterceptor(nullptr);
-    }
-}
+    : QObject(parent) {}
 
 void ArtifactViewController::setBrowserOpener(std::function<void(const QUrl&)> opener) {
     browserOpener() = std::move(opener);
 }
 
-QObject* ArtifactViewController::profile() const {
-    return profile_.data();
-}
-
-void ArtifactViewController::setProfile(QObject* profile) {
-    auto* webProfile = qobject_cast<QQuickWebEngineProfile*>(profile);
-    if (webProfile == profile_) {
+void ArtifactViewController::setRequestFilter(QObject* filter) {
+    if (filter == requestFilter_) {
         return;
     }
-    if (profile_) {
-        profile_->setUrlRequestInterceptor(nullptr);
+    requestFilter_ = filter;
+    if (requestFilter_) {
+        requestFilter_->setProperty("root", root_);
     }
-    profile_ = webProfile;
-    if (profile_) {
-        profile_->setUrlRequestInterceptor(interceptor_.get());
-    }
-    emit profileChanged();
+    emit requestFilterChanged();
 }
 
 void ArtifactViewController::setView(QQuickItem* view) {
@@ -144,7 +105,9 @@ void ArtifactViewController::load(const QUrl& url) {
     }
     root_ = folderTooWide_ ? QString() : root.value_or(QString());
     // Set before the view is told of the file, so its first request is judged on the new folder.
-    interceptor_->setRoot(root_);
+    if (requestFilter_) {
+        requestFilter_->setProperty("root", root_);
+    }
     fileURL_ = folderTooWide_ ? QUrl() : target;
     awaitingKeyTarget_.clear();
     emit fileURLChanged();

@@ -1,19 +1,21 @@
 #pragma once
 // The controller of an artifact's web page: which file it shows, the folder the page may read,
-// and the decision on every navigation and every request the page makes. The page view
-// (ArtifactBrowser.qml) gives it the view, its off-the-record profile, the link under the
-// pointer and each navigation; it answers whether the navigation stays in the view, and opens a
-// secure web link the user activated in the user's browser.
+// and the decision on every navigation. The page view (ArtifactBrowser.qml) gives it the view,
+// the request filter on its off-the-record profile, the link under the pointer and each
+// navigation; it answers whether the navigation stays in the view, and opens a secure web link
+// the user activated in the user's browser.
 //
-// The page may read its file's folder and below, on real paths: a request interceptor on the
-// view's profile refuses every request (frames, images, scripts, fetches, the page itself)
-// outside it, so a symbolic link out of the folder reads nothing. A navigation counts as the
-// user's only when the page's main frame moves as a link click a moment after the user's press
-// in the view, to the very link pressed: for a pointer press the link under the pointer when the
-// button went down; for Return, Enter or Space the link that had the keyboard focus when the key
-// went down, as a script of the app's own (in a world of its own, which the page cannot see or
-// change) read it in the page before any script of the page saw the key. An address a script
-// sets afterwards, or a link it makes and clicks, is never the user's.
+// The page may read its file's folder and below, on real paths: the request filter
+// (Torvane.Runs.Web's ArtifactRequestFilter, reached through its "root" property, since the web
+// engine's code loads only with the first page) refuses every request (frames, images, scripts,
+// fetches, the page itself) outside it, so a symbolic link out of the folder reads nothing. A
+// navigation counts as the user's only when the page's main frame moves as a link click a moment
+// after the user's press in the view, to the very link pressed: for a pointer press the link
+// under the pointer when the button went down; for Return, Enter or Space the link that had the
+// keyboard focus when the key went down, as a script of the app's own (in a world of its own,
+// which the page cannot see or change) read it in the page before any script of the page saw
+// the key. An address a script sets afterwards, or a link it makes and clicks, is never the
+// user's.
 //
 // A file whose folder is "/" or the user's home is not loaded at all: the page could read
 // everything below it.
@@ -28,37 +30,23 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 
-class QQuickWebEngineProfile;
 class QQuickWindow;
 
 namespace torvane::runs {
-
-// Refuses every request of a page outside the folder it may read.
-class ArtifactRequestInterceptor final : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void setRoot(const QString& root);
-    QString root() const;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
-
-private:
-    mutable std::mutex mutex_;
-    QString root_;
-};
 
 class ArtifactViewController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl fileURL READ fileURL NOTIFY fileURLChanged)
     Q_PROPERTY(QString allowedRoot READ allowedRoot NOTIFY fileURLChanged)
-    Q_PROPERTY(QObject* profile READ profile WRITE setProfile NOTIFY profileChanged)
+    // The page's request filter: an object with a "root" property, the folder it lets through.
+    Q_PROPERTY(QObject* requestFilter READ requestFilter WRITE setRequestFilter NOTIFY
+                   requestFilterChanged)
     Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QUrl hoveredLink READ hoveredLink WRITE setHoveredLink NOTIFY hoveredLinkChanged)
     Q_PROPERTY(int refusedCount READ refusedCount NOTIFY refusedCountChanged)
@@ -73,7 +61,6 @@ public:
     static constexpr double activationWindow = 1.0;
 
     explicit ArtifactViewController(QObject* parent = nullptr);
-    ~ArtifactViewController() override;
 
     // Opens a secure web link in the user's browser; the desktop's opener unless a test sets
     // another.
@@ -81,8 +68,8 @@ public:
 
     QUrl fileURL() const { return fileURL_; }
     QString allowedRoot() const { return root_; }
-    QObject* profile() const;
-    void setProfile(QObject* profile);
+    QObject* requestFilter() const { return requestFilter_; }
+    void setRequestFilter(QObject* filter);
     QQuickItem* view() const { return view_; }
     void setView(QQuickItem* view);
     QUrl hoveredLink() const { return hoveredLink_; }
@@ -113,7 +100,7 @@ public:
 
 signals:
     void fileURLChanged();
-    void profileChanged();
+    void requestFilterChanged();
     void viewChanged();
     void hoveredLinkChanged();
     void refusedCountChanged();
@@ -136,11 +123,10 @@ private:
     // The file last asked for (fileURL_ stays empty for one whose folder is too wide).
     QUrl requested_;
     QString root_;
-    QPointer<QQuickWebEngineProfile> profile_;
+    QPointer<QObject> requestFilter_;
     QPointer<QQuickItem> view_;
     QPointer<QQuickWindow> window_;
     QUrl hoveredLink_;
-    std::unique_ptr<ArtifactRequestInterceptor> interceptor_;
     // The user's last press in the view: when (monotonic seconds) and whether it was a key.
     double pressedAt_ = -1e9;
     bool pressWasKey_ = false;

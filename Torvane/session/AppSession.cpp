@@ -124,7 +124,6 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     continuousTimers_ = deps_.continuousTimers ? deps_.continuousTimers
                                                : std::make_shared<runtime::ContinuousTimerSource>();
     const auto& continuousTimers = continuousTimers_;
-    windows_->setServices({runtime_.get(), &analytics_, executions_.get()});
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_, chat::ChatModel::Dependencies{deps_.clock, continuousTimers});
     // Asks nothing at start: the host pushes the user's folders once a session is set.
@@ -134,6 +133,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     home_ = std::make_unique<home::HomeModel>(
         *chats_, *executions_, analytics_,
         home::HomeModel::Dependencies{continuousTimers, deps_.clock, {}});
+    windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

@@ -86,6 +86,7 @@ class AppSession : public QObject {
                    runtimeConnectionLabelChanged)
     Q_PROPERTY(qint64 firstSuggestionCheckpoint READ firstSuggestionCheckpoint NOTIFY
                    firstSuggestionCheckpointChanged)
+    // Counts the session's requests to bring the Home forward.
     Q_PROPERTY(qint64 homeRequests READ homeRequests NOTIFY homeRequestsChanged)
     Q_PROPERTY(
         QString inviteCode READ inviteCodeText WRITE setInviteCodeText NOTIFY inviteCodeChanged)
@@ -515,6 +516,8 @@ private:
     identity::AppTask<void> keepContributing();
     void openPendingSharedChat();
     identity::AppTask<void> importSharedChat(SharedChatLink link, std::string user);
+    // Asks the app to bring the Home forward (the Home window, where the app has no Home peek).
+    void requestHome();
     identity::AppTask<void> syncSuggestionOnboarding();
     // Starts screen observation for the first run when the user may be observed (the current
     // terms accepted, both capture permissions granted) and it is not on already.

@@ -4,6 +4,7 @@
 
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <algorithm>
 #include <qcoro/qcorosignal.h>
 
 namespace torvane::session {
@@ -91,7 +92,19 @@ QCoro::Task<void> WindowCoordinator::openExecutionResult(contracts::Execution ru
             co_return;
         }
         auto* model = new runs::ArtifactModel(*services_.runtime, *services_.analytics, run);
-        model->onOpenChat = [open = onOpenChat, chatID] {
+        model->onOpenChat = [open = onOpenChat, home = QPointer<home::HomeModel>(services_.home),
+                             chatID] {
+            if (!home) {
+                return;
+            }
+            const auto& items = home->items();
+            const auto item =
+                std::find_if(items.begin(), items.end(),
+                             [&](const home::HomeItem& i) { return i.chatID == chatID; });
+            if (item == items.end()) {
+                return;
+            }
+            home->navigate(*item);
             if (open) {
                 open(chatID);
             }

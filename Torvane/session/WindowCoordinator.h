@@ -10,6 +10,7 @@
 // GUI thread only.
 
 #include "Torvane/contracts/ExecutionRecords.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/RuntimeClient.h"
@@ -44,12 +45,15 @@ public:
         runtime::RuntimeClient* runtime = nullptr;
         identity::NativeAnalytics* analytics = nullptr;
         runs::ExecutionsModel* executions = nullptr;
+        // Where an artifact window's "Open chat" selects the run's chat.
+        home::HomeModel* home = nullptr;
     };
     void setServices(Services services) { services_ = services; }
     // Makes the artifact window of a model (not yet shown); set by the shell, which owns the
     // views. None leaves text and artifact results unopened.
     std::function<QWindow*(runs::ArtifactModel& model)> makeArtifactWindow;
-    // Opens a chat for the user, from an artifact window's "Open chat".
+    // Brings the Home forward, after an artifact window's "Open chat" selected the run's chat
+    // there (a chat the Home does not list opens nothing).
     std::function<void(const std::string& chatID)> onOpenChat;
 
     // Opens a run's result: text and artifacts in the chat's artifact window (a visible one

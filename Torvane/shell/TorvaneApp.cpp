@@ -20,11 +20,13 @@
 
 // The shell's screens are drawn with the message kit's theme, icons and controls.
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
-// The ready phase shows the Home window, which holds the thread views.
+// The ready phase shows the Home window, which holds the thread views, with the recording's
+// permission guard over it.
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 // Every screen's "Share feedback", the feedback window and the share popovers.
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 
 namespace torvane::shell {
 
@@ -111,7 +113,7 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
         }
         return window;
     };
-    // The chat's thread shows in the Home; until the Home can select it, the Home comes forward.
+    // The coordinator has selected the chat in the Home: the Home comes forward.
     coordinator.onOpenChat = [this](const std::string&) { delegate_.showHome(); };
     connect(&delegate_.updater(), &Updater::presentRequested, this,
             [this] { show(QLatin1String(updatesWindow)); });
@@ -144,11 +146,18 @@ TorvaneApp* TorvaneApp::create(QQmlEngine*, QJSEngine*) {
     return instance;
 }
 
-void TorvaneApp::start(bool showTrayIcon) {
+bool TorvaneApp::presentsMainWindowAtLaunch(bool hasCompletedOnboarding, bool offersInstall,
+                                            Launch launch) {
+    if (!hasCompletedOnboarding || offersInstall) {
+        return true;
+    }
+    return !launch.atLogin || !launch.trayAvailable;
+}
+
+void TorvaneApp::start(Launch launch, bool showTrayIcon) {
     auto& session = delegate_.session();
-    // The main window opens at launch for a first run and for the install offer; else the app
-    // starts with its tray icon only.
-    if (!session.hasCompletedOnboarding() || shell_->offersInstall()) {
+    if (presentsMainWindowAtLaunch(session.hasCompletedOnboarding(), shell_->offersInstall(),
+                                   launch)) {
         show(QLatin1String(mainWindow));
     }
     if (showTrayIcon) {

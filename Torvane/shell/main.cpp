@@ -5,12 +5,14 @@
 #include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/runs/ArtifactFileWindow.h"
+#include "Torvane/runs/ArtifactPages.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
+#include "platform/loginitem/LoginItem.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,10 +20,8 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,9 +67,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     QApplication::setOrganizationName(QStringLiteral("Torvane"));
     QApplication::setDesktopFileName(QStringLiteral("torvane"));
-    // Artifact pages are web views: the web engine's start-up must come before the application
-    // object. It starts no browser process until a page is shown.
-    QtWebEngineQuick::initialize();
+    // Artifact pages are web views, but the web engine is not started here: it loads with the
+    // first page (Torvane.Runs.Web). What its start-up before the application object would set up
+    // is a shared OpenGL context, which with every view on Qt Quick's software renderer nothing
+    // uses; creating it mapped Mesa's software OpenGL into every session.
+    torvane::runs::ArtifactPages::chooseRenderer();
     QApplication app(argc, argv);
     // The tray icon stays when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -78,6 +80,10 @@ int main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments().mid(1);
     const bool afterInstall = arguments.removeAll(QStringLiteral("--after-install")) > 0;
+    // The login entry marks its start; the mark goes to a running copy with the rest, where a
+    // start with arguments brings no window forward.
+    const bool atLogin =
+        arguments.contains(QLatin1String(torvane::platform::AutostartLoginItem::launchArgument));
     SingleInstance instance(SingleInstance::defaultPath());
     // A copy that an install started waits for the old one instead of handing over to it.
     if (!afterInstall && instance.handOff(arguments)) {
@@ -86,12 +92,6 @@ int main(int argc, char** argv) {
     // Drafts live as long as the app: images it wrote for a run that ended are nobody's now.
     torvane::chat::ComposerAttachments::removeLeftovers();
 
-    // The app's views are plain 2D: Qt Quick's software renderer draws them without starting an
-    // OpenGL stack, which on a desktop without a GPU (a software GL) more than quadruples the time
-    // to the first frame and doubles the memory. QT_QUICK_BACKEND still chooses another.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // The widgets (the tray and its menus) follow the views' theme.
     torvane::messages::applyWidgetTheme();
@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     torvane::onboarding::registerSettingsSections();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
+    torvane::runs::ArtifactPages::prepare(engine);
     // Web pages on disk that message links name open in the app's page windows.
     torvane::messages::MessageLinks::shared().setPageOpener([&engine](const QString& path) {
         return torvane::runs::ArtifactFileWindow::open(engine, QUrl::fromLocalFile(path)) !=
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, onSignal);
     }
 
-    torvane.start();
+    torvane.start({.atLogin = atLogin, .trayAvailable = TrayMenu::trayAvailable()});
     QObject::connect(&delegate, &AppDelegate::launched, &delegate,
                      [&delegate, arguments] { delegate.open(arguments); });
     const int status = QApplication::exec();

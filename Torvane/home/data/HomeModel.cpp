@@ -50,18 +50,14 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
     }
+    draftAttachments_ = new chat::ComposerAttachmentList(this);
+    clock_ = new HomeClock(*deps_.clock, deps_.timers, this);
     if (!deps_.runMatching) {
         deps_.runMatching = [](std::function<void()> job) {
             QThreadPool::globalInstance()->start(std::move(job));
         };
     }
-    history_->derive = [this](const HomeItem& item) {
-        const auto [at, added] = derivedNow_.try_emplace(item.id);
-        if (added) {
-            at->second = derived(item);
-        }
-        return at->second;
-    };
+    history_->derive = [this](const HomeItem& item) { return derivedOf(item); };
     log_->derive = history_->derive;
     // Every change of what the chat model shows raises its display version once per operation;
     // the runs' snapshot changes results and running states.
@@ -132,7 +128,25 @@ const contracts::Suggestion* HomeModel::suggestion(const std::string& id) const 
 
 // ---- items -------------------------------------------------------------------------------------
 
-const std::vector<HomeItem>& HomeModel::items() {
+void HomeModel::validateCaches() {
+    const std::pair key{chat_.stateVersion(), inputs_};
+    if (cacheKey_ == key) {
+        return;
+    }
+    cacheKey_ = key;
+    derived_.clear();
+    states_.clear();
+    ++derivedGeneration_;
+    history_->derivedGeneration = derivedGeneration_;
+    log_->derivedGeneration = derivedGeneration_;
+}
+
+const HomeItemsModel::Derived& HomeModel::derivedOf(const HomeItem& item) {
+    validateCaches();
+    return derived_.get(item, [&] { return derived(item); });
+}
+
+const HomeItemList& HomeModel::items() {
     const auto version = chat_.displayVersion();
     if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings_) {
         return *cachedItems_->value;
@@ -155,15 +169,19 @@ const std::vector<HomeItem>& HomeModel::items() {
     if (!read.empty() || !meetings_.empty() || drops) {
         auto list = *built;
         for (const auto i : read) {
-            list[i].isUnread = false;
+            auto copy = list[i];
+            copy.isUnread = false;
+            // Not the built item: its derived values are worked out again.
+            copy.revision = 0;
+            list.replace(i, std::move(copy));
         }
         for (const auto& meeting : meetings_) {
             list.push_back(HomeItem::of(meeting));
         }
         if (drops) {
-            std::erase_if(list, suggested);
+            list.eraseIf(suggested);
         }
-        value = std::make_shared<const std::vector<HomeItem>>(std::move(list));
+        value = std::make_shared<const HomeItemList>(std::move(list));
     }
     cachedItems_ = CachedItems{version, meetings_, std::move(value)};
     ++itemsGeneration_;
@@ -184,6 +202,8 @@ void HomeModel::setHoldsSuggestions(bool holds) {
 
 void HomeModel::reset() {
     cachedItems_.reset();
+    cacheKey_.reset();
+    validateCaches();
     builtThreads_.clear();
     cachedLists_.reset();
     historyBuild_.reset();
@@ -412,8 +432,7 @@ const HomeModel::Lists& HomeModel::lists() {
     return cachedLists_->second;
 }
 
-HomeModel::Lists
-HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source) {
+HomeModel::Lists HomeModel::computeLists(const SharedItems& source) {
     const auto& all = *source;
     std::unordered_set<std::string_view> rejected;
     std::unordered_set<std::string_view> expired;
@@ -433,22 +452,24 @@ HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& sour
     Lists out;
     out.source = source;
     out.stateAt.reserve(all.size());
-    out.states.reserve(all.size());
+    validateCaches();
+    states_.beginPass();
     for (const auto& item : all) {
-        bool result = false;
-        for (const auto& e : item.entries) {
-            if (e.kind == FluffyKind::execution && e.status == ExecutionStatus::succeeded &&
-                e.resultKind) {
-                result = true;
-                break;
+        const auto state = states_.get(item, [&] {
+            bool result = false;
+            for (const auto& e : item.entries) {
+                if (e.kind == FluffyKind::execution && e.status == ExecutionStatus::succeeded &&
+                    e.resultKind) {
+                    result = true;
+                    break;
+                }
             }
-        }
-        result = result || (item.chatID && (runResults_.contains(*item.chatID) ||
-                                            delivered.contains(*item.chatID)));
-        const auto state = HomeFilters::state(isHidden(item), rejected.contains(item.id),
-                                              expired.contains(item.id), isRunning(item), result);
+            result = result || (item.chatID && (runResults_.contains(*item.chatID) ||
+                                                delivered.contains(*item.chatID)));
+            return HomeFilters::state(isHidden(item), rejected.contains(item.id),
+                                      expired.contains(item.id), isRunning(item), result);
+        });
         out.stateAt.push_back(state);
-        out.states.emplace(item.id, state);
         switch (state) {
         case HomeFilters::State::dismissed:
             ++out.counts.dismissed;
@@ -472,9 +493,11 @@ HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& sour
         const std::string* id;
         std::size_t index;
     };
+    states_.endPass();
+
     std::vector<Entry> entries;
     entries.reserve(all.size());
-    std::unordered_set<std::string> met;
+    std::unordered_set<std::string_view> met;
     met.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i].chatID && met.insert(*all[i].chatID).second) {
@@ -509,6 +532,17 @@ HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& sour
     return out;
 }
 
+const std::unordered_map<std::string_view, HomeFilters::State>& HomeModel::Lists::byID() const {
+    if (!states) {
+        auto& made = states.emplace();
+        made.reserve(stateAt.size());
+        for (std::size_t i = 0; i < stateAt.size(); ++i) {
+            made.emplace((*source)[i].id, stateAt[i]);
+        }
+    }
+    return *states;
+}
+
 const std::vector<HomeItem>& HomeModel::unfilteredHistory() {
     lists();
     auto& l = cachedLists_->second;
@@ -527,19 +561,19 @@ HomeFilterCounts HomeModel::filterCounts() {
 }
 
 std::optional<HomeFilters::State> HomeModel::stateOf(const std::string& itemID) {
-    const auto& states = lists().states;
+    const auto& states = lists().byID();
     const auto found = states.find(itemID);
     return found == states.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::vector<HomeItem> HomeModel::passingFilters(const std::vector<HomeItem>& given) {
-    const auto& states = lists().states;
-    std::vector<HomeItem> out;
+HomeItemList HomeModel::passingFilters(const HomeItemList& given) {
+    const auto& states = lists().byID();
+    HomeItemList out;
     out.reserve(given.size());
-    for (const auto& item : given) {
-        const auto found = states.find(item.id);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const auto found = states.find(given[i].id);
         if (found == states.end() || filters_.includes(found->second)) {
-            out.push_back(item);
+            out.push_back(given.shared(i));
         }
     }
     return out;
@@ -624,11 +658,13 @@ void HomeModel::refresh() {
     const auto narrowed = narrowedMatch();
     const auto& l = lists();
     const auto& all = *l.source;
-    // The rows' derived values depend on what the lists are worked out from, but not on the
-    // filters: a change of filters reuses them.
+    // The rows' derived values depend on the items, the chats' state and the Home's inputs, but
+    // not on the filters: a change of filters, or of a few items, reuses them.
     const bool inputsChanged = historyBuild_ != listBuilds_;
+    validateCaches();
     if (inputsChanged) {
-        derivedNow_.clear();
+        // Kept only for the items the rows still show.
+        derived_.beginPass();
     }
     std::vector<const HomeItem*> shown;
     shown.reserve(all.size());
@@ -642,6 +678,7 @@ void HomeModel::refresh() {
         history_->setRows(l.source, l.history);
         historyBuild_ = listBuilds_;
     }
+    derived_.endPass();
 }
 
 } // namespace torvane::home

@@ -19,7 +19,9 @@
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadHome.h"
+#include "Torvane/chat/ComposerModel.h"
 #include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/home/data/HomeClock.h"
 #include "Torvane/home/data/HomeExecutionActivity.h"
 #include "Torvane/home/data/HomeFilters.h"
 #include "Torvane/home/data/HomeItem.h"
@@ -76,6 +78,12 @@ class HomeModel : public QObject {
     Q_PROPERTY(bool showsThread READ showsThread NOTIFY showsThreadChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString draft READ draftQ WRITE setDraftQ NOTIFY draftChanged)
+    // The files of the new-chat draft, which the log's composer shows and edits.
+    Q_PROPERTY(
+        torvane::chat::ComposerAttachmentList* draftAttachments READ draftAttachmentList CONSTANT)
+    // The clock of the Home's time-relative texts: "now" every 10 seconds, and today's start,
+    // which moves when the day does.
+    Q_PROPERTY(torvane::home::HomeClock* clock READ homeClock CONSTANT)
     Q_PROPERTY(QString unsentReason READ unsentReasonQ NOTIFY unsentReasonChanged)
     Q_PROPERTY(QString undoText READ undoTextQ NOTIFY undoChanged)
     Q_PROPERTY(QString filterSummary READ filterSummaryQ NOTIFY filtersChanged)
@@ -144,7 +152,7 @@ public:
     std::function<std::optional<std::string>()> personName;
 
     // ---- core ----
-    const std::vector<HomeItem>& items();
+    const HomeItemList& items();
     std::int64_t itemsGeneration() const { return itemsGeneration_; }
     // Chat items built anew by the last rebuild of the items.
     std::size_t lastRebuilt() const { return lastRebuilt_; }
@@ -176,7 +184,7 @@ public:
     // ---- lists and filters ----
     const std::vector<HomeItem>& unfilteredHistory();
     HomeFilterCounts filterCounts();
-    std::vector<HomeItem> passingFilters(const std::vector<HomeItem>& items);
+    HomeItemList passingFilters(const HomeItemList& items);
     std::optional<HomeFilters::State> stateOf(const std::string& itemID);
     // Times the lists were worked out anew.
     std::int64_t listBuilds() const { return listBuilds_; }
@@ -242,9 +250,15 @@ public:
     const std::string& draft() const { return draft_; }
     void setDraft(std::string text);
     const std::vector<chat::ComposerAttachment>& draftAttachments() const {
-        return draftAttachments_;
+        return draftAttachments_->items();
     }
     void setDraftAttachments(std::vector<chat::ComposerAttachment> attachments);
+    chat::ComposerAttachmentList* draftAttachmentList() const { return draftAttachments_; }
+    HomeClock* homeClock() const { return clock_; }
+    // The present moment on the model's wall clock.
+    Instant now() const {
+        return std::chrono::time_point_cast<Instant::duration>(deps_.clock->now());
+    }
     const std::map<std::string, std::string>& drafts() const { return drafts_; }
     void setReplyDraft(const std::string& itemID, std::string text);
     const std::map<std::string, std::vector<chat::ComposerAttachment>>& replyAttachments() const {
@@ -336,11 +350,13 @@ private:
     };
     struct Lists {
         // The items the lists were worked out from; the history points into them.
-        std::shared_ptr<const std::vector<HomeItem>> source;
+        SharedItems source;
         std::vector<const HomeItem*> history;
         // Each item's state by its place in `source`, and by its id.
         std::vector<HomeFilters::State> stateAt;
-        std::unordered_map<std::string_view, HomeFilters::State> states;
+        // By id, made when first asked for.
+        mutable std::optional<std::unordered_map<std::string_view, HomeFilters::State>> states;
+        const std::unordered_map<std::string_view, HomeFilters::State>& byID() const;
         HomeFilterCounts counts;
         // The history as items, made when first asked for.
         std::optional<std::vector<HomeItem>> historyItems;
@@ -348,7 +364,7 @@ private:
     struct CachedItems {
         std::int64_t version = 0;
         std::vector<Meeting> meetings;
-        std::shared_ptr<const std::vector<HomeItem>> value;
+        SharedItems value;
     };
     struct CachedSelected {
         std::int64_t generation = 0;
@@ -358,7 +374,7 @@ private:
 
     const Lists& lists();
     ListKey listKey() const;
-    Lists computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source);
+    Lists computeLists(const SharedItems& source);
     // Brings the list models and the local search up to date with the inputs.
     void refresh();
     void readRunResults();
@@ -391,7 +407,62 @@ private:
     std::unordered_set<std::string> runResults_;
     // The rows' derived values, shared by the two lists until an input other than the filters
     // changes.
-    std::unordered_map<std::string, HomeItemsModel::Derived> derivedNow_;
+    // Values worked out per item, kept by the item from one pass to the next: an unchanged item
+    // is the same object from one list to the next, so its values stay while the chats' state
+    // besides their summaries and the Home's other inputs stay the same (`cacheKey_`). A pass
+    // keeps only what it asked for again; the id and revision guard against another item at a
+    // freed item's address. Items without a revision (pending, meeting and locally changed
+    // copies) are worked out each time.
+    template <class T>
+    class PerItem {
+    public:
+        template <class Compute>
+        const T& get(const HomeItem& item, Compute compute) {
+            if (item.revision <= 0) {
+                scratch_ = compute();
+                return scratch_;
+            }
+            const auto valid = [&](const Entry& e) {
+                return e.revision == item.revision && e.id == item.id;
+            };
+            if (const auto at = now_.find(&item); at != now_.end() && valid(at->second)) {
+                return at->second.value;
+            }
+            if (auto kept = before_.extract(&item); !kept.empty() && valid(kept.mapped())) {
+                return now_.insert(std::move(kept)).position->second.value;
+            }
+            auto& entry = now_[&item];
+            entry = Entry{item.id, item.revision, compute()};
+            return entry.value;
+        }
+        // A new pass: what it does not ask for again goes at its end.
+        void beginPass() {
+            std::swap(now_, before_);
+            now_.clear();
+        }
+        void endPass() { before_.clear(); }
+        void clear() {
+            now_.clear();
+            before_.clear();
+        }
+
+    private:
+        struct Entry {
+            std::string id;
+            std::int64_t revision = 0;
+            T value{};
+        };
+        std::unordered_map<const HomeItem*, Entry> now_;
+        std::unordered_map<const HomeItem*, Entry> before_;
+        T scratch_{};
+    };
+    // Drops every value per item when the chats' state or the Home's inputs changed.
+    void validateCaches();
+    const HomeItemsModel::Derived& derivedOf(const HomeItem& item);
+    PerItem<HomeItemsModel::Derived> derived_;
+    PerItem<HomeFilters::State> states_;
+    std::optional<std::pair<std::int64_t, std::int64_t>> cacheKey_;
+    std::int64_t derivedGeneration_ = 0;
     std::optional<std::vector<contracts::Suggestion>> suggestions_;
     std::map<std::string, HomeRunRequest> runRequests_;
     std::vector<Meeting> meetings_;
@@ -437,7 +508,9 @@ private:
     std::string draft_;
     std::map<std::string, std::string> drafts_;
     std::string unsentReason_;
-    std::vector<chat::ComposerAttachment> draftAttachments_;
+    // Owned by the model (its child), as is the clock.
+    chat::ComposerAttachmentList* draftAttachments_ = nullptr;
+    HomeClock* clock_ = nullptr;
     std::map<std::string, std::vector<chat::ComposerAttachment>> replyAttachments_;
     std::map<std::string, Edit> editing_;
 

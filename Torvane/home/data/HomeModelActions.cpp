@@ -21,9 +21,10 @@ void HomeModel::setDraft(std::string text) {
 }
 
 void HomeModel::setDraftAttachments(std::vector<chat::ComposerAttachment> attachments) {
-    if (draftAttachments_ != attachments) {
-        draftAttachments_ = std::move(attachments);
-        emit draftChanged();
+    // The list tells its own views of the change, row by row.
+    if (draftAttachments_->items() != attachments) {
+        draftAttachments_->clear();
+        draftAttachments_->append(attachments);
     }
 }
 
@@ -72,7 +73,7 @@ identity::AppTask<bool> HomeModel::send(std::string text,
 identity::AppTask<void> HomeModel::start(chat::PresentedIn from,
                                          std::function<void(const std::string& chatID)> queued) {
     const auto text = trimmed(draft_);
-    auto attachments = draftAttachments_;
+    auto attachments = draftAttachments_->items();
     if (text.empty() && attachments.empty()) {
         co_return;
     }

@@ -97,6 +97,9 @@ Instant HomeLog::currentTime() const {
     if (now) {
         return now();
     }
+    if (model_) {
+        return model_->now();
+    }
     return std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
 }
 
@@ -123,6 +126,8 @@ void HomeLog::setModel(HomeModel* model) {
         }
         connections_.push_back(connect(model_, &HomeModel::navigationRequestChanged, this,
                                        &HomeLog::navigationRequested));
+        // "Today", "Yesterday" and the calendar's today move on when the day does.
+        connections_.push_back(connect(model_->homeClock(), &HomeClock::todayChanged, this, again));
         // A suggestion's phase changes what its row and its status line show.
         const auto moved = [this] {
             ++revision_;
@@ -186,8 +191,8 @@ std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t
     for (auto& e : built.entries) {
         HomeLogDrawn d{std::move(e), {}, false, {}, false, false};
         if (const auto* row = d.entry.row()) {
-            d.shows = HomeLogRules::shows(model, row->item, sources, pane);
-            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item.id;
+            d.shows = HomeLogRules::shows(model, *row->item, sources, pane);
+            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item->id;
         } else {
             const auto& h = *d.entry.heading();
             d.detailLine = HomeLogEntries::detailLine(h.detail, narrowing);
@@ -221,7 +226,7 @@ void HomeLog::refresh() {
     QStringList sticky;
     for (const auto& d : list) {
         if (const auto* row = d.entry.row()) {
-            listed.push_back(row->item);
+            listed.push_back(*row->item);
         } else {
             sticky << logText(d.entry.id());
         }
@@ -275,7 +280,7 @@ void HomeLog::applyJump() {
     }
     const auto& all = entries_->entries();
     const bool listed = std::any_of(all.begin(), all.end(), [&](const HomeLogDrawn& d) {
-        return d.entry.isRow() && d.entry.row()->item.id == *pendingJump_;
+        return d.entry.isRow() && d.entry.row()->item->id == *pendingJump_;
     });
     if (!listed) {
         return;
@@ -453,6 +458,10 @@ void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
     model_->analytics().action("RightNowRow." + name.toStdString(), "right_now", props, choose);
 }
 
+QString HomeLog::oneParagraph(const QString& message) const {
+    return logText(HomeEcho::oneParagraph(message.toStdString()));
+}
+
 QVariantMap HomeLog::deletion(const QString& kind) const {
     const MessageDeletion d = kind == QLatin1String("message")
                                   ? MessageDeletion{MessageDeletion::Message{}}
@@ -460,17 +469,12 @@ QVariantMap HomeLog::deletion(const QString& kind) const {
     return {{"title", logText(d.title())}, {"detail", logText(d.detail())}};
 }
 
-bool HomeLog::startChat(chat::ComposerAttachmentList* files) {
+bool HomeLog::startChat() {
     if (!model_) {
         return false;
     }
-    auto attachments = files ? files->items() : std::vector<chat::ComposerAttachment>{};
-    if (trimmed(model_->draft()).empty() && attachments.empty()) {
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
         return false;
-    }
-    model_->setDraftAttachments(std::move(attachments));
-    if (files) {
-        files->clear();
     }
     // The composer's own "send_message" action is current; the start counts as its task.
     model_->analytics().task(
@@ -494,8 +498,6 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             model.toggleSaved(*item);
         } else if (name == "copymessage") {
             copy(itemID);
-        } else if (name == "confirm_delete_thread") {
-            model.analytics().task([&model, it = *item] { return model.deleteItem(it); });
         } else if (name == "run_suggestion" || name == "dismiss_suggestion") {
             const auto suggestion = HomeLogRules::actionableSuggestion(model, *item);
             const auto& hook = name == "run_suggestion" ? sources.run : sources.close;

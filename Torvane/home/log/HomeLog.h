@@ -116,11 +116,14 @@ public:
     // action and handed on as `rightNowChosen` with the just-in-time action ("openThread", "run",
     // "close") while the action is current.
     Q_INVOKABLE void pickRightNow(const QString& suggestionID, const QString& name);
+    // A message as the one paragraph a card or a row shows of it: its non-empty lines, without
+    // quote, heading and list marks, joined by single spaces; still Markdown.
+    Q_INVOKABLE QString oneParagraph(const QString& message) const;
     // The confirmation of a deletion ("thread" or "message"): its title and detail.
     Q_INVOKABLE QVariantMap deletion(const QString& kind) const;
-    // Sends the new-chat draft with these files; a blank draft without files sends nothing.
-    // True when a chat was started.
-    Q_INVOKABLE bool startChat(torvane::chat::ComposerAttachmentList* files);
+    // Sends the new-chat draft with its files; a blank draft without files sends nothing. True
+    // when a chat was started.
+    Q_INVOKABLE bool startChat();
 
 signals:
     void modelChanged();

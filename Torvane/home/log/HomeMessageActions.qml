@@ -76,7 +76,7 @@ Item {
     }
 
     readonly property string deleting: rules.deleting
-    onDeletingChanged: if (deleting !== "") confirm.open()
+    onDeletingChanged: deleting !== "" ? confirm.open() : confirm.close()
 
     function openMenu(at) {
         // The same entries keep their items, which assistive programs may still hold.
@@ -282,27 +282,10 @@ Item {
     }
 
     // ---- the message's menu and the deletion's confirmation -------------------------------------
-    Menu {
+    HomeActionMenu {
         id: menu
         objectName: "messageMenu"
-        property var entries: []
-        Repeater {
-            model: menu.entries
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.label
-                enabled: modelData.enabled
-                visible: !modelData.divider
-                height: modelData.divider ? 9 : implicitHeight
-                Accessible.name: modelData.label
-                // Qt 6.4's menu items offer no press of their own on the accessibility bus.
-                Accessible.onPressAction: if (enabled) {
-                    menu.close()
-                    actions.choose(modelData.action)
-                }
-                onTriggered: actions.choose(modelData.action)
-            }
-        }
+        onChosen: action => actions.choose(action)
     }
 
     MessageShareSheet {
@@ -310,6 +293,8 @@ Item {
         onClosed: rules.closeShare()
     }
 
+    // The deletion's confirmation: it stays while the deletion runs and, when it fails, with the
+    // error beside its buttons; it goes once the message or thread is gone.
     Dialog {
         id: confirm
         objectName: "messageDeleteConfirmation"
@@ -317,22 +302,37 @@ Item {
         modal: true
         parent: Overlay.overlay
         anchors.centerIn: parent
+        width: Math.min(420, parent ? parent.width - 40 : 420)
+        closePolicy: Popup.CloseOnEscape
         onClosed: rules.cancelDeletion()
-        Label {
-            text: rules.deletionDetail
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            width: 300
+        contentItem: Column {
+            spacing: 10
+            Label {
+                width: parent.width
+                text: rules.deletionDetail
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            InlineError {
+                objectName: "messageDeleteError"
+                width: parent.width
+                visible: rules.deletionError !== ""
+                text: rules.deletionError
+                style: Theme.body
+                fileID: "Torvane/HomeMessageActions"
+                line: 310
+            }
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "confirmDelete"
                 text: "Delete"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    rules.perform("confirm_delete_" + rules.deleting)
-                    confirm.close()
-                }
+                enabled: !rules.deleteBusy
+                palette.buttonText: Theme.red
+                onClicked: rules.perform("confirm_delete_" + rules.deleting)
             }
             Button {
                 text: "Cancel"

@@ -343,6 +343,7 @@ void HomeMessageActionsModel::perform(const QString& action) {
         } else if (name == "delete_message" || name == "delete_thread") {
             deleting_ = name == "delete_message" ? "message" : "thread";
             deletingMessageID_ = editID_.toStdString();
+            deletionError_.clear();
             update();
         } else if (name == "confirm_delete_message" || name == "confirm_delete_thread") {
             confirmDeletion(*it);
@@ -450,6 +451,8 @@ void HomeMessageActionsModel::cancelDeletion() {
         return;
     }
     deleting_.clear();
+    deletionError_.clear();
+    emit shownChanged();
     update();
 }
 
@@ -513,27 +516,52 @@ void HomeMessageActionsModel::dismiss(const HomeItem& item, contracts::Suggestio
 }
 
 void HomeMessageActionsModel::confirmDeletion(const HomeItem& item) {
+    if (deleteBusy_) {
+        return;
+    }
     const bool message = deleting_ == QLatin1String("message");
     const auto messageID = deletingMessageID_;
-    // The chosen deletion goes on in the background; the confirmation is gone at once.
-    deleting_.clear();
-    update();
+    const auto asked = deleting_;
+    // The confirmation stays while the deletion runs, and goes once the message or thread is.
+    deleteBusy_ = true;
+    deletionError_.clear();
+    emit shownChanged();
     QPointer self(this);
     QPointer<HomeModel> model(model_);
     model_->analytics().task(
-        [self, model, message, messageID, item]() mutable -> identity::AppTask<void> {
+        [self, model, message, messageID, item, asked]() mutable -> identity::AppTask<void> {
             self->setError(std::nullopt);
+            std::optional<std::string> failure;
             try {
                 if (message) {
                     co_await model->deleteMessage(messageID, item);
                 } else {
                     co_await model->deleteItem(item);
                 }
+            } catch (const identity::TaskCancelled&) {
+                // The user's state was reset meanwhile: there is nothing left to tell.
             } catch (const std::exception& e) {
-                if (self) {
-                    self->setError(std::string(e.what()));
-                }
+                failure = e.what();
             }
+            if (!self) {
+                co_return;
+            }
+            self->deleteBusy_ = false;
+            if (self->deleting_ != asked) {
+                // Dismissed while it ran: a failure shows under the message instead.
+                emit self->shownChanged();
+                if (failure) {
+                    self->setError(std::move(failure));
+                }
+                co_return;
+            }
+            if (failure) {
+                self->deletionError_ = QString::fromStdString(*failure);
+            } else {
+                self->deleting_.clear();
+            }
+            emit self->shownChanged();
+            self->update();
         });
 }
 

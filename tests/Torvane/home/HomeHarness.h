@@ -39,7 +39,7 @@ public:
         EXPECT_TRUE(found) << id;
         return found.value_or(HomeItem{});
     }
-    std::vector<std::string> ids(const std::vector<HomeItem>& items) {
+    std::vector<std::string> ids(const HomeItemList& items) {
         std::vector<std::string> out;
         for (const auto& i : items) {
             out.push_back(i.id);

@@ -45,7 +45,9 @@ TEST(HomeModelTest, ItemsAreCachedUnderTheDisplayVersionAndRebuiltByChat) {
     EXPECT_EQ(model.itemsGeneration(), generation);
     EXPECT_EQ(model.historyModel()->count(), 3);
 
-    // One chat changes: only its item is built again, and the lists change that one row.
+    // One chat changes: only its item is built again, and the lists change that one row; the
+    // other items are the same objects as before, in the new list as in the rows.
+    const HomeItem* before[] = {&model.items()[0], &model.items()[1], &model.items()[2]};
     auto changed = chatSummary("b", "2026-03-01T10:00:00Z");
     changed.title = "Renamed";
     changed.shortLabel.reset();
@@ -57,6 +59,9 @@ TEST(HomeModelTest, ItemsAreCachedUnderTheDisplayVersionAndRebuiltByChat) {
     const auto changes = model.historyModel()->lastChanges();
     EXPECT_EQ(changes.inserted + changes.removed, 0);
     EXPECT_EQ(changes.changed, 1);
+    EXPECT_EQ(&model.items()[0], before[0]);
+    EXPECT_NE(&model.items()[1], before[1]);
+    EXPECT_EQ(&model.items()[2], before[2]);
 
     // Meetings follow the chats.
     model.setMeetings({meetingAt("m", homeDate("2026-03-02T10:00:00Z"))});
@@ -64,6 +69,44 @@ TEST(HomeModelTest, ItemsAreCachedUnderTheDisplayVersionAndRebuiltByChat) {
     EXPECT_EQ(model.items().back().id, "m");
     EXPECT_EQ(model.historyModel()->idAt(0), "m");
     EXPECT_TRUE(model.isRunning(model.items().back()));
+}
+
+// A row's running state, symbol and title come from the chat's state as well as its item: a
+// change of the state alone (a thread that starts and ends, a failed send) reaches the rows of
+// an item that stays the same object, and nothing else changes.
+TEST(HomeModelTest, RowsFollowAChatsStateWhileItsItemStays) {
+    HomeHarness h;
+    auto& model = *h.model;
+    const std::vector summaries{chatSummary("a"), chatSummary("b")};
+    h.chat.pushSnapshot(stateOf(summaries));
+    const auto rowOf = [&](const char* id) {
+        for (int r = 0; r < model.historyModel()->count(); ++r) {
+            if (model.historyModel()->idAt(r) == id) {
+                return model.historyModel()->index(r);
+            }
+        }
+        return QModelIndex();
+    };
+    const auto running = [&](const char* id) {
+        return model.historyModel()->data(rowOf(id), HomeItemsModel::IsRunningRole).toBool();
+    };
+    ASSERT_TRUE(rowOf("b").isValid());
+    EXPECT_FALSE(running("b"));
+    const HomeItem* item = &model.items()[1];
+
+    h.chat.pushSnapshot(stateOf(summaries, {{"b", thread(contracts::ThreadPhase::thinking)}}));
+    EXPECT_EQ(&model.items()[1], item) << "the summary did not change";
+    EXPECT_TRUE(running("b"));
+    EXPECT_FALSE(running("a"));
+    const auto changes = model.historyModel()->lastChanges();
+    EXPECT_EQ(changes.changed, 1) << "only b's row shows something else";
+
+    h.chat.pushSnapshot(stateOf(summaries, {{"b", thread(contracts::ThreadPhase::idle)}}));
+    EXPECT_FALSE(running("b"));
+    // A filter change keeps every row as it is.
+    model.setFilters(HomeFilters{.hidden = true});
+    EXPECT_FALSE(running("b"));
+    EXPECT_EQ(model.historyModel()->count(), 2);
 }
 
 TEST(HomeModelTest, ItemQueries) {

@@ -320,6 +320,11 @@ TEST(PrivacyModelTest, FindsAnAppsIconByItsEntryOrItsIdAndLooksAgainWhenNoneWasF
     const PrivacyInstalledApp laterApp{"org.example.later", "Later", later};
     EXPECT_FALSE(model.icon(laterApp));
     h.folders.icon("user", "later");
+    EXPECT_FALSE(model.icon(laterApp)) << "a lookup that found nothing holds until the entries "
+                                          "change";
+    // An app installed since: the next scan of the apps sees the entries changed.
+    h.folders.entry("user", "applications/org.example.Other.desktop", "Other");
+    await(model.loadInstalledApps());
     EXPECT_TRUE(model.icon(laterApp)) << "a lookup that found nothing is tried again";
 }
 
@@ -361,6 +366,35 @@ TEST(PrivacyModelTest, ReadsOnlyARegularDesktopEntryOfBoundedSizeAtTheHostsPath)
         app.applicationPath = c.path;
         EXPECT_EQ(model.icon(app).has_value(), c.icon) << c.path;
     }
+}
+
+TEST(PrivacyModelTest, AMissingIconIsLookedUpOncePerChangeOfTheEntriesNotOnEveryPush) {
+    PrivacyHarness h;
+    // Each push counts one more capture of the day, as the host's pushes do.
+    int captured = 0;
+    const auto excluded = [&](const std::string& id) {
+        return R"({"type": "privacy.updated", "snapshot": {"activity": [], "alwaysProtected": [],
+            "blocked": 0, "captured": )" +
+               std::to_string(++captured) + R"(, "date": "2026-12-17",
+            "incompleteHistory": false, "entries": [{"excluded": true, "kind": "app",
+            "name": "Notes", "protected": false, "value": ")" +
+               id + R"("}]}})";
+    };
+    h.folders.entry("system", "applications/org.example.Diary.desktop", "Diary", "Icon=diary\n");
+    for (int push = 0; push < 3; ++push) {
+        h.push(excluded("org.example.notes"));
+    }
+    EXPECT_EQ(h.scans, 1) << "each push read every desktop entry again";
+    EXPECT_EQ(h.model->exclusions()->rows().at(0).value("iconSource").toString(), "");
+
+    // The app is installed: its entry changes the folders, and the next push finds its icon.
+    h.folders.entry("system", "applications/org.example.Notes.desktop", "Notes", "Icon=notes\n");
+    h.folders.icon("system", "notes");
+    h.push(excluded("org.example.notes"));
+    EXPECT_EQ(h.scans, 2);
+    EXPECT_NE(h.model->exclusions()->rows().at(0).value("iconSource").toString(), "");
+    h.push(excluded("org.example.notes"));
+    EXPECT_EQ(h.scans, 2);
 }
 
 TEST(PrivacyModelTest, SendsTheTwoInterfaceEventsAndDropsTheirFailures) {

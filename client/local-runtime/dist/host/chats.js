@@ -13,6 +13,9 @@
 //                 one when "times" is absent).
 //   "holdStop":   true: "chat.stop" is never answered.
 //   "refuseDelete": a reason: every "chat.delete" is refused with it.
+//   "shared":     {"<share id>": Chat}: chats that other people shared; "chatShares.import" of
+//                 such a share adds the chat to this user's chats (pushed as "chat.updated")
+//                 and answers its id.
 //   "chats":      [Chat, ...]: chats held at start. A chat may also carry "revisions" (its run
 //                 and suggestion revisions), which its summary shows as "entries", and its
 //                 "textedAt" (the times it was sent to the phone) shows in the summary too, as
@@ -275,6 +278,16 @@ function createChats(emit, now, newId, config) {
     methods,
     Refusal,
     has: (id) => chats.has(id),
+    // Adds the chat of another person's share to the user's chats; its id, or null when no such
+    // share was shared.
+    importShared: (shareId) => {
+      const shared = (config.shared || {})[shareId];
+      if (!shared) return null;
+      const copy = JSON.parse(JSON.stringify(shared));
+      chats.set(copy.id, copy);
+      changed([]);
+      return copy.id;
+    },
     ids: () => [...chats.keys()],
     // "chat.stop" is scripted to go unanswered.
     holdsStop: () => !!config.holdStop,

@@ -25,7 +25,8 @@
 //                                                   a key rotation lasts after a turn-off
 //     "recorder": {"state": "...", "captures": [...]},   the recorder and its captures
 //     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
-//     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "chats"}   see chats.js
+//     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "refuseDelete", "shared",
+//                  "chats"}   see chats.js
 //     "runs":     {"executions", "questions", "refuseAnswer", "failOpen", "failAccess",
 //                  "browser", "connected", "stepMs", "artifacts"}   see runs.js
 //     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)

@@ -9,9 +9,11 @@
 // would open the whole disk or the home are refused.
 
 #include "Torvane/runs/ArtifactFileWindow.h"
+#include "Torvane/runs/ArtifactPages.h"
 #include "Torvane/runs/ArtifactViewController.h"
 #include "tests/desktop/PeerApp.h"
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,9 +24,10 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -160,6 +163,44 @@ struct Pointer {
     }
 };
 
+// The libraries of this process whose file name holds one of `names`.
+std::vector<std::string> mappedLibraries(const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return {"(no /proc/self/maps)"};
+    }
+    for (const auto& line : QString::fromUtf8(maps.readAll()).split(u'\n')) {
+        const auto file = line.section(u'/', -1).toStdString();
+        for (const auto& name : names) {
+            if (file.find(name) != std::string::npos &&
+                std::find(found.begin(), found.end(), file) == found.end()) {
+                found.push_back(file);
+            }
+        }
+    }
+    return found;
+}
+
+// The colour of the screen at a point, as the X server shows it.
+QColor screenColourAt(QPoint at) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, std::int16_t(at.x()),
+                                          std::int16_t(at.y()), 1, 1, ~0u),
+                            nullptr);
+    QColor colour;
+    if (image && xcb_get_image_data_length(image) >= 4) {
+        const auto* p = xcb_get_image_data(image); // BGRX on a 24-bit screen
+        colour = QColor(p[2], p[1], p[0]);
+    }
+    std::free(image);
+    xcb_disconnect(c);
+    return colour;
+}
+
 class ArtifactPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -181,6 +222,7 @@ protected:
         QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", (dir.filePath("bin") + ":" + qgetenv("PATH")).toUtf8());
         engine.addImportPath(QStringLiteral(":/qt/qml"));
+        ArtifactPages::prepare(engine);
     }
     void TearDown() override {
         ArtifactFileWindow::closeAll();
@@ -198,6 +240,36 @@ protected:
 };
 
 } // namespace
+
+// First: no test before it has loaded the web engine.
+// The app starts no web engine before its application object and shows its views in software:
+// the first page loads the web engine late, draws on screen, and brings no OpenGL with it.
+TEST_F(ArtifactPageTest, AWebEngineStartedWithTheFirstPageDrawsItInSoftwareWithoutOpenGL) {
+    const std::vector<std::string> web = {"libQt6WebEngine"};
+    // An OpenGL implementation (Mesa's drivers and the compiler they bring), not the small
+    // dispatch libraries that Qt links anyway.
+    const std::vector<std::string> gl = {"_mesa.so", "_dri.so", "libgallium", "libLLVM",
+                                         "libglapi"};
+    ASSERT_EQ(mappedLibraries(web), std::vector<std::string>{}) << "no page has opened yet";
+    QDir().mkpath(dir.filePath("blue"));
+    write(
+        dir.filePath("blue/index.html"),
+        "<html><head><title>blue</title></head><body style=\"background:#2060c0\"></body></html>");
+    const QUrl page = QUrl::fromLocalFile(dir.filePath("blue/index.html"));
+    ASSERT_EQ(ArtifactFileWindow::open(engine, page), ArtifactFileWindow::Outcome::opened);
+    QQuickWindow* window = ArtifactFileWindow::window(page);
+    ASSERT_TRUE(window);
+    EXPECT_NE(mappedLibraries(web), std::vector<std::string>{}) << "the page loads the engine";
+    ASSERT_TRUE(spinUntil([&] { return window->title() == "blue"; }));
+    const QPoint centre = window->mapToGlobal(QPoint(window->width() / 2, window->height() / 2));
+    QColor shown;
+    EXPECT_TRUE(spinUntil([&] {
+        shown = screenColourAt(centre);
+        return shown == QColor(0x20, 0x60, 0xc0);
+    })) << "the page's colour never reached the screen: "
+        << shown.name().toStdString();
+    EXPECT_EQ(mappedLibraries(gl), std::vector<std::string>{});
+}
 
 TEST_F(ArtifactPageTest, ThePagesOwnAttemptsAreRefusedAndOnlyTheUsersClickReachesTheBrowser) {
     const QUrl index = QUrl::fromLocalFile(site + "/index.html");
@@ -320,12 +392,21 @@ TEST_F(ArtifactPageTest, EachWindowHasItsOwnOffTheRecordProfileAndAClosedWindowI
 
     QPointer<QQuickWindow> a = ArtifactFileWindow::window(first);
     QPointer<QQuickWindow> b = ArtifactFileWindow::window(second);
-    auto* profileA = a->findChild<QQuickWebEngineProfile*>();
-    auto* profileB = b->findChild<QQuickWebEngineProfile*>();
+    // The web engine's own types are the web module's: read through their properties.
+    const auto profileOf = [](QObject* window) -> QObject* {
+        for (auto* child : window->findChildren<QObject*>()) {
+            if (child->inherits("QQuickWebEngineProfile")) {
+                return child;
+            }
+        }
+        return nullptr;
+    };
+    auto* profileA = profileOf(a);
+    auto* profileB = profileOf(b);
     ASSERT_TRUE(profileA && profileB);
     EXPECT_NE(profileA, profileB);
-    EXPECT_TRUE(profileA->isOffTheRecord());
-    EXPECT_TRUE(profileB->isOffTheRecord());
+    EXPECT_TRUE(profileA->property("offTheRecord").toBool());
+    EXPECT_TRUE(profileB->property("offTheRecord").toBool());
     ASSERT_TRUE(spinUntil([&] { return b->title() == "other"; }));
 
     a->close();
@@ -353,9 +434,9 @@ TEST_F(ArtifactPageTest, APageWhoseFolderIsTheDiskOrTheHomeIsRefused) {
 }
 
 int main(int argc, char** argv) {
-    // The app's views draw with Qt Quick's software renderer; the pages do too.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QtWebEngineQuick::initialize();
+    // As in the app: the views draw with Qt Quick's software renderer, and the web engine starts
+    // with the first page, after the application object.
+    ArtifactPages::chooseRenderer();
     QGuiApplication app(argc, argv);
     return torvane::testing::runDesktopTests(argc, argv);
 }

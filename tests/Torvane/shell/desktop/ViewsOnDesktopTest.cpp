@@ -50,7 +50,7 @@ bool contains(const std::vector<std::string>& all, const std::string& one) {
 // The app launched to `until`, its main window shown.
 void launch(AppHarness& a, AppPhase until) {
     QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
-    a.app->start(false);
+    a.app->start({}, false);
     ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
     ASSERT_EQ(a.session().phase(), until) << a.session().startupErrorText().toStdString();
     a.app->show("main");

@@ -118,9 +118,13 @@ public:
     Q_INVOKABLE int received(const QString& method) {
         return int(harness().chat.received(method.toStdString()));
     }
-    // An ISO time `days` days before now, at `hour` o'clock local time.
+    // An ISO time `days` days before the Home's today, at `hour` o'clock local time.
     Q_INVOKABLE QString daysAgo(int days, int hour) {
-        const auto at = QDateTime(QDate::currentDate().addDays(-days), QTime(hour, 0));
+        const auto now =
+            QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               harness().chat.clock.now().time_since_epoch())
+                                               .count());
+        const auto at = QDateTime(now.date().addDays(-days), QTime(hour, 0));
         return at.toUTC().toString(Qt::ISODate);
     }
 

@@ -185,6 +185,12 @@ Item {
             compare(rightNow.implicitHeight, card.implicitHeight + 17)
             rightNow.gap = 10
             compare(rightNow.implicitHeight, card.implicitHeight + 10)
+            // Its message is one paragraph of rendered Markdown, on one line.
+            rightNow.message = "**Call** Sam about `Thursday`:\n\n- the venue\n- the list"
+            const message = findChild(rightNow, "rightNowMessage")
+            tryCompare(message, "text", "Call Sam about Thursday: the venue the list")
+            compare(message.lineLimit, 1)
+            compare(card.Accessible.description, message.text)
         }
 
         function test_6c_suggestion_status() {
