@@ -37,6 +37,8 @@ Item {
             Column {
                 spacing: 12
                 SetupStatus {
+                    feedbackFileID: "Onboarding/ChromeStep.qml"
+                    feedbackLine: 39
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: look !== ""
                     text: stepModel.statusText

@@ -40,6 +40,8 @@ Item {
         onPrivacyRequested: root.privacyRequested()
         status: Component {
             SetupStatus {
+                feedbackFileID: "Onboarding/PermissionStep.qml"
+                feedbackLine: 42
                 text: stepModel.statusText
                 detail: stepModel.statusDetail
                 emphasis: stepModel.statusKind === "ready" ? "Ask for access" : ""

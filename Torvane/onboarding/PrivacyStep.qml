@@ -58,6 +58,8 @@ Item {
             Row {
                 spacing: 8
                 SetupStatus {
+                    feedbackFileID: "Onboarding/PrivacyStep.qml"
+                    feedbackLine: 60
                     anchors.verticalCenter: parent.verticalCenter
                     text: stepModel.statusText
                     look: stepModel.statusKind === "error" ? "error"

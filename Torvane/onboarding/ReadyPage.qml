@@ -1,6 +1,7 @@
 import QtQuick
 import Torvane.Messages
 import Torvane.Onboarding
+import Torvane.Sharing
 
 // Setup's last page: the face over "Ready when you are!" and "Start walkthrough", which hands
 // over to the walkthrough; the recording's error, when there is one, stands between them. The
@@ -45,22 +46,35 @@ Item {
                 Accessible.name: text
             }
         }
-        Text {
-            objectName: "readyError"
+        // The error with the "Share feedback" link about it.
+        Column {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: page.error !== ""
-            width: Math.min(implicitWidth, 540, parent.width)
-            text: page.error
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-            // Red only in developer mode; the secondary colour else.
-            color: Theme.errorForeground(true)
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.body
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            Accessible.ignored: !visible
+            spacing: 8
+            Text {
+                objectName: "readyError"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: page.error !== ""
+                width: Math.min(implicitWidth, 540, page.width - 80)
+                text: page.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                // Red only in developer mode; the secondary colour else.
+                color: Theme.errorForeground(true)
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: !visible
+            }
+            FeedbackLink {
+                anchors.horizontalCenter: parent.horizontalCenter
+                shown: page.error
+                fileID: "Onboarding/ReadyPage.qml"
+                line: 71
+                label: "Share feedback"
+            }
         }
     }
     // The accent's glow under the button.

@@ -1,18 +1,23 @@
 import QtQuick
 import Torvane.Messages
+import Torvane.Sharing
 
 // The status line of a setup page in one of its looks: "error" (the warning row), "failed" (a
 // failed check's message with its detail under it), "success" (a green check), "ready" (a green
 // check before text in the normal colour, which may carry bold words), "progress" (a small
-// spinning indicator, all in the secondary colour), or "" for nothing.
+// spinning indicator, all in the secondary colour), or "" for nothing. An error and a failed
+// check carry the "Share feedback" link about what they say.
 Item {
-    id: line
+    id: statusView
 
     property string look
     property string text
     property string detail
     // Words of the text drawn in bold.
     property string emphasis
+    // The page that places the line ("Onboarding/File.qml") and its line, for the feedback link.
+    property string feedbackFileID
+    property int feedbackLine: 0
 
     objectName: "setupStatusLine"
     implicitWidth: shown.item ? shown.item.implicitWidth : 0
@@ -25,7 +30,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         sourceComponent: {
-            switch (line.look) {
+            switch (statusView.look) {
             case "error": return errorRow
             case "failed": return failedColumn
             case "success": return successLabel
@@ -37,13 +42,18 @@ Item {
     }
     Component {
         id: errorRow
-        SetupErrorRow { objectName: "statusError"; text: line.text }
+        SetupErrorRow {
+            objectName: "statusError"
+            text: statusView.text
+            fileID: statusView.feedbackFileID
+            line: statusView.feedbackLine
+        }
     }
     Component {
         id: successLabel
         SetupStatusLabel {
             objectName: "statusSuccess"
-            text: line.text
+            text: statusView.text
             symbol: "checkmark.circle.fill"
             color: Theme.green
         }
@@ -52,8 +62,8 @@ Item {
         id: readyLabel
         SetupStatusLabel {
             objectName: "statusReady"
-            text: line.text
-            emphasis: line.emphasis
+            text: statusView.text
+            emphasis: statusView.emphasis
             symbol: "checkmark.circle.fill"
             color: Theme.foreground
             symbolColor: Theme.green
@@ -63,7 +73,7 @@ Item {
         id: progressLabel
         SetupStatusLabel {
             objectName: "statusProgress"
-            text: line.text
+            text: statusView.text
             symbol: "progress"
             color: Theme.secondary
         }
@@ -76,7 +86,7 @@ Item {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, 540)
-                text: line.text
+                text: statusView.text
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -88,9 +98,9 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: line.detail !== ""
+                visible: statusView.detail !== ""
                 width: Math.min(implicitWidth, 540)
-                text: line.detail
+                text: statusView.detail
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -100,6 +110,14 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Accessible.ignored: !visible
+            }
+            FeedbackLink {
+                anchors.horizontalCenter: parent.horizontalCenter
+                shown: statusView.detail !== "" ? statusView.text + "\n" + statusView.detail : statusView.text
+                fileID: statusView.feedbackFileID
+                line: statusView.feedbackLine
+                label: "Share feedback"
+                pixelSize: Theme.caption
             }
         }
     }

@@ -34,6 +34,8 @@ Item {
         onPrivacyRequested: root.privacyRequested()
         status: Component {
             SetupStatus {
+                feedbackFileID: "Onboarding/WorkspaceStep.qml"
+                feedbackLine: 36
                 text: stepModel.statusText
                 look: stepModel.statusKind === "error" ? "error"
                     : stepModel.statusKind === "connected" ? "success" : ""

@@ -56,6 +56,7 @@ public:
     Q_INVOKABLE void setCloud(bool cloud);
     // Moves the continuous clock on.
     Q_INVOKABLE void advance(int milliseconds);
+    // The timers armed since the session started (the steps' beats and polls).
     Q_INVOKABLE int pendingTimers() const;
     // A runtime method of the host (its test methods), awaited; false when it failed.
     Q_INVOKABLE bool call(const QString& method, const QString& paramsJSON = QStringLiteral("{}"));
@@ -81,6 +82,9 @@ private:
     std::unique_ptr<torvane::session::testing::SessionHarness> harness_;
     std::unique_ptr<torvane::session::AppSession> session_;
     std::shared_ptr<torvane::runtime::ManualTimerSource> timers_;
+    // The timers the session keeps armed from its start (the Home's clock), left out of the
+    // count.
+    std::size_t sessionTimers_ = 0;
     QString checkMode_ = QStringLiteral("succeed");
     bool keyWindow_ = true;
     int checks_ = 0;

@@ -4,6 +4,7 @@
 #include "Torvane/onboarding/ChromeStepModel.h"
 #include "Torvane/onboarding/PermissionStepModel.h"
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/onboarding/views/OnboardingProbe.h"
@@ -19,6 +20,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 
 using namespace torvane;
@@ -85,6 +87,9 @@ void OnboardingProbe::start(const QString& scenario) {
         return std::make_unique<platform::workspace::SimulatedWorkspace>();
     };
     session_ = session::testing::startSignedIn(*harness_, scenario.toStdString());
+    sessionTimers_ = timers_->pendingCount();
+    // The "Share feedback" links report through the session's analytics, as in the app.
+    sharing::FeedbackRequests::shared().setAnalytics(&harness_->analytics);
     emit sessionChanged();
     emit checksChanged();
     emit activationsChanged();
@@ -98,6 +103,7 @@ void OnboardingProbe::stop() {
     if (session_) {
         runtime::testing::stopHostCleanly(AppSessionProbe(*session_).runtime());
     }
+    sharing::FeedbackRequests::shared().setAnalytics(nullptr);
     session_.reset();
     harness_.reset();
     emit sessionChanged();
@@ -175,7 +181,7 @@ void OnboardingProbe::advance(int milliseconds) {
 }
 
 int OnboardingProbe::pendingTimers() const {
-    return static_cast<int>(timers_->pendingCount());
+    return static_cast<int>(timers_->pendingCount() - sessionTimers_);
 }
 
 bool OnboardingProbe::call(const QString& method, const QString& paramsJSON) {

@@ -237,6 +237,10 @@ Item {
                 compare(view.model.statusDetail, c.detail, c.name)
                 compare(view.model.feedbackText,
                         c.detail === "" ? c.message : c.message + "\n" + c.detail, c.name)
+                // "Share feedback" under the failure, about both its texts.
+                var link = findChild(view, "shareFeedback")
+                verify(link && link.visible, c.name)
+                compare(link.shown, view.model.feedbackText, c.name)
                 compare(button(view).text, "Try again", c.name)
                 verify(button(view).enabled, c.name)
                 compare(Probe.funnel("onboarding_check_completed", "status"), [c.status], c.name)
@@ -333,6 +337,11 @@ Item {
             tryCompare(view.model, "statusKind", "error")
             compare(view.model.statusText, "Google refused the request.")
             compare(button(view).text, "Try again")
+            // "Share feedback" beside the error, about its text.
+            var link = findChild(view, "shareFeedback")
+            verify(link && link.visible)
+            compare(link.shown, "Google refused the request.")
+            compare(link.Accessible.name, "Share feedback")
         }
 
         function test_aWorkspaceToReconnectOffersTheConnectionAgain() {
