@@ -5,6 +5,7 @@
 // left as a picture in build/screenshots for a person to compare with the design.
 
 #include "Torvane/onboarding/ChromeStepModel.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/screenshot/ScreenCapture.h"
@@ -101,6 +102,8 @@ protected:
             return std::make_unique<platform::workspace::SimulatedWorkspace>();
         };
         session = session::testing::startSignedIn(*harness, scenario);
+        // The "Share feedback" links report through the session's analytics, as in the app.
+        sharing::FeedbackRequests::shared().setAnalytics(&harness->analytics);
         engine.addImportPath(QStringLiteral(":/qt/qml"));
         QQmlComponent component(&engine);
         component.setData(host, QUrl());
@@ -111,6 +114,7 @@ protected:
     }
     ~SetupStepsOnDesktop() override {
         window.reset();
+        sharing::FeedbackRequests::shared().setAnalytics(nullptr);
         if (session) {
             runtime::testing::stopHostCleanly(session::AppSessionProbe(*session).runtime());
         }
@@ -251,6 +255,18 @@ TEST_F(SetupStepsOnDesktop, TheWorkspaceAndChromeStepsShowEachOfTheirStates) {
     EXPECT_EQ(continued(), (QStringList{"workspace", "chrome"}));
 }
 
+// A failed connection: the error row with "Share feedback" beside it, both on the bus.
+TEST_F(SetupStepsOnDesktop, AFailureOnAStepShowsItsErrorBesideShareFeedback) {
+    start(
+        R"({"methods":{"workspace.connect":[{"respond":{"ok":false,"error":"Google refused the request."}}]}})");
+    show("workspace");
+    press(need("AXButton", "Connect Google Workspace"));
+    need("AXStaticText", "Google refused the request.");
+    need("AXButton", "Share feedback");
+    need("AXButton", "Try again");
+    picture("workspace-error");
+}
+
 TEST_F(SetupStepsOnDesktop, ARecoveryCodeIsSavedThroughTheSavePanelForTheUserAlone) {
     // The user's Downloads folder is one of the test's.
     QTemporaryDir home;
@@ -387,6 +403,8 @@ TEST_F(SetupStepsOnDesktop, EveryScreenOfTheFlowShowsAndTheLegalPageOpensInItsSh
 
     show("ready", {{"error", "The recorder could not start: the display went away."}});
     need("AXHeading", "Ready when you are!");
+    need("AXStaticText", "The recorder could not start: the display went away.");
+    need("AXButton", "Share feedback");
     picture("ready-error");
     show("ready");
     need("AXButton", "Start walkthrough");
