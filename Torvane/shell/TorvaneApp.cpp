@@ -130,6 +130,12 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
 }
 
 TorvaneApp::~TorvaneApp() {
+    // The feedback store lives as long as the process; it must not keep reporting to the
+    // analytics of a session that ends with this app.
+    auto& feedback = sharing::FeedbackRequests::shared();
+    if (&feedback.analytics() == &delegate_.analytics()) {
+        feedback.setAnalytics(nullptr);
+    }
     for (auto& [id, window] : windows_) {
         if (window) {
             deleteWindow(window);

@@ -2,9 +2,11 @@
 // the main window forward, the tray menu's actions, the app's links, quitting in order, and
 // what screen readers learn of the unlock screen's code field.
 
+#include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/messages/Theme.h"
 #include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -608,6 +610,21 @@ TEST(App, AnAccountWithoutAccessCanSignOutAtTheGate) {
     EXPECT_EQ(a.app->shell()->screen(), AppShell::Screen::signIn);
     a.app->quit();
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+// The feedback store outlives every app of the process: once an app has gone it reports to the
+// process's own analytics, never to the analytics its session took with it.
+TEST(App, TheFeedbackStoreLetsGoOfTheAnalyticsOfAnAppThatHasGone) {
+    auto& feedback = sharing::FeedbackRequests::shared();
+    {
+        AppHarness a(completeSetup);
+        EXPECT_EQ(&feedback.analytics(), &a.delegate->analytics());
+        a.app.reset();
+        EXPECT_EQ(&feedback.analytics(), &identity::NativeAnalytics::shared());
+    }
+    AppHarness next(completeSetup);
+    EXPECT_EQ(&feedback.analytics(), &next.delegate->analytics());
+    EXPECT_EQ(feedback.available(), next.delegate->analytics().configured());
 }
 
 TEST(App, TheAnnouncementsCheckAsksTheSessionsChatModelForTheChats) {
