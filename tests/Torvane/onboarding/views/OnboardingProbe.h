@@ -71,6 +71,8 @@ public:
     Q_INVOKABLE void setClipboard(const QString& text) const;
     Q_INVOKABLE QString clipboard() const;
     Q_INVOKABLE void setInstalled(const QString& bundleIdentifier, bool installed);
+    // The settings' sections as the app registers them at start, then those of `slot`.
+    Q_INVOKABLE QVariantList settingsSections(const QString& slot) const;
 
 signals:
     void sessionChanged();

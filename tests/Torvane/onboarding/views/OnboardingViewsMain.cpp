@@ -2,8 +2,10 @@
 // host. QML reaches them through `Probe` (module OnboardingTest).
 
 #include "Torvane/onboarding/ChromeStepModel.h"
+#include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/onboarding/PermissionStepModel.h"
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
+#include "Torvane/settings/SettingsPages.h"
 #include "Torvane/sharing/FeedbackRequests.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -178,6 +180,11 @@ void OnboardingProbe::setCloud(bool cloud) {
 
 void OnboardingProbe::advance(int milliseconds) {
     timers_->advance(std::chrono::milliseconds(milliseconds));
+}
+
+QVariantList OnboardingProbe::settingsSections(const QString& slot) const {
+    onboarding::registerSettingsSections();
+    return settings::SettingsPages().sections(slot);
 }
 
 int OnboardingProbe::pendingTimers() const {

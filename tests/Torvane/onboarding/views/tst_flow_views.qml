@@ -245,5 +245,25 @@ Item {
             tryCompare(detail, "text", "You\u2019ve given away all your invites.")
             verify(!findChild(timeBack, "giveTimeBackCopy").enabled)
         }
+
+        // The sections as the app places them in the Settings window: the invite link in the
+        // Account page's slot, giving time back in the Time Back page's, once each.
+        function test_theAppPlacesTheInviteSectionsInTheirSettingsSlots() {
+            Probe.start()
+            var cases = [{"slot": "account", "file": "InviteSection.qml", "child": "copyInviteLink"},
+                         {"slot": "timeBack", "file": "GiveTimeBackSection.qml", "child": "giveTimeBackCopy"}]
+            for (var i = 0; i < cases.length; ++i) {
+                var c = cases[i]
+                Probe.settingsSections(c.slot)
+                var urls = Probe.settingsSections(c.slot)
+                var ours = urls.filter(function(u) { return String(u).endsWith("/Torvane/Onboarding/" + c.file) })
+                compare(ours.length, 1, c.slot)
+                var component = Qt.createComponent(ours[0])
+                compare(component.status, Component.Ready, c.slot + ": " + component.errorString())
+                var section = createTemporaryObject(component, top, {"session": Probe.session})
+                verify(section, c.slot)
+                verify(findChild(section, c.child), c.slot)
+            }
+        }
     }
 }
