@@ -4,7 +4,6 @@
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "Torvane/shell/InstallLocation.h"
-#include "Torvane/shell/SecretFieldAccessible.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -87,9 +86,8 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     , shell_(std::make_unique<AppShell>(delegate.session(), delegate.analytics(),
                                         &delegate.updater(), InstallLocation::needsMove())) {
     instance = this;
-    // Before any window exists, so that every secret field gets the silent interface and every
-    // control one that acts and tells its state.
-    installSecretFieldAccessibility();
+    // Before any window exists, so that every control gets an interface that acts and tells its
+    // state, every text field one that edits, and every secret field a silent one.
     installControlAccessibility();
     openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     exit = [] { QCoreApplication::quit(); };

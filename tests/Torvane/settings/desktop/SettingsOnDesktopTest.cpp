@@ -172,6 +172,28 @@ TEST_F(SettingsOnDesktop, ASearchListsItsResultsAndAChosenOneOpensItsRow) {
     need("AXCheckBox", "Contribute data", [](const Heard& e) { return e.has("showing"); });
 }
 
+// The settings' fields take their text from the bus as a screen reader or an agent sets it, and
+// hand it on as typing would: the search lists its results, the exclusion field's text is added.
+TEST_F(SettingsOnDesktop, ItsFieldsTakeTheirTextFromTheBus) {
+    auto* state =
+        a.item("settings", "settingsHub")->property("hub").value<settings::SettingsHub*>();
+    ASSERT_TRUE(state);
+    const auto search = need("AXTextField", "Search");
+    EXPECT_TRUE(reader.valueSettable(search));
+    ASSERT_EQ(reader.setText(search, "privacy"), AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return state->property("query").toString() == "privacy"; }));
+    need("AXRow", "Contribute data");
+    ASSERT_EQ(reader.setText(search, ""), AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return state->property("query").toString().isEmpty(); }));
+
+    press(need("AXRow", "Privacy"));
+    const auto field = need("AXTextField", "App name or website to exclude",
+                            [](const Heard& e) { return e.has("showing") && e.enabled; });
+    ASSERT_EQ(reader.setText(field, "news.example.org"), AXError::success);
+    press(need("AXButton", "Add", [](const Heard& e) { return e.enabled; }));
+    need("AXButton", "Remove news.example.org");
+}
+
 TEST_F(SettingsOnDesktop, EachSectionStandsOnItsTabInItsPlace) {
     // Access: the permissions and Chrome, then Google Workspace and the synced folders.
     press(need("AXRow", "Access"));
