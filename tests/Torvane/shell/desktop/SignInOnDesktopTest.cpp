@@ -392,8 +392,16 @@ protected:
         auto agree = await("AXCheckBox",
                            "I agree to the Terms of Service and acknowledge the Privacy Policy.");
         ASSERT_TRUE(agree);
-        EXPECT_TRUE(await("AXButton", "Terms of Service"));
+        auto terms = await("AXButton", "Terms of Service");
+        ASSERT_TRUE(terms);
         EXPECT_TRUE(await("AXButton", "Privacy Policy"));
+        // The terms open in their sheet, the web engine starting with this first page, and
+        // "Done" closes it; the app goes on (the steps below are pressed after it).
+        press(*terms);
+        auto done = await("AXButton", "Done");
+        ASSERT_TRUE(done) << "the sheet never showed; the window has:" << shown();
+        EXPECT_TRUE(await("AXButton", "Open in browser"));
+        press(*done);
         auto disabled = torvane::testing::findElement(bus(), *window, "AXButton", "Continue");
         ASSERT_TRUE(disabled);
         EXPECT_FALSE(enabled(*disabled)) << "\"Continue\" waits for the box:" << shown();
