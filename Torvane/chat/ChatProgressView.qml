@@ -115,14 +115,11 @@ Column {
             pointSize: 11 * root.zoom
             Accessible.ignored: true
         }
-        Button {
+        HomeChatStopButton {
             objectName: "stopTurn"
             visible: progress.canStop
-            enabled: !root.isStoppingExecution
-            text: "Stop"
-            flat: true
-            Accessible.name: "Stop"
-            Accessible.onPressAction: if (enabled) clicked()
+            isStopping: progress.isRun ? root.isStoppingExecution : progress.isStopping
+            zoom: root.zoom
             onClicked: root.stop()
         }
     }
@@ -176,15 +173,13 @@ Column {
                     }
                 }
             }
-            Button {
+            // Laid over the top trailing corner while the reply is written.
+            HomeChatStopButton {
                 objectName: "stopReply"
                 anchors.right: parent.right
                 visible: progress.running && progress.block === "steps" && progress.canStop
-                enabled: !root.isStoppingExecution
-                text: "Stop"
-                flat: true
-                Accessible.name: "Stop"
-                Accessible.onPressAction: if (enabled) clicked()
+                isStopping: progress.isRun ? root.isStoppingExecution : progress.isStopping
+                zoom: root.zoom
                 onClicked: root.stop()
             }
         }

@@ -89,11 +89,12 @@ Item {
                     spacing: 9
                     Row {
                         spacing: 8
-                        TorvaneFace {
+                        HomeAvatar {
                             objectName: "emptyAvatar"
-                            y: 3
-                            pointSize: Theme.headline * root.zoom
-                            Accessible.ignored: true
+                            isUser: false
+                            alignment: Qt.AlignLeft
+                            verticalOffset: 3
+                            zoom: root.zoom
                         }
                         Text {
                             objectName: "chat-author"

@@ -46,10 +46,13 @@
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/sections/SyncedFoldersModel.h"
 #include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -134,6 +137,8 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
     Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
+    Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(torvane::suggestions::JustInTimeModel* justInTime READ justInTime CONSTANT)
     Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
     Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
@@ -309,6 +314,43 @@ public:
         return continuousTimers_;
     }
 
+    // ---- the first-suggestion walkthrough and the suggestions it drives ----
+    // What the session asks of the first-suggestion walkthrough. Until a walkthrough is set
+    // here none runs: nothing is held back for it, no moment shows and nothing is handed to it.
+    struct Walkthrough {
+        // The walkthrough may still run its first suggestion (its two keys decide whether it
+        // has run).
+        std::function<bool()> runs = [] { return false; };
+        // One of its moments is on screen.
+        std::function<bool()> hasMoment = [] { return false; };
+        // The tour offer found a live suggestion to show.
+        std::function<void(const contracts::Suggestion&)> showFound = [](const auto&) {};
+        // The tour offer gave up: no suggestion came.
+        std::function<void()> noSuggestion = [] {};
+    };
+    Walkthrough walkthrough;
+    // Tells the Home whether to hold incoming suggestions back for the walkthrough.
+    void holdSuggestions();
+    // Once the walkthrough ends: proactive suggestions on, then, after the first slow pass (or
+    // the walkthrough's last checkpoint, or about five minutes), the walkthrough's suggestion
+    // state brought in line with the host.
+    identity::AppTask<void> startProactive();
+    // Asks the host for its version status (or a resync of its choice) and adopts the answer
+    // for analytics and the feature flags; a failure changes nothing.
+    identity::AppTask<void> syncVersion(bool askPostHog);
+    // Plants the next built-in suggestion when it is due (one a day from 10:00, three in all,
+    // only while the user is at the machine, observation runs and no walkthrough runs).
+    identity::AppTask<void> plantDueSuggestion();
+    // Starts a new search for a fresh offer to hand to the walkthrough, abandoning any earlier
+    // one.
+    void offerTourSuggestion();
+    std::int64_t tourSearchGeneration() const { return tourSearch_; }
+    // How often planting looks, and how often a tour search looks again.
+    static constexpr std::chrono::seconds plantingInterval{30};
+    static constexpr std::chrono::milliseconds tourInterval{500};
+    static constexpr std::chrono::seconds proactiveCheck{1};
+    static constexpr int proactiveChecks = 300;
+
     // ---- feature models ----
     // The user's result windows; they close when the host exits unexpectedly, when the user's
     // state is reset and at shutdown.
@@ -317,6 +359,10 @@ public:
     capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
     capture::RoruzModel* roruz() const { return roruz_.get(); }
     runs::BrowserModel* browser() const { return browser_.get(); }
+    // The runtime's suggestion feed with the user's dismissals, runs and the access they need.
+    suggestions::SuggestionsModel* suggestions() const { return suggestions_.get(); }
+    // The just-in-time asks about the window in front, the marks drawn and their settings.
+    suggestions::JustInTimeModel* justInTime() const { return justInTime_.get(); }
     runs::ExecutionsModel* executions() const { return executions_.get(); }
     chat::ChatModel* chats() const { return chats_.get(); }
     // The user's chat folders, in step with the host.
@@ -527,6 +573,14 @@ private:
     void later(std::function<void()> work);
     // Waits `delay` on the session's timers.
     QCoro::Task<void> sleep(runtime::TimerSource::Duration delay);
+    // The loop that tries to plant a suggestion every 30 seconds for the life of the session.
+    static OwnedTask plantingLoop(QPointer<AppSession> self,
+                                  std::shared_ptr<runtime::TimerSource> timers);
+    static identity::AppTask<void> tourSearch(QPointer<AppSession> self, std::int64_t generation);
+    // The feed holds an offer to show the walkthrough: the newest fresh one, or none.
+    std::optional<contracts::Suggestion> tourCandidate() const;
+    // The host has run a slow pass since the first run began.
+    bool slowPassSince() const;
 
     // ---- assignments: compare, store, announce a real change ----
     template <class T>
@@ -578,6 +632,8 @@ private:
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<runs::BrowserModel> browser_;
+    std::unique_ptr<suggestions::SuggestionsModel> suggestions_;
+    std::unique_ptr<suggestions::JustInTimeModel> justInTime_;
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<home::HomeOrganization> folders_;
@@ -588,6 +644,7 @@ private:
     std::unique_ptr<settings::PhoneSettingsModel> phone_;
     std::unique_ptr<settings::SettingsContext> settings_;
     std::unique_ptr<onboarding::OnboardingAnalytics> onboardingAnalytics_;
+    // The continuous clock's waits (the views' waits, planting, tour searches, the proactive wait).
     std::shared_ptr<runtime::TimerSource> continuousTimers_;
 
     // ---- observable state ----
@@ -633,6 +690,12 @@ private:
     std::string firstRunSince_;
     // Keeps the session following the walkthrough's changes; ended by resetting it.
     std::optional<QMetaObject::Connection> tourChanges_;
+    // The desktop's input listener, for how long the user has been away.
+    platform::input::InputEventSource* input_ = nullptr;
+    // The desktop's permission checks, read where a decision needs the permission as it is now.
+    platform::permissions::PermissionChecks* permissionChecks_ = nullptr;
+    // The planting loop, kept for the life of the session.
+    std::optional<OwnedTask> planting_;
 
     // ---- bookkeeping ----
     std::optional<contracts::DeviceIdentity> device_;

@@ -212,6 +212,11 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     setUpdateRequired(std::nullopt);
     later([this] { syncSuggestionOnboarding(); });
     later([this] { research(std::nullopt, researchConsent_.revision); });
+    // The version this account runs; asked of the analytics service only once the walkthrough
+    // can no longer change the suggestions.
+    later([this] { syncVersion(!usesOnboardingSuggestions()); });
+    // The user's suggestion feed, now that the host has the session.
+    later([this] { suggestions_->load(); });
     // The user's exclusions, so that the app itself keeps their apps and sites unread.
     later([this] { privacy_->load(); });
     setPhase(AppPhase::ready);

@@ -102,7 +102,9 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
         QQmlComponent component(
             &engine_, QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Runs/ArtifactWindow.qml")));
         QObject* made = component.createWithInitialProperties(
-            {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+            {{QStringLiteral("model"), QVariant::fromValue(&model)},
+             {QStringLiteral("emptyStateSource"),
+              QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Home/HomeEmptyState.qml"))}});
         auto* window = qobject_cast<QWindow*>(made);
         if (!window) {
             qCWarning(shellLog).noquote()

@@ -12,6 +12,7 @@
 #include "Torvane/shell/CommandLine.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
+#include "Torvane/suggestions/SuggestionPages.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 
 namespace {
 
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
     // The Settings window's sections take their places before any window is made.
     torvane::settings::registerSections();
     torvane::onboarding::registerSettingsSections();
+    torvane::suggestions::registerPages();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     torvane::runs::ArtifactPages::prepare(engine);

@@ -86,7 +86,8 @@ struct Home {
                 chat::ChatModel::Dependencies{&identity::Clock::system(),
                                               std::make_shared<runtime::ManualTimerSource>()})
         , runs(link, analytics)
-        , model(chats, runs, analytics,
+        , feed(link, analytics)
+        , model(chats, feed, runs, analytics,
                 HomeModel::Dependencies{std::make_shared<runtime::ManualTimerSource>(), &clock,
                                         [](std::function<void()>) {}}) {
         application();
@@ -151,6 +152,7 @@ struct Home {
     runtime::RuntimeClient link;
     chat::ChatModel chats;
     runs::ExecutionsModel runs;
+    suggestions::SuggestionsModel feed;
     HomeModel model;
 };
 

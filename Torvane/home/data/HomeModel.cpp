@@ -37,11 +37,12 @@ std::optional<HomeModel::List> HomeModel::listNamed(std::string_view text) {
     return std::nullopt;
 }
 
-HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
-                     identity::NativeAnalytics& analytics, Dependencies dependencies,
-                     QObject* parent)
+HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& suggestions,
+                     runs::ExecutionsModel& executions, identity::NativeAnalytics& analytics,
+                     Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , chat_(chat)
+    , suggestions_(suggestions)
     , executions_(executions)
     , analytics_(analytics)
     , deps_(std::move(dependencies))
@@ -49,6 +50,14 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
     , log_(new HomeItemsModel(this)) {
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
+    }
+    // Empty hooks: idle until the session installs them.
+    suggestions::JustInTimeWatcher::Dependencies watcher;
+    watcher.timers = deps_.timers;
+    justInTimeWatcher_ = new suggestions::JustInTimeWatcher(std::move(watcher), this);
+    for (auto signal : {&suggestions::JustInTimeWatcher::previewingChanged,
+                        &suggestions::JustInTimeWatcher::suggestionsChanged}) {
+        connect(justInTimeWatcher_, signal, this, &HomeModel::previewedChanged);
     }
     draftAttachments_ = new chat::ComposerAttachmentList(this);
     clock_ = new HomeClock(*deps_.clock, deps_.timers, this);
@@ -68,6 +77,20 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
         readRunResults();
         refresh();
     });
+    // Only a changed list reaches the lists: a snapshot whose suggestions are the same (its
+    // counts, reasoning or prefill moved on) leaves them as they are.
+    connect(&suggestions_, &suggestions::SuggestionsModel::listChanged, this, [this] {
+        ++inputs_;
+        refresh();
+        emit suggestionsChanged();
+    });
+    connect(&suggestions_, &suggestions::SuggestionsModel::executionRequestsChanged, this, [this] {
+        ++inputs_;
+        refresh();
+        emit runRequestsChanged();
+    });
+    connect(&suggestions_, &suggestions::SuggestionsModel::actionChanged, this,
+            &HomeModel::suggestionActionsChanged);
     readRunResults();
     refresh();
     threads_ = new HomeThreadSource(*this, analytics_, deps_.timers, *deps_.clock, this);
@@ -85,26 +108,6 @@ HomeModel::~HomeModel() {
 
 // ---- inputs ------------------------------------------------------------------------------------
 
-void HomeModel::setSuggestions(std::optional<std::vector<contracts::Suggestion>> list) {
-    if (suggestions_ == list) {
-        return;
-    }
-    suggestions_ = std::move(list);
-    ++inputs_;
-    refresh();
-    emit suggestionsChanged();
-}
-
-void HomeModel::setRunRequests(std::map<std::string, HomeRunRequest> requests) {
-    if (runRequests_ == requests) {
-        return;
-    }
-    runRequests_ = std::move(requests);
-    ++inputs_;
-    refresh();
-    emit runRequestsChanged();
-}
-
 void HomeModel::setMeetings(std::vector<Meeting> shown) {
     if (meetings_ == shown) {
         return;
@@ -112,18 +115,6 @@ void HomeModel::setMeetings(std::vector<Meeting> shown) {
     meetings_ = std::move(shown);
     ++inputs_;
     refresh();
-}
-
-const contracts::Suggestion* HomeModel::suggestion(const std::string& id) const {
-    if (!suggestions_) {
-        return nullptr;
-    }
-    for (const auto& s : *suggestions_) {
-        if (s.id == id) {
-            return &s;
-        }
-    }
-    return nullptr;
 }
 
 // ---- items -------------------------------------------------------------------------------------
@@ -387,12 +378,13 @@ std::optional<HomeExecutionActivity> HomeModel::executionActivity(const contract
 }
 
 std::optional<HomeExecutionActivity> HomeModel::requestedExecution(const HomeItem& item) const {
-    const auto found = runRequests_.find(item.id);
-    if (found == runRequests_.end()) {
+    const auto& requests = suggestions_.executionRequests();
+    const auto found = requests.find(item.id);
+    if (found == requests.end()) {
         return std::nullopt;
     }
     const auto& r = found->second;
-    return HomeExecutionActivity{.id = "execution_" + r.id,
+    return HomeExecutionActivity{.id = r.executionID(),
                                  .createdAt = r.createdAt,
                                  .label = item.historyTitle(),
                                  .status =
@@ -437,8 +429,8 @@ HomeModel::Lists HomeModel::computeLists(const SharedItems& source) {
     std::unordered_set<std::string_view> rejected;
     std::unordered_set<std::string_view> expired;
     std::unordered_set<std::string_view> delivered;
-    if (suggestions_) {
-        for (const auto& s : *suggestions_) {
+    if (const auto* list = suggestions_.list()) {
+        for (const auto& s : *list) {
             if (s.state.phase == SuggestionPhase::rejected) {
                 rejected.insert(s.id);
             } else if (s.state.phase == SuggestionPhase::expired) {

@@ -8,9 +8,10 @@
 // chat whose summary did not change keeps its built item, and the lists are kept under the
 // same inputs, the suggestion states, the run results, the run requests and the filters.
 //
-// Suggestions and meetings have no model of their own yet: their inputs (the suggestion list,
-// the app's run requests, the meetings shown) are set through setSuggestions, setRunRequests and
-// setMeetings, empty until their models feed them. Folder scopes reach the model through
+// Suggestions and the runs requested from them come from the suggestion feed it is built on: a
+// change of the feed's list or of its run requests reaches the lists, and nothing else of the
+// feed does. Meetings have no model of their own yet: the meetings shown are set through
+// setMeetings, empty until their model feeds them. Folder scopes reach the model through
 // `folders`, inert until the session joins the folder model to it.
 //
 // Epoch: every operation that writes after waiting remembers `epoch` first and writes only when
@@ -33,6 +34,8 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/suggestions/JustInTimeWatcher.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 
 #include <QObject>
 #include <QUuid>
@@ -91,6 +94,8 @@ class HomeModel : public QObject {
     // What the thread views take from the Home: an item's runs, revisions and phone times, the
     // threads' drafts and edits, the entry to reveal.
     Q_PROPERTY(torvane::chat::ChatThreadHome* threads READ threads CONSTANT)
+    // The suggestion feed the Home is built on.
+    Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestionsObject CONSTANT)
 
 public:
     enum class List { all, saved, scheduled };
@@ -123,25 +128,28 @@ public:
     static constexpr std::chrono::milliseconds itemPoll{100};
     static constexpr int itemAttempts = 30;
 
-    HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
-              identity::NativeAnalytics& analytics, Dependencies dependencies,
-              QObject* parent = nullptr);
+    HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& suggestions,
+              runs::ExecutionsModel& executions, identity::NativeAnalytics& analytics,
+              Dependencies dependencies, QObject* parent = nullptr);
     ~HomeModel() override;
 
     chat::ChatModel& chat() const { return chat_; }
+    suggestions::SuggestionsModel& suggestions() const { return suggestions_; }
+    // The watcher of the window in front, made with the model and kept for its life; the
+    // session installs its hooks.
+    suggestions::JustInTimeWatcher& justInTimeWatcher() const { return *justInTimeWatcher_; }
+    suggestions::SuggestionsModel* suggestionsObject() const { return &suggestions_; }
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
     chat::ChatThreadHome* threads() const { return threads_; }
     runtime::TimerSource& timers() const { return *deps_.timers; }
 
     // ---- inputs of the models to come ----
-    void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list);
-    void setRunRequests(std::map<std::string, HomeRunRequest> requests);
     void setMeetings(std::vector<Meeting> shown);
-    const std::optional<std::vector<contracts::Suggestion>>& suggestionList() const {
-        return suggestions_;
+    // The feed's suggestion of that id; null when it has none.
+    const contracts::Suggestion* suggestion(const std::string& id) const {
+        return suggestions_.suggestion(id);
     }
-    const contracts::Suggestion* suggestion(const std::string& id) const;
     Folders folders;
     // The folder scope, the book in force or the feature's switch changed: the Home's lists
     // narrow anew.
@@ -298,6 +306,14 @@ public:
     void setDeleting(std::optional<HomeItem> item);
     void toggleHidden(const HomeItem& item);
     identity::AppTask<void> deleteItem(HomeItem item);
+    // Closes a suggestion through the feed with the draft kept under its id, which goes once the
+    // close is taken (unless it changed meanwhile); true at once for one without a close.
+    identity::AppTask<bool> close(contracts::Suggestion suggestion);
+    // Previews a just-in-time suggestion in the thread pane.
+    void preview(const contracts::JustInTimeSuggestion& suggestion);
+    // Engages a just-in-time suggestion: once the host made it a suggestion with a chat, its
+    // item is shown in the thread pane; none when the host refused it or the item never came.
+    identity::AppTask<std::optional<HomeItem>> engage(contracts::JustInTimeSuggestion suggestion);
     identity::AppTask<void> deleteMessage(std::string messageID, HomeItem item);
 
     // ---- log wording ----
@@ -320,6 +336,8 @@ signals:
     void filtersChanged();
     void selectedIDChanged();
     void showsThreadChanged();
+    // The just-in-time suggestion previewed in the thread pane, or its record, changed.
+    void previewedChanged();
     void showsDockChanged();
     void isLoadingChanged();
     void draftChanged();
@@ -335,6 +353,8 @@ signals:
     void chatEntryIDChanged();
     void activityExpansionRequestChanged();
     void runRequestsChanged();
+    // What a suggestion's button offers changed (access, checks, runs, the walkthrough's).
+    void suggestionActionsChanged();
 
 private:
     // Whether a reply or an edit of `item` can go out, saying why not in `unsentReason`.
@@ -399,6 +419,7 @@ private:
     std::string chatKey(const HomeItem& item) const { return item.chatID.value_or(item.id); }
 
     chat::ChatModel& chat_;
+    suggestions::SuggestionsModel& suggestions_;
     runs::ExecutionsModel& executions_;
     identity::NativeAnalytics& analytics_;
     Dependencies deps_;
@@ -463,8 +484,6 @@ private:
     PerItem<HomeFilters::State> states_;
     std::optional<std::pair<std::int64_t, std::int64_t>> cacheKey_;
     std::int64_t derivedGeneration_ = 0;
-    std::optional<std::vector<contracts::Suggestion>> suggestions_;
-    std::map<std::string, HomeRunRequest> runRequests_;
     std::vector<Meeting> meetings_;
 
     std::int64_t epoch_ = 0;
@@ -516,6 +535,7 @@ private:
 
     HomeItemsModel* history_;
     HomeItemsModel* log_;
+    suggestions::JustInTimeWatcher* justInTimeWatcher_ = nullptr;
     chat::ChatThreadHome* threads_ = nullptr;
     // Guards callbacks that outlive the model (worker results, timers).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -9,8 +9,10 @@ import Torvane.Sharing
 // icons at the trailing end of its first line ("More actions" with the message's menu, share,
 // feedback, and for the thread's suggestion its save, run and dismiss); the same menu on a right
 // click and as the row's accessibility press; the error of the last failed action under it; the
-// confirmation of a deletion; and, for a suggestion message whose suggestion was dismissed or ran
-// out, the one-line inactive form in place of the message, which expands to the suggestion's text.
+// confirmation of a deletion; under the thread's current suggestion message, how its suggestion
+// ended and the access notice while access is missing; and, for a suggestion message whose
+// suggestion was dismissed or ran out, the one-line inactive form in place of the message, which
+// expands to the suggestion's text.
 // What shows and what each action does is decided by `rules`.
 Item {
     id: actions
@@ -46,9 +48,14 @@ Item {
     readonly property alias rules: rules
     readonly property bool stripShown: rules.stripShown && !rules.inactive
     readonly property bool inactive: rules.inactive
-    // The room the error line takes under a message in the regular form.
-    readonly property real errorRoom: rules.showsError && !rules.inactive
-                                      ? errorLine.implicitHeight + 8 : 0
+    // The room the suggestion's status line and the error line take under a message in the
+    // regular form.
+    readonly property bool showsStatus: rules.includesSuggestion && !rules.inactive
+                                        && (status.says.outcome !== ""
+                                            || status.says.accessMessage !== "")
+    readonly property real statusRoom: showsStatus ? status.implicitHeight + 8 : 0
+    readonly property real errorRoom: statusRoom + (rules.showsError && !rules.inactive
+                                                    ? errorLine.implicitHeight + 8 : 0)
 
     implicitHeight: rules.inactive ? inactiveForm.height + (rules.showsError ? errorLine.implicitHeight + 8 : 0)
                                    : 0
@@ -264,6 +271,19 @@ Item {
                 onClicked: rules.toggleExpansion()
             }
         }
+    }
+
+    // ---- the status line at the end of the thread's suggestion message ---------------------------
+    HomeLogSuggestionStatus {
+        id: status
+        objectName: "suggestionStatus"
+        log: rules
+        itemId: actions.itemId
+        zoom: actions.zoom
+        visible: actions.showsStatus
+        x: actions.sideInset + 48
+        width: parent.width - x - actions.sideInset - 12
+        y: parent.height - actions.errorRoom
     }
 
     // ---- the error of the last failed action ----------------------------------------------------

@@ -85,6 +85,8 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(QString deleting READ deleting NOTIFY shownChanged)
     Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY shownChanged)
     Q_PROPERTY(QString deletionDetail READ deletionDetail NOTIFY shownChanged)
+    // Counts the updates, for the suggestion's status line, which reads it as the Home log's.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     // The share sheet's model while the sheet is open.
     Q_PROPERTY(torvane::sharing::ChatShareModel* share READ share NOTIFY shareChanged)
     // "Delete" was chosen and the deletion runs: the confirmation stays until it is done, and
@@ -173,6 +175,11 @@ public:
     // The confirmation closed without "Delete" (a deletion that runs goes on, and its failure
     // shows under the message).
     Q_INVOKABLE void cancelDeletion();
+    // The status line under the thread's suggestion message and its access notice's press, as
+    // the Home log gives them.
+    int revision() const { return revision_; }
+    Q_INVOKABLE QVariantMap suggestionStatus(const QString& itemID);
+    Q_INVOKABLE void performAccess(const QString& itemID);
     // The share sheet closed: its model goes (a call still in flight is dropped with it).
     Q_INVOKABLE void closeShare();
 
@@ -181,6 +188,7 @@ signals:
     void shownChanged();
     // The row is about to change its height at the person's request.
     void resizing();
+    void revisionChanged();
     void shareChanged();
 
 private:
@@ -254,6 +262,7 @@ private:
     bool deleteBusy_ = false;
     QString deletionError_;
     Shown shown_;
+    int revision_ = 0;
     // The access preparation of the expanded inactive form, cancelled when it goes away.
     std::optional<identity::AppTask<void>> preparation_;
     std::unique_ptr<sharing::ChatShareModel> share_;

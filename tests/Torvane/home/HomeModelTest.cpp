@@ -202,9 +202,8 @@ TEST(HomeModelTest, FilterStatesCountsAndHistoryOrder) {
     auto tieLow = chatSummary("tie-a", "2026-03-01T09:00:00Z");
     auto tieHigh = chatSummary("tie-b", "2026-03-01T09:00:00Z");
     h.chat.pushSnapshot(stateOf({rejected, expired, hidden, tieLow, tieHigh}));
-    model.setSuggestions(
-        std::vector{suggestionRecord("rejected", contracts::SuggestionPhase::rejected),
-                    suggestionRecord("expired", contracts::SuggestionPhase::expired)});
+    h.setSuggestions(std::vector{suggestionRecord("rejected", contracts::SuggestionPhase::rejected),
+                                 suggestionRecord("expired", contracts::SuggestionPhase::expired)});
     h.chat.model->hide("hidden", true);
 
     EXPECT_EQ(model.filterCounts(), (HomeFilterCounts{1, 1, 1, 0}));
@@ -237,7 +236,7 @@ TEST(HomeModelTest, SelectionFollowsJoinedChatsAndThePaneOpensAndCloses) {
     HomeHarness h;
     auto& model = *h.model;
     h.chat.pushSnapshot(stateOf({chatSummary("a"), chatSummary("b")}));
-    model.setSuggestions(std::vector{suggestionRecord("b", contracts::SuggestionPhase::rejected)});
+    h.setSuggestions(std::vector{suggestionRecord("b", contracts::SuggestionPhase::rejected)});
 
     model.openThread(h.itemOf("b"), std::string("entry-1"));
     EXPECT_TRUE(model.threadExpandedSuggestions().contains("b"));
@@ -260,6 +259,107 @@ TEST(HomeModelTest, SelectionFollowsJoinedChatsAndThePaneOpensAndCloses) {
     EXPECT_EQ(model.navigationTargetID(), "a");
     model.navigationDone();
     EXPECT_FALSE(model.navigationRequest());
+}
+
+contracts::JustInTimeSuggestion rightNow(std::string id) {
+    contracts::JustInTimeSuggestion s;
+    s.id = std::move(id);
+    s.title = "Reply to " + s.id;
+    s.message = "Answer the question in the thread.";
+    return s;
+}
+
+TEST(HomeModelTest, APreviewShowsInThePaneInsteadOfTheSelection) {
+    HomeHarness h;
+    auto& model = *h.model;
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}));
+    h.setRightNow({rightNow("j1"), rightNow("j2")});
+    auto& watcher = model.justInTimeWatcher();
+    QSignalSpy previews(&model, &HomeModel::previewedChanged);
+
+    model.navigate(h.itemOf("a"), std::nullopt, true);
+    ASSERT_TRUE(model.activityExpansionRequest());
+    model.preview(rightNow("j2"));
+    EXPECT_EQ(model.selectedID(), std::nullopt);
+    EXPECT_EQ(model.activityExpansionRequest(), std::nullopt);
+    EXPECT_TRUE(model.showsThread());
+    EXPECT_TRUE(model.threadPaneShows());
+    EXPECT_EQ(watcher.previewed()->id, "j2");
+    EXPECT_EQ(previews.count(), 1);
+
+    // Gone from the list, it shows no more; the pane has nothing to show.
+    h.setRightNow({rightNow("j1")});
+    EXPECT_EQ(previews.count(), 2);
+    EXPECT_FALSE(model.threadPaneShows());
+    EXPECT_TRUE(model.showsThread());
+
+    // A selection ends a preview, and so does closing the pane.
+    model.preview(rightNow("j1"));
+    EXPECT_TRUE(model.threadPaneShows());
+    model.select(h.itemOf("a"));
+    EXPECT_EQ(watcher.previewing(), std::nullopt);
+    EXPECT_EQ(model.selectedID(), "a");
+    model.preview(rightNow("j1"));
+    model.closeThread();
+    EXPECT_EQ(watcher.previewing(), std::nullopt);
+    EXPECT_FALSE(model.threadPaneShows());
+}
+
+TEST(HomeModelTest, EngagingOpensTheAcceptedSuggestionsThread) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> chat; // the accepted suggestion's chat; none: refused
+        bool arrives;                    // its chat reaches the Home
+        bool opened;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"accepted, its chat arrives", "chat-j1", true, true},
+             {"accepted, its chat never comes", "chat-j1", false, false},
+             {"refused", std::nullopt, false, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        HomeHarness h;
+        auto& model = *h.model;
+        auto& watcher = model.justInTimeWatcher();
+        watcher.accept = [&](contracts::JustInTimeSuggestion s)
+            -> identity::AppTask<suggestions::JustInTimeWatcher::Accepted> {
+            if (!c.chat) {
+                co_return suggestions::JustInTimeWatcher::Accepted{};
+            }
+            contracts::Suggestion record;
+            record.id = *c.chat;
+            record.title = s.title;
+            co_return suggestions::JustInTimeWatcher::Accepted{record, std::nullopt};
+        };
+        h.setRightNow({rightNow("j1"), rightNow("j2")});
+        model.preview(rightNow("j1"));
+        model.setShowing(HomeModel::List::saved);
+        const auto request = model.navigationRequest();
+        auto engaging = watch(model.engage(rightNow("j1")));
+        if (c.arrives) {
+            h.chat.pushSnapshot(stateOf({chatSummary(*c.chat)}));
+        }
+        for (int i = 0; i <= HomeModel::itemAttempts && !engaging->done; ++i) {
+            h.chat.continuous->advance(HomeModel::itemPoll);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(spinUntil([&] { return engaging->done; }));
+        ASSERT_TRUE(engaging->value);
+        EXPECT_EQ(engaging->value->has_value(), c.opened);
+        EXPECT_EQ(model.showsThread(), c.opened || !c.chat) << "refused, the preview stays";
+        if (c.opened) {
+            EXPECT_EQ(model.selectedID(), "chat-j1");
+            EXPECT_EQ(model.showing(), HomeModel::List::all) << "revealed";
+            EXPECT_NE(model.navigationRequest(), request);
+        }
+        if (c.chat) {
+            EXPECT_EQ(watcher.suggestions().size(), 1u) << "gone from the right-now list";
+            EXPECT_EQ(watcher.previewing(), std::nullopt);
+        } else {
+            EXPECT_EQ(watcher.error(), "This suggestion is no longer available.");
+            EXPECT_EQ(watcher.previewing(), "j1");
+        }
+    }
 }
 
 TEST(HomeModelTest, WaitingForTheItemOfAChat) {
@@ -479,7 +579,7 @@ TEST(HomeModelTest, LogWording) {
     asking.inputRequest->access = contracts::OperationPoint::gmail;
     asking.inputRequest->askedAt = "2026-03-01T09:50:00Z";
     h.chat.pushSnapshot(stateOf({s}, {{"s", asking}}));
-    model.setSuggestions(std::vector{suggestionRecord("s", contracts::SuggestionPhase::rejected)});
+    h.setSuggestions(std::vector{suggestionRecord("s", contracts::SuggestionPhase::rejected)});
 
     const auto item = h.itemOf("s");
     std::vector<std::string> kinds;
@@ -498,7 +598,7 @@ TEST(HomeModelTest, LogWording) {
     EXPECT_EQ(latest->failure(), "Couldn\u2019t complete " + latest->label + ". Timeout");
 
     // A requested run comes before the recorded ones and counts as running.
-    model.setRunRequests({{"s", HomeRunRequest{"r1", "2026-03-01T12:00:00Z", std::nullopt}}});
+    h.setRunRequests({{"s", HomeRunRequest{"r1", "2026-03-01T12:00:00Z", std::nullopt}}});
     EXPECT_EQ(model.latestExecutionActivity(item)->id, "execution_r1");
     EXPECT_TRUE(model.isRunning(item));
 }

@@ -50,7 +50,7 @@ struct SignedIn {
                       std::function<void(SessionHarness&)> adjust = {}) {
         grants().setAccessibility(true);
         grants().setScreenCapture(true);
-        h.continuousTimers = timers;
+        h.continuous = timers;
         h.makeWorkspace = [this] {
             auto w = std::make_unique<platform::workspace::SimulatedWorkspace>();
             workspace = w.get();

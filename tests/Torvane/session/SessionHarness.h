@@ -185,7 +185,9 @@ public:
             return std::make_unique<identity::IdentityService>(std::move(i));
         };
         d.timers = timers;
-        d.continuousTimers = continuousTimers;
+        if (continuous) {
+            d.continuousTimers = continuous;
+        }
         d.clock = &clock;
         d.loginItem = &loginItem;
         d.packaged = packaged;
@@ -308,8 +310,8 @@ public:
     bool followBrowser = false;
     identity::BrowserSignInClient browser;
     std::shared_ptr<runtime::ManualTimerSource> timers;
-    // The waits of the session's views on the continuous clock; none: real ones.
-    std::shared_ptr<runtime::TimerSource> continuousTimers;
+    // The continuous clock's waits when a test moves them by hand; real ones when none is set.
+    std::shared_ptr<runtime::ManualTimerSource> continuous;
     // The desktop's workspace for the session's router; none: this process's.
     std::function<std::unique_ptr<platform::workspace::Workspace>()> makeWorkspace;
     // What the session's permissions model reads; none: this process's desktop.

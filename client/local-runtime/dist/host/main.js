@@ -118,7 +118,10 @@ function respond(request, fields) {
   writeLine(Object.assign({ kind: 'response', id: request.id, ok: true }, fields || {}));
 }
 
-const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }), scenario);
+// Without a scenario the host plays a person's own machine: its feed makes a first suggestion
+// once the signed-in session has come (suggestions.js).
+const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }), scenario,
+                                      { standalone: !scenarioPath });
 
 const bigEvents = new Map();
 function bigEventLine(bytes) {

@@ -84,7 +84,7 @@ void OnboardingProbe::start(const QString& scenario) {
     setPermission(QStringLiteral("screenRecording"), true);
     harness_ = std::make_unique<session::testing::SessionHarness>(session::testing::sourceDir());
     timers_ = std::make_shared<runtime::ManualTimerSource>();
-    harness_->continuousTimers = timers_;
+    harness_->continuous = timers_;
     harness_->makeWorkspace = [] {
         return std::make_unique<platform::workspace::SimulatedWorkspace>();
     };

@@ -58,7 +58,7 @@ public:
             {"expired", torvane::contracts::SuggestionPhase::expired},
             {"shown", torvane::contracts::SuggestionPhase::shown}};
         s.state.phase = phases.at(phase);
-        harness().model->setSuggestions(std::vector{s});
+        harness().setSuggestions(std::vector{s});
     }
     // The Home model on a host told this scenario (JSON text), when it is the first call of the
     // test file; later calls give the model already made.
@@ -109,11 +109,11 @@ public:
         } else if (close == "reject") {
             s.state.close = SuggestionClose::reject;
         }
-        harness().model->setSuggestions(std::vector{s});
+        harness().setSuggestions(std::vector{s});
     }
     // The feed no longer holds any suggestion.
     Q_INVOKABLE void dropSuggestions() {
-        harness().model->setSuggestions(std::vector<torvane::contracts::Suggestion>{});
+        harness().setSuggestions(std::vector<torvane::contracts::Suggestion>{});
     }
     Q_INVOKABLE int received(const QString& method) {
         return int(harness().chat.received(method.toStdString()));

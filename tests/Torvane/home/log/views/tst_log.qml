@@ -85,7 +85,13 @@ Item {
             Probe.showChats([])
             settle()
             tryCompare(view.log, "hasRows", false)
-            compare(find("homeLogEmptyTitle").text, "Nothing yet today")
+            // The Home's empty state, face, title and detail, read as one text.
+            const empty = find("homeLogEmpty")
+            verify(empty.visible)
+            compare(find("emptyTitle", empty).text, "Nothing yet today")
+            verify(find("emptyFace", empty).visible)
+            compare(empty.Accessible.name, "Nothing yet today. " + view.log.emptyDetail)
+            verify(view.log.emptyDetail !== "")
             tryVerify(() => texts("homeLogHeadingTitle").indexOf("Today") >= 0)
         }
 
