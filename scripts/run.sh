@@ -4,7 +4,9 @@
 # own). Without a display it starts a private virtual display for the app; without a session bus
 # it starts a private session (a bus, a throw-away keyring and a throw-away home), and without a
 # sound server a private one; it says so each time.
-# TORVANE_RUN_SKIP_BUILD=1 starts what is built without building first.
+# TORVANE_RUN_SKIP_BUILD=1 starts what is built without building first. TORVANE_RUN_WITHOUT_ACCESS=1
+# signs in to a stand-in account that has no access until it redeems an invite code (the
+# stand-in's code is TORVANE-INVITE), so that the invite gate can be tried.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TORVANE_BUILD_DIR:-$root/build}"
@@ -111,9 +113,17 @@ fi
 # the app, of this user, reads.
 if [ ! -f "$build/share/torvane/GoogleService-Info.json" ]; then
   settings="$scratch/identity/GoogleService-Info.json"
+  access=()
+  if [ -n "${TORVANE_RUN_WITHOUT_ACCESS:-}" ]; then
+    # The account's access is granted by the stand-in host when it redeems a code.
+    mkdir -p -m 700 "$scratch/identity"
+    access=(--access-file "$scratch/identity/access")
+    export TORVANE_STANDIN_ACCESS_FILE="$scratch/identity/access"
+  fi
   TORVANE_LOCAL_IDENTITY_SECRET="$(head -c 32 /dev/urandom | base64 | tr -d '\n=' | tr '+/' '-_')" \
     node "$root/client/local-identity/main.js" --settings "$settings" \
-    --key "$build/local-identity/signing-key.json" --app-info "$build/share/torvane/AppInfo.json" &
+    --key "$build/local-identity/signing-key.json" --app-info "$build/share/torvane/AppInfo.json" \
+    "${access[@]}" &
   pids+=($!)
   for _ in $(seq 1 200); do
     [ -s "$settings" ] && break
@@ -126,6 +136,14 @@ if [ ! -f "$build/share/torvane/GoogleService-Info.json" ]; then
   fi
   export TORVANE_IDENTITY_SETTINGS="$settings"
   echo "run: this build has no identity provider of its own; \"Sign in with Google\" signs in to a local account on this machine"
+  if [ -n "${TORVANE_RUN_WITHOUT_ACCESS:-}" ]; then
+    echo "run: the local account has no access until it redeems the invite code TORVANE-INVITE"
+  fi
+  # The stand-in's two static pages stand for the maker's legal documents, which a build
+  # without addresses of its own shows during setup.
+  base="$(node -e 'process.stdout.write(JSON.parse(require("fs").readFileSync(process.argv[1], "utf8")).IDENTITY_TOOLKIT_URI)' "$settings")"
+  export TORVANE_TERMS_URL="${TORVANE_TERMS_URL:-$base/legal/terms}"
+  export TORVANE_PRIVACY_URL="${TORVANE_PRIVACY_URL:-$base/legal/privacy}"
 fi
 
 # A build without an analytics key of its own reports to the stand-in analytics service of this

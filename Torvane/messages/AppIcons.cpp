@@ -87,6 +87,8 @@ const std::map<QString, Source>& table() {
         {"waveform", {"audio-x-generic-symbolic", {}}},
         // The share popovers' mark.
         {"link", {{}, ownFolder + "link.svg"}},
+        {"lock.shield", {{}, ownFolder + "lock-shield.svg"}},
+        {"gift.fill", {{}, ownFolder + "gift-fill.svg"}},
     };
     return entries;
 }

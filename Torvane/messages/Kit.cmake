@@ -31,6 +31,8 @@ list(APPEND torvane_messages_resources
     icons/hand-thumbsdown.svg
     icons/hand-thumbsdown-fill.svg
     icons/xmark-circle.svg
+    icons/lock-shield.svg
+    icons/gift-fill.svg
 )
 list(APPEND torvane_messages_qml
     MessageList.qml
@@ -50,6 +52,7 @@ list(APPEND torvane_messages_qml
     GrabCursorArea.qml
     HomeToolbarButton.qml
     AppSurface.qml
+    AppAlert.qml
     TorvaneFace.qml
     TorvaneLock.qml
     MorningBriefMark.qml

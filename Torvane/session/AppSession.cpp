@@ -101,6 +101,8 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     // A forced onboarding ignores the stored flag without clearing it.
     hasCompletedOnboarding_ = !forcesOnboarding() && defaults_.boolValue("hasCompletedOnboarding");
     authenticationIsBusy_ = authenticationIsBusy();
+    onboardingAnalytics_ =
+        std::make_unique<onboarding::OnboardingAnalytics>("setup", 9, analytics_, *deps_.clock);
 
     network_ = std::make_unique<runtime::NetworkMonitor>(std::move(deps_.networkPath));
     runtime_ = std::make_unique<runtime::RuntimeClient>(deps_.timers);
@@ -130,10 +132,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     suggestions_ = std::make_unique<suggestions::SuggestionsModel>(
         *runtime_, analytics_, suggestions::SuggestionsModel::Dependencies{deps_.clock});
     executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
-    auto continuousTimers = deps_.continuousTimers
-                                ? deps_.continuousTimers
-                                : std::make_shared<runtime::ContinuousTimerSource>();
-    continuous_ = continuousTimers;
+    continuousTimers_ = deps_.continuousTimers ? deps_.continuousTimers
+                                               : std::make_shared<runtime::ContinuousTimerSource>();
+    const auto& continuousTimers = continuousTimers_;
     input_ = input;
     permissionChecks_ = permissionChecks;
     chats_ = std::make_unique<chat::ChatModel>(
@@ -258,7 +259,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         self->syncVersion(true);
     });
     // Planting tries every 30 seconds for the life of the process, first 30 seconds from now.
-    planting_.emplace(plantingLoop(self, continuous_));
+    planting_.emplace(plantingLoop(self, continuousTimers_));
 }
 
 AppSession::~AppSession() {
@@ -285,9 +286,9 @@ bool AppSession::forcesOnboarding() const {
 }
 
 void AppSession::endOnboarding(const std::string& reason) {
-    // Ends the setup funnel and dismisses the first-suggestion walkthrough with `reason`, for
-    // the onboarding flow's analytics; neither runs in this build yet.
-    (void)reason;
+    // A run that is not active is left alone: exiting it sends nothing. (The first-suggestion
+    // walkthrough is dismissed here with the same reason once it exists.)
+    onboardingAnalytics_->exit(reason);
 }
 
 void AppSession::later(std::function<void()> work) {

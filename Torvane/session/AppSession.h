@@ -27,6 +27,7 @@
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/overlays/CursorInteractionModel.h"
+#include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -52,6 +53,7 @@
 #include "Torvane/suggestions/SuggestionsModel.h"
 #include "platform/loginitem/LoginItem.h"
 
+#include <QDate>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -229,8 +231,8 @@ public:
     std::optional<identity::AccountProfile> account() const;
 
     // ---- invites, waitlist and access ----
-    // Redeems inviteCode (emptied once the backend took it), then refreshes the access state;
-    // raises the backend call's or the refresh's error.
+    // Redeems inviteCode, trimmed at both ends (emptied once the backend took it), then
+    // refreshes the access state; raises the backend call's or the refresh's error.
     identity::AppTask<void> redeemInvite();
     // Tells the backend how the user heard of the product; a failure is only reported.
     identity::AppTask<void> bumpWaitlist(std::string answer);
@@ -257,9 +259,13 @@ public:
     Q_INVOKABLE identity::AppTask<void> retryKeyRotation();
     // The name offered for the file the user saves the recovery code in.
     static constexpr const char* recoveryFileName = "Torvane Recovery Code.txt";
-    // Writes the code just created to `path`, readable by the user alone (0600), replacing what
-    // was there; on failure recoveryError tells why and false comes back.
-    Q_INVOKABLE bool saveRecoveryCode(const QString& path);
+    // The text of the recovery-code file: fifteen lines, the code on the third, the day it was
+    // made (in the user's locale's long date form) on the fifth.
+    static std::string recoveryFile(const std::string& code, const QDate& today);
+    // Writes the file of the code just created to `path`, readable by the user alone (0600),
+    // replacing what was there in one step, and then forgets the code. Returns why it failed
+    // (the system's text), empty on success; a failure keeps the code.
+    Q_INVOKABLE QString saveRecoveryCode(const QString& path);
     // The code has been shown: it is not kept any longer.
     Q_INVOKABLE void forgetRecoveryCode();
 
@@ -308,6 +314,18 @@ public:
     identity::AppTask<void> completeOnboarding(std::function<identity::AppTask<void>()> leaving);
     // Starts the first run over, for this run of the app.
     Q_INVOKABLE identity::AppTask<void> replaySetup();
+    // The process was started to show onboarding again ("TORVANE_FORCE_ONBOARDING" is "1").
+    bool forcesOnboarding() const;
+    // The funnel of the first-run setup (9 steps), for the life of the session: the setup's
+    // steps report into it, and so do sign-in, invite redemption, the start of recording and
+    // the end of onboarding.
+    onboarding::OnboardingAnalytics& onboardingAnalytics() const { return *onboardingAnalytics_; }
+    // The analytics every user action of the app's views reports through.
+    identity::NativeAnalytics& analytics() const { return analytics_; }
+    // Waits on the continuous clock for the views' own timing (hand-driven in tests).
+    const std::shared_ptr<runtime::TimerSource>& continuousTimers() const {
+        return continuousTimers_;
+    }
 
     // ---- the first-suggestion walkthrough and the suggestions it drives ----
     // What the session asks of the first-suggestion walkthrough. Until a walkthrough is set
@@ -534,7 +552,6 @@ private:
     void endCaptureSessions();
     void openableFolders(const identity::AppConfiguration& configuration);
     void applicationDidBecomeActive();
-    bool forcesOnboarding() const;
     // Ends a running setup funnel and walkthrough with `reason`.
     void endOnboarding(const std::string& reason);
     // Launches a host for `configuration` and checks the protocol version it speaks.
@@ -649,6 +666,9 @@ private:
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;
     std::unique_ptr<settings::PhoneSettingsModel> phone_;
     std::unique_ptr<settings::SettingsContext> settings_;
+    std::unique_ptr<onboarding::OnboardingAnalytics> onboardingAnalytics_;
+    // The continuous clock's waits (the views' waits, planting, tour searches, the proactive wait).
+    std::shared_ptr<runtime::TimerSource> continuousTimers_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;
@@ -693,8 +713,6 @@ private:
     std::string firstRunSince_;
     // Keeps the session following the walkthrough's changes; ended by resetting it.
     std::optional<QMetaObject::Connection> tourChanges_;
-    // The continuous clock's waits (planting, tour searches, the proactive wait).
-    std::shared_ptr<runtime::TimerSource> continuous_;
     // The desktop's input listener, for how long the user has been away.
     platform::input::InputEventSource* input_ = nullptr;
     // The desktop's permission checks, read where a decision needs the permission as it is now.

@@ -133,19 +133,36 @@ AppTask<std::string> AppSession::dataAPI(std::string path,
 
 AppTask<void> AppSession::redeemInvite() {
     QPointer<AppSession> self(this);
-    // (The setup funnel's timed "invite_redeem" check wraps this once the setup flow exists.)
-    auto redeemed = dataAPI(
-        "invites/redeem", std::map<std::string, std::string>{{"code", inviteCode_}}, std::nullopt);
-    co_await redeemed;
+    auto check = onboardingAnalytics_->check("invite_redeem");
+    std::exception_ptr failure;
+    try {
+        // Trimmed at both ends: a valid code typed or pasted with a space or a line break
+        // around it is still that code. A blank one goes too, and the backend's answer shows.
+        const std::string code = QString::fromStdString(inviteCode_).trimmed().toStdString();
+        auto redeemed = dataAPI("invites/redeem",
+                                std::map<std::string, std::string>{{"code", code}}, std::nullopt);
+        co_await redeemed;
+        if (!self) {
+            co_return;
+        }
+        // Emptied before the refresh, so that a failing refresh does not send the code again.
+        setInviteCode("");
+        if (auto service = identity_) {
+            auto refreshed = service->refreshAccess();
+            co_await refreshed;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self) {
         co_return;
     }
-    // Emptied before the refresh, so that a failing refresh does not send the code again.
-    setInviteCode("");
-    if (auto service = identity_) {
-        auto refreshed = service->refreshAccess();
-        co_await refreshed;
+    if (!failure) {
+        check("succeeded", {});
+        co_return;
     }
+    check(isCancellation(failure) ? "cancelled" : "failed", classification(failure));
+    std::rethrow_exception(failure);
 }
 
 AppTask<void> AppSession::refreshAccess() {

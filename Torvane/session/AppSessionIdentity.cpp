@@ -94,9 +94,11 @@ AppTask<void> AppSession::applyIdentitySession(std::optional<AuthenticatedSessio
 
 AppTask<void> AppSession::withdrawSession(AppPhase target) {
     QPointer<AppSession> self(this);
-    // What was recorded for the user who goes stops recording and streaming now.
+    // What was recorded for the user who goes stops recording and streaming now, and their
+    // setup run ends (a sign-out has ended it already).
     if (activeUserID_) {
         platform_->dispose();
+        endOnboarding("session_reset");
     }
     setActiveUserID(std::nullopt);
     // Replies meant for the previous user never reach anyone; backend calls still finish.
@@ -162,6 +164,7 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
         // and nothing recorded for the previous one goes on.
         if (activeUserID_) {
             platform_->dispose();
+            endOnboarding("session_reset");
         }
         runtime_->cancelPendingRequests();
         resetUserState();

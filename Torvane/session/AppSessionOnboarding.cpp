@@ -102,16 +102,18 @@ identity::AppTask<void> AppSession::startOnboardingRecording() {
         recorderIsRecording()) {
         co_return;
     }
-    // (The setup funnel's timed "recording_start" check opens here once the setup flow exists.)
+    auto check = onboardingAnalytics_->check("recording_start");
     // Nobody is observed who has not accepted the current terms on this machine, nor without
     // both capture permissions.
     if (!hasAcceptedLegal()) {
         qCInfo(lcSession, "[session] onboarding recording blocked: legal_not_accepted");
+        check("blocked", identity::Properties{{"reason", "legal_not_accepted"}});
         co_return;
     }
     permissions_->refresh();
     if (!permissions_->allGranted()) {
         qCInfo(lcSession, "[session] onboarding recording blocked: permissions_missing");
+        check("blocked", identity::Properties{{"reason", "permissions_missing"}});
         co_return;
     }
     // The host's capture commands are served from now on.
@@ -120,8 +122,9 @@ identity::AppTask<void> AppSession::startOnboardingRecording() {
     auto started = recording_->start();
     co_await started;
     if (self) {
-        qCInfo(lcSession, "[session] onboarding recording %s",
-               recorderIsRecording() ? "succeeded" : "failed");
+        const bool recording = recorderIsRecording();
+        qCInfo(lcSession, "[session] onboarding recording %s", recording ? "succeeded" : "failed");
+        check(recording ? "succeeded" : "failed", {});
     }
 }
 
@@ -150,6 +153,7 @@ AppSession::completeOnboarding(std::function<identity::AppTask<void>()> leaving)
         co_return;
     }
     QPointer<AppSession> self(this);
+    onboardingAnalytics_->action("finish_requested");
     auto finished = finishSetup();
     co_await finished;
     if (!self || phase_ != AppPhase::ready || !recorderIsRecording()) {
@@ -164,6 +168,7 @@ AppSession::completeOnboarding(std::function<identity::AppTask<void>()> leaving)
     defaults_.set("hasCompletedOnboarding", true);
     setHasCompletedOnboarding(true);
     setIsReplayingSetup(false);
+    onboardingAnalytics_->complete();
     if (deps_.packaged && deps_.loginItem) {
         try {
             deps_.loginItem->registerApp();

@@ -37,7 +37,7 @@ identity::AppTask<void> AppSession::signIn() {
         co_return;
     }
     QPointer<AppSession> self(this);
-    // (The setup funnel's timed "sign_in" check opens here once the setup flow exists.)
+    auto check = onboardingAnalytics_->check("sign_in");
     const std::string attemptID = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     analytics_.capture("login_started", identity::Properties{{"attemptId", attemptID}});
     setSignInPending(true);
@@ -55,6 +55,7 @@ identity::AppTask<void> AppSession::signIn() {
     if (!failure) {
         qCInfo(lcSession, "[identity] signed in after %.1f s", elapsed);
         analytics_.capture("login_completed", identity::Properties{{"attemptId", attemptID}});
+        check("succeeded", {});
         setSignInPending(false);
         co_return;
     }
@@ -67,6 +68,7 @@ identity::AppTask<void> AppSession::signIn() {
     properties["attemptId"] = attemptID;
     properties["cancelled"] = cancelled;
     analytics_.capture("login_failed", properties);
+    check(outcome, classification(failure));
     if (auto action = identity::UIInteraction::active()) {
         action->status = outcome;
     }

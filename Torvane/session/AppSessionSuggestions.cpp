@@ -115,7 +115,7 @@ identity::AppTask<void> AppSession::startProactive() {
             self->firstSuggestionCheckpoint_ == -1) {
             break;
         }
-        TimerWait wait{self->continuous_, duration(proactiveCheck)};
+        TimerWait wait{self->continuousTimers_, duration(proactiveCheck)};
         co_await wait;
     }
     if (!self || self->ending_) {
@@ -293,7 +293,7 @@ identity::AppTask<void> AppSession::tourSearch(QPointer<AppSession> self, std::i
         if (self->firstSuggestionCheckpoint_ == -1 || self->slowPassSince()) {
             break; // given up
         }
-        TimerWait wait{self->continuous_, duration(tourInterval)};
+        TimerWait wait{self->continuousTimers_, duration(tourInterval)};
         co_await wait;
     }
     if (self && self->tourSearch_ == generation && self->walkthrough.hasMoment()) {

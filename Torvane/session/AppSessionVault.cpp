@@ -5,9 +5,12 @@
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionSupport.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
 #include <cerrno>
 #include <cstdio>
@@ -276,16 +279,56 @@ AppTask<void> AppSession::retryKeyRotation() {
     co_await rotated;
 }
 
-bool AppSession::saveRecoveryCode(const QString& path) {
+std::string AppSession::recoveryFile(const std::string& code, const QDate& today) {
+    const std::string made = QLocale().toString(today, QLocale::LongFormat).toStdString();
+    const char* const lines[] = {
+        "Torvane recovery code",
+        "",
+        nullptr, // the code
+        "",
+        nullptr, // the date it was made
+        "",
+        "If you lose every device signed in to Torvane, this code unlocks your data on a new "
+        "computer:",
+        "",
+        "1. Install Torvane and sign in with the same Google account.",
+        "2. On \u201cUnlock your workspace,\u201d click \u201cOr use your recovery code.\u201d",
+        "3. Enter this code.",
+        "",
+        "Keep it somewhere safe, like your password manager, and not only on this computer. "
+        "Torvane can\u2019t recover it for you.",
+        "",
+        "Making a new code in Settings \u2192 Account replaces this one, and this one stops "
+        "working.",
+    };
+    std::string out;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        if (i == 2) {
+            out += code;
+        } else if (i == 4) {
+            out += "Made " + made + ".";
+        } else {
+            out += lines[i];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+QString AppSession::saveRecoveryCode(const QString& path) {
     if (!recoveryCode_) {
-        setRecoveryError("There is no new recovery code to save.");
-        return false;
+        return QStringLiteral("There is no new recovery code to save.");
     }
-    if (const auto error = writePrivateFile(path, *recoveryCode_ + "\n")) {
-        setRecoveryError("The recovery code could not be saved: " + *error);
-        return false;
+    const QDate today = QDateTime::fromSecsSinceEpoch(identity::unixSeconds(deps_.clock->now()))
+                            .toLocalTime()
+                            .date();
+    if (const auto error = writePrivateFile(path, recoveryFile(*recoveryCode_, today))) {
+        // The code stays, so that another place can be chosen; the next creation replaces it.
+        return QString::fromStdString(*error);
     }
-    return true;
+    // Once the user holds it, the app does not.
+    setRecoveryCode(std::nullopt);
+    return {};
 }
 
 void AppSession::forgetRecoveryCode() {

@@ -51,10 +51,6 @@ AppShell::AppShell(session::AppSession& session, identity::NativeAnalytics& anal
          {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session_, signal, this, &AppShell::recompute);
     }
-    for (auto signal : {&S::phaseChanged, &S::authenticationIsBusyChanged,
-                        &S::authenticationErrorChanged, &S::startupErrorChanged}) {
-        connect(&session_, signal, this, &AppShell::signInChanged);
-    }
     connect(&session_, &S::legalAcceptanceChanged, this, &AppShell::recompute);
     connect(&session_, &S::updateRequiredChanged, this, &AppShell::updateMessageChanged);
     connect(&session_, &S::startupErrorChanged, this, &AppShell::failureDetailChanged);
@@ -87,28 +83,6 @@ void AppShell::recompute() {
 QString AppShell::failureDetail() const {
     const auto& error = session_.startupError();
     return error ? QString::fromStdString(*error) : QString::fromLatin1(fallbackFailure);
-}
-
-QString AppShell::signInTitle() const {
-    switch (session_.phase()) {
-    case session::AppPhase::starting:
-        return QStringLiteral("Starting\u2026");
-    case session::AppPhase::ready:
-        return QStringLiteral("Continue");
-    default:
-        return QStringLiteral("Sign in with Google");
-    }
-}
-
-bool AppShell::authenticationBusy() const {
-    return session_.authenticationIsBusy();
-}
-
-QString AppShell::signInError() const {
-    if (const auto error = session_.authenticationError()) {
-        return QString::fromStdString(*error);
-    }
-    return session_.startupErrorText();
 }
 
 void AppShell::setPairingCode(const QString& code) {
@@ -204,23 +178,6 @@ void AppShell::checkForUpdates() {
     }
     analytics_.action("UpdateRequiredView.update", "app", {},
                       [this] { updater_->checkForUpdates(); });
-}
-
-void AppShell::signInOrContinue(bool hasContinue) {
-    analytics_.action("AppShellView.sign_in_or_continue", "onboarding", {}, [this, hasContinue] {
-        if (session_.phase() == session::AppPhase::ready) {
-            if (hasContinue) {
-                emit continued();
-            }
-            return;
-        }
-        QPointer<session::AppSession> session(&session_);
-        analytics_.task([session]() -> identity::AppTask<void> {
-            if (session) {
-                co_await session->signIn();
-            }
-        });
-    });
 }
 
 void AppShell::unlock(bool usingRecoveryCode) {

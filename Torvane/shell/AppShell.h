@@ -1,8 +1,9 @@
 #pragma once
 // What the main window shows and does, read from the session: the one screen for the session's
 // state (the update-required gate, the install offer, the intro, onboarding, sign-in, the invite
-// gate, device unlock, the Home or the start-up failure), the texts of those screens and the
-// actions of their buttons. The views are thin; every decision worth a test lives here.
+// gate, device unlock, the Home or the start-up failure), the texts of the shell's own screens
+// and the actions of their buttons (sign-in, setup and the invite gate have models of their own).
+// The views are thin; every decision worth a test lives here.
 //
 // GUI thread only.
 
@@ -31,9 +32,6 @@ class AppShell : public QObject {
     Q_PROPERTY(bool offersInstall READ offersInstall NOTIFY offersInstallChanged)
     Q_PROPERTY(bool installBusy READ installBusy NOTIFY installChanged)
     Q_PROPERTY(QString installError READ installError NOTIFY installChanged)
-    Q_PROPERTY(QString signInTitle READ signInTitle NOTIFY signInChanged)
-    Q_PROPERTY(bool authenticationBusy READ authenticationBusy NOTIFY signInChanged)
-    Q_PROPERTY(QString signInError READ signInError NOTIFY signInChanged)
     Q_PROPERTY(QString pairingCode READ pairingCode WRITE setPairingCode NOTIFY pairingChanged)
     Q_PROPERTY(
         QString recoveryEntry READ recoveryEntry WRITE setRecoveryEntry NOTIFY pairingChanged)
@@ -94,9 +92,6 @@ public:
     bool offersInstall() const { return offersInstall_; }
     bool installBusy() const { return installBusy_; }
     QString installError() const { return installError_; }
-    QString signInTitle() const;
-    bool authenticationBusy() const;
-    QString signInError() const;
     QString pairingCode() const { return session_.pairingCodeText(); }
     void setPairingCode(const QString& code);
     QString recoveryEntry() const { return session_.recoveryEntryText(); }
@@ -121,9 +116,6 @@ public:
     Q_INVOKABLE void skipInstall();
     Q_INVOKABLE void install();
     Q_INVOKABLE void checkForUpdates();
-    // The sign-in screen's main button; `hasContinue` tells whether the screen was given a
-    // continue action, which `continued` then stands for.
-    Q_INVOKABLE void signInOrContinue(bool hasContinue);
     // The unlock step of the device unlock screen (by the mode shown) and its sign-out.
     Q_INVOKABLE void unlock(bool usingRecoveryCode);
     Q_INVOKABLE void signOut();
@@ -143,11 +135,9 @@ signals:
     void failureDetailChanged();
     void offersInstallChanged();
     void installChanged();
-    void signInChanged();
     void pairingChanged();
     void connectionStatusChanged();
     void sharedChatChanged();
-    void continued();
 
 private:
     void recompute();

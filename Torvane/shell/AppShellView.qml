@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Onboarding
 import Torvane.Sharing
 
 // The root view of the main window: exactly one screen for the session's state.
@@ -65,17 +66,22 @@ Item {
         IntroHeader {}
     }
     Component {
-        // The first step of setup; the rest of the flow comes with onboarding.
         id: onboarding
-        SignInView { shell: root.shell; hasContinue: true }
+        OnboardingView {
+            session: App.session
+            introHeader: Component { IntroHeader {} }
+        }
     }
     Component {
         id: signIn
-        SignInView { shell: root.shell }
+        SignInView {
+            session: App.session
+            header: Component { IntroHeader {} }
+        }
     }
     Component {
         id: inviteGate
-        InviteGateView { objectName: "inviteGate"; shell: root.shell }
+        InviteGateView { session: App.session }
     }
     Component {
         id: devicePairing

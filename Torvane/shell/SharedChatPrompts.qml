@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
+import Torvane.Messages
 import Torvane.Sharing
 
 // A shared chat from a link: the go-ahead it waits for before it is copied into the user's

@@ -3,6 +3,7 @@
 #include "Torvane/chat/ComposerAttachment.h"
 #include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/WidgetPalette.h"
+#include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/runs/ArtifactFileWindow.h"
 #include "Torvane/runs/ArtifactPages.h"
 #include "Torvane/settings/sections/SettingsSections.h"
@@ -34,6 +35,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
         [&delegate] { return delegate.session().platform().openableFolders(); });
     // The Settings window's sections take their places before any window is made.
     torvane::settings::registerSections();
+    torvane::onboarding::registerSettingsSections();
     torvane::suggestions::registerPages();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));

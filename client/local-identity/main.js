@@ -13,8 +13,13 @@
 //   POST /v1/accounts:signInWithIdp  the provider's sign-in with those two tokens
 //   POST /v1/accounts:lookup         the account's creation date
 //   POST /v1/token                   a refresh token for a new ID token
+//   GET  /legal/terms, /legal/privacy  two static pages standing for the maker's terms of
+//                                    service and privacy policy, served to any request; they
+//                                    hold nothing of any user
 //
-// The provider's ID tokens carry "access": true, so the account may use the product.
+// The provider's ID tokens carry "access": true, so the account may use the product; with
+// --access-file they carry it only once that file exists (the stand-in host makes it when the
+// account redeems an invite code), so an account without access can be tried.
 //
 // It answers only the app that the run command started with it: the run command gives it a
 // secret in the environment (TORVANE_LOCAL_IDENTITY_SECRET, at least 32 characters; never on
@@ -28,7 +33,7 @@
 //                                    each start before it sends the secret anywhere
 //   GET  a static page               pages that hold nothing of a user (staticPages below)
 //
-//   node main.js --settings FILE --key FILE --app-info FILE [--port N]
+//   node main.js --settings FILE --key FILE --app-info FILE [--port N] [--access-file FILE]
 //
 // --settings  where the provider settings the app reads are written (the keys of the app's
 //             GoogleService-Info.json, with this service's addresses); removed at the end
@@ -36,6 +41,7 @@
 //             so that tokens outlive a restart; refused when others may read it
 // --app-info  the app's AppInfo.json, whose "CFBundleIdentifier" the settings name
 // --port      the port to listen on (default: any free one)
+// --access-file  the account has access only while this file exists
 //
 // Nothing here is logged but the service's address and what went wrong; never a code or token.
 
@@ -57,6 +63,26 @@ const PROOF_CONTEXT = 'torvane-local-identity:';
 // Pages served to anyone, by path: only pages that hold nothing of a user (the documents the
 // first-run flow shows). Each entry: {type: "text/html; charset=utf-8", body: "..."}.
 const staticPages = new Map();
+// The stand-ins for the maker's terms of service and privacy policy: the same page for
+// everyone, with nothing on it that could run or load.
+for (const [pagePath, title] of [['/legal/terms', 'Terms of Service'], ['/legal/privacy', 'Privacy Policy']]) {
+  staticPages.set(pagePath, {
+    type: 'text/html; charset=utf-8',
+    headers: {
+      'Content-Security-Policy': "default-src 'none'; style-src 'unsafe-inline'",
+      'X-Content-Type-Options': 'nosniff',
+      'Cache-Control': 'no-store',
+    },
+    body: `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>${title}</title>
+<style>body{font-family:sans-serif;max-width:40em;margin:3em auto;padding:0 1em;line-height:1.5;color:#222;background:#fff}h1{font-size:1.6em}</style>
+</head><body><h1>${title}</h1>
+<p>This is the stand-in for the maker's ${title.toLowerCase()}, served by the local identity
+provider of a development checkout. A real build names the maker's own page.</p>
+<p>Version 2026-09-25.</p></body></html>
+`,
+  });
+}
 // Codes and access tokens kept at once; the oldest go first.
 const KEPT_LIMIT = 100;
 
@@ -70,7 +96,8 @@ function options(argv) {
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i];
     const value = argv[i + 1];
-    if (!['--settings', '--key', '--app-info', '--port'].includes(name) || value === undefined) {
+    if (!['--settings', '--key', '--app-info', '--port', '--access-file'].includes(name) ||
+        value === undefined) {
       fail(`unknown or incomplete option ${JSON.stringify(name)}`);
     }
     out[name.slice(2)] = value;
@@ -211,12 +238,17 @@ function main() {
 
   const now = () => Math.floor(Date.now() / 1000);
 
+  const accessFile = opts['access-file'] ? path.resolve(opts['access-file']) : null;
+  function hasAccess() {
+    return !accessFile || fs.existsSync(accessFile);
+  }
+
   function providerToken() {
     const t = now();
     return tokens.sign({
       iss: `${base}/${PROJECT_ID}`, aud: PROJECT_ID, auth_time: t, iat: t, exp: t + TOKEN_LIFETIME_S,
       sub: account.localId, user_id: account.localId, email: account.email, email_verified: true,
-      name: account.displayName, access: true,
+      name: account.displayName, access: hasAccess(),
       firebase: { identities: { 'google.com': [account.googleSub] }, sign_in_provider: 'google.com' },
     });
   }
@@ -366,7 +398,7 @@ function main() {
     if (route === 'GET /identity') return prove(res, url.searchParams);
     if (req.method === 'GET' && staticPages.has(url.pathname)) {
       const page = staticPages.get(url.pathname);
-      return send(res, 200, page.body, { 'Content-Type': page.type });
+      return send(res, 200, page.body, Object.assign({ 'Content-Type': page.type }, page.headers));
     }
     // Everything else only for the app that holds the run's secret, the unknown included.
     if (!sameText(req.headers[SECRET_HEADER] || '', secret)) {

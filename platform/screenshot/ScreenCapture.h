@@ -4,6 +4,7 @@
 // from the root window; the simulated form hands out a picture a test gives it.
 
 #include <QImage>
+#include <QRect>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,15 @@ public:
     // What the screen shows now, in device pixels with a top-left origin; none when it cannot be
     // read. Safe on any thread (the app calls it on a worker).
     virtual std::optional<QImage> captureScreen() = 0;
+    // What one area of the screen shows now (device pixels, top-left origin); none when it
+    // cannot be read or lies off the screen. By default cut from the whole screen.
+    virtual std::optional<QImage> captureArea(const QRect& area) {
+        auto screen = captureScreen();
+        if (!screen || !screen->rect().contains(area)) {
+            return std::nullopt;
+        }
+        return screen->copy(area);
+    }
 };
 
 // The root window of an X11 display (DISPLAY when none is given); null, with the reason in

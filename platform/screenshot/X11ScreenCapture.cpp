@@ -65,6 +65,47 @@ public:
         return image;
     }
 
+    std::optional<QImage> captureArea(const QRect& area) override {
+        std::lock_guard lock(mutex_);
+        auto* geometry = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, root_), nullptr);
+        if (!geometry) {
+            return std::nullopt;
+        }
+        const QRect screen(0, 0, geometry->width, geometry->height);
+        const int depth = geometry->depth;
+        std::free(geometry);
+        if (area.isEmpty() || !screen.contains(area) || (depth != 24 && depth != 32)) {
+            return std::nullopt;
+        }
+        // A small area is one request: only its pixels cross the connection.
+        auto* reply = xcb_get_image_reply(
+            conn_,
+            xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(area.x()),
+                          std::int16_t(area.y()), std::uint16_t(area.width()),
+                          std::uint16_t(area.height()), ~0u),
+            nullptr);
+        if (!reply) {
+            return std::nullopt;
+        }
+        const auto* pixels = xcb_get_image_data(reply);
+        const auto length = std::size_t(xcb_get_image_data_length(reply));
+        const auto rowBytes = std::size_t(area.width()) * 4;
+        if (reply->depth != depth || length < rowBytes * std::size_t(area.height())) {
+            std::free(reply);
+            return std::nullopt;
+        }
+        QImage image(area.size(), QImage::Format_RGB32);
+        for (int row = 0; row < area.height(); ++row) {
+            auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
+            std::memcpy(line, pixels + std::size_t(row) * rowBytes, rowBytes);
+            for (int i = 0; i < area.width(); ++i) {
+                line[i] |= 0xFF000000u;
+            }
+        }
+        std::free(reply);
+        return image;
+    }
+
 private:
     std::mutex mutex_;
     xcb_connection_t* conn_;

@@ -58,8 +58,8 @@ public:
     QByteArray secret() const { return secret_; }
 
     // Starts it and waits for its settings; false when it ended first. `secret` none: a fresh
-    // one; empty: none at all.
-    bool start(std::optional<QByteArray> secret = std::nullopt) {
+    // one; empty: none at all. `more`: further options.
+    bool start(std::optional<QByteArray> secret = std::nullopt, const QStringList& more = {}) {
         secret_ = secret ? *secret
                          : QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
                                QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
@@ -71,8 +71,10 @@ public:
             environment.insert("TORVANE_LOCAL_IDENTITY_SECRET", QString::fromLatin1(secret_));
         }
         process_->setProcessEnvironment(environment);
-        process_->start("node", {sourcePath("client/local-identity/main.js"), "--settings",
-                                 settingsPath(), "--key", keyPath(), "--app-info", appInfo()});
+        process_->start("node",
+                        QStringList{sourcePath("client/local-identity/main.js"), "--settings",
+                                    settingsPath(), "--key", keyPath(), "--app-info", appInfo()} +
+                            more);
         waitUntil([&] {
             return QFile::exists(settingsPath()) || process_->state() == QProcess::NotRunning;
         });
@@ -110,6 +112,9 @@ struct Reply {
     int status = 0;
     QUrl location;
     QJsonObject json;
+    QByteArray body;
+    QByteArray contentType;
+    QByteArray policy;
 };
 
 // Plain HTTP without following redirects, as the tests read each step.
@@ -145,7 +150,10 @@ private:
         Reply out;
         out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         out.location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-        out.json = QJsonDocument::fromJson(reply->readAll()).object();
+        out.body = reply->readAll();
+        out.json = QJsonDocument::fromJson(out.body).object();
+        out.contentType = reply->rawHeader("Content-Type");
+        out.policy = reply->rawHeader("Content-Security-Policy");
         reply->deleteLater();
         return out;
     }
@@ -457,6 +465,41 @@ TEST_F(LocalIdentity, RedeemsACodeOnceForItsVerifierAndIssuesOnlyWhatItSigned) {
         << "an ID token is no refresh token";
     refresh[refresh.size() - 2] = refresh[refresh.size() - 2] == u'A' ? u'B' : u'A';
     EXPECT_EQ(message(renew(refresh)), "INVALID_REFRESH_TOKEN");
+}
+
+TEST_F(LocalIdentity, ServesItsTwoLegalPagesToAnyRequestAndNothingOfAUser) {
+    ASSERT_TRUE(standIn.start());
+    for (const auto& [path, title] : std::vector<std::pair<QString, QByteArray>>{
+             {"/legal/terms", "<title>Terms of Service</title>"},
+             {"/legal/privacy", "<title>Privacy Policy</title>"}}) {
+        const auto page = http.get(QUrl(standIn.base() + path));
+        EXPECT_EQ(page.status, 200) << path.toStdString();
+        EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+        EXPECT_EQ(page.policy, "default-src 'none'; style-src 'unsafe-inline'")
+            << "nothing on it runs or loads";
+        EXPECT_TRUE(page.body.contains(title));
+        EXPECT_FALSE(page.body.contains("local@torvane.invalid"));
+    }
+    EXPECT_EQ(http.get(QUrl(standIn.base() + "/legal/other")).status, 401)
+        << "any other page keeps the run's secret";
+}
+
+TEST_F(LocalIdentity, AnAccountWithoutAccessHasItOnceTheAccessFileExists) {
+    const QString access = dir.filePath("access");
+    ASSERT_TRUE(standIn.start(std::nullopt, {"--access-file", access}));
+    auto service = makeService();
+    // The backend's claim grants the access: the stand-in host makes the file then.
+    service->claimAccess = [this, access](std::string) -> AppTask<bool> {
+        ++claims;
+        QFile file(access);
+        co_return file.open(QIODevice::WriteOnly);
+    };
+    auto signIn = service->signIn();
+    ASSERT_TRUE(waitUntil([&] { return signIn.isReady(); }));
+    ASSERT_NO_THROW(signIn.result()) << service->errorMessage().value_or("");
+    EXPECT_EQ(claims, 1) << "the first token had no access";
+    ASSERT_TRUE(service->session());
+    EXPECT_TRUE(service->session()->hasAccess) << "the refreshed token has";
 }
 
 TEST_F(LocalIdentity, AnswersOnlyTheAppThatHoldsTheRunsSecret) {

@@ -276,6 +276,7 @@ TEST_F(SessionTest, AnAccountWithoutAccessJoinsWithAnInviteCode) {
     await(s.start());
     ASSERT_FALSE(await(s.signIn()).error);
     ASSERT_EQ(s.phase(), AppPhase::needsInvite);
+    s.onboardingAnalytics().begin("app", false, false);
 
     // A wrong code: the backend's reason shows, the code stays for another try.
     s.setInviteCode("NOPE");
@@ -313,5 +314,9 @@ TEST_F(SessionTest, AnAccountWithoutAccessJoinsWithAnInviteCode) {
                           JSONValue::object({{"code", "TORVANE-INVITE"}}) //
                       }));
     EXPECT_EQ(sentParams("session.set").size(), 1u);
+    // Each redemption is a timed check of the setup's run.
+    EXPECT_EQ(harness.sent("onboarding_check_completed", {"check", "status", "httpStatus"}),
+              (Objects{{{"check", "invite_redeem"}, {"status", "failed"}, {"httpStatus", 403}},
+                       {{"check", "invite_redeem"}, {"status", "succeeded"}}}));
     await(s.shutdown());
 }

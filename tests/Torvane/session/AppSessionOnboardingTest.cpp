@@ -286,3 +286,80 @@ TEST_F(SessionTest, ARecorderAlreadyRecordingIsNotStartedAgainWhenSetupFinishes)
     EXPECT_EQ(count("session.set"), 2u);
     await(s.shutdown());
 }
+
+// The checks and actions the session itself reports into the setup funnel's run.
+namespace {
+
+std::vector<std::string> funnelValues(const SessionHarness& h, const std::string& event,
+                                      const std::string& key) {
+    std::vector<std::string> out;
+    for (const auto& e : h.sent(event, {key})) {
+        const auto* v = e.if_contains(key);
+        out.push_back(v && v->is_string() ? std::string(v->as_string()) : std::string());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(SessionTest, TheStartOfRecordingAndTheEndOfSetupAreReportedIntoTheSetupFunnel) {
+    auto* permissions = torvane::platform::desktopBackends().simulatedPermissions;
+    ASSERT_TRUE(permissions);
+    auto& s = startSignedIn();
+    ASSERT_TRUE(spinUntil([&] { return s.recording()->hasSnapshot(); }));
+    s.onboardingAnalytics().begin("app", false, true);
+
+    await(s.finishSetup());
+    ASSERT_TRUE(s.acceptLegal());
+    permissions->setScreenCapture(false);
+    await(s.finishSetup());
+    permissions->setScreenCapture(true);
+    EXPECT_EQ(funnelValues(harness, "onboarding_check_completed", "status"),
+              (std::vector<std::string>{"blocked", "blocked"}));
+    EXPECT_EQ(funnelValues(harness, "onboarding_check_completed", "reason"),
+              (std::vector<std::string>{"legal_not_accepted", "permissions_missing"}));
+
+    auto done = watch(s.completeOnboarding([]() -> AppTask<void> { co_return; }));
+    ASSERT_TRUE(spinUntil([&] { return done->done || harness.timers->untilNext() == 300ms; }));
+    harness.timers->advance(300ms);
+    ASSERT_TRUE(spinUntil([&] { return done->done; }));
+    EXPECT_EQ(funnelValues(harness, "onboarding_action", "action"),
+              std::vector<std::string>{"finish_requested"});
+    EXPECT_EQ(funnelValues(harness, "onboarding_check_completed", "check"),
+              (std::vector<std::string>{"recording_start", "recording_start", "recording_start"}));
+    EXPECT_EQ(funnelValues(harness, "onboarding_check_completed", "status").back(), "succeeded");
+    EXPECT_EQ(funnelValues(harness, "onboarding_completed", "reason"),
+              std::vector<std::string>{"completed"});
+    EXPECT_FALSE(s.onboardingAnalytics().isActive());
+    await(s.shutdown());
+}
+
+TEST_F(SessionTest, ARunningSetupEndsWithWhatEndedTheSession) {
+    struct Case {
+        const char* name;
+        std::function<void(AppSession&)> end;
+        const char* reason;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a sign-out", [](AppSession& s) { await(s.signOut()); }, "sign_out"},
+             {"the host's exit",
+              [this](AppSession& s) {
+                  run(R"([{"exit":1}])");
+                  ASSERT_TRUE(spinUntil([&] { return s.phase() == AppPhase::failed; }));
+              },
+              "runtime_exited"},
+             {"a quit", [](AppSession& s) { await(s.shutdown()); }, "app_quit"},
+         }) {
+        SCOPED_TRACE(c.name);
+        harness.analyticsClient.captured.clear();
+        auto& s = startSignedIn();
+        s.onboardingAnalytics().begin("app", false, true);
+        s.onboardingAnalytics().view("workspace", 5, "shown");
+        c.end(s);
+        EXPECT_EQ(funnelValues(harness, "onboarding_exited", "reason"),
+                  std::vector<std::string>{c.reason});
+        EXPECT_FALSE(s.onboardingAnalytics().isActive());
+        torvane::runtime::testing::stopHostCleanly(probe().runtime());
+        session.reset();
+    }
+}

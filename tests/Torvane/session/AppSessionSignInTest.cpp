@@ -74,6 +74,8 @@ TEST_F(SignInTest, SignInLeadsToThePhaseTheAccountAndThisMachineAllow) {
         await(s->start());
         ASSERT_EQ(s->phase(), AppPhase::signedOut);
         QSignalSpy busy(s.get(), &AppSession::authenticationIsBusyChanged);
+        // The setup's run, begun on its sign-in step.
+        s->onboardingAnalytics().begin("app", false, false);
 
         const auto out = await(s->signIn());
 
@@ -91,6 +93,9 @@ TEST_F(SignInTest, SignInLeadsToThePhaseTheAccountAndThisMachineAllow) {
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(h.sent("login_completed", {"attemptId"}), started);
         EXPECT_TRUE(h.sent("login_failed", {}).empty());
+        EXPECT_EQ(
+            h.sent("onboarding_check_completed", {"check", "status"}),
+            (std::vector<boost::json::object>{{{"check", "sign_in"}, {"status", "succeeded"}}}));
 
         const auto record = sessionRecord(*s, false);
         EXPECT_EQ(sentParams(*s, "vault.prepare"),
@@ -161,6 +166,7 @@ TEST_F(SignInTest, ASignInThatFailsIsReportedWithItsTextAndLeavesTheAppSignedOut
         auto s = h.makeSession();
         HostEndsCleanly hostEnds(*s);
         await(s->start());
+        s->onboardingAnalytics().begin("app", false, false);
 
         const auto out = await(s->signIn());
 
@@ -176,6 +182,9 @@ TEST_F(SignInTest, ASignInThatFailsIsReportedWithItsTextAndLeavesTheAppSignedOut
         EXPECT_EQ(failed[0].at("attemptId"), started[0].at("attemptId"));
         EXPECT_EQ(failed[0].at("cancelled"), false);
         EXPECT_EQ(failed[0].at("errorType"), c.errorType);
+        EXPECT_EQ(h.sent("onboarding_check_completed", {"check", "status", "errorType"}),
+                  (std::vector<boost::json::object>{
+                      {{"check", "sign_in"}, {"status", "failed"}, {"errorType", c.errorType}}}));
         std::vector<std::string> activation;
         for (const auto& phase : h.phases()) {
             if (phase.starts_with("activate_session")) {

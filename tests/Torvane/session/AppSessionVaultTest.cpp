@@ -3,6 +3,11 @@
 
 #include "tests/Torvane/session/SessionTest.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
@@ -296,23 +301,28 @@ TEST_F(SessionTest, ARecoveryCodeIsCreatedOnceShownOnceAndNeverLoggedOrReported)
         ::chmod(path.toLocal8Bit().constData(), 0644);
     }
     const mode_t mask = ::umask(0);
-    const bool saved = s.saveRecoveryCode(path);
+    const QString failure = s.saveRecoveryCode(path);
     ::umask(mask);
-    ASSERT_TRUE(saved) << s.recoveryError().value_or("");
+    ASSERT_EQ(failure, QString());
     struct stat info {};
     ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().toStdString(), code + "\n");
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    ASSERT_EQ(lines.size(), 16) << "fifteen lines, each ended by a line feed";
+    EXPECT_EQ(lines[0], "Torvane recovery code");
+    EXPECT_EQ(lines[2].toStdString(), code);
+    // The session's clock tells the day: 1,780,000,000 s after 1970 is late May 2026.
+    const QDate made = QDateTime::fromSecsSinceEpoch(1'780'000'000).toLocalTime().date();
+    EXPECT_EQ(lines[4], "Made " + QLocale().toString(made, QLocale::LongFormat) + ".");
+    EXPECT_EQ(lines[15], "");
     EXPECT_EQ(QDir(harness.dir.path()).entryList({".torvane-*"}, QDir::Hidden | QDir::Files),
               QStringList());
 
-    // Shown once: once the user has it, the app keeps it no longer.
-    s.forgetRecoveryCode();
+    // Once the user has it, the app keeps it no longer.
     EXPECT_EQ(s.recoveryCode(), std::nullopt);
-    EXPECT_FALSE(s.saveRecoveryCode(path));
-    EXPECT_EQ(s.recoveryError(), "There is no new recovery code to save.");
+    EXPECT_EQ(s.saveRecoveryCode(path), "There is no new recovery code to save.");
     await(s.refreshRecoveryStatus());
     EXPECT_EQ(s.recoveryCodeSet(), true);
     await(s.shutdown());
@@ -322,9 +332,10 @@ TEST_F(SessionTest, ARecoveryCodeThatCannotBeSavedSaysWhy) {
     auto& s = startSignedIn();
     await(s.createRecoveryCode());
     ASSERT_TRUE(s.recoveryCode());
-    EXPECT_FALSE(s.saveRecoveryCode(harness.dir.filePath("missing/Torvane Recovery Code.txt")));
-    EXPECT_EQ(s.recoveryError(), "The recovery code could not be saved: No such file or directory");
-    EXPECT_TRUE(s.recoveryCode()) << "still shown, for another place";
+    EXPECT_EQ(s.saveRecoveryCode(harness.dir.filePath("missing/Torvane Recovery Code.txt")),
+              "No such file or directory");
+    EXPECT_EQ(s.recoveryError(), std::nullopt) << "the failure is the save's, not the code's";
+    EXPECT_TRUE(s.recoveryCode()) << "still held, for another place";
     await(s.shutdown());
 }
 

@@ -17,6 +17,7 @@
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/session/AppSession.h"
 #include "platform/loginitem/LoginItem.h"
+#include "platform/workspace/Workspace.h"
 #include "tests/Torvane/identity/FakeProvider.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
@@ -196,6 +197,12 @@ public:
         d.platformServices = [this] {
             auto services = runtime::NativePlatformRouter::Services::current();
             services.keychain = std::make_unique<identity::KeychainStore>(keychain, bundle);
+            if (makeWorkspace) {
+                services.workspace = makeWorkspace();
+            }
+            if (permissionChecks) {
+                services.capture.permissions = permissionChecks;
+            }
             return services;
         };
         return d;
@@ -305,6 +312,10 @@ public:
     std::shared_ptr<runtime::ManualTimerSource> timers;
     // The continuous clock's waits when a test moves them by hand; real ones when none is set.
     std::shared_ptr<runtime::ManualTimerSource> continuous;
+    // The desktop's workspace for the session's router; none: this process's.
+    std::function<std::unique_ptr<platform::workspace::Workspace>()> makeWorkspace;
+    // What the session's permissions model reads; none: this process's desktop.
+    platform::permissions::PermissionChecks* permissionChecks = nullptr;
     runtime::ScriptedNetworkPathMonitor* networkPath = nullptr;
     platform::SimulatedLoginItem loginItem;
     bool packaged = false;

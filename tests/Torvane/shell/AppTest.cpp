@@ -389,35 +389,6 @@ TEST(App, TheHomeReportsThatTheAppIsInteractiveOncePerProcess) {
     EXPECT_TRUE(sent[0].at("durationMs").is_number());
 }
 
-TEST(App, TheSignInButtonFollowsThePhaseAndTheErrorFallsBackToTheStartupError) {
-    AppHarness a(completeSetup);
-    auto& shell = *a.app->shell();
-    struct Case {
-        AppPhase phase;
-        const char* title;
-        bool busy;
-    };
-    for (const auto& c : {Case{AppPhase::starting, "Starting\u2026", true},
-                          Case{AppPhase::signedOut, "Sign in with Google", false},
-                          Case{AppPhase::ready, "Continue", false},
-                          Case{AppPhase::failed, "Sign in with Google", false}}) {
-        a.probe().setPhase(c.phase);
-        EXPECT_EQ(shell.signInTitle(), c.title);
-        EXPECT_EQ(shell.authenticationBusy(), c.busy) << c.title;
-    }
-    EXPECT_TRUE(shell.signInError().isEmpty());
-    a.probe().setStartupError("The runtime stopped.");
-    EXPECT_EQ(shell.signInError(), "The runtime stopped.");
-
-    QSignalSpy continued(&shell, &AppShell::continued);
-    a.probe().setPhase(AppPhase::ready);
-    shell.signInOrContinue(false);
-    shell.signInOrContinue(true);
-    EXPECT_EQ(continued.count(), 1) << "without an action Continue changes nothing";
-    EXPECT_THAT(actions(a), ::testing::ElementsAre("AppShellView.sign_in_or_continue onboarding",
-                                                   "AppShellView.sign_in_or_continue onboarding"));
-}
-
 TEST(App, TheUnlockFieldFiltersItsCodeAndScreenReadersNeverHearIt) {
     AppHarness a(completeSetup);
     a.app->show("main");
@@ -716,7 +687,7 @@ TEST(App, TheSignInButtonSignsInThroughTheSessionAndWaitsWhileItRuns) {
     QMetaObject::invokeMethod(button, "clicked");
     ASSERT_TRUE(spinUntil([&] { return a.harness.browserOpened.size() == 1; }))
         << "the Google sign-in opens in the browser";
-    EXPECT_TRUE(a.app->shell()->authenticationBusy());
+    EXPECT_TRUE(a.session().authenticationIsBusy());
     EXPECT_FALSE(button->isEnabled()) << "no second sign-in while one runs";
     EXPECT_TRUE(a.item("main", "signInBusy")->isVisible());
     EXPECT_THAT(actions(a), ::testing::ElementsAre("AppShellView.sign_in_or_continue onboarding"));

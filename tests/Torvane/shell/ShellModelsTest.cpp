@@ -577,6 +577,7 @@ TEST(AppShellChoiceTest, TheGateThenTheInstallOfferThenThePhaseDecide) {
         {{false, false, AppPhase::signedOut, false, false}, S::onboarding},
         {{false, false, AppPhase::signedOut, true, false}, S::signIn},
         {{false, false, AppPhase::needsInvite, false, false}, S::inviteGate},
+        {{false, false, AppPhase::needsInvite, true, true}, S::inviteGate},
         {{false, false, AppPhase::needsPairing, false, false}, S::devicePairing},
         {{false, false, AppPhase::ready, false, true}, S::onboarding},
         {{false, false, AppPhase::ready, true, false}, S::home},

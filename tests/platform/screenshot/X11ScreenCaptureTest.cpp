@@ -83,3 +83,31 @@ TEST(X11ScreenCaptureTest, ADisplayThatCannotBeReachedGivesNoCaptureAndSaysWhy) 
     EXPECT_FALSE(connectX11(":9876", &error));
     EXPECT_EQ(error, "Cannot open the X11 display.");
 }
+
+TEST(X11ScreenCaptureTest, AnAreaIsReadAloneAndOnlyWhereTheScreenIs) {
+    std::string error;
+    auto screen = connectX11({}, &error);
+    ASSERT_TRUE(screen) << error;
+    const auto whole = screen->captureScreen();
+    ASSERT_TRUE(whole.has_value());
+    Patch patch(100, 120, 2, 2, 0x00FF00);
+    std::optional<QImage> area;
+    EXPECT_TRUE(until([&] {
+        area = screen->captureArea(QRect(100, 120, 2, 2));
+        return area && area->pixelColor(1, 1) == QColor(0, 255, 0);
+    }));
+    ASSERT_TRUE(area.has_value());
+    EXPECT_EQ(area->size(), QSize(2, 2));
+    EXPECT_EQ(area->pixelColor(0, 0), QColor(0, 255, 0));
+    for (const QRect& outside :
+         {QRect(-1, 0, 2, 2), QRect(whole->width() - 1, 0, 2, 2), QRect(0, 0, 0, 0)}) {
+        EXPECT_FALSE(screen->captureArea(outside).has_value())
+            << outside.x() << "," << outside.y() << " " << outside.width();
+    }
+    // The simulated screen cuts its picture the same way.
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    SimulatedScreenCapture simulated(picture);
+    EXPECT_EQ(simulated.captureArea(QRect(2, 2, 2, 2))->size(), QSize(2, 2));
+    EXPECT_FALSE(simulated.captureArea(QRect(3, 3, 2, 2)).has_value());
+}

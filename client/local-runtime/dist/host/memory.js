@@ -108,6 +108,15 @@ function createMemory(emit, scenario, options) {
   const redeemed = new Set();
   let access = !!invites.access;
 
+  // With the stand-in identity provider's access file, a redemption is what lets its tokens
+  // carry the access claim (the run command names the file; nobody else writes it).
+  function grantAccess() {
+    const file = process.env.TORVANE_STANDIN_ACCESS_FILE;
+    if (file) {
+      fs.writeFileSync(file, 'granted\n', { mode: 0o600 });
+    }
+  }
+
   const backend = {
     'invites/claim': () => reply(200, { access }),
     'invites/redeem': (body) => {
@@ -117,6 +126,7 @@ function createMemory(emit, scenario, options) {
       if (!invites.codes.includes(code)) return reply(403, { detail: 'This invite code is not valid.' });
       redeemed.add(code);
       access = true;
+      grantAccess();
       return reply(200, {});
     },
     'invites/heard-from': (body) => (body && body.answer ? reply(204) : reply(400, { detail: 'Choose an answer.' })),

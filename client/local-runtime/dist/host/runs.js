@@ -16,6 +16,10 @@
 //   "browser":      BrowserSnapshot at start (the extension not installed when absent).
 //   "connected":    BrowserSnapshot that "browser.connect" leads to (ready, one profile, when
 //                   absent).
+//   "awaitsExtension": true: "browser.connect" enables the connection but leaves the extension
+//                   missing ("needs_extension"), as while the user has yet to add it in the
+//                   browser, until the test method "test.browser.installExtension" installs it
+//                   (the snapshot becomes "connected", with its "browser.updated").
 //   "stepMs":       the time between a run's steps (default 300).
 //   "artifacts":    {"<chatId>": {"<revision>": {"path", "title", "delayMs"}}}: the file of each
 //                   artifact revision that "executions.artifactPath" gives; "delayMs" holds the
@@ -37,6 +41,7 @@ class Delayed {
 }
 
 const notInstalled = { connection: { enabled: false, profiles: [], state: 'needs_extension' }, tasks: [] };
+const awaitingExtension = { connection: { enabled: true, profiles: [], state: 'needs_extension' }, tasks: [] };
 const connectedBrowser = {
   connection: { enabled: true, profile: 'Default', profiles: [{ id: 'Default', name: 'Person 1' }], state: 'ready' },
   tasks: [],
@@ -148,6 +153,11 @@ function createRuns(emit, now, config, chats) {
     },
     'browser.snapshot': () => browser,
     'browser.connect': () => {
+      browser = config.awaitsExtension ? copy(awaitingExtension) : copy(config.connected || connectedBrowser);
+      browserChanged();
+      return browser;
+    },
+    'test.browser.installExtension': () => {
       browser = copy(config.connected || connectedBrowser);
       browserChanged();
       return browser;

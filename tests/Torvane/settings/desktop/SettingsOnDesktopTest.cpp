@@ -3,6 +3,7 @@
 // process on the session's harness (the stand-in host), so each press is checked by what it
 // did; the window is also saved as a picture beside the build for a person to compare.
 
+#include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/settings/SettingsHub.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "tests/Torvane/shell/AppHarness.h"
@@ -24,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 
 using namespace torvane;
 using namespace torvane::shell;
@@ -135,6 +137,8 @@ TEST_F(SettingsOnDesktop, TheHubShowsOnceSignedInItsTabsAndSearchAreReachableAnd
     press(need("AXRow", "Account"));
     need("AXButton", "Sign Out");
     need("AXButton", "Link a device");
+    // The invite link that setup's area places in the page.
+    need("AXButton", "Copy Link", [](const Heard& e) { return e.enabled; });
     picture("account");
 }
 
@@ -264,6 +268,8 @@ TEST_F(SettingsOnDesktop, TheTimeBackTabCountsTheChatsRunsAndShowsTheIdeas) {
     need("AXStaticText", "A few ways to spend it", shows);
     need("AXStaticText", "Take a long lunch", shows);
     need("AXStaticText", "Learn something", shows);
+    // Giving time back, after a divider: the invite link to copy.
+    need("AXStaticText", "Your invite link", shows);
     picture("time-back");
 }
 
@@ -391,5 +397,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // As the app does at start-up.
     torvane::settings::registerSections();
+    torvane::onboarding::registerSettingsSections();
     return torvane::testing::runDesktopTests(argc, argv);
 }

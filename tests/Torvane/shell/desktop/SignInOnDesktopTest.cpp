@@ -1,9 +1,11 @@
 // A new user's first run, as the run command gives it: `scripts/run.sh` on the test desktop, a
 // build without an identity provider of its own, fresh user folders and keyring, and no browser.
 // Pressing "Sign in with Google" (with the pointer, or through our AT-SPI backend as a screen
-// reader or an agent presses it) signs in to the stand-in's local account and reaches the ready
-// phase, where setup's button reads "Continue". In its own private session (no session bus) the
-// run command installs the desktop entry into the session's throw-away home.
+// reader or an agent presses it) signs in to the stand-in's local account, and the same presses
+// take the user through every step of setup, to "Ready when you are!". With the run command's
+// no-access switch the account meets the invite gate first and joins with the stand-in's code.
+// In its own private session (no session bus) the run command installs the desktop entry into
+// the session's throw-away home.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -12,6 +14,7 @@
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TrayIcon.h"
+#include "tests/desktop/ViewsHost.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -26,6 +29,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -267,6 +271,11 @@ protected:
             "-c", "exec bash \"$0\" \"$@\" 2>>'" + log().toStdString() + "'",
             source("scripts/run.sh").toStdString()};
         command.insert(command.end(), arguments.begin(), arguments.end());
+        if (withoutAccess()) {
+            ::setenv("TORVANE_RUN_WITHOUT_ACCESS", "1", 1);
+        } else {
+            ::unsetenv("TORVANE_RUN_WITHOUT_ACCESS");
+        }
         run = std::make_unique<PeerApp>(PeerApp::start("sh", command));
         ASSERT_TRUE(run->waitForLine("run: this build has no identity provider of its own"))
             << "the run command names the stand-in";
@@ -321,27 +330,99 @@ protected:
     }
 
     QString browserCalls() const { return home.filePath("browser-calls"); }
+    // The run command's no-access switch, for the invite gate's test.
+    virtual bool withoutAccess() const { return false; }
 
-    // The main button once it reads `title` and is enabled.
-    std::optional<Element> button(const std::string& title,
-                                  std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    // An element of the main window once it shows (and, for a button, once it is enabled).
+    std::optional<Element> await(const std::string& role, const std::string& title,
+                                 std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
         std::optional<Element> found;
         waitUntil(
             [&] {
-                found = torvane::testing::findElement(bus(), *window, "AXButton", title);
-                return found && enabled(*found);
+                found = torvane::testing::findElement(bus(), *window, role, title);
+                return found && (role != "AXButton" || enabled(*found));
             },
             deadline);
-        return found && enabled(*found) ? found : std::nullopt;
+        return found && (role != "AXButton" || enabled(*found)) ? found : std::nullopt;
     }
 
-    // Waits for the ready phase after a press, and tells how long it took.
-    void expectReadyAfterPress(std::chrono::steady_clock::time_point pressed) {
-        ASSERT_TRUE(button("Continue")) << "the ready phase never came: setup's button still "
-                                           "does not read \"Continue\"";
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - pressed);
-        std::cout << "signed in and ready " << took.count() << " ms after the press\n";
+    // How a test presses: the pointer's click at the element's centre, or AT-SPI's press.
+    using Press = std::function<void(const Element&)>;
+    static void click(const Element& e) {
+        auto* input = desktopBackends().input;
+        ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+        const auto frame = torvane::testing::elementFrame(bus(), e);
+        const Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
+        for (auto type : {input::MouseEventType::mouseMoved, input::MouseEventType::leftMouseDown,
+                          input::MouseEventType::leftMouseUp}) {
+            input::MouseEvent event;
+            event.type = type;
+            event.point = centre;
+            event.clickState = 1;
+            ASSERT_FALSE(input->postMouse(input::Route::toGlobal(), event));
+        }
+    }
+    static void pressAction(const Element& e) {
+        ASSERT_EQ(bus().performAction(e, "AXPress"), AXError::success);
+    }
+
+    // Waits for a step's heading, then presses its button.
+    void step(const Press& press, const std::string& heading, const std::string& button) {
+        SCOPED_TRACE(heading);
+        ASSERT_TRUE(await("AXHeading", heading))
+            << "the step never showed; the window has:" << shown();
+        auto b = await("AXButton", button);
+        ASSERT_TRUE(b) << "no enabled \"" << button << "\"; the window has:" << shown();
+        press(*b);
+    }
+    // What the main window shows on the bus, for a failure.
+    std::string shown() const {
+        std::string out;
+        for (const auto& c : torvane::testing::viewControls(*window)) {
+            out += "\n  " + c.role + " \"" + c.title + "\"";
+        }
+        return out;
+    }
+
+    // From the legal step to the ready page, each step as a new user meets it on this desktop:
+    // the accessibility bus is on, the display answers, the stand-in connects the workspace and
+    // the extension at once, and Chromium is installed when the Chrome step shows.
+    void throughSetup(const Press& press) {
+        ASSERT_TRUE(await("AXHeading", "Before we begin"));
+        auto agree = await("AXCheckBox",
+                           "I agree to the Terms of Service and acknowledge the Privacy Policy.");
+        ASSERT_TRUE(agree);
+        auto terms = await("AXButton", "Terms of Service");
+        ASSERT_TRUE(terms);
+        EXPECT_TRUE(await("AXButton", "Privacy Policy"));
+        // The terms open in their sheet, the web engine starting with this first page, and
+        // "Done" closes it; the app goes on (the steps below are pressed after it).
+        press(*terms);
+        auto done = await("AXButton", "Done");
+        ASSERT_TRUE(done) << "the sheet never showed; the window has:" << shown();
+        EXPECT_TRUE(await("AXButton", "Open in browser"));
+        press(*done);
+        auto disabled = torvane::testing::findElement(bus(), *window, "AXButton", "Continue");
+        ASSERT_TRUE(disabled);
+        EXPECT_FALSE(enabled(*disabled)) << "\"Continue\" waits for the box:" << shown();
+        press(*agree);
+        step(press, "Before we begin", "Continue");
+        step(press, "It’s Torvane’s first day of work!", "Get started");
+        step(press, "Your data stays yours", "Continue");
+        step(press, "Connect Google Workspace", "Connect Google Workspace");
+        step(press, "Connect Google Workspace", "Continue");
+        ASSERT_TRUE(await("AXProgressIndicator", "Step 2 of 4")) << "the bar as one element";
+        step(press, "Torvane helps you in your apps", "Continue");
+        step(press, "Torvane helps you before you ask", "Ask for access");
+        ASSERT_TRUE(await("AXStaticText", "Screen access confirmed"));
+        if (QFileInfo::exists(QStringLiteral("/usr/bin/chromium")) ||
+            QFileInfo::exists(QStringLiteral("/usr/bin/google-chrome"))) {
+            step(press, "Torvane helps you on the web", "Install Chrome extension");
+            ASSERT_TRUE(await("AXStaticText", "The Chrome extension is installed"));
+            step(press, "Torvane helps you on the web", "Continue");
+        }
+        ASSERT_TRUE(await("AXHeading", "Ready when you are!"));
+        EXPECT_TRUE(await("AXButton", "Start walkthrough"));
         EXPECT_FALSE(QFile::exists(browserCalls()))
             << "a browser was asked to open: " << readText(browserCalls());
     }
@@ -353,36 +434,63 @@ protected:
     std::optional<Element> window;
 };
 
-TEST_F(FirstRun, PressingSignInWithThePointerReachesTheReadyPhase) {
-    auto signIn = button("Sign in with Google");
+TEST_F(FirstRun, ThePointerTakesANewUserFromSignInToTheReadyPage) {
+    auto signIn = await("AXButton", "Sign in with Google");
     ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
     EXPECT_TRUE(windowHasIcon(*app)) << "the main window has the app's icon";
     const std::string entry = readText(home.filePath("XDG_DATA_HOME/applications/torvane.desktop"));
     EXPECT_NE(entry.find("\nIcon=torvane\n"), std::string::npos) << entry;
     EXPECT_TRUE(QFile::exists(home.filePath("XDG_DATA_HOME/icons/hicolor/48x48/apps/torvane.png")));
-
-    auto* input = desktopBackends().input;
-    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
-    const auto frame = torvane::testing::elementFrame(bus(), *signIn);
-    const Point centre{frame.x + frame.width / 2, frame.y + frame.height / 2};
     const auto pressed = std::chrono::steady_clock::now();
-    for (auto type : {input::MouseEventType::mouseMoved, input::MouseEventType::leftMouseDown,
-                      input::MouseEventType::leftMouseUp}) {
-        input::MouseEvent event;
-        event.type = type;
-        event.point = centre;
-        event.clickState = 1;
-        ASSERT_FALSE(input->postMouse(input::Route::toGlobal(), event));
-    }
-    expectReadyAfterPress(pressed);
+    click(*signIn);
+    throughSetup(&FirstRun::click);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - pressed);
+    std::cout << "from the sign-in press to the ready page in " << took.count() << " ms\n";
 }
 
-TEST_F(FirstRun, PressingSignInThroughAccessibilityReachesTheReadyPhase) {
-    auto signIn = button("Sign in with Google");
+TEST_F(FirstRun, AccessibilityAloneTakesANewUserFromSignInToTheReadyPage) {
+    auto signIn = await("AXButton", "Sign in with Google");
     ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
-    const auto pressed = std::chrono::steady_clock::now();
-    ASSERT_EQ(bus().performAction(*signIn, "AXPress"), AXError::success);
-    expectReadyAfterPress(pressed);
+    pressAction(*signIn);
+    throughSetup(&FirstRun::pressAction);
+}
+
+// The run command's no-access switch: the account meets the invite gate, joins with the
+// stand-in's code typed into the field, and goes on to setup.
+class FirstRunWithoutAccess : public FirstRun {
+protected:
+    bool withoutAccess() const override { return true; }
+};
+
+TEST_F(FirstRunWithoutAccess, TheInviteGateLetsTheAccountInWithTheStandInsCode) {
+    auto signIn = await("AXButton", "Sign in with Google");
+    ASSERT_TRUE(signIn);
+    pressAction(*signIn);
+    ASSERT_TRUE(await("AXHeading", "You’re on the waitlist"));
+    auto join = torvane::testing::findElement(bus(), *window, "AXButton", "Join Torvane");
+    ASSERT_TRUE(join);
+    EXPECT_FALSE(enabled(*join)) << "disabled while the field is blank";
+    EXPECT_TRUE(await("AXButton", "Paste"));
+    EXPECT_TRUE(await("AXButton", "Check again"));
+    EXPECT_TRUE(await("AXButton", "Use a different account"));
+    auto field = await("AXTextField", "Invite code");
+    ASSERT_TRUE(field);
+    // The field takes the focus through the bus, and the user types the code with spaces
+    // around it (the gate sends it trimmed).
+    ASSERT_EQ(bus().setAttributeValue(*field, "AXFocused", true), AXError::success);
+    auto* input = desktopBackends().input;
+    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+    ASSERT_TRUE(waitUntil([&] {
+        auto focused = bus().copyAttributeValue(*field, "AXFocused");
+        auto* b = focused.value ? std::get_if<bool>(&*focused.value) : nullptr;
+        return b && *b;
+    }));
+    ASSERT_FALSE(input->postText(input::Route::toGlobal(), u" TORVANE-INVITE "));
+    auto enabledJoin = await("AXButton", "Join Torvane");
+    ASSERT_TRUE(enabledJoin);
+    pressAction(*enabledJoin);
+    ASSERT_TRUE(await("AXHeading", "Before we begin")) << "the account got access";
 }
 
 // A returning user: set up before, signed in at the stand-in's local account on the first run
@@ -424,7 +532,7 @@ TEST_F(ReturningUser, AStartAtLoginShowsOnlyTheTrayIconWhereThereIsATray) {
     ASSERT_FALSE(HasFatalFailure());
     window = windowOf(*app, "Torvane");
     ASSERT_TRUE(window) << "a start by the user shows the main window; " << busView(*app);
-    auto signIn = button("Sign in with Google");
+    auto signIn = await("AXButton", "Sign in with Google");
     ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
     ASSERT_EQ(bus().performAction(*signIn, "AXPress"), AXError::success);
     ASSERT_TRUE(waitUntil([&] { return logged("[shell] phase ready") > 0; }))

@@ -100,6 +100,17 @@ Item {
             verify(detail.readOnly)
         }
 
+        function test_theInviteGateAndTheSignInScreenAreTheOnboardingViews() {
+            var view = makeShell()
+            phase("needsInvite")
+            verify(findChild(view, "inviteGate"), "the gate, whether setup was completed or not")
+            verify(findChild(view, "inviteCodeField"))
+            compare(findChild(view, "useDifferentAccount").text, "Use a different account")
+            phase("signedOut")
+            verify(findChild(view, "signInView"))
+            verify(!findChild(view, "onboardingView"), "setup is complete: the sign-in alone")
+        }
+
         function test_theFailureScreenShowsTheFallbackAndTryAgain() {
             var view = makeShell()
             phase("failed")

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Shell
 import Torvane.Messages
 
 // A modal alert over the window's screen: a title, a message in plain text, and its buttons

@@ -1,19 +1,26 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Shell
 import Torvane.Messages
+import Torvane.Onboarding
 
 // The sign-in button with its busy indicator and, after a failure, the error to read.
 Column {
     id: root
-    required property AppShell shell
+    property QtObject session
     property bool hasContinue: false
+    signal continued()
     spacing: 12
+
+    SignInModel {
+        id: model
+        session: root.session
+        onContinued: root.continued()
+    }
 
     Column {
         objectName: "signInError"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: root.shell.signInError.length > 0
+        visible: model.error.length > 0
         width: Math.min(440, implicitWidth)
         spacing: 6
 
@@ -39,7 +46,7 @@ Column {
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
-                text: root.shell.signInError
+                text: model.error
                 font.family: "monospace"
                 font.pixelSize: Theme.caption
                 color: Theme.secondary
@@ -55,13 +62,13 @@ Column {
         id: main
         objectName: "signInButton"
         anchors.horizontalCenter: parent.horizontalCenter
-        text: root.shell.signInTitle
-        enabled: !root.shell.authenticationBusy
+        text: model.title
+        enabled: !model.busy
         highlighted: true
         font.pixelSize: Theme.title3
         padding: 12
         Accessible.name: text
-        onClicked: root.shell.signInOrContinue(root.hasContinue)
+        onClicked: model.press(root.hasContinue)
     }
     Shortcut {
         sequences: ["Return", "Enter"]
@@ -72,7 +79,7 @@ Column {
     BusyIndicator {
         objectName: "signInBusy"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: root.shell.authenticationBusy
+        visible: model.busy
         running: visible
         width: 24
         height: 24

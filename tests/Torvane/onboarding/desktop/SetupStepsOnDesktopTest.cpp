@@ -1,0 +1,444 @@
+// The setup steps on the test desktop, used as a screen reader or a computer-use agent uses
+// them: read and pressed through our AT-SPI backend, in this process on a session signed in on
+// the stand-in host. The screen check reads the real display and the app's own window; the
+// recovery code is saved through the real save panel into a folder of the test's. Each step is
+// left as a picture in build/screenshots for a person to compare with the design.
+
+#include "Torvane/onboarding/ChromeStepModel.h"
+#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/shell/ControlAccessible.h"
+#include "platform/permissions/PermissionChecks.h"
+#include "platform/screenshot/ScreenCapture.h"
+#include "tests/Torvane/session/SessionTest.h"
+#include "tests/desktop/ScreenReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
+
+using namespace torvane;
+using platform::ax::AXError;
+using session::testing::SessionHarness;
+using torvane::testing::Heard;
+using torvane::testing::ScreenReader;
+
+namespace {
+
+constexpr const char* title = "Setup";
+
+// A window of the main window's size and look (the app's window with its palette) that shows
+// one step, with a flow that records each continue.
+constexpr const char* host = R"(
+import QtQuick
+import QtQuick.Window
+import Torvane.Messages
+import Torvane.Onboarding
+import Torvane.Shell
+AppWindow {
+    id: window
+    title: "Setup"
+    width: 920
+    height: 596
+    color: Theme.background
+    visible: true
+    property var continued: []
+    property QtObject flow: QtObject {
+        function continueFrom(step) { window.continued = window.continued.concat([step]) }
+    }
+    property QtObject session
+    property Item step: null
+    function show(component, properties, withSession, withFlow) {
+        if (step)
+            step.destroy()
+        if (withSession)
+            properties.session = session
+        if (withFlow)
+            properties.flow = flow
+        step = component.createObject(window.contentItem, properties)
+        step.anchors.fill = window.contentItem
+    }
+    property Component permission: Component { PermissionStep {} }
+    property Component workspace: Component { WorkspaceStep {} }
+    property Component chrome: Component { ChromeStep {} }
+    property Component privacy: Component { PrivacyStep {} }
+    property Component onboarding: Component { OnboardingView {} }
+    property Component ready: Component { ReadyPage {} }
+    property Component gate: Component { InviteGateView {} }
+    property Component sections: Component {
+        Column {
+            spacing: 18
+            Item { width: 1; height: 20 }
+            InviteSection { session: window.session; x: 30; width: 640 }
+            GiveTimeBackSection { session: window.session; x: 30; width: 640 }
+        }
+    }
+}
+)";
+
+class SetupStepsOnDesktop : public ::testing::Test {
+protected:
+    void start(const std::string& scenario) {
+        harness = std::make_unique<SessionHarness>(session::testing::sourceDir());
+        harness->permissionChecks = &permissions;
+        harness->makeWorkspace = [] {
+            return std::make_unique<platform::workspace::SimulatedWorkspace>();
+        };
+        session = session::testing::startSignedIn(*harness, scenario);
+        // The "Share feedback" links report through the session's analytics, as in the app.
+        sharing::FeedbackRequests::shared().setAnalytics(&harness->analytics);
+        engine.addImportPath(QStringLiteral(":/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(host, QUrl());
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window->setProperty("session", QVariant::fromValue<QObject*>(session.get()));
+        ASSERT_TRUE(session::testing::spinUntil([&] { return window->isExposed(); }));
+    }
+    ~SetupStepsOnDesktop() override {
+        window.reset();
+        sharing::FeedbackRequests::shared().setAnalytics(nullptr);
+        if (session) {
+            runtime::testing::stopHostCleanly(session::AppSessionProbe(*session).runtime());
+        }
+    }
+
+    void show(const char* step, const QVariantMap& properties = {}) {
+        const std::string name = step;
+        const bool withSession = name != "ready" && name != "sections";
+        const bool withFlow = withSession && name != "onboarding" && name != "gate";
+        QMetaObject::invokeMethod(window.get(), "show", Q_ARG(QVariant, window->property(step)),
+                                  Q_ARG(QVariant, QVariant(properties)),
+                                  Q_ARG(QVariant, withSession), Q_ARG(QVariant, withFlow));
+        // The step shown before is gone before anything is read.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QObject* model() {
+        auto* step = window->property("step").value<QQuickItem*>();
+        return step ? step->property("model").value<QObject*>() : nullptr;
+    }
+    QStringList continued() const { return window->property("continued").toStringList(); }
+
+    Heard need(const std::string& role, const std::string& name,
+               const std::function<bool(const Heard&)>& holds = {}) {
+        auto e = reader.waitFor(title, role, name, holds);
+        if (!e) {
+            std::string has;
+            for (const auto& other : reader.elements(title)) {
+                has += "\n  " + other.role + " \"" + other.name + "\"";
+            }
+            ADD_FAILURE() << "no " << role << " \"" << name << "\"; the window has:" << has;
+            return {};
+        }
+        return *e;
+    }
+    void press(const Heard& e) { EXPECT_EQ(reader.act(e, "AXPress"), AXError::success) << e.name; }
+    // Saves the window as build/screenshots/setup-<name>.png: as it draws itself, or, for a
+    // page of the web engine (which draws apart from the window's scene), as the display shows
+    // it.
+    void picture(const std::string& name, bool fromScreen = false) {
+        QCoreApplication::processEvents();
+        QImage image = window->grabWindow();
+        if (fromScreen) {
+            static const auto screen = platform::screenshot::connectX11();
+            const auto shown = screen ? screen->captureScreen() : std::nullopt;
+            ASSERT_TRUE(shown) << "the display could not be read";
+            image = shown->copy(QRect(window->position(), window->size()));
+        }
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(image.save(dir + "/setup-" + QString::fromStdString(name) + ".png"));
+    }
+    QQuickItem* item(const char* name) const {
+        return window->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+    std::vector<std::string> funnel(const std::string& event, const std::string& key) const {
+        std::vector<std::string> out;
+        for (const auto& e : harness->sent(event, {key})) {
+            const auto* v = e.if_contains(key);
+            out.push_back(v && v->is_string() ? std::string(v->as_string()) : std::string());
+        }
+        return out;
+    }
+
+    platform::permissions::SimulatedPermissionChecks permissions;
+    std::unique_ptr<SessionHarness> harness;
+    std::unique_ptr<session::AppSession> session;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    ScreenReader reader;
+};
+
+TEST_F(SetupStepsOnDesktop, ThePermissionStepsAskThenTheScreenCheckSeesTheRealDisplay) {
+    start("{}");
+    session->onboardingAnalytics().begin("app", false, true);
+    permissions.setAccessibility(false);
+    permissions.setScreenCapture(false);
+    session->permissions()->refresh();
+    show("permission", {{"permission", "accessibility"}});
+    need("AXHeading", "Torvane helps you in your apps");
+    need("AXStaticText", "Accessibility allows Torvane to interact with your apps to help you "
+                         "wherever you are working.");
+    need("AXButton", "Have questions about privacy?");
+    picture("accessibility-off");
+    press(need("AXButton", "Enable Accessibility"));
+
+    permissions.setAccessibility(true);
+    session->permissions()->refresh();
+    need("AXStaticText", "Accessibility is on");
+    picture("accessibility-on");
+    press(need("AXButton", "Continue"));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return continued().size() == 1; }));
+
+    show("permission", {{"permission", "screenRecording"}});
+    need("AXButton", "Enable Screen Recording");
+    picture("screen-recording-off");
+    permissions.setScreenCapture(true);
+    session->permissions()->refresh();
+    need("AXStaticText", "Screen Recording is on. Now click Ask for access.");
+    picture("screen-recording-ready");
+    // The real check: the display's root window and this window, read off the GUI thread.
+    window->requestActivate();
+    press(need("AXButton", "Ask for access"));
+    need("AXStaticText", "Screen access confirmed");
+    EXPECT_FALSE(need("AXButton", "Ask for access").enabled) << "disabled until it moves on";
+    picture("screen-recording-confirmed");
+    ASSERT_TRUE(session::testing::spinUntil([&] { return continued().size() == 2; }));
+    EXPECT_EQ(continued(), (QStringList{"accessibility", "screenRecording"}));
+    EXPECT_EQ(funnel("onboarding_check_completed", "status"), std::vector<std::string>{"succeeded"})
+        << "the capture error, if any: "
+        << funnel("onboarding_check_completed", "errorCode").front();
+}
+
+TEST_F(SetupStepsOnDesktop, TheWorkspaceAndChromeStepsShowEachOfTheirStates) {
+    start(R"({"workspace":{"consent":"browser"},"runs":{"awaitsExtension":true}})");
+    onboarding::ChromeStepModel::activate() = [](QWindow&) {};
+    show("workspace");
+    press(need("AXButton", "Connect Google Workspace"));
+    need("AXButton", "Finish in Browser");
+    picture("workspace-pending");
+    session::testing::await(session::AppSessionProbe(*session).runtime().call(
+        "test.workspace.finish", runtime::JSONValue::object({})));
+    need("AXStaticText", "Google Workspace is connected");
+    picture("workspace-connected");
+    press(need("AXButton", "Continue"));
+
+    show("chrome");
+    need("AXButton", "Skip for now");
+    picture("chrome");
+    press(need("AXButton", "Install Chrome extension"));
+    need("AXStaticText", "Waiting for you to click Add to Chrome\u2026");
+    picture("chrome-waiting");
+    session::testing::await(session::AppSessionProbe(*session).runtime().call(
+        "test.browser.installExtension", runtime::JSONValue::object({})));
+    need("AXStaticText", "The Chrome extension is installed");
+    EXPECT_TRUE(reader.waitUntilGone(title, "AXButton", "Skip for now"));
+    picture("chrome-installed");
+    press(need("AXButton", "Continue"));
+    EXPECT_EQ(continued(), (QStringList{"workspace", "chrome"}));
+}
+
+// A failed connection: the error row with "Share feedback" beside it, both on the bus.
+TEST_F(SetupStepsOnDesktop, AFailureOnAStepShowsItsErrorBesideShareFeedback) {
+    start(
+        R"({"methods":{"workspace.connect":[{"respond":{"ok":false,"error":"Google refused the request."}}]}})");
+    show("workspace");
+    press(need("AXButton", "Connect Google Workspace"));
+    need("AXStaticText", "Google refused the request.");
+    need("AXButton", "Share feedback");
+    need("AXButton", "Try again");
+    picture("workspace-error");
+}
+
+TEST_F(SetupStepsOnDesktop, ARecoveryCodeIsSavedThroughTheSavePanelForTheUserAlone) {
+    // The user's Downloads folder is one of the test's.
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath("Downloads"));
+    const QByteArray ownHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    start(R"({"research":{"enabled":false,"revision":"1","cloud":true}})");
+    ASSERT_TRUE(session::testing::spinUntil([&] { return session->researchConsent().cloud; }));
+    show("privacy");
+    need("AXHeading", "Your data stays yours");
+    need("AXButton", "Skip for now");
+    auto download =
+        need("AXButton", "Download recovery code", [](const Heard& e) { return e.enabled; });
+    picture("privacy-offer");
+    press(download);
+    // Qt's own save panel, in the Downloads folder with the suggested name.
+    auto save = need("AXButton", "Save");
+    picture("privacy-save-panel");
+    press(save);
+    need("AXStaticText", "Recovery code saved");
+    need("AXButton", "Show in the file manager");
+    // The lock before the heading, once it has turned into the padlock.
+    ASSERT_TRUE(session::testing::spinUntil(
+        [&] { return item("setupLock")->property("done").toBool(); }, std::chrono::seconds(10)));
+    picture("privacy-saved");
+    const QString path = home.filePath("Downloads/Torvane Recovery Code.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n').size(), 16);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    press(need("AXButton", "Continue"));
+    EXPECT_EQ(continued(), QStringList{"privacy"});
+    qputenv("HOME", ownHome);
+}
+
+// The stand-in identity provider of the run command, for its two static legal pages.
+class LegalPages {
+public:
+    LegalPages() {
+        const QString source = QString::fromLocal8Bit(qgetenv("TORVANE_SOURCE_DIR"));
+        const QString binary = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR"));
+        settings = dir.filePath("settings.json");
+        // The run's secret, as the run command gives it; the pages need none.
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TORVANE_LOCAL_IDENTITY_SECRET"),
+                           QStringLiteral("a-secret-of-this-test-run-0123456789abcdef"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("node"),
+                      {source + "/client/local-identity/main.js", "--settings", settings, "--key",
+                       dir.filePath("key.json"), "--app-info",
+                       binary + "/share/torvane/AppInfo.json"});
+        session::testing::spinUntil([&] { return QFile::exists(settings); });
+        QFile file(settings);
+        if (file.open(QIODevice::ReadOnly)) {
+            base = QJsonDocument::fromJson(file.readAll())
+                       .object()
+                       .value("IDENTITY_TOOLKIT_URI")
+                       .toString();
+        }
+    }
+    ~LegalPages() {
+        process.terminate();
+        process.waitForFinished(10000);
+    }
+    QTemporaryDir dir;
+    QString settings;
+    QString base;
+    QProcess process;
+};
+
+TEST_F(SetupStepsOnDesktop, EveryScreenOfTheFlowShowsAndTheLegalPageOpensInItsSheet) {
+    LegalPages pages;
+    ASSERT_FALSE(pages.base.isEmpty()) << "the stand-in provider did not start";
+    qputenv("TORVANE_TERMS_URL", (pages.base + "/legal/terms").toUtf8());
+    qputenv("TORVANE_PRIVACY_URL", (pages.base + "/legal/privacy").toUtf8());
+    start("{}");
+    show("onboarding");
+    need("AXHeading", "Before we begin");
+    picture("legal");
+    press(need("AXButton", "Terms of Service"));
+    need("AXButton", "Open in browser");
+    ASSERT_TRUE(session::testing::spinUntil(
+        [&] {
+            auto* web = item("legalWebEngine");
+            return web && !web->property("loading").toBool() &&
+                   web->property("loadProgress").toInt() == 100;
+        },
+        std::chrono::seconds(60)))
+        << "the stand-in's page never loaded";
+    EXPECT_EQ(item("legalWebEngine")->property("title").toString(), "Terms of Service");
+    // The page draws apart from the window, a few frames after it loaded: the display shows
+    // the dark text of its heading on its white background.
+    EXPECT_TRUE(session::testing::spinUntil(
+        [&] {
+            static const auto screen = platform::screenshot::connectX11();
+            auto* web = item("legalWebEngine");
+            const QPoint corner = web->mapToGlobal(QPointF(0, 0)).toPoint();
+            const auto top = screen
+                                 ? screen->captureArea(QRect(corner, QSize(int(web->width()), 140)))
+                                 : std::nullopt;
+            if (!top) {
+                return false;
+            }
+            int white = 0;
+            int dark = 0;
+            int all = 0;
+            for (int y = 0; y < top->height(); y += 2) {
+                for (int x = 0; x < top->width(); x += 2) {
+                    const int lightness = top->pixelColor(x, y).lightness();
+                    white += lightness > 245 ? 1 : 0;
+                    dark += lightness < 100 ? 1 : 0;
+                    ++all;
+                }
+            }
+            return white > all / 2 && dark > 20;
+        },
+        std::chrono::seconds(30)))
+        << "the page never showed on the display";
+    picture("legal-sheet", true);
+    press(need("AXButton", "Done"));
+    auto box =
+        need("AXCheckBox", "I agree to the Terms of Service and acknowledge the Privacy Policy.");
+    EXPECT_FALSE(box.has("checked"));
+    press(box);
+    need("AXCheckBox", "I agree to the Terms of Service and acknowledge the Privacy Policy.",
+         [](const Heard& e) { return e.has("checked"); });
+    press(need("AXButton", "Continue", [](const Heard& e) { return e.enabled; }));
+    need("AXHeading", "It\u2019s Torvane\u2019s first day of work!");
+    picture("first-day");
+    press(need("AXButton", "Get started"));
+    need("AXHeading", "Your data stays yours");
+
+    show("ready", {{"error", "The recorder could not start: the display went away."}});
+    need("AXHeading", "Ready when you are!");
+    need("AXStaticText", "The recorder could not start: the display went away.");
+    need("AXButton", "Share feedback");
+    picture("ready-error");
+    show("ready");
+    need("AXButton", "Start walkthrough");
+    picture("ready");
+
+    show("gate");
+    need("AXHeading", "You\u2019re on the waitlist");
+    need("AXTextField", "Invite code");
+    need("AXButton", "Paste");
+    need("AXButton", "Join Torvane");
+    auto picker = need("AXButton", "How did you find us?");
+    picture("invite-gate");
+    // The picker's items are there to choose once it opens.
+    press(picker);
+    press(need("AXRow", "Google or YouTube"));
+    need("AXStaticText", "You\u2019ve moved up the waitlist. Thanks!");
+    picture("invite-gate-answered");
+
+    show("sections");
+    need("AXButton", "Copy Link", [](const Heard& e) { return e.enabled; });
+    picture("invite-sections");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The legal documents' web view.
+    QtWebEngineQuick::initialize();
+    QApplication app(argc, argv);
+    // As the app draws: Qt Quick's software renderer.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // The app's own accessible controls: Qt Quick's alone would not act on a press.
+    torvane::shell::installControlAccessibility();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
