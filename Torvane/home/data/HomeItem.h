@@ -118,6 +118,10 @@ public:
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     void clear();
+    // The summary the item at `place` of the last list was built from; null past the chats.
+    const contracts::ChatSummary* summaryAt(std::size_t place) const {
+        return place < summaries_.size() ? summaries_[place].get() : nullptr;
+    }
 
 private:
     friend SharedItems

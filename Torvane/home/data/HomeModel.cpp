@@ -545,6 +545,19 @@ std::vector<HomeItem> HomeModel::passingFilters(const std::vector<HomeItem>& giv
     return out;
 }
 
+std::function<bool(const HomeItem&)> HomeModel::filterTest() {
+    const auto& l = lists();
+    // An item of the lists' own source is found by its place, any other by its id.
+    return [l = &l, filters = filters_](const HomeItem& item) {
+        const auto& source = *l->source;
+        if (!source.empty() && &item >= source.data() && &item < source.data() + source.size()) {
+            return filters.includes(l->stateAt[std::size_t(&item - source.data())]);
+        }
+        const auto found = l->states.find(item.id);
+        return found == l->states.end() || filters.includes(found->second);
+    };
+}
+
 void HomeModel::setShowing(List list) {
     const bool changed = showing_ != list;
     showing_ = list;
