@@ -31,6 +31,9 @@ list(APPEND torvane_messages_resources
     icons/hand-thumbsdown.svg
     icons/hand-thumbsdown-fill.svg
     icons/xmark-circle.svg
+    icons/folder-fill.svg
+    icons/bubble-left.svg
+    icons/chevron-up-chevron-down.svg
 )
 list(APPEND torvane_messages_qml
     MessageList.qml
