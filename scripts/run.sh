@@ -65,10 +65,14 @@ fi
 
 # A build without an identity provider of its own signs in to one local account at the stand-in
 # provider of this checkout, on this machine only. Its signing key stays in the build folder, so
-# a sign-in kept in the keyring outlives the run; the settings it writes go with the run.
+# a sign-in kept in the keyring outlives the run; the settings it writes go with the run. It
+# answers only requests that carry this run's secret, which it gets in its environment (never on
+# its command line, which every local user can read) and writes into the settings file that only
+# the app, of this user, reads.
 if [ ! -f "$build/share/torvane/GoogleService-Info.json" ]; then
   settings="$scratch/identity/GoogleService-Info.json"
-  node "$root/client/local-identity/main.js" --settings "$settings" \
+  TORVANE_LOCAL_IDENTITY_SECRET="$(head -c 32 /dev/urandom | base64 | tr -d '\n=' | tr '+/' '-_')" \
+    node "$root/client/local-identity/main.js" --settings "$settings" \
     --key "$build/local-identity/signing-key.json" --app-info "$build/share/torvane/AppInfo.json" &
   pids+=($!)
   for _ in $(seq 1 200); do

@@ -23,6 +23,7 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: 10
         Label {
+            textFormat: Text.PlainText
             text: "\u2713"
             Accessible.ignored: true
         }

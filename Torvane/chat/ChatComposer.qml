@@ -196,6 +196,7 @@ Rectangle {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         visible: editor.text === ""
                         x: editor.leftPadding
                         text: root.placeholder

@@ -57,6 +57,7 @@ ColumnLayout {
         Layout.rightMargin: 6
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             text: "Replaces everything below."
             color: Theme.secondary
             font.family: Theme.fontFamily

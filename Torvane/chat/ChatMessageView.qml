@@ -160,6 +160,7 @@ Item {
                 spacing: 8
                 Text {
                     objectName: "chat-author"
+                    textFormat: Text.PlainText
                     visible: !root.isEcho
                     text: root.authorName
                     color: Theme.foreground
@@ -171,6 +172,7 @@ Item {
                 }
                 Text {
                     objectName: "echoText"
+                    textFormat: Text.PlainText
                     visible: root.isEcho
                     text: root.echoText
                     color: Theme.foreground
@@ -186,6 +188,7 @@ Item {
                     Text {
                         id: stamp
                         objectName: "timestamp"
+                        textFormat: Text.PlainText
                         anchors.right: parent.right
                         visible: !root.isPlaceholder
                         text: root.timeText

@@ -67,6 +67,10 @@ void ChatModel::notify(Signal signal) {
     if (!signal) {
         return;
     }
+    if (signal != &ChatModel::summariesChanged && signal != &ChatModel::displayVersionChanged &&
+        signal != &ChatModel::loadedChanged) {
+        ++stateVersion_;
+    }
     if (batchDepth_ > 0) {
         if (std::find(held_.begin(), held_.end(), signal) == held_.end()) {
             held_.push_back(signal);
@@ -89,8 +93,11 @@ void ChatModel::flush() {
     }
 }
 
-void ChatModel::raiseDisplay() {
+void ChatModel::raiseDisplay(bool state) {
     ++displayVersion_;
+    if (state) {
+        ++stateVersion_;
+    }
     notify(&ChatModel::displayVersionChanged);
 }
 
@@ -623,7 +630,7 @@ void ChatModel::installed(
         return;
     }
     QPointer<ChatModel> self(this);
-    raiseDisplay();
+    raiseDisplay(threadsChanged);
     if (onThreadsChanged) {
         onThreadsChanged();
     }

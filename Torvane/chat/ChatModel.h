@@ -120,6 +120,11 @@ public:
     // ---- state ----
     std::int64_t epoch() const { return epoch_; }
     std::int64_t displayVersion() const { return displayVersion_; }
+    // Raised by every change of the chats' state but their summaries (threads, status, sends,
+    // pending messages, stops, records, errors, local overrides), and with the display version
+    // by every display change that is not of the summaries alone: a reader that works values out
+    // of a chat's summary and that state may keep them for an unchanged summary while this stays.
+    std::int64_t stateVersion() const { return stateVersion_; }
     bool isLoaded() const { return loaded_; }
     // The summaries in the host's order, and one by id (the first of an id in the list). A
     // summary is shared, never changed: an update that leaves a chat as it was keeps its summary,
@@ -308,7 +313,8 @@ private:
     // ---- observation ----
     void notify(Signal signal);
     void flush();
-    void raiseDisplay();
+    // `state`: the change is not of the summaries alone.
+    void raiseDisplay(bool state = true);
     template <class T>
     void assign(T& field, T value, Signal changed, bool display = false);
     template <class F>
@@ -390,6 +396,7 @@ private:
     std::map<std::string, std::vector<SentInto>> sentInto_;
     std::map<std::string, std::string> failures_;
     std::int64_t displayVersion_ = 0;
+    std::int64_t stateVersion_ = 0;
     std::map<std::string, std::shared_ptr<const contracts::Chat>> chats_;
     std::map<std::string, std::vector<PendingChatMessage>> pending_;
     std::map<std::string, std::string> cuts_;

@@ -247,6 +247,10 @@ identity::AppTask<PendingChatMessage> ChatModel::upload(PendingChatMessage messa
     QPointer<ChatModel> self(this);
     std::vector<std::string> stored;
     for (const auto& attachment : message.attachments) {
+        // The file may have grown or been replaced since it was added.
+        if (const auto refusal = ComposerAttachments::unsendable(attachment)) {
+            throw std::runtime_error(refusal->toStdString());
+        }
         auto call = runtime::RuntimeCalls::appFolderAdd(self->runtime_,
                                                         {.path = attachment.path.toStdString()});
         const contracts::AppFolderAddResult answer = co_await call;
@@ -259,6 +263,11 @@ identity::AppTask<PendingChatMessage> ChatModel::upload(PendingChatMessage messa
             self->notify(&ChatModel::uploadedChanged);
         }
         stored.push_back(answer.path);
+    }
+    // The host keeps its own copies now: the images the app wrote for this message are done
+    // with. (After a failed upload they stay, for the message's retry.)
+    for (const auto& attachment : message.attachments) {
+        ComposerAttachments::discard(attachment.path);
     }
     message.text = MessageFiles::joined(message.text, stored);
     message.attachments.clear();

@@ -45,7 +45,8 @@ void ChatProgressModel::setChats(ChatModel* chats) {
     chats_ = chats;
     if (chats_) {
         for (auto signal : {&ChatModel::activityChanged, &ChatModel::threadsChanged,
-                            &ChatModel::stopErrorsChanged, &ChatModel::displayVersionChanged}) {
+                            &ChatModel::stopErrorsChanged, &ChatModel::displayVersionChanged,
+                            &ChatModel::progressChanged, &ChatModel::stoppingChanged}) {
             connections_.push_back(connect(chats_, signal, this, &ChatProgressModel::update));
         }
     }
@@ -261,8 +262,16 @@ ChatProgressModel::Shown ChatProgressModel::derive() const {
                                                 : QStringLiteral("Working…");
     if (chats_ && s.running) {
         const auto id = chatID_.toStdString();
-        const auto thread = chats_->thread(id);
-        const bool stoppable = thread && thread->canStop;
+        // A chat's turn can be stopped while the host reports its progress; a run's while its
+        // thread says so.
+        bool stoppable = false;
+        if (run_) {
+            const auto thread = chats_->thread(id);
+            stoppable = thread && thread->canStop;
+        } else {
+            stoppable = chats_->progress().contains(id);
+            s.isStopping = chats_->stopping().contains(id);
+        }
         s.canStop = stoppable && (!answer || answer->status == BrowserTaskStatus::running);
         if (const auto e = chats_->stopErrors().find(id); e != chats_->stopErrors().end()) {
             s.stopError = QStringLiteral("Couldn’t stop. ") + QString::fromStdString(e->second);
@@ -334,9 +343,22 @@ void ChatProgressModel::toggle() {
 }
 
 void ChatProgressModel::stop() {
-    if (chats_ && !chatID_.isEmpty()) {
-        chats_->stop(chatID_.toStdString());
+    if (!chats_ || chatID_.isEmpty()) {
+        return;
     }
+    QPointer<ChatModel> chats(chats_);
+    // The stop's call is counted by the action, which ends when the host has answered.
+    chats_->analytics().action("stop_reply", "home", {}, [chats, id = chatID_.toStdString()] {
+        if (!chats) {
+            return;
+        }
+        chats->analytics().task([chats, id]() -> identity::AppTask<void> {
+            if (chats) {
+                auto stopped = chats->stop(id);
+                co_await stopped;
+            }
+        });
+    });
 }
 
 void ChatProgressModel::loadIfNeeded() {

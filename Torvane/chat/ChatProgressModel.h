@@ -83,8 +83,11 @@ class ChatProgressModel : public QObject {
     // The now line: its title and the current step ({} when there is none).
     Q_PROPERTY(QString nowTitle READ nowTitle NOTIFY changed)
     Q_PROPERTY(QVariantMap latest READ latest NOTIFY changed)
-    // The stop control shows (over the now line, or over the steps while the reply is written).
+    // The stop control shows (over the now line, or over the steps while the reply is written):
+    // for a chat's turn while the host reports progress for the chat, for a run while its thread
+    // can be stopped. A chat's stop shows under way while the chat model stops the chat.
     Q_PROPERTY(bool canStop READ canStop NOTIFY changed)
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY changed)
     Q_PROPERTY(QString stopError READ stopError NOTIFY changed)
     // The overlay's summary.
     Q_PROPERTY(QString summarySymbol READ summarySymbol NOTIFY changed)
@@ -140,6 +143,7 @@ public:
     QString nowTitle() const { return shown_.nowTitle; }
     QVariantMap latest() const { return shown_.latest; }
     bool canStop() const { return shown_.canStop; }
+    bool isStopping() const { return shown_.isStopping; }
     QString stopError() const { return shown_.stopError; }
     QString summarySymbol() const { return shown_.summarySymbol; }
     QString summaryTitle() const { return shown_.summaryTitle; }
@@ -150,6 +154,7 @@ public:
     // Opens or closes the step list as the user's action ("ChatProgressView.expand_progress");
     // opening a finished turn loads its steps unless held.
     Q_INVOKABLE void toggle();
+    // Stops the chat's turn as the user's action ("stop_reply").
     Q_INVOKABLE void stop();
 
 signals:
@@ -172,6 +177,7 @@ private:
         QString nowTitle;
         QVariantMap latest;
         bool canStop = false;
+        bool isStopping = false;
         QString stopError;
         QString summarySymbol;
         QString summaryTitle;

@@ -115,14 +115,11 @@ Column {
             pointSize: 11 * root.zoom
             Accessible.ignored: true
         }
-        Button {
+        HomeChatStopButton {
             objectName: "stopTurn"
             visible: progress.canStop
-            enabled: !root.isStoppingExecution
-            text: "Stop"
-            flat: true
-            Accessible.name: "Stop"
-            Accessible.onPressAction: if (enabled) clicked()
+            isStopping: progress.isRun ? root.isStoppingExecution : progress.isStopping
+            zoom: root.zoom
             onClicked: root.stop()
         }
     }
@@ -160,6 +157,7 @@ Column {
                     }
                     Text {
                         objectName: "stepsText"
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: progress.toggleText
                         color: Theme.secondary
@@ -175,15 +173,13 @@ Column {
                     }
                 }
             }
-            Button {
+            // Laid over the top trailing corner while the reply is written.
+            HomeChatStopButton {
                 objectName: "stopReply"
                 anchors.right: parent.right
                 visible: progress.running && progress.block === "steps" && progress.canStop
-                enabled: !root.isStoppingExecution
-                text: "Stop"
-                flat: true
-                Accessible.name: "Stop"
-                Accessible.onPressAction: if (enabled) clicked()
+                isStopping: progress.isRun ? root.isStoppingExecution : progress.isStopping
+                zoom: root.zoom
                 onClicked: root.stop()
             }
         }
@@ -197,6 +193,7 @@ Column {
         }
         Text {
             objectName: "stepsNote"
+            textFormat: Text.PlainText
             visible: progress.expanded && progress.steps.length === 0 && !progress.noteIsFailure
             leftPadding: root.textInset
             text: progress.note
@@ -229,6 +226,7 @@ Column {
             pointSize: Theme.body * root.zoom
         }
         Text {
+            textFormat: Text.PlainText
             text: "Stopped"
             color: Theme.secondary
             font.family: Theme.fontFamily
@@ -275,6 +273,7 @@ Column {
                 }
                 Text {
                     objectName: "summaryTitle"
+                    textFormat: Text.PlainText
                     text: progress.summaryTitle
                     color: Theme.secondary
                     font.family: Theme.fontFamily
@@ -283,6 +282,7 @@ Column {
                 }
                 Text {
                     objectName: "summaryCounts"
+                    textFormat: Text.PlainText
                     visible: text !== ""
                     text: progress.countsText
                     color: Theme.tertiary

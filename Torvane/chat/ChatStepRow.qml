@@ -48,6 +48,7 @@ Row {
         }
         Text {
             objectName: "stepCount"
+            textFormat: Text.PlainText
             visible: root.count >= 2
             text: "×" + root.count
             color: Theme.secondary

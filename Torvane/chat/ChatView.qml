@@ -89,14 +89,16 @@ Item {
                     spacing: 9
                     Row {
                         spacing: 8
-                        TorvaneFace {
+                        HomeAvatar {
                             objectName: "emptyAvatar"
-                            y: 3
-                            pointSize: Theme.headline * root.zoom
-                            Accessible.ignored: true
+                            isUser: false
+                            alignment: Qt.AlignLeft
+                            verticalOffset: 3
+                            zoom: root.zoom
                         }
                         Text {
                             objectName: "chat-author"
+                            textFormat: Text.PlainText
                             text: "Torvane"
                             color: Theme.foreground
                             font.family: Theme.fontFamily
@@ -116,6 +118,7 @@ Item {
                             Accessible.name: "Loading chat…"
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: thread.emptyText
                             color: Theme.secondary
                             font.family: Theme.fontFamily
@@ -135,6 +138,7 @@ Item {
                     }
                     Text {
                         objectName: "emptyThread"
+                        textFormat: Text.PlainText
                         visible: !thread.isLoading && thread.emptyText !== ""
                         text: thread.emptyText
                         color: Theme.secondary

@@ -1,6 +1,7 @@
 #include "Torvane/chat/ComposerAttachment.h"
 
 #include "platform/appinfo/AppBundle.h"
+#include "platform/xdg/PrivateFolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,11 +11,16 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QUrl>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace torvane::chat {
+
+Q_LOGGING_CATEGORY(composerLog, "torvane.chat")
 
 namespace {
 
@@ -32,6 +38,10 @@ std::vector<std::string_view> pieces(std::string_view text, char at) {
         }
         start = end + 1;
     }
+}
+
+std::filesystem::path localPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 std::string_view trimmedSpaces(std::string_view text) {
@@ -66,6 +76,11 @@ bool ComposerAttachment::isImage() const {
 
 bool ComposerAttachment::exists() const {
     return QFileInfo::exists(path);
+}
+
+bool ComposerAttachment::isRegularFile() const {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString ComposerAttachment::detail() const {
@@ -159,12 +174,91 @@ QString MessageFiles::url(const std::string& path) {
 
 // ---- new files and what drops and pastes bring ---------------------------------------------
 
-QString ComposerAttachments::newFile(const QString& name, const QString& temporary) {
-    const QDir base(temporary.isEmpty() ? QDir::tempPath() : temporary);
-    const auto folder = base.filePath(QStringLiteral("Torvane Attachments/") +
-                                      QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name);
+QString ComposerAttachments::ownFolder(const QString& folder) {
+    namespace xdg = platform::xdg;
+    const auto base = folder.isEmpty() ? xdg::privateFolder() : localPath(folder);
+    return QFile::decodeName(xdg::privateSubfolder(base, "Torvane Attachments").c_str());
+}
+
+std::optional<QString> ComposerAttachments::writeNew(const QString& name, const QByteArray& bytes,
+                                                     const QString& folder) {
+    namespace xdg = platform::xdg;
+    QString target;
+    try {
+        const auto own = localPath(ownFolder(folder));
+        const auto fresh = xdg::privateSubfolder(
+            own, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString());
+        target = QFile::decodeName((fresh / localPath(name)).c_str());
+        QFile file;
+        if (!file.open(xdg::createPrivateFile(localPath(target)), QIODevice::WriteOnly,
+                       QFileDevice::AutoCloseHandle) ||
+            file.write(bytes) != bytes.size() || !file.flush()) {
+            const auto why = file.errorString();
+            file.close();
+            discard(target, folder);
+            qCWarning(composerLog).noquote() << "[chat] could not write" << target << why;
+            return std::nullopt;
+        }
+        return target;
+    } catch (const xdg::PrivateFolderError& e) {
+        qCWarning(composerLog).noquote() << "[chat]" << e.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> ComposerAttachments::unsendable(const ComposerAttachment& file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file.path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    const auto quoted = QStringLiteral("\u201C") + file.name() + QStringLiteral("\u201D");
+    if (!S_ISREG(st.st_mode)) {
+        return quoted + QStringLiteral(" is not a file, so it can\u2019t be sent.");
+    }
+    if (st.st_size > ComposerAttachment::maxBytes) {
+        return quoted + QStringLiteral(" is over ") +
+               QString::number(ComposerAttachment::maxBytes / (1024 * 1024)) +
+               QStringLiteral(" MB, so it can\u2019t be sent.");
+    }
+    return std::nullopt;
+}
+
+bool ComposerAttachments::isOwn(const QString& path, const QString& folder) {
+    QString own;
+    try {
+        own = ownFolder(folder);
+    } catch (const platform::xdg::PrivateFolderError&) {
+        return false;
+    }
+    // "<own folder>/<UUID>/<name>": exactly two levels below, no dot segments.
+    const QString clean = QDir::cleanPath(path);
+    if (clean != path || !clean.startsWith(own + QLatin1Char('/'))) {
+        return false;
+    }
+    const auto rest = clean.mid(own.size() + 1).split(QLatin1Char('/'));
+    return rest.size() == 2 && !QUuid::fromString(rest.front()).isNull();
+}
+
+void ComposerAttachments::discard(const QString& path, const QString& folder) {
+    if (!isOwn(path, folder)) {
+        return;
+    }
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).path());
+}
+
+void ComposerAttachments::removeLeftovers(const QString& folder) {
+    try {
+        QDir own(ownFolder(folder));
+        for (const auto& entry :
+             own.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (!entry.isSymLink() && !QUuid::fromString(entry.fileName()).isNull()) {
+                QDir(entry.absoluteFilePath()).removeRecursively();
+            }
+        }
+    } catch (const platform::xdg::PrivateFolderError& e) {
+        qCWarning(composerLog).noquote() << "[chat]" << e.what();
+    }
 }
 
 QString ComposerAttachments::stamped(const QString& prefix, const QDateTime& now) {
@@ -216,7 +310,7 @@ std::optional<QByteArray> pngOf(const QMimeData& data) {
 } // namespace
 
 std::optional<std::vector<ComposerAttachment>>
-ComposerAttachments::read(const QMimeData& data, bool imageWithText, const QString& temporary) {
+ComposerAttachments::read(const QMimeData& data, bool imageWithText, const QString& folder) {
     QList<QUrl> files;
     for (const auto& url : data.urls()) {
         if (url.isLocalFile()) {
@@ -243,13 +337,11 @@ ComposerAttachments::read(const QMimeData& data, bool imageWithText, const QStri
     if (!png) {
         return std::nullopt;
     }
-    const auto target = newFile(stamped(QStringLiteral("Pasted image")), temporary);
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size()) {
+    const auto target = writeNew(stamped(QStringLiteral("Pasted image")), *png, folder);
+    if (!target) {
         return std::nullopt;
     }
-    file.close();
-    return std::vector<ComposerAttachment>{ComposerAttachment(target)};
+    return std::vector<ComposerAttachment>{ComposerAttachment(*target)};
 }
 
 } // namespace torvane::chat

@@ -1,9 +1,10 @@
 #pragma once
 // Files that travel with a message. While the user writes, each is a ComposerAttachment: a local
-// file where it lies (chosen, dropped or pasted) or an image the app wrote into its temporary
+// file where it lies (chosen, dropped or pasted) or an image the app wrote into its private
 // folder. On sending, the host copies each file into the app folder and the message text ends
 // in one attachment line per stored copy ("📎 " and the copy's path inside that folder).
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -36,6 +37,9 @@ struct ComposerAttachment {
     // From the name's extension alone: the file is not opened. An unknown extension is no image.
     bool isImage() const;
     bool exists() const;
+    // A regular file (a link to one counts), the only kind a message carries: a folder, a
+    // device or a pipe is not one.
+    bool isRegularFile() const;
     // The extension in upper case and the size, joined by " · "; either may be missing.
     QString detail() const;
 
@@ -75,10 +79,30 @@ QString url(const std::string& path);
 
 namespace ComposerAttachments {
 
-// A path for a new file named `name` in a folder of its own under
-// "<temporary folder>/Torvane Attachments/<new UUID>/"; the folder is made here (a failure is
-// left to the write that follows). `temporary` is the system's temporary folder unless given.
-QString newFile(const QString& name, const QString& temporary = {});
+// The folder of the files the app writes itself (pasted images, screenshots): "Torvane
+// Attachments" in the app's private folder (platform/xdg/PrivateFolder.h), or in `folder` when
+// given, made private when missing. Throws platform::xdg::PrivateFolderError when it cannot be
+// made or is not private.
+QString ownFolder(const QString& folder = {});
+
+// Writes `bytes` as a new file named `name` in a folder of its own,
+// "<own folder>/<new UUID>/<name>", so equal names never collide; the file is made exclusively
+// with mode 0600. None, with the reason logged, when it cannot be written.
+std::optional<QString> writeNew(const QString& name, const QByteArray& bytes,
+                                const QString& folder = {});
+
+// Whether `path` is one of the files the app wrote itself, which it removes once the file is
+// sent or the user takes it off the message.
+bool isOwn(const QString& path, const QString& folder = {});
+// Removes an own file and its folder; any other file is left alone.
+void discard(const QString& path, const QString& folder = {});
+// Removes the own files an earlier run left behind (drafts live only as long as the app).
+void removeLeftovers(const QString& folder = {});
+
+// Why the file cannot go with a message as it is now: not a regular file, or over maxBytes;
+// none when it can, or when it is missing (the send reports that itself). Checked when a file
+// is added and again when the message is sent, since the file may change in between.
+std::optional<QString> unsendable(const ComposerAttachment& file);
 
 // "<prefix> yyyy-MM-dd at HH.mm.ss.png" in local time.
 QString stamped(const QString& prefix, const QDateTime& now = QDateTime::currentDateTime());
@@ -90,7 +114,7 @@ QString stamped(const QString& prefix, const QDateTime& now = QDateTime::current
 // - else, for a paste (`imageWithText` false), any text means none, so that the text is pasted;
 // - else an image in a format Qt reads, written as PNG to a new "Pasted image" file.
 std::optional<std::vector<ComposerAttachment>> read(const QMimeData& data, bool imageWithText,
-                                                    const QString& temporary = {});
+                                                    const QString& folder = {});
 
 } // namespace ComposerAttachments
 

@@ -46,7 +46,7 @@ Item {
             present: exists
             size: root.tileSize
             removable: true
-            onRemove: root.attachments.remove(attachmentId)
+            onRemove: root.attachments.discard(attachmentId)
         }
     }
 

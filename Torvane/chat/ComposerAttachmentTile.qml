@@ -4,7 +4,10 @@ import Torvane.Messages
 import Torvane.Chat
 
 // One attached file: an image's thumbnail in a square, or the file's name and detail. A click
-// opens the file in its default application; a file that is gone takes no click. The remove
+// opens the file through the app's link rule: a file being attached opens in its default
+// application when it is a document that runs nothing, a sent message's file as any link to it
+// does (shown in the file manager unless it is one of the app's own documents); a file that is
+// gone takes no click. The remove
 // button shows under the pointer and always answers the accessibility bus.
 Rectangle {
     id: tile
@@ -37,7 +40,7 @@ Rectangle {
 
     function open() {
         if (present) {
-            Qt.openUrlExternally("file://" + encodeURI(filePath))
+            MessageKit.openFile(filePath, removable)
         }
     }
 

@@ -42,6 +42,7 @@ ComposerDropTarget {
                 color: Theme.accent
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Drop to attach"
                 color: Theme.foreground
@@ -49,6 +50,7 @@ ComposerDropTarget {
                 font.weight: Font.DemiBold
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Up to 40 MB each"
                 color: Theme.secondary

@@ -84,6 +84,20 @@ void ComposerAttachmentList::remove(const QString& id) {
     }
 }
 
+void ComposerAttachmentList::discard(const QString& id) {
+    const QUuid uuid(id);
+    QStringList own;
+    for (const auto& a : items_) {
+        if (a.id == uuid && ComposerAttachments::isOwn(a.path)) {
+            own << a.path;
+        }
+    }
+    remove(id);
+    for (const auto& path : own) {
+        ComposerAttachments::discard(path);
+    }
+}
+
 void ComposerAttachmentList::clear() {
     if (items_.empty()) {
         return;
@@ -262,16 +276,30 @@ void ComposerModel::add(const std::vector<ComposerAttachment>& files) {
     }
     std::vector<ComposerAttachment> taken;
     QStringList refused;
+    QStringList notFiles;
     for (const auto& file : files) {
         const auto size = file.bytes();
-        if (size && *size > ComposerAttachment::maxBytes) {
+        if (file.exists() && !file.isRegularFile()) {
+            notFiles << file.name();
+        } else if (size && *size > ComposerAttachment::maxBytes) {
             refused << file.name();
         } else {
             taken.push_back(file);
         }
     }
     attachments_->append(taken);
-    setRefused(refusalText(refused));
+    QStringList texts;
+    if (!refused.isEmpty()) {
+        texts << refusalText(refused);
+    }
+    if (notFiles.size() == 1) {
+        texts << QStringLiteral("\u201C") + notFiles.front() +
+                     QStringLiteral("\u201D is not a file, so it can\u2019t be sent.");
+    } else if (notFiles.size() > 1) {
+        texts << QString::number(notFiles.size()) +
+                     QStringLiteral(" items are not files, so they can\u2019t be sent.");
+    }
+    setRefused(texts.join(QLatin1Char(' ')));
 }
 
 void ComposerModel::addPaths(const QStringList& paths) {

@@ -51,6 +51,9 @@ public:
     void append(const std::vector<ComposerAttachment>& files);
     // Removes every attachment with this id.
     Q_INVOKABLE void remove(const QString& id);
+    // The user takes the file off the message: removed, and deleted when the app wrote it
+    // itself (a pasted image, a screenshot), since nothing else will send or show it.
+    Q_INVOKABLE void discard(const QString& id);
     Q_INVOKABLE void clear();
     Q_INVOKABLE QStringList paths() const;
     // Holds exactly these files (a sent message's, shown read-only); nothing changes when it
@@ -143,8 +146,9 @@ public:
     const QString& chatID() const { return chatID_; }
     void setChatID(const QString& id);
 
-    // Appends the files within the size limit to the owner's list and sets the refusal text for
-    // the others; a file whose size cannot be read is taken. Does nothing without a list.
+    // Appends the regular files within the size limit to the owner's list and sets the refusal
+    // text for the others; a file whose size cannot be read is taken. Does nothing without a
+    // list.
     void add(const std::vector<ComposerAttachment>& files);
     Q_INVOKABLE void addPaths(const QStringList& paths);
     Q_INVOKABLE void addUrls(const QList<QUrl>& urls);

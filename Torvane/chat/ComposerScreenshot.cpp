@@ -1,5 +1,6 @@
 #include "Torvane/chat/ComposerScreenshot.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -77,8 +78,8 @@ void ScreenPicture::paint(QPainter* painter) {
 }
 
 QCoro::Task<std::optional<ComposerAttachment>>
-ComposerAttachments::takeScreenshot(ScreenshotSteps steps, QString temporary) {
-    const auto target = newFile(stamped(QStringLiteral("Screenshot")), temporary);
+ComposerAttachments::takeScreenshot(ScreenshotSteps steps, QString folder) {
+    const auto name = stamped(QStringLiteral("Screenshot"));
     steps.hide();
     auto settled = steps.settle();
     co_await settled;
@@ -94,10 +95,17 @@ ComposerAttachments::takeScreenshot(ScreenshotSteps steps, QString temporary) {
     if (!area || area->isEmpty()) {
         co_return std::nullopt;
     }
-    if (!picture->copy(*area).save(target, "png")) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture->copy(*area).save(&buffer, "png")) {
         co_return std::nullopt;
     }
-    co_return ComposerAttachment(target);
+    const auto target = writeNew(name, png, folder);
+    if (!target) {
+        co_return std::nullopt;
+    }
+    co_return ComposerAttachment(*target);
 }
 
 void ComposerAttachments::hideWhileTaking(ScreenshotSteps& steps, QPointer<QWindow> window) {

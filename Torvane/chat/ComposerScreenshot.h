@@ -88,7 +88,7 @@ struct ScreenshotSteps {
 // The screenshot as a new attachment, or none when the screen could not be read, the user
 // cancelled, or the file could not be written. The window is restored in every case.
 QCoro::Task<std::optional<ComposerAttachment>> takeScreenshot(ScreenshotSteps steps,
-                                                              QString temporary = {});
+                                                              QString folder = {});
 
 // Steps that hide `window` (when shown) and show it again.
 void hideWhileTaking(ScreenshotSteps& steps, QPointer<QWindow> window);

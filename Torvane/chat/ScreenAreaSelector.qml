@@ -52,6 +52,7 @@ Window {
     }
 
     Label {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         y: 24
         padding: 8

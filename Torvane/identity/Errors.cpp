@@ -41,6 +41,12 @@ AuthenticationError AuthenticationError::missingFirebaseConfiguration() {
                                "GoogleService-Info.json is missing from the Torvane installation.");
 }
 
+AuthenticationError AuthenticationError::unprovenProvider() {
+    return AuthenticationError(Kind::unprovenProvider,
+                               "The identity provider on this machine is not the one Torvane was "
+                               "started with. Start Torvane again.");
+}
+
 AuthenticationError AuthenticationError::invalidFirebaseConfiguration() {
     return AuthenticationError(Kind::invalidFirebaseConfiguration,
                                "GoogleService-Info.json is not a valid Firebase configuration.");

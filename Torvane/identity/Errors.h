@@ -73,6 +73,7 @@ public:
         missingGoogleCredential,
         signedOut,
         identityMismatch,
+        unprovenProvider,
     };
 
     static AuthenticationError missingConfiguration(const std::vector<std::string>& labels);
@@ -86,6 +87,9 @@ public:
     static AuthenticationError missingGoogleCredential();
     static AuthenticationError signedOut();
     static AuthenticationError identityMismatch();
+    // The identity provider on this machine could not prove that it holds the run's secret:
+    // whoever answers at its address is not the provider the app was started with.
+    static AuthenticationError unprovenProvider();
 
     Kind kind() const { return kind_; }
 

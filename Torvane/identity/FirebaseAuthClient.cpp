@@ -3,8 +3,16 @@
 #include "Torvane/identity/Errors.h"
 #include "Torvane/identity/GoogleSignIn.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
 #include <QUrlQuery>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace torvane::identity {
 
@@ -85,18 +93,51 @@ struct PostAwaiter {
     HttpTransport* transport;
     std::string url;
     std::string body;
+    HttpTransport::Headers headers;
     std::shared_ptr<std::pair<int, std::string>> reply =
         std::make_shared<std::pair<int, std::string>>();
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) {
-        transport->post(url, std::move(body), [reply = reply, h](int status, const std::string& b) {
-            *reply = {status, b};
-            h.resume();
-        });
+        transport->post(url, std::move(body), headers,
+                        [reply = reply, h](int status, const std::string& b) {
+                            *reply = {status, b};
+                            h.resume();
+                        });
     }
     std::pair<int, std::string> await_resume() { return std::move(*reply); }
 };
+
+// A GET on this machine, awaited: the status (0 when there was no answer) and the body.
+struct GetAwaiter {
+    QNetworkAccessManager* network;
+    QUrl url;
+    std::shared_ptr<std::pair<int, QByteArray>> reply =
+        std::make_shared<std::pair<int, QByteArray>>();
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        request.setTransferTimeout(10000);
+        QNetworkReply* answer = network->get(request);
+        QObject::connect(answer, &QNetworkReply::finished, answer, [answer, reply = reply, h] {
+            reply->first = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            reply->second = answer->read(64 * 1024);
+            answer->deleteLater();
+            h.resume();
+        });
+    }
+    std::pair<int, QByteArray> await_resume() { return std::move(*reply); }
+};
+
+// A settings file that holds a secret must be this user's and readable by nobody else.
+bool privateToThisUser(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
 
 } // namespace
 
@@ -133,6 +174,17 @@ std::optional<FirebaseOptions> FirebaseOptions::fromFile(const QString& path) {
     const auto* direct = o.if_contains("AUTHORIZE_WITHOUT_BROWSER");
     opt.authorizeWithoutBrowser = direct && direct->is_bool() && direct->get_bool() &&
                                   isLoopbackHTTP(opt.authorizationEndpoint);
+    if (auto secret = stringAt(o, "LOCAL_SECRET")) {
+        const bool local =
+            isLoopbackHTTP(opt.authorizationEndpoint) && isLoopbackHTTP(opt.tokenEndpoint) &&
+            isLoopbackHTTP(opt.identityToolkitURL) && isLoopbackHTTP(opt.secureTokenURL);
+        if (!privateToThisUser(path)) {
+            return std::nullopt; // a secret others could read is no secret
+        }
+        if (local) {
+            opt.localSecret = std::move(secret);
+        }
+    }
     return opt;
 }
 
@@ -142,6 +194,8 @@ FirebaseAuthClient::FirebaseAuthClient(FirebaseOptions options, KeychainStore ke
     , keychain_(std::move(keychain))
     , transport_(transport)
     , clock_(clock) {}
+
+FirebaseAuthClient::~FirebaseAuthClient() = default;
 
 json::object FirebaseAuthClient::claimsOf(const std::string& token) {
     const auto first = token.find('.');
@@ -244,10 +298,64 @@ void FirebaseAuthClient::setToken(std::string token, std::int64_t expiresIn) {
 }
 
 AppTask<std::pair<int, std::string>> FirebaseAuthClient::post(QUrl url, std::string body) {
+    HttpTransport::Headers headers;
+    if (options_.localSecret) {
+        co_await proveProvider();
+        if (isLoopbackHTTP(url)) {
+            headers.emplace_back(FirebaseOptions::localSecretHeader, *options_.localSecret);
+        }
+    }
     // A named awaiter: the compiler mishandles temporaries with members inside co_await.
-    PostAwaiter awaiter{&transport_, url.toString().toStdString(), std::move(body)};
+    PostAwaiter awaiter{&transport_, url.toString().toStdString(), std::move(body),
+                        std::move(headers)};
     auto reply = co_await awaiter;
     co_return reply;
+}
+
+AppTask<void> FirebaseAuthClient::proveProvider() {
+    if (!options_.localSecret || proven_) {
+        co_return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    QByteArray raw(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 8);
+    const QByteArray challenge =
+        raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    QUrl url = options_.identityToolkitURL;
+    QString p = url.path();
+    while (p.endsWith(u'/')) {
+        p.chop(1);
+    }
+    url.setPath(p + QStringLiteral("/identity"));
+    url.setQuery(QStringLiteral("challenge=") + QString::fromLatin1(challenge));
+    if (!network_) {
+        network_ = std::make_unique<QNetworkAccessManager>();
+    }
+    GetAwaiter awaiter{network_.get(), url};
+    const auto [status, body] = co_await awaiter;
+    if (alive.expired()) {
+        throw TaskCancelled();
+    }
+    const QByteArray expected =
+        QMessageAuthenticationCode::hash("torvane-local-identity:" + challenge,
+                                         QByteArray::fromStdString(*options_.localSecret),
+                                         QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    json::error_code ec;
+    const auto doc = json::parse(body.toStdString(), ec);
+    const auto proof =
+        !ec && doc.is_object() ? stringAt(doc.as_object(), "proof") : std::optional<std::string>();
+    // Compared in full whatever the answer, so its time tells nothing.
+    const QByteArray given = proof ? QByteArray::fromStdString(*proof) : QByteArray();
+    bool same = status == 200 && given.size() == expected.size();
+    unsigned char differs = 0;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        differs |= static_cast<unsigned char>(expected[i] ^ (i < given.size() ? given[i] : 0));
+    }
+    if (!same || differs != 0) {
+        throw AuthenticationError::unprovenProvider();
+    }
+    proven_ = true;
 }
 
 AppTask<FirebaseUser> FirebaseAuthClient::signIn(std::string googleIDToken,

@@ -16,8 +16,11 @@
 #include <boost/json.hpp>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+
+class QNetworkAccessManager;
 
 namespace torvane::identity {
 
@@ -36,11 +39,20 @@ struct FirebaseOptions {
     // The authorization page answers at once (the stand-in provider of a checkout): the app loads
     // it without a browser. Only ever for a page on this machine.
     bool authorizeWithoutBrowser = false;
+    // The run's secret of the stand-in provider on this machine ("LOCAL_SECRET"): sent with
+    // every request to it, once it has proved that it holds the same secret. Only ever for a
+    // provider whose every address is on this machine, read from a settings file of this user
+    // that nobody else may read.
+    std::optional<std::string> localSecret;
+
+    // The header that carries localSecret.
+    static constexpr const char* localSecretHeader = "X-Torvane-Identity-Secret";
 
     // Reads a JSON object of the keys "API_KEY", "PROJECT_ID", "GOOGLE_APP_ID", "CLIENT_ID",
     // "BUNDLE_ID" and, optionally, "AUTH_URI", "TOKEN_URI", "IDENTITY_TOOLKIT_URI",
     // "SECURE_TOKEN_URI" and "AUTHORIZE_WITHOUT_BROWSER" (true, honoured for an "AUTH_URI" on
-    // this machine only); none when the file cannot be read as such an object.
+    // this machine only) and "LOCAL_SECRET"; none when the file cannot be read as such an
+    // object, or when it holds a secret and others may read it or it is not this user's.
     static std::optional<FirebaseOptions> fromFile(const QString& path);
 };
 
@@ -74,8 +86,13 @@ public:
 
     FirebaseAuthClient(FirebaseOptions options, KeychainStore keychain, HttpTransport& transport,
                        const Clock& clock);
+    ~FirebaseAuthClient();
 
     const FirebaseOptions& options() const { return options_; }
+    // A provider with a local secret proves, once a process, that it holds it (the answer of
+    // its "/identity" to a fresh challenge) before the secret goes to it; a provider without
+    // one has nothing to prove. Throws AuthenticationError::unprovenProvider.
+    AppTask<void> proveProvider();
     // The signed-in user, read back from the keychain on first use.
     AppTask<std::optional<FirebaseUser>> currentUser();
 
@@ -115,6 +132,9 @@ private:
     TimePoint expiresAt_{};
     // Each sign-in and sign-out starts a new user epoch; replies of an older one are dropped.
     std::uint64_t epoch_ = 0;
+    bool proven_ = false;
+    // For the proof of the stand-in provider's identity.
+    std::unique_ptr<QNetworkAccessManager> network_;
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -1,5 +1,7 @@
 #include "Torvane/identity/GoogleSignIn.h"
 
+#include "Torvane/identity/FirebaseAuthClient.h"
+
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QHostAddress>
@@ -34,6 +36,39 @@ QString nonceOf(const QString& idToken) {
     return payload.object().value(QStringLiteral("nonce")).toString();
 }
 
+// Network access that gives the requests to the provider's own addresses (scheme, host and
+// port of its endpoints) the stand-in provider's secret, and no other request.
+class ProviderNetwork final : public QNetworkAccessManager {
+public:
+    void setSecret(const std::optional<QByteArray>& secret, const QList<QUrl>& endpoints) {
+        secret_ = secret;
+        for (const auto& url : endpoints) {
+            origins_ << url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                     QUrl::RemoveUserInfo);
+        }
+    }
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& original,
+                                 QIODevice* outgoing) override {
+        const QUrl origin = original.url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                                                    QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+        if (!secret_ || !origins_.contains(origin)) {
+            return QNetworkAccessManager::createRequest(op, original, outgoing);
+        }
+        QNetworkRequest request(original);
+        request.setRawHeader(FirebaseOptions::localSecretHeader, *secret_);
+        // Never carried on to wherever a redirect points.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
+        return QNetworkAccessManager::createRequest(op, request, outgoing);
+    }
+
+private:
+    std::optional<QByteArray> secret_;
+    QList<QUrl> origins_;
+};
+
 class OAuthFlow final : public SignInFlow {
 public:
     OAuthFlow(const AuthorizationRequest& request,
@@ -50,25 +85,30 @@ public:
             failLater(SignInFlowError("Could not listen for the sign-in redirect."));
             return;
         }
+        const QList<QUrl> endpoints{request.configuration.authorizationEndpoint,
+                                    request.configuration.tokenEndpoint};
+        network_.setSecret(request.configuration.localSecret, endpoints);
+        page_.setSecret(request.configuration.localSecret, endpoints);
         flow_.setNetworkAccessManager(&network_);
         // The flow itself checks the state of a code, but not of an error answer: any page could
         // end the sign-in by sending one to the listener. An error counts only with our state.
         // (Connected before the flow's own handler, so this runs first.)
-        QObject::connect(handler_, &QAbstractOAuthReplyHandler::callbackReceived, this,
-                         [this](const QVariantMap& values) {
-                             // The listener hands the redirect's values as Qt's pretty-decoded
-                             // query text, in which a "%" of the value itself is still "%25":
-                             // one decoding gives the code as the provider issued it ("4/0A…").
-                             code_ = QUrl::fromPercentEncoding(
-                                 values.value(QStringLiteral("code")).toByteArray());
-                             const QString error = values.value(QStringLiteral("error")).toString();
-                             const QString state = QUrl::fromPercentEncoding(
-                                 values.value(QStringLiteral("state")).toByteArray());
-                             if (!error.isEmpty() && !state.isEmpty() && state == flow_.state()) {
-                                 complete(std::make_exception_ptr(SignInFlowError(
-                                     "Google Sign-In failed: " + error.toStdString())));
-                             }
-                         });
+        QObject::connect(
+            handler_, &QAbstractOAuthReplyHandler::callbackReceived, this,
+            [this](const QVariantMap& values) {
+                // The listener hands the redirect's values as Qt's pretty-decoded
+                // query text, in which a "%" of the value itself is still "%25":
+                // one decoding gives the code as the provider issued it ("4/0A…").
+                code_ =
+                    QUrl::fromPercentEncoding(values.value(QStringLiteral("code")).toByteArray());
+                const QString error = values.value(QStringLiteral("error")).toString();
+                const QString state =
+                    QUrl::fromPercentEncoding(values.value(QStringLiteral("state")).toByteArray());
+                if (!error.isEmpty() && !state.isEmpty() && state == flow_.state()) {
+                    complete(std::make_exception_ptr(
+                        SignInFlowError("Google Sign-In failed: " + error.toStdString())));
+                }
+            });
         flow_.setReplyHandler(handler_);
         flow_.setAuthorizationUrl(request.configuration.authorizationEndpoint);
         flow_.setAccessTokenUrl(request.configuration.tokenEndpoint);
@@ -152,21 +192,27 @@ public:
 private:
     // Loads an authorization page that answers at once with its redirect to the listener, as the
     // browser would; redirects are followed to this machine only.
-    void loadPage(const QUrl& url) {
+    // The redirects are followed here, one at a time, so that the provider's secret goes to the
+    // provider alone.
+    void loadPage(const QUrl& url, int redirects = 0) {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::UserVerifiedRedirectPolicy);
+                             QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply* reply = page_.get(request);
-        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
-            if (isLoopbackHTTP(to)) {
-                emit reply->redirectAllowed();
-            } else {
-                reply->abort();
-            }
-        });
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, url, redirects] {
             reply->deleteLater();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QUrl to =
+                url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+            if (status >= 300 && status < 400 && !to.isEmpty() && to != url) {
+                if (isLoopbackHTTP(to) && redirects < 5) {
+                    loadPage(to, redirects + 1);
+                    return;
+                }
+                complete(std::make_exception_ptr(
+                    SignInFlowError("The sign-in page sent the sign-in off this machine.")));
+                return;
+            }
             if (reply->error() != QNetworkReply::NoError || status >= 400) {
                 complete(std::make_exception_ptr(
                     SignInFlowError("The sign-in page did not answer with a sign-in (HTTP " +
@@ -197,9 +243,9 @@ private:
     QByteArray nonce_;
     // The authorization code of the last redirect, decoded.
     QString code_;
-    QNetworkAccessManager network_;
+    ProviderNetwork network_;
     // Loads the authorization page when no browser is needed for it.
-    QNetworkAccessManager page_;
+    ProviderNetwork page_;
     QOAuth2AuthorizationCodeFlow flow_;
     QOAuthHttpServerReplyHandler* handler_ = nullptr;
 };

@@ -25,6 +25,9 @@ struct OAuthServiceConfiguration {
     // The authorization page answers at once, without asking the user anything (the stand-in
     // provider on this machine): the app loads it itself instead of opening the browser.
     bool authorizeWithoutBrowser = false;
+    // The stand-in provider's secret, sent as FirebaseOptions::localSecretHeader with the
+    // requests to the two endpoints above (and to nothing else, not to a redirect's target).
+    std::optional<QByteArray> localSecret;
 };
 
 struct AuthorizationRequest {

@@ -185,10 +185,13 @@ void IdentityService::beginTransition(IdentityState state) {
 // ---- Google sign-in ----
 
 AppTask<IdentityService::GoogleCredential> IdentityService::googleCredential(QString clientID) {
-    const auto request = googleIdentityAuthorizationRequest(
-        clientID, OAuthServiceConfiguration{auth_->options().authorizationEndpoint,
-                                            auth_->options().tokenEndpoint,
-                                            auth_->options().authorizeWithoutBrowser});
+    const auto& options = auth_->options();
+    OAuthServiceConfiguration google{options.authorizationEndpoint, options.tokenEndpoint,
+                                     options.authorizeWithoutBrowser, std::nullopt};
+    if (options.localSecret) {
+        google.localSecret = QByteArray::fromStdString(*options.localSecret);
+    }
+    const auto request = googleIdentityAuthorizationRequest(clientID, google);
     const auto generation = generation_;
     std::weak_ptr<int> alive = alive_;
     auto shared = std::make_shared<FlowAwaiter::Shared>();
@@ -235,6 +238,11 @@ AppTask<void> IdentityService::signIn() {
         const std::string clientID = auth.options().clientID;
         if (clientID.empty()) {
             throw AuthenticationError::missingConfiguration({"CLIENT_ID"});
+        }
+        // The authorization page gets the stand-in's secret: only once it proved it holds it.
+        co_await auth.proveProvider();
+        if (alive.expired()) {
+            throw TaskCancelled();
         }
         const auto credential = co_await googleCredential(QString::fromStdString(clientID));
         if (alive.expired()) {
@@ -481,6 +489,12 @@ AppTask<void> IdentityService::restore() {
     std::exception_ptr failure;
     try {
         auto& auth = configure();
+        // Each start makes sure that whoever holds the stand-in provider's address is the
+        // provider this run started, before anything of the user's goes to it.
+        co_await auth.proveProvider();
+        if (alive.expired()) {
+            throw TaskCancelled();
+        }
         if (const auto it = deps_.environment.find("TORVANE_FORCE_ONBOARDING");
             it != deps_.environment.end() && it->second == "1") {
             co_await auth.signOut();

@@ -45,10 +45,13 @@ std::string eventUUID() {
 
 class NetworkTransport final : public HttpTransport {
 public:
-    void post(const std::string& url, std::string body,
-              std::function<void(int, const std::string&)> done) override {
+    void post(const std::string& url, std::string body, const Headers& headers,
+              Done done) override {
         QNetworkRequest request{QUrl(QString::fromStdString(url))};
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        for (const auto& [name, value] : headers) {
+            request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+        }
         request.setTransferTimeout(30000);
         QNetworkReply* reply =
             manager_.post(request, QByteArray(body.data(), qsizetype(body.size())));

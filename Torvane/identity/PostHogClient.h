@@ -20,9 +20,16 @@ namespace torvane::identity {
 // One HTTP POST of a JSON body; `done` gets the status (0 when no answer came) and the body.
 class HttpTransport {
 public:
+    // Request headers of the caller's own, by name and value.
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    using Done = std::function<void(int status, const std::string& body)>;
+
     virtual ~HttpTransport() = default;
-    virtual void post(const std::string& url, std::string body,
-                      std::function<void(int status, const std::string& body)> done) = 0;
+    virtual void post(const std::string& url, std::string body, const Headers& headers,
+                      Done done) = 0;
+    void post(const std::string& url, std::string body, Done done) {
+        post(url, std::move(body), Headers{}, std::move(done));
+    }
 };
 
 class PostHogClient final : public AnalyticsClient {

@@ -33,6 +33,22 @@ bool UserDefaults::boolValue(const std::string& key) const {
     return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("true");
 }
 
+std::optional<bool> UserDefaults::storedBool(const std::string& key) const {
+    const QVariant v = settings_->value(qkey(key));
+    if (v.typeId() == QMetaType::Bool) {
+        return v.toBool();
+    }
+    if (v.typeId() == QMetaType::QString) {
+        if (v.toString() == QLatin1String("true")) {
+            return true;
+        }
+        if (v.toString() == QLatin1String("false")) {
+            return false;
+        }
+    }
+    return std::nullopt;
+}
+
 void UserDefaults::set(const std::string& key, const std::string& value) {
     settings_->setValue(qkey(key), QString::fromStdString(value));
     settings_->sync();

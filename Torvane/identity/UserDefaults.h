@@ -18,6 +18,9 @@ public:
 
     std::optional<std::string> string(const std::string& key) const;
     bool boolValue(const std::string& key) const;
+    // The stored bool; none when the key holds anything else (an INI file keeps a bool as the
+    // text "true" or "false", so only those two texts count).
+    std::optional<bool> storedBool(const std::string& key) const;
     void set(const std::string& key, const std::string& value);
     void set(const std::string& key, bool value);
     // Without this a string literal would convert to bool and be stored as true.

@@ -63,6 +63,8 @@ const std::map<QString, Source>& table() {
         {"arrow.triangle.2.circlepath", {"view-refresh-symbolic", {}}},
         {"arrow.up.forward.app", {"document-open-symbolic", {}}},
         {"sparkles", {"starred-symbolic", {}}},
+        {"key.fill", {"dialog-password-symbolic", {}}},
+        {"bolt", {"thunderbolt-symbolic", {}}},
         // The settings' tabs, rows and developer pages.
         {"clock", {"preferences-system-time-symbolic", {}}},
         {"checkmark.shield", {"security-high-symbolic", {}}},

@@ -1,10 +1,10 @@
 #include "Torvane/messages/KitText.h"
 
 #include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/ProductMarks.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QUrl>
@@ -125,7 +125,19 @@ bool MessageKit::openLink(const QString& url) {
     if (!link.isValid() || link.scheme().isEmpty()) {
         return false;
     }
-    return QDesktopServices::openUrl(link);
+    if (linkAction(link, {}).kind == LinkAction::Kind::confirm) {
+        // No one asked the user here: an address of another scheme opens nothing.
+        return false;
+    }
+    const auto action = MessageLinks::shared().activate(link);
+    return action.kind != LinkAction::Kind::none;
+}
+
+bool MessageKit::openFile(const QString& path, bool attaching) {
+    auto& links = MessageLinks::shared();
+    const auto action =
+        attaching ? links.openAttaching(path) : links.activate(QUrl::fromLocalFile(path));
+    return action.kind != LinkAction::Kind::none && action.kind != LinkAction::Kind::confirm;
 }
 
 bool MessageKit::openShareLink(const QString& url) {

@@ -77,8 +77,14 @@ public:
     Q_INVOKABLE static QString feedbackSource(const QString& fileID, int line);
     // Replaces the clipboard's contents with the text.
     Q_INVOKABLE static void copy(const QString& text);
-    // Opens a link in the user's browser; false (and nothing opened) when it is no valid link.
+    // Opens a link through the app's one link rule (MessageLinks): web and mail addresses with
+    // the default handler, files as the rule says; false, with nothing opened, for no valid
+    // link and for any address the rule would first ask the user about.
     Q_INVOKABLE static bool openLink(const QString& url);
+    // A file tile's click, by the file's path: a file the user is attaching now (`attaching`)
+    // as MessageLinks::openAttaching says, a sent message's file through the rule; false when
+    // nothing was opened or shown.
+    Q_INVOKABLE static bool openFile(const QString& path, bool attaching);
     // Opens a share link the way openLink opens links, but only a web address (http, https):
     // false, and nothing opened, for any other.
     Q_INVOKABLE static bool openShareLink(const QString& url);

@@ -44,7 +44,18 @@ identity::AppTask<void> run(std::shared_ptr<platform::workspace::Workspace> work
 
 } // namespace
 
-LinkAction linkAction(const QUrl& url, const std::vector<std::filesystem::path>& openableFolders) {
+namespace {
+
+bool isPage(const std::filesystem::path& real) {
+    const QFileInfo info(QString::fromStdString(real.string()));
+    const QString suffix = info.suffix().toLower();
+    return (suffix == QLatin1String("html") || suffix == QLatin1String("htm")) && info.isFile();
+}
+
+} // namespace
+
+LinkAction linkAction(const QUrl& url, const std::vector<std::filesystem::path>& openableFolders,
+                      bool pageWindow) {
     if (!url.isValid() || url.isEmpty()) {
         return {};
     }
@@ -65,6 +76,10 @@ LinkAction linkAction(const QUrl& url, const std::vector<std::filesystem::path>&
             return {};
         }
         const QString real = QString::fromStdString(opening->real.string());
+        if (pageWindow && isPage(opening->real) &&
+            platform::workspace::liesInside(opening->real, openableFolders)) {
+            return {LinkAction::Kind::showPage, real};
+        }
         return opening->action == platform::workspace::PathOpening::Action::open
                    ? LinkAction{LinkAction::Kind::openFile, real}
                    : LinkAction{LinkAction::Kind::reveal, real};
@@ -99,16 +114,14 @@ void MessageLinks::setPageOpener(std::function<bool(const QString& path)> opener
 }
 
 LinkAction MessageLinks::activate(const QUrl& url) {
-    if (pageOpener_ && url.isLocalFile()) {
-        const QFileInfo page(url.toLocalFile());
-        const QString suffix = page.suffix().toLower();
-        if ((suffix == QLatin1String("html") || suffix == QLatin1String("htm")) && page.isFile() &&
-            pageOpener_(page.filePath())) {
-            return {LinkAction::Kind::showPage, page.filePath()};
+    auto action = linkAction(url, openableFolders(), static_cast<bool>(pageOpener_));
+    if (action.kind == LinkAction::Kind::showPage) {
+        if (pageOpener_(action.target)) {
+            return action;
         }
+        // The window refused it (its folder would open too much): shown like any other page.
+        action.kind = LinkAction::Kind::reveal;
     }
-    const auto action =
-        linkAction(url, folders_ ? folders_() : std::vector<std::filesystem::path>{});
     if (action.kind != LinkAction::Kind::confirm) {
         perform(action);
     }
@@ -116,6 +129,25 @@ LinkAction MessageLinks::activate(const QUrl& url) {
         qCInfo(linksLog).noquote()
             << "[messages] a link names nothing to open:" << url.toString(QUrl::FullyEncoded);
     }
+    return action;
+}
+
+LinkAction MessageLinks::openAttaching(const QString& path) {
+    const auto real = platform::workspace::pathOpening(path.toStdString(), {});
+    if (!real) {
+        return {};
+    }
+    // Judged where it really lies, as if its own folder were one of the app's.
+    const auto opening =
+        platform::workspace::pathOpening(real->real.string(), {real->real.parent_path()});
+    if (!opening) {
+        return {};
+    }
+    const LinkAction action{opening->action == platform::workspace::PathOpening::Action::open
+                                ? LinkAction::Kind::openFile
+                                : LinkAction::Kind::reveal,
+                            QString::fromStdString(opening->real.string())};
+    perform(action);
     return action;
 }
 

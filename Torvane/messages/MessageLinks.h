@@ -9,8 +9,10 @@
 // - every other address (another scheme, the app's own torvane: links included) opens only
 //   after the user has seen its real target and agreed;
 // - a relative address, or a file that does not exist, opens nothing.
-// A web page on disk (".html", ".htm") that exists opens in the app's own page window instead
-// when the app offers one and that window takes it; the window reads only the page's folder.
+// A web page on disk (".html", ".htm") that exists and lies inside the app's data folders opens
+// in the app's own page window instead when the app offers one and that window takes it (the
+// window may read the page's whole folder, so a page elsewhere, in the downloads for one, is
+// shown in the file manager like any other file).
 //
 // Main thread only.
 
@@ -40,8 +42,10 @@ struct LinkAction {
     friend bool operator==(const LinkAction&, const LinkAction&) = default;
 };
 
-// The rule above, for a link and the app's data folders.
-LinkAction linkAction(const QUrl& url, const std::vector<std::filesystem::path>& openableFolders);
+// The rule above, for a link and the app's data folders; `pageWindow` when the app offers its
+// page window.
+LinkAction linkAction(const QUrl& url, const std::vector<std::filesystem::path>& openableFolders,
+                      bool pageWindow = false);
 
 class MessageLinks {
 public:
@@ -68,6 +72,11 @@ public:
     LinkAction activate(const QUrl& url);
     // Opens an address the user has agreed to, with its default handler.
     void openConfirmed(const QString& target);
+    // A file the user is attaching to a message right now (chosen, dropped or pasted by them):
+    // it opens with its default handler when it is a document that runs nothing, wherever it
+    // lies, and is shown in the file manager otherwise. The files of sent messages go through
+    // activate() like every other link.
+    LinkAction openAttaching(const QString& path);
 
 private:
     void perform(const LinkAction& action);

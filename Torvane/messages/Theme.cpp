@@ -3,8 +3,12 @@
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/messages/PortalSetting.h"
 
+#include <QDebug>
 #include <QFontDatabase>
 #include <QJSEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <memory>
 
 namespace torvane::messages {
 
@@ -89,7 +93,32 @@ Theme& Theme::shared() {
     return *theme;
 }
 
-Theme* Theme::create(QQmlEngine*, QJSEngine*) {
+void Theme::usePlainToolTips(QQmlEngine& engine) {
+    // The controls' tooltips (`ToolTip.text`) share one instance an engine, whose style draws its
+    // text as AutoText: markup in a chat's title or a page's title would be rendered and an
+    // <img> in it fetched from anywhere. Its text item is made plain once, for every control.
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+import QtQuick.Controls
+Item {
+    Component.onCompleted: {
+        const shared = ToolTip.toolTip
+        if (shared && shared.contentItem && shared.contentItem.textFormat !== undefined)
+            shared.contentItem.textFormat = Text.PlainText
+    }
+})",
+                      QUrl(QStringLiteral("qrc:/torvane/plain-tooltips.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    if (!made) {
+        qWarning().noquote() << "[messages] the tooltips could not be made plain:"
+                             << component.errorString();
+    }
+}
+
+Theme* Theme::create(QQmlEngine* engine, QJSEngine*) {
+    if (engine) {
+        usePlainToolTips(*engine);
+    }
     auto* theme = &shared();
     QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
     return theme;

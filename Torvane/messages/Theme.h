@@ -93,7 +93,10 @@ public:
 
     // The process's one theme, which every engine's views and the widgets share.
     static Theme& shared();
+    // Also makes the engine's controls' tooltips plain text (usePlainToolTips).
     static Theme* create(QQmlEngine*, QJSEngine*);
+    // Draws the text of the tooltip the engine's controls share as plain text.
+    static void usePlainToolTips(QQmlEngine& engine);
 
     Scheme scheme() const { return scheme_; }
     void setScheme(Scheme scheme);

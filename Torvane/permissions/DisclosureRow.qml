@@ -26,6 +26,7 @@ AbstractButton {
             Layout.preferredHeight: chevron.implicitHeight
             Label {
                 id: chevron
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: "\u203a"
                 font.bold: true

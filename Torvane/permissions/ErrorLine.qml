@@ -9,6 +9,7 @@ RowLayout {
     visible: message !== ""
     spacing: 6
     Label {
+        textFormat: Text.PlainText
         text: "\u26a0"
         opacity: 0.7
         Accessible.ignored: true

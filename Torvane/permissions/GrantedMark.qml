@@ -8,6 +8,7 @@ RowLayout {
     Accessible.role: Accessible.StaticText
     Accessible.name: "Granted"
     Label {
+        textFormat: Text.PlainText
         text: "\u2714"
         color: "#34c759"
         Accessible.ignored: true

@@ -190,6 +190,7 @@ ColumnLayout {
                 Accessible.ignored: true
             }
             Label {
+                textFormat: Text.PlainText
                 text: "\u{1f512}"
                 opacity: 0.7
                 Accessible.ignored: true

@@ -4,10 +4,8 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace torvane::permissions {
 
@@ -25,14 +23,12 @@ std::string lower(std::string text) {
 // A running app's entry, read from its file wherever it lies.
 std::optional<xdg::DesktopEntry> readEntry(const fs::path& file,
                                            const std::optional<std::string>& locale) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const auto text = xdg::readDesktopEntryFile(file);
+    if (!text) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     // Its id is its file name without the extension, whatever the extension's letter case.
-    auto entry = xdg::parseDesktopEntry(text.str(), file.stem().string(), file, locale);
+    auto entry = xdg::parseDesktopEntry(*text, file.stem().string(), file, locale);
     if (!entry || entry->type != "Application" || entry->hidden) {
         return std::nullopt;
     }

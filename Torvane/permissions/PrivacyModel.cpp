@@ -16,8 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace torvane::permissions {
 
@@ -51,16 +49,41 @@ QString folded(const QString& text) {
     return out.toCaseFolded();
 }
 
+// The application folders and every folder below them with the time each last changed: a desktop
+// entry added, removed or replaced changes its folder's time.
+std::vector<std::pair<fs::path, fs::file_time_type>>
+folderTimes(const std::vector<fs::path>& folders) {
+    std::vector<std::pair<fs::path, fs::file_time_type>> out;
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        const auto time = fs::last_write_time(folder, ec);
+        if (ec) {
+            continue;
+        }
+        out.emplace_back(folder, time);
+        fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                            ec);
+        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_directory(kind)) {
+                if (const auto at = fs::last_write_time(it->path(), kind); !kind) {
+                    out.emplace_back(it->path(), at);
+                }
+            }
+        }
+    }
+    return out;
+}
+
 // The icon name of the desktop entry in `file`; none when it cannot be read.
 std::optional<std::string> entryIcon(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // The path is the host's: only a desktop entry's file of bounded size is read.
+    const auto text = xdg::readDesktopEntryFile(file);
+    if (!text) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto entry = xdg::parseDesktopEntry(text.str(), xdg::desktopEntryID(file.filename()), file,
-                                        std::nullopt);
+    auto entry =
+        xdg::parseDesktopEntry(*text, xdg::desktopEntryID(file.filename()), file, std::nullopt);
     return entry ? entry->icon : std::nullopt;
 }
 
@@ -156,6 +179,7 @@ void PrivacyModel::reset() {
     emit installedAppsChanged();
     setIsLoadingApps(false);
     iconCache_.clear();
+    entryIcons_.reset();
 }
 
 // ---- loading and saving --------------------------------------------------------------
@@ -280,6 +304,8 @@ identity::AppTask<void> PrivacyModel::loadInstalledApps() {
         co_return;
     }
     self->installedApps_ = std::move(found);
+    // What the icons were looked up in may have changed with the apps.
+    self->checkEntries();
     emit self->installedAppsChanged();
     self->setIsLoadingApps(false);
 }
@@ -345,28 +371,46 @@ std::optional<QUrl> PrivacyModel::icon(const std::string& bundleID,
     if (auto cached = iconCache_.find(key); cached != iconCache_.end()) {
         return cached->second;
     }
+    if (iconCache_.empty() && !entryIcons_) {
+        // What the answers from now on stand on.
+        entryFolders_ = folderTimes(xdg::applicationFolders(services_.environment));
+    }
     // The entry at its recorded path; else the installed entry of that id.
     std::optional<std::string> name;
     std::error_code ec;
     if (applicationPath && fs::exists(*applicationPath, ec)) {
         name = entryIcon(*applicationPath);
     } else {
-        const auto wanted = qs(bundleID).toLower();
-        for (const auto& entry : xdg::scanApplications(
-                 xdg::applicationFolders(services_.environment), services_.environment)) {
-            if (qs(entry.id).toLower() == wanted) {
-                name = entry.icon;
-                break;
+        if (!entryIcons_) {
+            const auto folders = xdg::applicationFolders(services_.environment);
+            entryIcons_.emplace();
+            for (const auto& entry : services_.scanApplications(folders, services_.environment)) {
+                // The first entry of an id decides, as in the scan's order.
+                entryIcons_->try_emplace(qs(entry.id).toLower().toStdString(), entry.icon);
             }
+        }
+        if (const auto found = entryIcons_->find(qs(bundleID).toLower().toStdString());
+            found != entryIcons_->end()) {
+            name = found->second;
         }
     }
     auto file = name ? xdg::iconFile(*name, services_.environment) : std::nullopt;
-    if (!file) {
-        return std::nullopt; // nothing cached: the next lookup tries again
+    std::optional<QUrl> url;
+    if (file) {
+        url = QUrl::fromLocalFile(qs(file->string()));
     }
-    auto url = QUrl::fromLocalFile(qs(file->string()));
     iconCache_[key] = url;
     return url;
+}
+
+void PrivacyModel::checkEntries() {
+    if (!entryIcons_ && iconCache_.empty()) {
+        return;
+    }
+    if (folderTimes(xdg::applicationFolders(services_.environment)) != entryFolders_) {
+        entryIcons_.reset();
+        iconCache_.clear();
+    }
 }
 
 // ---- interface events ----------------------------------------------------------------
@@ -466,6 +510,7 @@ QString PrivacyModel::historyNote() const {
 }
 
 void PrivacyModel::relist() {
+    checkEntries();
     QList<QVariantMap> excluded;
     QList<QVariantMap> protectedRows;
     QList<QVariantMap> activity;

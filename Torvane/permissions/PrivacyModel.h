@@ -78,6 +78,10 @@ public:
         std::function<std::vector<std::string>()> runningAppFiles;
         platform::xdg::EnvironmentReader environment = platform::xdg::processEnvironment();
         identity::NativeAnalytics* analytics = nullptr;
+        // Reads the desktop entries of the application folders (tests count the reads).
+        std::function<std::vector<platform::xdg::DesktopEntry>(
+            const std::vector<std::filesystem::path>&, const platform::xdg::EnvironmentReader&)>
+            scanApplications = platform::xdg::scanApplications;
     };
 
     static constexpr const char* goneAppText =
@@ -129,7 +133,8 @@ public:
     // blank text or text that reads as a website.
     std::vector<PrivacyInstalledApp> appSuggestions(const std::string& text) const;
     // The icon of an app or an app entry as a file URL; none for a website or when no picture
-    // is found (then the next call looks again).
+    // is found. Each is looked up once: the answers, found or not, hold until the application
+    // folders change (an entry added, removed or edited), which the next list notices.
     std::optional<QUrl> icon(const PrivacyInstalledApp& app);
     std::optional<QUrl> icon(const contracts::PrivacyEntry& entry);
     // Scans the installed apps again, one scan at a time.
@@ -177,6 +182,8 @@ private:
     void track(contracts::UIEventParameters parameters);
     std::optional<QUrl> icon(const std::string& bundleID,
                              const std::optional<std::string>& applicationPath);
+    // Forgets the icons looked up when the application folders changed since they were read.
+    void checkEntries();
     void relist();
 
     void setSnapshot(std::optional<contracts::PrivacySnapshot> snapshot);
@@ -190,7 +197,12 @@ private:
     std::shared_ptr<runtime::MainThreadHandoff> home_;
     std::int64_t generation_ = 0;
     std::int64_t revision_ = 0;
-    std::map<std::string, QUrl> iconCache_;
+    // The icon of each app looked up, none where no picture was found.
+    std::map<std::string, std::optional<QUrl>> iconCache_;
+    // The icon names of the installed entries by lower-case id, read once per change of the
+    // folders; and the folders (with their subfolders) as they were when read.
+    std::optional<std::map<std::string, std::optional<std::string>>> entryIcons_;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::file_time_type>> entryFolders_;
     std::optional<contracts::PrivacySnapshot> snapshot_;
     bool isLoading_ = false;
     bool isSaving_ = false;

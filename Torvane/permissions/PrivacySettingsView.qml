@@ -70,6 +70,7 @@ ScrollView {
                     Accessible.role: Accessible.ListItem
                     Accessible.name: title + ", " + detail + ", " + time
                     icon: Label {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: activityRow.warning ? "\u26a0"
                               : activityRow.outcome === "blocked" ? "\u26e8" : "\u{1f5d1}"
@@ -136,6 +137,7 @@ ScrollView {
                 visible: root.model.auditError !== ""
                 spacing: 6
                 Label {
+                    textFormat: Text.PlainText
                     text: "\u26a0"
                     color: "#ff9500"
                     Accessible.ignored: true

@@ -18,6 +18,7 @@ Item {
         asynchronous: true
     }
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: icon.source === ""
         text: icon.fallback

@@ -7,11 +7,13 @@ Item {
     implicitHeight: 20
     Accessible.ignored: true
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: "\u263a"
         font.pixelSize: 16
     }
     Label {
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: -4

@@ -43,8 +43,11 @@ ArtifactFileWindow::Outcome ArtifactFileWindow::open(QQmlEngine& engine, const Q
     }
     QQmlComponent component(
         &engine, QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Runs/ArtifactFileWindow.qml")));
-    QObject* made = component.createWithInitialProperties(
-        {{QStringLiteral("fileURL"), QUrl::fromLocalFile(key)}});
+    // A component that failed to build takes no initial properties (Qt 6.4 crashes on them).
+    QObject* made = component.isReady()
+                        ? component.createWithInitialProperties(
+                              {{QStringLiteral("fileURL"), QUrl::fromLocalFile(key)}})
+                        : nullptr;
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
         qCWarning(artifactLog).noquote()

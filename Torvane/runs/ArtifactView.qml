@@ -13,6 +13,8 @@ ColumnLayout {
     objectName: "artifactView"
 
     required property ArtifactModel model
+    // The Home's empty state (HomeEmptyState), shown while the revision loads.
+    property url emptyStateSource: ""
     readonly property bool showsText: model.hasTextResult
     readonly property bool showsPage: !showsText && model.fileURL.toString() !== ""
     readonly property bool showsLoading: !showsText && !showsPage && model.isLoading
@@ -51,29 +53,28 @@ ColumnLayout {
             objectName: "artifactPage"
             anchors.fill: parent
             active: view.showsPage
-            sourceComponent: ArtifactBrowser {
-                fileURL: view.model.fileURL
-            }
+            // By its address, so that the page's file, and the web engine with it, loads only
+            // when a page shows (a text artifact never loads it).
+            source: "ArtifactBrowser.qml"
+        }
+        Binding {
+            target: page.item
+            property: "fileURL"
+            value: view.model.fileURL
+            when: page.status === Loader.Ready
         }
 
-        ColumnLayout {
+        // While the revision loads: the Home's empty state, its face hopping, which the
+        // window's maker hands in (the Home builds on this module).
+        Loader {
             objectName: "artifactLoading"
-            anchors.centerIn: parent
+            anchors.fill: parent
             visible: view.showsLoading
-            spacing: Theme.spacing
-            BusyIndicator {
-                Layout.alignment: Qt.AlignHCenter
-                running: parent.visible
-                Accessible.name: "Loading"
-            }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: "Loading artifact\u2026"
-                textFormat: Text.PlainText
-                color: Theme.secondary
-                font.pixelSize: Theme.body
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            active: view.showsLoading
+            source: view.emptyStateSource
+            onLoaded: {
+                item.title = "Loading artifact\u2026"
+                item.hops = true
             }
         }
 

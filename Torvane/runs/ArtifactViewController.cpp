@@ -8,8 +8,6 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QQuickWindow>
-#include <QWebEngineUrlRequestInfo>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 namespace torvane::runs {
 
@@ -39,59 +37,22 @@ QUrl comparable(const QUrl& url) {
 
 } // namespace
 
-void ArtifactRequestInterceptor::setRoot(const QString& root) {
-    std::lock_guard lock(mutex_);
-    root_ = root;
-}
-
-QString ArtifactRequestInterceptor::root() const {
-    std::lock_guard lock(mutex_);
-    return root_;
-}
-
-void ArtifactRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
-    const QUrl url = info.requestUrl();
-    if (!ArtifactAccess::mayLoad(url, root())) {
-        qCInfo(artifactLog).noquote()
-            << "[artifact] refused a request outside the artifact's folder:"
-            << url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
-        info.block(true);
-    }
-}
-
 ArtifactViewController::ArtifactViewController(QObject* parent)
-    : QObject(parent)
-    , interceptor_(std::make_unique<ArtifactRequestInterceptor>()) {}
-
-ArtifactViewController::~ArtifactViewController() {
-    // The profile may outlive this controller in the QML tree: it must not call a freed
-    // interceptor.
-    if (profile_) {
-        profile_->setUrlRequestInterceptor(nullptr);
-    }
-}
+    : QObject(parent) {}
 
 void ArtifactViewController::setBrowserOpener(std::function<void(const QUrl&)> opener) {
     browserOpener() = std::move(opener);
 }
 
-QObject* ArtifactViewController::profile() const {
-    return profile_.data();
-}
-
-void ArtifactViewController::setProfile(QObject* profile) {
-    auto* webProfile = qobject_cast<QQuickWebEngineProfile*>(profile);
-    if (webProfile == profile_) {
+void ArtifactViewController::setRequestFilter(QObject* filter) {
+    if (filter == requestFilter_) {
         return;
     }
-    if (profile_) {
-        profile_->setUrlRequestInterceptor(nullptr);
+    requestFilter_ = filter;
+    if (requestFilter_) {
+        requestFilter_->setProperty("root", root_);
     }
-    profile_ = webProfile;
-    if (profile_) {
-        profile_->setUrlRequestInterceptor(interceptor_.get());
-    }
-    emit profileChanged();
+    emit requestFilterChanged();
 }
 
 void ArtifactViewController::setView(QQuickItem* view) {
@@ -131,31 +92,46 @@ void ArtifactViewController::setHoveredLink(const QUrl& link) {
 
 void ArtifactViewController::load(const QUrl& url) {
     const QUrl target = comparable(url);
-    if (target == fileURL_) {
+    if (target == requested_) {
         return; // the same file is not loaded again
     }
+    requested_ = target;
     const auto root = ArtifactAccess::readRoot(target);
-    root_ = root.value_or(QString());
+    folderTooWide_ = root && ArtifactAccess::isTooWide(*root);
+    if (folderTooWide_) {
+        qCWarning(artifactLog).noquote()
+            << "[artifact] refused a page whose folder would open too much:"
+            << target.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    }
+    root_ = folderTooWide_ ? QString() : root.value_or(QString());
     // Set before the view is told of the file, so its first request is judged on the new folder.
-    interceptor_->setRoot(root_);
-    fileURL_ = target;
+    if (requestFilter_) {
+        requestFilter_->setProperty("root", root_);
+    }
+    fileURL_ = folderTooWide_ ? QUrl() : target;
+    awaitingKeyTarget_.clear();
     emit fileURLChanged();
 }
 
 bool ArtifactViewController::decide(const QUrl& url, bool mainFrame, int navigationType) {
     constexpr int linkClicked = 0;
-    const bool byUser = navigationType == linkClicked && mainFrame && userActivated(url);
-    switch (ArtifactAccess::decide(url, root_, mainFrame, byUser)) {
+    const bool pressed = navigationType == linkClicked && mainFrame && pressedRecently();
+    const bool pointerOnLink = pressed && !pressWasKey_ && !linkPressed_.isEmpty() &&
+                               comparable(linkPressed_) == comparable(url);
+    // After a key, whether the link is the one that had the focus is known only from the page:
+    // the view stays either way, and the browser opens once the answer says so.
+    const bool byKey = pressed && pressWasKey_;
+    switch (ArtifactAccess::decide(url, root_, mainFrame, pointerOnLink || byKey)) {
     case ArtifactAccess::Navigation::allow:
         return true;
     case ArtifactAccess::Navigation::openInBrowser:
-        // Once: a second navigation needs a new press.
-        pressedAt_ = -1e9;
-        if (browserOpener()) {
-            browserOpener()(url);
-        } else {
-            openInDesktopBrowser(url);
+        if (byKey) {
+            const int ticket = nextTicket_++;
+            awaitingKeyTarget_[ticket] = url;
+            emit keyTargetWanted(ticket);
+            return false;
         }
+        openInBrowser(url);
         return false;
     case ArtifactAccess::Navigation::refuse:
         break;
@@ -165,6 +141,57 @@ bool ArtifactViewController::decide(const QUrl& url, bool mainFrame, int navigat
                                   << (mainFrame ? "" : "(in a frame)");
     refuse(url, mainFrame);
     return false;
+}
+
+void ArtifactViewController::keyTargetRead(int ticket, const QVariant& target) {
+    const auto it = awaitingKeyTarget_.find(ticket);
+    if (it == awaitingKeyTarget_.end()) {
+        return; // another file was loaded meanwhile
+    }
+    const QUrl url = it->second;
+    awaitingKeyTarget_.erase(it);
+    const QString focused = target.typeId() == QMetaType::QString ? target.toString() : QString();
+    if (!focused.isEmpty() && comparable(QUrl(focused)) == comparable(url) && pressedRecently() &&
+        pressWasKey_) {
+        openInBrowser(url);
+        return;
+    }
+    qCInfo(artifactLog).noquote()
+        << "[artifact] refused a navigation after a key that is not the focused link:"
+        << url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    refuse(url, true);
+}
+
+void ArtifactViewController::openInBrowser(const QUrl& url) {
+    // Once: a second navigation needs a new press.
+    pressedAt_ = -1e9;
+    if (browserOpener()) {
+        browserOpener()(url);
+    } else {
+        openInDesktopBrowser(url);
+    }
+}
+
+QString ArtifactViewController::keyTargetRecorder() {
+    // Registered at the document's creation, so it runs before every listener of the page; in
+    // the app's world, so the page can neither read nor change what it keeps. Only the real
+    // user's keys count (a script's dispatched event is not trusted).
+    return QStringLiteral(R"JS(
+var torvaneFocusedLinkAtKey = null;
+window.addEventListener("keydown", function (event) {
+  if (!event.isTrusted || (event.key !== "Enter" && event.key !== " ")) return;
+  var focused = document.activeElement;
+  while (focused && focused.shadowRoot && focused.shadowRoot.activeElement)
+    focused = focused.shadowRoot.activeElement;
+  var link = focused && focused.closest ? focused.closest("a[href], area[href]") : null;
+  torvaneFocusedLinkAtKey = link ? String(link.href) : null;
+}, true);
+)JS");
+}
+
+QString ArtifactViewController::keyTargetQuery() {
+    return QStringLiteral(
+        "typeof torvaneFocusedLinkAtKey === 'string' ? torvaneFocusedLinkAtKey : null");
 }
 
 void ArtifactViewController::refuse(const QUrl& url, bool mainFrame) {
@@ -179,12 +206,9 @@ void ArtifactViewController::notePress(bool key, double at) {
     linkPressed_ = key ? QUrl() : hoveredLink_;
 }
 
-bool ArtifactViewController::userActivated(const QUrl& url) const {
+bool ArtifactViewController::pressedRecently() const {
     const double since = platform::SystemClock::shared().now() - pressedAt_;
-    if (since < 0 || since > activationWindow) {
-        return false;
-    }
-    return pressWasKey_ || (!linkPressed_.isEmpty() && comparable(linkPressed_) == comparable(url));
+    return since >= 0 && since <= activationWindow;
 }
 
 bool ArtifactViewController::eventFilter(QObject* watched, QEvent* event) {

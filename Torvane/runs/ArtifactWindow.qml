@@ -9,6 +9,8 @@ Window {
     id: window
     objectName: "artifactWindow"
     required property ArtifactModel model
+    // The Home's empty state, shown while the revision loads.
+    property url emptyStateSource: ""
     width: 900
     height: 680
     title: model.title
@@ -17,5 +19,6 @@ Window {
     ArtifactView {
         anchors.fill: parent
         model: window.model
+        emptyStateSource: window.emptyStateSource
     }
 }

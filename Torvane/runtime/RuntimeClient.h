@@ -9,6 +9,7 @@
 #include "RuntimeEventStream.h"
 #include "RuntimeProtocol.h"
 #include "RuntimeTransport.h"
+#include "SessionFence.h"
 #include "TimerSource.h"
 
 #include <QObject>
@@ -71,6 +72,8 @@ public:
 
     // The events pushed by the host, for one consumer.
     RuntimeEventStream& events() { return events_; }
+    // Where one user's session ends in that stream.
+    SessionFence& sessionFence() { return sessionFence_; }
 
     // Installs the platform handler for every platform request whose task starts afterwards.
     void setPlatformHandler(PlatformHandler handler) { platformHandler_ = std::move(handler); }
@@ -237,6 +240,7 @@ private:
     std::shared_ptr<MainThreadHandoff> handoff_;
     std::shared_ptr<TimerSource> timers_;
     RuntimeEventStream events_;
+    SessionFence sessionFence_{events_};
     RuntimeTransport transport_;
     std::shared_ptr<HostProcess> process_;
     std::optional<std::uint64_t> output_; // the generation of the output being read

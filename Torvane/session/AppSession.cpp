@@ -118,11 +118,15 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         });
     roruz_ = std::make_unique<capture::RoruzModel>(*runtime_, analytics_);
     browser_ = std::make_unique<runs::BrowserModel>(*runtime_, analytics_);
+    suggestions_ = std::make_unique<suggestions::SuggestionsModel>(
+        *runtime_, analytics_, suggestions::SuggestionsModel::Dependencies{deps_.clock});
     executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
     auto continuousTimers = deps_.continuousTimers
                                 ? deps_.continuousTimers
                                 : std::make_shared<runtime::ContinuousTimerSource>();
-    windows_->setServices({runtime_.get(), &analytics_, executions_.get()});
+    continuous_ = continuousTimers;
+    input_ = input;
+    permissionChecks_ = permissionChecks;
     chats_ = std::make_unique<chat::ChatModel>(
         *runtime_, analytics_, chat::ChatModel::Dependencies{deps_.clock, continuousTimers});
     // Asks nothing at start: the host pushes the user's folders once a session is set.
@@ -130,8 +134,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         &defaults_, &analytics_, deps_.clock, continuousTimers});
     folders_->connectRuntime(*runtime_, chats_.get());
     home_ = std::make_unique<home::HomeModel>(
-        *chats_, *executions_, analytics_,
+        *chats_, *suggestions_, *executions_, analytics_,
         home::HomeModel::Dependencies{continuousTimers, deps_.clock, {}});
+    windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
+    suggestions::JustInTimeModel::Dependencies justInTime;
+    justInTime.defaults = &defaults_;
+    justInTime.clock = deps_.clock;
+    justInTime_ = std::make_unique<suggestions::JustInTimeModel>(*runtime_, analytics_, justInTime);
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
@@ -171,6 +180,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     }
     settings_ = std::make_unique<settings::SettingsContext>(std::move(settingsDeps));
     wireModels();
+    holdSuggestions();
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,
@@ -192,6 +202,19 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     runtime_->onUnexpectedExit = [this](std::int32_t status) { runtimeDidExit(status); };
     network_->onChange = [this] { reportNetwork(); };
     network_->start();
+    // A reload of the analytics flags may ask the host to sync the version it runs.
+    analytics_.onFlagChange("torvane-version", [self](bool on) {
+        if (!self) {
+            return;
+        }
+        if (!(on || !self->analytics_.versionSynced()) || self->phase_ != AppPhase::ready ||
+            self->usesOnboardingSuggestions()) {
+            return; // no resync while the walkthrough may still run
+        }
+        self->syncVersion(true);
+    });
+    // Planting tries every 30 seconds for the life of the process, first 30 seconds from now.
+    planting_.emplace(plantingLoop(self, continuous_));
 }
 
 AppSession::~AppSession() {
@@ -203,6 +226,8 @@ AppSession::~AppSession() {
     // nothing is left that the stream could resume.
     eventTask_.reset();
     endedLoops_.clear();
+    // The planting loop waits on the continuous clock; ending it cancels that wait.
+    planting_.reset();
     // The capture sessions end before the link their events travel on.
     platform_.reset();
     pausedReminder_.reset();

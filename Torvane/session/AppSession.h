@@ -17,8 +17,8 @@
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
-#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -41,13 +41,16 @@
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
 #include "Torvane/session/WindowCoordinator.h"
-#include "Torvane/settings/sections/SyncedFoldersModel.h"
-#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "Torvane/settings/PhoneSettingsModel.h"
 #include "Torvane/settings/SettingsContext.h"
+#include "Torvane/settings/sections/SyncedFoldersModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 #include "platform/loginitem/LoginItem.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -84,6 +87,7 @@ class AppSession : public QObject {
                    runtimeConnectionLabelChanged)
     Q_PROPERTY(qint64 firstSuggestionCheckpoint READ firstSuggestionCheckpoint NOTIFY
                    firstSuggestionCheckpointChanged)
+    // Counts the session's requests to bring the Home forward.
     Q_PROPERTY(qint64 homeRequests READ homeRequests NOTIFY homeRequestsChanged)
     Q_PROPERTY(
         QString inviteCode READ inviteCodeText WRITE setInviteCodeText NOTIFY inviteCodeChanged)
@@ -131,6 +135,8 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
     Q_PROPERTY(torvane::runs::BrowserModel* browser READ browser CONSTANT)
+    Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(torvane::suggestions::JustInTimeModel* justInTime READ justInTime CONSTANT)
     Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions CONSTANT)
     Q_PROPERTY(torvane::permissions::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(torvane::permissions::PrivacyModel* privacy READ privacy CONSTANT)
@@ -290,6 +296,43 @@ public:
     // Starts the first run over, for this run of the app.
     Q_INVOKABLE identity::AppTask<void> replaySetup();
 
+    // ---- the first-suggestion walkthrough and the suggestions it drives ----
+    // What the session asks of the first-suggestion walkthrough. Until a walkthrough is set
+    // here none runs: nothing is held back for it, no moment shows and nothing is handed to it.
+    struct Walkthrough {
+        // The walkthrough may still run its first suggestion (its two keys decide whether it
+        // has run).
+        std::function<bool()> runs = [] { return false; };
+        // One of its moments is on screen.
+        std::function<bool()> hasMoment = [] { return false; };
+        // The tour offer found a live suggestion to show.
+        std::function<void(const contracts::Suggestion&)> showFound = [](const auto&) {};
+        // The tour offer gave up: no suggestion came.
+        std::function<void()> noSuggestion = [] {};
+    };
+    Walkthrough walkthrough;
+    // Tells the Home whether to hold incoming suggestions back for the walkthrough.
+    void holdSuggestions();
+    // Once the walkthrough ends: proactive suggestions on, then, after the first slow pass (or
+    // the walkthrough's last checkpoint, or about five minutes), the walkthrough's suggestion
+    // state brought in line with the host.
+    identity::AppTask<void> startProactive();
+    // Asks the host for its version status (or a resync of its choice) and adopts the answer
+    // for analytics and the feature flags; a failure changes nothing.
+    identity::AppTask<void> syncVersion(bool askPostHog);
+    // Plants the next built-in suggestion when it is due (one a day from 10:00, three in all,
+    // only while the user is at the machine, observation runs and no walkthrough runs).
+    identity::AppTask<void> plantDueSuggestion();
+    // Starts a new search for a fresh offer to hand to the walkthrough, abandoning any earlier
+    // one.
+    void offerTourSuggestion();
+    std::int64_t tourSearchGeneration() const { return tourSearch_; }
+    // How often planting looks, and how often a tour search looks again.
+    static constexpr std::chrono::seconds plantingInterval{30};
+    static constexpr std::chrono::milliseconds tourInterval{500};
+    static constexpr std::chrono::seconds proactiveCheck{1};
+    static constexpr int proactiveChecks = 300;
+
     // ---- feature models ----
     // The user's result windows; they close when the host exits unexpectedly, when the user's
     // state is reset and at shutdown.
@@ -298,6 +341,10 @@ public:
     capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
     capture::RoruzModel* roruz() const { return roruz_.get(); }
     runs::BrowserModel* browser() const { return browser_.get(); }
+    // The runtime's suggestion feed with the user's dismissals, runs and the access they need.
+    suggestions::SuggestionsModel* suggestions() const { return suggestions_.get(); }
+    // The just-in-time asks about the window in front, the marks drawn and their settings.
+    suggestions::JustInTimeModel* justInTime() const { return justInTime_.get(); }
     runs::ExecutionsModel* executions() const { return executions_.get(); }
     chat::ChatModel* chats() const { return chats_.get(); }
     // The user's chat folders, in step with the host.
@@ -498,6 +545,8 @@ private:
     identity::AppTask<void> keepContributing();
     void openPendingSharedChat();
     identity::AppTask<void> importSharedChat(SharedChatLink link, std::string user);
+    // Asks the app to bring the Home forward (the Home window, where the app has no Home peek).
+    void requestHome();
     identity::AppTask<void> syncSuggestionOnboarding();
     // Starts screen observation for the first run when the user may be observed (the current
     // terms accepted, both capture permissions granted) and it is not on already.
@@ -507,6 +556,14 @@ private:
     void later(std::function<void()> work);
     // Waits `delay` on the session's timers.
     QCoro::Task<void> sleep(runtime::TimerSource::Duration delay);
+    // The loop that tries to plant a suggestion every 30 seconds for the life of the session.
+    static OwnedTask plantingLoop(QPointer<AppSession> self,
+                                  std::shared_ptr<runtime::TimerSource> timers);
+    static identity::AppTask<void> tourSearch(QPointer<AppSession> self, std::int64_t generation);
+    // The feed holds an offer to show the walkthrough: the newest fresh one, or none.
+    std::optional<contracts::Suggestion> tourCandidate() const;
+    // The host has run a slow pass since the first run began.
+    bool slowPassSince() const;
 
     // ---- assignments: compare, store, announce a real change ----
     template <class T>
@@ -558,6 +615,8 @@ private:
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<runs::BrowserModel> browser_;
+    std::unique_ptr<suggestions::SuggestionsModel> suggestions_;
+    std::unique_ptr<suggestions::JustInTimeModel> justInTime_;
     std::unique_ptr<runs::ExecutionsModel> executions_;
     std::unique_ptr<chat::ChatModel> chats_;
     std::unique_ptr<home::HomeOrganization> folders_;
@@ -611,6 +670,14 @@ private:
     std::string firstRunSince_;
     // Keeps the session following the walkthrough's changes; ended by resetting it.
     std::optional<QMetaObject::Connection> tourChanges_;
+    // The continuous clock's waits (planting, tour searches, the proactive wait).
+    std::shared_ptr<runtime::TimerSource> continuous_;
+    // The desktop's input listener, for how long the user has been away.
+    platform::input::InputEventSource* input_ = nullptr;
+    // The desktop's permission checks, read where a decision needs the permission as it is now.
+    platform::permissions::PermissionChecks* permissionChecks_ = nullptr;
+    // The planting loop, kept for the life of the session.
+    std::optional<OwnedTask> planting_;
 
     // ---- bookkeeping ----
     std::optional<contracts::DeviceIdentity> device_;

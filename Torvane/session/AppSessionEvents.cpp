@@ -38,6 +38,7 @@ OwnedTask AppSession::readEvents(AppSession* session, runtime::RuntimeEventStrea
 void AppSession::apply(const runtime::RuntimeEvent& event) {
     // The models first, in their order; each acts only on its own events.
     browser_->apply(event);
+    suggestions_->apply(event);
     executions_->apply(event);
     // Then each artifact window's model, hidden windows too.
     windows_->apply(event);

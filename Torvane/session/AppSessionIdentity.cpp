@@ -106,6 +106,10 @@ AppTask<void> AppSession::withdrawSession(AppPhase target) {
     auto sent = attempt(runtime::RuntimeCalls::sessionClear(
         *runtime_, runtime::RuntimeCalls::SessionClearReason::withdrawal));
     const auto cleared = co_await sent;
+    if (self && !cleared.error) {
+        // Every event the host wrote before this answer was the withdrawn user's.
+        runtime_->sessionFence().answered();
+    }
     // A session being destroyed ends its link first, which fails this call: nothing is
     // restarted then.
     if (!self || ending_ || !cleared.error) {
@@ -173,6 +177,11 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     try {
         auto prepared = runtime::RuntimeCalls::vaultPrepare(*runtime_, params);
         pairingRequired = (co_await prepared).pairingRequired;
+        if (self) {
+            // The host now prepares this user's session: what it wrote before was the last
+            // session's.
+            runtime_->sessionFence().answered();
+        }
         if (self && !pairingRequired) {
             auto handed = runtime::RuntimeCalls::sessionSet(
                 *runtime_, params, runtime::RuntimeCalls::SessionSetPurpose::signedInSession);
@@ -200,6 +209,11 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     setUpdateRequired(std::nullopt);
     later([this] { syncSuggestionOnboarding(); });
     later([this] { research(std::nullopt, researchConsent_.revision); });
+    // The version this account runs; asked of the analytics service only once the walkthrough
+    // can no longer change the suggestions.
+    later([this] { syncVersion(!usesOnboardingSuggestions()); });
+    // The user's suggestion feed, now that the host has the session.
+    later([this] { suggestions_->load(); });
     // The user's exclusions, so that the app itself keeps their apps and sites unread.
     later([this] { privacy_->load(); });
     setPhase(AppPhase::ready);

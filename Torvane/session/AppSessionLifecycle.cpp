@@ -128,6 +128,11 @@ void AppSession::resetUserState() {
     roruz_->reset();
     chats_->reset();
     folders_->reset();
+    suggestions_->reset();
+    // An open Ask ends and the drawn marks go (the in-situ Ask and marker do this once they
+    // exist); the settings, a run under way and the diagnostics stay.
+    justInTime_->setAsked(false);
+    justInTime_->reset();
     home_->reset();
     privacy_->reset();
     workspace_->reset();

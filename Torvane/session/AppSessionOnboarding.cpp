@@ -189,6 +189,8 @@ identity::AppTask<void> AppSession::replaySetup() {
     defaults_.remove("onboarding.firstSuggestionV2Completed");
     defaults_.remove("onboarding.firstSuggestionExited");
     setFirstSuggestionCheckpoint(0);
+    // The walkthrough may run again: its suggestions are held back for it.
+    holdSuggestions();
     setIsReplayingSetup(true);
     // The stored flag stays: a relaunch in the middle of a replay starts as completed.
     setHasCompletedOnboarding(false);

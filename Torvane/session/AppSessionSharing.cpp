@@ -103,9 +103,27 @@ identity::AppTask<void> AppSession::importSharedChat(SharedChatLink link, std::s
     if (imported.error && activeUserID_ == user && !shuttingDown_) {
         setSharedChatFailure(runtime::describe(imported.error));
     }
-    // (On success the Home shows the imported chat once the Home exists in this build.)
+    if (!imported.error && activeUserID_ == user) {
+        // The imported chat opens in the Home once the Home lists it; one that does not show up
+        // within the wait opens nothing.
+        requestHome();
+        const std::string chatID = imported.value->chatId;
+        auto waiting = home_->waitForItem(chatID);
+        const auto item = co_await waiting;
+        if (!self) {
+            co_return;
+        }
+        if (item && activeUserID_ == user) {
+            home_->navigate(*item);
+        }
+    }
     openingSharedChat_ = false;
     openPendingSharedChat();
+}
+
+void AppSession::requestHome() {
+    ++homeRequests_;
+    emit homeRequestsChanged();
 }
 
 identity::AppTask<void> AppSession::loadTimeBackIdeas() {

@@ -49,6 +49,31 @@ void AppSession::wireModels() {
             browser->chromeWindowOpening();
         }
     };
+    // A suggestion whose chat already runs as an execution is not started again.
+    suggestions_->ownsExecution = [chats](const std::string& chatID) {
+        if (!chats) {
+            return false;
+        }
+        const auto thread = chats->thread(chatID);
+        return thread && thread->kind == contracts::ThreadKind::execution;
+    };
+    QPointer<suggestions::SuggestionsModel> feed(suggestions_.get());
+    permissions_->onFullDiskAccessChanged = [feed](bool granted) {
+        if (feed) {
+            feed->applyFullDiskAccess(granted);
+        }
+    };
+    // (The feed's changes refresh the dock's items and tell the pointer overlay and the dock
+    // that they will change, through onSnapshotChanged and onActionChanged, once those exist.)
+
+    // ---- just-in-time suggestions ----
+    // Opening an accepted suggestion's thread brings the Home window forward (the Home peek
+    // takes this over once it exists). The watcher's hooks and its start come with the in-situ
+    // reader and marker, whose reads and marks they are; until then it stays idle.
+    windows_->onOpenHome = [this] {
+        ++homeRequests_;
+        emit homeRequestsChanged();
+    };
 
     // ---- meetings and screen recording ----
     // Reminders only once the user is signed in and set up. How a reminder shows (the pointer

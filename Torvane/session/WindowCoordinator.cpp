@@ -1,9 +1,12 @@
 #include "Torvane/session/WindowCoordinator.h"
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <algorithm>
 #include <qcoro/qcorosignal.h>
 
 namespace torvane::session {
@@ -51,6 +54,116 @@ void WindowCoordinator::closeUserWindows() {
     }
 }
 
+namespace {
+
+using suggestions::JustInTimeAction;
+using suggestions::JustInTimeModel;
+
+constexpr const char* runFailed = "The run couldn't start.";
+
+// The accept, then the thread or the run, for as long as the models are there.
+identity::AppTask<void> accepting(std::shared_ptr<bool> alive, std::function<void()> openHome,
+                                  QPointer<home::HomeModel> home, QPointer<JustInTimeModel> model,
+                                  contracts::JustInTimeSuggestion suggestion,
+                                  JustInTimeAction action) {
+    auto accepted = model->accept(suggestion);
+    const auto record = co_await accepted;
+    // (The card's hop into the dock, or its fade when nothing came, comes with the dock.)
+    if (!model || !record) {
+        co_return;
+    }
+    if (std::holds_alternative<JustInTimeAction::OpenThread>(action.kind)) {
+        model->remove(suggestion.id);
+        if (*alive && openHome) {
+            openHome();
+        }
+        if (!home) {
+            co_return;
+        }
+        auto waiting = home->waitForItem(record->id);
+        const auto item = co_await waiting;
+        if (home && item) {
+            home->navigate(*item);
+        }
+        co_return;
+    }
+    if (!home) {
+        co_return;
+    }
+    const auto instructions = std::get<JustInTimeAction::Run>(action.kind).instructions;
+    model->setAcceptingID(suggestion.id);
+    auto& feed = home->suggestions();
+    QPointer<suggestions::SuggestionsModel> feedAlive(&feed);
+    bool known = feed.operationPointAccess().contains(
+        std::string(contracts::jsonString(record->operationPoint)));
+    if (!known) {
+        auto checked = feed.prepareAccess(record->operationPoint);
+        known = co_await checked;
+        if (!model) {
+            co_return;
+        }
+        if (!feedAlive) {
+            model->setAcceptingID(std::nullopt);
+            co_return;
+        }
+        if (!known) {
+            model->setAcceptError(feed.errorMessage().value_or(runFailed));
+        }
+    }
+    if (known) {
+        auto performed = feed.perform(*record, instructions);
+        const bool started = co_await performed;
+        if (!model) {
+            co_return;
+        }
+        if (!feedAlive) {
+            model->setAcceptingID(std::nullopt);
+            co_return;
+        }
+        if (!started) {
+            model->setAcceptError(feed.errorMessage().value_or(runFailed));
+        } else if (const auto access = feed.accessMessage(*record)) {
+            // Started, but the run still needs access: the suggestion stays marked.
+            model->setAcceptError(*access);
+        } else {
+            model->remove(suggestion.id);
+        }
+    }
+    model->setAcceptingID(std::nullopt);
+}
+
+} // namespace
+
+void WindowCoordinator::act(const contracts::JustInTimeSuggestion& suggestion,
+                            const JustInTimeAction& action, JustInTimeModel& model) {
+    if (std::holds_alternative<JustInTimeAction::Minimize>(action.kind)) {
+        model.remove(suggestion.id);
+        return;
+    }
+    QPointer<JustInTimeModel> m(&model);
+    if (std::holds_alternative<JustInTimeAction::Close>(action.kind)) {
+        std::optional<std::string> text;
+        if (const auto draft = model.drafts().find(suggestion.id); draft != model.drafts().end()) {
+            const auto trimmed = QString::fromStdString(draft->second).trimmed();
+            if (!trimmed.isEmpty()) {
+                text = trimmed.toStdString();
+            }
+        }
+        model.remove(suggestion.id);
+        services_.analytics->task([m, suggestion, text]() -> identity::AppTask<void> {
+            if (m) {
+                auto closing = m->close(suggestion, text);
+                co_await closing;
+            }
+        });
+        return;
+    }
+    QPointer<home::HomeModel> home(services_.home);
+    services_.analytics->task([alive = alive_, openHome = onOpenHome, home, m, suggestion, action] {
+        return accepting(alive, openHome, home, m, suggestion, action);
+    });
+}
+
 void WindowCoordinator::apply(const runtime::RuntimeEvent& event) {
     // A copy of the models: a model's reaction must not see the map change under it.
     std::vector<QPointer<runs::ArtifactModel>> models;
@@ -91,7 +204,19 @@ QCoro::Task<void> WindowCoordinator::openExecutionResult(contracts::Execution ru
             co_return;
         }
         auto* model = new runs::ArtifactModel(*services_.runtime, *services_.analytics, run);
-        model->onOpenChat = [open = onOpenChat, chatID] {
+        model->onOpenChat = [open = onOpenChat, home = QPointer<home::HomeModel>(services_.home),
+                             chatID] {
+            if (!home) {
+                return;
+            }
+            const auto& items = home->items();
+            const auto item =
+                std::find_if(items.begin(), items.end(),
+                             [&](const home::HomeItem& i) { return i.chatID == chatID; });
+            if (item == items.end()) {
+                return;
+            }
+            home->navigate(*item);
             if (open) {
                 open(chatID);
             }

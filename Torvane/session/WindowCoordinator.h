@@ -10,18 +10,25 @@
 // GUI thread only.
 
 #include "Torvane/contracts/ExecutionRecords.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
 
 #include <QPointer>
 #include <QSize>
 #include <QWindow>
 #include <functional>
 #include <map>
+#include <memory>
 #include <qcoro/qcorotask.h>
 #include <string>
+
+namespace torvane::home {
+class HomeModel;
+}
 
 namespace torvane::session {
 
@@ -35,6 +42,7 @@ inline constexpr QSize legalDocumentMinimum{720, 560};
 
 class WindowCoordinator {
 public:
+    ~WindowCoordinator() { *alive_ = false; }
     // A succeeded or failed run opens a window of its own only when it can be opened and its
     // result is text or an artifact; every other result is opened by the runtime.
     static bool opensInWindow(const contracts::Execution& run);
@@ -44,13 +52,27 @@ public:
         runtime::RuntimeClient* runtime = nullptr;
         identity::NativeAnalytics* analytics = nullptr;
         runs::ExecutionsModel* executions = nullptr;
+        // Where an artifact window's "Open chat" selects the run's chat and an accepted
+        // just-in-time suggestion opens, with the feed that runs it.
+        home::HomeModel* home = nullptr;
     };
     void setServices(Services services) { services_ = services; }
     // Makes the artifact window of a model (not yet shown); set by the shell, which owns the
     // views. None leaves text and artifact results unopened.
     std::function<QWindow*(runs::ArtifactModel& model)> makeArtifactWindow;
-    // Opens a chat for the user, from an artifact window's "Open chat".
+    // Brings the Home forward, after an artifact window's "Open chat" selected the run's chat
+    // there (a chat the Home does not list opens nothing).
     std::function<void(const std::string& chatID)> onOpenChat;
+    // Brings the Home forward.
+    std::function<void()> onOpenHome;
+
+    // Performs what the user chose on a just-in-time suggestion through the model that shows
+    // it: minimising drops it, closing drops it and tells the host with the note's trimmed
+    // draft, running and opening its thread accept it first. Returns at once; the rest goes on
+    // as a task of the user action under way. A run that cannot start says why in the model's
+    // acceptError ("The run couldn't start." when nothing tells more).
+    void act(const contracts::JustInTimeSuggestion& suggestion,
+             const suggestions::JustInTimeAction& action, suggestions::JustInTimeModel& model);
 
     // Opens a run's result: text and artifacts in the chat's artifact window (a visible one
     // comes forward, a closed one is replaced), every other result through the runs model; then
@@ -84,6 +106,8 @@ private:
 
     Services services_;
     std::map<std::string, Entry> windows_;
+    // Lets a task that outlives the coordinator see that it has gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace torvane::session

@@ -82,6 +82,7 @@ ScrollView {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: "\u203a"
                             color: Theme.tertiary
                             Accessible.ignored: true

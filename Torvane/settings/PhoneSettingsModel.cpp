@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 namespace torvane::settings {
@@ -36,13 +37,15 @@ PhoneSettingsModel::~PhoneSettingsModel() {
 }
 
 void PhoneSettingsModel::apply(const runtime::RuntimeEvent& event) {
-    if (const auto* updated = std::get_if<runtime::RuntimeEvent::PhoneUpdated>(&event.payload())) {
+    if (const auto* updated = std::get_if<runtime::RuntimeEvent::PhoneUpdated>(&event.payload());
+        updated && runtime_.sessionFence().admits(resetMark_)) {
         show(updated->snapshot);
     }
 }
 
 void PhoneSettingsModel::reset() {
     ++generation_;
+    resetMark_ = runtime_.sessionFence().mark();
     cancelExpiry();
     connected_.reset();
     confirmedHandle_.reset();
@@ -166,21 +169,19 @@ void PhoneSettingsModel::show(PhoneSnapshot snapshot) {
     }
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         *at - std::chrono::time_point_cast<std::chrono::microseconds>(deps_.clock->now()));
-    if (left <= std::chrono::microseconds::zero()) {
-        // A lapsed code stays lapsed: reading it again would give the same past time.
-        setExpired(true);
-        return;
-    }
-    setExpired(false);
+    // A lapsed code shows as expired at once, and is read again a second later: while the host
+    // still reports it, every reload schedules the next one.
+    setExpired(left <= std::chrono::microseconds::zero());
     QPointer<PhoneSettingsModel> self(this);
-    expiry_ = deps_.timers->start(left + std::chrono::seconds(1), [self, g] {
-        if (!self || g != self->generation_) {
-            return;
-        }
-        self->expiry_.reset();
-        self->setExpired(true);
-        self->load();
-    });
+    expiry_ = deps_.timers->start(
+        std::max(left, std::chrono::microseconds::zero()) + std::chrono::seconds(1), [self, g] {
+            if (!self || g != self->generation_) {
+                return;
+            }
+            self->expiry_.reset();
+            self->setExpired(true);
+            self->load();
+        });
 }
 
 void PhoneSettingsModel::scheduleConfirmation(std::string handle) {

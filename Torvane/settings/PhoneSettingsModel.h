@@ -6,13 +6,15 @@
 // The host owns the pairing's states; the model acts on one by itself. A snapshot in state
 // "connecting" is confirmed once per attempt (told apart by its expiry time), but only for the
 // phone the user confirmed with confirm(): a different phone that reaches that state is left
-// for the user to confirm. A code's expiry reloads the snapshot once, a second after it; an
-// expiry already past shows as `expired` and reloads nothing, so a host that keeps a lapsed
-// code is not asked again every second.
+// for the user to confirm. A code's expiry reloads the snapshot a second after it; an expiry
+// already past shows as `expired` and reloads a second later, again and again while the host
+// still reports the lapsed code, so the section follows the host as soon as it moves on.
 //
 // Freshness: every call remembers `generation`, which reset() raises, and changes nothing when
 // it no longer matches; reset() also drops the pending reload and an automatic confirmation not
-// yet sent. The properties notify only on a real change. GUI thread only.
+// yet sent; after it an event is taken only once the host has answered the change of session
+// (runtime::SessionFence), so the previous user's update on its way is dropped. The properties
+// notify only on a real change. GUI thread only.
 
 #include "Torvane/contracts/PhoneRecords.h"
 #include "Torvane/identity/AppTask.h"
@@ -119,6 +121,7 @@ private:
     Dependencies deps_;
     identity::NativeAnalytics& analytics_;
     std::uint64_t generation_ = 0;
+    std::optional<runtime::SessionFence::Mark> resetMark_;
     std::optional<runtime::TimerSource::TimerId> expiry_;
     // The expiry of the last "connecting" snapshot the model confirmed by itself.
     std::optional<std::string> connected_;

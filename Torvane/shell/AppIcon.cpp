@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace torvane::shell::AppIcon {
 
@@ -31,12 +33,39 @@ QImage image(int side) {
     return out;
 }
 
-QIcon icon() {
-    QIcon out;
-    for (int side : sizes) {
-        out.addPixmap(QPixmap::fromImage(image(side)));
+namespace {
+
+// Draws the mark at the size asked for, when asked: the window manager's icon and the tray read
+// a few sizes once, and a set of pixmaps at every size would stay in memory for the whole run.
+class MarkEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(rect.width(), rect.height());
+        if (side > 0) {
+            painter->drawImage(QRect(rect.x() + (rect.width() - side) / 2,
+                                     rect.y() + (rect.height() - side) / 2, side, side),
+                               image(side));
+        }
     }
-    return out;
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return side > 0 ? QPixmap::fromImage(image(side)) : QPixmap();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> out;
+        for (int side : sizes) {
+            out.append(QSize(side, side));
+        }
+        return out;
+    }
+    QString iconName() override { return QLatin1String(name); }
+    QIconEngine* clone() const override { return new MarkEngine; }
+};
+
+} // namespace
+
+QIcon icon() {
+    return QIcon(new MarkEngine);
 }
 
 std::optional<QStringList> install(const QString& themeFolder) {

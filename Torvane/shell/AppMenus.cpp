@@ -126,6 +126,11 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
     }
 }
 
+bool TrayMenu::trayAvailable() {
+    // Qt asks both: the platform theme's StatusNotifierItem tray, then the X11 tray selection.
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TrayMenu::showIcon(const QIcon& icon, const QString& accessibleName) {
     if (!icon_) {
         icon_ = std::make_unique<QSystemTrayIcon>();

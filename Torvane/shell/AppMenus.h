@@ -85,6 +85,10 @@ public:
     QMenu* menu() const { return menu_.get(); }
     // Shows the icon (with its menu) in the desktop's system tray.
     void showIcon(const QIcon& icon, const QString& accessibleName);
+    // Whether the session shows tray icons at all: a StatusNotifierWatcher with a host on the
+    // session bus, or an owner of the screen's _NET_SYSTEM_TRAY_S<n> selection (an XEmbed tray).
+    // GNOME has neither unless an extension adds one.
+    static bool trayAvailable();
     QSystemTrayIcon* icon() const { return icon_.get(); }
 
 private:

@@ -1,8 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
-import Torvane.Home
-import Torvane.Settings.Sections
 import Torvane.Sharing
 
 // The root view of the main window: exactly one screen for the session's state.
@@ -14,6 +12,7 @@ Item {
         id: screen
         objectName: "screen"
         anchors.fill: parent
+        active: root.shell.screenName !== "home"
         sourceComponent: {
             switch (root.shell.screenName) {
             case "updateRequired": return updateRequired
@@ -24,10 +23,16 @@ Item {
             case "signIn": return signIn
             case "inviteGate": return inviteGate
             case "devicePairing": return devicePairing
-            case "home": return home
             default: return failure
             }
         }
+    }
+    // By its address: the Home's views load when it first shows (HomeScreen.qml).
+    Loader {
+        objectName: "homeScreen"
+        anchors.fill: parent
+        active: root.shell.screenName === "home"
+        source: "HomeScreen.qml"
     }
 
     Component {
@@ -75,29 +80,6 @@ Item {
     Component {
         id: devicePairing
         DevicePairingView { shell: root.shell }
-    }
-    Component {
-        id: home
-        // The Home asks to reconnect Google Workspace over its content when that access expired.
-        WorkspaceReconnectPrompt {
-            model: App.session.workspace
-            HomeWindow {
-                anchors.fill: parent
-                model: App.session.home
-                chats: App.session.chats
-                folders: App.session.folders
-                browser: App.session.browser
-                executions: App.session.executions
-                connectionStatus: root.shell.connectionStatus
-                announcements: App.whatsNew
-                // The folder sidebar's pieces.
-                sidebarSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSidebarSlot.qml"
-                folderPromptsSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationPrompts.qml"
-                folderDraggableSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderDraggable.qml"
-                onSettingsRequested: App.command("TorvaneApp.settings")
-                Component.onCompleted: root.shell.homeShown()
-            }
-        }
     }
     Component {
         id: failure

@@ -12,12 +12,14 @@ namespace torvane::shell::CommandLine {
 namespace {
 
 constexpr const char* usage =
-    "Usage: Torvane [torvane:LINK...]\n"
+    "Usage: Torvane [--autostart] [torvane:LINK...]\n"
     "       Torvane --setup | --help | --version\n"
     "\n"
     "Starts Torvane, the desktop assistant, and opens the torvane: links given; when Torvane\n"
     "already runs, hands the links to it.\n"
     "\n"
+    "  --autostart  started at login (the login entry's mark): once set up, Torvane starts\n"
+    "               with its tray icon only, where the desktop has a tray\n"
     "  --setup      list Torvane among the desktop's applications with its icon, make it the\n"
     "               handler of torvane: links, say where each went, and exit\n"
     "  -h, --help   show this help and exit\n"

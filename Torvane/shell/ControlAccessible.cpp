@@ -1,6 +1,7 @@
 #include "Torvane/shell/ControlAccessible.h"
 
 #include "Torvane/shell/QuickItemAccessible.h"
+#include "Torvane/shell/TextFieldAccessible.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -224,6 +225,9 @@ QAccessibleInterface* controlFactory(const QString&, QObject* object) {
     }
     if (item->inherits("QQuickScrollBar") || item->inherits("QQuickScrollIndicator")) {
         return new ScrollBarAccessible(item);
+    }
+    if (isTextItem(item)) {
+        return makeTextFieldAccessible(item);
     }
     return nullptr;
 }

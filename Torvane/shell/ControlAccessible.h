@@ -13,7 +13,9 @@
 //    property `expanded` whether it is open;
 //  - every busy indicator: a progress bar, busy while it runs;
 //  - every scroll bar and scroll indicator: its position as its value, and a scroll bar's
-//    steps and the setting of it.
+//    steps and the setting of it;
+//  - every text field: its text, and its editing while it is editable, and a secret field's
+//    silence (TextFieldAccessible.h).
 //
 // Views need no handler of their own for these; a control of another kind (an item made into a
 // control) still declares its role, name and actions through `Accessible`.

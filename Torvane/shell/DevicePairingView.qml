@@ -125,7 +125,7 @@ Item {
                 visible: root.shell.pairingError.length === 0 && root.shell.pairingBusy
                 spacing: 6
                 BusyIndicator { width: 16; height: 16; running: parent.visible; Accessible.name: "Connecting securely" }
-                Label { text: "Connecting securely…"; color: Theme.secondary; Accessible.name: text }
+                Label { textFormat: Text.PlainText; text: "Connecting securely…"; color: Theme.secondary; Accessible.name: text }
             }
         }
     }

@@ -75,6 +75,7 @@ Item {
         color: Theme.controlBackground
         border.color: Theme.separator
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: "ẗ"
             color: Theme.foreground

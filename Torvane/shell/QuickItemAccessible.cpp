@@ -33,7 +33,15 @@ QRect QuickItemAccessible::rect() const {
     if (!it->window() || !it->isVisible()) {
         return {};
     }
-    const QRectF scene = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    return screenRect(QRectF(0, 0, it->width(), it->height()));
+}
+
+QRect QuickItemAccessible::screenRect(const QRectF& local) const {
+    QQuickItem* it = item();
+    if (!it->window()) {
+        return {};
+    }
+    const QRectF scene = it->mapRectToScene(local);
     return QRect(it->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
 }
 

@@ -37,6 +37,8 @@ protected:
     QVariant attached(const char* name) const;
     // The states every item has: hidden, outside its window, disabled, focused.
     QAccessible::State itemState() const;
+    // A box in the item's own coordinates, on the screen.
+    QRect screenRect(const QRectF& local) const;
 };
 
 } // namespace torvane::shell

@@ -20,6 +20,7 @@ AppWindow {
         visible: !App.settingsHubAvailable
         spacing: 10
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "⚙"
             font.pixelSize: 40

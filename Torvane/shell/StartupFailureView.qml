@@ -16,6 +16,7 @@ Item {
         spacing: 10
 
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: "⚠"
             font.pixelSize: 40

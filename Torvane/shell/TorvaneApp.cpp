@@ -5,7 +5,6 @@
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "Torvane/shell/InstallLocation.h"
-#include "Torvane/shell/SecretFieldAccessible.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -21,13 +20,15 @@
 
 // The shell's screens are drawn with the message kit's theme, icons and controls.
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
-// The ready phase shows the Home window, which holds the thread views.
+// The ready phase shows the Home window, which holds the thread views, with the recording's
+// permission guard over it.
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 // The Home's folder sidebar, prompts and drag source, which it places by their URLs.
 Q_IMPORT_QML_PLUGIN(Torvane_Home_FoldersPlugin)
 // Every screen's "Share feedback", the feedback window and the share popovers.
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 
 namespace torvane::shell {
 
@@ -88,9 +89,8 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     , shell_(std::make_unique<AppShell>(delegate.session(), delegate.analytics(),
                                         &delegate.updater(), InstallLocation::needsMove())) {
     instance = this;
-    // Before any window exists, so that every secret field gets the silent interface and every
-    // control one that acts and tells its state.
-    installSecretFieldAccessibility();
+    // Before any window exists, so that every control gets an interface that acts and tells its
+    // state, every text field one that edits, and every secret field a silent one.
     installControlAccessibility();
     // The folder menus' colour and folder images.
     home::HomeFolderImages::install(engine_);
@@ -107,7 +107,9 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
         QQmlComponent component(
             &engine_, QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Runs/ArtifactWindow.qml")));
         QObject* made = component.createWithInitialProperties(
-            {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+            {{QStringLiteral("model"), QVariant::fromValue(&model)},
+             {QStringLiteral("emptyStateSource"),
+              QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Home/HomeEmptyState.qml"))}});
         auto* window = qobject_cast<QWindow*>(made);
         if (!window) {
             qCWarning(shellLog).noquote()
@@ -116,7 +118,7 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
         }
         return window;
     };
-    // The chat's thread shows in the Home; until the Home can select it, the Home comes forward.
+    // The coordinator has selected the chat in the Home: the Home comes forward.
     coordinator.onOpenChat = [this](const std::string&) { delegate_.showHome(); };
     connect(&delegate_.updater(), &Updater::presentRequested, this,
             [this] { show(QLatin1String(updatesWindow)); });
@@ -133,6 +135,12 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
 }
 
 TorvaneApp::~TorvaneApp() {
+    // The feedback store lives as long as the process; it must not keep reporting to the
+    // analytics of a session that ends with this app.
+    auto& feedback = sharing::FeedbackRequests::shared();
+    if (&feedback.analytics() == &delegate_.analytics()) {
+        feedback.setAnalytics(nullptr);
+    }
     for (auto& [id, window] : windows_) {
         if (window) {
             deleteWindow(window);
@@ -149,11 +157,18 @@ TorvaneApp* TorvaneApp::create(QQmlEngine*, QJSEngine*) {
     return instance;
 }
 
-void TorvaneApp::start(bool showTrayIcon) {
+bool TorvaneApp::presentsMainWindowAtLaunch(bool hasCompletedOnboarding, bool offersInstall,
+                                            Launch launch) {
+    if (!hasCompletedOnboarding || offersInstall) {
+        return true;
+    }
+    return !launch.atLogin || !launch.trayAvailable;
+}
+
+void TorvaneApp::start(Launch launch, bool showTrayIcon) {
     auto& session = delegate_.session();
-    // The main window opens at launch for a first run and for the install offer; else the app
-    // starts with its tray icon only.
-    if (!session.hasCompletedOnboarding() || shell_->offersInstall()) {
+    if (presentsMainWindowAtLaunch(session.hasCompletedOnboarding(), shell_->offersInstall(),
+                                   launch)) {
         show(QLatin1String(mainWindow));
     }
     if (showTrayIcon) {

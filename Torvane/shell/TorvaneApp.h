@@ -54,8 +54,22 @@ public:
     // The instance QML gets; set before any QML that uses `App` is created.
     static TorvaneApp* create(QQmlEngine* engine, QJSEngine* script);
 
+    // How the process was started, for the main window's rule at launch.
+    struct Launch {
+        // By the XDG autostart entry at login, not by the user.
+        bool atLogin = false;
+        // The session shows tray icons (TrayMenu::trayAvailable()).
+        bool trayAvailable = true;
+    };
+    // Whether a launch presents the main window: always for a first run and for the install
+    // offer; after that only a start at login leaves it closed, and only when the tray icon can
+    // bring it back. A user who starts the app wants to see it, and without a tray the window is
+    // the only way in.
+    static bool presentsMainWindowAtLaunch(bool hasCompletedOnboarding, bool offersInstall,
+                                           Launch launch);
+
     // Presents the windows and tray icon of a launch and starts the launch sequence.
-    void start(bool showTrayIcon = true);
+    void start(Launch launch, bool showTrayIcon = true);
 
     AppShell* shell() const { return shell_.get(); }
     Updater* updater() const { return &delegate_.updater(); }

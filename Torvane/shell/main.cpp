@@ -1,14 +1,18 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
+#include "Torvane/chat/ComposerAttachment.h"
 #include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/runs/ArtifactFileWindow.h"
+#include "Torvane/runs/ArtifactPages.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
+#include "Torvane/suggestions/SuggestionPages.h"
+#include "platform/loginitem/LoginItem.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -16,10 +20,8 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 
 namespace {
 
@@ -64,9 +67,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     QApplication::setOrganizationName(QStringLiteral("Torvane"));
     QApplication::setDesktopFileName(QStringLiteral("torvane"));
-    // Artifact pages are web views: the web engine's start-up must come before the application
-    // object. It starts no browser process until a page is shown.
-    QtWebEngineQuick::initialize();
+    // Artifact pages are web views, but the web engine is not started here: it loads with the
+    // first page (Torvane.Runs.Web). What its start-up before the application object would set up
+    // is a shared OpenGL context, which with every view on Qt Quick's software renderer nothing
+    // uses; creating it mapped Mesa's software OpenGL into every session.
+    torvane::runs::ArtifactPages::chooseRenderer();
     QApplication app(argc, argv);
     // The tray icon stays when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -75,18 +80,18 @@ int main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments().mid(1);
     const bool afterInstall = arguments.removeAll(QStringLiteral("--after-install")) > 0;
+    // The login entry marks its start; the mark goes to a running copy with the rest, where a
+    // start with arguments brings no window forward.
+    const bool atLogin =
+        arguments.contains(QLatin1String(torvane::platform::AutostartLoginItem::launchArgument));
     SingleInstance instance(SingleInstance::defaultPath());
     // A copy that an install started waits for the old one instead of handing over to it.
     if (!afterInstall && instance.handOff(arguments)) {
         return 0;
     }
+    // Drafts live as long as the app: images it wrote for a run that ended are nobody's now.
+    torvane::chat::ComposerAttachments::removeLeftovers();
 
-    // The app's views are plain 2D: Qt Quick's software renderer draws them without starting an
-    // OpenGL stack, which on a desktop without a GPU (a software GL) more than quadruples the time
-    // to the first frame and doubles the memory. QT_QUICK_BACKEND still chooses another.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // The widgets (the tray and its menus) follow the views' theme.
     torvane::messages::applyWidgetTheme();
@@ -97,8 +102,10 @@ int main(int argc, char** argv) {
         [&delegate] { return delegate.session().platform().openableFolders(); });
     // The Settings window's sections take their places before any window is made.
     torvane::settings::registerSections();
+    torvane::suggestions::registerPages();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
+    torvane::runs::ArtifactPages::prepare(engine);
     // Web pages on disk that message links name open in the app's page windows.
     torvane::messages::MessageLinks::shared().setPageOpener([&engine](const QString& path) {
         return torvane::runs::ArtifactFileWindow::open(engine, QUrl::fromLocalFile(path)) !=
@@ -127,12 +134,14 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, onSignal);
     }
 
-    torvane.start();
+    torvane.start({.atLogin = atLogin, .trayAvailable = TrayMenu::trayAvailable()});
     QObject::connect(&delegate, &AppDelegate::launched, &delegate,
                      [&delegate, arguments] { delegate.open(arguments); });
     const int status = QApplication::exec();
     // Page windows go while the engine that made them still stands.
     torvane::runs::ArtifactFileWindow::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The drafts are gone with the app, and the images written for them with them.
+    torvane::chat::ComposerAttachments::removeLeftovers();
     return status;
 }

@@ -10,6 +10,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,8 @@ struct Sidebar {
                 chat::ChatModel::Dependencies{&identity::Clock::system(),
                                               std::make_shared<runtime::ManualTimerSource>()})
         , runs(link, analytics)
-        , model(chats, runs, analytics,
+        , feed(link, analytics)
+        , model(chats, feed, runs, analytics,
                 HomeModel::Dependencies{std::make_shared<runtime::ManualTimerSource>(), &clock,
                                         [](std::function<void()>) {}})
         , folders({&defaults, nullptr, &identity::Clock::system(),
@@ -132,6 +134,7 @@ struct Sidebar {
     runtime::RuntimeClient link;
     chat::ChatModel chats;
     runs::ExecutionsModel runs;
+    suggestions::SuggestionsModel feed;
     HomeModel model;
     HomeOrganization folders;
     runtime::MessageDecoder decoder;
@@ -189,7 +192,7 @@ void BM_NoFolderOpenReadsNoItems(benchmark::State& state) {
     for (auto _ : state) {
         auto sources = HomeFolderSidebarFolders::of(s.model);
         const auto items = sources.items;
-        sources.items = [&reads, items]() -> const std::vector<HomeItem>& {
+        sources.items = [&reads, items]() -> const HomeItemList& {
             ++reads;
             return items();
         };

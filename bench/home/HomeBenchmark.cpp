@@ -1,6 +1,7 @@
 // A Home of 10,000 chats and 2,000 runs: building its items, applying a filter and answering a
 // local search, each beside a bare pass over the same records (goal: within 5 times the bare
-// pass), and one "chat.updated" of one chat, which must build that one item again and no other.
+// pass), and one "chat.updated" of one chat beside a bare diff of the same ids (goal: 4 ms), which
+// must build that one item again and no other.
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/runtime/JSONValue.h"
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace torvane;
@@ -83,7 +86,8 @@ struct Home {
                 chat::ChatModel::Dependencies{&identity::Clock::system(),
                                               std::make_shared<runtime::ManualTimerSource>()})
         , runs(link, analytics)
-        , model(chats, runs, analytics,
+        , feed(link, analytics)
+        , model(chats, feed, runs, analytics,
                 HomeModel::Dependencies{std::make_shared<runtime::ManualTimerSource>(), &clock,
                                         [](std::function<void()>) {}}) {
         application();
@@ -148,6 +152,7 @@ struct Home {
     runtime::RuntimeClient link;
     chat::ChatModel chats;
     runs::ExecutionsModel runs;
+    suggestions::SuggestionsModel feed;
     HomeModel model;
 };
 
@@ -180,7 +185,7 @@ void BM_BuildItemsBesideBarePass(benchmark::State& state) {
         const auto t0 = Clock::now();
         BuiltThreads cache;
         auto items = HomeItems::items(summaries, h.chats.pending(), cache);
-        benchmark::DoNotOptimize(items->data());
+        benchmark::DoNotOptimize(items.get());
         const auto t1 = Clock::now();
         std::vector<Flat> flat;
         flat.reserve(summaries.size());
@@ -260,8 +265,12 @@ void BM_SearchBesideBarePass(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchBesideBarePass)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// One "chat.updated" patch of one chat: the model takes it, the Home's items and lists follow;
-// `rebuilt` counts the items built again (goal 1).
+// One "chat.updated" patch of one chat: the model takes it, the Home's items and lists follow
+// (goal: 4 ms, a quarter of a frame), beside a bare diff of the same ids before and after (each
+// id looked up among the ones before, its place compared); `rebuilt` counts the items built again
+// (goal 1).
+constexpr double updateGoalMs = 4;
+
 void BM_OneChatUpdated(benchmark::State& state) {
     auto& h = home();
     runtime::MessageDecoder decoder;
@@ -272,17 +281,55 @@ void BM_OneChatUpdated(benchmark::State& state) {
         patch.chats.push_back(s);
         events.push_back(*decoder.decode(chatEvent({{}, patch, std::nullopt})).event);
     }
+    const auto ids = [&] {
+        std::vector<std::string> out;
+        out.reserve(h.chats.summaryList().size());
+        for (const auto& s : h.chats.summaryList()) {
+            out.push_back(s->id);
+        }
+        return out;
+    };
     std::size_t rebuilt = 0;
+    std::size_t differing = 0;
     std::int64_t n = 0;
+    Seconds work{}, bare{};
+    auto previous = ids();
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         h.chats.apply(events[std::size_t(n) % events.size()]);
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        const auto next = ids();
+        state.ResumeTiming();
+        const auto t2 = Clock::now();
+        std::unordered_map<std::string_view, std::size_t> at;
+        at.reserve(previous.size());
+        for (std::size_t i = 0; i < previous.size(); ++i) {
+            at.emplace(previous[i], i);
+        }
+        std::size_t moved = 0;
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            const auto found = at.find(next[i]);
+            moved += found == at.end() || found->second != i;
+        }
+        benchmark::DoNotOptimize(moved);
+        const auto t3 = Clock::now();
+        differing += moved;
+        previous = next;
+        work += t1 - t0;
+        bare += t3 - t2;
         rebuilt += h.model.lastRebuilt();
         ++n;
     }
+    state.counters["work_ms"] = work.count() * 1e3 / double(n);
+    state.counters["bare_diff_ms"] = bare.count() * 1e3 / double(n);
+    state.counters["ratio"] = work.count() / bare.count();
+    state.counters["goal_ms"] = updateGoalMs;
     state.counters["rebuilt_per_update"] = double(rebuilt) / double(n);
     state.counters["rebuilt_goal"] = 1;
     state.counters["rows_changed"] =
         h.model.historyModel()->lastChanges().changed + h.model.historyModel()->lastChanges().moved;
+    benchmark::DoNotOptimize(differing);
 }
 BENCHMARK(BM_OneChatUpdated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

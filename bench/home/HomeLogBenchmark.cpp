@@ -81,7 +81,8 @@ struct Log {
                 chat::ChatModel::Dependencies{&identity::Clock::system(),
                                               std::make_shared<runtime::ManualTimerSource>()})
         , runs(link, analytics)
-        , model(chats, runs, analytics,
+        , feed(link, analytics)
+        , model(chats, feed, runs, analytics,
                 HomeModel::Dependencies{std::make_shared<runtime::ManualTimerSource>(), &clock,
                                         [](std::function<void()>) {}}) {
         application();
@@ -109,6 +110,7 @@ struct Log {
     runtime::RuntimeClient link;
     chat::ChatModel chats;
     runs::ExecutionsModel runs;
+    suggestions::SuggestionsModel feed;
     HomeModel model;
     runtime::MessageDecoder decoder;
 };

@@ -14,8 +14,7 @@ namespace {
 
 class SocketStub final : public HttpTransport {
 public:
-    void post(const std::string&, std::string body,
-              std::function<void(int, const std::string&)> done) override {
+    void post(const std::string&, std::string body, const Headers&, Done done) override {
         bytes += body.size();
         ++posts;
         done(200, "{}");

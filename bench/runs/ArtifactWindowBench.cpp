@@ -9,6 +9,7 @@
 // is the caller's to say: QTWEBENGINE_DISABLE_SANDBOX=1.
 
 #include "Torvane/runs/ArtifactFileWindow.h"
+#include "Torvane/runs/ArtifactPages.h"
 #include "bench/ResidentMemory.h"
 
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fstream>
@@ -100,7 +100,10 @@ struct Pages {
     QQmlEngine engine;
     int made = 0;
 
-    Pages() { engine.addImportPath(QStringLiteral(":/qt/qml")); }
+    Pages() {
+        engine.addImportPath(QStringLiteral(":/qt/qml"));
+        torvane::runs::ArtifactPages::prepare(engine);
+    }
 
     // A new page in a folder of its own: a heading, paragraphs, a table and a style sheet.
     QUrl next() {
@@ -227,9 +230,8 @@ BENCHMARK(BM_ResidentMemoryThreeWindows)->Iterations(1)->Unit(benchmark::kMillis
 } // namespace
 
 int main(int argc, char** argv) {
-    // As the app: Qt Quick's software renderer.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QtWebEngineQuick::initialize();
+    // As the app: Qt Quick's software renderer, and the web engine started by the first page.
+    torvane::runs::ArtifactPages::chooseRenderer();
     QGuiApplication app(argc, argv);
     Pages shared;
     pages = &shared;

@@ -16,6 +16,18 @@
 //
 // The provider's ID tokens carry "access": true, so the account may use the product.
 //
+// It answers only the app that the run command started with it: the run command gives it a
+// secret in the environment (TORVANE_LOCAL_IDENTITY_SECRET, at least 32 characters; never on
+// the command line, which every local user can read), which it writes into the settings file
+// (readable by its owner alone) and nowhere else. Every request must carry that secret in the
+// X-Torvane-Identity-Secret header, but for two kinds:
+//
+//   GET  /identity?challenge=C       the proof that this is the provider the settings name:
+//                                    {"proof": base64url(HMAC-SHA256(secret,
+//                                    "torvane-local-identity:" + C))}; the app asks for it on
+//                                    each start before it sends the secret anywhere
+//   GET  a static page               pages that hold nothing of a user (staticPages below)
+//
 //   node main.js --settings FILE --key FILE --app-info FILE [--port N]
 //
 // --settings  where the provider settings the app reads are written (the keys of the app's
@@ -39,6 +51,12 @@ const PROJECT_ID = 'torvane-local';
 const CODE_LIFETIME_MS = 60 * 1000;
 const TOKEN_LIFETIME_S = 3600;
 const BODY_LIMIT = 64 * 1024;
+const SECRET_HEADER = 'x-torvane-identity-secret';
+const SECRET_VARIABLE = 'TORVANE_LOCAL_IDENTITY_SECRET';
+const PROOF_CONTEXT = 'torvane-local-identity:';
+// Pages served to anyone, by path: only pages that hold nothing of a user (the documents the
+// first-run flow shows). Each entry: {type: "text/html; charset=utf-8", body: "..."}.
+const staticPages = new Map();
 // Codes and access tokens kept at once; the oldest go first.
 const KEPT_LIMIT = 100;
 
@@ -164,8 +182,18 @@ function loopbackRedirect(text) {
   return url;
 }
 
+// The run command's secret, taken out of the environment so that nothing started from here
+// inherits it.
+function runSecret() {
+  const secret = process.env[SECRET_VARIABLE] || '';
+  delete process.env[SECRET_VARIABLE];
+  if (secret.length < 32) fail(`${SECRET_VARIABLE} must hold the run's secret (at least 32 characters)`);
+  return secret;
+}
+
 function main() {
   const opts = options(process.argv.slice(2));
+  const secret = runSecret();
   const { key, createdAt } = signingKey(opts.key);
   const bundleID = appID(opts['app-info']);
   const tokens = makeTokens(key);
@@ -323,9 +351,27 @@ function main() {
     }
   }
 
+  // Whether a proof of this provider's identity was asked for: answered to anyone, since it
+  // tells nothing of the secret.
+  function prove(res, query) {
+    const challenge = query.get('challenge') || '';
+    if (!/^[A-Za-z0-9_-]{16,256}$/.test(challenge)) return send(res, 400, 'A challenge is required.');
+    const proof = b64url(crypto.createHmac('sha256', secret).update(PROOF_CONTEXT + challenge).digest());
+    send(res, 200, { proof });
+  }
+
   function handle(req, res, text) {
     const url = new URL(req.url, base);
     const route = `${req.method} ${url.pathname}`;
+    if (route === 'GET /identity') return prove(res, url.searchParams);
+    if (req.method === 'GET' && staticPages.has(url.pathname)) {
+      const page = staticPages.get(url.pathname);
+      return send(res, 200, page.body, { 'Content-Type': page.type });
+    }
+    // Everything else only for the app that holds the run's secret, the unknown included.
+    if (!sameText(req.headers[SECRET_HEADER] || '', secret)) {
+      return send(res, 401, 'This provider answers only the app that was started with it.');
+    }
     if (route === 'GET /o/oauth2/v2/auth') return authorize(res, url.searchParams);
     if (route === 'POST /token') return redeem(res, new URLSearchParams(text));
     if (req.method !== 'POST' || !url.pathname.startsWith('/v1/')) return send(res, 404, 'Not found.');
@@ -382,11 +428,14 @@ function main() {
       API_KEY: apiKey, PROJECT_ID, GOOGLE_APP_ID: `1:0:linux:${PROJECT_ID}`, CLIENT_ID,
       BUNDLE_ID: bundleID, AUTH_URI: `${base}/o/oauth2/v2/auth`, TOKEN_URI: `${base}/token`,
       IDENTITY_TOOLKIT_URI: base, SECURE_TOKEN_URI: base, AUTHORIZE_WITHOUT_BROWSER: true,
+      LOCAL_SECRET: secret,
     };
     // Whole or not at all: whoever waits for the file never reads half of it.
     fs.mkdirSync(path.dirname(settingsFile), { recursive: true, mode: 0o700 });
     const partial = `${settingsFile}.${process.pid}.tmp`;
-    fs.writeFileSync(partial, JSON.stringify(settings, null, 2) + '\n', { mode: 0o600 });
+    // Made afresh (never one another user put there), readable by its owner alone: it holds the
+    // secret.
+    fs.writeFileSync(partial, JSON.stringify(settings, null, 2) + '\n', { mode: 0o600, flag: 'wx' });
     fs.renameSync(partial, settingsFile);
     process.stderr.write(`local-identity: the local account signs in at ${base}\n`);
   });

@@ -814,11 +814,13 @@ struct AtspiAccessibility::Impl {
                   });
         }
         if ((job.needs & needRange) && f.ok(needInterfaces) && (f.interfaces & hasValue)) {
-            for (auto [property, field] :
+            for (const auto& range :
                  {std::pair{QStringLiteral("MinimumValue"), &Facts::minimum},
                   std::pair{QStringLiteral("MaximumValue"), &Facts::maximum},
                   std::pair{QStringLiteral("MinimumIncrement"), &Facts::increment}}) {
-                issue(pipe, job, needRange, propertyGet(r, valueInterface, property),
+                // A plain variable: clang before 16 cannot capture a structured binding.
+                const auto field = range.second;
+                issue(pipe, job, needRange, propertyGet(r, valueInterface, range.first),
                       [field](Job& j, const QDBusMessage& m) {
                           j.facts.*field = unwrap(m.arguments().value(0)).toDouble();
                       });

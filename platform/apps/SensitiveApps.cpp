@@ -1,5 +1,8 @@
 #include "platform/apps/SensitiveApps.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -27,7 +30,26 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The host and path of an address, lower-cased; an address without a scheme is read as https.
+// Percent escapes decoded once, as a browser reads an address before it goes there: an escape
+// that is not one stays as written.
+std::string decodedOnce(std::string_view text) {
+    return QByteArray::fromPercentEncoding(QByteArray(text.data(), qsizetype(text.size())))
+        .toStdString();
+}
+
+// A host name in the form the name system uses (IDNA: Unicode names as "xn--" labels, letter
+// case and look-alike forms such as full-width letters folded), so that one site written two
+// ways is one site. A name that has no such form stays as it is, in lower case.
+std::string asciiHost(const std::string& host) {
+    if (host.empty() || host.front() == '[') {
+        return lower(host);
+    }
+    const QByteArray ace = QUrl::toAce(QString::fromUtf8(host.data(), qsizetype(host.size())));
+    return ace.isEmpty() ? lower(host) : lower(ace.toStdString());
+}
+
+// The host and path of an address, lower-cased, the host in its IDNA form and the path decoded
+// once; an address without a scheme is read as https.
 struct Site {
     std::string host;
     std::string path;
@@ -49,22 +71,24 @@ std::optional<Site> siteOf(std::string_view text) {
     } else if (auto colon = authority.find(':'); colon != std::string_view::npos) {
         authority = authority.substr(0, colon);
     }
-    while (!authority.empty() && authority.back() == '.') {
-        authority.remove_suffix(1);
+    std::string host = asciiHost(decodedOnce(authority));
+    while (!host.empty() && host.back() == '.') {
+        host.pop_back();
     }
-    Site site{lower(authority), {}};
+    Site site{std::move(host), {}};
     if (site.host.rfind("www.", 0) == 0) {
         site.host.erase(0, 4);
     }
     if (site.host.empty()) {
         return std::nullopt;
     }
-    std::string_view path = rest.substr(hostEnd);
-    path = path.substr(0, std::min(path.find_first_of("?#"), path.size()));
+    std::string_view raw = rest.substr(hostEnd);
+    raw = raw.substr(0, std::min(raw.find_first_of("?#"), raw.size()));
+    std::string path = lower(decodedOnce(raw));
     while (!path.empty() && path.back() == '/') {
-        path.remove_suffix(1);
+        path.pop_back();
     }
-    site.path = lower(path);
+    site.path = std::move(path);
     return site;
 }
 
@@ -107,9 +131,9 @@ bool matches(const Site& site, const Site& page) {
 } // namespace
 
 const std::vector<std::string_view>& sensitiveAppIdentifiers() {
-    // Password managers: by the identifiers their makers give them (the Flatpak id where there
-    // is one), by the desktop-entry ids of their Linux packages, and by the X11 window classes
-    // of their windows (1Password's desktop app, KeePassXC, Bitwarden's desktop app).
+    // Password managers and the desktop's own keyrings: by the identifiers their makers give
+    // them, by the desktop-entry ids of their Linux packages, Flatpaks (the app id) and Snaps
+    // ("<snap>_<app>"), and by the X11 window classes of their windows.
     static const std::vector<std::string_view> identifiers = {
         "com.1password.1password",
         "com.1password.safari",
@@ -123,6 +147,33 @@ const std::vector<std::string_view>& sensitiveAppIdentifiers() {
         "bitwarden",
         "org.keepassxc.keepassxc",
         "keepassxc",
+        // The Flatpaks and Snaps of those above.
+        "com.onepassword.onepassword",
+        "me.proton.pass",
+        "1password_1password",
+        "bitwarden_bitwarden",
+        "keepassxc_keepassxc",
+        "nordpass_nordpass",
+        "nordpass",
+        "proton-pass_proton-pass",
+        "proton-pass",
+        // GNOME's Secrets (once Password Safe), and its Passwords and Keys (Seahorse).
+        "org.gnome.world.secrets",
+        "org.gnome.passwordsafe",
+        "secrets",
+        "gnome-passwordsafe",
+        "org.gnome.seahorse.application",
+        "seahorse",
+        // KDE's wallet manager, of Plasma 5 and after.
+        "org.kde.kwalletmanager5",
+        "org.kde.kwalletmanager",
+        "kwalletmanager5",
+        "kwalletmanager5-kwalletd",
+        "kwalletmanager",
+        // KeePass 2.
+        "keepass2",
+        "keepass",
+        "org.keepass.keepass",
     };
     return identifiers;
 }

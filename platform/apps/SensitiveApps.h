@@ -48,7 +48,9 @@ bool isExcluded(std::optional<std::string_view> appIdentifier,
 // Whether the page at `address` lies on the excluded website `site`, as the user typed it
 // ("example.com", "https://Mail.Example.com/inbox"): same host or a subdomain of it ("www."
 // aside), and, when the site names a path, a page at or under that path. Host and path are
-// compared without regard to letter case. A site or address without a host matches nothing.
+// compared without regard to letter case, hosts in their IDNA form (a Unicode name and its
+// "xn--" form are one host) and both with percent escapes decoded once, as the browser reads
+// them. A site or address without a host matches nothing.
 bool websiteMatches(std::string_view site, std::string_view address);
 
 } // namespace torvane::platform::apps

@@ -10,6 +10,7 @@
 #include "platform/input/XInputEventSource.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/windows/ActiveWindowMonitor.h"
+#include "platform/windows/FrontWindows.h"
 #include "platform/windows/SimulatedDesktop.h"
 #include "platform/windows/X11Desktop.h"
 
@@ -39,6 +40,7 @@ DesktopBackends simulated(std::string reason) {
         ax::SimulatedFocusMonitor focus;
         windows::SimulatedActiveWindowMonitor activeWindows;
         input::SimulatedTouchContactSource touchContacts;
+        windows::SimulatedFrontWindows frontWindows;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -61,6 +63,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedActiveWindows = &owned->activeWindows;
     b.touchContacts = &owned->touchContacts;
     b.simulatedTouchContacts = &owned->touchContacts;
+    b.frontWindows = &owned->frontWindows;
+    b.simulatedFrontWindows = &owned->frontWindows;
     b.owner = owned;
     return b;
 }
@@ -103,6 +107,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<permissions::DesktopPermissionChecks> permissions;
         std::unique_ptr<windows::X11ActiveWindowMonitor> activeWindows;
         std::unique_ptr<input::XITouchContactSource> touchContacts;
+        std::unique_ptr<windows::X11FrontWindows> frontWindows;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -149,6 +154,9 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     owned->touchContacts = std::make_unique<input::XITouchContactSource>(*display);
     b.activeWindows = owned->activeWindows.get();
     b.touchContacts = owned->touchContacts.get();
+    owned->frontWindows =
+        std::make_unique<windows::X11FrontWindows>(*owned->activeWindows, *display);
+    b.frontWindows = owned->frontWindows.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

@@ -32,6 +32,8 @@ class SimulatedDesktop;
 class X11Desktop;
 class ActiveWindowMonitor;
 class SimulatedActiveWindowMonitor;
+class FrontWindows;
+class SimulatedFrontWindows;
 } // namespace windows
 namespace input {
 class SimulatedInputDesktop;
@@ -72,6 +74,8 @@ struct DesktopBackends {
     // The window manager's active window, followed; the touch devices' finger contacts.
     const windows::ActiveWindowMonitor* activeWindows = nullptr;
     input::TouchContactSource* touchContacts = nullptr;
+    // The front app's front window with its title, as the window readers ask for it.
+    const windows::FrontWindows* frontWindows = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -85,6 +89,7 @@ struct DesktopBackends {
     permissions::SimulatedPermissionChecks* simulatedPermissions = nullptr;
     ax::SimulatedFocusMonitor* simulatedFocus = nullptr;
     windows::SimulatedActiveWindowMonitor* simulatedActiveWindows = nullptr;
+    windows::SimulatedFrontWindows* simulatedFrontWindows = nullptr;
     input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
 
     // Keeps the backends alive.

@@ -66,8 +66,8 @@ std::string AutostartLoginItem::entryText() const {
            "Type=Application\n"
            "Name=" +
            entryValue(appName_.toStdString()) + "\n" +
-           "Exec=" + entryValue(quotedArgument(executable_.toStdString())) + "\n" +
-           "X-GNOME-Autostart-enabled=true\n";
+           "Exec=" + entryValue(quotedArgument(executable_.toStdString())) + " " + launchArgument +
+           "\n" + "X-GNOME-Autostart-enabled=true\n";
 }
 
 bool AutostartLoginItem::isRegistered() const {

@@ -27,9 +27,12 @@ public:
     virtual void unregisterApp() = 0;
 };
 
-// An XDG autostart entry named "torvane.desktop" in `autostartFolder`.
+// An XDG autostart entry named "torvane.desktop" in `autostartFolder`. Its command line carries
+// `launchArgument`, by which the app tells a start at login from one the user asked for.
 class AutostartLoginItem final : public LoginItem {
 public:
+    static constexpr const char* launchArgument = "--autostart";
+
     AutostartLoginItem(QString autostartFolder, QString executable, QString appName);
     // The user's own autostart folder ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart)
     // and this process's program.

@@ -77,7 +77,8 @@ QCoro::Task<bool> LinuxWorkspace::runOpener(std::string target) {
         co_return false;
     }
     // Its end is told through the event loop, so it cannot slip by before the wait begins.
-    auto finished = qCoro(process.get(), &QProcess::finished, std::chrono::milliseconds(openerWaitMs));
+    auto finished =
+        qCoro(process.get(), &QProcess::finished, std::chrono::milliseconds(openerWaitMs));
     if (!co_await finished) {
         // Still handing over: it goes on alone and frees itself when it ends.
         auto* running = process.release();
@@ -114,12 +115,24 @@ QCoro::Task<bool> LinuxWorkspace::fileManager(QString method, std::string path) 
 }
 
 QCoro::Task<bool> LinuxWorkspace::reveal(std::string path) {
+    // Only an item that is there, named in full: the path may come from the runtime host.
+    std::error_code ec;
+    if (path.empty() || path.front() != '/' || !fs::exists(fs::symlink_status(path, ec))) {
+        co_return false;
+    }
     auto shown = fileManager(QStringLiteral("ShowItems"), path);
     if (co_await shown) {
         co_return true;
     }
-    // No file manager on the bus: the folder that holds the item.
-    auto opened = runOpener(fs::path(path).parent_path().string());
+    // No file manager on the bus: the folder that holds the item, as it really is, when it is a
+    // folder the user may look into (the opener would start whatever handles anything else).
+    const fs::path folder = fs::canonical(fs::path(path).parent_path(), ec);
+    struct stat info {};
+    if (ec || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        ::access(folder.c_str(), R_OK | X_OK) != 0) {
+        co_return false;
+    }
+    auto opened = runOpener(folder.string());
     co_return co_await opened;
 }
 

@@ -96,6 +96,17 @@ bool isDocumentType(const QString& type) {
                        [&](const QString& family) { return type.startsWith(family); });
 }
 
+bool liesInside(const fs::path& real, const std::vector<fs::path>& openableFolders) {
+    for (const auto& folder : openableFolders) {
+        std::error_code ec;
+        const auto root = fs::weakly_canonical(folder, ec);
+        if (!ec && isInside(real, root)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<PathOpening> pathOpening(const std::string& path,
                                        const std::vector<fs::path>& openableFolders) {
     if (path.empty() || path.front() != '/') {
@@ -108,14 +119,7 @@ std::optional<PathOpening> pathOpening(const std::string& path,
     if (ec) {
         return std::nullopt;
     }
-    bool inside = false;
-    for (const auto& folder : openableFolders) {
-        const auto root = fs::weakly_canonical(folder, ec);
-        if (!ec && isInside(real, root)) {
-            inside = true;
-            break;
-        }
-    }
+    const bool inside = liesInside(real, openableFolders);
     // The real path is what the handler gets, so it opens the file that was judged, not what a
     // link names by then.
     return PathOpening{inside && opensWithHandler(real) ? PathOpening::Action::open

@@ -26,6 +26,10 @@ struct PathOpening {
 std::optional<PathOpening> pathOpening(const std::string& path,
                                        const std::vector<std::filesystem::path>& openableFolders);
 
+// Whether a real path (links resolved) is one of the folders or lies below one.
+bool liesInside(const std::filesystem::path& real,
+                const std::vector<std::filesystem::path>& openableFolders);
+
 // Whether items of this type (a MIME type name) open with their default handler.
 bool isDocumentType(const QString& type);
 

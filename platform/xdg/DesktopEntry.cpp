@@ -1,9 +1,13 @@
 #include "platform/xdg/DesktopEntry.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace torvane::platform::xdg {
@@ -87,10 +91,7 @@ std::vector<std::string> localeCandidates(const std::string& locale) {
 }
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return readDesktopEntryFile(path).value_or(std::string());
 }
 
 bool isExecutable(const fs::path& path) {
@@ -105,6 +106,47 @@ EnvironmentReader processEnvironment() {
         const char* value = std::getenv(name.c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
     };
+}
+
+std::optional<std::string> readDesktopEntryFile(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (extension != ".desktop") {
+        return std::nullopt;
+    }
+    // Opened without waiting (a pipe in the file's place never blocks), then judged on what was
+    // opened: only a regular file of at most maxDesktopEntryBytes is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxDesktopEntryBytes) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return text;
+        }
+        if (text.size() + std::size_t(n) > std::size_t(maxDesktopEntryBytes)) {
+            return std::nullopt; // grew while it was read
+        }
+        text.append(buffer, std::size_t(n));
+    }
 }
 
 std::optional<std::string> DesktopEntry::program() const {

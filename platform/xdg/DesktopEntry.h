@@ -10,6 +10,7 @@
 // The command of an entry (its Exec key) becomes an argument list here, with the quoting and
 // field codes of the desktop-entry format handled, so that it is run without a shell.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,6 +61,16 @@ std::string desktopEntryID(const std::filesystem::path& relativePath);
 // The user's language as the locale variables give it (LC_ALL, LC_MESSAGES, LANG), for
 // translated keys; none for the C and POSIX locales.
 std::optional<std::string> messagesLocale(const EnvironmentReader& environment);
+
+// The largest desktop entry read (1 MiB): real ones, with all their translations, are far
+// smaller.
+inline constexpr std::int64_t maxDesktopEntryBytes = 1 << 20;
+
+// The text of a desktop entry's file: only a regular file named "*.desktop" (in any letter
+// case) of at most maxDesktopEntryBytes; none for anything else (a device, a pipe, a folder, a
+// larger file) or when it cannot be read. A path from elsewhere (the runtime host, a running
+// app) is read only through this.
+std::optional<std::string> readDesktopEntryFile(const std::filesystem::path& path);
 
 // Parses the text of a .desktop file; none when it has no "[Desktop Entry]" group.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string id,

@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <array>
@@ -134,6 +135,47 @@ public:
             return settable.value.value_or(false);
         });
     }
+    // Sets a text field's text, as a screen reader does (EditableText.SetTextContents).
+    platform::ax::AXError setText(const Heard& e, const std::string& text) const {
+        return offThread<platform::ax::AXError>(
+            [&] { return bus().setAttributeValue(e.element, "AXValue", text); });
+    }
+    // A method of the element's own on the bus, by its AT-SPI interface and name, for what the
+    // backend has no attribute for (EditableText's InsertText, DeleteText, CutText, ...).
+    QDBusMessage call(const Heard& e, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) const {
+        return offThread<QDBusMessage>([&] {
+            auto where = bus().address(e.element);
+            if (!where) {
+                return QDBusMessage::createError(QStringLiteral("torvane.NoElement"),
+                                                 QStringLiteral("the element has no address"));
+            }
+            auto message = QDBusMessage::createMethodCall(QString::fromStdString(where->first),
+                                                          QString::fromStdString(where->second),
+                                                          interface, method);
+            message.setArguments(arguments);
+            return connection().call(message, QDBus::Block, 30'000);
+        });
+    }
+    // The AT-SPI interfaces the element offers ("org.a11y.atspi.EditableText", ...).
+    std::set<std::string> interfaces(const Heard& e) const {
+        std::set<std::string> out;
+        const auto reply =
+            call(e, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetInterfaces"));
+        for (const auto& name : reply.arguments().value(0).toStringList()) {
+            out.insert(name.toStdString());
+        }
+        return out;
+    }
+    // Where a text field's caret is (Text.CaretOffset); -1 when it has none.
+    int caret(const Heard& e) const {
+        const auto reply =
+            call(e, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("CaretOffset")});
+        return reply.type() == QDBusMessage::ReplyMessage
+                   ? reply.arguments().value(0).value<QDBusVariant>().variant().toInt()
+                   : -1;
+    }
     std::string text(const Heard& e) const {
         return offThread<std::string>([&] {
             const auto value = bus().copyAttributeValue(e.element, "AXValue");
@@ -143,6 +185,11 @@ public:
     }
 
 private:
+    QDBusConnection connection() const {
+        return QDBusConnection::connectToBus(QString::fromStdString(bus().busAddress()),
+                                             QStringLiteral("torvane-screen-reader"));
+    }
+
     std::optional<platform::ax::Element> windowElement(const std::string& title) const {
         namespace ax = platform::ax;
         auto windows = bus().copyAttributeValue(bus().applicationElement(::getpid()), "AXWindows");
@@ -229,9 +276,7 @@ private:
         if (!where) {
             return out;
         }
-        QDBusConnection connection = QDBusConnection::connectToBus(
-            QString::fromStdString(bus().busAddress()), QStringLiteral("torvane-screen-reader"));
-        auto reply = connection.call(QDBusMessage::createMethodCall(
+        auto reply = connection().call(QDBusMessage::createMethodCall(
             QString::fromStdString(where->first), QString::fromStdString(where->second),
             QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState")));
         const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));

@@ -21,6 +21,7 @@
 //   open-details     opens and activates the second window
 //   close-details    closes it
 //   raise            raises and activates the main window
+//   title TEXT       sets the main window's title (an unread count, a saved document)
 //   quit             quits
 // The app answers each line with "ok <line>" once it is done, and prints "pressed <button>"
 // when a button runs its handler, so a test can tell an action that ran from one that only
@@ -324,6 +325,8 @@ int main(int argc, char** argv) {
                 window->openDetails();
             } else if (command == "close-details" && window) {
                 window->closeDetails();
+            } else if (command == "title") {
+                shown->setWindowTitle(argument);
             } else if (command == "raise") {
                 shown->raise();
                 shown->activateWindow();

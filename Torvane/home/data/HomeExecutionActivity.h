@@ -45,13 +45,4 @@ struct HomeExecutionActivity {
     static std::optional<HomeExecutionActivity> of(const contracts::RevisionEntry& entry);
 };
 
-// A run the user asked for from a suggestion that the host has not reported yet; an error when
-// its start failed.
-struct HomeRunRequest {
-    std::string id;
-    std::string createdAt;
-    std::optional<std::string> error{};
-    friend bool operator==(const HomeRunRequest&, const HomeRunRequest&) = default;
-};
-
 } // namespace torvane::home

@@ -175,9 +175,38 @@ void BuiltThreads::file(std::size_t place) {
     }
 }
 
+HomeItemList::HomeItemList(std::vector<HomeItem> items) {
+    items_.reserve(items.size());
+    for (auto& item : items) {
+        push_back(std::move(item));
+    }
+}
+
+HomeItemList::HomeItemList(std::initializer_list<HomeItem> items) {
+    items_.reserve(items.size());
+    for (const auto& item : items) {
+        push_back(item);
+    }
+}
+
+std::vector<HomeItem> HomeItemList::values() const {
+    std::vector<HomeItem> out;
+    out.reserve(items_.size());
+    for (const auto& item : items_) {
+        out.push_back(*item);
+    }
+    return out;
+}
+
 const HomeItem* BuiltThreads::find(std::string_view chatID) const {
     const auto place = placeOf(chatID);
     return place == none ? nullptr : &(*items_)[place];
+}
+
+const contracts::ChatSummary* BuiltThreads::summaryOf(std::string_view chatID,
+                                                      const HomeItem& item) const {
+    const auto place = placeOf(chatID);
+    return place != none && &(*items_)[place] == &item ? summaries_[place].get() : nullptr;
 }
 
 void BuiltThreads::clear() {
@@ -196,19 +225,20 @@ SharedItems items(const std::vector<std::shared_ptr<const contracts::ChatSummary
     std::swap(previous, built);
     built.summaries_.reserve(chats.size());
     built.slots_.assign(std::bit_ceil(2 * chats.size() + 1), 0);
-    auto out = std::make_shared<std::vector<HomeItem>>();
+    auto out = std::make_shared<HomeItemList>();
     out->reserve(chats.size() + pending.size());
     std::size_t builds = 0;
     for (const auto& s : chats) {
         const auto old = previous.placeOf(s->id);
         const auto* before = old != BuiltThreads::none ? &(*previous.items_)[old] : nullptr;
         if (before && (previous.summaries_[old] == s || *previous.summaries_[old] == *s)) {
-            out->push_back(*before);
+            // The same item: the lists share it.
+            out->push_back(previous.items_->shared(old));
         } else {
-            // Built where it stays: the list and the cache share it.
-            auto& item = out->emplace_back();
+            HomeItem item;
             buildChatItem(*s, item);
             item.revision = before ? before->revision + 1 : 1;
+            out->push_back(std::move(item));
             ++builds;
         }
         built.summaries_.push_back(s);
@@ -220,13 +250,14 @@ SharedItems items(const std::vector<std::shared_ptr<const contracts::ChatSummary
             continue;
         }
         const auto& m = messages.front();
-        auto& item = out->emplace_back();
+        HomeItem item;
         item.id = chatID;
         item.title = InSituSelection::shown(m.text);
         item.text = item.title;
         item.createdAt = m.createdAt();
         item.awaitsLabel = true;
         dated(item);
+        out->push_back(std::move(item));
     }
     if (rebuilt) {
         *rebuilt = builds;

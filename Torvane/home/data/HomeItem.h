@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -97,9 +99,101 @@ struct HomeItem {
     static HomeItem of(const Meeting& meeting);
 };
 
+// A list of items whose items are shared with the lists built before it: an item that did not
+// change is the same object in every list, so that a list built again, or copied to add or drop
+// a few items, costs a pointer for each item it keeps, and a reader can tell an unchanged item by
+// its address. Read as a vector of items; changed only by replacing, adding or dropping items.
+class HomeItemList {
+public:
+    using Shared = std::shared_ptr<const HomeItem>;
+    using value_type = HomeItem;
+    using size_type = std::size_t;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = HomeItem;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const HomeItem*;
+        using reference = const HomeItem&;
+
+        const_iterator() = default;
+        explicit const_iterator(std::vector<Shared>::const_iterator at)
+            : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        reference operator[](difference_type n) const { return *at_[n]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--() {
+            --at_;
+            return *this;
+        }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type n) {
+            at_ += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            at_ -= n;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+            return a.at_ - b.at_;
+        }
+        friend bool operator==(const const_iterator&, const const_iterator&) = default;
+        friend auto operator<=>(const const_iterator&, const const_iterator&) = default;
+
+    private:
+        std::vector<Shared>::const_iterator at_;
+    };
+    using iterator = const_iterator;
+
+    HomeItemList() = default;
+    // Each item a new one.
+    HomeItemList(std::vector<HomeItem> items); // NOLINT(google-explicit-constructor)
+    HomeItemList(std::initializer_list<HomeItem> items);
+
+    size_type size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const HomeItem& operator[](size_type i) const { return *items_[i]; }
+    const HomeItem& at(size_type i) const { return *items_.at(i); }
+    const HomeItem& front() const { return *items_.front(); }
+    const HomeItem& back() const { return *items_.back(); }
+    const_iterator begin() const { return const_iterator(items_.begin()); }
+    const_iterator end() const { return const_iterator(items_.end()); }
+    // The item at `i` as shared with other lists.
+    const Shared& shared(size_type i) const { return items_[i]; }
+
+    void reserve(size_type n) { items_.reserve(n); }
+    void push_back(Shared item) { items_.push_back(std::move(item)); }
+    void push_back(HomeItem item) {
+        items_.push_back(std::make_shared<const HomeItem>(std::move(item)));
+    }
+    // Puts another item in place `i`, which this list alone then holds.
+    void replace(size_type i, HomeItem item) {
+        items_[i] = std::make_shared<const HomeItem>(std::move(item));
+    }
+    template <class Predicate>
+    void eraseIf(Predicate drop) {
+        std::erase_if(items_, [&](const Shared& item) { return drop(*item); });
+    }
+    // The items as values, for a reader that keeps copies.
+    std::vector<HomeItem> values() const;
+
+private:
+    std::vector<Shared> items_;
+};
+
 // A built list of items, shared and never changed once built: the build cache keeps it to take
 // unchanged items from, and the Home hands it on as it is when it has nothing to add.
-using SharedItems = std::shared_ptr<const std::vector<HomeItem>>;
+using SharedItems = std::shared_ptr<const HomeItemList>;
 
 class BuiltThreads;
 namespace HomeItems {
@@ -118,10 +212,9 @@ public:
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     void clear();
-    // The summary the item at `place` of the last list was built from; null past the chats.
-    const contracts::ChatSummary* summaryAt(std::size_t place) const {
-        return place < summaries_.size() ? summaries_[place].get() : nullptr;
-    }
+    // The summary the item `item` was last built from when it is the item built for the chat;
+    // null otherwise.
+    const contracts::ChatSummary* summaryOf(std::string_view chatID, const HomeItem& item) const;
 
 private:
     friend SharedItems

@@ -42,7 +42,7 @@ void HomeItemsModel::moveGap(std::size_t row) {
 }
 
 bool HomeItemsModel::setItems(std::vector<HomeItem> items) {
-    auto source = std::make_shared<const std::vector<HomeItem>>(std::move(items));
+    auto source = std::make_shared<const HomeItemList>(std::move(items));
     std::vector<const HomeItem*> rows;
     rows.reserve(source->size());
     for (const auto& item : *source) {
@@ -51,8 +51,7 @@ bool HomeItemsModel::setItems(std::vector<HomeItem> items) {
     return setRows(std::move(source), rows);
 }
 
-bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source,
-                             const std::vector<const HomeItem*>& rows) {
+bool HomeItemsModel::setRows(SharedItems source, const std::vector<const HomeItem*>& rows) {
     changes_ = {};
     const auto before = std::size_t(count());
     const auto n = rows.size();
@@ -61,8 +60,13 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
     // A row that stays where it is takes the new item, and tells the views when it shows
     // something else.
     const auto update = [&](Row& r, std::size_t row, const HomeItem* item) {
+        if (r.item == item && r.generation == derivedGeneration) {
+            return; // the same item, its derived values still current
+        }
+        r.generation = derivedGeneration;
         auto d = derived(*item);
-        const bool changed = !sameItem(*r.item, *item) || !(r.derived == d);
+        // The same item is the same object from one list to the next.
+        const bool changed = (r.item != item && !sameItem(*r.item, *item)) || !(r.derived == d);
         r.item = item;
         if (changed) {
             r.derived = std::move(d);
@@ -75,13 +79,16 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
     // The rows the same at the start and at the end of both lists stay; only the rows between
     // are matched, which is all of them for a filter and one or two for an edit of one item.
     std::size_t head = 0;
-    while (head < n && head < before && at(head).item->id == rows[head]->id) {
+    const auto sameID = [](const HomeItem* a, const HomeItem* b) {
+        return a == b || a->id == b->id;
+    };
+    while (head < n && head < before && sameID(at(head).item, rows[head])) {
         update(at(head), head, rows[head]);
         ++head;
     }
     std::size_t tail = 0;
     while (tail < n - head && tail < before - head &&
-           at(before - 1 - tail).item->id == rows[n - 1 - tail]->id) {
+           sameID(at(before - 1 - tail).item, rows[n - 1 - tail])) {
         ++tail;
     }
     const auto newEnd = n - tail;
@@ -174,7 +181,7 @@ bool HomeItemsModel::setRows(std::shared_ptr<const std::vector<HomeItem>> source
         }
         beginInsertRows({}, int(row), int(last));
         for (auto r = row; r <= last; ++r) {
-            front_.push_back({rows[r], derived(*rows[r])});
+            front_.push_back({rows[r], derived(*rows[r]), derivedGeneration});
         }
         endInsertRows();
         changes_.inserted += int(last - row + 1);

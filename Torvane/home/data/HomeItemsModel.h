@@ -50,12 +50,14 @@ public:
     explicit HomeItemsModel(QObject* parent = nullptr);
 
     std::function<Derived(const HomeItem&)> derive;
+    // Raised by the owner whenever `derive` may answer otherwise for an unchanged item: a row
+    // that shows the same item object as before keeps its derived values while this stays.
+    std::int64_t derivedGeneration = 0;
 
     // Applies a new list by rows; true when anything changed.
     bool setItems(std::vector<HomeItem> items);
     // The same with rows that point into `source`, which the model keeps while it lists them.
-    bool setRows(std::shared_ptr<const std::vector<HomeItem>> source,
-                 const std::vector<const HomeItem*>& rows);
+    bool setRows(SharedItems source, const std::vector<const HomeItem*>& rows);
     std::vector<HomeItem> items() const;
     const HomeItem& itemAt(int row) const { return *at(std::size_t(row)).item; }
     int count() const { return int(front_.size() + back_.size()); }
@@ -83,6 +85,7 @@ private:
     struct Row {
         const HomeItem* item = nullptr;
         Derived derived;
+        std::int64_t generation = 0;
     };
     // The rows around a gap: the rows before it in `front_`, the rows after it in `back_` in
     // reverse order. Removals walk from the last row and insertions from the first, so the gap
@@ -97,7 +100,7 @@ private:
 
     std::vector<Row> front_;
     std::vector<Row> back_;
-    std::shared_ptr<const std::vector<HomeItem>> source_;
+    SharedItems source_;
     Changes changes_;
 };
 

@@ -37,11 +37,12 @@ std::optional<HomeModel::List> HomeModel::listNamed(std::string_view text) {
     return std::nullopt;
 }
 
-HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
-                     identity::NativeAnalytics& analytics, Dependencies dependencies,
-                     QObject* parent)
+HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& suggestions,
+                     runs::ExecutionsModel& executions, identity::NativeAnalytics& analytics,
+                     Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , chat_(chat)
+    , suggestions_(suggestions)
     , executions_(executions)
     , analytics_(analytics)
     , deps_(std::move(dependencies))
@@ -50,18 +51,22 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
     }
+    // Empty hooks: idle until the session installs them.
+    suggestions::JustInTimeWatcher::Dependencies watcher;
+    watcher.timers = deps_.timers;
+    justInTimeWatcher_ = new suggestions::JustInTimeWatcher(std::move(watcher), this);
+    for (auto signal : {&suggestions::JustInTimeWatcher::previewingChanged,
+                        &suggestions::JustInTimeWatcher::suggestionsChanged}) {
+        connect(justInTimeWatcher_, signal, this, &HomeModel::previewedChanged);
+    }
+    draftAttachments_ = new chat::ComposerAttachmentList(this);
+    clock_ = new HomeClock(*deps_.clock, deps_.timers, this);
     if (!deps_.runMatching) {
         deps_.runMatching = [](std::function<void()> job) {
             QThreadPool::globalInstance()->start(std::move(job));
         };
     }
-    history_->derive = [this](const HomeItem& item) {
-        const auto [at, added] = derivedNow_.try_emplace(item.id);
-        if (added) {
-            at->second = derived(item);
-        }
-        return at->second;
-    };
+    history_->derive = [this](const HomeItem& item) { return derivedOf(item); };
     log_->derive = history_->derive;
     // Every change of what the chat model shows raises its display version once per operation;
     // the runs' snapshot changes results and running states.
@@ -72,6 +77,20 @@ HomeModel::HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
         readRunResults();
         refresh();
     });
+    // Only a changed list reaches the lists: a snapshot whose suggestions are the same (its
+    // counts, reasoning or prefill moved on) leaves them as they are.
+    connect(&suggestions_, &suggestions::SuggestionsModel::listChanged, this, [this] {
+        ++inputs_;
+        refresh();
+        emit suggestionsChanged();
+    });
+    connect(&suggestions_, &suggestions::SuggestionsModel::executionRequestsChanged, this, [this] {
+        ++inputs_;
+        refresh();
+        emit runRequestsChanged();
+    });
+    connect(&suggestions_, &suggestions::SuggestionsModel::actionChanged, this,
+            &HomeModel::suggestionActionsChanged);
     readRunResults();
     refresh();
     threads_ = new HomeThreadSource(*this, analytics_, deps_.timers, *deps_.clock, this);
@@ -89,26 +108,6 @@ HomeModel::~HomeModel() {
 
 // ---- inputs ------------------------------------------------------------------------------------
 
-void HomeModel::setSuggestions(std::optional<std::vector<contracts::Suggestion>> list) {
-    if (suggestions_ == list) {
-        return;
-    }
-    suggestions_ = std::move(list);
-    ++inputs_;
-    refresh();
-    emit suggestionsChanged();
-}
-
-void HomeModel::setRunRequests(std::map<std::string, HomeRunRequest> requests) {
-    if (runRequests_ == requests) {
-        return;
-    }
-    runRequests_ = std::move(requests);
-    ++inputs_;
-    refresh();
-    emit runRequestsChanged();
-}
-
 void HomeModel::setMeetings(std::vector<Meeting> shown) {
     if (meetings_ == shown) {
         return;
@@ -118,21 +117,27 @@ void HomeModel::setMeetings(std::vector<Meeting> shown) {
     refresh();
 }
 
-const contracts::Suggestion* HomeModel::suggestion(const std::string& id) const {
-    if (!suggestions_) {
-        return nullptr;
-    }
-    for (const auto& s : *suggestions_) {
-        if (s.id == id) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
 // ---- items -------------------------------------------------------------------------------------
 
-const std::vector<HomeItem>& HomeModel::items() {
+void HomeModel::validateCaches() {
+    const std::pair key{chat_.stateVersion(), inputs_};
+    if (cacheKey_ == key) {
+        return;
+    }
+    cacheKey_ = key;
+    derived_.clear();
+    states_.clear();
+    ++derivedGeneration_;
+    history_->derivedGeneration = derivedGeneration_;
+    log_->derivedGeneration = derivedGeneration_;
+}
+
+const HomeItemsModel::Derived& HomeModel::derivedOf(const HomeItem& item) {
+    validateCaches();
+    return derived_.get(item, [&] { return derived(item); });
+}
+
+const HomeItemList& HomeModel::items() {
     const auto version = chat_.displayVersion();
     if (cachedItems_ && cachedItems_->version == version && cachedItems_->meetings == meetings_) {
         return *cachedItems_->value;
@@ -155,15 +160,19 @@ const std::vector<HomeItem>& HomeModel::items() {
     if (!read.empty() || !meetings_.empty() || drops) {
         auto list = *built;
         for (const auto i : read) {
-            list[i].isUnread = false;
+            auto copy = list[i];
+            copy.isUnread = false;
+            // Not the built item: its derived values are worked out again.
+            copy.revision = 0;
+            list.replace(i, std::move(copy));
         }
         for (const auto& meeting : meetings_) {
             list.push_back(HomeItem::of(meeting));
         }
         if (drops) {
-            std::erase_if(list, suggested);
+            list.eraseIf(suggested);
         }
-        value = std::make_shared<const std::vector<HomeItem>>(std::move(list));
+        value = std::make_shared<const HomeItemList>(std::move(list));
     }
     cachedItems_ = CachedItems{version, meetings_, std::move(value)};
     ++itemsGeneration_;
@@ -184,6 +193,8 @@ void HomeModel::setHoldsSuggestions(bool holds) {
 
 void HomeModel::reset() {
     cachedItems_.reset();
+    cacheKey_.reset();
+    validateCaches();
     builtThreads_.clear();
     cachedLists_.reset();
     historyBuild_.reset();
@@ -367,12 +378,13 @@ std::optional<HomeExecutionActivity> HomeModel::executionActivity(const contract
 }
 
 std::optional<HomeExecutionActivity> HomeModel::requestedExecution(const HomeItem& item) const {
-    const auto found = runRequests_.find(item.id);
-    if (found == runRequests_.end()) {
+    const auto& requests = suggestions_.executionRequests();
+    const auto found = requests.find(item.id);
+    if (found == requests.end()) {
         return std::nullopt;
     }
     const auto& r = found->second;
-    return HomeExecutionActivity{.id = "execution_" + r.id,
+    return HomeExecutionActivity{.id = r.executionID(),
                                  .createdAt = r.createdAt,
                                  .label = item.historyTitle(),
                                  .status =
@@ -412,14 +424,13 @@ const HomeModel::Lists& HomeModel::lists() {
     return cachedLists_->second;
 }
 
-HomeModel::Lists
-HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source) {
+HomeModel::Lists HomeModel::computeLists(const SharedItems& source) {
     const auto& all = *source;
     std::unordered_set<std::string_view> rejected;
     std::unordered_set<std::string_view> expired;
     std::unordered_set<std::string_view> delivered;
-    if (suggestions_) {
-        for (const auto& s : *suggestions_) {
+    if (const auto* list = suggestions_.list()) {
+        for (const auto& s : *list) {
             if (s.state.phase == SuggestionPhase::rejected) {
                 rejected.insert(s.id);
             } else if (s.state.phase == SuggestionPhase::expired) {
@@ -433,22 +444,24 @@ HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& sour
     Lists out;
     out.source = source;
     out.stateAt.reserve(all.size());
-    out.states.reserve(all.size());
+    validateCaches();
+    states_.beginPass();
     for (const auto& item : all) {
-        bool result = false;
-        for (const auto& e : item.entries) {
-            if (e.kind == FluffyKind::execution && e.status == ExecutionStatus::succeeded &&
-                e.resultKind) {
-                result = true;
-                break;
+        const auto state = states_.get(item, [&] {
+            bool result = false;
+            for (const auto& e : item.entries) {
+                if (e.kind == FluffyKind::execution && e.status == ExecutionStatus::succeeded &&
+                    e.resultKind) {
+                    result = true;
+                    break;
+                }
             }
-        }
-        result = result || (item.chatID && (runResults_.contains(*item.chatID) ||
-                                            delivered.contains(*item.chatID)));
-        const auto state = HomeFilters::state(isHidden(item), rejected.contains(item.id),
-                                              expired.contains(item.id), isRunning(item), result);
+            result = result || (item.chatID && (runResults_.contains(*item.chatID) ||
+                                                delivered.contains(*item.chatID)));
+            return HomeFilters::state(isHidden(item), rejected.contains(item.id),
+                                      expired.contains(item.id), isRunning(item), result);
+        });
         out.stateAt.push_back(state);
-        out.states.emplace(item.id, state);
         switch (state) {
         case HomeFilters::State::dismissed:
             ++out.counts.dismissed;
@@ -472,9 +485,11 @@ HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& sour
         const std::string* id;
         std::size_t index;
     };
+    states_.endPass();
+
     std::vector<Entry> entries;
     entries.reserve(all.size());
-    std::unordered_set<std::string> met;
+    std::unordered_set<std::string_view> met;
     met.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i].chatID && met.insert(*all[i].chatID).second) {
@@ -509,6 +524,17 @@ HomeModel::computeLists(const std::shared_ptr<const std::vector<HomeItem>>& sour
     return out;
 }
 
+const std::unordered_map<std::string_view, HomeFilters::State>& HomeModel::Lists::byID() const {
+    if (!states) {
+        auto& made = states.emplace();
+        made.reserve(stateAt.size());
+        for (std::size_t i = 0; i < stateAt.size(); ++i) {
+            made.emplace((*source)[i].id, stateAt[i]);
+        }
+    }
+    return *states;
+}
+
 const std::vector<HomeItem>& HomeModel::unfilteredHistory() {
     lists();
     auto& l = cachedLists_->second;
@@ -527,34 +553,29 @@ HomeFilterCounts HomeModel::filterCounts() {
 }
 
 std::optional<HomeFilters::State> HomeModel::stateOf(const std::string& itemID) {
-    const auto& states = lists().states;
+    const auto& states = lists().byID();
     const auto found = states.find(itemID);
     return found == states.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::vector<HomeItem> HomeModel::passingFilters(const std::vector<HomeItem>& given) {
-    const auto& states = lists().states;
-    std::vector<HomeItem> out;
+HomeItemList HomeModel::passingFilters(const HomeItemList& given) {
+    const auto& states = lists().byID();
+    HomeItemList out;
     out.reserve(given.size());
-    for (const auto& item : given) {
-        const auto found = states.find(item.id);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const auto found = states.find(given[i].id);
         if (found == states.end() || filters_.includes(found->second)) {
-            out.push_back(item);
+            out.push_back(given.shared(i));
         }
     }
     return out;
 }
 
 std::function<bool(const HomeItem&)> HomeModel::filterTest() {
-    const auto& l = lists();
-    // An item of the lists' own source is found by its place, any other by its id.
-    return [l = &l, filters = filters_](const HomeItem& item) {
-        const auto& source = *l->source;
-        if (!source.empty() && &item >= source.data() && &item < source.data() + source.size()) {
-            return filters.includes(l->stateAt[std::size_t(&item - source.data())]);
-        }
-        const auto found = l->states.find(item.id);
-        return found == l->states.end() || filters.includes(found->second);
+    // By the item's id, as the lists hold the states; an item they lack passes.
+    return [states = &lists().byID(), filters = filters_](const HomeItem& item) {
+        const auto found = states->find(item.id);
+        return found == states->end() || filters.includes(found->second);
     };
 }
 
@@ -637,11 +658,13 @@ void HomeModel::refresh() {
     const auto narrowed = narrowedMatch();
     const auto& l = lists();
     const auto& all = *l.source;
-    // The rows' derived values depend on what the lists are worked out from, but not on the
-    // filters: a change of filters reuses them.
+    // The rows' derived values depend on the items, the chats' state and the Home's inputs, but
+    // not on the filters: a change of filters, or of a few items, reuses them.
     const bool inputsChanged = historyBuild_ != listBuilds_;
+    validateCaches();
     if (inputsChanged) {
-        derivedNow_.clear();
+        // Kept only for the items the rows still show.
+        derived_.beginPass();
     }
     std::vector<const HomeItem*> shown;
     shown.reserve(all.size());
@@ -655,6 +678,7 @@ void HomeModel::refresh() {
         history_->setRows(l.source, l.history);
         historyBuild_ = listBuilds_;
     }
+    derived_.endPass();
 }
 
 } // namespace torvane::home

@@ -8,9 +8,10 @@
 // chat whose summary did not change keeps its built item, and the lists are kept under the
 // same inputs, the suggestion states, the run results, the run requests and the filters.
 //
-// Suggestions and meetings have no model of their own yet: their inputs (the suggestion list,
-// the app's run requests, the meetings shown) are set through setSuggestions, setRunRequests and
-// setMeetings, empty until their models feed them. Folder scopes reach the model through
+// Suggestions and the runs requested from them come from the suggestion feed it is built on: a
+// change of the feed's list or of its run requests reaches the lists, and nothing else of the
+// feed does. Meetings have no model of their own yet: the meetings shown are set through
+// setMeetings, empty until their model feeds them. Folder scopes reach the model through
 // `folders`, inert until the session joins the folder model to it.
 //
 // Epoch: every operation that writes after waiting remembers `epoch` first and writes only when
@@ -19,7 +20,9 @@
 
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/chat/ChatThreadHome.h"
+#include "Torvane/chat/ComposerModel.h"
 #include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/home/data/HomeClock.h"
 #include "Torvane/home/data/HomeExecutionActivity.h"
 #include "Torvane/home/data/HomeFilters.h"
 #include "Torvane/home/data/HomeItem.h"
@@ -31,6 +34,8 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/suggestions/JustInTimeWatcher.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 
 #include <QObject>
 #include <QUuid>
@@ -76,6 +81,12 @@ class HomeModel : public QObject {
     Q_PROPERTY(bool showsThread READ showsThread NOTIFY showsThreadChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString draft READ draftQ WRITE setDraftQ NOTIFY draftChanged)
+    // The files of the new-chat draft, which the log's composer shows and edits.
+    Q_PROPERTY(
+        torvane::chat::ComposerAttachmentList* draftAttachments READ draftAttachmentList CONSTANT)
+    // The clock of the Home's time-relative texts: "now" every 10 seconds, and today's start,
+    // which moves when the day does.
+    Q_PROPERTY(torvane::home::HomeClock* clock READ homeClock CONSTANT)
     Q_PROPERTY(QString unsentReason READ unsentReasonQ NOTIFY unsentReasonChanged)
     Q_PROPERTY(QString undoText READ undoTextQ NOTIFY undoChanged)
     Q_PROPERTY(QString filterSummary READ filterSummaryQ NOTIFY filtersChanged)
@@ -83,6 +94,8 @@ class HomeModel : public QObject {
     // What the thread views take from the Home: an item's runs, revisions and phone times, the
     // threads' drafts and edits, the entry to reveal.
     Q_PROPERTY(torvane::chat::ChatThreadHome* threads READ threads CONSTANT)
+    // The suggestion feed the Home is built on.
+    Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestionsObject CONSTANT)
 
 public:
     enum class List { all, saved, scheduled };
@@ -115,25 +128,28 @@ public:
     static constexpr std::chrono::milliseconds itemPoll{100};
     static constexpr int itemAttempts = 30;
 
-    HomeModel(chat::ChatModel& chat, runs::ExecutionsModel& executions,
-              identity::NativeAnalytics& analytics, Dependencies dependencies,
-              QObject* parent = nullptr);
+    HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& suggestions,
+              runs::ExecutionsModel& executions, identity::NativeAnalytics& analytics,
+              Dependencies dependencies, QObject* parent = nullptr);
     ~HomeModel() override;
 
     chat::ChatModel& chat() const { return chat_; }
+    suggestions::SuggestionsModel& suggestions() const { return suggestions_; }
+    // The watcher of the window in front, made with the model and kept for its life; the
+    // session installs its hooks.
+    suggestions::JustInTimeWatcher& justInTimeWatcher() const { return *justInTimeWatcher_; }
+    suggestions::SuggestionsModel* suggestionsObject() const { return &suggestions_; }
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
     chat::ChatThreadHome* threads() const { return threads_; }
     runtime::TimerSource& timers() const { return *deps_.timers; }
 
     // ---- inputs of the models to come ----
-    void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list);
-    void setRunRequests(std::map<std::string, HomeRunRequest> requests);
     void setMeetings(std::vector<Meeting> shown);
-    const std::optional<std::vector<contracts::Suggestion>>& suggestionList() const {
-        return suggestions_;
+    // The feed's suggestion of that id; null when it has none.
+    const contracts::Suggestion* suggestion(const std::string& id) const {
+        return suggestions_.suggestion(id);
     }
-    const contracts::Suggestion* suggestion(const std::string& id) const;
     Folders folders;
     // The folder scope, the book in force or the feature's switch changed: the Home's lists
     // narrow anew.
@@ -144,7 +160,7 @@ public:
     std::function<std::optional<std::string>()> personName;
 
     // ---- core ----
-    const std::vector<HomeItem>& items();
+    const HomeItemList& items();
     std::int64_t itemsGeneration() const { return itemsGeneration_; }
     // Chat items built anew by the last rebuild of the items.
     std::size_t lastRebuilt() const { return lastRebuilt_; }
@@ -176,7 +192,7 @@ public:
     // ---- lists and filters ----
     const std::vector<HomeItem>& unfilteredHistory();
     HomeFilterCounts filterCounts();
-    std::vector<HomeItem> passingFilters(const std::vector<HomeItem>& items);
+    HomeItemList passingFilters(const HomeItemList& items);
     // Whether an item of `items()` passes the filters, without copying it; valid until the
     // Home's items or filters change.
     std::function<bool(const HomeItem&)> filterTest();
@@ -245,9 +261,15 @@ public:
     const std::string& draft() const { return draft_; }
     void setDraft(std::string text);
     const std::vector<chat::ComposerAttachment>& draftAttachments() const {
-        return draftAttachments_;
+        return draftAttachments_->items();
     }
     void setDraftAttachments(std::vector<chat::ComposerAttachment> attachments);
+    chat::ComposerAttachmentList* draftAttachmentList() const { return draftAttachments_; }
+    HomeClock* homeClock() const { return clock_; }
+    // The present moment on the model's wall clock.
+    Instant now() const {
+        return std::chrono::time_point_cast<Instant::duration>(deps_.clock->now());
+    }
     const std::map<std::string, std::string>& drafts() const { return drafts_; }
     void setReplyDraft(const std::string& itemID, std::string text);
     const std::map<std::string, std::vector<chat::ComposerAttachment>>& replyAttachments() const {
@@ -287,6 +309,14 @@ public:
     void setDeleting(std::optional<HomeItem> item);
     void toggleHidden(const HomeItem& item);
     identity::AppTask<void> deleteItem(HomeItem item);
+    // Closes a suggestion through the feed with the draft kept under its id, which goes once the
+    // close is taken (unless it changed meanwhile); true at once for one without a close.
+    identity::AppTask<bool> close(contracts::Suggestion suggestion);
+    // Previews a just-in-time suggestion in the thread pane.
+    void preview(const contracts::JustInTimeSuggestion& suggestion);
+    // Engages a just-in-time suggestion: once the host made it a suggestion with a chat, its
+    // item is shown in the thread pane; none when the host refused it or the item never came.
+    identity::AppTask<std::optional<HomeItem>> engage(contracts::JustInTimeSuggestion suggestion);
     identity::AppTask<void> deleteMessage(std::string messageID, HomeItem item);
 
     // ---- log wording ----
@@ -309,6 +339,8 @@ signals:
     void filtersChanged();
     void selectedIDChanged();
     void showsThreadChanged();
+    // The just-in-time suggestion previewed in the thread pane, or its record, changed.
+    void previewedChanged();
     void showsDockChanged();
     void isLoadingChanged();
     void draftChanged();
@@ -324,6 +356,8 @@ signals:
     void chatEntryIDChanged();
     void activityExpansionRequestChanged();
     void runRequestsChanged();
+    // What a suggestion's button offers changed (access, checks, runs, the walkthrough's).
+    void suggestionActionsChanged();
 
 private:
     // Calls `line(date, make)` for each log line of the item, in no order; `make()` builds the
@@ -350,11 +384,13 @@ private:
     };
     struct Lists {
         // The items the lists were worked out from; the history points into them.
-        std::shared_ptr<const std::vector<HomeItem>> source;
+        SharedItems source;
         std::vector<const HomeItem*> history;
         // Each item's state by its place in `source`, and by its id.
         std::vector<HomeFilters::State> stateAt;
-        std::unordered_map<std::string_view, HomeFilters::State> states;
+        // By id, made when first asked for.
+        mutable std::optional<std::unordered_map<std::string_view, HomeFilters::State>> states;
+        const std::unordered_map<std::string_view, HomeFilters::State>& byID() const;
         HomeFilterCounts counts;
         // The history as items, made when first asked for.
         std::optional<std::vector<HomeItem>> historyItems;
@@ -362,7 +398,7 @@ private:
     struct CachedItems {
         std::int64_t version = 0;
         std::vector<Meeting> meetings;
-        std::shared_ptr<const std::vector<HomeItem>> value;
+        SharedItems value;
     };
     struct CachedSelected {
         std::int64_t generation = 0;
@@ -372,7 +408,7 @@ private:
 
     const Lists& lists();
     ListKey listKey() const;
-    Lists computeLists(const std::shared_ptr<const std::vector<HomeItem>>& source);
+    Lists computeLists(const SharedItems& source);
     // Brings the list models and the local search up to date with the inputs.
     void refresh();
     void readRunResults();
@@ -397,6 +433,7 @@ private:
     std::string chatKey(const HomeItem& item) const { return item.chatID.value_or(item.id); }
 
     chat::ChatModel& chat_;
+    suggestions::SuggestionsModel& suggestions_;
     runs::ExecutionsModel& executions_;
     identity::NativeAnalytics& analytics_;
     Dependencies deps_;
@@ -405,9 +442,62 @@ private:
     std::unordered_set<std::string> runResults_;
     // The rows' derived values, shared by the two lists until an input other than the filters
     // changes.
-    std::unordered_map<std::string, HomeItemsModel::Derived> derivedNow_;
-    std::optional<std::vector<contracts::Suggestion>> suggestions_;
-    std::map<std::string, HomeRunRequest> runRequests_;
+    // Values worked out per item, kept by the item from one pass to the next: an unchanged item
+    // is the same object from one list to the next, so its values stay while the chats' state
+    // besides their summaries and the Home's other inputs stay the same (`cacheKey_`). A pass
+    // keeps only what it asked for again; the id and revision guard against another item at a
+    // freed item's address. Items without a revision (pending, meeting and locally changed
+    // copies) are worked out each time.
+    template <class T>
+    class PerItem {
+    public:
+        template <class Compute>
+        const T& get(const HomeItem& item, Compute compute) {
+            if (item.revision <= 0) {
+                scratch_ = compute();
+                return scratch_;
+            }
+            const auto valid = [&](const Entry& e) {
+                return e.revision == item.revision && e.id == item.id;
+            };
+            if (const auto at = now_.find(&item); at != now_.end() && valid(at->second)) {
+                return at->second.value;
+            }
+            if (auto kept = before_.extract(&item); !kept.empty() && valid(kept.mapped())) {
+                return now_.insert(std::move(kept)).position->second.value;
+            }
+            auto& entry = now_[&item];
+            entry = Entry{item.id, item.revision, compute()};
+            return entry.value;
+        }
+        // A new pass: what it does not ask for again goes at its end.
+        void beginPass() {
+            std::swap(now_, before_);
+            now_.clear();
+        }
+        void endPass() { before_.clear(); }
+        void clear() {
+            now_.clear();
+            before_.clear();
+        }
+
+    private:
+        struct Entry {
+            std::string id;
+            std::int64_t revision = 0;
+            T value{};
+        };
+        std::unordered_map<const HomeItem*, Entry> now_;
+        std::unordered_map<const HomeItem*, Entry> before_;
+        T scratch_{};
+    };
+    // Drops every value per item when the chats' state or the Home's inputs changed.
+    void validateCaches();
+    const HomeItemsModel::Derived& derivedOf(const HomeItem& item);
+    PerItem<HomeItemsModel::Derived> derived_;
+    PerItem<HomeFilters::State> states_;
+    std::optional<std::pair<std::int64_t, std::int64_t>> cacheKey_;
+    std::int64_t derivedGeneration_ = 0;
     std::vector<Meeting> meetings_;
 
     std::int64_t epoch_ = 0;
@@ -451,12 +541,15 @@ private:
     std::string draft_;
     std::map<std::string, std::string> drafts_;
     std::string unsentReason_;
-    std::vector<chat::ComposerAttachment> draftAttachments_;
+    // Owned by the model (its child), as is the clock.
+    chat::ComposerAttachmentList* draftAttachments_ = nullptr;
+    HomeClock* clock_ = nullptr;
     std::map<std::string, std::vector<chat::ComposerAttachment>> replyAttachments_;
     std::map<std::string, Edit> editing_;
 
     HomeItemsModel* history_;
     HomeItemsModel* log_;
+    suggestions::JustInTimeWatcher* justInTimeWatcher_ = nullptr;
     chat::ChatThreadHome* threads_ = nullptr;
     // Guards callbacks that outlive the model (worker results, timers).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -21,9 +21,10 @@ void HomeModel::setDraft(std::string text) {
 }
 
 void HomeModel::setDraftAttachments(std::vector<chat::ComposerAttachment> attachments) {
-    if (draftAttachments_ != attachments) {
-        draftAttachments_ = std::move(attachments);
-        emit draftChanged();
+    // The list tells its own views of the change, row by row.
+    if (draftAttachments_->items() != attachments) {
+        draftAttachments_->clear();
+        draftAttachments_->append(attachments);
     }
 }
 
@@ -72,7 +73,7 @@ identity::AppTask<bool> HomeModel::send(std::string text,
 identity::AppTask<void> HomeModel::start(chat::PresentedIn from,
                                          std::function<void(const std::string& chatID)> queued) {
     const auto text = trimmed(draft_);
-    auto attachments = draftAttachments_;
+    auto attachments = draftAttachments_->items();
     if (text.empty() && attachments.empty()) {
         co_return;
     }
@@ -198,20 +199,27 @@ identity::AppTask<void> HomeModel::load() {
     const auto started = deps_.clock->uptime();
     // Whether a chat snapshot has come, without copying it.
     const bool loadsChats = !chat_.isLoaded();
+    const bool loadsSuggestions = !suggestions_.hasSnapshot();
     const bool loadsRuns = !executions_.snapshot().has_value();
-    // The suggestion feed joins here once its model exists.
-    const bool first = loadsChats || loadsRuns;
+    const bool first = loadsChats || loadsSuggestions || loadsRuns;
     QPointer<HomeModel> self(this);
     std::optional<identity::AppTask<void>> chats;
+    std::optional<identity::AppTask<void>> feed;
     std::optional<identity::AppTask<void>> runs;
     if (loadsChats) {
         chats.emplace(chat_.load());
+    }
+    if (loadsSuggestions) {
+        feed.emplace(suggestions_.load());
     }
     if (loadsRuns) {
         runs.emplace(executions_.load());
     }
     if (chats) {
         co_await *chats;
+    }
+    if (feed) {
+        co_await *feed;
     }
     if (runs) {
         co_await *runs;
@@ -225,8 +233,9 @@ identity::AppTask<void> HomeModel::load() {
     }
     const double ms = (deps_.clock->uptime() - started) * 1000.0;
     // The models report their own failures; the Home says whether anything came at all.
-    const bool anyLoaded =
-        (loadsChats && !chat_.loadFailed()) || (loadsRuns && executions_.snapshot().has_value());
+    const bool anyLoaded = (loadsChats && !chat_.loadFailed()) ||
+                           (loadsSuggestions && suggestions_.hasSnapshot()) ||
+                           (loadsRuns && executions_.snapshot().has_value());
     if (anyLoaded) {
         qCInfo(lcHome, "[home] finished loading in %.0f ms", ms);
         analytics_.capture("home_loaded", {{"durationMs", ms}});
@@ -334,6 +343,34 @@ identity::AppTask<void> HomeModel::deleteItem(HomeItem item) {
         emit draftsChanged();
     }
     cancelEditing(item);
+}
+
+identity::AppTask<bool> HomeModel::close(contracts::Suggestion suggestion) {
+    if (!suggestion.state.close) {
+        co_return true;
+    }
+    QPointer<HomeModel> self(this);
+    std::optional<std::string> sent;
+    if (const auto draft = drafts_.find(suggestion.id);
+        draft != drafts_.end() && !draft->second.empty()) {
+        sent = draft->second;
+    }
+    const auto id = suggestion.id;
+    auto closing = suggestions_.close(std::move(suggestion), sent);
+    const bool closed = co_await closing;
+    if (!self || !closed) {
+        co_return closed;
+    }
+    // A draft the user changed or began while the close was out stays.
+    const auto draft = self->drafts_.find(id);
+    const auto now = draft != self->drafts_.end() && !draft->second.empty()
+                         ? std::optional(draft->second)
+                         : std::nullopt;
+    if (now == sent && draft != self->drafts_.end()) {
+        self->drafts_.erase(draft);
+        emit self->draftsChanged();
+    }
+    co_return true;
 }
 
 identity::AppTask<void> HomeModel::deleteMessage(std::string messageID, HomeItem item) {

@@ -82,14 +82,8 @@ void HomeModel::eachLine(const HomeItem& item, const contracts::ChatSummary* sum
 
 const contracts::ChatSummary* HomeModel::summaryOf(const HomeItem& item,
                                                    const std::string& id) const {
-    if (cachedItems_ && cachedItems_->value && !cachedItems_->value->empty()) {
-        const auto& list = *cachedItems_->value;
-        if (&item >= list.data() && &item < list.data() + list.size()) {
-            const auto* built = builtThreads_.summaryAt(std::size_t(&item - list.data()));
-            if (built && built->id == id) {
-                return built;
-            }
-        }
+    if (const auto* built = builtThreads_.summaryOf(id, item)) {
+        return built;
     }
     return chat_.summary(id);
 }

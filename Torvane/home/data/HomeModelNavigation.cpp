@@ -168,8 +168,7 @@ bool HomeModel::selectedJoined() const {
 }
 
 bool HomeModel::threadPaneShows() {
-    // A previewed suggestion of the just-in-time watcher counts too, once the watcher exists.
-    return showsThread_ && selected().has_value();
+    return showsThread_ && (selected().has_value() || justInTimeWatcher_->previewed().has_value());
 }
 
 void HomeModel::setShowsDock(bool shows) {
@@ -245,6 +244,8 @@ void HomeModel::focus(HomeFocus::Box box) {
 }
 
 void HomeModel::select(const HomeItem& item, std::optional<std::string> entryID) {
+    // A selection ends the preview.
+    justInTimeWatcher_->setPreviewing(std::nullopt);
     setActivityExpansionRequest(std::nullopt);
     setChatEntryID(std::move(entryID));
     setSelectedID(item.id);
@@ -281,6 +282,35 @@ void HomeModel::closeThread() {
     setActivityExpansionRequest(std::nullopt);
     setShowsThread(false);
     setSelectedID(std::nullopt);
+    justInTimeWatcher_->setPreviewing(std::nullopt);
+}
+
+void HomeModel::preview(const contracts::JustInTimeSuggestion& suggestion) {
+    setActivityExpansionRequest(std::nullopt);
+    setSelectedID(std::nullopt);
+    justInTimeWatcher_->setPreviewing(suggestion.id);
+    setShowsThread(true);
+}
+
+identity::AppTask<std::optional<HomeItem>>
+HomeModel::engage(contracts::JustInTimeSuggestion suggestion) {
+    QPointer<HomeModel> self(this);
+    auto engaging = justInTimeWatcher_->engage(std::move(suggestion));
+    const auto record = co_await engaging;
+    if (!self || !record) {
+        co_return std::nullopt;
+    }
+    auto waiting = self->waitForItem(record->id);
+    auto item = co_await waiting;
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!item) {
+        self->closeThread();
+        co_return std::nullopt;
+    }
+    self->navigate(*item);
+    co_return item;
 }
 
 void HomeModel::reveal(const HomeItem& item) {

@@ -74,7 +74,7 @@ bool holds(const std::optional<std::string>& text, const Query& query) {
 } // namespace
 
 HomeSearch HomeSearch::matching(const std::string& query, const std::set<std::string>& chatMatches,
-                                const std::vector<HomeItem>& items) {
+                                const HomeItemList& items) {
     HomeSearch out{query, {}};
     const Query q(query);
     for (const auto& item : items) {

@@ -17,7 +17,7 @@ struct HomeSearch {
     // The items that match `query`: whose chat the host found, or whose title, short title, text
     // or a suggestion revision's title, message or feedback holds it, whatever the case.
     static HomeSearch matching(const std::string& query, const std::set<std::string>& chatMatches,
-                               const std::vector<HomeItem>& items);
+                               const HomeItemList& items);
 
     friend bool operator==(const HomeSearch&, const HomeSearch&) = default;
 };

@@ -11,7 +11,7 @@ namespace torvane::home::HomeFolderSidebarFolders {
 
 Sources of(HomeModel& model) {
     Sources s;
-    s.items = [&model]() -> const std::vector<HomeItem>& { return model.items(); };
+    s.items = [&model]() -> const HomeItemList& { return model.items(); };
     s.shows = [&model, passes = std::optional<std::function<bool(const HomeItem&)>>()](
                   const HomeItem& item) mutable {
         // Made on the first item, after the items were read.

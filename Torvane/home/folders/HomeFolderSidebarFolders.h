@@ -28,7 +28,7 @@ namespace HomeFolderSidebarFolders {
 // What the computation reads of the Home.
 struct Sources {
     // The Home's items in its order.
-    std::function<const std::vector<HomeItem>&()> items;
+    std::function<const HomeItemList&()> items;
     // The item passes the Home's filters and is not a scheduled item still to come.
     std::function<bool(const HomeItem&)> shows;
     // The date the item is listed under: the later of its own and its latest revisit's.

@@ -11,6 +11,7 @@ target_sources(torvane_home PRIVATE
     log/HomeLogDismissals.h log/HomeLogDismissals.cpp
     log/HomeLogListModel.h log/HomeLogListModel.cpp
     log/HomeLog.h log/HomeLog.cpp
+    log/HomeLogDeletion.h log/HomeLogDeletion.cpp
     log/HomeMessageActionsModel.h log/HomeMessageActionsModel.cpp
 )
 target_link_libraries(torvane_home PUBLIC torvane_home_folders)
@@ -24,6 +25,7 @@ qt_target_qml_sources(torvane_home QML_FILES
     log/HomeLogCard.qml
     log/HomeLogActionIcon.qml
     log/HomeLogActionIcons.qml
+    log/HomeActionMenu.qml
     log/HomeLogComposer.qml
     log/HomeLogRightNowRow.qml
     log/HomeLogSuggestionStatus.qml

@@ -26,40 +26,24 @@ QString logText(const std::string& s) {
 
 namespace HomeLogViews {
 
-QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
-                      const HomeLogSources& sources) {
-    using Icon = HomeActionIcons::Icon;
+QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons) {
     QVariantList out;
     for (const auto& icon : icons) {
-        bool enabled = icon.enabled;
-        // Without the suggestion feed a suggestion's run and dismissal have nowhere to go.
-        if ((icon.icon == Icon::runSuggestion && !sources.run) ||
-            (icon.icon == Icon::dismissSuggestion && !sources.close)) {
-            enabled = false;
-        }
         out << QVariantMap{
             {"symbol", logText(icon.symbol)},   {"isOn", icon.isOn},
             {"tooltip", logText(icon.tooltip)}, {"accessibleName", logText(icon.accessibleName)},
-            {"action", logText(icon.action)},   {"enabled", enabled}};
+            {"action", logText(icon.action)},   {"enabled", icon.enabled}};
     }
     return out;
 }
 
-QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
-                      const HomeLogSources& sources) {
-    using Action = MessageToolsRules::Action;
+QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items) {
     QVariantList out;
     for (const auto& m : items) {
-        bool enabled = m.enabled;
-        // As with the icons: no feed, no run or dismissal.
-        if ((m.action == Action::runSuggestion && !sources.run) ||
-            (m.action == Action::dismissSuggestion && !sources.close)) {
-            enabled = false;
-        }
         out << QVariantMap{{"divider", m.divider},
                            {"label", logText(m.label)},
                            {"symbol", logText(m.symbol)},
-                           {"enabled", enabled},
+                           {"enabled", m.enabled},
                            {"action", logText(m.track)}};
     }
     return out;
@@ -85,6 +69,35 @@ void copy(HomeModel& model, const HomeItem& item, const std::string& text,
     messages::MessageClipboard::copy(*styled);
 }
 
+QVariantMap suggestionStatus(HomeModel* model, const HomeItem& item) {
+    QVariantMap out{{"outcome", QString()},
+                    {"symbol", QString()},
+                    {"accessMessage", QString()},
+                    {"accessBusy", false}};
+    const auto* suggestion = model && !item.id.empty() ? model->suggestion(item.id) : nullptr;
+    if (!suggestion) {
+        return out;
+    }
+    auto& feed = model->suggestions();
+    const auto status =
+        MessageToolsRules::status(*suggestion, item.entries, feed.accessMessage(*suggestion));
+    out["outcome"] = logText(status.outcome.value_or(""));
+    out["symbol"] = logText(status.outcomeSymbol);
+    out["accessMessage"] = logText(status.accessMessage.value_or(""));
+    out["accessBusy"] = suggestions::isBusy(feed.action(*suggestion));
+    return out;
+}
+
+void performAccess(HomeModel& model, const std::string& itemID) {
+    const auto* suggestion = model.suggestion(itemID);
+    if (!suggestion) {
+        return;
+    }
+    // A task of the notice's own user action; its answer shows through the feed.
+    model.analytics().task(
+        [feed = &model.suggestions(), s = *suggestion] { return feed->perform(s); });
+}
+
 } // namespace HomeLogViews
 
 HomeLog::HomeLog(QObject* parent)
@@ -96,6 +109,9 @@ HomeLog::~HomeLog() = default;
 Instant HomeLog::currentTime() const {
     if (now) {
         return now();
+    }
+    if (model_) {
+        return model_->now();
     }
     return std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
 }
@@ -111,10 +127,10 @@ void HomeLog::setModel(HomeModel* model) {
     model_ = model;
     if (model_) {
         const auto again = [this] { scheduleRefresh(); };
-        for (auto signal :
-             {&HomeModel::itemsChanged, &HomeModel::filtersChanged, &HomeModel::shownSearchChanged,
-              &HomeModel::showingChanged, &HomeModel::selectedIDChanged,
-              &HomeModel::showsThreadChanged, &HomeModel::isLoadingChanged}) {
+        for (auto signal : {&HomeModel::itemsChanged, &HomeModel::filtersChanged,
+                            &HomeModel::shownSearchChanged, &HomeModel::showingChanged,
+                            &HomeModel::selectedIDChanged, &HomeModel::showsThreadChanged,
+                            &HomeModel::isLoadingChanged, &HomeModel::previewedChanged}) {
             connections_.push_back(connect(model_, signal, this, again));
         }
         for (auto signal : {&chat::ChatModel::displayVersionChanged,
@@ -123,6 +139,8 @@ void HomeLog::setModel(HomeModel* model) {
         }
         connections_.push_back(connect(model_, &HomeModel::navigationRequestChanged, this,
                                        &HomeLog::navigationRequested));
+        // "Today", "Yesterday" and the calendar's today move on when the day does.
+        connections_.push_back(connect(model_->homeClock(), &HomeClock::todayChanged, this, again));
         // A suggestion's phase changes what its row and its status line show.
         const auto moved = [this] {
             ++revision_;
@@ -130,6 +148,8 @@ void HomeLog::setModel(HomeModel* model) {
         };
         connections_.push_back(connect(model_, &HomeModel::suggestionsChanged, this, again));
         connections_.push_back(connect(model_, &HomeModel::suggestionsChanged, this, moved));
+        // What a suggestion's button offers changes its icons and its status line.
+        connections_.push_back(connect(model_, &HomeModel::suggestionActionsChanged, this, moved));
         connections_.push_back(connect(model_, &HomeModel::itemsChanged, this, moved));
         refresh();
         navigationRequested();
@@ -186,8 +206,8 @@ std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t
     for (auto& e : built.entries) {
         HomeLogDrawn d{std::move(e), {}, false, {}, false, false};
         if (const auto* row = d.entry.row()) {
-            d.shows = HomeLogRules::shows(model, row->item, sources, pane);
-            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item.id;
+            d.shows = HomeLogRules::shows(model, *row->item, sources, pane);
+            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item->id;
         } else {
             const auto& h = *d.entry.heading();
             d.detailLine = HomeLogEntries::detailLine(h.detail, narrowing);
@@ -221,7 +241,7 @@ void HomeLog::refresh() {
     QStringList sticky;
     for (const auto& d : list) {
         if (const auto* row = d.entry.row()) {
-            listed.push_back(row->item);
+            listed.push_back(*row->item);
         } else {
             sticky << logText(d.entry.id());
         }
@@ -275,7 +295,7 @@ void HomeLog::applyJump() {
     }
     const auto& all = entries_->entries();
     const bool listed = std::any_of(all.begin(), all.end(), [&](const HomeLogDrawn& d) {
-        return d.entry.isRow() && d.entry.row()->item.id == *pendingJump_;
+        return d.entry.isRow() && d.entry.row()->item->id == *pendingJump_;
     });
     if (!listed) {
         return;
@@ -379,12 +399,11 @@ QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
     in.isSaved = in.hasChat && model.chat().isSaved(*item->chatID);
     in.isRunning = model.isRunning(*item);
     in.isDismissing = isDismissing;
-    if (in.suggestion && sources.actionState) {
-        in.actionState = sources.actionState(*in.suggestion);
+    if (in.suggestion) {
+        in.actionState = model.suggestions().action(*in.suggestion);
+        in.walkthrough = model.suggestions().walkthroughSuggestionID() == in.suggestion->id;
     }
-    in.walkthrough = in.suggestion && sources.walkthroughSuggestionID &&
-                     sources.walkthroughSuggestionID() == in.suggestion->id;
-    return HomeLogViews::iconMaps(HomeActionIcons::icons(in), sources);
+    return HomeLogViews::iconMaps(HomeActionIcons::icons(in));
 }
 
 QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
@@ -403,10 +422,10 @@ QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
     in.isHidden = in.hasChat && model.chat().isHidden(*item->chatID);
     in.isRunning = model.isRunning(*item);
     in.isDismissing = isDismissing;
-    if (in.suggestion && sources.actionState) {
-        in.actionState = sources.actionState(*in.suggestion);
+    if (in.suggestion) {
+        in.actionState = model.suggestions().action(*in.suggestion);
     }
-    return HomeLogViews::menuMaps(MessageToolsRules::menu(in), sources);
+    return HomeLogViews::menuMaps(MessageToolsRules::menu(in));
 }
 
 void HomeLog::copy(const QString& itemID) {
@@ -419,21 +438,17 @@ void HomeLog::copy(const QString& itemID) {
 }
 
 QVariantMap HomeLog::suggestionStatus(const QString& itemID) {
-    QVariantMap out{{"outcome", QString()}, {"symbol", QString()}, {"accessMessage", QString()}};
     const auto item = itemOf(itemID);
     if (!item) {
-        return out;
+        return HomeLogViews::suggestionStatus(nullptr, HomeItem{});
     }
-    const auto* suggestion = model_->suggestion(item->id);
-    if (!suggestion) {
-        return out;
+    return HomeLogViews::suggestionStatus(model_, *item);
+}
+
+void HomeLog::performAccess(const QString& itemID) {
+    if (model_) {
+        HomeLogViews::performAccess(*model_, itemID.toStdString());
     }
-    const auto access = sources.accessMessage ? sources.accessMessage(*suggestion) : std::nullopt;
-    const auto status = MessageToolsRules::status(*suggestion, item->entries, access);
-    out["outcome"] = logText(status.outcome.value_or(""));
-    out["symbol"] = logText(status.outcomeSymbol);
-    out["accessMessage"] = logText(status.accessMessage.value_or(""));
-    return out;
 }
 
 void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
@@ -453,6 +468,10 @@ void HomeLog::pickRightNow(const QString& suggestionID, const QString& name) {
     model_->analytics().action("RightNowRow." + name.toStdString(), "right_now", props, choose);
 }
 
+QString HomeLog::oneParagraph(const QString& message) const {
+    return logText(HomeEcho::oneParagraph(message.toStdString()));
+}
+
 QVariantMap HomeLog::deletion(const QString& kind) const {
     const MessageDeletion d = kind == QLatin1String("message")
                                   ? MessageDeletion{MessageDeletion::Message{}}
@@ -460,17 +479,12 @@ QVariantMap HomeLog::deletion(const QString& kind) const {
     return {{"title", logText(d.title())}, {"detail", logText(d.detail())}};
 }
 
-bool HomeLog::startChat(chat::ComposerAttachmentList* files) {
+bool HomeLog::startChat() {
     if (!model_) {
         return false;
     }
-    auto attachments = files ? files->items() : std::vector<chat::ComposerAttachment>{};
-    if (trimmed(model_->draft()).empty() && attachments.empty()) {
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
         return false;
-    }
-    model_->setDraftAttachments(std::move(attachments));
-    if (files) {
-        files->clear();
     }
     // The composer's own "send_message" action is current; the start counts as its task.
     model_->analytics().task(
@@ -494,13 +508,18 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             model.toggleSaved(*item);
         } else if (name == "copymessage") {
             copy(itemID);
-        } else if (name == "confirm_delete_thread") {
-            model.analytics().task([&model, it = *item] { return model.deleteItem(it); });
-        } else if (name == "run_suggestion" || name == "dismiss_suggestion") {
-            const auto suggestion = HomeLogRules::actionableSuggestion(model, *item);
-            const auto& hook = name == "run_suggestion" ? sources.run : sources.close;
-            if (suggestion && hook) {
-                model.analytics().task([hook, s = *suggestion] { return hook(s); });
+        } else if (name == "run_suggestion") {
+            if (const auto suggestion = HomeLogRules::actionableSuggestion(model, *item)) {
+                model.analytics().task(
+                    [feed = &model.suggestions(), s = *suggestion] { return feed->perform(s); });
+            }
+        } else if (name == "dismiss_suggestion") {
+            if (const auto suggestion = HomeLogRules::actionableSuggestion(model, *item)) {
+                // A recorded close counts as read at once, even when the close fails later.
+                if (suggestion->state.close == contracts::SuggestionClose::record) {
+                    model.markRead(*item, contracts::SuggestionSurface::home);
+                }
+                model.analytics().task([&model, s = *suggestion] { return model.close(s); });
             }
         } else if (name == "send_feedback") {
             feedbackStore().open(feedbackRequest(*item));

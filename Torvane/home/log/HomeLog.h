@@ -34,12 +34,16 @@ namespace torvane::home {
 // symbol, enabled, action}), with the actions whose subsystem is missing disabled; and a copy of
 // Markdown text to the clipboard, reported as "content_copied".
 namespace HomeLogViews {
-QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons,
-                      const HomeLogSources& sources);
-QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items,
-                      const HomeLogSources& sources);
+QVariantList iconMaps(const std::vector<HomeActionIcons::IconShows>& icons);
+QVariantList menuMaps(const std::vector<MessageToolsRules::MenuItem>& items);
 void copy(HomeModel& model, const HomeItem& item, const std::string& text,
           const std::string& surface, const std::string& kind = {});
+// What the status line under a thread's suggestion says (see HomeLog::suggestionStatus); it says
+// nothing without a model.
+QVariantMap suggestionStatus(HomeModel* model, const HomeItem& item);
+// The access notice's press: what the item's suggestion's button offers, as a task of the user
+// action under way.
+void performAccess(HomeModel& model, const std::string& itemID);
 } // namespace HomeLogViews
 
 class HomeLog : public QObject {
@@ -110,17 +114,24 @@ public:
     // The text a card's Copy puts on the clipboard: the Markdown rendered with its look.
     Q_INVOKABLE void copy(const QString& itemID);
     // What the status line under a thread's suggestion says: "outcome", "symbol" and
-    // "accessMessage", all empty when it says nothing.
+    // "accessMessage", all empty when it says nothing, and "accessBusy" while its access is
+    // checked or its run starts.
     Q_INVOKABLE QVariantMap suggestionStatus(const QString& itemID);
+    // The access notice's action: what the suggestion's button offers, as a task of the user
+    // action under way.
+    Q_INVOKABLE void performAccess(const QString& itemID);
     // A choice on the live-suggestion row ("open", "run" or "dismiss"), reported as the user's
     // action and handed on as `rightNowChosen` with the just-in-time action ("openThread", "run",
     // "close") while the action is current.
     Q_INVOKABLE void pickRightNow(const QString& suggestionID, const QString& name);
+    // A message as the one paragraph a card or a row shows of it: its non-empty lines, without
+    // quote, heading and list marks, joined by single spaces; still Markdown.
+    Q_INVOKABLE QString oneParagraph(const QString& message) const;
     // The confirmation of a deletion ("thread" or "message"): its title and detail.
     Q_INVOKABLE QVariantMap deletion(const QString& kind) const;
-    // Sends the new-chat draft with these files; a blank draft without files sends nothing.
-    // True when a chat was started.
-    Q_INVOKABLE bool startChat(torvane::chat::ComposerAttachmentList* files);
+    // Sends the new-chat draft with its files; a blank draft without files sends nothing. True
+    // when a chat was started.
+    Q_INVOKABLE bool startChat();
 
 signals:
     void modelChanged();

@@ -35,7 +35,8 @@ Row {
             onClicked: {
                 if (modelData.action === "") {
                     row.menuItems = row.log.menu(row.itemId)
-                    menu.popup(this, 0, height)
+                    menu.active = true
+                    menu.item.popup(this, 0, height)
                 } else {
                     row.log.perform(row.itemId, modelData.action)
                     row.asked += 1
@@ -44,30 +45,21 @@ Row {
         }
     }
 
-    Menu {
+    // The card's menu is made when it is first opened, not with every card.
+    Loader {
         id: menu
-        objectName: "homeLogMenu"
-        Repeater {
-            model: row.menuItems
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.label
-                enabled: modelData.enabled
-                visible: !modelData.divider
-                height: modelData.divider ? 9 : implicitHeight
-                // Qt 6.4's menu items offer no press of their own on the accessibility bus.
-                Accessible.name: modelData.label
-                Accessible.onPressAction: if (enabled) {
-                    menu.close()
-                    triggered()
-                }
-                onTriggered: {
-                    if (modelData.action === "delete_thread")
-                        row.deleteRequested()
-                    else
-                        row.log.perform(row.itemId, modelData.action)
-                    row.asked += 1
-                }
+        active: false
+        // No place in the row: the menu shows at the icon that opened it.
+        visible: false
+        sourceComponent: HomeActionMenu {
+            objectName: "homeLogMenu"
+            entries: row.menuItems
+            onChosen: action => {
+                if (action === "delete_thread")
+                    row.deleteRequested()
+                else
+                    row.log.perform(row.itemId, action)
+                row.asked += 1
             }
         }
     }

@@ -25,6 +25,7 @@ ColumnLayout {
         spacing: 2
         Text {
             objectName: "homeLogCalendarMonth"
+            textFormat: Text.PlainText
             Layout.leftMargin: 6
             text: days.monthTitle
             color: Theme.foreground
@@ -63,6 +64,7 @@ ColumnLayout {
         Repeater {
             model: days.weekdaySymbols
             delegate: Text {
+                textFormat: Text.PlainText
                 required property string modelData
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 20
@@ -113,6 +115,7 @@ ColumnLayout {
                                : dayButton.hovered && !cell.isFuture ? 0.1 : 0
                     }
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         text: cell.isDay ? cell.modelData.getDate() : ""
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

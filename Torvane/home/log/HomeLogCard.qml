@@ -75,7 +75,8 @@ Item {
         text: card.title
         Accessible.role: Accessible.Button
         Accessible.name: card.title
-        Accessible.description: card.message
+        // What the card shows of its message, as read text rather than its Markdown.
+        Accessible.description: card.message !== "" ? messageText.text : ""
         Accessible.onPressAction: card.log.openThread(card.itemId)
         onClicked: card.log.openThread(card.itemId)
         background: Item {}
@@ -135,19 +136,22 @@ Item {
                         }
                     }
                 }
-                Text {
+                // The message as one paragraph of rendered Markdown, one line (two for the
+                // morning brief), not selectable: a click on it opens the thread.
+                SelectableText {
+                    id: messageText
                     objectName: "homeLogCardMessage"
                     visible: card.message !== ""
                     width: parent.width
-                    text: card.message.replace(/\s+/g, " ")
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    wrapMode: Text.Wrap
-                    maximumLineCount: card.isMorningBrief ? 2 : 1
+                    markdown: card.log.oneParagraph(card.message)
+                    isSelectable: false
+                    lineLimit: card.isMorningBrief ? 2 : 1
                     opacity: 0.78
-                    color: Theme.foreground
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body * card.zoom
+                    labelColor: Theme.foreground
+                    secondaryLabelColor: Theme.secondary
+                    linkColor: Theme.accent
+                    separatorColor: Theme.separator
+                    font: HomeFonts.font("body", card.zoom)
                     Accessible.ignored: true
                 }
             }
@@ -179,33 +183,77 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 2 + title.y + (title.height - height) / 2
-        onDeleteRequested: confirm.open()
+        onDeleteRequested: deletion.ask()
     }
 
     HoverHandler { id: hover }
 
-    Dialog {
+    // The thread's delete confirmation: it stays while the deletion runs and, when the thread
+    // cannot be deleted, with the error beside its buttons.
+    HomeLogDeletion {
+        id: deletion
+        log: card.log
+        itemId: card.itemId
+        onAskingChanged: asking ? confirm.open() : confirm.close()
+    }
+    // The confirmation is made when it is first asked for, not with every card.
+    Loader {
         id: confirm
-        objectName: "homeLogDeleteThread"
-        readonly property var texts: card.log.deletion("thread")
-        title: texts.title
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        standardButtons: Dialog.Cancel
-        Label { text: confirm.texts.detail; wrapMode: Text.Wrap; width: 300 }
-        footer: DialogButtonBox {
-            Button {
-                text: "Delete"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    card.log.perform(card.itemId, "confirm_delete_thread")
-                    confirm.close()
+        active: false
+        function open() {
+            active = true
+            item.open()
+        }
+        function close() {
+            if (item)
+                item.close()
+        }
+        sourceComponent: Dialog {
+            id: dialog
+            objectName: "homeLogDeleteThread"
+            readonly property var texts: card.log.deletion("thread")
+            title: texts.title
+            modal: true
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            width: Math.min(420, parent ? parent.width - 40 : 420)
+            closePolicy: Popup.CloseOnEscape
+            onClosed: deletion.cancel()
+            contentItem: Column {
+                spacing: 10
+                Label {
+                    width: parent.width
+                    text: dialog.texts.detail
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                InlineError {
+                    objectName: "homeLogDeleteError"
+                    width: parent.width
+                    visible: deletion.error !== ""
+                    text: deletion.error
+                    style: Theme.body
+                    fileID: "Torvane/HomeLogCard"
+                    line: 199
                 }
             }
-            Button {
-                text: "Cancel"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-                onClicked: confirm.close()
+            footer: DialogButtonBox {
+                Button {
+                    objectName: "homeLogDeleteConfirm"
+                    text: "Delete"
+                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                    enabled: !deletion.busy
+                    palette.buttonText: Theme.red
+                    onClicked: deletion.confirm()
+                }
+                Button {
+                    objectName: "homeLogDeleteCancel"
+                    text: "Cancel"
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    onClicked: dialog.close()
+                }
             }
         }
     }

@@ -29,6 +29,7 @@ AbstractButton {
     background: HomeLogHeadingLabel { isActive: popup.opened }
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: labelModel.pickerLabel(picker.day)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -49,12 +50,16 @@ AbstractButton {
             radius: Theme.radiusCard
             border.color: Theme.separator
         }
-        contentItem: HomeLogCalendar {
-            selected: picker.day
-            today: picker.today
-            onPick: day => {
-                popup.close()
-                picker.picked(day)
+        // Made when the popup first opens: every heading has a picker, few open it.
+        contentItem: Loader {
+            active: popup.visible || item !== null
+            sourceComponent: HomeLogCalendar {
+                selected: picker.day
+                today: picker.today
+                onPick: day => {
+                    popup.close()
+                    picker.picked(day)
+                }
             }
         }
     }

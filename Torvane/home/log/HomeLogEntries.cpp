@@ -1,7 +1,7 @@
 #include "Torvane/home/log/HomeLogEntries.h"
 
-#include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/log/HomeLogRules.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -14,7 +14,7 @@ const std::string& HomeLogEntry::id() const {
     if (const auto* h = heading()) {
         return h->id;
     }
-    return row()->item.id;
+    return row()->item->id;
 }
 
 namespace HomeLogEntries {
@@ -75,7 +75,7 @@ std::vector<HomeLogEntry> entries(std::vector<HomeLogRow> rows, const DayLog& lo
     std::vector<std::size_t> waiting;
     dated.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& item = rows[i].item;
+        const auto& item = *rows[i].item;
         if (log.isUpcoming && log.isUpcoming(item)) {
             continue;
         }
@@ -145,7 +145,7 @@ savedEntries(std::vector<HomeLogRow> rows,
     std::vector<std::pair<std::optional<Instant>, HomeLogRow*>> sorted;
     sorted.reserve(rows.size());
     for (auto& r : rows) {
-        sorted.emplace_back(savedAt ? savedAt(r.item) : std::nullopt, &r);
+        sorted.emplace_back(savedAt ? savedAt(*r.item) : std::nullopt, &r);
     }
     // Rows without a known save time count as saved now: after every known one.
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
@@ -233,15 +233,15 @@ Built build(HomeModel& model, Instant now, const QTimeZone& zone) {
     auto rows = HomeLogRow::rows(model);
     if (model.isNarrowing()) {
         const auto match = model.narrowedMatch();
-        std::erase_if(rows, [&](const HomeLogRow& r) { return !match(r.item); });
+        std::erase_if(rows, [&](const HomeLogRow& r) { return !match(*r.item); });
     }
     const auto showing = model.showing();
     if (showing == HomeModel::List::saved) {
         std::erase_if(rows, [&](const HomeLogRow& r) {
-            return !r.item.chatID || !model.chat().isSaved(*r.item.chatID);
+            return !r.item->chatID || !model.chat().isSaved(*r.item->chatID);
         });
     } else if (showing == HomeModel::List::scheduled) {
-        std::erase_if(rows, [&](const HomeLogRow& r) { return !model.isUpcoming(r.item); });
+        std::erase_if(rows, [&](const HomeLogRow& r) { return !model.isUpcoming(*r.item); });
     }
     Built built;
     built.rowCount = rows.size();

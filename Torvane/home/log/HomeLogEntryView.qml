@@ -38,66 +38,75 @@ Item {
 
     implicitHeight: isHeading ? heading.implicitHeight : row.implicitHeight
 
-    HomeLogHeading {
+    // Only the one the entry is: a list row's delegate is made for every entry that scrolls into
+    // view, and a heading and a row each hold controls of their own.
+    Loader {
         id: heading
-        visible: entry.isHeading
+        active: entry.isHeading
+        visible: active
         width: parent.width
-        log: entry.log
-        entryId: entry.entryId
-        title: entry.title
-        detail: entry.detail
-        hasDay: entry.hasDay
-        day: entry.day
-        hasPrevious: entry.hasPrevious
-        hasNext: entry.hasNext
-        showsBackToHome: entry.showsBackToHome
-        zoom: entry.zoom
-        cell: entry.cell
+        sourceComponent: HomeLogHeading {
+            log: entry.log
+            entryId: entry.entryId
+            title: entry.title
+            detail: entry.detail
+            hasDay: entry.hasDay
+            day: entry.day
+            hasPrevious: entry.hasPrevious
+            hasNext: entry.hasNext
+            showsBackToHome: entry.showsBackToHome
+            zoom: entry.zoom
+            cell: entry.cell
+        }
     }
 
-    Item {
+    Loader {
         id: row
-        visible: !entry.isHeading
+        active: !entry.isHeading
+        visible: active
         x: 32 * entry.zoom
         width: parent.width - 64 * entry.zoom
-        implicitHeight: Math.max(card.implicitHeight, timeLabel.implicitHeight) + 17 * entry.zoom
-        HoverHandler { id: rowHover }
+        sourceComponent: Item {
+            implicitHeight: Math.max(card.implicitHeight, timeLabel.implicitHeight) + 17 * entry.zoom
+            HoverHandler { id: rowHover }
 
-        HomeLogCard {
-            id: card
-            width: Math.max(0, row.width - 57 * entry.zoom - 20 * entry.zoom)
-            log: entry.log
-            itemId: entry.itemId
-            chatId: entry.chatId
-            organization: entry.organization
-            folderDraggableSource: entry.folderDraggableSource
-            title: entry.title
-            message: entry.message
-            symbol: entry.symbol
-            isRunning: entry.isRunning
-            isOpen: entry.isOpen
-            isInactive: entry.isInactive
-            isMorningBrief: entry.isMorningBrief
-            isPointedAt: entry.isPointedAt
-            dimming: entry.dimming
-            zoom: entry.zoom
-            rowHovered: rowHover.hovered
-            scrolling: entry.cell !== null && entry.cell.isScrolling === true
-        }
-        Text {
-            id: timeLabel
-            objectName: "homeLogTime"
-            x: row.width - width
-            width: 57 * entry.zoom
-            y: 2
-            horizontalAlignment: Text.AlignRight
-            text: entry.time
-            color: Theme.secondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.body * entry.zoom
-            maximumLineCount: 1
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            HomeLogCard {
+                id: card
+                width: Math.max(0, parent.width - 57 * entry.zoom - 20 * entry.zoom)
+                log: entry.log
+                itemId: entry.itemId
+                chatId: entry.chatId
+                organization: entry.organization
+                folderDraggableSource: entry.folderDraggableSource
+                title: entry.title
+                message: entry.message
+                symbol: entry.symbol
+                isRunning: entry.isRunning
+                isOpen: entry.isOpen
+                isInactive: entry.isInactive
+                isMorningBrief: entry.isMorningBrief
+                isPointedAt: entry.isPointedAt
+                dimming: entry.dimming
+                zoom: entry.zoom
+                rowHovered: rowHover.hovered
+                scrolling: entry.cell !== null && entry.cell.isScrolling === true
+            }
+            Text {
+                id: timeLabel
+                objectName: "homeLogTime"
+                textFormat: Text.PlainText
+                x: parent.width - width
+                width: 57 * entry.zoom
+                y: 2
+                horizontalAlignment: Text.AlignRight
+                text: entry.time
+                color: Theme.secondary
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.body * entry.zoom
+                maximumLineCount: 1
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "Torvane/contracts/SuggestionRecords.h"
 #include "Torvane/home/data/HomeItem.h"
+#include "Torvane/suggestions/SuggestionActions.h"
 
 #include <QColor>
 #include <functional>
@@ -18,8 +19,7 @@
 
 namespace torvane::home {
 
-// The suggestion feed's five states of a suggestion's main button.
-enum class SuggestionActionState { checkAccess, checkingAccess, grantAccess, execute, executing };
+using suggestions::SuggestionActionState;
 
 // ---- action icons ------------------------------------------------------------------------------
 

@@ -14,8 +14,8 @@ bool operator==(const HomeLogDrawn& a, const HomeLogDrawn& b) {
     const auto* ra = a.entry.row();
     const auto* rb = b.entry.row();
     if (ra && rb) {
-        return ra->item.id == rb->item.id && ra->start == rb->start && ra->preview == rb->preview &&
-               a.shows == b.shows && a.pointedAt == b.pointedAt;
+        return ra->item->id == rb->item->id && ra->start == rb->start &&
+               ra->preview == rb->preview && a.shows == b.shows && a.pointedAt == b.pointedAt;
     }
     const auto* ha = a.entry.heading();
     const auto* hb = b.entry.heading();
@@ -162,11 +162,11 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
     const auto& s = d.shows;
     switch (role) {
     case ItemIdRole:
-        return q(row.item.id);
+        return q(row.item->id);
     case ChatIdRole:
-        return row.item.chatID ? q(*row.item.chatID) : QString();
+        return row.item->chatID ? q(*row.item->chatID) : QString();
     case HasChatRole:
-        return row.item.chatID.has_value();
+        return row.item->chatID.has_value();
     case TitleRole:
         return q(s.title);
     case SymbolRole:

@@ -48,7 +48,7 @@ Item {
         text: row.title
         Accessible.role: Accessible.Button
         Accessible.name: row.title
-        Accessible.description: row.message
+        Accessible.description: row.message !== "" ? messageText.text : ""
         Accessible.onPressAction: row.log.pickRightNow(row.suggestionId, "open")
         onClicked: row.log.pickRightNow(row.suggestionId, "open")
         background: Item {}
@@ -78,15 +78,21 @@ Item {
                     font.pixelSize: Theme.headline * row.zoom
                     font.weight: Font.DemiBold
                 }
-                Text {
+                // One paragraph of the message, rendered, on one line.
+                SelectableText {
+                    id: messageText
+                    objectName: "rightNowMessage"
+                    visible: row.message !== ""
                     width: parent.width
-                    text: row.message.replace(/\s+/g, " ")
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: Theme.foreground
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body * row.zoom
+                    markdown: row.log.oneParagraph(row.message)
+                    isSelectable: false
+                    lineLimit: 1
+                    labelColor: Theme.foreground
+                    secondaryLabelColor: Theme.secondary
+                    linkColor: Theme.accent
+                    separatorColor: Theme.separator
+                    font: HomeFonts.font("body", row.zoom)
+                    Accessible.ignored: true
                 }
             }
         }

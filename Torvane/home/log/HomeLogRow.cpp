@@ -44,8 +44,9 @@ Instant HomeLogRow::startOf(const HomeItem& item, const std::optional<HomeRevisi
     return std::max(item.date, latest->date);
 }
 
-HomeLogRow HomeLogRow::row(HomeItem item, const HomeModel& model, Instant now,
-                           const QTimeZone& zone) {
+HomeLogRow HomeLogRow::row(std::shared_ptr<const HomeItem> shared, const HomeModel& model,
+                           Instant now, const QTimeZone& zone) {
+    const HomeItem& item = *shared;
     const auto lines = model.echoes(item);
     std::optional<HomeRevisit> latest;
     if (!lines.empty()) {
@@ -61,22 +62,26 @@ HomeLogRow HomeLogRow::row(HomeItem item, const HomeModel& model, Instant now,
             preview += " \u00b7 Repeats " + *item.repeats;
         }
         const auto showAt = *item.showAt;
-        return {std::move(item), showAt, std::move(preview)};
+        return {std::move(shared), showAt, std::move(preview)};
     }
     const auto start = startOf(item, latest);
     auto preview = latest ? latest->echo.preview(latest->text) : spoken;
-    return {std::move(item), start, std::move(preview)};
+    return {std::move(shared), start, std::move(preview)};
+}
+
+HomeLogRow HomeLogRow::row(HomeItem item, const HomeModel& model, Instant now,
+                           const QTimeZone& zone) {
+    return row(std::make_shared<const HomeItem>(std::move(item)), model, now, zone);
 }
 
 std::vector<HomeLogRow> HomeLogRow::rows(HomeModel& model) {
     auto passing = model.passingFilters(model.items());
-    const auto now =
-        std::chrono::time_point_cast<Instant::duration>(std::chrono::system_clock::now());
+    const auto now = model.now();
     const auto zone = QTimeZone::systemTimeZone();
     std::vector<HomeLogRow> out;
     out.reserve(passing.size());
-    for (auto& item : passing) {
-        out.push_back(row(std::move(item), model, now, zone));
+    for (std::size_t i = 0; i < passing.size(); ++i) {
+        out.push_back(row(passing.shared(i), model, now, zone));
     }
     return out;
 }

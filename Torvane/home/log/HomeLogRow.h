@@ -18,12 +18,17 @@ namespace torvane::home {
 class HomeModel;
 
 struct HomeLogRow {
-    HomeItem item;
+    // Shared with the Home's items: the log's rows keep no copies of them.
+    std::shared_ptr<const HomeItem> item;
     Instant start{};
     std::optional<std::string> preview;
 
     // The row of one item: an upcoming item is filed under its show time with that time spoken;
     // any other under its latest line, with that line's preview (or the person's own message).
+    static HomeLogRow row(std::shared_ptr<const HomeItem> item, const HomeModel& model,
+                          Instant now = std::chrono::time_point_cast<Instant::duration>(
+                              std::chrono::system_clock::now()),
+                          const QTimeZone& zone = QTimeZone::systemTimeZone());
     static HomeLogRow row(HomeItem item, const HomeModel& model,
                           Instant now = std::chrono::time_point_cast<Instant::duration>(
                               std::chrono::system_clock::now()),

@@ -11,12 +11,13 @@ bool isMorningBrief(const HomeItem& item) {
     return item.suggestion && item.suggestion->morningBrief.value_or(false);
 }
 
-Pane Pane::of(HomeModel& model, const HomeLogSources& sources) {
+Pane Pane::of(HomeModel& model, const HomeLogSources& /*sources*/) {
     Pane pane;
     if (model.showsThread()) {
         pane.open = model.selected();
     }
-    const bool previewing = sources.previewing && sources.previewing();
+    // A just-in-time suggestion previewed in the pane counts as something shown.
+    const bool previewing = model.justInTimeWatcher().previewed().has_value();
     pane.threadPaneShows = (model.selectedID().has_value() || previewing) && model.showsThread();
     return pane;
 }

@@ -4,18 +4,19 @@
 // as inactive, the morning brief, who said a log line, which chats wait on the person, and the
 // suggestion of an item while the person can still act on it.
 //
-// The log reads a few things the Home model does not hold: the folder organisation, the detail
-// message of an item's dock card and whether a just-in-time suggestion is previewed in the thread
-// pane. They reach the rules through `HomeLogSources`, whose empty members give nothing until the
-// session installs them.
+// The log reads a few things the Home model does not hold: the folder organisation and the detail
+// message of an item's dock card. They reach the rules through `HomeLogSources`, whose empty
+// members give nothing until the session installs them. Suggestions come from the Home model's
+// feed: looked up by id, their button drawn from its action state and access prompt, run, answered
+// and closed through it.
 //
 // GUI thread only.
 
 #include "Torvane/contracts/SuggestionRecords.h"
 #include "Torvane/home/data/HomeItem.h"
-#include "Torvane/home/log/HomeLogLayout.h"
 #include "Torvane/home/data/HomeLogWords.h"
 #include "Torvane/home/folders/FolderRecords.h"
+#include "Torvane/home/log/HomeLogLayout.h"
 #include "Torvane/identity/AppTask.h"
 
 #include <functional>
@@ -32,22 +33,6 @@ struct HomeLogSources {
     const HomeOrganization* folders = nullptr;
     // The detail message of the item's card in the dock; empty when there is none.
     std::function<std::string(const HomeItem&)> dockDetail;
-    // A just-in-time suggestion is previewed in the thread pane.
-    std::function<bool()> previewing;
-    // The suggestion feed: the state of a suggestion's main button, running and closing it.
-    // Without them a card's run and dismiss actions stay disabled.
-    std::function<std::optional<SuggestionActionState>(const contracts::Suggestion&)> actionState;
-    std::function<identity::AppTask<bool>(contracts::Suggestion)> run;
-    std::function<identity::AppTask<bool>(contracts::Suggestion)> close;
-    // The feed's words for the access a suggestion still needs; none when nothing is missing.
-    std::function<std::optional<std::string>(const contracts::Suggestion&)> accessMessage;
-    // The feed's last error text, shown under a message whose run or dismissal failed.
-    std::function<std::optional<std::string>()> errorMessage;
-    // The suggestion the first-suggestion walkthrough shows.
-    std::function<std::optional<std::string>()> walkthroughSuggestionID;
-    // Makes the access a run at this operation point needs known before the person asks for the
-    // run; its outcome is not used.
-    std::function<identity::AppTask<void>(contracts::OperationPoint)> prepareAccess;
 };
 
 // Everything a log card shows for an item; compared member by member, so a row whose record did

@@ -1,14 +1,17 @@
 import QtQuick
 import Torvane.Messages
+import Torvane.Suggestions
 import Torvane.Home
 
 // The line at the end of a thread's suggestion message that says how the suggestion ended
-// ("Dismissed", "Accepted", "Expired") and, while access is missing, the feed's access words.
+// ("Dismissed", "Accepted", "Expired") and, while access is missing, the feed's access notice.
 // It takes no room when it has nothing to say.
 Column {
     id: status
 
-    required property HomeLog log
+    // The Home log, or a message's action rules: either gives `revision`,
+    // `suggestionStatus(itemId)`, `performAccess(itemId)` and `model`, the Home model.
+    required property QtObject log
     property string itemId
     property real zoom: 1
     // Read again whenever the items or the suggestions change.
@@ -28,6 +31,7 @@ Column {
         }
         Text {
             objectName: "suggestionOutcome"
+            textFormat: Text.PlainText
             text: status.says.outcome
             color: Theme.secondary
             font.family: Theme.fontFamily
@@ -36,14 +40,15 @@ Column {
             Accessible.name: text
         }
     }
-    Text {
+    // While access is missing: the feed's access notice, which does what the suggestion's
+    // button offers; disabled while the access is checked or the run starts.
+    SuggestionAccessNotice {
         objectName: "suggestionAccess"
         visible: status.says.accessMessage !== ""
-        text: status.says.accessMessage
-        color: Theme.secondary
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.body * status.zoom
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        feed: status.log.model.suggestions
+        message: status.says.accessMessage
+        enabled: !status.says.accessBusy
+        zoom: status.zoom
+        act: function() { status.log.performAccess(status.itemId) }
     }
 }

@@ -63,31 +63,12 @@ Item {
         height: 24
     }
 
-    Column {
+    HomeEmptyState {
         objectName: "homeLogEmpty"
-        anchors.centerIn: parent
+        anchors.fill: parent
         visible: !log.hasRows && !log.showsSpinner
-        spacing: 4
-        Text {
-            objectName: "homeLogEmptyTitle"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: log.emptyTitle
-            color: Theme.foreground
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.title3 * view.zoom
-            font.weight: Font.DemiBold
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        Text {
-            objectName: "homeLogEmptyDetail"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: log.emptyDetail
-            color: Theme.secondary
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.body * view.zoom
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
+        title: log.emptyTitle
+        detail: log.emptyDetail
+        zoom: view.zoom
     }
 }

@@ -9,8 +9,10 @@ import Torvane.Sharing
 // icons at the trailing end of its first line ("More actions" with the message's menu, share,
 // feedback, and for the thread's suggestion its save, run and dismiss); the same menu on a right
 // click and as the row's accessibility press; the error of the last failed action under it; the
-// confirmation of a deletion; and, for a suggestion message whose suggestion was dismissed or ran
-// out, the one-line inactive form in place of the message, which expands to the suggestion's text.
+// confirmation of a deletion; under the thread's current suggestion message, how its suggestion
+// ended and the access notice while access is missing; and, for a suggestion message whose
+// suggestion was dismissed or ran out, the one-line inactive form in place of the message, which
+// expands to the suggestion's text.
 // What shows and what each action does is decided by `rules`.
 Item {
     id: actions
@@ -46,9 +48,14 @@ Item {
     readonly property alias rules: rules
     readonly property bool stripShown: rules.stripShown && !rules.inactive
     readonly property bool inactive: rules.inactive
-    // The room the error line takes under a message in the regular form.
-    readonly property real errorRoom: rules.showsError && !rules.inactive
-                                      ? errorLine.implicitHeight + 8 : 0
+    // The room the suggestion's status line and the error line take under a message in the
+    // regular form.
+    readonly property bool showsStatus: rules.includesSuggestion && !rules.inactive
+                                        && (status.says.outcome !== ""
+                                            || status.says.accessMessage !== "")
+    readonly property real statusRoom: showsStatus ? status.implicitHeight + 8 : 0
+    readonly property real errorRoom: statusRoom + (rules.showsError && !rules.inactive
+                                                    ? errorLine.implicitHeight + 8 : 0)
 
     implicitHeight: rules.inactive ? inactiveForm.height + (rules.showsError ? errorLine.implicitHeight + 8 : 0)
                                    : 0
@@ -76,7 +83,7 @@ Item {
     }
 
     readonly property string deleting: rules.deleting
-    onDeletingChanged: if (deleting !== "") confirm.open()
+    onDeletingChanged: deleting !== "" ? confirm.open() : confirm.close()
 
     function openMenu(at) {
         // The same entries keep their items, which assistive programs may still hold.
@@ -266,6 +273,19 @@ Item {
         }
     }
 
+    // ---- the status line at the end of the thread's suggestion message ---------------------------
+    HomeLogSuggestionStatus {
+        id: status
+        objectName: "suggestionStatus"
+        log: rules
+        itemId: actions.itemId
+        zoom: actions.zoom
+        visible: actions.showsStatus
+        x: actions.sideInset + 48
+        width: parent.width - x - actions.sideInset - 12
+        y: parent.height - actions.errorRoom
+    }
+
     // ---- the error of the last failed action ----------------------------------------------------
     InlineError {
         id: errorLine
@@ -282,27 +302,10 @@ Item {
     }
 
     // ---- the message's menu and the deletion's confirmation -------------------------------------
-    Menu {
+    HomeActionMenu {
         id: menu
         objectName: "messageMenu"
-        property var entries: []
-        Repeater {
-            model: menu.entries
-            delegate: MenuItem {
-                required property var modelData
-                text: modelData.label
-                enabled: modelData.enabled
-                visible: !modelData.divider
-                height: modelData.divider ? 9 : implicitHeight
-                Accessible.name: modelData.label
-                // Qt 6.4's menu items offer no press of their own on the accessibility bus.
-                Accessible.onPressAction: if (enabled) {
-                    menu.close()
-                    actions.choose(modelData.action)
-                }
-                onTriggered: actions.choose(modelData.action)
-            }
-        }
+        onChosen: action => actions.choose(action)
     }
 
     MessageShareSheet {
@@ -310,6 +313,8 @@ Item {
         onClosed: rules.closeShare()
     }
 
+    // The deletion's confirmation: it stays while the deletion runs and, when it fails, with the
+    // error beside its buttons; it goes once the message or thread is gone.
     Dialog {
         id: confirm
         objectName: "messageDeleteConfirmation"
@@ -317,22 +322,37 @@ Item {
         modal: true
         parent: Overlay.overlay
         anchors.centerIn: parent
+        width: Math.min(420, parent ? parent.width - 40 : 420)
+        closePolicy: Popup.CloseOnEscape
         onClosed: rules.cancelDeletion()
-        Label {
-            text: rules.deletionDetail
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            width: 300
+        contentItem: Column {
+            spacing: 10
+            Label {
+                width: parent.width
+                text: rules.deletionDetail
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            InlineError {
+                objectName: "messageDeleteError"
+                width: parent.width
+                visible: rules.deletionError !== ""
+                text: rules.deletionError
+                style: Theme.body
+                fileID: "Torvane/HomeMessageActions"
+                line: 310
+            }
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "confirmDelete"
                 text: "Delete"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    rules.perform("confirm_delete_" + rules.deleting)
-                    confirm.close()
-                }
+                enabled: !rules.deleteBusy
+                palette.buttonText: Theme.red
+                onClicked: rules.perform("confirm_delete_" + rules.deleting)
             }
             Button {
                 text: "Cancel"

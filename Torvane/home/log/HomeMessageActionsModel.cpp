@@ -60,8 +60,9 @@ void HomeMessageActionsModel::setModel(HomeModel* model) {
     model_ = model;
     if (model_) {
         const auto again = [this] { update(); };
-        for (auto signal : {&HomeModel::itemsChanged, &HomeModel::suggestionsChanged,
-                            &HomeModel::threadExpandedSuggestionsChanged}) {
+        for (auto signal :
+             {&HomeModel::itemsChanged, &HomeModel::suggestionsChanged,
+              &HomeModel::suggestionActionsChanged, &HomeModel::threadExpandedSuggestionsChanged}) {
             connections_.push_back(connect(model_, signal, this, again));
         }
         for (auto signal : {&chat::ChatModel::threadsChanged, &chat::ChatModel::summariesChanged}) {
@@ -149,7 +150,10 @@ HomeMessageActionsModel::actionable(const HomeItem& item) const {
 
 std::optional<SuggestionActionState>
 HomeMessageActionsModel::actionState(const contracts::Suggestion& s) const {
-    return sources.actionState ? sources.actionState(s) : std::nullopt;
+    if (!model_) {
+        return std::nullopt;
+    }
+    return model_->suggestions().action(s);
 }
 
 MessageToolsRules::MenuInput HomeMessageActionsModel::menuInput(const HomeItem& item) const {
@@ -218,8 +222,7 @@ HomeMessageActionsModel::Shown HomeMessageActionsModel::work() {
         const auto state = actionState(s);
         next.offersRun = next.isExpanded && s.state.kind == contracts::SuggestionKind::offer;
         next.runLabel = text(MessageToolsRules::runLabel(state));
-        next.runEnabled = sources.run && state != SuggestionActionState::executing &&
-                          state != SuggestionActionState::checkingAccess;
+        next.runEnabled = state && !suggestions::isBusy(*state);
         if (next.isExpanded) {
             next.inactiveText = copyText_;
             if (next.inactiveText.isEmpty()) {
@@ -247,23 +250,32 @@ HomeMessageActionsModel::Shown HomeMessageActionsModel::work() {
             in.sharesRange = menu.sharesRange;
             in.isDismissing = isDismissing_;
             in.actionState = menu.actionState;
-            in.walkthrough = in.suggestion && sources.walkthroughSuggestionID &&
-                             sources.walkthroughSuggestionID() == in.suggestion->id;
-            next.icons = HomeLogViews::iconMaps(HomeActionIcons::icons(in), sources);
+            in.walkthrough = in.suggestion &&
+                             model_->suggestions().walkthroughSuggestionID() == in.suggestion->id;
+            next.icons = HomeLogViews::iconMaps(HomeActionIcons::icons(in));
         }
     }
     return next;
 }
 
 void HomeMessageActionsModel::update() {
+    ++revision_;
+    emit revisionChanged();
     auto next = work();
     if (next.preparing != shown_.preparing) {
         if (preparation_) {
             preparation_->cancel();
             preparation_.reset();
         }
-        if (next.preparing && sources.prepareAccess) {
-            preparation_ = sources.prepareAccess(*next.preparing);
+        if (next.preparing && model_) {
+            // Only that the access is known matters here, not the answer.
+            preparation_ = [](QPointer<HomeModel> model,
+                              contracts::OperationPoint point) -> identity::AppTask<void> {
+                if (model) {
+                    auto prepared = model->suggestions().prepareAccess(point);
+                    co_await prepared;
+                }
+            }(model_, *next.preparing);
         }
     }
     if (next == shown_) {
@@ -278,7 +290,7 @@ QVariantList HomeMessageActionsModel::menu() {
     if (!it) {
         return {};
     }
-    return HomeLogViews::menuMaps(MessageToolsRules::menu(menuInput(*it)), sources);
+    return HomeLogViews::menuMaps(MessageToolsRules::menu(menuInput(*it)));
 }
 
 QVariantList HomeMessageActionsModel::inactiveMenu() {
@@ -343,6 +355,7 @@ void HomeMessageActionsModel::perform(const QString& action) {
         } else if (name == "delete_message" || name == "delete_thread") {
             deleting_ = name == "delete_message" ? "message" : "thread";
             deletingMessageID_ = editID_.toStdString();
+            deletionError_.clear();
             update();
         } else if (name == "confirm_delete_message" || name == "confirm_delete_thread") {
             confirmDeletion(*it);
@@ -450,7 +463,20 @@ void HomeMessageActionsModel::cancelDeletion() {
         return;
     }
     deleting_.clear();
+    deletionError_.clear();
+    emit shownChanged();
     update();
+}
+
+QVariantMap HomeMessageActionsModel::suggestionStatus(const QString& itemID) {
+    const auto it = model_ ? model_->item(itemID.toStdString()) : std::nullopt;
+    return HomeLogViews::suggestionStatus(model_, it.value_or(HomeItem{}));
+}
+
+void HomeMessageActionsModel::performAccess(const QString& itemID) {
+    if (model_) {
+        HomeLogViews::performAccess(*model_, itemID.toStdString());
+    }
 }
 
 void HomeMessageActionsModel::setError(std::optional<std::string> error) {
@@ -464,28 +490,26 @@ void HomeMessageActionsModel::copy(const HomeItem& item) {
 }
 
 void HomeMessageActionsModel::run(contracts::Suggestion suggestion) {
-    auto hook = sources.run;
-    auto errorText = sources.errorMessage;
-    if (!hook) {
-        return;
-    }
     QPointer self(this);
-    model_->analytics().task(
-        [self, hook, errorText, suggestion]() mutable -> identity::AppTask<void> {
-            self->setError(std::nullopt);
-            const bool ran = co_await hook(std::move(suggestion));
-            if (!ran && self) {
-                self->setError(errorText ? errorText() : std::nullopt);
-            }
-        });
+    QPointer<HomeModel> model(model_);
+    model_->analytics().task([self, model, suggestion]() mutable -> identity::AppTask<void> {
+        self->setError(std::nullopt);
+        const auto id = suggestion.id;
+        auto performed = model->suggestions().perform(std::move(suggestion));
+        const bool ran = co_await performed;
+        if (ran || !self || !model) {
+            co_return;
+        }
+        // A run whose own request failed shows its error with the run instead.
+        const auto& feed = model->suggestions();
+        const auto request = feed.executionRequests().find(id);
+        if (request == feed.executionRequests().end() || !request->second.error) {
+            self->setError(feed.errorMessage());
+        }
+    });
 }
 
 void HomeMessageActionsModel::dismiss(const HomeItem& item, contracts::Suggestion suggestion) {
-    auto hook = sources.close;
-    auto errorText = sources.errorMessage;
-    if (!hook) {
-        return;
-    }
     isDismissing_ = true;
     update();
     // A recorded close counts as read at once, even when the close itself fails later.
@@ -493,47 +517,68 @@ void HomeMessageActionsModel::dismiss(const HomeItem& item, contracts::Suggestio
         model_->markRead(item, contracts::SuggestionSurface::home);
     }
     QPointer self(this);
-    model_->analytics().task(
-        [self, hook, errorText, suggestion]() mutable -> identity::AppTask<void> {
-            self->setError(std::nullopt);
-            bool closed = false;
-            try {
-                closed = co_await hook(std::move(suggestion));
-            } catch (const std::exception&) {
-                closed = false;
+    QPointer<HomeModel> model(model_);
+    model_->analytics().task([self, model, suggestion]() mutable -> identity::AppTask<void> {
+        self->setError(std::nullopt);
+        auto closing = model->close(std::move(suggestion));
+        const bool closed = co_await closing;
+        if (self) {
+            if (!closed && model) {
+                self->error_ = model->suggestions().errorMessage();
             }
-            if (self) {
-                if (!closed) {
-                    self->error_ = errorText ? errorText() : std::nullopt;
-                }
-                self->isDismissing_ = false;
-                self->update();
-            }
-        });
+            self->isDismissing_ = false;
+            self->update();
+        }
+    });
 }
 
 void HomeMessageActionsModel::confirmDeletion(const HomeItem& item) {
+    if (deleteBusy_) {
+        return;
+    }
     const bool message = deleting_ == QLatin1String("message");
     const auto messageID = deletingMessageID_;
-    // The chosen deletion goes on in the background; the confirmation is gone at once.
-    deleting_.clear();
-    update();
+    const auto asked = deleting_;
+    // The confirmation stays while the deletion runs, and goes once the message or thread is.
+    deleteBusy_ = true;
+    deletionError_.clear();
+    emit shownChanged();
     QPointer self(this);
     QPointer<HomeModel> model(model_);
     model_->analytics().task(
-        [self, model, message, messageID, item]() mutable -> identity::AppTask<void> {
+        [self, model, message, messageID, item, asked]() mutable -> identity::AppTask<void> {
             self->setError(std::nullopt);
+            std::optional<std::string> failure;
             try {
                 if (message) {
                     co_await model->deleteMessage(messageID, item);
                 } else {
                     co_await model->deleteItem(item);
                 }
+            } catch (const identity::TaskCancelled&) {
+                // The user's state was reset meanwhile: there is nothing left to tell.
             } catch (const std::exception& e) {
-                if (self) {
-                    self->setError(std::string(e.what()));
-                }
+                failure = e.what();
             }
+            if (!self) {
+                co_return;
+            }
+            self->deleteBusy_ = false;
+            if (self->deleting_ != asked) {
+                // Dismissed while it ran: a failure shows under the message instead.
+                emit self->shownChanged();
+                if (failure) {
+                    self->setError(std::move(failure));
+                }
+                co_return;
+            }
+            if (failure) {
+                self->deletionError_ = QString::fromStdString(*failure);
+            } else {
+                self->deleting_.clear();
+            }
+            emit self->shownChanged();
+            self->update();
         });
 }
 

@@ -85,8 +85,14 @@ class HomeMessageActionsModel : public QObject {
     Q_PROPERTY(QString deleting READ deleting NOTIFY shownChanged)
     Q_PROPERTY(QString deletionTitle READ deletionTitle NOTIFY shownChanged)
     Q_PROPERTY(QString deletionDetail READ deletionDetail NOTIFY shownChanged)
+    // Counts the updates, for the suggestion's status line, which reads it as the Home log's.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
     // The share sheet's model while the sheet is open.
     Q_PROPERTY(torvane::sharing::ChatShareModel* share READ share NOTIFY shareChanged)
+    // "Delete" was chosen and the deletion runs: the confirmation stays until it is done, and
+    // with the error's text when it failed.
+    Q_PROPERTY(bool deleteBusy READ deleteBusy NOTIFY shownChanged)
+    Q_PROPERTY(QString deletionError READ deletionError NOTIFY shownChanged)
 
 public:
     explicit HomeMessageActionsModel(QObject* parent = nullptr);
@@ -154,6 +160,8 @@ public:
     std::optional<sharing::FeedbackRequest> feedbackRequest() const;
     // Where feedback goes; the process's own store unless a test sets one.
     void setFeedbackStore(sharing::FeedbackRequests* store) { feedbackStore_ = store; }
+    bool deleteBusy() const { return deleteBusy_; }
+    QString deletionError() const { return deletionError_; }
 
     // The message's context menu as maps {divider, label, symbol, enabled, action}; empty while
     // the message is thinking. The inactive form's menu.
@@ -164,8 +172,14 @@ public:
     Q_INVOKABLE void perform(const QString& action);
     // Expands or collapses the inactive form; `resizing` comes first.
     Q_INVOKABLE void toggleExpansion();
-    // The confirmation closed without "Delete".
+    // The confirmation closed without "Delete" (a deletion that runs goes on, and its failure
+    // shows under the message).
     Q_INVOKABLE void cancelDeletion();
+    // The status line under the thread's suggestion message and its access notice's press, as
+    // the Home log gives them.
+    int revision() const { return revision_; }
+    Q_INVOKABLE QVariantMap suggestionStatus(const QString& itemID);
+    Q_INVOKABLE void performAccess(const QString& itemID);
     // The share sheet closed: its model goes (a call still in flight is dropped with it).
     Q_INVOKABLE void closeShare();
 
@@ -174,6 +188,7 @@ signals:
     void shownChanged();
     // The row is about to change its height at the person's request.
     void resizing();
+    void revisionChanged();
     void shareChanged();
 
 private:
@@ -244,7 +259,10 @@ private:
     std::optional<std::string> error_;
     QString deleting_;
     std::string deletingMessageID_;
+    bool deleteBusy_ = false;
+    QString deletionError_;
     Shown shown_;
+    int revision_ = 0;
     // The access preparation of the expanded inactive form, cancelled when it goes away.
     std::optional<identity::AppTask<void>> preparation_;
     std::unique_ptr<sharing::ChatShareModel> share_;

@@ -38,6 +38,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "What it made goes with it, and its share links stop working. This can\u2019t be undone."
             wrapMode: Text.Wrap

@@ -19,6 +19,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         Label {
+            textFormat: Text.PlainText
             text: "Home filters"
             font.pixelSize: Theme.headline
             font.weight: Font.DemiBold

@@ -83,6 +83,30 @@ HomeTextBox HomeKeys::textBox(const QObject* focus) {
     return HomeTextBox::none;
 }
 
+bool HomeKeys::popupOpen(const QWindow* window) {
+    const auto* quick = qobject_cast<const QQuickWindow*>(window);
+    if (!quick || !quick->contentItem()) {
+        return false;
+    }
+    // Qt Quick Controls place the item of every open popup in the window's overlay, an item of
+    // the content item, and make the popup that item's owner.
+    for (const QQuickItem* layer : quick->contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay")) {
+            continue;
+        }
+        for (const QQuickItem* shown : layer->childItems()) {
+            if (!shown->isVisible() || !shown->inherits("QQuickPopupItem")) {
+                continue;
+            }
+            const QObject* popup = shown->parent();
+            if (!popup || !popup->inherits("QQuickToolTip")) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void HomeKeys::leaveEmptyBox(QWindow* window) {
     auto* quick = qobject_cast<QQuickWindow*>(window);
     if (!quick) {
@@ -177,9 +201,12 @@ HomeKeyContext HomeKeys::context() {
     return c;
 }
 
+bool HomeKeys::isCovered() const {
+    return covered_ || (organization_ && organization_->modal()) || popupOpen(window_);
+}
+
 bool HomeKeys::handle(QKeyEvent* event, QWindow* target) {
-    if (!model_ || !window_ || target != window_ || covered_ ||
-        (organization_ && organization_->modal())) {
+    if (!model_ || !window_ || target != window_ || isCovered()) {
         return false;
     }
     const auto decision =
@@ -229,8 +256,7 @@ bool HomeKeys::eventFilter(QObject* watched, QEvent* event) {
         // shortcut of a menu or control inside the window.
         auto* key = static_cast<QKeyEvent*>(event);
         auto* target = QGuiApplication::focusWindow();
-        if (model_ && target && target == window_ && !covered_ &&
-            !(organization_ && organization_->modal()) &&
+        if (model_ && target && target == window_ && !isCovered() &&
             decide({key->key(), key->modifiers(), key->isAutoRepeat()}, context()).taken) {
             event->accept();
         }

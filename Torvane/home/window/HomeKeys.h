@@ -78,6 +78,9 @@ public:
     static HomeKeyDecision decide(const HomeKeyPress& press, const HomeKeyContext& context);
     // The box that has the focus when `focus` is the window's focus object.
     static HomeTextBox textBox(const QObject* focus);
+    // Whether one of the window's popups is open: a menu, a dialog, a popover or a sheet; a
+    // tooltip covers nothing.
+    static bool popupOpen(const QWindow* window);
     // Takes the keyboard focus out of the window's text box when it is editable and empty (and
     // no input method composes in it), so that clicking a row of the Home's lists leaves an empty
     // composer or search box but never one that holds text. Any other focus stays.
@@ -108,6 +111,8 @@ signals:
 
 private:
     HomeKeyContext context();
+    // A sheet, dialog, menu or folder modal covers the window now.
+    bool isCovered() const;
     void perform(const std::string& action);
     void updateFilter();
 

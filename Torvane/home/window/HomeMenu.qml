@@ -3,30 +3,52 @@ import QtQuick.Controls
 import Torvane.Home
 
 // One of the Home's menus in the main window's menu bar ("File", "Edit", "View" or "Chat"),
-// made from the Home's commands: each item is enabled by the focused Home as the commands say.
+// made from the Home's commands: each item is enabled by the focused Home as the commands say,
+// and a divider is a separator, not an item that screen readers would list.
 Menu {
-    id: menu
+    id: homeMenu
 
     property var commands: null
     property string name
 
     title: name
 
-    Instantiator {
-        model: menu.commands ? menu.commands.menu(menu.name) : []
-        delegate: MenuItem {
-            required property var modelData
-            text: modelData.title
-            visible: modelData.action !== ""
-            height: visible ? implicitHeight : 0
-            enabled: menu.commands !== null && menu.commands.revision >= 0
-                     && menu.commands.isEnabled(modelData.action)
+    function rebuild() {
+        // removeItem() destroys what it removes.
+        while (homeMenu.count > 0)
+            homeMenu.removeItem(homeMenu.itemAt(0))
+        const entries = homeMenu.commands ? homeMenu.commands.menu(homeMenu.name) : []
+        for (let i = 0; i < entries.length; ++i) {
+            const entry = entries[i]
+            homeMenu.addItem(entry.action === ""
+                             ? separator.createObject(homeMenu.contentItem)
+                             : command.createObject(homeMenu.contentItem, {"entry": entry}))
+        }
+    }
+    onCommandsChanged: rebuild()
+    onNameChanged: rebuild()
+    Component.onCompleted: rebuild()
+
+    Component {
+        id: separator
+        MenuSeparator {}
+    }
+    Component {
+        id: command
+        MenuItem {
+            property var entry
+            text: entry.title
+            enabled: homeMenu.commands !== null && homeMenu.commands.revision >= 0
+                     && homeMenu.commands.isEnabled(entry.action)
             action: Action {
-                shortcut: modelData.shortcut
-                onTriggered: menu.commands.trigger(modelData.action)
+                shortcut: entry.shortcut
+                onTriggered: homeMenu.commands.trigger(entry.action)
+            }
+            // For Qt's own accessible item, which offers no press of a menu item.
+            Accessible.onPressAction: if (enabled) {
+                action.trigger()
+                homeMenu.dismiss()
             }
         }
-        onObjectAdded: (index, object) => menu.insertItem(index, object)
-        onObjectRemoved: (index, object) => menu.removeItem(object)
     }
 }

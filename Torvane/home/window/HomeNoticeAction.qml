@@ -17,6 +17,7 @@ AbstractButton {
     Accessible.onPressAction: action.clicked()
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: action.text
         font: action.font
         color: Theme.accent

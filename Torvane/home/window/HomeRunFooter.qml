@@ -30,6 +30,7 @@ ColumnLayout {
             id: rating
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 text: "Useful?"
                 color: Theme.secondary
                 font.pixelSize: Theme.callout * footer.zoom
@@ -95,6 +96,7 @@ ColumnLayout {
         Label {
             id: saved
             objectName: "timeSaved"
+            textFormat: Text.PlainText
             visible: footer.runState && footer.runState.timeSaved !== ""
             text: footer.runState ? footer.runState.timeSaved : ""
             color: Theme.secondary

@@ -24,6 +24,7 @@ AbstractButton {
         id: row
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: button.title
             color: Theme.accent

@@ -106,6 +106,7 @@ Item {
                 id: label
                 spacing: 5
                 Text {
+                    textFormat: Text.PlainText
                     visible: search.filterCount > 0
                     anchors.verticalCenter: parent.verticalCenter
                     text: search.filterCount
@@ -121,6 +122,7 @@ Item {
                     color: filters.tint
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Filters"
                     color: filters.tint

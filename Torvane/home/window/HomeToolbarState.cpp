@@ -19,7 +19,7 @@ void HomeToolbarBase::setModel(HomeModel* model) {
     if (model_) {
         for (auto signal : {&HomeModel::showsDockChanged, &HomeModel::showingChanged,
                             &HomeModel::selectedIDChanged, &HomeModel::showsThreadChanged,
-                            &HomeModel::itemsChanged}) {
+                            &HomeModel::itemsChanged, &HomeModel::previewedChanged}) {
             modelConnections_.push_back(connect(model_, signal, this, &HomeToolbarBase::changed));
         }
     }
@@ -199,7 +199,9 @@ std::optional<std::string> HomeChatToolbarState::titleText() const {
     }
     const auto selected = model_->selected();
     if (!selected) {
-        // A previewed suggestion gives its title once the just-in-time watcher exists.
+        if (const auto previewed = model_->justInTimeWatcher().previewed()) {
+            return previewed->title;
+        }
         return std::nullopt;
     }
     if (auto finished = model_->finishedTitle(*selected)) {

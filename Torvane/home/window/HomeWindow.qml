@@ -69,6 +69,8 @@ Control {
         id: navigation
         model: root.model
     }
+    // Files dropped anywhere on the log, or pasted there, go to the log's composer.
+    ComposerDrop { id: logDrop }
     // The Home's keys act only while nothing covers it.
     HomeKeys {
         model: root.model
@@ -138,6 +140,8 @@ Control {
                         anchors.bottom: parent.bottom
                         log: log.log
                         chats: root.chats
+                        drop: logDrop
+                        focusRequest: navigation.newChatFocusRequest
                         zoom: root.zoom
                     }
                     HomeNotices {
@@ -162,6 +166,13 @@ Control {
                         visible: status !== ""
                         status: homeState.shownStatus
                         zoom: root.zoom
+                    }
+                    // Over everything of the log, shown only while files are dragged over it.
+                    ComposerDropZone {
+                        objectName: "logDropZone"
+                        anchors.fill: parent
+                        drop: logDrop
+                        reduceMotion: MotionPreference.reduceMotion
                     }
                 }
             }

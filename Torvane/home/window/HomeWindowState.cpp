@@ -28,6 +28,7 @@ void HomeWindowState::setModel(HomeModel* model) {
         watches_
             << connect(model, &HomeModel::selectedIDChanged, this, &HomeWindowState::updateThread)
             << connect(model, &HomeModel::showsThreadChanged, this, &HomeWindowState::updateThread)
+            << connect(model, &HomeModel::previewedChanged, this, &HomeWindowState::updateThread)
             << connect(model, &HomeModel::itemsChanged, this, &HomeWindowState::updateThread)
             << connect(model, &HomeModel::deletingChanged, this, [this] {
                    // Another thread, or none, waits now: the last one's error is not its.

@@ -68,6 +68,7 @@ Item {
             }
             Text {
                 objectName: "zoomPercent"
+                textFormat: Text.PlainText
                 text: Math.round(HomeZoom.scale * 100).toLocaleString(Qt.locale(), "f", 0) + "%"
                 font: HomeFonts.font("body", badge.zoom)
                 color: Theme.foreground

@@ -72,6 +72,11 @@ QString PhonePairing::footer() const {
         "minutes.");
 }
 
+QString PhonePairing::expiredText() const {
+    return QStringLiteral("This code has expired. Cancel, then connect your phone again for a "
+                          "new code.");
+}
+
 QString PhonePairing::pairingLink() const {
     const auto snapshot = phone();
     if (!snapshot || !snapshot->number || !snapshot->token) {

@@ -35,6 +35,9 @@ class PhonePairing : public QObject {
     Q_PROPERTY(QString codeLine READ codeLine NOTIFY changed)
     Q_PROPERTY(QString instruction READ instruction NOTIFY changed)
     Q_PROPERTY(QString footer READ footer NOTIFY changed)
+    // The pairing code's time has passed; and what the section then says under the code.
+    Q_PROPERTY(bool expired READ expired NOTIFY changed)
+    Q_PROPERTY(QString expiredText READ expiredText CONSTANT)
     // The message the QR code carries; empty when there is no token.
     Q_PROPERTY(QString pairingLink READ pairingLink NOTIFY changed)
 
@@ -48,6 +51,8 @@ public:
     virtual identity::AppTask<void> confirm() = 0;
     virtual identity::AppTask<void> cancel() = 0;
     virtual identity::AppTask<void> disconnect() = 0;
+    // Whether the snapshot's pairing code has expired.
+    virtual bool expired() const { return false; }
     virtual identity::NativeAnalytics& analytics() const {
         return identity::NativeAnalytics::shared();
     }
@@ -60,6 +65,7 @@ public:
     QString instruction() const;
     QString footer() const;
     QString pairingLink() const;
+    QString expiredText() const;
 
     // "sms:" and the number, then the body "LINK " and the token, each percent-encoded so that
     // no character of either can end its part of the address or start another.

@@ -36,7 +36,8 @@ SectionFrame {
                 id: code
                 objectName: "phoneQRCode"
                 Layout.alignment: Qt.AlignTop
-                visible: section.state === "pairing" && hasCode
+                // An expired code's message would link nothing.
+                visible: section.state === "pairing" && hasCode && !section.phone.expired
                 message: section.phone.pairingLink
                 implicitWidth: 132
                 implicitHeight: 132
@@ -64,6 +65,8 @@ SectionFrame {
                 }
                 TextEdit {
                     objectName: "phoneCode"
+                    opacity: section.phone.expired ? 0.45 : 1
+                    font.strikeout: section.phone.expired
                     text: section.phone.codeLine
                     textFormat: TextEdit.PlainText
                     readOnly: true
@@ -73,6 +76,19 @@ SectionFrame {
                     font.weight: Font.DemiBold
                     color: Theme.foreground
                     selectionColor: Theme.accent
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Label {
+                    objectName: "phoneCodeExpired"
+                    visible: section.phone.expired
+                    width: pairingTexts.width
+                    wrapMode: Text.WordWrap
+                    text: section.phone.expiredText
+                    textFormat: Text.PlainText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.body
+                    color: Theme.orange
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -91,6 +107,7 @@ SectionFrame {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Texted from"
                 font.family: Theme.fontFamily
@@ -129,6 +146,7 @@ SectionFrame {
         RowLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Phone"
                 font.family: Theme.fontFamily

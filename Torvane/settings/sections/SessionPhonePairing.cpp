@@ -24,7 +24,7 @@ void SessionPhonePairing::setModel(PhoneSettingsModel* model) {
     if (model_) {
         for (const auto signal :
              {&PhoneSettingsModel::phoneChanged, &PhoneSettingsModel::isLoadingChanged,
-              &PhoneSettingsModel::errorMessageChanged}) {
+              &PhoneSettingsModel::errorMessageChanged, &PhoneSettingsModel::expiredChanged}) {
             connect(model_, signal, this, &PhonePairing::changed);
         }
     }
@@ -42,6 +42,10 @@ bool SessionPhonePairing::isLoading() const {
 
 std::optional<std::string> SessionPhonePairing::errorMessage() const {
     return model_ ? model_->errorMessage() : std::nullopt;
+}
+
+bool SessionPhonePairing::expired() const {
+    return model_ && model_->expired();
 }
 
 identity::AppTask<void> SessionPhonePairing::startPairing() {

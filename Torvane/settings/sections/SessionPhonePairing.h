@@ -30,6 +30,7 @@ public:
     std::optional<contracts::PhoneSnapshot> phone() const override;
     bool isLoading() const override;
     std::optional<std::string> errorMessage() const override;
+    bool expired() const override;
     identity::AppTask<void> startPairing() override;
     identity::AppTask<void> confirm() override;
     identity::AppTask<void> cancel() override;

@@ -183,6 +183,7 @@ ColumnLayout {
             }
             Label {
                 objectName: "syncedFoldersLoading"
+                textFormat: Text.PlainText
                 text: "Loading synced folders…"
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.body

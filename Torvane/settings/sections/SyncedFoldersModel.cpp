@@ -2,6 +2,7 @@
 
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
+#include "Torvane/settings/sections/SyncedFolderChooser.h"
 #include "Torvane/settings/sections/SyncedFolderText.h"
 #include "platform/workspace/PathOpening.h"
 
@@ -77,7 +78,8 @@ identity::NativeAnalytics& SyncedFoldersModel::analytics() const {
 
 void SyncedFoldersModel::apply(const runtime::RuntimeEvent& event) {
     if (const auto* updated =
-            std::get_if<runtime::RuntimeEvent::SyncedFoldersUpdated>(&event.payload())) {
+            std::get_if<runtime::RuntimeEvent::SyncedFoldersUpdated>(&event.payload());
+        updated && runtime_.sessionFence().admits(resetMark_)) {
         ++revision_;
         setSnapshot(updated->snapshot);
     }
@@ -85,6 +87,7 @@ void SyncedFoldersModel::apply(const runtime::RuntimeEvent& event) {
 
 void SyncedFoldersModel::reset() {
     ++generation_;
+    resetMark_ = runtime_.sessionFence().mark();
     ++revision_;
     setSnapshot(std::nullopt);
     setErrorMessage(std::nullopt);
@@ -303,18 +306,18 @@ void SyncedFoldersModel::chooseToAdd() {
     if (isChoosing_) {
         return;
     }
-    // Qt's own panel, which can pick folders, the items this list is mostly made of (files
-    // come by a drop as well).
-    auto* dialog = new QFileDialog;
+    // Several folders and files at once.
+    auto* dialog = new SyncedFolderChooser;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setWindowTitle(
-        QStringLiteral("Choose folders or files for Torvane to keep a read-only copy of."));
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
     QPointer<SyncedFoldersModel> self(this);
-    QObject::connect(dialog, &QFileDialog::urlsSelected, this,
-                     [self](const QList<QUrl>& urls) { self->addChosen(urls); });
+    QObject::connect(dialog, &SyncedFolderChooser::pathsChosen, this,
+                     [self](const QStringList& paths) {
+                         QList<QUrl> urls;
+                         for (const auto& path : paths) {
+                             urls << QUrl::fromLocalFile(path);
+                         }
+                         self->addChosen(urls);
+                     });
     QObject::connect(dialog, &QDialog::finished, this, [self] {
         self->isChoosing_ = false;
         emit self->isChoosingChanged();

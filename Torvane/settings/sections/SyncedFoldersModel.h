@@ -7,7 +7,9 @@
 //
 // Order of outcomes, without locks: `generation` (raised only by reset()) drops every reply of
 // a request started before a reset; `revision` (raised by every applied event, every applied
-// write result and reset()) drops a load's reply when something newer arrived meanwhile.
+// write result and reset()) drops a load's reply when something newer arrived meanwhile. After a
+// reset an event is taken only once the host has answered the change of session
+// (runtime::SessionFence): the previous user's update on its way is dropped.
 //
 // The app folder is a path the host names: it is opened only when it is, links resolved, a
 // folder inside the app's own data folders; it is created only there, and shown through the
@@ -144,6 +146,7 @@ private:
     runtime::RuntimeClient& runtime_;
     Services services_;
     std::int64_t generation_ = 0;
+    std::optional<runtime::SessionFence::Mark> resetMark_;
     std::int64_t revision_ = 0;
     std::optional<contracts::SyncedFoldersSnapshot> snapshot_;
     bool isLoading_ = false;

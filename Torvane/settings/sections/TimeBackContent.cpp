@@ -2,20 +2,37 @@
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <cstdlib>
+#include <algorithm>
+#include <limits>
 
 namespace torvane::settings::TimeBackContent {
 
+std::int64_t bounded(std::int64_t minutes) {
+    return std::clamp(minutes, -maxMinutes, maxMinutes);
+}
+
+void Total::add(std::int64_t minutes) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(sum_, bounded(minutes), &sum)) {
+        // Only past billions of runs; the total is bounded anyway.
+        sum = sum_ < 0 ? std::numeric_limits<std::int64_t>::min()
+                       : std::numeric_limits<std::int64_t>::max();
+    }
+    sum_ = sum;
+}
+
 Summary summary(const std::vector<contracts::RevisionEntry>& entries) {
     Summary out;
+    Total total;
     for (const auto& entry : entries) {
         if (entry.kind != contracts::FluffyKind::execution ||
             entry.status != contracts::ExecutionStatus::succeeded || !entry.timeSavedMinutes) {
             continue;
         }
-        out.minutes += *entry.timeSavedMinutes;
+        total.add(*entry.timeSavedMinutes);
         out.runs += 1;
     }
+    out.minutes = total.value();
     return out;
 }
 
@@ -29,8 +46,9 @@ QString part(std::int64_t n, const char* unit) {
 } // namespace
 
 QString formatted(std::int64_t minutes, QDate from) {
+    minutes = bounded(minutes);
     const bool negative = minutes < 0;
-    const std::int64_t total = std::llabs(minutes);
+    const std::int64_t total = negative ? -minutes : minutes;
     QStringList parts;
     if (total < 1440) {
         if (total / 60 > 0) {
@@ -43,16 +61,19 @@ QString formatted(std::int64_t minutes, QDate from) {
         const std::int64_t hours = total / 60;
         std::int64_t days = hours / 24;
         const QDate end = from.addDays(days);
-        std::int64_t years = 0;
-        while (from.addYears(int(years + 1)) <= end) {
-            ++years;
+        // Whole years and then months on the calendar, stepped back from an estimate that is
+        // never too few (a year has at least 365 days, a month 28), so the work stays the same
+        // for any count.
+        int years = int(days / 365);
+        while (years > 0 && from.addYears(years) > end) {
+            --years;
         }
-        const QDate afterYears = from.addYears(int(years));
-        std::int64_t months = 0;
-        while (afterYears.addMonths(int(months + 1)) <= end) {
-            ++months;
+        const QDate afterYears = from.addYears(years);
+        int months = int(afterYears.daysTo(end) / 28);
+        while (months > 0 && afterYears.addMonths(months) > end) {
+            --months;
         }
-        days = afterYears.addMonths(int(months)).daysTo(end);
+        days = afterYears.addMonths(months).daysTo(end);
         const std::pair<std::int64_t, const char*> units[] = {{years, "year"},
                                                               {months, "month"},
                                                               {days / 7, "week"},

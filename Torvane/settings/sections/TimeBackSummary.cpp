@@ -24,13 +24,15 @@ void TimeBackSummary::setChats(chat::ChatModel* chats) {
 
 void TimeBackSummary::recount() {
     TimeBackContent::Summary counted;
+    TimeBackContent::Total minutes;
     if (chats_) {
         for (const auto& summary : chats_->summaryList()) {
             const auto chat = TimeBackContent::summary(summary->entries);
-            counted.minutes += chat.minutes;
+            minutes.add(chat.minutes);
             counted.runs += chat.runs;
         }
     }
+    counted.minutes = minutes.value();
     if (counted != summary_) {
         summary_ = counted;
         emit summaryChanged();

@@ -46,6 +46,7 @@ ColumnLayout {
                     required property var modelData
                     required property int index
                     Label {
+                        textFormat: Text.PlainText
                         text: modelData.number
                         font.family: Theme.fontFamily
                         font.pixelSize: 36
@@ -89,6 +90,7 @@ ColumnLayout {
             color: Theme.separator
         }
         Label {
+            textFormat: Text.PlainText
             text: "A few ways to spend it"
             font.family: Theme.fontFamily
             font.pixelSize: Theme.headline

@@ -59,6 +59,7 @@ Item {
             Accessible.role: Accessible.Dialog
             Accessible.name: "Reconnect Google Workspace"
             Label {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: "Reconnect Google Workspace"
                 font.family: Theme.fontFamily

@@ -43,6 +43,7 @@ SectionFrame {
     RowLayout {
         Layout.fillWidth: true
         Label {
+            textFormat: Text.PlainText
             text: "Status"
             font.family: Theme.fontFamily
             font.pixelSize: Theme.body
@@ -64,6 +65,7 @@ SectionFrame {
         Layout.fillWidth: true
         visible: section.model.hasSnapshot && section.model.email !== ""
         Label {
+            textFormat: Text.PlainText
             text: "Account"
             font.family: Theme.fontFamily
             font.pixelSize: Theme.body
@@ -123,6 +125,7 @@ SectionFrame {
             Repeater {
                 model: ["View", "Edit"]
                 Label {
+                    textFormat: Text.PlainText
                     Layout.preferredWidth: 120
                     Layout.maximumWidth: 120
                     horizontalAlignment: Text.AlignHCenter

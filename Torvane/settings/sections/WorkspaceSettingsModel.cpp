@@ -63,7 +63,7 @@ WorkspaceSettingsModel::WorkspaceSettingsModel(runtime::RuntimeClient& runtime,
 
 void WorkspaceSettingsModel::apply(const runtime::RuntimeEvent& event) {
     const auto* updated = std::get_if<runtime::RuntimeEvent::WorkspaceUpdated>(&event.payload());
-    if (!updated) {
+    if (!updated || !runtime_.sessionFence().admits(resetMark_)) {
         return;
     }
     const WorkspaceSnapshot& snapshot = updated->snapshot;
@@ -90,6 +90,7 @@ void WorkspaceSettingsModel::apply(const runtime::RuntimeEvent& event) {
 
 void WorkspaceSettingsModel::reset() {
     ++generation_;
+    resetMark_ = runtime_.sessionFence().mark();
     setWorkspace(std::nullopt);
     setAuthorizationPending(false);
     setPendingReadGrants({});

@@ -11,7 +11,9 @@
 //
 // Freshness: reset() raises `generation`; every reply, of a load, a check or a write, is
 // dropped when the generation changed while it was awaited, so one user's answer never lands
-// in the next user's settings.
+// in the next user's settings; and an event is taken after a reset only once the host has
+// answered the change of session (runtime::SessionFence), so the previous user's update on its
+// way is dropped too.
 //
 // Besides the model's fields it offers what the workspace section and the reconnect prompt show
 // and the user actions they run. GUI thread only.
@@ -154,6 +156,7 @@ private:
     runtime::RuntimeClient& runtime_;
     identity::NativeAnalytics& analytics_;
     std::int64_t generation_ = 0;
+    std::optional<runtime::SessionFence::Mark> resetMark_;
     std::optional<contracts::WorkspaceSnapshot> workspace_;
     bool authorizationPending_ = false;
     std::set<contracts::WorkspaceObserver> pendingReadGrants_;

@@ -137,6 +137,9 @@ public:
         model = std::make_unique<ChatModel>(*client, analytics,
                                             ChatModel::Dependencies{&clock, continuous});
         readEvents([this](const runtime::RuntimeEvent& event) {
+            if (before) {
+                before(event);
+            }
             if (model) {
                 model->apply(event);
             }
@@ -154,6 +157,9 @@ public:
 
     // The host's home folder.
     QString home() const { return dir.filePath("home"); }
+    // Whoever takes every event before the chat model does (the session's order: the
+    // suggestion feed before the chats).
+    std::function<void(const runtime::RuntimeEvent&)> before;
 
     // The parameters of every request of `method` the host received, oldest first.
     std::vector<boost::json::value> requests(const std::string& method) {

@@ -7,8 +7,12 @@
 #include "tests/Torvane/chat/ChatHarness.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace torvane;
 using namespace torvane::chat;
@@ -155,4 +159,66 @@ TEST(ChatModelUploadTest, TheHostTakesOnlyAbsolutePathsOfFiles) {
             await(runtime::RuntimeCalls::appFolderAdd(*h.client, {.path = c.path.toStdString()}));
         EXPECT_EQ(answer.errorText(), c.error) << c.path.toStdString();
     }
+}
+
+TEST(ChatModelUploadTest, TheKindAndTheLimitAreCheckedAgainWhenTheMessageGoes) {
+    ChatHarness h(R"({"chat": {"agent": false}})");
+    auto& model = *h.model;
+    const auto big = h.dir.filePath("files/big.bin");
+    const auto pipe = h.dir.filePath("files/pipe");
+    const struct {
+        const char* name;
+        std::function<void()> change; // after the file was added
+        QString path;
+        std::string failure;
+    } cases[] = {
+        {"grown over the limit",
+         [&] {
+             QFile file(big);
+             file.open(QIODevice::ReadWrite);
+             file.resize(ComposerAttachment::maxBytes + 1);
+         },
+         big, "Not sent: \u201Cbig.bin\u201D is over 40 MB, so it can\u2019t be sent."},
+        {"replaced by a pipe",
+         [&] {
+             QFile::remove(pipe);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+         },
+         pipe, "Not sent: \u201Cpipe\u201D is not a file, so it can\u2019t be sent."},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.path, "small");
+        c.change();
+        const auto chat = std::string("chat_") + (c.path == big ? "big" : "pipe");
+        EXPECT_EQ(await(model.send("see", chat, withFiles({c.path}))).value, false) << c.name;
+        const auto& pending = model.pending().at(chat);
+        ASSERT_EQ(pending.size(), 1u) << c.name;
+        EXPECT_EQ(pending[0].failure(), c.failure) << c.name;
+        EXPECT_EQ(pending[0].attachments.size(), 1u) << c.name;
+    }
+    EXPECT_EQ(h.received("appFolder.add"), 0u) << "the host is never handed such a file";
+    EXPECT_EQ(h.received("chat.send"), 0u);
+}
+
+TEST(ChatModelUploadTest, ImagesTheAppWroteGoOnceUploadedAndStayForARetry) {
+    ChatHarness h(R"({"chat": {"agent": false}})");
+    auto& model = *h.model;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    QDir().mkpath(h.dir.filePath("run"));
+    QFile::setPermissions(h.dir.filePath("run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(h.dir.filePath("run")));
+    const auto users = writeFile(h.dir.filePath("files/a.txt"), "one");
+    const auto sent = *ComposerAttachments::writeNew("Screenshot.png", "shot");
+    const auto kept = *ComposerAttachments::writeNew("Pasted image.png", "paste");
+    const auto gone = h.dir.filePath("files/gone.txt");
+
+    EXPECT_EQ(await(model.send("see", "chat_x", withFiles({users, sent}))).value, true);
+    EXPECT_FALSE(QFileInfo::exists(sent)) << "the host holds its copy";
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(sent).path()));
+    EXPECT_TRUE(QFileInfo::exists(users)) << "the user's own file stays where it was";
+
+    EXPECT_EQ(await(model.send("again", "chat_y", withFiles({kept, gone}))).value, false);
+    EXPECT_TRUE(QFileInfo::exists(kept)) << "a failed upload keeps the file for the retry";
+    qputenv("XDG_RUNTIME_DIR", saved);
 }

@@ -16,6 +16,12 @@ using contracts::BrowserTaskStatus;
 
 namespace {
 
+// The host reports progress for a chat while its turn runs.
+ChatSnapshot withProgress(ChatSnapshot snapshot, const std::string& chatID) {
+    snapshot.status.progress[chatID] = "Thinking";
+    return snapshot;
+}
+
 ChatActivityEntry act(std::string id, std::string text, std::string app = "") {
     auto e = step(std::move(id), ChatActivityEntryKind::action, std::move(text));
     if (!app.empty()) {
@@ -26,13 +32,42 @@ ChatActivityEntry act(std::string id, std::string text, std::string app = "") {
 
 } // namespace
 
+TEST(ChatProgressModelTest, AChatsStopShowsWhileTheHostReportsProgressAndRunsAsTheUsersAction) {
+    ChatHarness h(R"({"chat": {"agent": false}})");
+    auto& model = *h.model;
+    ChatProgressModel progress;
+    progress.setChats(&model);
+    progress.setChatID("a");
+    const auto working = stateOf({summary("a")}, {{"a", thread(ThreadPhase::thinking)}});
+    h.pushSnapshot(working, {chatRecord("a", {user("m1")})});
+    EXPECT_TRUE(progress.running());
+    EXPECT_FALSE(progress.canStop()) << "no progress reported for the chat yet";
+
+    h.pushSnapshot(withProgress(working, "a"));
+    EXPECT_TRUE(progress.canStop());
+    EXPECT_FALSE(progress.isStopping());
+
+    const auto before = h.recorded("ui_action").size();
+    progress.stop();
+    EXPECT_TRUE(progress.isStopping()) << "the stop shows under way at once";
+    ASSERT_TRUE(spinUntil([&] { return model.stopping().empty(); }));
+    EXPECT_FALSE(progress.isStopping());
+    EXPECT_EQ(h.received("chat.stop"), 1u);
+    ASSERT_TRUE(spinUntil([&] { return h.recorded("ui_action").size() > before; }));
+    const auto actions = h.recorded("ui_action");
+    const auto& action = actions.back();
+    EXPECT_EQ(action.at("controlId").as_string(), "stop_reply");
+    EXPECT_EQ(action.at("surface").as_string(), "home");
+}
+
 TEST(ChatProgressModelTest, RunningTurnShowsWhatTheAgentDoesNow) {
     ChatHarness h;
     auto& model = *h.model;
     ChatProgressModel progress;
     progress.setChats(&model);
     progress.setChatID("a");
-    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::thinking)}}));
+    h.pushSnapshot(
+        withProgress(stateOf({summary("a")}, {{"a", thread(ThreadPhase::thinking)}}), "a"));
     EXPECT_TRUE(progress.running());
     EXPECT_EQ(progress.block(), "now");
     EXPECT_EQ(progress.nowTitle(), "Working…");

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QMimeData>
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace torvane::chat;
 
@@ -316,6 +318,64 @@ TEST(ComposerModelTest, TheRefusalLastsUntilTheNextAddOrSendAndNoListTakesNothin
     EXPECT_EQ(list.count(), 1);
 }
 
+TEST(ComposerModelTest, OnlyRegularFilesAreTaken) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const auto file = makeFile(d, "a.txt", 1);
+    ASSERT_TRUE(d.mkdir("folder"));
+    const auto pipe = d.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(file, d.filePath("link.txt")));
+    const struct {
+        QStringList paths;
+        QStringList taken;
+        QString refusal;
+    } cases[] = {
+        {{file, d.filePath("link.txt")}, {"a.txt", "link.txt"}, QString()},
+        {{pipe, file},
+         {"a.txt"},
+         QStringLiteral("\u201Cpipe\u201D is not a file, so it can\u2019t be sent.")},
+        {{d.filePath("folder"), pipe, "/dev/zero"},
+         {},
+         QStringLiteral("3 items are not files, so they can\u2019t be sent.")},
+        {{makeFile(d, "big.bin", ComposerAttachment::maxBytes + 1), pipe},
+         {},
+         QStringLiteral("\u201Cbig.bin\u201D is over 40 MB, so it can\u2019t be sent. "
+                        "\u201Cpipe\u201D is not a file, so it can\u2019t be sent.")},
+    };
+    for (const auto& c : cases) {
+        ComposerModel composer;
+        ComposerAttachmentList list;
+        composer.setAttachments(&list);
+        composer.addPaths(c.paths);
+        QStringList names;
+        for (const auto& a : list.items()) {
+            names << a.name();
+        }
+        EXPECT_EQ(names, c.taken) << c.refusal.toStdString();
+        EXPECT_EQ(composer.refused(), c.refusal);
+    }
+}
+
+TEST(ComposerModelTest, TakingAnImageOffTheMessageDeletesItIfTheAppWroteIt) {
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QTemporaryDir dir;
+    const auto users = makeFile(QDir(dir.path()), "mine.png", 3);
+    const auto pasted = *ComposerAttachments::writeNew("Pasted image.png", "png");
+    EXPECT_TRUE(pasted.startsWith(runtime.path() + "/torvane/Torvane Attachments/"))
+        << pasted.toStdString();
+    ComposerAttachmentList list;
+    list.append({ComposerAttachment(users), ComposerAttachment(pasted)});
+    list.discard(list.items()[0].id.toString());
+    list.discard(list.items()[0].id.toString());
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(users)) << "the user's own file is never deleted";
+    EXPECT_FALSE(QFileInfo::exists(pasted));
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
 // ---- the attachment's own facts ------------------------------------------------------------
 
 TEST(ComposerAttachmentTest, NameDetailAndKindComeFromThePathAndTheFileSystem) {
@@ -346,7 +406,7 @@ TEST(ComposerAttachmentTest, NameDetailAndKindComeFromThePathAndTheFileSystem) {
 TEST(ComposerAttachmentsTest, DropsAndPastesTakeFilesThenImagesAndLeaveTextToTheEditor) {
     QTemporaryDir dir;
     const QDir d(dir.path());
-    const auto tmp = d.filePath("tmp");
+    const auto tmp = dir.path(); // private, as the app's own folder is
     const auto a = makeFile(d, "a.txt", 4);
     const auto b = makeFile(d, "b.pdf", 4);
     d.mkdir("folder");
@@ -462,23 +522,81 @@ TEST(ComposerAttachmentsTest, DropsAndPastesTakeFilesThenImagesAndLeaveTextToThe
     }
 }
 
-TEST(ComposerAttachmentsTest, NewFilesGetAFolderOfTheirOwnAndATimeStampedName) {
+TEST(ComposerAttachmentsTest, NewFilesArePrivateInAFolderOfTheirOwnWithATimeStampedName) {
     QTemporaryDir dir;
     const QDateTime at(QDate(2025, 3, 7), QTime(9, 5, 31));
     EXPECT_EQ(ComposerAttachments::stamped("Screenshot", at),
               "Screenshot 2025-03-07 at 09.05.31.png");
     const auto name = ComposerAttachments::stamped("Pasted image", at);
-    const auto first = ComposerAttachments::newFile(name, dir.path());
-    const auto second = ComposerAttachments::newFile(name, dir.path());
-    EXPECT_NE(first, second) << "equal names in the same second go to different folders";
-    for (const auto& path : {first, second}) {
+    const auto first = ComposerAttachments::writeNew(name, "one", dir.path());
+    const auto second = ComposerAttachments::writeNew(name, "two", dir.path());
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second) << "equal names in the same second go to different folders";
+    const auto own = dir.filePath("Torvane Attachments");
+    EXPECT_EQ(ComposerAttachments::ownFolder(dir.path()), own);
+    for (const auto& path : {*first, *second}) {
         const QFileInfo info(path);
         EXPECT_EQ(info.fileName(), name);
-        EXPECT_TRUE(info.dir().exists());
         EXPECT_EQ(info.dir().dirName().size(), 36);
         EXPECT_EQ(info.dir().dirName(), info.dir().dirName().toUpper());
-        EXPECT_EQ(QFileInfo(info.dir().path()).dir().dirName(), "Torvane Attachments");
+        EXPECT_EQ(QFileInfo(info.dir().path()).filePath(),
+                  QDir(own).filePath(info.dir().dirName()));
+        // Nobody else may read the file or look into the folders.
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << path.toStdString();
+        for (const auto& folder : {info.dir().path(), own}) {
+            ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+        }
+        EXPECT_TRUE(ComposerAttachments::isOwn(path, dir.path()));
     }
+    QFile back(*first);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), "one");
+
+    // Another user's folder in the way is not written into.
+    QTemporaryDir shared;
+    ASSERT_TRUE(QDir(shared.path()).mkdir("Torvane Attachments"));
+    QFile::setPermissions(shared.filePath("Torvane Attachments"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadOther | QFile::ExeOther | QFile::WriteOther);
+    EXPECT_FALSE(ComposerAttachments::writeNew(name, "x", shared.path()).has_value());
+    EXPECT_TRUE(QDir(shared.filePath("Torvane Attachments")).isEmpty());
+}
+
+TEST(ComposerAttachmentsTest, OwnFilesAreRemovedWhenDiscardedAndOthersNever) {
+    QTemporaryDir dir;
+    QTemporaryDir user;
+    const auto own = *ComposerAttachments::writeNew("a.png", "png", dir.path());
+    const auto left = *ComposerAttachments::writeNew("b.png", "png", dir.path());
+    const auto users = user.filePath("mine.png");
+    QFile(users).open(QIODevice::WriteOnly);
+    // Paths that only look like ours: the user's file, a dot segment out of the folder, a
+    // folder of ours itself.
+    const QString notOurs[] = {
+        users,
+        QFileInfo(own).path() + "/../../x.png",
+        QFileInfo(own).path(),
+        dir.filePath("Torvane Attachments/not-a-uuid/x.png"),
+    };
+    for (const auto& path : notOurs) {
+        EXPECT_FALSE(ComposerAttachments::isOwn(path, dir.path())) << path.toStdString();
+        ComposerAttachments::discard(path, dir.path());
+    }
+    EXPECT_TRUE(QFileInfo::exists(users));
+    EXPECT_TRUE(QFileInfo::exists(own));
+
+    ComposerAttachments::discard(own, dir.path());
+    EXPECT_FALSE(QFileInfo::exists(own));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(own).path())) << "its folder goes with it";
+    EXPECT_TRUE(QFileInfo::exists(left));
+
+    // What an earlier run left goes at the next start.
+    ComposerAttachments::removeLeftovers(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QDir(dir.filePath("Torvane Attachments")).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(users));
 }
 
 // ---- thumbnails ----------------------------------------------------------------------------

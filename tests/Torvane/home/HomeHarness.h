@@ -1,9 +1,12 @@
 #pragma once
 // The Home model on the real link to the stand-in host, built on the chat model of the chat
-// tests' harness and an executions model on the same link, with time moved by hand.
+// tests' harness and a suggestion feed and an executions model on the same link, with time moved
+// by hand.
 
 #include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
+#include "tests/Torvane/suggestions/JustInTimeWatcherProbe.h"
+#include "tests/Torvane/suggestions/SuggestionsProbe.h"
 
 #include <deque>
 #include <functional>
@@ -12,6 +15,7 @@
 namespace torvane::home::testing {
 
 using namespace torvane::chat::testing;
+using HomeRunRequest = suggestions::SuggestionExecutionRequest;
 
 class HomeHarness {
 public:
@@ -20,17 +24,37 @@ public:
                          bool manualMatching = false)
         : chat(scenario) {
         executions = std::make_unique<runs::ExecutionsModel>(*chat.client, chat.analytics);
+        feed = std::make_unique<suggestions::SuggestionsModel>(*chat.client, chat.analytics);
+        chat.before = [this](const runtime::RuntimeEvent& event) {
+            if (feed) {
+                feed->apply(event);
+            }
+        };
         HomeModel::Dependencies deps{chat.continuous, &chat.clock, {}};
         if (manualMatching) {
             deps.runMatching = [this](std::function<void()> job) {
                 matchJobs.push_back(std::move(job));
             };
         }
-        model = std::make_unique<HomeModel>(*chat.model, *executions, chat.analytics, deps);
+        model = std::make_unique<HomeModel>(*chat.model, *feed, *executions, chat.analytics, deps);
     }
     ~HomeHarness() {
+        chat.before = {};
         model.reset();
+        feed.reset();
         executions.reset();
+    }
+
+    // The feed's suggestions as a snapshot of the host would bring them, and its run requests.
+    void setSuggestions(std::optional<std::vector<contracts::Suggestion>> list) {
+        suggestions::SuggestionsProbe::takeList(*feed, std::move(list));
+    }
+    // The right-now list of the Home's just-in-time watcher.
+    void setRightNow(std::vector<contracts::JustInTimeSuggestion> list) {
+        suggestions::JustInTimeWatcherProbe::list(model->justInTimeWatcher(), std::move(list));
+    }
+    void setRunRequests(std::map<std::string, suggestions::SuggestionExecutionRequest> requests) {
+        suggestions::SuggestionsProbe::setExecutionRequests(*feed, std::move(requests));
     }
 
     // The item of a chat, or a failed test.
@@ -39,7 +63,7 @@ public:
         EXPECT_TRUE(found) << id;
         return found.value_or(HomeItem{});
     }
-    std::vector<std::string> ids(const std::vector<HomeItem>& items) {
+    std::vector<std::string> ids(const HomeItemList& items) {
         std::vector<std::string> out;
         for (const auto& i : items) {
             out.push_back(i.id);
@@ -56,6 +80,7 @@ public:
 
     ChatHarness chat;
     std::unique_ptr<runs::ExecutionsModel> executions;
+    std::unique_ptr<suggestions::SuggestionsModel> feed;
     std::unique_ptr<HomeModel> model;
     std::deque<std::function<void()>> matchJobs;
 };

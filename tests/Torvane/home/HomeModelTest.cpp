@@ -45,7 +45,9 @@ TEST(HomeModelTest, ItemsAreCachedUnderTheDisplayVersionAndRebuiltByChat) {
     EXPECT_EQ(model.itemsGeneration(), generation);
     EXPECT_EQ(model.historyModel()->count(), 3);
 
-    // One chat changes: only its item is built again, and the lists change that one row.
+    // One chat changes: only its item is built again, and the lists change that one row; the
+    // other items are the same objects as before, in the new list as in the rows.
+    const HomeItem* before[] = {&model.items()[0], &model.items()[1], &model.items()[2]};
     auto changed = chatSummary("b", "2026-03-01T10:00:00Z");
     changed.title = "Renamed";
     changed.shortLabel.reset();
@@ -57,6 +59,9 @@ TEST(HomeModelTest, ItemsAreCachedUnderTheDisplayVersionAndRebuiltByChat) {
     const auto changes = model.historyModel()->lastChanges();
     EXPECT_EQ(changes.inserted + changes.removed, 0);
     EXPECT_EQ(changes.changed, 1);
+    EXPECT_EQ(&model.items()[0], before[0]);
+    EXPECT_NE(&model.items()[1], before[1]);
+    EXPECT_EQ(&model.items()[2], before[2]);
 
     // Meetings follow the chats.
     model.setMeetings({meetingAt("m", homeDate("2026-03-02T10:00:00Z"))});
@@ -64,6 +69,44 @@ TEST(HomeModelTest, ItemsAreCachedUnderTheDisplayVersionAndRebuiltByChat) {
     EXPECT_EQ(model.items().back().id, "m");
     EXPECT_EQ(model.historyModel()->idAt(0), "m");
     EXPECT_TRUE(model.isRunning(model.items().back()));
+}
+
+// A row's running state, symbol and title come from the chat's state as well as its item: a
+// change of the state alone (a thread that starts and ends, a failed send) reaches the rows of
+// an item that stays the same object, and nothing else changes.
+TEST(HomeModelTest, RowsFollowAChatsStateWhileItsItemStays) {
+    HomeHarness h;
+    auto& model = *h.model;
+    const std::vector summaries{chatSummary("a"), chatSummary("b")};
+    h.chat.pushSnapshot(stateOf(summaries));
+    const auto rowOf = [&](const char* id) {
+        for (int r = 0; r < model.historyModel()->count(); ++r) {
+            if (model.historyModel()->idAt(r) == id) {
+                return model.historyModel()->index(r);
+            }
+        }
+        return QModelIndex();
+    };
+    const auto running = [&](const char* id) {
+        return model.historyModel()->data(rowOf(id), HomeItemsModel::IsRunningRole).toBool();
+    };
+    ASSERT_TRUE(rowOf("b").isValid());
+    EXPECT_FALSE(running("b"));
+    const HomeItem* item = &model.items()[1];
+
+    h.chat.pushSnapshot(stateOf(summaries, {{"b", thread(contracts::ThreadPhase::thinking)}}));
+    EXPECT_EQ(&model.items()[1], item) << "the summary did not change";
+    EXPECT_TRUE(running("b"));
+    EXPECT_FALSE(running("a"));
+    const auto changes = model.historyModel()->lastChanges();
+    EXPECT_EQ(changes.changed, 1) << "only b's row shows something else";
+
+    h.chat.pushSnapshot(stateOf(summaries, {{"b", thread(contracts::ThreadPhase::idle)}}));
+    EXPECT_FALSE(running("b"));
+    // A filter change keeps every row as it is.
+    model.setFilters(HomeFilters{.hidden = true});
+    EXPECT_FALSE(running("b"));
+    EXPECT_EQ(model.historyModel()->count(), 2);
 }
 
 TEST(HomeModelTest, ItemQueries) {
@@ -159,9 +202,8 @@ TEST(HomeModelTest, FilterStatesCountsAndHistoryOrder) {
     auto tieLow = chatSummary("tie-a", "2026-03-01T09:00:00Z");
     auto tieHigh = chatSummary("tie-b", "2026-03-01T09:00:00Z");
     h.chat.pushSnapshot(stateOf({rejected, expired, hidden, tieLow, tieHigh}));
-    model.setSuggestions(
-        std::vector{suggestionRecord("rejected", contracts::SuggestionPhase::rejected),
-                    suggestionRecord("expired", contracts::SuggestionPhase::expired)});
+    h.setSuggestions(std::vector{suggestionRecord("rejected", contracts::SuggestionPhase::rejected),
+                                 suggestionRecord("expired", contracts::SuggestionPhase::expired)});
     h.chat.model->hide("hidden", true);
 
     EXPECT_EQ(model.filterCounts(), (HomeFilterCounts{1, 1, 1, 0}));
@@ -194,7 +236,7 @@ TEST(HomeModelTest, SelectionFollowsJoinedChatsAndThePaneOpensAndCloses) {
     HomeHarness h;
     auto& model = *h.model;
     h.chat.pushSnapshot(stateOf({chatSummary("a"), chatSummary("b")}));
-    model.setSuggestions(std::vector{suggestionRecord("b", contracts::SuggestionPhase::rejected)});
+    h.setSuggestions(std::vector{suggestionRecord("b", contracts::SuggestionPhase::rejected)});
 
     model.openThread(h.itemOf("b"), std::string("entry-1"));
     EXPECT_TRUE(model.threadExpandedSuggestions().contains("b"));
@@ -217,6 +259,107 @@ TEST(HomeModelTest, SelectionFollowsJoinedChatsAndThePaneOpensAndCloses) {
     EXPECT_EQ(model.navigationTargetID(), "a");
     model.navigationDone();
     EXPECT_FALSE(model.navigationRequest());
+}
+
+contracts::JustInTimeSuggestion rightNow(std::string id) {
+    contracts::JustInTimeSuggestion s;
+    s.id = std::move(id);
+    s.title = "Reply to " + s.id;
+    s.message = "Answer the question in the thread.";
+    return s;
+}
+
+TEST(HomeModelTest, APreviewShowsInThePaneInsteadOfTheSelection) {
+    HomeHarness h;
+    auto& model = *h.model;
+    h.chat.pushSnapshot(stateOf({chatSummary("a")}));
+    h.setRightNow({rightNow("j1"), rightNow("j2")});
+    auto& watcher = model.justInTimeWatcher();
+    QSignalSpy previews(&model, &HomeModel::previewedChanged);
+
+    model.navigate(h.itemOf("a"), std::nullopt, true);
+    ASSERT_TRUE(model.activityExpansionRequest());
+    model.preview(rightNow("j2"));
+    EXPECT_EQ(model.selectedID(), std::nullopt);
+    EXPECT_EQ(model.activityExpansionRequest(), std::nullopt);
+    EXPECT_TRUE(model.showsThread());
+    EXPECT_TRUE(model.threadPaneShows());
+    EXPECT_EQ(watcher.previewed()->id, "j2");
+    EXPECT_EQ(previews.count(), 1);
+
+    // Gone from the list, it shows no more; the pane has nothing to show.
+    h.setRightNow({rightNow("j1")});
+    EXPECT_EQ(previews.count(), 2);
+    EXPECT_FALSE(model.threadPaneShows());
+    EXPECT_TRUE(model.showsThread());
+
+    // A selection ends a preview, and so does closing the pane.
+    model.preview(rightNow("j1"));
+    EXPECT_TRUE(model.threadPaneShows());
+    model.select(h.itemOf("a"));
+    EXPECT_EQ(watcher.previewing(), std::nullopt);
+    EXPECT_EQ(model.selectedID(), "a");
+    model.preview(rightNow("j1"));
+    model.closeThread();
+    EXPECT_EQ(watcher.previewing(), std::nullopt);
+    EXPECT_FALSE(model.threadPaneShows());
+}
+
+TEST(HomeModelTest, EngagingOpensTheAcceptedSuggestionsThread) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> chat; // the accepted suggestion's chat; none: refused
+        bool arrives;                    // its chat reaches the Home
+        bool opened;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"accepted, its chat arrives", "chat-j1", true, true},
+             {"accepted, its chat never comes", "chat-j1", false, false},
+             {"refused", std::nullopt, false, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        HomeHarness h;
+        auto& model = *h.model;
+        auto& watcher = model.justInTimeWatcher();
+        watcher.accept = [&](contracts::JustInTimeSuggestion s)
+            -> identity::AppTask<suggestions::JustInTimeWatcher::Accepted> {
+            if (!c.chat) {
+                co_return suggestions::JustInTimeWatcher::Accepted{};
+            }
+            contracts::Suggestion record;
+            record.id = *c.chat;
+            record.title = s.title;
+            co_return suggestions::JustInTimeWatcher::Accepted{record, std::nullopt};
+        };
+        h.setRightNow({rightNow("j1"), rightNow("j2")});
+        model.preview(rightNow("j1"));
+        model.setShowing(HomeModel::List::saved);
+        const auto request = model.navigationRequest();
+        auto engaging = watch(model.engage(rightNow("j1")));
+        if (c.arrives) {
+            h.chat.pushSnapshot(stateOf({chatSummary(*c.chat)}));
+        }
+        for (int i = 0; i <= HomeModel::itemAttempts && !engaging->done; ++i) {
+            h.chat.continuous->advance(HomeModel::itemPoll);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(spinUntil([&] { return engaging->done; }));
+        ASSERT_TRUE(engaging->value);
+        EXPECT_EQ(engaging->value->has_value(), c.opened);
+        EXPECT_EQ(model.showsThread(), c.opened || !c.chat) << "refused, the preview stays";
+        if (c.opened) {
+            EXPECT_EQ(model.selectedID(), "chat-j1");
+            EXPECT_EQ(model.showing(), HomeModel::List::all) << "revealed";
+            EXPECT_NE(model.navigationRequest(), request);
+        }
+        if (c.chat) {
+            EXPECT_EQ(watcher.suggestions().size(), 1u) << "gone from the right-now list";
+            EXPECT_EQ(watcher.previewing(), std::nullopt);
+        } else {
+            EXPECT_EQ(watcher.error(), "This suggestion is no longer available.");
+            EXPECT_EQ(watcher.previewing(), "j1");
+        }
+    }
 }
 
 TEST(HomeModelTest, WaitingForTheItemOfAChat) {
@@ -436,7 +579,7 @@ TEST(HomeModelTest, LogWording) {
     asking.inputRequest->access = contracts::OperationPoint::gmail;
     asking.inputRequest->askedAt = "2026-03-01T09:50:00Z";
     h.chat.pushSnapshot(stateOf({s}, {{"s", asking}}));
-    model.setSuggestions(std::vector{suggestionRecord("s", contracts::SuggestionPhase::rejected)});
+    h.setSuggestions(std::vector{suggestionRecord("s", contracts::SuggestionPhase::rejected)});
 
     const auto item = h.itemOf("s");
     std::vector<std::string> kinds;
@@ -455,7 +598,7 @@ TEST(HomeModelTest, LogWording) {
     EXPECT_EQ(latest->failure(), "Couldn\u2019t complete " + latest->label + ". Timeout");
 
     // A requested run comes before the recorded ones and counts as running.
-    model.setRunRequests({{"s", HomeRunRequest{"r1", "2026-03-01T12:00:00Z", std::nullopt}}});
+    h.setRunRequests({{"s", HomeRunRequest{"r1", "2026-03-01T12:00:00Z", std::nullopt}}});
     EXPECT_EQ(model.latestExecutionActivity(item)->id, "execution_r1");
     EXPECT_TRUE(model.isRunning(item));
 }

@@ -373,6 +373,45 @@ TEST(HomeKeysTest, PressesOfTheHomeWindowActAndReportOthersGoOn) {
     }
 }
 
+// Whatever opens over the Home window covers it, a tooltip aside: a popup, a menu, a dialog.
+TEST(HomeKeysTest, AnOpenPopupMenuOrDialogCoversTheWindowButATooltipDoesNot) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        ApplicationWindow {
+            width: 400
+            height: 300
+            Popup { objectName: "popup"; width: 50; height: 50 }
+            Menu { objectName: "menu"; MenuItem { text: "Item" } }
+            Dialog { objectName: "dialog"; modal: true; title: "Sure?" }
+            ToolTip { objectName: "tooltip"; text: "Tip" }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_FALSE(HomeKeys::popupOpen(window));
+    EXPECT_FALSE(HomeKeys::popupOpen(nullptr));
+
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"popup", true}, {"menu", true}, {"dialog", true}, {"tooltip", false}};
+    for (const auto& [name, covers] : cases) {
+        SCOPED_TRACE(name);
+        auto* popup = root->findChild<QObject*>(name);
+        ASSERT_TRUE(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }));
+        EXPECT_EQ(HomeKeys::popupOpen(window), covers);
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }));
+        EXPECT_FALSE(HomeKeys::popupOpen(window)) << "closed, it covers nothing";
+    }
+}
+
 // A click on a row of the Home's lists takes the focus out of an empty box only: an editable
 // box (the composer or the search field) that holds text keeps it, and so does anything else.
 TEST(HomeKeysTest, LeavingTheEmptyBoxTakesTheFocusOnlyFromAnEmptyEditableBox) {

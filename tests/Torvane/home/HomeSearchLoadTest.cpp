@@ -140,15 +140,23 @@ TEST(HomeLoadTest, AFirstLoadIsReportedOnce) {
     EXPECT_DOUBLE_EQ(loaded[0].at("durationMs").as_double(), 250.0);
     EXPECT_EQ(h.chat.received("executions.snapshot"), 1u);
     EXPECT_EQ(h.chat.received("chat.snapshot"), 1u);
+    EXPECT_EQ(h.chat.received("suggestions.snapshot"), 1u);
+    EXPECT_TRUE(h.feed->hasSnapshot());
+    // Once every snapshot is there a load asks for none again.
+    await(model.load());
+    EXPECT_EQ(h.chat.received("suggestions.snapshot"), 1u);
 }
 
 // When every load failed nothing was loaded, and the Home says so instead of "finished".
 TEST(HomeLoadTest, EveryLoadFailingIsReportedAsAFailure) {
     HomeHarness h(R"({"chat": {"agent": false}, "methods": {
         "chat.snapshot": [{"respond": {"ok": false, "error": "Down."}}],
+        "suggestions.snapshot": [{"respond": {"ok": false, "error": "Down."}}],
         "executions.snapshot": [{"respond": {"ok": false, "error": "Down."}}]}})");
     auto& model = *h.model;
     await(model.load());
+    EXPECT_EQ(h.chat.received("suggestions.snapshot"), 1u);
+    EXPECT_EQ(h.feed->errorMessage(), "Down.");
     EXPECT_FALSE(model.isLoading());
     EXPECT_TRUE(h.chat.recorded("home_loaded").empty());
     EXPECT_EQ(h.chat.recorded("home_load_failed").size(), 1u);

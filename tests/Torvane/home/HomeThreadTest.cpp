@@ -141,7 +141,7 @@ TEST(HomeThreadTest, TheItemsOwnSourcesJoinTheRowsInTimeOrder) {
         }
     }
     h.chat.pushSnapshot(stateOf(summaries), records);
-    h.model->setRunRequests(requests);
+    h.setRunRequests(requests);
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -204,7 +204,7 @@ TEST(HomeThreadTest, ARunAndARevisionAppearAsRowsAndFollowTheHome) {
     // A run the user asks for joins as one inserted row, without a reset.
     QSignalSpy resets(&thread, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&thread, &QAbstractItemModel::rowsInserted);
-    h.model->setRunRequests({{"s", HomeRunRequest{"r9", "2026-03-01T09:30:00Z", std::nullopt}}});
+    h.setRunRequests({{"s", HomeRunRequest{"r9", "2026-03-01T09:30:00Z", std::nullopt}}});
     ASSERT_EQ(thread.rowCount(), 5);
     EXPECT_EQ(at(4, ChatThreadModel::IdRole).toString(), "execution_r9");
     EXPECT_EQ(inserted.count(), 1);
@@ -213,7 +213,7 @@ TEST(HomeThreadTest, ARunAndARevisionAppearAsRowsAndFollowTheHome) {
     // The run finishes: its row changes in place and can now be shared; the request goes.
     // The record comes with the snapshot: a summary newer than the held record would have the
     // record read again, and the stand-in host's answer to that read races this check.
-    h.model->setRunRequests({});
+    h.setRunRequests({});
     s.entries[1].status = ExecutionStatus::succeeded;
     s.updatedAt = "2026-03-01T09:25:00Z";
     h.chat.pushSnapshot(stateOf({s}), {chatRecord("s", exchange, "2026-03-01T09:25:00Z")});
@@ -515,7 +515,7 @@ TEST(HomeThreadTest, ANewChatsOpenThreadTakesItsChatIdOnceTheHostReportsTheChat)
         }
     });
     h.model =
-        std::make_unique<HomeModel>(*h.chat.model, *h.executions, h.chat.analytics,
+        std::make_unique<HomeModel>(*h.chat.model, *h.feed, *h.executions, h.chat.analytics,
                                     HomeModel::Dependencies{h.chat.continuous, &h.chat.clock, {}});
     await(h.chat.model->load());
     ASSERT_TRUE(spinUntil([&] { return h.chat.model->isLoaded(); }));

@@ -168,6 +168,15 @@ TEST(HomeToolbarTest, TheChatTitleAndInsetAndClosing) {
     EXPECT_EQ(actions[0].at("controlId"), "HomeView.close_chat");
     EXPECT_EQ(actions[0].at("chatId"), "suggested");
     EXPECT_FALSE(actions[1].contains("chatId"));
+
+    // A previewed just-in-time suggestion gives its own title.
+    contracts::JustInTimeSuggestion previewed;
+    previewed.id = "j1";
+    previewed.title = "Reply to Ana";
+    h.setRightNow({previewed});
+    h.model->preview(previewed);
+    EXPECT_EQ(bar.title().toStdString(), "Reply to Ana");
+    EXPECT_TRUE(bar.itemIDText().isEmpty());
 }
 
 // ---- search bar and filters --------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // starts it, and the identity service signing in to its one local account: no browser, the
 // flow's rules (PKCE, state, nonce, single-use codes, signed tokens) enforced by the stand-in,
 // and a sign-in kept in the keychain across a restart of the stand-in.
+#include "Torvane/identity/Errors.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/KeychainBackend.h"
 #include "Torvane/identity/PostHogClient.h"
@@ -13,9 +14,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -50,10 +54,23 @@ public:
     QString keyPath() const { return QDir(folder_).filePath("key/signing-key.json"); }
     QString appInfo() const { return QDir(folder_).filePath("AppInfo.json"); }
 
-    // Starts it and waits for its settings; false when it ended first.
-    bool start() {
+    // The run's secret, as the run command makes it: a new one for each start.
+    QByteArray secret() const { return secret_; }
+
+    // Starts it and waits for its settings; false when it ended first. `secret` none: a fresh
+    // one; empty: none at all.
+    bool start(std::optional<QByteArray> secret = std::nullopt) {
+        secret_ = secret ? *secret
+                         : QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+                               QByteArray::number(QRandomGenerator::system()->generate64(), 36) +
+                               QByteArray::number(QRandomGenerator::system()->generate64(), 36);
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::SeparateChannels);
+        auto environment = QProcessEnvironment::systemEnvironment();
+        if (!secret_.isEmpty()) {
+            environment.insert("TORVANE_LOCAL_IDENTITY_SECRET", QString::fromLatin1(secret_));
+        }
+        process_->setProcessEnvironment(environment);
         process_->start("node", {sourcePath("client/local-identity/main.js"), "--settings",
                                  settingsPath(), "--key", keyPath(), "--app-info", appInfo()});
         waitUntil([&] {
@@ -86,6 +103,7 @@ public:
 private:
     QString folder_;
     std::unique_ptr<QProcess> process_;
+    QByteArray secret_;
 };
 
 struct Reply {
@@ -109,11 +127,17 @@ public:
         return finish(network_.post(r, QJsonDocument(body).toJson()));
     }
 
+    // The run's secret its requests carry, as the app's do; none: a stranger's requests.
+    std::optional<QByteArray> secret;
+
 private:
-    static QNetworkRequest request(const QUrl& url) {
+    QNetworkRequest request(const QUrl& url) const {
         QNetworkRequest r(url);
         r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::ManualRedirectPolicy);
+        if (secret) {
+            r.setRawHeader(FirebaseOptions::localSecretHeader, *secret);
+        }
         return r;
     }
     static Reply finish(QNetworkReply* reply) {
@@ -303,6 +327,7 @@ TEST(LocalIdentitySettings, OnlyAPageOnThisMachineIsLoadedWithoutTheBrowser) {
 
 TEST_F(LocalIdentity, RefusesAuthorizationRequestsThatBreakTheFlowsRules) {
     ASSERT_TRUE(standIn.start());
+    http.secret = standIn.secret(); // as the app
     struct Case {
         const char* what;
         const char* key;
@@ -351,6 +376,7 @@ TEST_F(LocalIdentity, RefusesAuthorizationRequestsThatBreakTheFlowsRules) {
 
 TEST_F(LocalIdentity, RedeemsACodeOnceForItsVerifierAndIssuesOnlyWhatItSigned) {
     ASSERT_TRUE(standIn.start());
+    http.secret = standIn.secret(); // as the app
     const QUrl token(standIn.settings().value("TOKEN_URI").toString());
     struct Case {
         const char* what;
@@ -431,6 +457,136 @@ TEST_F(LocalIdentity, RedeemsACodeOnceForItsVerifierAndIssuesOnlyWhatItSigned) {
         << "an ID token is no refresh token";
     refresh[refresh.size() - 2] = refresh[refresh.size() - 2] == u'A' ? u'B' : u'A';
     EXPECT_EQ(message(renew(refresh)), "INVALID_REFRESH_TOKEN");
+}
+
+TEST_F(LocalIdentity, AnswersOnlyTheAppThatHoldsTheRunsSecret) {
+    ASSERT_TRUE(standIn.start());
+    // Another local user can reach the port but not read the settings: they know everything of
+    // a request but the secret.
+    const QByteArray secret = standIn.secret();
+    const QUrl token(standIn.settings().value("TOKEN_URI").toString());
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> secret;
+        std::function<Reply(Http&)> ask;
+        int status;
+    };
+    const auto authorizing = [&](Http& h) {
+        QUrl url(standIn.settings().value("AUTH_URI").toString());
+        url.setQuery(authorization(verifier));
+        return h.get(url);
+    };
+    const auto redeeming = [&](Http& h) {
+        return h.postForm(token, redemption("made-up", verifier));
+    };
+    const auto lookingUp = [&](Http& h) {
+        return h.postJSON(provider("/v1/accounts:lookup"), {{"idToken", "x"}});
+    };
+    const auto probing = [&](Http& h) { return h.get(QUrl(standIn.base() + "/anything")); };
+    for (const Case& c : {
+             Case{"a code without the secret", std::nullopt, authorizing, 401},
+             Case{"a code with another secret", QByteArray(secret.size(), 'x'), authorizing, 401},
+             Case{"a code with the secret", secret, authorizing, 302},
+             Case{"a redemption without it", std::nullopt, redeeming, 401},
+             Case{"a redemption with it", secret, redeeming, 400},
+             Case{"the provider's API with its key alone", std::nullopt, lookingUp, 401},
+             Case{"the provider's API with both", secret, lookingUp, 400},
+             Case{"any other address without it", std::nullopt, probing, 401},
+             Case{"any other address with it", secret, probing, 404},
+         }) {
+        Http asking;
+        asking.secret = c.secret;
+        EXPECT_EQ(c.ask(asking).status, c.status) << c.what;
+    }
+    // The secret stays off the command line and in the settings file, which only its owner
+    // reads.
+    const QByteArray commandLine = [&] {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(standIn.process().processId()));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    EXPECT_FALSE(commandLine.isEmpty());
+    EXPECT_FALSE(commandLine.contains(secret));
+    EXPECT_EQ(standIn.settings().value("LOCAL_SECRET").toString().toLatin1(), secret);
+    EXPECT_EQ(QFile::permissions(standIn.settingsPath()) &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                   QFileDevice::WriteOther),
+              QFileDevice::Permissions{});
+    // Its proof of identity is for anyone, and tells nothing of the secret.
+    const auto proved = http.get(QUrl(standIn.base() + "/identity?challenge=0123456789abcdefXYZ"));
+    ASSERT_EQ(proved.status, 200);
+    const QByteArray proof = proved.json.value("proof").toString().toLatin1();
+    EXPECT_EQ(proof, QMessageAuthenticationCode::hash("torvane-local-identity:0123456789abcdefXYZ",
+                                                      secret, QCryptographicHash::Sha256)
+                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    EXPECT_EQ(http.get(QUrl(standIn.base() + "/identity")).status, 400) << "no challenge";
+}
+
+TEST_F(LocalIdentity, StartsOnlyWithTheRunsSecret) {
+    for (const QByteArray& secret : {QByteArray(), QByteArray("too-short")}) {
+        EXPECT_FALSE(standIn.start(secret)) << secret.toStdString();
+        EXPECT_EQ(standIn.process().exitCode(), 2);
+        EXPECT_TRUE(standIn.process().readAllStandardError().contains(
+            "TORVANE_LOCAL_IDENTITY_SECRET must hold the run's secret"));
+    }
+}
+
+TEST_F(LocalIdentity, TheAppSendsNothingToWhoeverHoldsTheProvidersAddressWithoutItsSecret) {
+    // The stand-in has gone, and someone else answers at its address: the settings still name
+    // it, with the run's secret.
+    LoopbackHttpServer impostor;
+    impostor.answer = [](const LoopbackHttpServer::Request& r) {
+        return std::optional<LoopbackHttpServer::Answer>(
+            r.target.startsWith("/identity")
+                ? LoopbackHttpServer::Answer{200, R"({"proof":"made-up"})"}
+                : LoopbackHttpServer::Answer{200, "{}"});
+    };
+    const QByteArray secret = "the-runs-secret-the-runs-secret-the-runs-secret";
+    const QString settings = standIn.settingsPath();
+    const auto writeSettings = [&](QFileDevice::Permissions permissions) {
+        QFile::remove(settings);
+        writeFile(settings,
+                  QJsonDocument(QJsonObject{{"API_KEY", "k"},
+                                            {"PROJECT_ID", "torvane-local"},
+                                            {"GOOGLE_APP_ID", "1:0:linux:torvane-local"},
+                                            {"CLIENT_ID", "local-account.apps.torvane.invalid"},
+                                            {"BUNDLE_ID", "app.torvane.Torvane"},
+                                            {"AUTH_URI", impostor.url() + "/o/oauth2/v2/auth"},
+                                            {"TOKEN_URI", impostor.url() + "/token"},
+                                            {"IDENTITY_TOOLKIT_URI", impostor.url()},
+                                            {"SECURE_TOKEN_URI", impostor.url()},
+                                            {"AUTHORIZE_WITHOUT_BROWSER", true},
+                                            {"LOCAL_SECRET", QString::fromLatin1(secret)}})
+                      .toJson());
+        QFile::setPermissions(settings, permissions);
+    };
+    writeSettings(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        auto service = makeService();
+        auto restore = service->restore();
+        ASSERT_TRUE(waitUntil([&] { return restore.isReady(); }));
+        EXPECT_EQ(service->errorMessage(),
+                  "The identity provider on this machine is not the one Torvane was started "
+                  "with. Start Torvane again.");
+        auto signIn = service->signIn();
+        ASSERT_TRUE(waitUntil([&] { return signIn.isReady(); }));
+        EXPECT_THROW(signIn.result(), AuthenticationError);
+        EXPECT_EQ(service->state(), IdentityState::signedOut);
+    }
+    ASSERT_FALSE(impostor.requests.empty());
+    for (const auto& r : impostor.requests) {
+        EXPECT_TRUE(r.target.startsWith("/identity?challenge=")) << r.target.toStdString();
+        EXPECT_FALSE(r.head.contains(secret)) << "the secret went to " << r.target.toStdString();
+    }
+    EXPECT_TRUE(opened.empty());
+
+    // Settings that others may read hold no secret worth the name: refused as they are.
+    writeSettings(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    auto service = makeService();
+    auto signIn = service->signIn();
+    ASSERT_TRUE(waitUntil([&] { return signIn.isReady(); }));
+    EXPECT_EQ(service->errorMessage(),
+              "GoogleService-Info.json is not a valid Firebase configuration.");
 }
 
 TEST_F(LocalIdentity, RefusesASigningKeyOthersMayRead) {

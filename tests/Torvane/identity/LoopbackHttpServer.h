@@ -39,6 +39,8 @@ public:
         QByteArray method;
         QByteArray target;
         QByteArray body;
+        // The request line and the header lines as they came.
+        QByteArray head;
     };
 
     LoopbackHttpServer() {
@@ -124,7 +126,8 @@ private:
                 return;
             }
             const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
-            Request request{first.value(0), first.value(1), buffer.mid(headerEnd + 4, length)};
+            Request request{first.value(0), first.value(1), buffer.mid(headerEnd + 4, length),
+                            head};
             buffer.remove(0, headerEnd + 4 + length);
             const auto answered = answer(request);
             requests.push_back(std::move(request));

@@ -190,8 +190,7 @@ namespace {
 // Holds each upload until the test answers it.
 class HeldTransport final : public HttpTransport {
 public:
-    void post(const std::string&, std::string body,
-              std::function<void(int, const std::string&)> done) override {
+    void post(const std::string&, std::string body, const Headers&, Done done) override {
         bodies.push_back(std::move(body));
         pending.push_back(std::move(done));
     }

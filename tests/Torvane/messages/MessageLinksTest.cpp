@@ -4,10 +4,13 @@
 
 #include "Torvane/messages/MessageLinks.h"
 
+#include "Torvane/messages/KitText.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -116,26 +119,101 @@ TEST_F(Links, ClicksReachTheDesktopOnlyAsTheRuleSays) {
                                   }));
 }
 
-TEST_F(Links, AWebPageOnDiskShowsInThePageWindowWhenItTakesIt) {
+TEST_F(Links, OnlyAPageInTheDataFoldersShowsInThePageWindow) {
     auto* workspace = new SimulatedWorkspace;
     MessageLinks links(std::unique_ptr<torvane::platform::workspace::Workspace>(workspace),
                        [this] { return std::vector<fs::path>{data}; });
+    // A page in the downloads would hand the window the whole downloads folder.
+    fs::create_directories(root / "Downloads");
+    write(root / "Downloads" / "x.html", "<html></html>");
     write(root / "elsewhere" / "Plan.HTM", "<html></html>");
+    write(data / "Notes.HTM", "<html></html>");
+    fs::create_symlink(root / "Downloads" / "x.html", data / "linked.html");
     std::vector<QString> shown;
     bool takes = true;
     links.setPageOpener([&](const QString& path) {
         shown.push_back(path);
         return takes;
     });
-    EXPECT_EQ(links.activate(QUrl(file(data / "page.html"))),
-              (LinkAction{Kind::showPage, real(data / "page.html")}));
-    EXPECT_EQ(links.activate(QUrl(file(root / "elsewhere" / "Plan.HTM"))).kind, Kind::showPage);
-    // A page that does not exist, another kind of file, or a page the window refuses: the rule.
-    EXPECT_EQ(links.activate(QUrl(file(data / "missing.html"))).kind, Kind::none);
-    EXPECT_EQ(links.activate(QUrl(file(data / "notes" / "report.md"))).kind, Kind::openFile);
+    const struct {
+        fs::path page;
+        LinkAction expected;
+    } cases[] = {
+        {data / "page.html", {Kind::showPage, real(data / "page.html")}},
+        {data / "Notes.HTM", {Kind::showPage, real(data / "Notes.HTM")}},
+        {root / "Downloads" / "x.html", {Kind::reveal, real(root / "Downloads" / "x.html")}},
+        {root / "elsewhere" / "Plan.HTM", {Kind::reveal, real(root / "elsewhere" / "Plan.HTM")}},
+        // Judged where the link leads.
+        {data / "linked.html", {Kind::reveal, real(root / "Downloads" / "x.html")}},
+        {data / "missing.html", {}},
+        {data / "notes" / "report.md", {Kind::openFile, real(data / "notes" / "report.md")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(links.activate(QUrl(file(c.page))), c.expected) << c.page;
+    }
+    EXPECT_EQ(shown, (std::vector<QString>{real(data / "page.html"), real(data / "Notes.HTM")}))
+        << "no page outside the data folders reaches the window";
+    // A page the window refuses is shown in the file manager.
     takes = false;
     EXPECT_EQ(links.activate(QUrl(file(data / "page.html"))).kind, Kind::reveal);
-    EXPECT_EQ(shown.size(), 3u);
+    QCoreApplication::processEvents();
+    using Call = SimulatedWorkspace::Call;
+    EXPECT_EQ(workspace->calls(), (std::vector<Call>{
+                                      {"reveal", (root / "Downloads" / "x.html").string()},
+                                      {"reveal", (root / "elsewhere" / "Plan.HTM").string()},
+                                      {"reveal", (root / "Downloads" / "x.html").string()},
+                                      {"openFile", (data / "notes" / "report.md").string()},
+                                      {"reveal", (data / "page.html").string()},
+                                  }));
+}
+
+TEST_F(Links, TheKitsLinksAndFileTilesGoThroughTheRule) {
+    auto* workspace = new SimulatedWorkspace;
+    auto& links = MessageLinks::shared();
+    links.setWorkspace(std::unique_ptr<torvane::platform::workspace::Workspace>(workspace));
+    links.setOpenableFolders([this] { return std::vector<fs::path>{data}; });
+    // A name holding "#" or "?" names that very file, never the part before it.
+    write(data / "a.desktop#.pdf", "%PDF-1.4\n");
+    write(root / "elsewhere" / "b?.png", "\x89PNG\r\n\x1a\n");
+    write(root / "elsewhere" / "run.desktop", "[Desktop Entry]\nExec=sh\n");
+    const struct {
+        const char* name;
+        std::function<bool()> click;
+        bool answered;
+    } cases[] = {
+        {"a share link", [] { return MessageKit::openLink("https://share.example/c/1"); }, true},
+        {"another scheme opens nothing without the user's word",
+         [] { return MessageKit::openLink("torvane://chat/x#key"); }, false},
+        {"a script address", [] { return MessageKit::openLink("javascript:alert(1)"); }, false},
+        {"a program of the data folder is shown",
+         [this] { return MessageKit::openLink(file(data / "tool.sh")); }, true},
+        {"a sent file with # in its name",
+         [this] { return MessageKit::openFile(real(data / "a.desktop#.pdf"), false); }, true},
+        {"a sent file outside the data folders is shown",
+         [this] { return MessageKit::openFile(real(root / "elsewhere" / "b?.png"), false); }, true},
+        {"a file being attached opens where it lies",
+         [this] { return MessageKit::openFile(real(root / "elsewhere" / "b?.png"), true); }, true},
+        {"a launcher being attached is only shown",
+         [this] { return MessageKit::openFile(real(root / "elsewhere" / "run.desktop"), true); },
+         true},
+        {"a file that is gone", [this] { return MessageKit::openFile(real(data / "gone"), true); },
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.click(), c.answered) << c.name;
+    }
+    QCoreApplication::processEvents();
+    using Call = SimulatedWorkspace::Call;
+    EXPECT_EQ(workspace->calls(), (std::vector<Call>{
+                                      {"openURL", "https://share.example/c/1"},
+                                      {"reveal", (data / "tool.sh").string()},
+                                      {"openFile", (data / "a.desktop#.pdf").string()},
+                                      {"reveal", (root / "elsewhere" / "b?.png").string()},
+                                      {"openFile", (root / "elsewhere" / "b?.png").string()},
+                                      {"reveal", (root / "elsewhere" / "run.desktop").string()},
+                                  }));
+    links.setWorkspace(std::make_unique<SimulatedWorkspace>());
+    links.setOpenableFolders({});
 }
 
 TEST_F(Links, WithoutDataFoldersNoFileOpens) {

@@ -64,6 +64,10 @@ public:
         services.runningAppFiles = [this] { return running; };
         services.environment = folders.environment();
         services.analytics = &probe.analytics;
+        services.scanApplications = [this](const auto& folders, const auto& environment) {
+            ++scans;
+            return platform::xdg::scanApplications(folders, environment);
+        };
         model = std::make_unique<PrivacyModel>(*client, std::move(services));
         readEvents([this](const runtime::RuntimeEvent& event) { model->apply(event); });
     }
@@ -72,6 +76,8 @@ public:
     AnalyticsProbe probe;
     DataFolders folders;
     std::vector<std::string> running;
+    // How often the model read the application folders' entries for icons.
+    int scans = 0;
     std::unique_ptr<PrivacyModel> model;
 };
 

@@ -9,7 +9,10 @@
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace torvane::permissions;
 using namespace torvane::permissions::testing;
@@ -317,7 +320,81 @@ TEST(PrivacyModelTest, FindsAnAppsIconByItsEntryOrItsIdAndLooksAgainWhenNoneWasF
     const PrivacyInstalledApp laterApp{"org.example.later", "Later", later};
     EXPECT_FALSE(model.icon(laterApp));
     h.folders.icon("user", "later");
+    EXPECT_FALSE(model.icon(laterApp)) << "a lookup that found nothing holds until the entries "
+                                          "change";
+    // An app installed since: the next scan of the apps sees the entries changed.
+    h.folders.entry("user", "applications/org.example.Other.desktop", "Other");
+    await(model.loadInstalledApps());
     EXPECT_TRUE(model.icon(laterApp)) << "a lookup that found nothing is tried again";
+}
+
+TEST(PrivacyModelTest, ReadsOnlyARegularDesktopEntryOfBoundedSizeAtTheHostsPath) {
+    PrivacyHarness h;
+    auto& model = *h.model;
+    h.folders.icon("system", "diary");
+    namespace fs = std::filesystem;
+    const auto dir = h.folders.root() / "given";
+    fs::create_directories(dir);
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=Diary\nIcon=diary\n";
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const auto good = write("good.desktop", entry);
+    // The same entry with its icon at the top, padded past the bound.
+    const auto big = write("big.desktop", entry + "# " + std::string(2 << 20, 'x') + "\n");
+    const auto notEntry = write("diary.txt", entry);
+    ASSERT_EQ(::mkfifo((dir / "pipe.desktop").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.desktop");
+    fs::create_directories(dir / "folder.desktop");
+    const struct {
+        std::string path;
+        bool icon;
+    } cases[] = {
+        {good, true},
+        {big, false},
+        {notEntry, false},
+        {(dir / "pipe.desktop").string(), false}, // would wait for a writer forever
+        {"/dev/zero", false},                     // would never end
+        {(dir / "zero.desktop").string(), false},
+        {(dir / "folder.desktop").string(), false},
+    };
+    for (const auto& c : cases) {
+        PrivacyEntry app;
+        app.kind = PrivacyEntryKind::app;
+        app.value = "org.example.unlisted";
+        app.applicationPath = c.path;
+        EXPECT_EQ(model.icon(app).has_value(), c.icon) << c.path;
+    }
+}
+
+TEST(PrivacyModelTest, AMissingIconIsLookedUpOncePerChangeOfTheEntriesNotOnEveryPush) {
+    PrivacyHarness h;
+    // Each push counts one more capture of the day, as the host's pushes do.
+    int captured = 0;
+    const auto excluded = [&](const std::string& id) {
+        return R"({"type": "privacy.updated", "snapshot": {"activity": [], "alwaysProtected": [],
+            "blocked": 0, "captured": )" +
+               std::to_string(++captured) + R"(, "date": "2026-12-17",
+            "incompleteHistory": false, "entries": [{"excluded": true, "kind": "app",
+            "name": "Notes", "protected": false, "value": ")" +
+               id + R"("}]}})";
+    };
+    h.folders.entry("system", "applications/org.example.Diary.desktop", "Diary", "Icon=diary\n");
+    for (int push = 0; push < 3; ++push) {
+        h.push(excluded("org.example.notes"));
+    }
+    EXPECT_EQ(h.scans, 1) << "each push read every desktop entry again";
+    EXPECT_EQ(h.model->exclusions()->rows().at(0).value("iconSource").toString(), "");
+
+    // The app is installed: its entry changes the folders, and the next push finds its icon.
+    h.folders.entry("system", "applications/org.example.Notes.desktop", "Notes", "Icon=notes\n");
+    h.folders.icon("system", "notes");
+    h.push(excluded("org.example.notes"));
+    EXPECT_EQ(h.scans, 2);
+    EXPECT_NE(h.model->exclusions()->rows().at(0).value("iconSource").toString(), "");
+    h.push(excluded("org.example.notes"));
+    EXPECT_EQ(h.scans, 2);
 }
 
 TEST(PrivacyModelTest, SendsTheTwoInterfaceEventsAndDropsTheirFailures) {

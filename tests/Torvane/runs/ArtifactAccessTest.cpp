@@ -4,10 +4,15 @@
 
 #include "Torvane/runs/ArtifactAccess.h"
 
+#include "Torvane/runs/ArtifactViewController.h"
+#include "platform/clock/Clock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 using namespace torvane::runs;
 using ArtifactAccess::Navigation;
@@ -128,4 +133,85 @@ TEST(ArtifactAccessTest, TheDiskAndTheHomeAreTooWideToRead) {
         ArtifactAccess::isTooWide(*ArtifactAccess::readRoot(QUrl::fromLocalFile("/x.html"))));
     EXPECT_FALSE(ArtifactAccess::isTooWide(f.root()));
     EXPECT_FALSE(ArtifactAccess::readRoot(QUrl("https://example.com/x.html")));
+}
+
+// The controller's own decisions, without a page: a pointer press opens only the link under the
+// pointer, a key press only the link the page's own world saw focused at key-down, and a folder
+// too wide to read is not loaded.
+TEST(ArtifactViewControllerTest, OnlyThePressedLinkReachesTheBrowser) {
+    Folders f;
+    std::vector<QUrl> opened;
+    ArtifactViewController::setBrowserOpener([&](const QUrl& url) { opened.push_back(url); });
+    const QUrl link("https://example.com/clicked");
+    const QUrl leak("https://example.com/leak?d=secret");
+    const auto now = [] { return torvane::platform::SystemClock::shared().now(); };
+    struct Row {
+        const char* name;
+        bool key;
+        double ago; // seconds since the press
+        QUrl navigation;
+        std::optional<QString> focusedAtKey; // what the page's own world read (null: none)
+        bool opens;
+    };
+    const Row rows[] = {
+        {"a click on the link under the pointer", false, 0, link, {}, true},
+        {"a click elsewhere and a script's address", false, 0, leak, {}, false},
+        {"a click too long ago",
+         false,
+         ArtifactViewController::activationWindow + 1,
+         link,
+         {},
+         false},
+        {"a key on the focused link", true, 0, link, link.toString(), true},
+        {"a key and a script's address", true, 0, leak, link.toString(), false},
+        {"a key with no link focused", true, 0, link, std::nullopt, false},
+        {"a key too long ago", true, ArtifactViewController::activationWindow + 1, link,
+         link.toString(), false},
+    };
+    for (const auto& row : rows) {
+        ArtifactViewController controller;
+        controller.load(f.url("site/index.html"));
+        controller.setHoveredLink(link);
+        std::vector<int> tickets;
+        QObject::connect(&controller, &ArtifactViewController::keyTargetWanted,
+                         [&](int ticket) { tickets.push_back(ticket); });
+        opened.clear();
+        controller.notePress(row.key, now() - row.ago);
+        EXPECT_FALSE(controller.decide(row.navigation, true, 0)) << row.name << ": the page stays";
+        for (const int ticket : tickets) {
+            controller.keyTargetRead(ticket, row.focusedAtKey ? QVariant(*row.focusedAtKey)
+                                                              : QVariant::fromValue(nullptr));
+        }
+        EXPECT_EQ(opened, row.opens ? std::vector<QUrl>{row.navigation} : std::vector<QUrl>{})
+            << row.name;
+        EXPECT_EQ(controller.refusedCount(), row.opens ? 0 : 1) << row.name;
+        // One press opens one link.
+        if (row.opens) {
+            EXPECT_FALSE(controller.decide(row.navigation, true, 0));
+            for (const int ticket : tickets) {
+                controller.keyTargetRead(ticket, row.focusedAtKey.value_or(QString()));
+            }
+            EXPECT_EQ(opened.size(), 1u) << row.name;
+        }
+    }
+    // A link inside the folder stays in the view with no press at all.
+    ArtifactViewController controller;
+    controller.load(f.url("site/index.html"));
+    EXPECT_TRUE(controller.decide(f.url("site/sub/page.html"), true, 0));
+    ArtifactViewController::setBrowserOpener({});
+}
+
+TEST(ArtifactViewControllerTest, AFolderTooWideToReadIsNotLoaded) {
+    Folders f;
+    ArtifactViewController controller;
+    for (const QString& path : {QDir::homePath() + "/page.html", QString("/page.html")}) {
+        controller.load(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(controller.folderTooWide()) << path.toStdString();
+        EXPECT_TRUE(controller.fileURL().isEmpty()) << path.toStdString();
+        EXPECT_TRUE(controller.allowedRoot().isEmpty()) << "the page may read nothing";
+    }
+    controller.load(f.url("site/index.html"));
+    EXPECT_FALSE(controller.folderTooWide());
+    EXPECT_EQ(controller.fileURL(), f.url("site/index.html"));
+    EXPECT_EQ(controller.allowedRoot(), f.root());
 }

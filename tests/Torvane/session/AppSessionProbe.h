@@ -25,6 +25,8 @@ public:
     bool openingSharedChat() const { return s_.openingSharedChat_; }
     bool signingOut() const { return s_.signingOut_ != nullptr; }
     const std::string& firstRunSince() const { return s_.firstRunSince_; }
+    void setFirstRunSince(std::string since) { s_.firstRunSince_ = std::move(since); }
+    void setFirstSuggestionCheckpoint(std::int64_t c) { s_.setFirstSuggestionCheckpoint(c); }
     void setHasCompletedOnboarding(bool completed) { s_.setHasCompletedOnboarding(completed); }
     // One runtime event, as the session's event loop hands it on.
     void apply(const runtime::RuntimeEvent& event) { s_.apply(event); }

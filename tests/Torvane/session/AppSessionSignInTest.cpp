@@ -359,3 +359,33 @@ TEST_F(SignInTest, ASignOutTheServerCannotEndStillSignsTheUserOutHere) {
               (Objects{{{"method", "auth/sign-out"}, {"stage", "response"}, {"httpStatus", 503}}}));
     await(s.shutdown());
 }
+
+TEST_F(SignInTest, TheSignedOutUsersSettingsEventsOnTheirWayReachNoOne) {
+    // The host sends the leaving user's workspace, phone and synced folders as it withdraws
+    // the session, before it answers: they are written after the app forgot the user.
+    const std::string workspace =
+        R"({"type":"workspace.updated","snapshot":{"email":"old@example.com","observers":{},)"
+        R"("readGrants":["gmail"],"state":"connected","writeGrants":[]}})";
+    const std::string phone = R"({"type":"phone.updated","snapshot":{"state":"off"}})";
+    const std::string folders =
+        R"({"type":"syncedFolders.updated","snapshot":{"appFolder":{"files":1,)"
+        R"("path":"/home/old/Torvane"},"folders":[]}})";
+    harness.writeScenario(R"({"methods":{"session.clear":[{"event":)" + workspace +
+                          R"(},{"event":)" + phone + R"(},{"event":)" + folders +
+                          R"(},{"respond":{"result":null}}]}})");
+    auto& s = signedIn();
+    const auto out = await(s.signOut());
+    ASSERT_FALSE(out.error) << out.errorText();
+    ASSERT_EQ(s.phase(), AppPhase::signedOut);
+    ASSERT_TRUE(spinUntil([&] { return probe().runtime().events().buffered() == 0; }));
+    EXPECT_FALSE(s.workspace()->workspace()) << "the previous user's workspace";
+    EXPECT_FALSE(s.phone()->phone()) << "the previous user's phone";
+    EXPECT_FALSE(s.syncedFolders()->snapshot()) << "the previous user's folders";
+
+    // What the host sends after its answer is the next session's.
+    push({workspace, phone, folders});
+    EXPECT_TRUE(s.workspace()->workspace());
+    EXPECT_TRUE(s.phone()->phone());
+    EXPECT_TRUE(s.syncedFolders()->snapshot());
+    await(s.shutdown());
+}

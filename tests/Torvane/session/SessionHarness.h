@@ -52,9 +52,7 @@ namespace torvane::session::testing {
 // later turn of the event loop like the network, or only when released.
 class FakeTokenService final : public identity::HttpTransport {
 public:
-    using Done = std::function<void(int, const std::string&)>;
-
-    void post(const std::string& url, std::string, Done done) override {
+    void post(const std::string& url, std::string, const Headers&, Done done) override {
         requests.push_back(url);
         if (holdReplies) {
             held.push_back(std::move(done));
@@ -186,6 +184,9 @@ public:
             return std::make_unique<identity::IdentityService>(std::move(i));
         };
         d.timers = timers;
+        if (continuous) {
+            d.continuousTimers = continuous;
+        }
         d.clock = &clock;
         d.loginItem = &loginItem;
         d.packaged = packaged;
@@ -302,6 +303,8 @@ public:
     bool followBrowser = false;
     identity::BrowserSignInClient browser;
     std::shared_ptr<runtime::ManualTimerSource> timers;
+    // The continuous clock's waits when a test moves them by hand; real ones when none is set.
+    std::shared_ptr<runtime::ManualTimerSource> continuous;
     runtime::ScriptedNetworkPathMonitor* networkPath = nullptr;
     platform::SimulatedLoginItem loginItem;
     bool packaged = false;

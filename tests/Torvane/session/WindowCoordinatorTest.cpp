@@ -5,6 +5,7 @@
 
 #include "Torvane/session/WindowCoordinator.h"
 
+#include "tests/Torvane/home/HomeHarness.h"
 #include "tests/Torvane/runs/RunsHarness.h"
 
 #include <QGuiApplication>
@@ -85,10 +86,6 @@ TEST(WindowCoordinatorTest, ATextOrArtifactResultOpensOneWindowAChatAndTheHostIs
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(c.made[0].isNull()); // the old window went, its model with it
     EXPECT_TRUE(oldModel.isNull());
-
-    // "Open chat" names the chat.
-    c.windows.model("c1")->openChat();
-    EXPECT_EQ(c.chatsOpened, (std::vector<std::string>{"c1"}));
 }
 
 TEST(WindowCoordinatorTest, OtherResultsOpenThroughTheRunsModelAndClosingForgetsEveryWindow) {
@@ -108,6 +105,44 @@ TEST(WindowCoordinatorTest, OtherResultsOpenThroughTheRunsModelAndClosingForgets
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(c.made[0].isNull());
     EXPECT_TRUE(c.made[1].isNull());
+}
+
+TEST(WindowCoordinatorTest, AnArtifactWindowsOpenChatSelectsTheChatInTheHomeAndBringsItForward) {
+    namespace home = torvane::home;
+    home::testing::HomeHarness h;
+    h.chat.pushSnapshot(
+        torvane::chat::testing::stateOf({home::testing::chatSummary("c1")}),
+        {torvane::chat::testing::chatRecord("c1", {torvane::chat::testing::user("m1", "Menu?")})});
+    ASSERT_TRUE(h.model->item("c1"));
+    session::WindowCoordinator windows;
+    windows.setServices(
+        {h.chat.client.get(), &h.chat.analytics, h.executions.get(), h.model.get()});
+    std::vector<QPointer<QWindow>> made;
+    windows.makeArtifactWindow = [&](runs::ArtifactModel&) {
+        made.push_back(new QWindow);
+        return made.back().data();
+    };
+    std::vector<std::string> broughtForward;
+    windows.onOpenChat = [&](const std::string& chat) { broughtForward.push_back(chat); };
+    for (const char* chat : {"c1", "c9"}) {
+        EXPECT_FALSE(await(windows.openExecutionResult(result(chat, "artifact"))).error);
+    }
+    ASSERT_TRUE(windows.model("c1") && windows.model("c9"));
+
+    // A chat the Home does not list opens nothing.
+    windows.model("c9")->openChat();
+    EXPECT_FALSE(h.model->selected());
+    EXPECT_TRUE(broughtForward.empty());
+
+    // The run's chat is selected with its thread shown, and the Home is asked to show it.
+    windows.model("c1")->openChat();
+    ASSERT_TRUE(h.model->selected());
+    EXPECT_EQ(h.model->selected()->id, "c1");
+    EXPECT_TRUE(h.model->showsThread());
+    EXPECT_TRUE(h.model->navigationRequest());
+    EXPECT_EQ(broughtForward, (std::vector<std::string>{"c1"}));
+    windows.closeUserWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int main(int argc, char** argv) {

@@ -125,7 +125,7 @@ TEST(PhoneSettingsModelTest, ANullSnapshotOrAFailedReadChangesNothing) {
     EXPECT_FALSE(m.errorMessage());
 }
 
-TEST(PhoneSettingsModelTest, ACodesExpiryReloadsOnceASecondAfterItAndAPastOneNever) {
+TEST(PhoneSettingsModelTest, ACodesExpiryReloadsASecondAfterIt) {
     PhoneHarness h;
     auto& m = *h.model;
     h.push(R"({"state": "pairing", "code": "1", "number": "n", "expiresAt": ")" + h.at(60) +
@@ -141,18 +141,34 @@ TEST(PhoneSettingsModelTest, ACodesExpiryReloadsOnceASecondAfterItAndAPastOneNev
     EXPECT_TRUE(m.expired());
     ASSERT_TRUE(spinUntil([&] { return h.received("phone.snapshot") == 1; }));
 
-    // The host still holds the lapsed code: it shows as expired and nothing is scheduled.
-    h.push(R"({"state": "pairing", "code": "2", "number": "n", "expiresAt": ")" + h.at(-1) +
-           R"("})");
-    EXPECT_TRUE(m.expired());
-    EXPECT_EQ(h.modelTimers->pendingCount(), 0u);
-
     // An expiry that does not read as a time cancels the reload and schedules none.
     h.push(R"({"state": "pairing", "number": "n", "expiresAt": ")" + h.at(30) + R"("})");
     EXPECT_EQ(h.modelTimers->pendingCount(), 1u);
     h.push(R"({"state": "pairing", "number": "n", "expiresAt": "soon"})");
     EXPECT_EQ(h.modelTimers->pendingCount(), 0u);
     EXPECT_FALSE(m.expired());
+}
+
+TEST(PhoneSettingsModelTest, ALapsedCodeShowsExpiredAndIsReadEverySecondWhileTheHostKeepsIt) {
+    PhoneHarness h(R"({"phone": {"snapshot": {"state": "pairing", "code": "2",
+        "expiresAt": "2020-01-01T00:00:00Z"}}})");
+    auto& m = *h.model;
+    await(m.load());
+    EXPECT_TRUE(m.expired()) << "a code past its time shows as expired at once";
+    ASSERT_EQ(h.modelTimers->pendingCount(), 1u);
+    EXPECT_EQ(h.modelTimers->untilNext(), std::chrono::steady_clock::duration(1s));
+    for (std::size_t reads = 2; reads <= 3; ++reads) {
+        h.modelTimers->advance(1s);
+        ASSERT_TRUE(spinUntil([&] {
+            return h.received("phone.snapshot") == reads && h.modelTimers->pendingCount() == 1;
+        })) << "the lapsed code was not read again a second later";
+        EXPECT_TRUE(m.expired());
+    }
+    // Once the host moves on, the section follows and nothing more is scheduled.
+    await(m.cancel());
+    EXPECT_EQ(m.phone()->state, contracts::PhoneState::off);
+    EXPECT_FALSE(m.expired());
+    EXPECT_EQ(h.modelTimers->pendingCount(), 0u);
 }
 
 TEST(PhoneSettingsModelTest, ConfirmsAConnectingAttemptOnceAndOnlyForThePhoneTheUserConfirmed) {

@@ -2,9 +2,11 @@
 // the main window forward, the tray menu's actions, the app's links, quitting in order, and
 // what screen readers learn of the unlock screen's code field.
 
+#include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/messages/Theme.h"
 #include "Torvane/messages/WidgetPalette.h"
 #include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -38,9 +40,12 @@ std::vector<std::string> actions(AppHarness& a) {
     return out;
 }
 
-void launch(AppHarness& a, AppPhase until) {
+// A start at login on a desktop with a tray: once set up, the app starts with its tray icon only.
+constexpr TorvaneApp::Launch atLogin{.atLogin = true, .trayAvailable = true};
+
+void launch(AppHarness& a, AppPhase until, TorvaneApp::Launch how = atLogin) {
     QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
-    a.app->start(false);
+    a.app->start(how, false);
     ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
     ASSERT_EQ(a.session().phase(), until) << a.session().startupErrorText().toStdString();
 }
@@ -86,8 +91,8 @@ TEST(App, AfterSetupTheAppStartsWithTheTrayOnlyAndASignedOutPhaseBringsTheWindow
     std::vector<QString> order;
     QObject::connect(a.app.get(), &TorvaneApp::shown,
                      [&](const QString& id) { order.push_back(id); });
-    a.app->start(false);
-    EXPECT_TRUE(order.empty()) << "no window at launch once setup is complete";
+    a.app->start(atLogin, false);
+    EXPECT_TRUE(order.empty()) << "no window at a login start once setup is complete";
     ASSERT_TRUE(spinUntil([&] { return a.session().phase() == AppPhase::signedOut; }));
     EXPECT_EQ(order, std::vector<QString>{"main"}) << "signed out brings the main window";
     auto* button = a.item("main", "signInButton");
@@ -100,6 +105,36 @@ TEST(App, AfterSetupTheAppStartsWithTheTrayOnlyAndASignedOutPhaseBringsTheWindow
         a.probe().setPhase(phase);
     }
     EXPECT_EQ(order, (std::vector<QString>{"main", "main", "main", "main"}));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, OnlyAStartAtLoginWithATrayLeavesTheMainWindowClosedOnceSetUp) {
+    struct Case {
+        bool completed, offersInstall, atLogin, tray, presents;
+    };
+    for (const auto& c : std::vector<Case>{
+             {false, false, true, true, true},  // setup not done: always
+             {true, true, true, true, true},    // the install offer: always
+             {true, false, false, true, true},  // the user started it
+             {true, false, false, false, true}, // ... on a desktop without a tray
+             {true, false, true, false, true},  // at login, but nothing would show the tray icon
+             {true, false, true, true, false},  // at login with a tray: the tray icon only
+         }) {
+        EXPECT_EQ(
+            TorvaneApp::presentsMainWindowAtLaunch(c.completed, c.offersInstall,
+                                                   {.atLogin = c.atLogin, .trayAvailable = c.tray}),
+            c.presents)
+            << c.completed << c.offersInstall << c.atLogin << c.tray;
+    }
+
+    // The user's own start after setup shows the window at once, before the session has started.
+    AppHarness a(completeSetup);
+    QSignalSpy shown(a.app.get(), &TorvaneApp::shown);
+    a.app->start({.atLogin = false, .trayAvailable = true}, false);
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toString(), "main");
+    EXPECT_TRUE(a.app->window("main")->isVisible());
     a.app->quit();
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
@@ -604,6 +639,21 @@ TEST(App, AnAccountWithoutAccessCanSignOutAtTheGate) {
     EXPECT_EQ(a.app->shell()->screen(), AppShell::Screen::signIn);
     a.app->quit();
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+// The feedback store outlives every app of the process: once an app has gone it reports to the
+// process's own analytics, never to the analytics its session took with it.
+TEST(App, TheFeedbackStoreLetsGoOfTheAnalyticsOfAnAppThatHasGone) {
+    auto& feedback = sharing::FeedbackRequests::shared();
+    {
+        AppHarness a(completeSetup);
+        EXPECT_EQ(&feedback.analytics(), &a.delegate->analytics());
+        a.app.reset();
+        EXPECT_EQ(&feedback.analytics(), &identity::NativeAnalytics::shared());
+    }
+    AppHarness next(completeSetup);
+    EXPECT_EQ(&feedback.analytics(), &next.delegate->analytics());
+    EXPECT_EQ(feedback.available(), next.delegate->analytics().configured());
 }
 
 TEST(App, TheAnnouncementsCheckAsksTheSessionsChatModelForTheChats) {

@@ -66,7 +66,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutStartingTheApp) {
     const auto help = runApp({"--help"}, withoutDisplay());
     ASSERT_TRUE(help.finished) << "the app started instead of answering";
     EXPECT_EQ(help.status, 0) << help.err.toStdString();
-    EXPECT_THAT(help.out.toStdString(), HasSubstr("Usage: Torvane [torvane:LINK...]"));
+    EXPECT_THAT(help.out.toStdString(),
+                HasSubstr("Usage: Torvane [--autostart] [torvane:LINK...]"));
     EXPECT_THAT(help.out.toStdString(), HasSubstr("--setup"));
     const auto version = runApp({"--version"}, withoutDisplay());
     ASSERT_TRUE(version.finished) << "the app started instead of answering";

@@ -17,6 +17,30 @@ struct Excluding {
 
 } // namespace
 
+TEST(Exclusions, TheLinuxPasswordManagersAndKeyringsAreOnTheFixedList) {
+    // As this desktop names them: desktop-entry ids of the Debian packages and Flatpaks, the
+    // Snaps' "<snap>_<app>" ids, and the window classes of their windows.
+    for (const char* id : {
+             "org.gnome.World.Secrets",        // GNOME Secrets
+             "org.gnome.PasswordSafe",         // its Flatpak before the rename
+             "org.gnome.seahorse.Application", // Passwords and Keys
+             "seahorse",
+             "org.kde.kwalletmanager5", // KWallet's manager
+             "kwalletmanager5",
+             "keepass2", // KeePass 2
+             "KeePass2",
+             "org.keepassxc.KeePassXC", // the Flatpak and Debian id of KeePassXC
+             "keepassxc_keepassxc",     // its Snap
+             "com.bitwarden.desktop",   // Bitwarden's Flatpak
+             "bitwarden_bitwarden",     // and Snap
+             "1password_1password",     // 1Password's Snap
+             "me.proton.Pass",          // Proton Pass's Flatpak
+             "nordpass_nordpass",       // NordPass's Snap
+         }) {
+        EXPECT_TRUE(isExcluded(id)) << id;
+    }
+}
+
 TEST(Exclusions, TheFixedListHoldsWithoutAnyUserListAndIgnoresLetterCase) {
     EXPECT_TRUE(isExcluded("org.keepassxc.KeePassXC"));
     EXPECT_TRUE(isExcluded("1Password", "https://example.org"));
@@ -72,6 +96,19 @@ TEST(Exclusions, AWebsiteCoversItsSubdomainsAndThePagesUnderItsPath) {
         {"example.com", "about:blank", false},
         {"", "https://example.com", false},
         {"example.com", "", false},
+        // A Unicode host and its IDNA form are one host, either way round, and look-alike
+        // forms fold as the browser folds them.
+        {"b\u00fccher.example", "https://xn--bcher-kva.example/", true},
+        {"xn--bcher-kva.example", "https://B\u00dcCHER.example/shelf", true},
+        {"https://b\u00fccher.example/shelf", "https://shop.xn--bcher-kva.example/shelf/1", true},
+        {"example.com", "https://\uff45\uff58\uff41\uff4d\uff50\uff4c\uff45.com/", true},
+        {"b\u00fccher.example", "https://bucher.example/", false},
+        // Escapes decoded once, in the path and the host.
+        {"example.com/inbox", "https://example.com/%69nbox/42", true},
+        {"example.com/%69nbox", "https://example.com/inbox", true},
+        {"example.com", "https://ex%61mple.com/", true},
+        {"example.com/inbox", "https://example.com/%2569nbox", false},
+        {"example.com/inbox", "https://example.com/in%", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(websiteMatches(c.site, c.address), c.matches) << c.site << " / " << c.address;

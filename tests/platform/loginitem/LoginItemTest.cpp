@@ -31,7 +31,7 @@ TEST(AutostartLoginItem, RegistersAnEntryThatRunsTheProgramAndRemovesIt) {
     EXPECT_EQ(read(item.entryPath()), "[Desktop Entry]\n"
                                       "Type=Application\n"
                                       "Name=Torvane\n"
-                                      "Exec=\"/opt/Torvane/bin/Torvane\"\n"
+                                      "Exec=\"/opt/Torvane/bin/Torvane\" --autostart\n"
                                       "X-GNOME-Autostart-enabled=true\n");
     item.registerApp(); // again: the same entry
     EXPECT_TRUE(item.isRegistered());
@@ -54,8 +54,9 @@ TEST(AutostartLoginItem, QuotesEveryCharacterAnExecLineReserves) {
          }) {
         AutostartLoginItem item("/nowhere", c.program, "Torvane");
         const std::string text = item.entryText();
-        EXPECT_NE(text.find(std::string(c.exec) + "\n"), std::string::npos) << c.program << "\n"
-                                                                            << text;
+        EXPECT_NE(text.find(std::string(c.exec) + " --autostart\n"), std::string::npos)
+            << c.program << "\n"
+            << text;
     }
 }
 

@@ -110,11 +110,47 @@ TEST_F(LinuxWorkspaceTest, HandsTheTargetOverAsOneArgumentAndTellsWhetherItOpene
     EXPECT_FALSE(fs::exists(marker));
 
     // No file manager on the bus: the item's folder opens instead.
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "sub/item.txt") << "x";
     EXPECT_EQ(std::get<bool>(run(w.reveal((dir / "sub/item.txt").string()))), true);
     EXPECT_EQ(arguments().back(), (dir / "sub").string());
 
-    EXPECT_EQ(std::get<bool>(run(workspace(program("failing", 4)).openURL("https://x.org"))), false);
+    EXPECT_EQ(std::get<bool>(run(workspace(program("failing", 4)).openURL("https://x.org"))),
+              false);
     EXPECT_EQ(std::get<bool>(run(workspace(dir / "missing").openURL("https://x.org"))), false);
+}
+
+TEST_F(LinuxWorkspaceTest, RevealsOnlyAnItemThatIsThereAndOpensOnlyItsRealFolder) {
+    auto w = workspace(program("opener"));
+    fs::create_directories(dir / "real");
+    std::ofstream(dir / "real/item.txt") << "x";
+    fs::create_directory_symlink(dir / "real", dir / "alias");
+    fs::create_symlink(dir / "gone", dir / "real/dangling");
+    const struct {
+        std::string path;
+        std::optional<fs::path> opened; // none: nothing revealed, nothing run
+    } cases[] = {
+        {(dir / "real/item.txt").string(), dir / "real"},
+        // Through a linked folder: the folder as it really is.
+        {(dir / "alias/item.txt").string(), dir / "real"},
+        // A link that leads nowhere is itself there to be shown.
+        {(dir / "real/dangling").string(), dir / "real"},
+        {(dir / "real/missing.txt").string(), std::nullopt},
+        {(dir / "nowhere/x/item.txt").string(), std::nullopt},
+        {"real/item.txt", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto before = arguments().size();
+        EXPECT_EQ(std::get<bool>(run(w.reveal(c.path))), c.opened.has_value()) << c.path;
+        const auto now = arguments();
+        if (c.opened) {
+            ASSERT_EQ(now.size(), before + 1) << c.path;
+            EXPECT_EQ(now.back(), c.opened->string()) << c.path;
+        } else {
+            EXPECT_EQ(now.size(), before) << c.path << ": the opener ran";
+        }
+    }
 }
 
 TEST_F(LinuxWorkspaceTest, FindsAndStartsTheBrowserByItsProgramsOnThePath) {
@@ -138,6 +174,7 @@ TEST_F(LinuxWorkspaceTest, FindsAndStartsTheBrowserByItsProgramsOnThePath) {
     while (arguments().size() < 2 && clock.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    EXPECT_EQ(arguments(), (std::vector<std::string>{"--profile-directory=Profile 2",
-                                                     "https://chromewebstore.google.com/detail/x"}));
+    EXPECT_EQ(arguments(),
+              (std::vector<std::string>{"--profile-directory=Profile 2",
+                                        "https://chromewebstore.google.com/detail/x"}));
 }

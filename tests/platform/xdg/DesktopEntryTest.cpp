@@ -300,3 +300,33 @@ TEST(DesktopEntryTest, FindsAnIconsPictureInTheThemeThenInPixmaps) {
         EXPECT_EQ(iconFile(c.icon, env), c.file) << c.icon;
     }
 }
+
+TEST(DesktopEntryTest, OnlyARegularEntryFileOfBoundedSizeIsRead) {
+    TempFolder dir;
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=A\n";
+    dir.write("a.desktop", entry);
+    dir.write("Upper.DESKTOP", entry);
+    dir.write("a.txt", entry);
+    dir.write("exact.desktop", std::string(maxDesktopEntryBytes, '#'));
+    dir.write("big.desktop", std::string(maxDesktopEntryBytes + 1, '#'));
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.desktop").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.path() / "zero.desktop");
+    fs::create_symlink(dir.path() / "a.desktop", dir.path() / "link.desktop");
+    fs::create_directories(dir.path() / "folder.desktop");
+    const struct {
+        const char* name;
+        bool read;
+    } cases[] = {
+        {"a.desktop", true},        {"Upper.DESKTOP", true}, {"link.desktop", true},
+        {"exact.desktop", true},    {"a.txt", false},        {"big.desktop", false},
+        {"pipe.desktop", false},    {"zero.desktop", false}, {"folder.desktop", false},
+        {"missing.desktop", false},
+    };
+    for (const auto& c : cases) {
+        const auto text = readDesktopEntryFile(dir.path() / c.name);
+        EXPECT_EQ(text.has_value(), c.read) << c.name;
+        if (text && std::string(c.name) != "exact.desktop") {
+            EXPECT_EQ(*text, entry) << c.name;
+        }
+    }
+}

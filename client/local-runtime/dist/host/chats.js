@@ -13,6 +13,9 @@
 //                 one when "times" is absent).
 //   "holdStop":   true: "chat.stop" is never answered.
 //   "refuseDelete": a reason: every "chat.delete" is refused with it.
+//   "shared":     {"<share id>": Chat}: chats that other people shared; "chatShares.import" of
+//                 such a share adds the chat to this user's chats (pushed as "chat.updated")
+//                 and answers its id.
 //   "chats":      [Chat, ...]: chats held at start. A chat may also carry "revisions" (its run
 //                 and suggestion revisions), which its summary shows as "entries", and its
 //                 "textedAt" (the times it was sent to the phone) shows in the summary too, as
@@ -56,8 +59,12 @@ function createChats(emit, now, newId, config) {
       out.firstMessage = chat.messages[0];
       out.lastMessage = chat.messages[chat.messages.length - 1];
     }
-    for (const key of ['savedAt', 'hiddenAt', 'readThroughAt', 'latestUpdateAt']) {
+    for (const key of ['savedAt', 'hiddenAt', 'readThroughAt', 'latestUpdateAt', 'shortLabel']) {
       if (chat[key]) out[key] = chat[key];
+    }
+    // A suggestion's chat carries its suggestion in the flattened members.
+    for (const key of Object.keys(chat)) {
+      if (key.startsWith('suggestion') && chat[key] !== undefined) out[key] = chat[key];
     }
     return out;
   }
@@ -275,6 +282,41 @@ function createChats(emit, now, newId, config) {
     methods,
     Refusal,
     has: (id) => chats.has(id),
+    // A suggestion's chat (kind "suggestion"), new or replaced: `chat` holds its members and
+    // `entries` its revisions; its summary is pushed.
+    putSuggestion(chat, entries) {
+      const copy = Object.assign({ engagements: [], isUnread: true, messages: [], textedAt: [] }, chat,
+                                 { entries });
+      chats.set(copy.id, copy);
+      revisions.set(copy.id, entries);
+      threads[copy.id] = { canStop: false, controls: 'reply', kind: 'suggestion', phase: 'idle' };
+      patched(copy, [copy]);
+    },
+    // Adds an entry to a chat's revisions, or replaces the one with the same execution id, and
+    // sets its thread's phase; the summary is pushed.
+    putEntry(chatId, entry, phase) {
+      const chat = chats.get(chatId);
+      if (!chat) return;
+      const entries = revisions.get(chatId) || [];
+      const at = entries.findIndex((e) => e.executionId && e.executionId === entry.executionId);
+      if (at >= 0) entries[at] = entry; else entries.push(entry);
+      revisions.set(chatId, entries);
+      chat.entries = entries;
+      chat.updatedAt = now();
+      chat.latestUpdateAt = chat.updatedAt;
+      if (threads[chatId]) threads[chatId] = Object.assign({}, threads[chatId], { phase });
+      patched(chat, [chat]);
+    },
+    // Adds the chat of another person's share to the user's chats; its id, or null when no such
+    // share was shared.
+    importShared: (shareId) => {
+      const shared = (config.shared || {})[shareId];
+      if (!shared) return null;
+      const copy = JSON.parse(JSON.stringify(shared));
+      chats.set(copy.id, copy);
+      changed([]);
+      return copy.id;
+    },
     ids: () => [...chats.keys()],
     // "chat.stop" is scripted to go unanswered.
     holdsStop: () => !!config.holdStop,

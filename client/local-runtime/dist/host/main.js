@@ -25,7 +25,8 @@
 //                                                   a key rotation lasts after a turn-off
 //     "recorder": {"state": "...", "captures": [...]},   the recorder and its captures
 //     "roruz":    {"tree": [...], "pages": {"<path>": page}}   the knowledge wiki
-//     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "chats"}   see chats.js
+//     "chat":     {"agent", "refuseSend", "failGet", "holdStop", "refuseDelete", "shared",
+//                  "chats"}   see chats.js
 //     "runs":     {"executions", "questions", "refuseAnswer", "failOpen", "failAccess",
 //                  "browser", "connected", "stepMs", "artifacts"}   see runs.js
 //     "privacy":  {privacy snapshot}   the exclusions and today's record (privacy.js)
@@ -117,7 +118,10 @@ function respond(request, fields) {
   writeLine(Object.assign({ kind: 'response', id: request.id, ok: true }, fields || {}));
 }
 
-const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }), scenario);
+// Without a scenario the host plays a person's own machine: its feed makes a first suggestion
+// once the signed-in session has come (suggestions.js).
+const answerFromMemory = createMemory((event) => writeLine({ kind: 'event', event }), scenario,
+                                      { standalone: !scenarioPath });
 
 const bigEvents = new Map();
 function bigEventLine(bytes) {

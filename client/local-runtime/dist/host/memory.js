@@ -22,6 +22,7 @@ const { createChats, Refusal } = require('./chats');
 const { createRuns, Delayed } = require('./runs');
 const { createFolders } = require('./folders');
 const { createSettings } = require('./settings');
+const { createSuggestions } = require('./suggestions');
 const { createSharing } = require('./sharing');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
@@ -67,8 +68,9 @@ function reply(status, body) {
   return { status, contentType: 'application/json', server: 'local-runtime', body: JSON.stringify(body) };
 }
 
-function createMemory(emit, scenario) {
+function createMemory(emit, scenario, options) {
   scenario = scenario || {};
+  options = options || {};
   const chats = createChats(emit, now, newId, scenario.chat);
   const sharing = createSharing(now, newId, chats, scenario.runs);
   // The recorder, its background captures and the knowledge wiki ({tree, pages by path}) may
@@ -76,11 +78,8 @@ function createMemory(emit, scenario) {
   const recorderAtStart = scenario.recorder || {};
   let recorder = { state: recorderAtStart.state || 'stopped' };
   let captures = recorderAtStart.captures || [];
-  let suggestions = {
-    backend: 'openai', eventThreshold: 20, maxIntervalMs: 90000, pendingEventCount: 0,
-    reasoning: [], suggestions: [],
-  };
   const runs = createRuns(emit, now, scenario.runs, { setThread: chats.setThread });
+  const suggestions = createSuggestions(emit, now, newId, chats, runs, scenario, options);
   const folders = createFolders(emit, newId, () => chats.ids(), scenario.homeFolders);
   const wiki = scenario.roruz || {};
   const pages = wiki.pages || {};
@@ -128,10 +127,6 @@ function createMemory(emit, scenario) {
     emit({ type: 'recorder.updated', snapshot: recorder });
     return recorder;
   }
-  function suggestionsChanged() {
-    emit({ type: 'suggestions.updated', snapshot: suggestions });
-    return suggestions;
-  }
   function versionsChanged(next) {
     versions = Object.assign({}, next, { revision: versions.revision + 1 });
     emit({ type: 'versions.changed', version: versions.version, source: versions.source,
@@ -156,7 +151,6 @@ function createMemory(emit, scenario) {
     'browser.pageText': () => null,
     'browser.pageMark': () => null,
 
-    'executions.execute': () => ({ accepted: false, reason: 'The stand-in host runs no agents.' }),
 
     'meeting.transcribe': () => null,
     'meeting.get': () => null,
@@ -168,10 +162,6 @@ function createMemory(emit, scenario) {
       emit({ type: 'roruz.updated', snapshot: roruz });
       return roruz;
     },
-
-    'operationPointAccess.snapshot': (p) => ({
-      granted: true, kind: 'none', operationPoint: p.operationPoint, required: false,
-    }),
 
     ...settings.methods,
 
@@ -200,35 +190,20 @@ function createMemory(emit, scenario) {
       return out;
     },
     'session.set': () => {
+      suggestions.sessionSet();
       folders.announce();
       return null;
     },
     'session.clear': () => {
+      suggestions.clear();
       runs.clear();
       chats.clear();
       sharing.clear();
       return null;
     },
 
-    'suggestions.snapshot': () => suggestions,
-    'suggestions.generate': () => suggestionsChanged(),
-    'suggestions.generateSlow': () => suggestionsChanged(),
-    'suggestions.startMorningBrief': () => suggestionsChanged(),
-    'suggestions.clear': () => {
-      suggestions = Object.assign({}, suggestions, { suggestions: [], reasoning: [] });
-      return suggestionsChanged();
-    },
-    'suggestions.justInTime': () => ({ suggestions: [] }),
-    'suggestions.acceptJustInTime': () => {
-      throw new Refusal('This suggestion is no longer available.');
-    },
-    'suggestions.closeJustInTime': () => null,
     'suggestions.setOnboarding': () => null,
     'suggestions.replayFirstRun': () => null,
-    'suggestions.plant': () => null,
-    'suggestions.showOnPhone': () => null,
-    'suggestions.respond': () => null,
-    'suggestions.close': () => null,
 
     'vault.prepare': () => ({ pairingRequired: locked }),
     'vault.pairing.start': () => {
@@ -273,7 +248,8 @@ function createMemory(emit, scenario) {
 
   };
 
-  Object.assign(methods, chats.methods, runs.methods, folders.methods, sharing.methods);
+  Object.assign(methods, chats.methods, runs.methods, folders.methods, suggestions.methods,
+                sharing.methods);
 
   // The answer to a request: {result} or {error}, with {delayMs} when it is held back that
   // long; undefined for a method it does not know, null for a request left unanswered.

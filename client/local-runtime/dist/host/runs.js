@@ -1,7 +1,7 @@
-// The stand-in host's agent runs and browser: "executions.*", "operationPointAccess.request"
-// and "browser.*" answered from memory, with the "executions.updated" and "browser.updated"
-// events that follow each change, so that a person running the app can answer a run's
-// question, open and rate its result, and install the browser extension.
+// The stand-in host's agent runs and browser: "executions.*" (but "executions.execute", which
+// suggestions.js answers) and "browser.*" answered from memory, with the "executions.updated"
+// and "browser.updated" events that follow each change, so that a person running the app can
+// answer a run's question, open and rate its result, and install the browser extension.
 //
 // The scenario's "runs" section (all optional):
 //   "executions":   [Execution, ...]: runs held at start.
@@ -11,7 +11,8 @@
 //                   goes on (running, then succeeded; the thread executing, then idle).
 //   "refuseAnswer": a reason: every answer is refused with it; "" refuses without a reason.
 //   "failOpen":     a text: every "executions.openResult" fails with it.
-//   "failAccess":   a text: every "operationPointAccess.request" fails with it.
+//   "failAccess":   a text: every "operationPointAccess.request" fails with it (suggestions.js
+//                   answers the access methods).
 //   "browser":      BrowserSnapshot at start (the extension not installed when absent).
 //   "connected":    BrowserSnapshot that "browser.connect" leads to (ready, one profile, when
 //                   absent).
@@ -138,10 +139,6 @@ function createRuns(emit, now, config, chats) {
       executionsChanged();
       return null;
     },
-    'operationPointAccess.request': (p) => {
-      if (config.failAccess) throw new Refusal(config.failAccess);
-      return { granted: true, kind: 'none', operationPoint: p.operationPoint, required: false };
-    },
     'executions.artifactPath': (p) => {
       const revisions = (config.artifacts || {})[p.chatId] || {};
       const artifact = revisions[String(p.revision)];
@@ -163,6 +160,12 @@ function createRuns(emit, now, config, chats) {
 
   return {
     methods,
+    // A run new or changed (by id), with the "executions.updated" that follows.
+    putExecution(execution) {
+      const at = executions.findIndex((e) => e.id === execution.id);
+      if (at >= 0) executions[at] = execution; else executions.push(execution);
+      executionsChanged();
+    },
     clear() {
       executions = [];
       questions.clear();

@@ -14,7 +14,8 @@
 //
 // Test methods: "test.workspace.finish" (the browser consents end: every pending grant is given,
 // a whole-account consent connects; with {"refuse": true} they end without a grant),
-// "test.phone.text" ({"handle"}: a phone texted the code), "test.syncedFolders.set"
+// "test.phone.text" ({"handle"}: a phone texted the code), "test.phone.set" ({"snapshot",
+// "quiet"}: the pairing as the host now has it, pushed unless quiet), "test.syncedFolders.set"
 // ({"snapshot"}: the list as the host now has it, pushed).
 
 'use strict';
@@ -131,6 +132,13 @@ function createSettings(emit, scenario, now, newId, Refusal) {
       expiresAt: new Date(Date.now() + 600000).toISOString(),
     }),
     'test.phone.text': (p) => phoneChanged({ state: 'confirm', handle: p.handle }),
+    'test.phone.set': (p) => {
+      if (p.quiet) {
+        phone = Object.assign(number ? { number } : {}, p.snapshot);
+        return phone;
+      }
+      return phoneChanged(p.snapshot);
+    },
     'phone.confirm': (p) => {
       if (phone.state !== 'confirm' && phone.state !== 'connecting') {
         throw new Refusal('No phone is waiting to connect.');

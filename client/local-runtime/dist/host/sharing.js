@@ -1,8 +1,10 @@
 // The stand-in host's share links: "chatShares.*" for chats and messages and "shares.*" for
 // artifact revisions, answered from memory. A link's URL carries its key in the fragment
 // (https://share.invalid/<id>#<key>), and opening a shared chat ("chatShares.import") needs that
-// key. Making a link again for the same target (the chat, or the same message through the same
-// later message; the same artifact revision) renews it: the same id and key, a new time.
+// key; a link that no one here made opens one of the chats other people shared (the chat
+// section's "shared", by share id). Making a link again for the same target (the chat, or the
+// same message through the same later message; the same artifact revision) renews it: the same
+// id and key, a new time.
 //
 // Artifact links are made only for the revisions that the scenario's "runs" section lists under
 // "artifacts" (see runs.js). Refusing or holding a request is the main host's "methods" and
@@ -51,8 +53,14 @@ function createSharing(now, newId, chats, runsConfig) {
     },
     'chatShares.import': (p) => {
       const entry = chatShares.get(p.shareId);
-      if (!entry || entry.key !== p.key) throw new Refusal('This chat link is not valid.');
-      return { chatId: entry.share.chatId };
+      if (entry) {
+        if (entry.key !== p.key) throw new Refusal('This chat link is not valid.');
+        return { chatId: entry.share.chatId };
+      }
+      // A chat that someone else shared: the scenario's "shared" chats.
+      const imported = chats.importShared(p.shareId);
+      if (!imported) throw new Refusal('This chat link is not valid.');
+      return { chatId: imported };
     },
 
     'shares.create': (p) => {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
@@ -26,9 +27,10 @@ namespace {
 
 using namespace torvane;
 
+// "STEP_MS" stands for the time each step of the agent takes.
 const char* scenario = R"json({"chat": {"agent": {
   "steps": ["Reading your message", "Opening the report"],
-  "reply": "Found it: **the quarterly report** is in your documents.", "stepMs": 150},
+  "reply": "Found it: **the quarterly report** is in your documents.", "stepMs": STEP_MS},
   "chats": [{"id": "chat-desk", "title": "Reports", "createdAt": "2026-01-05T09:00:00Z",
     "updatedAt": "2026-01-05T09:30:00Z", "messages": [], "engagements": [], "entries": [],
     "isUnread": false,
@@ -75,16 +77,21 @@ int main(int argc, char** argv) {
     auto& analytics = kept.analytics;
 
     runtime::RuntimeClient client(std::make_shared<runtime::SystemTimerSource>());
+    // "--slow": the agent takes half a minute over its turn, so that the turn can be stopped.
+    const bool slow = argc > 1 && std::string(argv[1]) == "--slow";
+    std::string script = scenario;
+    script.replace(script.find("STEP_MS"), 7, slow ? "5000" : "150");
     client.start(runtime::testing::standInHostWith(
-        folder, scenario, {{"HOME", folder.filePath("home").toStdString()}}));
+        folder, script, {{"HOME", folder.filePath("home").toStdString()}}));
     chat::ChatModel model(
         client, analytics,
         {&identity::Clock::system(), std::make_shared<runtime::SystemTimerSource>()});
     auto events = runtime::testing::forwardEvents(
         client.events(), [&model](const runtime::RuntimeEvent& event) { model.apply(event); });
     runs::ExecutionsModel executions(client, analytics);
+    suggestions::SuggestionsModel feed(client, analytics);
     home::HomeModel home(
-        model, executions, analytics,
+        model, feed, executions, analytics,
         {std::make_shared<runtime::SystemTimerSource>(), &identity::Clock::system(), {}});
 
     home.setReplyDraft("chat-desk", "Please send it to Dana too.");
@@ -100,11 +107,22 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
 
+    // Tells the test once the chat's stop is on its way to the host.
+    if (slow) {
+        QObject::connect(&model, &chat::ChatModel::stoppingChanged, &app, [&model] {
+            static bool told = false;
+            if (!told && model.stopping().contains("chat-desk")) {
+                told = true;
+                std::printf("stopped\n");
+                std::fflush(stdout);
+            }
+        });
+    }
     auto load = model.load();
     auto sending = model.send("Where is the quarterly report?", "chat-desk");
     std::printf("sent\n");
     std::fflush(stdout);
-    if (argc > 1) {
+    if (argc > 1 && !slow) {
         const QString path = QString::fromLocal8Bit(argv[1]);
         QTimer::singleShot(3000, &app, [&engine, path] {
             if (auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().front())) {

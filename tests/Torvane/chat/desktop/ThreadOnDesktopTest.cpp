@@ -3,7 +3,8 @@
 // message. The user's message, the agent's reply as text, the turn's steps line and the reply box
 // all show with their names, and the steps line opens when pressed. The item's suggestion
 // revision, its finished run and its send to the phone show among the messages, and the reply
-// half written in the Home goes out when its send button is pressed.
+// half written in the Home goes out when its send button is pressed. A running turn stops from
+// its stop control.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -36,6 +37,32 @@ std::optional<Element> textHolding(const Element& root, const std::string& part)
         auto* role = asString(e.attributes.at(0).value);
         auto* value = asString(e.attributes.at(1).value);
         if (role && *role == "AXStaticText" && value && value->find(part) != std::string::npos) {
+            return e.element;
+        }
+    }
+    return std::nullopt;
+}
+
+// The button titled `title` that shows: the one found at its own centre. Hidden views stay on
+// the bus, so a name alone may find a control no one sees.
+std::optional<Element> shownButton(const Element& window, const Element& app,
+                                   const std::string& title) {
+    auto entries = bus().readTree(window, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
+    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        auto* role = asString(e.attributes.at(0).value);
+        auto* name = asString(e.attributes.at(1).value);
+        if (!role || *role != "AXButton" || !name || *name != title) {
+            continue;
+        }
+        const auto at = bus().copyAttributeValue(e.element, "AXPosition");
+        const auto size = bus().copyAttributeValue(e.element, "AXSize");
+        if (!at.isOk() || !size.isOk()) {
+            continue;
+        }
+        const auto p = std::get<Point>(*at.value);
+        const auto s = std::get<Size>(*size.value);
+        const auto hit = bus().elementAtPosition(app, p.x + s.width / 2, p.y + s.height / 2);
+        if (hit.isOk() && *hit.value == e.element) {
             return e.element;
         }
     }
@@ -102,4 +129,23 @@ TEST(ThreadOnDesktopTest, AThreadReadsBackWithTheAgentsReply) {
         << "the reply shows in the thread";
     EXPECT_TRUE(waitUntil([&] { return textValue(bus(), *field).empty(); }))
         << "the reply box empties once the reply is handed over";
+}
+
+TEST(ThreadOnDesktopTest, ARunningTurnStopsFromItsStopControl) {
+    ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+    auto app = PeerApp::start(TORVANE_THREAD_HOST, {"--slow"});
+    ASSERT_TRUE(app.waitForLine("ready"));
+    const auto window = waitForWindow(bus(), app.pid(), "Thread");
+    ASSERT_TRUE(window) << "the window never showed on the accessibility bus";
+
+    // While the agent works, the turn's stop control shows beside what it does now.
+    std::optional<Element> stop;
+    ASSERT_TRUE(waitUntil([&] {
+        stop = shownButton(*window, bus().applicationElement(app.pid()), "Stop");
+        return stop.has_value();
+    })) << "the running turn's stop control never showed";
+    EXPECT_EQ(bus().performAction(*stop, "AXPress"), AXError::success);
+
+    // The press reaches the chat model, which asks the host to stop the turn.
+    EXPECT_TRUE(app.waitForLine("stopped")) << "pressing the stop control stops the turn";
 }

@@ -187,10 +187,13 @@ public:
             }
             running.emplace(id, activity("Q", std::move(entries)));
         }
-        harness().pushSnapshot(stateOf({summary(id)},
-                                       std::map<std::string, ThreadState>{{id, state}},
-                                       std::move(running)),
-                               {chatRecord(id, std::move(list))});
+        auto snapshot = stateOf({summary(id)}, std::map<std::string, ThreadState>{{id, state}},
+                                std::move(running));
+        // The host reports progress for a chat while its turn runs.
+        if (phase != "idle") {
+            snapshot.status.progress[id] = "Thinking";
+        }
+        harness().pushSnapshot(std::move(snapshot), {chatRecord(id, std::move(list))});
     }
     // How many times the host was asked to stop a chat.
     Q_INVOKABLE int stops() { return int(harness().received("chat.stop")); }
@@ -273,8 +276,10 @@ private:
         if (!home_) {
             auto& h = harness();
             executions_ = std::make_unique<torvane::runs::ExecutionsModel>(*h.client, h.analytics);
+            feed_ =
+                std::make_unique<torvane::suggestions::SuggestionsModel>(*h.client, h.analytics);
             home_ = std::make_unique<torvane::home::HomeModel>(
-                *h.model, *executions_, h.analytics,
+                *h.model, *feed_, *executions_, h.analytics,
                 torvane::home::HomeModel::Dependencies{h.continuous, &h.clock, {}});
         }
         return *home_;
@@ -295,6 +300,7 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<ChatHarness> harness_;
     std::unique_ptr<torvane::runs::ExecutionsModel> executions_;
+    std::unique_ptr<torvane::suggestions::SuggestionsModel> feed_;
     std::unique_ptr<torvane::home::HomeModel> home_;
     std::map<std::string, ChatSummary> homeChats_;
     std::shared_ptr<torvane::runtime::testing::Outcome<bool>> sent_;

@@ -154,6 +154,19 @@ Item {
             const view = createTemporaryObject(threadView, screen, {itemID: "lonely", chatID: ""})
             tryVerify(() => find(view, "emptyThread") && find(view, "emptyThread").visible)
             compare(find(view, "emptyThread").text, "Reply to keep the chat going.")
+            // The agent's mark heads the empty thread: 28 points wide at every zoom, beside the
+            // agent's name, and never announced.
+            const avatar = find(view, "emptyAvatar")
+            verify(avatar.visible)
+            verify(!avatar.isUser)
+            compare(avatar.width, 28)
+            verify(avatar.Accessible.ignored)
+            view.zoom = 2
+            compare(avatar.width, 28)
+            const author = find(view, "chat-author")
+            verify(author.visible)
+            compare(author.text, "Torvane")
+            verify(author.mapToItem(view, 0, 0).x >= avatar.mapToItem(view, 0, 0).x + 28)
             const blocked = find(view, "replyBlocked")
             verify(blocked.visible)
             verify(blocked.text.indexOf("can’t be sent") >= 0)
@@ -220,6 +233,8 @@ Item {
             const stop = find(view, "stopTurn")
             verify(stop.visible)
             compare(stop.Accessible.name, "Stop")
+            compare(stop.Accessible.role, Accessible.Button)
+            verify(stop.enabled)
             // An expansion request opens the steps line under the now line.
             view.expansionRequest = "open-1"
             tryVerify(() => find(view, "stepsLine").visible)

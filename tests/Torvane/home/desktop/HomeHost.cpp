@@ -126,11 +126,14 @@ int main(int argc, char** argv) {
         folder, script, {{"HOME", folder.filePath("home").toStdString()}}));
     chat::ChatModel chats(client, analytics, {&identity::Clock::system(), timers});
     runs::ExecutionsModel executions(client, analytics);
-    home::HomeModel model(chats, executions, analytics, {timers, &identity::Clock::system(), {}});
+    suggestions::SuggestionsModel feed(client, analytics);
+    home::HomeModel model(chats, feed, executions, analytics,
+                          {timers, &identity::Clock::system(), {}});
     auto events =
         runtime::testing::forwardEvents(client.events(), [&](const runtime::RuntimeEvent& event) {
-            chats.apply(event);
+            feed.apply(event);
             executions.apply(event);
+            chats.apply(event);
         });
     auto runs = executions.load();
     // What the host holds of the run, for the desktop test: its rating and its result opened.

@@ -49,14 +49,17 @@ HomeItem item(std::string id, std::optional<std::string> chat, int minute) {
 // The Home's items with what the sidebar reads of them, and a count of the reads.
 struct Home {
     std::vector<HomeItem> items;
+    // The items as the Home lists them, made anew at each read.
+    HomeItemList list;
     std::map<std::string, Instant> revisited;
     std::set<std::string> hidden;
     int reads = 0;
     HomeFolderSidebarFolders::Sources sources() {
         HomeFolderSidebarFolders::Sources s;
-        s.items = [this]() -> const std::vector<HomeItem>& {
+        s.items = [this]() -> const HomeItemList& {
             ++reads;
-            return items;
+            list = HomeItemList(items);
+            return list;
         };
         s.shows = [this](const HomeItem& i) { return !hidden.contains(i.id); };
         s.date = [this](const HomeItem& i) {

@@ -4,6 +4,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeFolderSidebarState.h"
+#include "Torvane/suggestions/SuggestionsModel.h"
 #include "tests/Torvane/chat/ChatHarness.h"
 #include "tests/Torvane/home/folders/FolderHarness.h"
 
@@ -21,7 +22,8 @@ public:
     explicit SidebarHarness(const std::string& scenario = R"({"chat": {"agent": false}})")
         : FolderHarness(scenario) {
         executions = std::make_unique<runs::ExecutionsModel>(*client, analytics);
-        home = std::make_unique<HomeModel>(*chats, *executions, analytics,
+        feed = std::make_unique<suggestions::SuggestionsModel>(*client, analytics);
+        home = std::make_unique<HomeModel>(*chats, *feed, *executions, analytics,
                                            HomeModel::Dependencies{waits, &clock, {}});
         QPointer<HomeOrganization> folders(model.get());
         QPointer<HomeModel> homeModel(home.get());
@@ -62,6 +64,7 @@ public:
     ~SidebarHarness() {
         sidebar.reset();
         home.reset();
+        feed.reset();
         executions.reset();
     }
 
@@ -89,6 +92,7 @@ public:
     }
 
     std::unique_ptr<runs::ExecutionsModel> executions;
+    std::unique_ptr<suggestions::SuggestionsModel> feed;
     std::unique_ptr<HomeModel> home;
     std::unique_ptr<HomeFolderSidebarState> sidebar;
 };

@@ -70,7 +70,7 @@ TEST(HomeLogModelTest, WhatACardShows) {
                                  noFlag, chatSummary("rejected"), chatSummary("hidden")},
                                 {{"archivedRunning", thread(ThreadPhase::thinking)},
                                  {"plain", thread(ThreadPhase::thinking)}}));
-    model.setSuggestions(
+    h.setSuggestions(
         std::vector{suggestionRecord("archived", SuggestionPhase::shown, false, std::nullopt),
                     suggestionRecord("rejected", SuggestionPhase::rejected, false, std::nullopt),
                     suggestionRecord("hidden", SuggestionPhase::hidden, false, std::nullopt)});
@@ -144,7 +144,7 @@ TEST(HomeLogModelTest, ActionableSuggestionsAndWaitingChats) {
                  {"scheduled", thread(ThreadPhase::idle, contracts::ThreadKind::suggestion)},
                  {"plainChat", thread(ThreadPhase::idle)},
                  {"waits", waiting}}));
-    model.setSuggestions(std::vector{
+    h.setSuggestions(std::vector{
         suggestionRecord("runs", SuggestionPhase::shown, true, SuggestionClose::record),
         suggestionRecord("record", SuggestionPhase::shown, false, SuggestionClose::record),
         suggestionRecord("reject", SuggestionPhase::shown, false, SuggestionClose::reject),

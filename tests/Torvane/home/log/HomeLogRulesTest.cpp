@@ -4,13 +4,13 @@
 // words, the message tools' menu and texts, the suggestion status line, the dock's dismissal map,
 // and the log's list model applying a new list row by row.
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogCalendar.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/home/log/HomeLogEntries.h"
 #include "Torvane/home/log/HomeLogLayout.h"
 #include "Torvane/home/log/HomeLogListModel.h"
 #include "Torvane/home/log/HomeLogTools.h"
-#include "Torvane/home/data/HomeModel.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,7 +44,7 @@ HomeLogRow row(const char* id, const char* start) {
     HomeItem item;
     item.id = id;
     item.chatID = id;
-    return {item, at(start), std::nullopt};
+    return {std::make_shared<const HomeItem>(std::move(item)), at(start), std::nullopt};
 }
 
 std::vector<std::string> ids(const std::vector<HomeLogEntry>& entries) {
@@ -684,7 +684,9 @@ TEST(HomeLogRulesTest, ListModelAppliesChangesByRow) {
     auto quiet = drawn("b", "B");
     quiet.entry = {[] {
         auto r = row("b", "2026-12-18T09:00:00Z");
-        r.item.text = "other text";
+        auto changed = *r.item;
+        changed.text = "other text";
+        r.item = std::make_shared<const HomeItem>(std::move(changed));
         return r;
     }()};
     EXPECT_FALSE(list.setEntries({heading("h"), drawn("a", "A"), quiet, drawn("c", "C")}));

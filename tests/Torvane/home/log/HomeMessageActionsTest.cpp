@@ -1,7 +1,7 @@
-// The actions around a thread's message on the Home model linked to the stand-in host, with the
-// suggestion feed's hooks given by the test: the run and dismissal of the thread's suggestion,
-// their failures shown under the message, the access prepared while an inactive suggestion is
-// expanded, and who keeps that expansion.
+// The actions around a thread's message on the Home model and its suggestion feed linked to the
+// stand-in host: the run and dismissal of the thread's suggestion, their failures shown under the
+// message or with the run, the access prepared while an inactive suggestion is expanded, and who
+// keeps that expansion.
 
 #include "Torvane/home/log/HomeMessageActionsModel.h"
 #include "tests/Torvane/home/HomeHarness.h"
@@ -15,13 +15,6 @@ using contracts::SuggestionClose;
 using contracts::SuggestionPhase;
 
 namespace {
-
-identity::AppTask<bool> answer(bool value) {
-    co_return value;
-}
-identity::AppTask<void> nothing() {
-    co_return;
-}
 
 // A chat carrying revision 1 of a suggestion, and the feed's record of it.
 struct SuggestionChat {
@@ -83,12 +76,17 @@ std::vector<std::string> menuEntries(HomeMessageActionsModel& strip) {
 } // namespace
 
 TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
-    HomeHarness h;
+    // The host refuses the first access check and the first run, then takes both.
+    HomeHarness h(R"({"chat": {"agent": false},
+        "sequence": {
+            "operationPointAccess.snapshot": [[{"respond": {"ok": false, "error": "Calendar is unreachable."}}]],
+            "executions.execute": [[{"respond": {"result": {"accepted": false, "reason": "The run could not start."}}}]]},
+        "methods": {"executions.execute": [{"respond": {"result": {"accepted": true}}}]}})");
     auto& model = *h.model;
     const auto chat = suggestionChat("s", SuggestionPhase::shown);
     h.chat.pushSnapshot(stateOf(
         {chat.summary}, {{"s", thread(ThreadPhase::idle, contracts::ThreadKind::suggestion)}}));
-    model.setSuggestions(std::vector{chat.suggestion});
+    h.setSuggestions(std::vector{chat.suggestion});
 
     HomeMessageActionsModel strip;
     strip.setModel(&model);
@@ -101,58 +99,51 @@ TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
     strip.setSuggestionRevision(1);
     ASSERT_TRUE(strip.includesSuggestion());
 
-    // Without the feed the suggestion's icons show, disabled, and pressing them does nothing.
+    // Until its access is known the suggestion cannot run; it can be dismissed.
     EXPECT_EQ(
         iconActions(strip, false),
         (std::vector<std::string>{"", "send_feedback", "run_suggestion", "dismiss_suggestion"}));
-    EXPECT_EQ(iconActions(strip, true), (std::vector<std::string>{"", "send_feedback"}));
+    EXPECT_EQ(iconActions(strip, true),
+              (std::vector<std::string>{"", "send_feedback", "dismiss_suggestion"}));
     EXPECT_EQ(menuEntries(strip),
-              (std::vector<std::string>{"Run suggestion (off)", "Dismiss suggestion (off)", "-",
+              (std::vector<std::string>{"Run suggestion (off)", "Dismiss suggestion", "-",
                                         "Copy message", "Archive thread", "Delete thread\u2026",
                                         "-", "Send feedback\u2026"}));
-    strip.perform("dismiss_suggestion");
-    EXPECT_FALSE(strip.isDismissing());
-    EXPECT_EQ(h.chat.received("chat.markRead"), 0u);
 
-    std::vector<std::string> ran;
-    std::vector<std::string> closed;
-    bool runSucceeds = false;
-    strip.sources.actionState = [](const contracts::Suggestion&) {
-        return SuggestionActionState::execute;
-    };
-    strip.sources.run = [&](contracts::Suggestion s) {
-        ran.push_back(s.id);
-        return answer(runSucceeds);
-    };
-    strip.sources.close = [&](contracts::Suggestion s) {
-        closed.push_back(s.id);
-        return answer(true);
-    };
-    strip.sources.errorMessage = [] {
-        return std::optional<std::string>("The run could not start.");
-    };
-    strip.setHovered(false);
-    strip.setHovered(true);
+    // A check that fails shows the feed's words under the message; one that passes lets it run.
+    auto& feed = *h.feed;
+    EXPECT_FALSE(*await(feed.prepareAccess(contracts::OperationPoint::googleCalendar)).value);
+    EXPECT_EQ(feed.errorMessage(), "Calendar is unreachable.");
+    EXPECT_TRUE(*await(feed.prepareAccess(contracts::OperationPoint::googleCalendar)).value);
     EXPECT_EQ(
         iconActions(strip, true),
         (std::vector<std::string>{"", "send_feedback", "run_suggestion", "dismiss_suggestion"}));
     EXPECT_EQ(menuEntries(strip)[0], "Run suggestion");
-    EXPECT_EQ(menuEntries(strip)[1], "Dismiss suggestion");
 
-    // A run the feed refuses leaves its words under the message; one that starts clears them.
-    strip.perform("run_suggestion");
-    EXPECT_EQ(ran, (std::vector<std::string>{"s"}));
-    EXPECT_EQ(strip.error(), "The run could not start.");
-    EXPECT_TRUE(strip.showsError());
-    runSucceeds = true;
-    strip.perform("run_suggestion");
-    EXPECT_EQ(strip.error(), "");
-
-    // A recorded close marks the item read first, and the dismissal ends.
+    model.setReplyDraft("s", "Not this week.");
+    // A recorded close marks the item read first, and the dismissal ends;
+    // the host sends the draft kept for the thread.
     strip.perform("dismiss_suggestion");
-    EXPECT_EQ(closed, (std::vector<std::string>{"s"}));
+    EXPECT_TRUE(h.chat.waitFor("suggestions.close", 1));
     EXPECT_TRUE(h.chat.waitFor("chat.markRead", 1));
-    EXPECT_FALSE(strip.isDismissing());
+    EXPECT_TRUE(spinUntil([&] { return !strip.isDismissing(); }));
+    EXPECT_EQ(h.chat.parameters("suggestions.close")[0],
+              boost::json::parse(R"({"chatId":"s","text":"Not this week."})"));
+
+    // A refused run keeps its words with the run's own request, not under the message; the next
+    // run starts and stays pending until the chat shows it.
+    strip.perform("run_suggestion");
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& r = feed.executionRequests();
+        return r.count("s") && r.at("s").error;
+    }));
+    EXPECT_EQ(*feed.executionRequests().at("s").error, "The run could not start.");
+    EXPECT_EQ(strip.error(), "");
+    strip.perform("run_suggestion");
+    ASSERT_TRUE(h.chat.waitFor("executions.execute", 2));
+    ASSERT_TRUE(spinUntil([&] { return feed.executionRequests().at("s").isPending(); }));
+    EXPECT_TRUE(spinUntil([&] { return menuEntries(strip)[0] == "Run suggestion (off)"; }));
+    EXPECT_EQ(strip.error(), "");
 }
 
 TEST(HomeMessageActionsTest, AnExpandedInactiveSuggestionPreparesItsAccessUntilCollapsed) {
@@ -160,22 +151,16 @@ TEST(HomeMessageActionsTest, AnExpandedInactiveSuggestionPreparesItsAccessUntilC
     auto& model = *h.model;
     auto chat = suggestionChat("s", SuggestionPhase::rejected);
     h.chat.pushSnapshot(stateOf({chat.summary}));
-    model.setSuggestions(std::vector{chat.suggestion});
+    h.setSuggestions(std::vector{chat.suggestion});
 
     HomeMessageActionsModel strip;
-    std::vector<contracts::OperationPoint> prepared;
-    std::vector<identity::AppTask<void>> tasks;
-    strip.sources.prepareAccess = [&](contracts::OperationPoint point) {
-        prepared.push_back(point);
-        tasks.push_back(nothing());
-        return tasks.back();
-    };
+    const auto checks = [&] { return h.chat.received("operationPointAccess.snapshot"); };
     strip.setModel(&model);
     strip.setItemId("s");
     strip.setSuggestionRevision(1);
     ASSERT_TRUE(strip.inactive());
     EXPECT_EQ(strip.inactiveLine(), "Dismissed \u00b7 Book the room");
-    EXPECT_TRUE(prepared.empty()) << "nothing is prepared while collapsed";
+    EXPECT_EQ(checks(), 0u) << "nothing is prepared while collapsed";
 
     int resizes = 0;
     QObject::connect(&strip, &HomeMessageActionsModel::resizing, [&] { ++resizes; });
@@ -183,13 +168,19 @@ TEST(HomeMessageActionsTest, AnExpandedInactiveSuggestionPreparesItsAccessUntilC
     EXPECT_EQ(resizes, 1);
     EXPECT_TRUE(strip.isExpanded());
     EXPECT_EQ(strip.inactiveText(), "Book the big room for Thursday.");
-    EXPECT_EQ(prepared, (std::vector{contracts::OperationPoint::googleCalendar}));
-    // A redraw with the same operation point asks again for nothing.
+    ASSERT_TRUE(h.chat.waitFor("operationPointAccess.snapshot", 1));
+    EXPECT_EQ(h.chat.parameters("operationPointAccess.snapshot")[0],
+              boost::json::parse(R"({"operationPoint":"google_calendar"})"));
+    ASSERT_TRUE(spinUntil([&] { return h.feed->operationPointAccess().count("google_calendar"); }));
+    // A redraw with the same operation point asks again for nothing, and neither does another
+    // expansion once the access is known.
     strip.setHovered(true);
-    EXPECT_EQ(prepared.size(), 1u);
     strip.toggleExpansion();
     EXPECT_FALSE(strip.isExpanded());
-    EXPECT_TRUE(tasks.back().isCancelled()) << "collapsing ends the preparation";
+    strip.toggleExpansion();
+    strip.toggleExpansion();
+    h.chat.drain();
+    EXPECT_EQ(checks(), 1u);
     // Each toggle is reported with the expansion it switches to.
     std::vector<bool> reported;
     for (const auto& e : h.chat.analytics.pending()) {
@@ -200,7 +191,7 @@ TEST(HomeMessageActionsTest, AnExpandedInactiveSuggestionPreparesItsAccessUntilC
             reported.push_back(e.properties.at("enabled").as_bool());
         }
     }
-    EXPECT_EQ(reported, (std::vector<bool>{true, false}));
+    EXPECT_EQ(reported, (std::vector<bool>{true, false, true, false}));
 
     struct Case {
         const char* what;
@@ -210,14 +201,14 @@ TEST(HomeMessageActionsTest, AnExpandedInactiveSuggestionPreparesItsAccessUntilC
     for (const auto& c : {Case{"kept by the strip: collapses", false, false},
                           Case{"kept by the thread: stays", true, true}}) {
         chat.suggestion.state.phase = SuggestionPhase::expired;
-        model.setSuggestions(std::vector{chat.suggestion});
+        h.setSuggestions(std::vector{chat.suggestion});
         strip.setThreadExpansion(c.thread);
         if (!strip.isExpanded()) {
             strip.toggleExpansion();
         }
         EXPECT_EQ(model.threadExpandedSuggestions().count("s") > 0, c.thread) << c.what;
         chat.suggestion.state.phase = SuggestionPhase::rejected;
-        model.setSuggestions(std::vector{chat.suggestion});
+        h.setSuggestions(std::vector{chat.suggestion});
         EXPECT_EQ(strip.inactiveLabel(), "Dismissed") << c.what;
         EXPECT_EQ(strip.isExpanded(), c.expandedAfter) << c.what;
     }

@@ -2,7 +2,9 @@
 // The view tests' handle on the Home model (QML singleton `Probe` of module HomeTest), on the
 // real link to the stand-in host, and the setup that makes it before the tests' engine loads.
 
+#include "Torvane/contracts/JsonCoding.h"
 #include "Torvane/home/window/HomeAnnouncements.h"
+#include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
@@ -28,6 +30,7 @@ public:
 
     // A fresh host and Home holding chats with these ids, listed in this order.
     Q_INVOKABLE void restart(const QStringList& ids) {
+        artifacts_.clear();
         harness_.reset();
         harness_ = std::make_unique<HomeHarness>();
         std::vector<ChatSummary> chats;
@@ -47,6 +50,7 @@ public:
     // two recorded updates, 90 minutes saved and no rating, and whose result can be opened; the
     // host holds no such run, so rating it or opening its result fails.
     Q_INVOKABLE void restartWithRun() {
+        artifacts_.clear();
         harness_.reset();
         harness_ = std::make_unique<HomeHarness>();
         auto s = chatSummary("r");
@@ -82,6 +86,7 @@ public:
                                           : assistant(id, "Answer " + std::to_string(i)));
         }
         auto chat = chatRecord("long", messages);
+        artifacts_.clear();
         harness_.reset();
         harness_ = std::make_unique<HomeHarness>(holding({chat}));
         auto s = chatSummary("long");
@@ -115,11 +120,26 @@ public:
         return out;
     }
 
+    // An artifact window's model for a finished run whose artifact has not come yet.
+    Q_INVOKABLE torvane::runs::ArtifactModel* artifact() {
+        auto run = torvane::contracts::decode<torvane::contracts::Execution>(boost::json::parse(
+            R"({"canOpen": true, "chatId": "c1", "createdAt": "2026-12-01T10:00:00Z",
+                "id": "e1", "operationPoint": "browser_use", "revision": 1, "shortLabel": "Run",
+                "status": "succeeded", "suggestionTitle": "Trip",
+                "updatedAt": "2026-12-01T10:00:00Z"})"));
+        artifacts_.push_back(std::make_unique<torvane::runs::ArtifactModel>(
+            *harness_->chat.client, harness_->chat.analytics, run));
+        QQmlEngine::setObjectOwnership(artifacts_.back().get(), QQmlEngine::CppOwnership);
+        return artifacts_.back().get();
+    }
+
 signals:
     void restarted();
 
 private:
     std::unique_ptr<HomeHarness> harness_ = std::make_unique<HomeHarness>();
+    // Made on the harness's link, so they go before it.
+    std::vector<std::unique_ptr<torvane::runs::ArtifactModel>> artifacts_;
 };
 
 // The app's announcements as the Home sees them: intros made due by the test open one at a time,

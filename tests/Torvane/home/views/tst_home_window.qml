@@ -2,6 +2,8 @@ import QtQuick
 import QtTest
 import Torvane.Messages
 import Torvane.Home
+import Torvane.Runs
+import HomeTest
 
 Item {
     id: top
@@ -23,6 +25,15 @@ Item {
             width: 600
             height: 400
             title: "Nothing yet today"
+        }
+    }
+    // The artifact window's content as the app makes it, with the Home's empty state.
+    Component {
+        id: artifactView
+        ArtifactView {
+            width: 900
+            height: 600
+            emptyStateSource: "qrc:/qt/qml/Torvane/Home/HomeEmptyState.qml"
         }
     }
     Component {
@@ -102,6 +113,22 @@ Item {
             compare(title.parent.spacing, 4)
             verify(findChild(empty, "emptyDetail").visible)
             compare(findChild(empty, "emptyDetail").text, "Your chats show up here")
+        }
+
+        // While the artifact window waits for its revision, the Home's empty state says so with
+        // its face hopping; it goes with the loading.
+        function test_artifactWindowShowsTheEmptyStateWhileItsRevisionLoads() {
+            const view = createTemporaryObject(artifactView, top, {model: Probe.artifact()})
+            verify(view.model.isLoading)
+            const loading = findChild(view, "artifactLoading")
+            verify(loading.visible)
+            const empty = loading.item
+            verify(empty !== null)
+            compare(empty.title, "Loading artifact…")
+            verify(empty.hops)
+            compare(empty.Accessible.name, "Loading artifact…")
+            verify(findChild(empty, "emptyFace").visible)
+            compare(empty.width, loading.width)
         }
 
         function test_zoomBadgeShowsAfterAChangeAndResets() {

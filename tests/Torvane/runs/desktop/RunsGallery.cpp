@@ -7,6 +7,7 @@
 //   selected          answers "selected <the artifact's selected revision, -1 for none>"
 //   chats             answers "chats <how often the artifact view asked to open its chat>"
 
+#include "Torvane/runs/ArtifactPages.h"
 #include "tests/Torvane/runs/RunsHarness.h"
 #include "tests/Torvane/runs/desktop/GalleryModels.h"
 
@@ -14,7 +15,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QSocketNotifier>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <iostream>
 #include <string>
 #include <unistd.h>
@@ -120,12 +120,13 @@ ApplicationWindow {
 } // namespace
 
 int main(int argc, char** argv) {
-    QtWebEngineQuick::initialize();
+    torvane::runs::ArtifactPages::chooseRenderer();
     QGuiApplication app(argc, argv);
     const bool artifact = QCoreApplication::arguments().contains(QStringLiteral("--artifact"));
     torvane::runs::testing::RunsHarness harness(artifact ? artifactScenario : scenario);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
+    torvane::runs::ArtifactPages::prepare(engine);
     runs_gallery::GalleryModels models;
     models.executions = harness.executions.get();
     models.browser = harness.browser.get();

@@ -7,14 +7,14 @@
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 int main(int argc, char** argv) {
-    // The artifact view's pages are web views.
-    QtWebEngineQuick::initialize();
+    // The artifact view's pages are web views, whose engine starts with the first page, after
+    // the application object, as in the app.
+    torvane::runs::ArtifactPages::chooseRenderer();
     QGuiApplication app(argc, argv);
     runs_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "runs_views", TORVANE_VIEW_TESTS, &setup);

@@ -2,6 +2,7 @@
 // The view tests' handle on the models (QML singleton `Probe` of module RunsTest) on the real
 // link to the stand-in host, and the setup that makes them before the tests' engine loads.
 
+#include "Torvane/runs/ArtifactPages.h"
 #include "tests/Torvane/runs/RunsHarness.h"
 
 #include <QJsonDocument>
@@ -68,6 +69,7 @@ class Setup : public QObject {
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral(":/qt/qml"));
+        ArtifactPages::prepare(*engine);
         probe_ = std::make_unique<Probe>();
         qmlRegisterSingletonInstance("RunsTest", 1, 0, "Probe", probe_.get());
     }

@@ -49,7 +49,8 @@ protected:
                  "symbol": "no.such.symbol"}]}})");
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
-        a.app->start(false);
+        // At login on a desktop with a tray: the settings window is the only one.
+        a.app->start({.atLogin = true, .trayAvailable = true}, false);
         EXPECT_TRUE(spinUntil([&] { return launched.count() == 1; }));
         EXPECT_EQ(a.session().phase(), AppPhase::ready);
         a.app->show("settings");
@@ -165,6 +166,28 @@ TEST_F(SettingsOnDesktop, ASearchListsItsResultsAndAChosenOneOpensItsRow) {
     EXPECT_EQ(scrolled.count(), 3);
     EXPECT_EQ(state->property("tab").toString(), "privacy");
     need("AXCheckBox", "Contribute data", [](const Heard& e) { return e.has("showing"); });
+}
+
+// The settings' fields take their text from the bus as a screen reader or an agent sets it, and
+// hand it on as typing would: the search lists its results, the exclusion field's text is added.
+TEST_F(SettingsOnDesktop, ItsFieldsTakeTheirTextFromTheBus) {
+    auto* state =
+        a.item("settings", "settingsHub")->property("hub").value<settings::SettingsHub*>();
+    ASSERT_TRUE(state);
+    const auto search = need("AXTextField", "Search");
+    EXPECT_TRUE(reader.valueSettable(search));
+    ASSERT_EQ(reader.setText(search, "privacy"), AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return state->property("query").toString() == "privacy"; }));
+    need("AXRow", "Contribute data");
+    ASSERT_EQ(reader.setText(search, ""), AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return state->property("query").toString().isEmpty(); }));
+
+    press(need("AXRow", "Privacy"));
+    const auto field = need("AXTextField", "App name or website to exclude",
+                            [](const Heard& e) { return e.has("showing") && e.enabled; });
+    ASSERT_EQ(reader.setText(field, "news.example.org"), AXError::success);
+    press(need("AXButton", "Add", [](const Heard& e) { return e.enabled; }));
+    need("AXButton", "Remove news.example.org");
 }
 
 TEST_F(SettingsOnDesktop, EachSectionStandsOnItsTabInItsPlace) {
@@ -333,6 +356,30 @@ TEST_F(SettingsOnDesktop, APhonePairsThroughTheSessionsPhoneModel) {
     EXPECT_EQ(phoneActions, (std::vector<std::string>{"WorkspaceSettingsView.phone_connect",
                                                       "WorkspaceSettingsView.phone_confirm",
                                                       "WorkspaceSettingsView.phone_disconnect"}));
+}
+
+TEST_F(SettingsOnDesktop, ALapsedPairingCodeShowsExpiredUntilTheHostMovesOn) {
+    press(need("AXRow", "Account"));
+    need("AXButton", "Connect phone");
+    // The host holds a code whose time has passed.
+    runtime::testing::await(a.probe().runtime().call(
+        "test.phone.set", runtime::JSONValue::parse(R"({"snapshot": {"state": "pairing",
+            "code": "482913", "token": "pair-1", "expiresAt": "2020-01-01T00:00:00Z"}})")));
+    need("AXStaticText", "LINK 482913");
+    need("AXStaticText",
+         "This code has expired. Cancel, then connect your phone again for a new code.");
+    EXPECT_FALSE(reader.find(title, "AXImage", "QR code that opens the pairing text in Messages")
+                     .value_or(Heard{})
+                     .has("showing"))
+        << "an expired code's QR code is not offered";
+    picture("phone-expired");
+    // The host moves on without telling: the model's read a second after the lapsed time finds
+    // it.
+    runtime::testing::await(a.probe().runtime().call(
+        "test.phone.set",
+        runtime::JSONValue::parse(R"({"quiet": true, "snapshot": {"state": "off"}})")));
+    need("AXButton", "Connect phone", [](const Heard& e) { return e.has("showing"); });
+    EXPECT_EQ(a.session().phone()->phone()->state, contracts::PhoneState::off);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QVariantMap>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace torvane::settings;
 using torvane::contracts::ExecutionStatus;
@@ -90,4 +91,50 @@ TEST(TimeBackContentTest, TheViewsTexts) {
     const auto pairs = TimeBackText::pairs(125);
     ASSERT_EQ(pairs.size(), 2);
     EXPECT_EQ(pairs[1].toMap()["unit"], "minutes");
+}
+
+TEST(TimeBackContentTest, WildValuesFromTheHostAreBoundedAndReadInAFewSteps) {
+    using K = FluffyKind;
+    using S = ExecutionStatus;
+    const auto max = TimeBackContent::maxMinutes;
+    constexpr auto huge = std::numeric_limits<std::int64_t>::max();
+    constexpr auto least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> minutes;
+        std::int64_t sum;
+    };
+    const Case cases[] = {
+        {"one run of 1e15 minutes", {1'000'000'000'000'000}, max},
+        {"runs whose sum overflows", {huge, huge, 5}, max},
+        {"the least value", {least, least}, -max},
+        {"a wild value among ordinary ones", {30, huge, -huge, 45}, 75},
+        {"just within the bound", {max - 1, 1}, max},
+    };
+    for (const auto& c : cases) {
+        std::vector<RevisionEntry> entries;
+        for (const auto m : c.minutes) {
+            entries.push_back(entry(K::execution, S::succeeded, m));
+        }
+        const auto summary = TimeBackContent::summary(entries);
+        EXPECT_EQ(summary.minutes, c.sum) << c.name;
+        EXPECT_EQ(summary.runs, std::int64_t(c.minutes.size())) << c.name;
+    }
+    // The text of any count, however large, from the bounded count; the calendar from a fixed
+    // day, with its leap years.
+    const QDate from(2026, 3, 1);
+    const QString hundred = TimeBackContent::formatted(max, from);
+    EXPECT_TRUE(hundred.startsWith("100 years")) << hundred.toStdString();
+    for (const auto wild : {huge, least + 1, least, std::int64_t(1'000'000'000'000'000)}) {
+        const auto text = TimeBackContent::formatted(wild, from);
+        EXPECT_EQ(text, wild < 0 ? "-" + hundred : hundred) << wild;
+    }
+    // The steps back from the estimate land on the calendar's own answer.
+    using P = TimeBackContent::Part;
+    EXPECT_EQ(TimeBackContent::duration((365 + 365 + 366) * 1440, QDate(2026, 1, 1)),
+              (std::vector<P>{{"3", "years"}}));
+    EXPECT_EQ(TimeBackContent::duration(365 * 1440, QDate(2027, 6, 1)),
+              (std::vector<P>{{"11", "months"}, {"4", "weeks"}, {"2", "days"}}));
+    EXPECT_EQ(TimeBackContent::duration(28 * 1440, QDate(2026, 2, 1)),
+              (std::vector<P>{{"1", "month"}}));
 }

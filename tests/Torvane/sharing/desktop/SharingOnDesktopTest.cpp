@@ -56,7 +56,7 @@ protected:
                                 (more.empty() ? "" : ", " + more) + "}");
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
-        a.app->start(false);
+        a.app->start({}, false);
         ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
         ASSERT_EQ(a.session().phase(), AppPhase::ready);
         a.app->show("main");

@@ -1,19 +1,31 @@
 // The chat as a new user meets it in the whole app on the test desktop: the app signed in and set
 // up on the session's harness (the stand-in host with its scripted agent), its Home read and typed
 // into as a screen reader or a computer-use agent does: controls found and focused through our
-// AT-SPI backend, text typed as key presses.
+// AT-SPI backend, text typed as key presses, or set and edited over the bus (the backend, the
+// bus's EditableText methods, and kinesto's set_value as our agent uses it).
 
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
+#include "tests/desktop/TextEvents.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <algorithm>
+#include <boost/json.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <regex>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 
@@ -24,6 +36,7 @@ using platform::ax::AXError;
 using session::AppPhase;
 using torvane::testing::Heard;
 using torvane::testing::ScreenReader;
+using torvane::testing::TextEvents;
 
 namespace {
 
@@ -34,6 +47,68 @@ constexpr std::uint32_t controlKey = 0xffe3;
 // The scripted agent: one step, then a reply that repeats the message.
 constexpr const char* agentScenario = R"({"chat": {"agent": {"steps": ["Reading your note"],
     "reply": "Noted: $text.", "stepMs": 40}}})";
+
+// `kinesto mcp` beside the app, as our agent drives an app: each request waits for its answer
+// while the app's events run, since the app answers the accessibility bus on this thread.
+class Kinesto {
+public:
+    Kinesto() {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KINESTO_VISUAL_CURSOR", "off");
+        process_.setProcessEnvironment(environment);
+        process_.start(QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/bin/kinesto",
+                       {"mcp"});
+        request("initialize", {{"protocolVersion", "2025-03-26"}});
+    }
+    ~Kinesto() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10'000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // A tool's answer: whether it is an error, and its text.
+    std::pair<bool, std::string> call(const std::string& tool, boost::json::object arguments) {
+        const auto result =
+            request("tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
+        if (!result.contains("content")) {
+            process_.kill();
+            process_.waitForFinished();
+            return {true,
+                    "no answer; kinesto said: " + process_.readAllStandardError().toStdString() +
+                        process_.readAllStandardOutput().toStdString()};
+        }
+        return {result.at("isError").as_bool(),
+                std::string(result.at("content").at(0).at("text").as_string())};
+    }
+
+private:
+    boost::json::object request(const std::string& method, boost::json::object params) {
+        process_.write(QByteArray::fromStdString(
+            boost::json::serialize(boost::json::object{
+                {"jsonrpc", "2.0"}, {"id", ++id_}, {"method", method}, {"params", params}}) +
+            "\n"));
+        if (!spinUntil([&] { return process_.canReadLine(); }, std::chrono::seconds(120))) {
+            return {};
+        }
+        const auto reply = boost::json::parse(process_.readLine().toStdString()).as_object();
+        return reply.contains("result") ? reply.at("result").as_object() : boost::json::object{};
+    }
+
+    QProcess process_;
+    std::int64_t id_ = 0;
+};
+
+// The number the outline gives the first element whose line matches `pattern`.
+std::string indexIn(const std::string& outline, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(outline, m, std::regex("(^|\n)\t*[~+]? ?(\\d+) [^\n]*" + pattern))) {
+        ADD_FAILURE() << "no " << pattern << " in\n" << outline;
+        return "-1";
+    }
+    return m[2].str();
+}
 
 class ChatOnDesktop : public ::testing::Test {
 protected:
@@ -46,7 +121,7 @@ protected:
     void launch(AppHarness& a) {
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
-        a.app->start(false);
+        a.app->start({}, false);
         ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
         ASSERT_EQ(a.session().phase(), AppPhase::ready)
             << a.session().startupErrorText().toStdString();
@@ -160,6 +235,141 @@ TEST_F(ChatOnDesktop, ANewChatsThreadTakesARepliesAtOnceAndShowsItsStepsWithoutR
     need("AXStaticText", "Noted: Also book a hotel.", showing);
     EXPECT_TRUE(spinUntil([&] { return textOf(reply).empty() || textOf(reply) == "<none>"; }))
         << "the sent reply left the box";
+    quit(a);
+}
+
+// Every field the user writes in takes its text from the bus as a screen reader sets it, and hands
+// it to its owner as typing would; the bus hears each change and caret move.
+TEST_F(ChatOnDesktop, TheHomesFieldsTakeTheirTextFromTheBusAndTellTheirChanges) {
+    TextEvents events(reader.bus().busAddress());
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.writeScenario(agentScenario);
+    launch(a);
+    const auto path = [&](const Heard& e) {
+        return reader.bus()
+            .address(e.element)
+            .value_or(std::pair<std::string, std::string>{})
+            .second;
+    };
+
+    // The search bar and the Home's composer, set as a screen reader sets a field.
+    const auto search = need("AXTextField", "Search", showing);
+    ASSERT_EQ(reader.setText(search, "trip"), AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return a.session().home()->searchText() == "trip"; }))
+        << "the search took the text";
+    ASSERT_EQ(reader.setText(search, ""), AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return a.session().home()->searchText().empty(); }));
+
+    const auto composer = need("AXTextField", "Give Torvane a task\u2026");
+    EXPECT_TRUE(composer.has("editable"));
+    EXPECT_FALSE(composer.has("read-only"));
+    EXPECT_TRUE(reader.valueSettable(composer));
+    EXPECT_THAT(reader.interfaces(composer), ::testing::Contains("org.a11y.atspi.EditableText"));
+    events.take(path(composer));
+    ASSERT_EQ(reader.setText(composer, "Plan my trip"), AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return a.session().home()->draft() == "Plan my trip"; }));
+    EXPECT_EQ(reader.caret(composer), 12) << "the caret after the text written";
+    // The change first, then the caret it moved; a selection made over the bus is told too.
+    std::vector<TextEvents::Heard> heard;
+    const auto hear = [&](const Heard& field, const std::string& kind) {
+        return spinUntil([&] {
+            for (auto& e : events.take(path(field))) {
+                heard.push_back(e);
+            }
+            return std::any_of(heard.begin(), heard.end(),
+                               [&](const TextEvents::Heard& e) { return e.kind == kind; });
+        });
+    };
+    EXPECT_TRUE(hear(composer, "caret")) << ::testing::PrintToString(heard);
+    EXPECT_THAT(heard, ::testing::ElementsAre(
+                           TextEvents::Heard{path(composer), "insert", 0, "Plan my trip"},
+                           TextEvents::Heard{path(composer), "caret", 12, ""}));
+    reader.call(composer, "org.a11y.atspi.Text", "AddSelection", {5, 7});
+    EXPECT_TRUE(hear(composer, "selection")) << ::testing::PrintToString(heard);
+    reader.call(composer, "org.a11y.atspi.Text", "SetCaretOffset", {12});
+    desktop().activateApp(::getpid());
+    focus(composer);
+    press(returnKey);
+    need("AXStaticText", "Noted: Plan my trip.", showing);
+
+    // The reply box, set by our agent: kinesto's set_value on the app itself.
+    const auto reply = need("AXTextField", "Reply in chat\u2026", showing);
+    {
+        Kinesto kinesto;
+        const std::string app =
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+        const auto [failed, outline] = kinesto.call("get_app_state", {{"app", app}});
+        ASSERT_FALSE(failed) << outline;
+        const auto [refused, answer] = kinesto.call(
+            "set_value", {{"app", app},
+                          {"element_index", indexIn(outline, "text field[^\n]*Reply in chat")},
+                          {"value", "Also book a hotel"}});
+        EXPECT_FALSE(refused) << answer;
+        EXPECT_NE(answer.find("Also book a hotel"), std::string::npos) << answer;
+    }
+    EXPECT_TRUE(spinUntil([&] { return textOf(reply) == "Also book a hotel"; })) << textOf(reply);
+    focus(reply);
+    press(returnKey);
+    need("AXStaticText", "Noted: Also book a hotel.", showing);
+
+    // The inline edit, edited piece by piece as a screen reader edits: each call of the bus's
+    // EditableText leaves the text and the caret where the user's own edit would.
+    const auto chatID = a.session().home()->selectedID().value_or("");
+    const auto* record = a.session().chats()->chat(chatID);
+    ASSERT_TRUE(record && !record->messages.empty());
+    a.session().home()->startEditing(record->messages.front().id, "Plan my trip",
+                                     *a.session().home()->selected());
+    const auto edit = need("AXTextField", "Edit your message\u2026", showing);
+    QGuiApplication::clipboard()->clear();
+    struct Step {
+        const char* method;
+        QVariantList arguments;
+        std::string text;
+        int caret;
+        std::string clipboard;
+    };
+    const Step steps[] = {
+        {"InsertText", {0, QStringLiteral("Please "), 7}, "Please Plan my trip", 7, ""},
+        {"DeleteText", {0, 7}, "Plan my trip", 0, ""},
+        {"CutText", {0, 5}, "my trip", 0, "Plan "},
+        {"PasteText", {7}, "my tripPlan ", 12, "Plan "},
+        {"CopyText", {0, 2}, "my tripPlan ", 12, "my"},
+        {"SetTextContents", {QStringLiteral("Plan a trip")}, "Plan a trip", 11, "my"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.method);
+        const auto answer = reader.call(edit, QStringLiteral("org.a11y.atspi.EditableText"),
+                                        QString::fromLatin1(step.method), step.arguments);
+        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+        EXPECT_TRUE(spinUntil([&] { return textOf(edit) == step.text; })) << textOf(edit);
+        EXPECT_EQ(reader.caret(edit), step.caret);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), step.clipboard);
+    }
+    // Each edit is heard as it was made, in order, after only what the field heard when the
+    // message filled it (told or not, as the bus met the field before or after).
+    const auto edited = [&](const std::string& kind, int position, const std::string& text) {
+        return TextEvents::Heard{path(edit), kind, position, text};
+    };
+    heard.clear();
+    EXPECT_TRUE(spinUntil([&] {
+        for (auto& e : events.take(path(edit))) {
+            if (e.kind != "caret" && e.kind != "selection") {
+                heard.push_back(e);
+            }
+        }
+        return !heard.empty() && heard.back() == edited("insert", 0, "Plan a trip");
+    })) << ::testing::PrintToString(heard);
+    if (!heard.empty() && heard.front() == edited("insert", 0, "Plan my trip")) {
+        heard.erase(heard.begin());
+    }
+    EXPECT_THAT(heard,
+                ::testing::ElementsAre(
+                    edited("insert", 0, "Please "), edited("delete", 0, "Please "),
+                    edited("delete", 0, "Plan "), edited("insert", 7, "Plan "),
+                    edited("delete", 0, "my tripPlan "), edited("insert", 0, "Plan a trip")));
+    press(returnKey);
+    need("AXStaticText", "Noted: Plan a trip.", showing);
     quit(a);
 }
 

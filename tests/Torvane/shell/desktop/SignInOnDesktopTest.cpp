@@ -11,6 +11,7 @@
 #include "platform/windows/WindowServer.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/TrayIcon.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -38,6 +39,7 @@ using namespace torvane::platform;
 using namespace torvane::platform::ax;
 using torvane::testing::PeerApp;
 using torvane::testing::ProcessEnding;
+using torvane::testing::trayIconOf;
 using torvane::testing::waitUntil;
 
 namespace {
@@ -208,6 +210,23 @@ bool windowHasIcon(pid_t pid) {
 class FirstRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        prepare();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        startRun();
+        if (HasFatalFailure()) {
+            return;
+        }
+        window = windowOf(*app, "Torvane");
+        ASSERT_TRUE(window) << "the main window never showed on the accessibility bus; process "
+                            << *app << " runs "
+                            << readText(QStringLiteral("/proc/%1/cmdline").arg(*app)) << "; "
+                            << busView(*app);
+    }
+
+    // The user's folders, a "browser" and a keyring of their own.
+    void prepare() {
         ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
         if (QFile::exists(binary("share/torvane/GoogleService-Info.json"))) {
             GTEST_SKIP() << "this build has an identity provider of its own";
@@ -240,17 +259,51 @@ protected:
             return QDBusConnection::sessionBus().interface()->isServiceRegistered(
                 QStringLiteral("org.freedesktop.secrets"));
         })) << "the keyring did not start";
-        run = std::make_unique<PeerApp>(
-            PeerApp::start("bash", {source("scripts/run.sh").toStdString()}));
+    }
+
+    // The run command with these arguments for the app; the app's log goes to `log()`.
+    void startRun(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> command = {
+            "-c", "exec bash \"$0\" \"$@\" 2>>'" + log().toStdString() + "'",
+            source("scripts/run.sh").toStdString()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        run = std::make_unique<PeerApp>(PeerApp::start("sh", command));
         ASSERT_TRUE(run->waitForLine("run: this build has no identity provider of its own"))
             << "the run command names the stand-in";
         ASSERT_TRUE(waitUntil([&] { return (app = appOf(run->pid())).has_value(); }))
             << "the run command started no app";
-        window = windowOf(*app, "Torvane");
-        ASSERT_TRUE(window) << "the main window never showed on the accessibility bus; process "
-                            << *app << " runs "
-                            << readText(QStringLiteral("/proc/%1/cmdline").arg(*app)) << "; "
-                            << busView(*app);
+    }
+
+    // Ends the run command, which quits the app in order.
+    void endRun() {
+        EXPECT_EQ(run->stop(), ProcessEnding::exited(0)) << "how the app ended";
+        run.reset();
+        app.reset();
+        window.reset();
+    }
+
+    QString log() const { return home.filePath("app.log"); }
+    // The app's own lines of its log ("[shell] ...", "[identity] ..."), for a failure to say
+    // where a run stopped.
+    std::string appLines() const {
+        std::istringstream all(readText(log()));
+        std::string out;
+        for (std::string line; std::getline(all, line);) {
+            if (line.find("] ") != std::string::npos && line.find('[') != std::string::npos &&
+                line.find("torvane.") == 0) {
+                out += "\n  " + line;
+            }
+        }
+        return out;
+    }
+    // How often the app's log has said `line` so far.
+    int logged(const std::string& line) const {
+        const std::string text = readText(log());
+        int n = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++n;
+        }
+        return n;
     }
     void TearDown() override {
         // The run command quits the app and ends its stand-ins, and ends as the app did: a quit
@@ -330,6 +383,75 @@ TEST_F(FirstRun, PressingSignInThroughAccessibilityReachesTheReadyPhase) {
     const auto pressed = std::chrono::steady_clock::now();
     ASSERT_EQ(bus().performAction(*signIn, "AXPress"), AXError::success);
     expectReadyAfterPress(pressed);
+}
+
+// A returning user: set up before, signed in at the stand-in's local account on the first run
+// here, then started again. Once set up, only a start at login by the autostart entry (its
+// "--autostart" mark) leaves the main window closed, and only on a desktop whose tray shows the
+// app's icon; a second start then brings the window. On a desktop without a tray (as GNOME is)
+// the window is the only way in, so it opens at login too. The same test runs on a desktop with
+// a tray (TORVANE_TEST_DESKTOP_TRAY=1) and on one without.
+class ReturningUser : public FirstRun {
+protected:
+    void SetUp() override {
+        prepare();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        QDir().mkpath(home.filePath("XDG_CONFIG_HOME/Torvane"));
+        QFile settings(home.filePath("XDG_CONFIG_HOME/Torvane/Torvane.conf"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\nhasCompletedOnboarding=true\n");
+    }
+
+    // The app's main window as the window manager has it on screen.
+    bool mainWindowOnScreen() const {
+        for (const auto& w : desktopBackends()
+                                 .windows->windowList(windows::onScreenOnly, 0)
+                                 .value_or(std::vector<windows::WindowInfo>{})) {
+            if (app && w.ownerPID == *app && w.name == "Torvane") {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(ReturningUser, AStartAtLoginShowsOnlyTheTrayIconWhereThereIsATray) {
+    const bool tray = std::getenv("TORVANE_TEST_DESKTOP_TRAY") != nullptr;
+    // The first start is the user's: the window shows at once, on the sign-in screen.
+    startRun();
+    ASSERT_FALSE(HasFatalFailure());
+    window = windowOf(*app, "Torvane");
+    ASSERT_TRUE(window) << "a start by the user shows the main window; " << busView(*app);
+    auto signIn = button("Sign in with Google");
+    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+    ASSERT_EQ(bus().performAction(*signIn, "AXPress"), AXError::success);
+    ASSERT_TRUE(waitUntil([&] { return logged("[shell] phase ready") > 0; }))
+        << "never signed in; the app said:" << appLines();
+    endRun();
+    const int readyBefore = logged("[shell] phase ready");
+
+    // At login: the sign-in is restored and the session is ready.
+    startRun({"--autostart"});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return logged("[shell] phase ready") > readyBefore; }))
+        << "the stored sign-in was not restored at login; the app said:" << appLines();
+    if (!tray) {
+        EXPECT_TRUE(waitUntil([&] { return mainWindowOnScreen(); }))
+            << "without a tray the main window opens at login";
+        return;
+    }
+    ASSERT_TRUE(waitUntil([&] { return trayIconOf(*app).has_value(); }))
+        << "the tray never embedded the app's icon";
+    // The launch decides before the tray icon shows and the ready phase brings no window.
+    EXPECT_FALSE(mainWindowOnScreen()) << "a start at login with a tray shows no window";
+
+    // A second start, by the user, hands over to the running app, which shows its window.
+    auto second = PeerApp::start(TORVANE_APP);
+    EXPECT_EQ(second.wait(), ProcessEnding::exited(0)) << "the second start hands over and ends";
+    EXPECT_TRUE(waitUntil([&] { return mainWindowOnScreen(); }))
+        << "the second start brings the main window";
 }
 
 // The run command without a session bus or a display: its private session's home is a

@@ -11,6 +11,7 @@
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -50,7 +51,7 @@ bool contains(const std::vector<std::string>& all, const std::string& one) {
 // The app launched to `until`, its main window shown.
 void launch(AppHarness& a, AppPhase until) {
     QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
-    a.app->start(false);
+    a.app->start({}, false);
     ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
     ASSERT_EQ(a.session().phase(), until) << a.session().startupErrorText().toStdString();
     a.app->show("main");
@@ -157,6 +158,15 @@ TEST_F(ShellOnDesktop, TheSignInErrorOpensAndItsTextIsReadOnly) {
     EXPECT_TRUE(detail->has("read-only"));
     EXPECT_FALSE(detail->has("editable")) << "no screen reader offers to edit it";
     EXPECT_FALSE(reader.valueSettable(*detail));
+    EXPECT_FALSE(reader.interfaces(*detail).count("org.a11y.atspi.EditableText"));
+    // The bus takes editing calls for any element: written all the same, it keeps its text.
+    for (const auto& [method, arguments] : std::vector<std::pair<QString, QVariantList>>{
+             {"SetTextContents", {QStringLiteral("Overwritten")}},
+             {"InsertText", {0, QStringLiteral("x"), 1}},
+             {"DeleteText", {0, 3}}}) {
+        reader.call(*detail, "org.a11y.atspi.EditableText", method, arguments);
+        EXPECT_EQ(reader.text(*detail), "The host refused.") << method.toStdString();
+    }
 
     press(disclosure);
     EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXTextField", "Sign-in error"));
@@ -210,6 +220,24 @@ TEST_F(ShellOnDesktop, ThePairingScreensButtonsActOnlyWhileEnabledAndItsBusyIndi
 
     a.app->shell()->setPairingCode("12345678");
     unlock = need(mainTitle, "AXButton", "Unlock", [](const Heard& e) { return e.enabled; });
+    // The code's field is a password field: no text to read, none to set, none to copy.
+    const auto code = need(mainTitle, "AXTextField", "Pairing code");
+    const auto offered = reader.interfaces(code);
+    EXPECT_FALSE(offered.count("org.a11y.atspi.Text"));
+    EXPECT_FALSE(offered.count("org.a11y.atspi.EditableText"));
+    EXPECT_NE(reader.text(code), "12345678");
+    QGuiApplication::clipboard()->clear();
+    for (const auto& [method, arguments] : std::vector<std::pair<QString, QVariantList>>{
+             {"SetTextContents", {QStringLiteral("00000000")}},
+             {"InsertText", {0, QStringLiteral("9"), 1}},
+             {"DeleteText", {0, 8}},
+             {"CutText", {0, 8}},
+             {"CopyText", {0, 8}}}) {
+        reader.call(code, "org.a11y.atspi.EditableText", method, arguments);
+        EXPECT_EQ(a.item("main", "codeField")->property("text").toString(), "12345678")
+            << method.toStdString();
+        EXPECT_FALSE(QGuiApplication::clipboard()->text().contains("1234")) << method.toStdString();
+    }
     press(unlock);
     EXPECT_TRUE(spinUntil([&] { return unlocked.count() == 1; }));
 

@@ -115,13 +115,15 @@ int main(int argc, char** argv) {
         client, analytics,
         {&identity::Clock::system(), std::make_shared<runtime::SystemTimerSource>()});
     runs::ExecutionsModel runs(client, analytics);
+    suggestions::SuggestionsModel feed(client, analytics);
     home::HomeModel home(
-        chats, runs, analytics,
+        chats, feed, runs, analytics,
         {std::make_shared<runtime::SystemTimerSource>(), &identity::Clock::system(), {}});
     auto events =
         runtime::testing::forwardEvents(client.events(), [&](const runtime::RuntimeEvent& event) {
-            chats.apply(event);
+            feed.apply(event);
             runs.apply(event);
+            chats.apply(event);
         });
 
     QQmlApplicationEngine engine;
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto load = chats.load();
+    auto loadFeed = feed.load();
     if (const auto open = qEnvironmentVariable("TORVANE_LOG_OPEN"); !open.isEmpty()) {
         QObject::connect(&home, &home::HomeModel::itemsChanged, &home, [&home, open] {
             if (!home.showsThread()) {

@@ -58,7 +58,7 @@ public:
             {"expired", torvane::contracts::SuggestionPhase::expired},
             {"shown", torvane::contracts::SuggestionPhase::shown}};
         s.state.phase = phases.at(phase);
-        harness().model->setSuggestions(std::vector{s});
+        harness().setSuggestions(std::vector{s});
     }
     // The Home model on a host told this scenario (JSON text), when it is the first call of the
     // test file; later calls give the model already made.
@@ -109,18 +109,22 @@ public:
         } else if (close == "reject") {
             s.state.close = SuggestionClose::reject;
         }
-        harness().model->setSuggestions(std::vector{s});
+        harness().setSuggestions(std::vector{s});
     }
     // The feed no longer holds any suggestion.
     Q_INVOKABLE void dropSuggestions() {
-        harness().model->setSuggestions(std::vector<torvane::contracts::Suggestion>{});
+        harness().setSuggestions(std::vector<torvane::contracts::Suggestion>{});
     }
     Q_INVOKABLE int received(const QString& method) {
         return int(harness().chat.received(method.toStdString()));
     }
-    // An ISO time `days` days before now, at `hour` o'clock local time.
+    // An ISO time `days` days before the Home's today, at `hour` o'clock local time.
     Q_INVOKABLE QString daysAgo(int days, int hour) {
-        const auto at = QDateTime(QDate::currentDate().addDays(-days), QTime(hour, 0));
+        const auto now =
+            QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               harness().chat.clock.now().time_since_epoch())
+                                               .count());
+        const auto at = QDateTime(now.date().addDays(-days), QTime(hour, 0));
         return at.toUTC().toString(Qt::ISODate);
     }
 

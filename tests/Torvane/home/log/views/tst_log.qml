@@ -85,7 +85,13 @@ Item {
             Probe.showChats([])
             settle()
             tryCompare(view.log, "hasRows", false)
-            compare(find("homeLogEmptyTitle").text, "Nothing yet today")
+            // The Home's empty state, face, title and detail, read as one text.
+            const empty = find("homeLogEmpty")
+            verify(empty.visible)
+            compare(find("emptyTitle", empty).text, "Nothing yet today")
+            verify(find("emptyFace", empty).visible)
+            compare(empty.Accessible.name, "Nothing yet today. " + view.log.emptyDetail)
+            verify(view.log.emptyDetail !== "")
             tryVerify(() => texts("homeLogHeadingTitle").indexOf("Today") >= 0)
         }
 
@@ -185,6 +191,12 @@ Item {
             compare(rightNow.implicitHeight, card.implicitHeight + 17)
             rightNow.gap = 10
             compare(rightNow.implicitHeight, card.implicitHeight + 10)
+            // Its message is one paragraph of rendered Markdown, on one line.
+            rightNow.message = "**Call** Sam about `Thursday`:\n\n- the venue\n- the list"
+            const message = findChild(rightNow, "rightNowMessage")
+            tryCompare(message, "text", "Call Sam about Thursday: the venue the list")
+            compare(message.lineLimit, 1)
+            compare(card.Accessible.description, message.text)
         }
 
         function test_6c_suggestion_status() {

@@ -207,10 +207,16 @@ Item {
             tryVerify(() => dialog.opened)
             mouseClick(findChild(dialog.footer, "confirmDelete"))
             tryVerify(() => Probe.received("chat.delete") === before + 1)
-            tryCompare(reply.rules, "error", "The chat could not be deleted.")
-            const error = findChild(reply, "messageError")
-            verify(error.visible)
-            verify(reply.errorRoom > 0)
+            // The refusal shows in the confirmation, which stays for another try or Cancel.
+            tryCompare(reply.rules, "deletionError", "The chat could not be deleted.")
+            verify(dialog.opened)
+            verify(findChild(dialog, "messageDeleteError").visible)
+            verify(!reply.rules.deleteBusy)
+            verify(findChild(dialog.footer, "confirmDelete").enabled)
+            compare(reply.rules.error, "")
+            dialog.close()
+            tryCompare(reply.rules, "deleting", "")
+            compare(reply.rules.deletionError, "")
             compare(group.rules.deletionTitle, "")
             group.choose("delete_message")
             compare(group.rules.deletionTitle, "Delete this message?")
@@ -277,13 +283,14 @@ Item {
             compare(text.markdown, "Book the big room for Thursday.")
             tryVerify(() => suggestion.implicitHeight > collapsed)
             verify(findChild(suggestion, "inactiveMore").visible)
-            // The run waits for the suggestion feed: offered, with the access words, disabled.
+            // Expanding asks the feed for the access of the run's operation point (the browser,
+            // whose extension the stand-in host lacks): the run offers to grant it.
             const run = findChild(suggestion, "inactiveRun")
             verify(run.visible)
-            compare(run.text, "Check access to run suggestion")
-            verify(!run.enabled)
+            tryCompare(run, "text", "Grant access to run suggestion")
+            verify(run.enabled)
             compare(labels(suggestion.rules.inactiveMenu()),
-                    ["Collapse suggestion", "Check access to run suggestion (off)", "Copy message"])
+                    ["Collapse suggestion", "Grant access to run suggestion", "Copy message"])
             if (Probe.picturePath() !== "")
                 grabImage(screen).save(Probe.picturePath().replace(".png", "-inactive.png"))
             // The thread keeps the expansion: a change of label leaves it as it is.
@@ -297,6 +304,38 @@ Item {
             tryVerify(() => !text.visible)
             suggestion.hovered = false
             tryVerify(() => !expand.visible)
+        }
+
+        // Under the thread's suggestion message while its access is missing: the feed's access
+        // notice, a button named by its words, which does what the suggestion's button offers.
+        function test_8_the_access_notice_under_a_shown_suggestion() {
+            offer("shown")
+            const status = findChild(suggestion, "suggestionStatus")
+            tryVerify(() => status.visible)
+            verify(suggestion.errorRoom >= status.implicitHeight, "the row makes room for it")
+            const notice = findChild(status, "suggestionAccess")
+            verify(notice.visible)
+            // The run's operation point is the browser, whose extension the stand-in host lacks.
+            if (notice.message === "Check access") {
+                notice.Accessible.pressAction()
+                tryCompare(notice, "message", "Install Chrome extension")
+            }
+            compare(notice.message, "Install Chrome extension")
+            compare(notice.Accessible.name, "Install Chrome extension")
+            compare(notice.Accessible.role, Accessible.Button)
+            verify(notice.enabled)
+            const asked = Probe.received("operationPointAccess.request")
+            notice.Accessible.pressAction()
+            tryVerify(() => Probe.received("operationPointAccess.request") === asked + 1)
+            tryVerify(() => notice.enabled)
+            if (Probe.picturePath() !== "")
+                grabImage(screen).save(Probe.picturePath().replace(".png", "-access.png"))
+            // Another message of the thread, or a suggestion gone, shows no status.
+            suggestion.suggestionRevision = 0
+            verify(!status.visible)
+            suggestion.suggestionRevision = 1
+            Probe.dropSuggestions()
+            tryVerify(() => !status.visible)
         }
     }
 }

@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
@@ -106,6 +108,36 @@ public:
     Q_INVOKABLE void setClipboard(const QString& text) {
         QGuiApplication::clipboard()->setText(text);
     }
+    // A web server on this machine that answers every request with a one-pixel PNG and keeps
+    // the paths asked for: what a view fetched from an address in a text.
+    Q_INVOKABLE int listen() {
+        if (!server_.isListening()) {
+            server_.listen(QHostAddress::LocalHost);
+            connect(&server_, &QTcpServer::newConnection, this, [this] {
+                while (auto* socket = server_.nextPendingConnection()) {
+                    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                        const auto request = socket->readAll();
+                        requested_ << QString::fromLatin1(request.split(' ').value(1));
+                        const QByteArray png =
+                            QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAA"
+                                                   "ADElEQVR4nGP4z8AAAAMBAQDJ/"
+                                                   "pLvAAAAAElFTkSuQmCC");
+                        socket->write("HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n"
+                                      "Content-Length: " +
+                                      QByteArray::number(png.size()) + "\r\n\r\n" + png);
+                        socket->disconnectFromHost();
+                    });
+                    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                }
+            });
+        }
+        return server_.serverPort();
+    }
+    Q_INVOKABLE QStringList requested() const { return requested_; }
+
+private:
+    QTcpServer server_;
+    QStringList requested_;
 };
 
 class KitSetup : public QObject {

@@ -230,6 +230,45 @@ Item {
         }
     }
 
+    // A control whose tooltip carries a title from elsewhere, and a text the kit means to draw
+    // formatted, each with an image on this machine's probe server.
+    Component {
+        id: tipped
+        Button {
+            property int port
+            text: "Chat"
+            font.family: Theme.fontFamily
+            ToolTip.text: "<img src=\"http://127.0.0.1:" + port + "/tooltip.png\">Trip notes"
+        }
+    }
+    Component {
+        id: control
+        Text {
+            property int port
+            textFormat: Text.RichText
+            text: "<img src=\"http://127.0.0.1:" + port + "/control.png\">"
+        }
+    }
+
+    TestCase {
+        name: "ForeignText"
+        when: windowShown
+
+        function test_theControlsTooltipShowsItsTextPlainAndFetchesNothing() {
+            const port = probe.listen()
+            const button = createTemporaryObject(tipped, root, {"port": port})
+            button.ToolTip.visible = true
+            tryVerify(() => button.ToolTip.toolTip.visible)
+            const label = button.ToolTip.toolTip.contentItem
+            compare(label.textFormat, Text.PlainText)
+            compare(label.text, "<img src=\"http://127.0.0.1:" + port + "/tooltip.png\">Trip notes")
+            // Whatever the tooltip would fetch is asked for before the later text's image.
+            createTemporaryObject(control, root, {"port": port})
+            tryVerify(() => probe.requested().indexOf("/control.png") >= 0, 10000)
+            compare(probe.requested(), ["/control.png"])
+        }
+    }
+
     TestCase {
         name: "Controls"
         when: windowShown

@@ -102,6 +102,9 @@ public:
         harness_.drain();
         harness_.workspace->reset();
         harness_.folders->reset();
+        // As after a sign-out: the host has answered the change of session, and its events are
+        // the next user's.
+        harness_.client->sessionFence().answered();
         phone_.show(std::nullopt);
         phone_.setLoading(false);
         phone_.setError(std::nullopt);

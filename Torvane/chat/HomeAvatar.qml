@@ -1,6 +1,6 @@
 import QtQuick
 import Torvane.Messages
-import Torvane.Home
+import Torvane.Chat
 
 // The mark beside a message in a thread: a person for the user, the product's face for the
 // agent. 28 points wide at every zoom; the user's symbol follows the zoom. Never announced.

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Messages
-import Torvane.Home
+import Torvane.Chat
 
-// The stop control beside a turn in progress: a small square stop symbol, brighter while
-// hovered, disabled while the stop request runs.
+// The stop control beside a turn in progress, a chat's or a run's: a small square stop symbol,
+// brighter while hovered, disabled while the stop request runs. The progress view says when it
+// shows and what a press stops.
 AbstractButton {
     id: button
 

@@ -1,0 +1,37 @@
+import QtQuick
+import Torvane.Shell
+import Torvane.Capture
+import Torvane.Home
+import Torvane.Settings.Sections
+
+// The Home as the main window's screen. The root view loads this file by its address when the
+// Home first shows, so that the Home's views (with the thread, the composer and the message kit)
+// are not loaded with every other screen: a new user's sign-in needs none of them.
+// The Home asks to reconnect Google Workspace over its content when that access expired.
+WorkspaceReconnectPrompt {
+    model: App.session.workspace
+
+    HomeWindow {
+        anchors.fill: parent
+        model: App.session.home
+        chats: App.session.chats
+        folders: App.session.folders
+        browser: App.session.browser
+        executions: App.session.executions
+        connectionStatus: App.shell.connectionStatus
+        announcements: App.whatsNew
+        // The folder sidebar's pieces.
+        sidebarSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSidebarSlot.qml"
+        folderPromptsSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationPrompts.qml"
+        folderDraggableSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderDraggable.qml"
+        onSettingsRequested: App.command("TorvaneApp.settings")
+        Component.onCompleted: App.shell.homeShown()
+    }
+    // Pauses a recording recorder and asks for the capture permissions again whenever one of
+    // them goes (the accessibility bus or the display), over the Home.
+    RecordingPermissionGuard {
+        objectName: "recordingPermissionGuard"
+        model: App.session.recording
+        permissions: App.session.permissions
+    }
+}

@@ -1,0 +1,549 @@
+// The Home of the real app on the test desktop, used as a person, a screen reader or an agent
+// uses it: keys pressed with XTEST, controls read and pressed through our AT-SPI backend. The
+// app runs in this process on the session's harness (the stand-in host holds a few chats), so
+// each press is checked by what it did to the app.
+
+#include "Torvane/home/data/HomeClock.h"
+#include "Torvane/home/data/HomeNavigation.h"
+#include "Torvane/home/log/HomeLog.h"
+#include "Torvane/home/window/HomeKeys.h"
+#include "Torvane/shell/AppShell.h"
+#include "platform/input/InputDesktop.h"
+#include "platform/permissions/PermissionChecks.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTimeZone>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using platform::ax::AXError;
+using session::AppPhase;
+using torvane::testing::Heard;
+using torvane::testing::ScreenReader;
+
+namespace {
+
+constexpr const char* mainTitle = "Torvane";
+
+// Keysyms of the keys the tests press.
+constexpr std::uint32_t down = 0xff54;
+constexpr std::uint32_t escape = 0xff1b;
+constexpr std::uint32_t backspace = 0xff08;
+constexpr std::uint32_t controlL = 0xffe3;
+
+// A time on the harness's clock `days` days before its today, at `hour` local time, as ISO text.
+std::string dayAt(const identity::Clock& clock, int days, int hour) {
+    const auto now = QDateTime::fromSecsSinceEpoch(identity::unixSeconds(clock.now()));
+    return QDateTime(now.date().addDays(-days), QTime(hour, 0))
+        .toUTC()
+        .toString(Qt::ISODate)
+        .toStdString();
+}
+
+// One chat of the stand-in host, with its first message (the user's) and, when `ran`, a run
+// that finished, so that its card shows that first message.
+std::string chat(const std::string& id, const std::string& title, const std::string& at,
+                 const std::string& text, bool ran = false) {
+    const auto message = R"({"id": ")" + id + R"(-m1", "role": "user", "text": )" +
+                         boost::json::serialize(boost::json::value(text)) + R"(, "createdAt": ")" +
+                         at + R"(", "capturedLocalTime": "09:00"})";
+    std::string revisions;
+    if (ran) {
+        revisions = R"(, "revisions": [{"kind": "execution", "revision": 1, "shortLabel": ")" +
+                    title + R"(", "executionId": "run-)" + id +
+                    R"(", "status": "succeeded", "createdAt": ")" + at + R"(", "completedAt": ")" +
+                    at + R"(", "text": "Done."}])";
+    }
+    return R"({"id": ")" + id + R"(", "title": ")" + title + R"(", "createdAt": ")" + at +
+           R"(", "updatedAt": ")" + at +
+           R"(", "engagements": [], "entries": [], "isUnread": false, "textedAt": [], "messages": [)" +
+           message + "]" + revisions + "}";
+}
+
+// Counts the releases of each key that reach a window of the app: a key posted on the desktop has
+// been handled once its release has arrived.
+class KeysArriving : public QObject {
+public:
+    KeysArriving() { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeysArriving() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int released(std::uint32_t keysym) const {
+        const auto it = released_.find(keysym);
+        return it == released_.end() ? 0 : it->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && qobject_cast<QWindow*>(watched)) {
+            ++released_[static_cast<QKeyEvent*>(event)->nativeVirtualKey()];
+        }
+        return false;
+    }
+
+private:
+    std::map<std::uint32_t, int> released_;
+};
+
+class HomeInApp : public ::testing::Test {
+protected:
+    ScreenReader reader;
+    KeysArriving keys;
+    std::unique_ptr<AppHarness> a;
+
+    // The app signed in and ready, its Home showing the chats of `chats` (the stand-in's
+    // "chat" section members after "agent"), its keys going to the main window.
+    void launch(const std::function<std::string(const identity::Clock&)>& chats,
+                std::function<void(AppDelegate::Dependencies&)> adjust = {}) {
+        a = std::make_unique<AppHarness>([&](AppDelegate::Dependencies& d) {
+            d.defaults->set("hasCompletedOnboarding", true);
+            if (adjust) {
+                adjust(d);
+            }
+        });
+        a->harness.writeScenario(R"({"chat": {"agent": false, )" + chats(a->harness.clock) + "}}");
+        a->harness.storeSignIn("u1", true);
+        QSignalSpy launched(a->delegate.get(), &AppDelegate::launched);
+        a->app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(a->session().phase(), AppPhase::ready)
+            << a->session().startupErrorText().toStdString();
+        a->probe().setRuntimeConnected(true);
+        a->app->show("main");
+        // The keys go to the active window; a window manager that was still starting may have
+        // left the new window without the focus, so it is asked for again until it has it.
+        ASSERT_TRUE(spinUntil([&] {
+            auto* w = a->app->window("main");
+            if (w && !w->isActive()) {
+                w->requestActivate();
+            }
+            return w && w->isActive();
+        })) << "the main window never became active";
+    }
+    void TearDown() override {
+        if (a) {
+            a->app->quit();
+            EXPECT_TRUE(spinUntil([&] { return a->exits == 1; }));
+            a.reset();
+        }
+    }
+
+    home::HomeModel& home() { return *a->session().home(); }
+    std::string openItem() {
+        const auto open = home::HomeNavigation::openChat(home());
+        return open ? open->id : std::string("none");
+    }
+    QQuickWindow* mainWindow() { return qobject_cast<QQuickWindow*>(a->app->window("main")); }
+
+    // The first element of this role and name of which `holds` is true, once there is one.
+    std::optional<Heard> find(const std::string& role, const std::string& name,
+                              const std::function<bool(const Heard&)>& holds = {}) {
+        std::optional<Heard> found;
+        spinUntil([&] {
+            for (auto& e : reader.elements(mainTitle)) {
+                if ((role.empty() || e.role == role) && e.name == name && (!holds || holds(e))) {
+                    found = std::move(e);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    // The element, which must be there.
+    Heard need(const std::string& role, const std::string& name,
+               const std::function<bool(const Heard&)>& holds = {}) {
+        auto e = find(role, name, holds);
+        if (!e) {
+            std::string has;
+            for (const auto& other : reader.elements(mainTitle)) {
+                has += "\n  " + other.role + " \"" + other.name + "\"" +
+                       (other.has("showing") ? " (showing)" : "");
+            }
+            ADD_FAILURE() << "no " << role << " \"" << name
+                          << "\" as expected; the window has:" << has;
+            return {};
+        }
+        return *e;
+    }
+    // Whether no element of this role and name shows, once none does.
+    bool gone(const std::string& role, const std::string& name) {
+        return spinUntil([&] {
+            for (const auto& e : reader.elements(mainTitle)) {
+                if (e.role == role && e.name == name && e.has("showing")) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+    void press(const Heard& e) { EXPECT_EQ(reader.act(e, "AXPress"), AXError::success) << e.name; }
+    // Saves the main window as build/screenshots/home-<name>.png, for a person to look at.
+    void picture(const std::string& name) {
+        QCoreApplication::processEvents();
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(mainWindow()->grabWindow().save(dir + "/home-" + QString::fromStdString(name) +
+                                                    ".png"));
+    }
+    static bool showing(const Heard& e) { return e.has("showing"); }
+    std::string attribute(const Heard& e, const char* name) {
+        return reader.offThread<std::string>([&] {
+            const auto value = reader.bus().copyAttributeValue(e.element, name);
+            auto* s = platform::ax::asString(value.value);
+            return s ? *s : std::string();
+        });
+    }
+
+    // Presses and releases a key as the user does, holding Control around it when asked.
+    void key(std::uint32_t keysym, bool control = false) {
+        auto& input = *platform::desktopBackends().input;
+        const auto route = platform::input::Route::toGlobal();
+        if (control) {
+            ASSERT_FALSE(input.postKey(route, {controlL, true, 0}));
+        }
+        const int before = keys.released(keysym);
+        ASSERT_FALSE(input.postKey(route, {keysym, true, 0})) << keysym;
+        ASSERT_FALSE(input.postKey(route, {keysym, false, 0})) << keysym;
+        if (control) {
+            ASSERT_FALSE(input.postKey(route, {controlL, false, 0}));
+        }
+        ASSERT_TRUE(spinUntil([&] { return keys.released(keysym) > before; }))
+            << "the key never reached the app: " << keysym;
+    }
+    // Moves the pointer onto the middle of an element, as the user's hand does.
+    void hover(const Heard& e) {
+        const auto frame = reader.offThread<platform::ax::Rect>([&] {
+            auto value = reader.bus().copyAttributeValue(e.element, "AXFrame");
+            auto* r = value.value ? std::get_if<platform::ax::Rect>(&*value.value) : nullptr;
+            return r ? *r : platform::ax::Rect{};
+        });
+        platform::input::MouseEvent move;
+        move.type = platform::input::MouseEventType::mouseMoved;
+        move.point = {frame.x + frame.width / 2, frame.y + frame.height / 2};
+        ASSERT_FALSE(
+            platform::desktopBackends().input->postMouse(platform::input::Route::toGlobal(), move));
+    }
+};
+
+std::string twoChats(const identity::Clock& clock) {
+    return R"("chats": [)" + chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9), "Plan it") +
+           "," + chat("chat-b", "Book flights", dayAt(clock, 0, 10), "Book them") + "]";
+}
+
+TEST_F(HomeInApp, KeysActOnlyWhileNothingCoversTheHome) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    need("AXButton", "Book flights");
+
+    // An open menu of the menu bar takes Down for itself: no chat opens.
+    press(need("AXMenuItem", "Chat"));
+    need("AXMenuItem", "Previous Chat", showing);
+    key(down);
+    EXPECT_EQ(openItem(), "none") << "Down moved in the menu, not through the chats";
+    key(escape);
+    ASSERT_TRUE(gone("AXMenuItem", "Previous Chat"));
+    EXPECT_EQ(openItem(), "none") << "Escape closed the menu only";
+
+    // Uncovered, Down opens the last listed chat.
+    key(down);
+    ASSERT_TRUE(spinUntil([&] { return openItem() != "none"; })) << "Down opened no chat";
+    const auto opened = openItem();
+
+    // Once the opened thread shows its message, a text box of it that took the keyboard lets it
+    // go on Escape.
+    const std::function<bool(QQuickItem*)> showsMessage = [&](QQuickItem* item) {
+        if (QString::fromLatin1(item->metaObject()->className())
+                .startsWith(QLatin1String("ChatMessageView"))) {
+            return true;
+        }
+        const auto children = item->childItems();
+        return std::any_of(children.begin(), children.end(), showsMessage);
+    };
+    ASSERT_TRUE(spinUntil([&] { return showsMessage(mainWindow()->contentItem()); }))
+        << "the opened thread never showed its message";
+    if (home::HomeKeys::textBox(mainWindow()->activeFocusItem()) != home::HomeTextBox::none) {
+        key(escape);
+    }
+    ASSERT_EQ(openItem(), opened);
+
+    // The delete confirmation covers the Home: E archives nothing, Escape closes the dialog and
+    // leaves the chat open.
+    key(backspace, true);
+    ASSERT_TRUE(spinUntil([&] { return home().deleting().has_value(); }));
+    need("AXButton", "Delete", showing);
+    key('e');
+    EXPECT_FALSE(a->session().chats()->isHidden(opened));
+    key(escape);
+    ASSERT_TRUE(gone("AXButton", "Delete"));
+    EXPECT_EQ(openItem(), opened) << "Escape closed the dialog, not the chat";
+
+    // The Google Workspace reconnect sheet covers it too.
+    torvane::contracts::CodingPath path;
+    a->probe().apply(runtime::RuntimeEvent::decode(
+        boost::json::parse(R"({"type": "workspace.updated", "snapshot": {"state":
+            "reconnect_required", "email": "ada@example.com", "readGrants": ["gmail"],
+            "writeGrants": [], "observers": {}}})"),
+        path));
+    need("AXButton", "Reconnect", showing);
+    key(down);
+    key('e');
+    EXPECT_EQ(openItem(), opened);
+    EXPECT_FALSE(a->session().chats()->isHidden(opened));
+    press(need("AXButton", "Not Now", showing));
+    ASSERT_TRUE(gone("AXButton", "Reconnect"));
+
+    // And once nothing covers it, Escape closes the chat again.
+    key(escape);
+    EXPECT_TRUE(spinUntil([&] { return openItem() == "none"; }));
+}
+
+TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    press(need("AXMenuItem", "Chat"));
+    need("AXMenuItem", "Previous Chat", showing);
+    std::vector<std::string> shown;
+    for (const auto& e : reader.elements(mainTitle)) {
+        // A divider is a separator, not an item without a name that screen readers list.
+        EXPECT_FALSE(e.role == "AXMenuItem" && e.name.empty()) << "an item with no name";
+        if (e.role == "AXMenuItem" && e.has("showing") && e.name != "Chat" && e.name != "Torvane" &&
+            e.name != "File" && e.name != "Edit" && e.name != "View" && e.name != "Help") {
+            shown.push_back(e.name);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Previous Chat", "Next Chat", "Reply", "Archive",
+                                               "Delete Chat\u2026", "Close Chat"}));
+    key(escape);
+    EXPECT_TRUE(gone("AXMenuItem", "Previous Chat"));
+
+    // "New Chat" puts the keyboard into "Give Torvane a task…", by the menu and by Ctrl+N.
+    const auto composerFocused = [&] {
+        const auto box = find("", "Give Torvane a task\u2026");
+        return box && box->has("focused");
+    };
+    press(need("AXMenuItem", "File"));
+    press(need("AXMenuItem", "New Chat", showing));
+    EXPECT_TRUE(spinUntil(composerFocused)) << "New Chat left the focus where it was";
+    key(escape); // the box lets the keyboard go
+    EXPECT_TRUE(spinUntil([&] { return !composerFocused(); }));
+    key('n', true);
+    EXPECT_TRUE(spinUntil(composerFocused)) << "Ctrl+N left the focus where it was";
+
+    // An item's press runs its command and closes the menu.
+    press(need("AXMenuItem", "Chat"));
+    press(need("AXMenuItem", "Next Chat", showing));
+    EXPECT_TRUE(spinUntil([&] { return openItem() != "none"; })) << "Next Chat opened nothing";
+    EXPECT_TRUE(gone("AXMenuItem", "Previous Chat"));
+}
+
+TEST_F(HomeInApp, TheStandardButtonsOfADialogPress) {
+    launch([](const identity::Clock& clock) {
+        const auto at = dayAt(clock, 0, 9);
+        return R"("chats": [{"id": "chat-link", "title": "Shared notes", "createdAt": ")" + at +
+               R"(", "updatedAt": ")" + at +
+               R"(", "engagements": [], "entries": [], "isUnread": false, "textedAt": [],
+                "messages": [
+                {"id": "m1", "role": "user", "text": "Where are the notes?", "createdAt": ")" +
+               at + R"(", "capturedLocalTime": "09:00"},
+                {"id": "m2", "role": "assistant", "text":
+                 "They are in [the notes](ftp://files.example.invalid/notes.txt).",
+                 "createdAt": ")" +
+               at + R"(", "capturedLocalTime": "09:00"}]}])";
+    });
+    press(need("AXButton", "Shared notes"));
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-link"; }));
+    // A link of no web or mail address asks first; the dialog's Cancel closes it.
+    const auto link = need("AXLink", "the notes", showing);
+    press(link);
+    press(need("AXButton", "Cancel", showing));
+    EXPECT_TRUE(gone("AXButton", "Open")) << "Cancel left the question open";
+}
+
+TEST_F(HomeInApp, AFailedDeleteKeepsItsConfirmationOpenWithTheError) {
+    launch([](const identity::Clock& clock) {
+        return R"("refuseDelete": "The chat could not be deleted.", "chats": [)" +
+               chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9), "Plan it", true) + "]";
+    });
+    // From the card's menu, under the pointer.
+    const auto card = need("AXButton", "Plan the offsite");
+    hover(card);
+    press(need("AXButton", "More actions", showing));
+    press(need("AXMenuItem", "Delete thread\u2026", showing));
+    press(need("AXButton", "Delete", showing));
+    need("AXStaticText", "The chat could not be deleted.", showing);
+    EXPECT_TRUE(find("AXButton", "Delete", showing)) << "the confirmation went away";
+    EXPECT_TRUE(home().item("chat-a")) << "the chat is still there";
+    picture("delete-refused");
+    press(need("AXButton", "Cancel", showing));
+    EXPECT_TRUE(gone("AXButton", "Delete"));
+
+    // From the message strip of the open thread.
+    press(card);
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-a"; }));
+    press(need("", "Message actions"));
+    press(need("AXMenuItem", "Delete thread\u2026", showing));
+    press(need("AXButton", "Delete", showing));
+    need("AXStaticText", "The chat could not be deleted.", showing);
+    EXPECT_TRUE(find("AXButton", "Delete", showing)) << "the confirmation went away";
+    press(need("AXButton", "Cancel", showing));
+    EXPECT_TRUE(gone("AXButton", "Delete"));
+}
+
+TEST_F(HomeInApp, ACardShowsItsMessageAsOneRenderedParagraph) {
+    launch([](const identity::Clock& clock) {
+        return R"("chats": [)" +
+               chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9),
+                    "Plan the **offsite** with `Dana`:\n\n- book the room\n- order lunch", true) +
+               "]";
+    });
+    const auto card = need("AXButton", "Plan the offsite");
+    EXPECT_EQ(attribute(card, "AXDescription"),
+              "Plan the offsite with Dana: book the room order lunch");
+    picture("card-message");
+}
+
+// The day headings as a screen reader lists them, in order.
+std::vector<std::string> headings(ScreenReader& reader) {
+    std::vector<std::string> out;
+    for (const auto& e : reader.elements(mainTitle)) {
+        // The log's day headings, not the folder sidebar's.
+        if (e.role == "AXHeading" && e.has("showing") && e.name != "Folders") {
+            out.push_back(e.name);
+        }
+    }
+    return out;
+}
+
+TEST_F(HomeInApp, TodayAndYesterdayMoveOnAtMidnight) {
+    // The Home's clock ticks on time moved by hand.
+    auto waits = std::make_shared<runtime::ManualTimerSource>();
+    launch(
+        [](const identity::Clock& clock) {
+            return R"("chats": [)" +
+                   chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9), "Plan it") + "]";
+        },
+        [&](AppDelegate::Dependencies& d) { d.session.continuousTimers = waits; });
+    // Five seconds before the end of the clock's day.
+    const auto now = QDateTime::fromSecsSinceEpoch(identity::unixSeconds(a->harness.clock.now()));
+    const QDateTime lastSeconds(now.date(), QTime(23, 59, 55));
+    a->harness.clock.set(identity::TimePoint(std::chrono::seconds(lastSeconds.toSecsSinceEpoch())));
+    need("AXButton", "Plan the offsite");
+    ASSERT_TRUE(spinUntil([&] { return headings(reader) == std::vector<std::string>{"Today"}; }))
+        << "the chat's day is not today";
+    auto* log = mainWindow()->findChild<home::HomeLog*>();
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->today(), now.date());
+
+    // Ten seconds on, the Home's clock ticks in the next day.
+    a->harness.clock.advance(10);
+    waits->advance(home::HomeClock::interval);
+    EXPECT_TRUE(spinUntil([&] {
+        return headings(reader) == std::vector<std::string>{"Yesterday", "Today"};
+    })) << "the headings stayed on the old day";
+    EXPECT_EQ(log->today(), now.date().addDays(1)) << "the calendar's today stayed behind";
+}
+
+TEST_F(HomeInApp, FilesDroppedOnTheLogBecomeFilesOfTheNewChatsDraft) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    const QString file = a->harness.dir.filePath("agenda.txt");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("Thursday: the offsite.\n");
+    }
+    // A drag from the file manager that ends over the log.
+    auto* zone = mainWindow()->findChild<QQuickItem*>(QStringLiteral("logDropZone"));
+    ASSERT_TRUE(zone);
+    const QPointF at = zone->mapToScene(QPointF(zone->width() / 2, zone->height() / 3));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(mainWindow(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(mainWindow(), &drop);
+
+    // The file is the draft's, in the Home model, and its tile shows in the log's composer.
+    ASSERT_TRUE(spinUntil([&] { return home().draftAttachments().size() == 1; }))
+        << "the dropped file never reached the new chat's draft";
+    EXPECT_EQ(home().draftAttachments()[0].path, file);
+    need("AXButton", "agenda.txt", showing);
+    picture("dropped-file");
+}
+
+TEST_F(HomeInApp, ALostPermissionPausesTheRecorderAndAsksOverTheHome) {
+    platform::permissions::SimulatedPermissionChecks grants;
+    launch(
+        [](const identity::Clock& clock) {
+            return R"("chats": [)" +
+                   chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9), "Plan it") +
+                   R"(]}, "recorder": {"state": "recording")";
+        },
+        [&](AppDelegate::Dependencies& d) {
+            auto base = d.session.platformServices;
+            d.session.platformServices = [base, &grants] {
+                auto services = base();
+                services.capture.permissions = &grants;
+                return services;
+            };
+        });
+    need("AXButton", "Plan the offsite");
+    auto& recording = *a->session().recording();
+    auto loading = recording.load();
+    ASSERT_TRUE(spinUntil([&] { return recording.hasSnapshot() && !recording.isPaused(); }));
+
+    // The accessibility bus goes away; coming back to the app reads the permissions again.
+    grants.setAccessibility(false);
+    a->session().permissions()->refresh();
+    need("AXStaticText", "Torvane needs access to keep recording.", showing);
+    picture("permission-guard");
+    EXPECT_TRUE(spinUntil([&] { return recording.isPaused(); })) << "the recorder kept recording";
+    press(need("AXButton", "Not Now", showing));
+    EXPECT_TRUE(gone("AXStaticText", "Torvane needs access to keep recording."));
+}
+
+TEST_F(HomeInApp, AnOpenedSharedChatShowsInTheHome) {
+    launch([](const identity::Clock& clock) {
+        return R"("chats": [)" + chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9), "Plan it") +
+               R"(], "shared": {"share_trip": )" +
+               chat("chat-trip", "Trip to Lisbon", dayAt(clock, 0, 8), "Plan three days") + "}";
+    });
+    need("AXButton", "Plan the offsite");
+    a->session().openSharedChat("share_trip", "key-trip");
+    press(need("AXButton", "Open", showing));
+    EXPECT_TRUE(spinUntil([&] { return openItem() == "chat-trip"; }))
+        << "the imported chat was not opened";
+    need("AXButton", "Trip to Lisbon", showing);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style, and Qt Quick's software renderer.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}
