@@ -44,7 +44,8 @@ Item {
         objectName: "folderPrompt"
         modal: true
         anchors.centerIn: Overlay.overlay
-        width: 300
+        // Wide enough for the row of buttons, which the removal's question makes wider.
+        width: Math.max(300, footerItem.implicitWidth)
         title: promptsState.title
         closePolicy: Popup.CloseOnEscape
         onOpened: {
@@ -91,6 +92,8 @@ Item {
         // A row rather than a button box: the box of Qt Quick Controls 6.4 keeps the place of a
         // hidden button and pushes the others out of the dialog.
         footer: Item {
+            id: footerItem
+            implicitWidth: footerRow.implicitWidth + 24
             implicitHeight: footerRow.implicitHeight + 24
             RowLayout {
                 id: footerRow
