@@ -89,6 +89,14 @@ const std::map<QString, Source>& table() {
         {"link", {{}, ownFolder + "link.svg"}},
         {"lock.shield", {{}, ownFolder + "lock-shield.svg"}},
         {"gift.fill", {{}, ownFolder + "gift-fill.svg"}},
+        // The folder sidebar's places, folders, drop row and drag pill, and the folder chip.
+        {"house", {"user-home-symbolic", {}}},
+        {"calendar.badge.clock", {"x-office-calendar-symbolic", {}}},
+        {"folder.fill", {{}, ownFolder + "folder-fill.svg"}},
+        {"folder.badge.plus", {"folder-new-symbolic", {}}},
+        {"bubble.left", {{}, ownFolder + "bubble-left.svg"}},
+        {"chevron.up.chevron.down", {{}, ownFolder + "chevron-up-chevron-down.svg"}},
+        {"exclamationmark.triangle.fill", {"dialog-warning-symbolic", {}}},
     };
     return entries;
 }

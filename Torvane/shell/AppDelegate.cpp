@@ -1,5 +1,6 @@
 #include "Torvane/shell/AppDelegate.h"
 
+#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/session/AppLink.h"
 #include "platform/loginitem/LoginItem.h"
@@ -83,6 +84,21 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
     } else {
         ownWhatsNew_ = std::make_unique<WhatsNew>(std::move(deps_.intros), defaults_, analytics_);
         whatsNew_ = ownWhatsNew_.get();
+    }
+    // The folder sidebar's first-folder hint and pulse follow the folder announcement, which
+    // the folder views mark seen.
+    if (auto* folders = session_->folders()) {
+        QPointer<WhatsNew> announcements(whatsNew_);
+        folders->isReached = [announcements](const std::string& id) {
+            return announcements && announcements->isReached(id);
+        };
+        folders->markSeen = [announcements](const std::string& id) {
+            if (announcements) {
+                announcements->markSeen(id);
+            }
+        };
+        connect(whatsNew_, &WhatsNew::statesChanged, folders,
+                &home::HomeOrganization::announcementsChanged);
     }
     // A verified update is handed to the desktop's handler for its kind (a package installer).
     updater_->open = [](const QString& path) {

@@ -90,6 +90,12 @@ public:
         }
         s.hasPopup = item()->inherits("QQuickMenuBarItem") ||
                      item()->property("subMenu").value<QObject*>() != nullptr;
+        // A disclosure (a button that opens and closes what it names) says whether it is open
+        // through a property `expanded` of its own.
+        if (item()->metaObject()->indexOfProperty("expanded") >= 0) {
+            s.expandable = true;
+            s.expanded = item()->property("expanded").toBool();
+        }
         return s;
     }
     QStringList actionNames() const override {

@@ -9,7 +9,8 @@
 //    MenuBarItem, ...): its press and toggle actions act as the keyboard's click does (checking,
 //    the exclusive group of tabs, the control's Action, the closing of its menu, the click
 //    handlers), and only while it is enabled and shown; its states say disabled, checkable and
-//    checked, pressed, a tab's selection, a menu-bar item's popup;
+//    checked, pressed, a tab's selection, a menu-bar item's popup, and for a disclosure with a
+//    property `expanded` whether it is open;
 //  - every busy indicator: a progress bar, busy while it runs;
 //  - every scroll bar and scroll indicator: its position as its value, and a scroll bar's
 //    steps and the setting of it;

@@ -20,6 +20,10 @@ WorkspaceReconnectPrompt {
         executions: App.session.executions
         connectionStatus: App.shell.connectionStatus
         announcements: App.whatsNew
+        // The folder sidebar's pieces.
+        sidebarSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSidebarSlot.qml"
+        folderPromptsSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationPrompts.qml"
+        folderDraggableSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderDraggable.qml"
         onSettingsRequested: App.command("TorvaneApp.settings")
         Component.onCompleted: App.shell.homeShown()
     }

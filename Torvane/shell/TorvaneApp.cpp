@@ -1,5 +1,6 @@
 #include "Torvane/shell/TorvaneApp.h"
 
+#include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/ControlAccessible.h"
@@ -23,6 +24,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 // permission guard over it.
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+// The Home's folder sidebar, prompts and drag source, which it places by their URLs.
+Q_IMPORT_QML_PLUGIN(Torvane_Home_FoldersPlugin)
 // Every screen's "Share feedback", the feedback window and the share popovers.
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
@@ -89,6 +92,8 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     // Before any window exists, so that every control gets an interface that acts and tells its
     // state, every text field one that edits, and every secret field a silent one.
     installControlAccessibility();
+    // The folder menus' colour and folder images.
+    home::HomeFolderImages::install(engine_);
     openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     exit = [] { QCoreApplication::quit(); };
     shell_->moveToApplications = [this] {

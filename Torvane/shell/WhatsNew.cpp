@@ -163,6 +163,7 @@ void WhatsNew::store(std::map<std::string, State> states) {
         object.insert(QString::fromStdString(id), QString::fromLatin1(stored(state)));
     }
     defaults_.set(key, QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString());
+    emit statesChanged();
     surfacesChanged();
 }
 

@@ -76,6 +76,10 @@ public:
 
     QStringList openableList() const override;
 
+signals:
+    // An announcement's state changed (what `isReached` and `hasSeen` answer).
+    void statesChanged();
+
 private:
     void store(std::map<std::string, State> states);
     const Intro* find(const std::string& id) const;

@@ -88,15 +88,18 @@ public:
         }
         return std::nullopt;
     }
-    // Waits until the window has the element and `holds` is true of it.
+    // Waits until the window has an element of that role and name of which `holds` is true
+    // (of several of one name, such as a folder's row and its chevron, the first that holds).
     std::optional<Heard> waitFor(const std::string& window, const std::string& role,
                                  const std::string& name,
                                  const std::function<bool(const Heard&)>& holds = {}) const {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 30'000) {
-            if (auto e = find(window, role, name); e && (!holds || holds(*e))) {
-                return e;
+            for (auto& e : elements(window)) {
+                if (e.role == role && e.name == name && (!holds || holds(e))) {
+                    return e;
+                }
             }
         }
         return std::nullopt;

@@ -182,6 +182,12 @@ const HomeItem* BuiltThreads::find(std::string_view chatID) const {
     return place == none ? nullptr : &(*items_)[place];
 }
 
+const contracts::ChatSummary* BuiltThreads::summaryOf(std::string_view chatID,
+                                                      const HomeItem& item) const {
+    const auto place = placeOf(chatID);
+    return place != none && &(*items_)[place] == &item ? summaries_[place].get() : nullptr;
+}
+
 void BuiltThreads::clear() {
     summaries_.clear();
     items_.reset();

@@ -200,6 +200,9 @@ public:
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     void clear();
+    // The summary the item `item` was last built from when it is the item built for the chat;
+    // null otherwise.
+    const contracts::ChatSummary* summaryOf(std::string_view chatID, const HomeItem& item) const;
 
 private:
     friend SharedItems

@@ -600,6 +600,27 @@ HomeItemList HomeModel::passingFilters(const HomeItemList& given) {
     return out;
 }
 
+std::function<bool(const HomeItem&)> HomeModel::filterTest() {
+    // A reader walks the items in their order, so each item is found by its place in the lists'
+    // source with a cursor that passes over the list once; an item not at a later place (one of
+    // another list, or asked out of order) is found by its id from then on, and one the lists
+    // lack passes.
+    return [l = &lists(), filters = filters_, cursor = std::size_t(0),
+            byID = false](const HomeItem& item) mutable {
+        const auto& source = *l->source;
+        for (auto at = cursor; !byID && at < source.size(); ++at) {
+            if (&source[at] == &item) {
+                cursor = at + 1;
+                return filters.includes(l->stateAt[at]);
+            }
+        }
+        byID = true;
+        const auto& states = l->byID();
+        const auto found = states.find(item.id);
+        return found == states.end() || filters.includes(found->second);
+    };
+}
+
 void HomeModel::setShowing(List list) {
     const bool changed = showing_ != list;
     showing_ = list;

@@ -200,6 +200,9 @@ public:
     const std::vector<HomeItem>& unfilteredHistory();
     HomeFilterCounts filterCounts();
     HomeItemList passingFilters(const HomeItemList& items);
+    // Whether an item of `items()` passes the filters, without copying it; valid until the
+    // Home's items or filters change.
+    std::function<bool(const HomeItem&)> filterTest();
     std::optional<HomeFilters::State> stateOf(const std::string& itemID);
     // Times the lists were worked out anew.
     std::int64_t listBuilds() const { return listBuilds_; }
@@ -364,6 +367,17 @@ signals:
     void suggestionActionsChanged();
 
 private:
+    // Calls `line(date, make)` for each log line of the item, in no order; `make()` builds the
+    // line. The lines of a shared chat from before it was shared are included. `summary` is
+    // the chat summary under the item's id.
+    template <class Line>
+    void eachLine(const HomeItem& item, const contracts::ChatSummary* summary, Line&& line) const;
+    // The same without the lines of a shared chat from before it was shared.
+    template <class Line>
+    void eachShownLine(const HomeItem& item, Line&& line) const;
+    // The chat summary under `id` for an item of `items()`: found by the item's place when it
+    // was built from it, else looked up.
+    const contracts::ChatSummary* summaryOf(const HomeItem& item, const std::string& id) const;
     // Whether a reply or an edit of `item` can go out, saying why not in `unsentReason`.
     bool holdsAChat(const HomeItem& item);
 

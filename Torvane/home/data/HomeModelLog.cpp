@@ -7,68 +7,105 @@
 
 namespace torvane::home {
 
+using contracts::ExecutionStatus;
 using contracts::FluffyKind;
 
-std::vector<HomeRevisit> HomeModel::echoes(const HomeItem& item) const {
-    std::vector<HomeRevisit> lines;
+template <class Line>
+void HomeModel::eachLine(const HomeItem& item, const contracts::ChatSummary* summary,
+                         Line&& line) const {
+    // Each line as its date and a maker of the whole line, so that a reader of dates alone
+    // builds none.
     for (const auto& e : item.engagements) {
-        HomeEcho echo;
-        switch (e.kind) {
-        case contracts::ChatEngagementKind::answered:
-            echo.value = HomeEcho::Answered{};
-            break;
-        case contracts::ChatEngagementKind::ran:
-            echo.value = HomeEcho::Ran{};
-            break;
-        case contracts::ChatEngagementKind::replied:
-            echo.value = HomeEcho::Replied{};
-            break;
-        }
-        lines.push_back({e.date, echo, e.text});
-    }
-    if (const auto* s = chat_.summary(item.id)) {
-        for (const auto& at : s->textedAt) {
-            lines.push_back({homeDate(at), {HomeEcho::SentToPhone{}}, std::nullopt});
-        }
-    }
-    std::vector<const contracts::RevisionEntry*> revisions;
-    for (const auto& e : item.entries) {
-        if (e.kind == FluffyKind::suggestion) {
-            revisions.push_back(&e);
-        }
-    }
-    std::stable_sort(revisions.begin(), revisions.end(),
-                     [](const auto* a, const auto* b) { return a->revision < b->revision; });
-    for (std::size_t i = 1; i < revisions.size(); ++i) {
-        lines.push_back({homeDate(revisions[i]->createdAt), {HomeEcho::Revised{}}, std::nullopt});
-    }
-    for (const auto& e : item.entries) {
-        if (e.kind == FluffyKind::execution) {
-            if (auto ending = HomeRevisit::ending(e)) {
-                lines.push_back(std::move(*ending));
+        line(e.date, [&] {
+            HomeEcho echo;
+            switch (e.kind) {
+            case contracts::ChatEngagementKind::answered:
+                echo.value = HomeEcho::Answered{};
+                break;
+            case contracts::ChatEngagementKind::ran:
+                echo.value = HomeEcho::Ran{};
+                break;
+            case contracts::ChatEngagementKind::replied:
+                echo.value = HomeEcho::Replied{};
+                break;
             }
+            return HomeRevisit{e.date, echo, e.text};
+        });
+    }
+    if (summary) {
+        for (const auto& at : summary->textedAt) {
+            const auto date = homeDate(at);
+            line(date, [&] { return HomeRevisit{date, {HomeEcho::SentToPhone{}}, std::nullopt}; });
+        }
+    }
+    // Every revision of the suggestion but its first is a line.
+    const contracts::RevisionEntry* first = nullptr;
+    for (const auto& e : item.entries) {
+        if (e.kind == FluffyKind::suggestion && (!first || e.revision < first->revision)) {
+            first = &e;
+        }
+    }
+    for (const auto& e : item.entries) {
+        if (e.kind == FluffyKind::suggestion && &e != first) {
+            const auto date = homeDate(e.createdAt);
+            line(date, [&] { return HomeRevisit{date, {HomeEcho::Revised{}}, std::nullopt}; });
+        }
+    }
+    for (const auto& e : item.entries) {
+        if (e.kind == FluffyKind::execution && e.completedAt && e.status &&
+            *e.status != ExecutionStatus::pending && *e.status != ExecutionStatus::running) {
+            const auto date = homeDate(*e.completedAt);
+            line(date, [&] { return *HomeRevisit::ending(e); });
         }
     }
     if (item.chatID) {
         if (const auto thread = chat_.thread(*item.chatID); thread && thread->inputRequest) {
             const auto& request = *thread->inputRequest;
-            HomeEcho echo;
-            if (request.access) {
-                echo.value = HomeEcho::NeedsAccess{*request.access};
-            } else {
-                echo.value = HomeEcho::Asks{request.question};
-            }
-            lines.push_back({homeDate(request.askedAt), echo, std::nullopt});
+            const auto date = homeDate(request.askedAt);
+            line(date, [&] {
+                HomeEcho echo;
+                if (request.access) {
+                    echo.value = HomeEcho::NeedsAccess{*request.access};
+                } else {
+                    echo.value = HomeEcho::Asks{request.question};
+                }
+                return HomeRevisit{date, echo, std::nullopt};
+            });
         }
     }
     if (const auto* s = suggestion(item.id);
         s && s->state.phase == contracts::SuggestionPhase::rejected) {
-        lines.push_back({homeDate(s->updatedAt), {HomeEcho::Dismissed{}}, std::nullopt});
+        const auto date = homeDate(s->updatedAt);
+        line(date, [&] { return HomeRevisit{date, {HomeEcho::Dismissed{}}, std::nullopt}; });
     }
-    if (isShared(item)) {
-        const auto created = homeDate(item.createdAt);
-        std::erase_if(lines, [&](const HomeRevisit& line) { return line.date < created; });
+}
+
+const contracts::ChatSummary* HomeModel::summaryOf(const HomeItem& item,
+                                                   const std::string& id) const {
+    if (const auto* built = builtThreads_.summaryOf(id, item)) {
+        return built;
     }
+    return chat_.summary(id);
+}
+
+template <class Line>
+void HomeModel::eachShownLine(const HomeItem& item, Line&& line) const {
+    // The chat's summary is read once where the item is the chat's own. A shared chat's lines
+    // from before it was shared belong to the chat it came from.
+    const auto* chat = item.chatID ? summaryOf(item, *item.chatID) : nullptr;
+    const auto* own = item.chatID && *item.chatID == item.id ? chat : summaryOf(item, item.id);
+    const auto since =
+        chat && chat->sharedEntries ? std::optional(homeDate(item.createdAt)) : std::nullopt;
+    eachLine(item, own, [&](Instant date, const auto& make) {
+        if (!since || date >= *since) {
+            line(date, make);
+        }
+    });
+}
+
+std::vector<HomeRevisit> HomeModel::echoes(const HomeItem& item) const {
+    std::vector<HomeRevisit> lines;
+    eachShownLine(item, [&](Instant, const auto& make) { lines.push_back(make()); });
     std::stable_sort(lines.begin(), lines.end(),
                      [](const HomeRevisit& a, const HomeRevisit& b) { return a.date < b.date; });
     return lines;
@@ -148,11 +185,10 @@ bool HomeModel::isUpcoming(const HomeItem& item) const {
 }
 
 Instant HomeModel::listedAt(const HomeItem& item) const {
-    const auto lines = echoes(item);
-    if (lines.empty()) {
-        return item.date;
-    }
-    return std::max(item.date, lines.back().date);
+    // The latest line's date, found without making the lines.
+    auto latest = item.date;
+    eachShownLine(item, [&](Instant date, const auto&) { latest = std::max(latest, date); });
+    return latest;
 }
 
 } // namespace torvane::home

@@ -263,6 +263,11 @@ void HomeOrganization::setShowsSuggestions(bool shows) {
     assignSetting(&FolderSettings::showsSuggestions, shows);
 }
 
+QString HomeOrganization::folderPaletteName() const {
+    const auto name = contracts::jsonString(settings_.palette);
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
 void HomeOrganization::save() {
     if (loading_) {
         return;

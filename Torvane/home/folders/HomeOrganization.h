@@ -208,6 +208,10 @@ class HomeOrganization : public QObject {
     Q_PROPERTY(double sortProgress READ sortProgress NOTIFY sortChanged)
     Q_PROPERTY(QString sortStep READ sortStepText NOTIFY sortChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    // The palette in force by its name ("finder", "earth", "nord", "scheme").
+    Q_PROPERTY(QString folderPaletteName READ folderPaletteName NOTIFY settingsChanged)
+    // A chat (not a folder) is being dragged towards the sidebar.
+    Q_PROPERTY(bool isDraggingChat READ isDraggingChat NOTIFY draggingChanged)
 
 public:
     using Action = organization::Action;
@@ -279,6 +283,7 @@ public:
     bool sidebarShown() const { return settings_.sidebarShown; }
     double sidebarWidth() const { return settings_.sidebarWidth; }
     organization::FolderPalette folderPalette() const { return settings_.palette; }
+    QString folderPaletteName() const;
     std::int64_t firstRunThreshold() const { return settings_.firstRunThreshold; }
     bool asksBeforeRemovingFolder() const { return settings_.asksBeforeRemovingFolder; }
     bool showsSuggestions() const { return settings_.showsSuggestions; }
@@ -424,6 +429,8 @@ signals:
     void homeWidthChanged();
     void sortingSheetChanged();
     void firstRunCountedChatsChanged();
+    // The app's announcements changed what `isReached` answers (the announcements say so).
+    void announcementsChanged();
 
 private:
     // Applies the actions here and sends them in one request.

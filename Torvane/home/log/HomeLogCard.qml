@@ -24,6 +24,11 @@ Item {
     property real zoom: 1
     property bool rowHovered: false
     property bool scrolling: false
+    // The chat of the item, which a drag files into a folder of the sidebar.
+    property string chatId
+    // The folder model, and the drag source that the folder sidebar lends the card.
+    property var organization: null
+    property url folderDraggableSource: ""
     readonly property bool active: (hover.hovered || rowHovered) && !scrolling
     readonly property real titleInset: 20 * zoom + 12 + 10
 
@@ -150,6 +155,22 @@ Item {
                     Accessible.ignored: true
                 }
             }
+        }
+    }
+
+    // Dragged towards the folder sidebar, the card files its chat. Beneath the card, which takes
+    // its clicks first.
+    Loader {
+        id: folderDrag
+        anchors.fill: body
+        z: -1
+        active: card.folderDraggableSource.toString() !== "" && card.organization !== null
+                && card.chatId !== ""
+        source: card.folderDraggableSource
+        onLoaded: {
+            item.organization = Qt.binding(() => card.organization)
+            item.chatID = Qt.binding(() => card.chatId)
+            item.title = Qt.binding(() => card.title)
         }
     }
 

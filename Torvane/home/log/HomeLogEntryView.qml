@@ -19,6 +19,7 @@ Item {
     property bool hasPrevious: false
     property bool hasNext: false
     property string itemId
+    property string chatId
     property string symbol
     property string message
     property string time
@@ -31,6 +32,9 @@ Item {
     property int index: 0
     property var cell: null
     property bool showsBackToHome: false
+    // The folder model and the folder sidebar's drag source for the cards.
+    property var organization: null
+    property url folderDraggableSource: ""
 
     implicitHeight: isHeading ? heading.implicitHeight : row.implicitHeight
 
@@ -71,6 +75,9 @@ Item {
                 width: Math.max(0, parent.width - 57 * entry.zoom - 20 * entry.zoom)
                 log: entry.log
                 itemId: entry.itemId
+                chatId: entry.chatId
+                organization: entry.organization
+                folderDraggableSource: entry.folderDraggableSource
                 title: entry.title
                 message: entry.message
                 symbol: entry.symbol

@@ -14,6 +14,9 @@ Item {
     property real zoom: 1
     // The recorder's state for the empty state's words: "stopped", "paused", "recording" or "".
     property string recorderState: ""
+    // The folder model and the folder sidebar's drag source for the cards; none without folders.
+    property var organization: null
+    property url folderDraggableSource: ""
     readonly property alias log: log
     readonly property alias list: list
 
@@ -45,6 +48,8 @@ Item {
             log: log
             zoom: view.zoom
             showsBackToHome: view.home.showing !== "all"
+            organization: view.organization
+            folderDraggableSource: view.folderDraggableSource
         }
         footer: Component { Item { width: 1; height: (25 - 17) * view.zoom } }
     }

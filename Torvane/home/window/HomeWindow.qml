@@ -39,8 +39,12 @@ Control {
     // The places of the pieces built elsewhere.
     property url sidebarSource: ""
     property url screenPausedBannerSource: ""
-    // Whether a chat is being dragged towards a folder, from the folder sidebar.
-    property bool draggingChat: false
+    // The folder questions (a new folder's name, a rename, a removal, a description), attached
+    // once over the content, and the drag source the log's cards file their chats with.
+    property url folderPromptsSource: ""
+    property url folderDraggableSource: ""
+    // Whether a chat is being dragged towards a folder of the sidebar.
+    readonly property bool draggingChat: folders !== null && folders.isDraggingChat === true
 
     // The list toolbar's Settings button.
     signal settingsRequested()
@@ -84,11 +88,18 @@ Control {
             id: sidebar
             objectName: "sidebarSlot"
             height: parent.height
+            // Over the split view: the divider's handle reaches a little into the list.
+            z: 1
             active: root.sidebarSource.toString() !== "" && root.folders !== null
                     && root.folders.enabled && root.folders.sidebarShown
                     && root.width >= root.zoom * (360 + root.folders.sidebarWidth) + 1
             source: root.sidebarSource
             width: active && item ? item.width : 0
+            onLoaded: {
+                item.model = Qt.binding(() => root.model)
+                item.organization = Qt.binding(() => root.folders)
+                item.zoom = Qt.binding(() => root.zoom)
+            }
         }
 
         HomeSplitView {
@@ -119,6 +130,8 @@ Control {
                         anchors.bottom: logComposer.top
                         home: root.model
                         zoom: root.zoom
+                        organization: root.folders
+                        folderDraggableSource: root.folderDraggableSource
                     }
                     HomeLogComposer {
                         id: logComposer
@@ -208,5 +221,16 @@ Control {
     HomeDeleteConfirmation {
         windowState: homeState
         zoom: root.zoom
+    }
+
+    Loader {
+        objectName: "folderPromptsSlot"
+        anchors.fill: parent
+        active: root.folderPromptsSource.toString() !== "" && root.folders !== null
+        source: root.folderPromptsSource
+        onLoaded: {
+            item.organization = Qt.binding(() => root.folders)
+            item.zoom = Qt.binding(() => root.zoom)
+        }
     }
 }

@@ -431,7 +431,8 @@ TEST_F(HomeInApp, ACardShowsItsMessageAsOneRenderedParagraph) {
 std::vector<std::string> headings(ScreenReader& reader) {
     std::vector<std::string> out;
     for (const auto& e : reader.elements(mainTitle)) {
-        if (e.role == "AXHeading" && e.has("showing")) {
+        // The log's day headings, not the folder sidebar's.
+        if (e.role == "AXHeading" && e.has("showing") && e.name != "Folders") {
             out.push_back(e.name);
         }
     }

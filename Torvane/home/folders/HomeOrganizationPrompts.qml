@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+import Torvane.Home
+import Torvane.Home.Folders
+
+// The folder questions over the Home, attached once to its content: while the folder model holds
+// a prompt, the alert that asks a new folder's name, a folder's new name or whether to remove a
+// folder, or the sheet that edits a folder's description. Closing either, by any button or
+// Escape, clears the prompt.
+Item {
+    id: prompts
+
+    // The folder model.
+    property QtObject organization: null
+    property real zoom: 1
+    readonly property alias alert: alert
+    readonly property alias sheet: sheet
+
+    HomeOrganizationPromptsState {
+        id: promptsState
+        organization: prompts.organization
+    }
+
+    function sync() {
+        if (promptsState.alertShown && !alert.visible)
+            alert.open()
+        else if (!promptsState.alertShown && alert.visible)
+            alert.close()
+        if (promptsState.sheetShown && !sheet.visible)
+            sheet.open()
+        else if (!promptsState.sheetShown && sheet.visible)
+            sheet.close()
+    }
+    Connections {
+        target: promptsState
+        function onPromptChanged() { prompts.sync() }
+    }
+    Component.onCompleted: sync()
+
+    Dialog {
+        id: alert
+        objectName: "folderPrompt"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        // Wide enough for the row of buttons, which the removal's question makes wider.
+        width: Math.max(300, footerItem.implicitWidth)
+        title: promptsState.title
+        closePolicy: Popup.CloseOnEscape
+        onOpened: {
+            // A fresh question starts from what the model says.
+            nameField.text = promptsState.name
+            dontAsk.checked = promptsState.dontAsk
+            if (promptsState.asksName)
+                nameField.forceActiveFocus()
+        }
+        onClosed: promptsState.alertClosed()
+
+        contentItem: ColumnLayout {
+            spacing: 10
+            Text {
+                objectName: "folderPromptMessage"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: promptsState.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.secondary
+                font: HomeFonts.font("body", 1)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            TextField {
+                id: nameField
+                objectName: "folderPromptName"
+                Layout.fillWidth: true
+                visible: promptsState.asksName
+                placeholderText: promptsState.placeholder
+                Accessible.name: promptsState.placeholder
+                onTextChanged: promptsState.name = text
+                onAccepted: confirm.clicked()
+                Connections {
+                    target: promptsState
+                    function onNameChanged() {
+                        if (nameField.text !== promptsState.name)
+                            nameField.text = promptsState.name
+                    }
+                }
+            }
+        }
+        // A row rather than a button box: the box of Qt Quick Controls 6.4 keeps the place of a
+        // hidden button and pushes the others out of the dialog.
+        footer: Item {
+            id: footerItem
+            implicitWidth: footerRow.implicitWidth + 24
+            implicitHeight: footerRow.implicitHeight + 24
+            RowLayout {
+                id: footerRow
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 8
+                CheckBox {
+                    id: dontAsk
+                    objectName: "folderPromptDontAsk"
+                    visible: !promptsState.asksName
+                    text: promptsState.dontAskText
+                    // Acted on by its value: a toggle over the accessibility bus sends no
+                    // toggled().
+                    onCheckedChanged: if (alert.visible && checked !== promptsState.dontAsk)
+                                          promptsState.dontAsk = checked
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "folderPromptCancel"
+                    text: "Cancel"
+                    onClicked: alert.close()
+                }
+                Button {
+                    id: confirm
+                    objectName: "folderPromptConfirm"
+                    visible: promptsState.asksName
+                    text: promptsState.confirmText
+                    onClicked: {
+                        promptsState.commit()
+                        alert.close()
+                    }
+                }
+                Button {
+                    objectName: "folderPromptRemove"
+                    visible: !promptsState.asksName
+                    text: promptsState.removeText
+                    palette.buttonText: Theme.red
+                    onClicked: {
+                        promptsState.remove()
+                        alert.close()
+                    }
+                }
+            }
+        }
+    }
+
+    HomeFolderDescriptionSheet {
+        id: sheet
+        promptsState: promptsState
+        onClosed: promptsState.sheetClosed()
+    }
+}

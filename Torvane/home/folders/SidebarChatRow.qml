@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+import Torvane.Home.Folders
+
+// One chat under its open folder or under "Other": its title on one line, indented to where the
+// folder's glyph starts, 24 × zoom high; secondary until the pointer is over it or its thread is
+// the open one, which also gives it an 8 % fill (5 % while hovered). A click shows the folder it
+// is listed in and opens the chat; a drag files it.
+AbstractButton {
+    id: row
+
+    property HomeFolderSidebarState sidebar: null
+    property QtObject organization: null
+    property string itemID
+    property string chatID
+    property string scopeKey
+    property bool threadOpen: false
+    property real zoom: 1
+
+    implicitHeight: 24 * zoom
+    leftPadding: 6 + 10 * zoom + 6
+    rightPadding: 6
+    topPadding: 0
+    bottomPadding: 0
+    focusPolicy: Qt.NoFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.selectable: true
+    Accessible.selected: threadOpen
+    onClicked: if (sidebar) sidebar.openChat(itemID, scopeKey, row.Window.window)
+
+    background: Rectangle {
+        radius: 6
+        color: Theme.foreground
+        opacity: row.threadOpen ? 0.08 : row.hovered ? 0.05 : 0
+    }
+    contentItem: Text {
+        text: row.text
+        textFormat: Text.PlainText
+        maximumLineCount: 1
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        color: row.threadOpen || row.hovered ? Theme.foreground : Theme.secondary
+        font: HomeFonts.font("callout", row.zoom)
+    }
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+    HomeFolderDraggable {
+        anchors.fill: parent
+        organization: row.organization
+        chatID: row.chatID
+        allowsNoChat: true
+        needsFolders: false
+        title: row.text
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Messages
+import Torvane.Home
+
+// "New Folder": a plus 20 × zoom square, secondary with an 8 % fill under the pointer; while it
+// `pulses`, accent with an accent fill (12 %, 20 % hovered) and, unless the desktop asks for
+// less motion, the pulse ring behind it.
+AbstractButton {
+    id: button
+
+    property bool pulses: false
+    property real zoom: 1
+
+    text: "New Folder"
+    implicitWidth: 20 * zoom
+    implicitHeight: 20 * zoom
+    padding: 0
+    focusPolicy: Qt.NoFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    PulseRing {
+        anchors.fill: parent
+        z: -1
+        visible: button.pulses && !MotionPreference.reduceMotion
+    }
+    background: Rectangle {
+        radius: 5
+        color: button.pulses ? Theme.accent : Theme.foreground
+        opacity: button.pulses ? (button.hovered ? 0.20 : 0.12) : (button.hovered ? 0.08 : 0)
+    }
+    contentItem: Item {
+        SymbolImage {
+            anchors.centerIn: parent
+            name: "plus"
+            pointSize: 11 * button.zoom
+            color: button.pulses ? Theme.accent
+                   : button.hovered ? Theme.foreground : Theme.secondary
+        }
+    }
+    HoverHandler {
+        enabled: button.enabled
+        cursorShape: Qt.PointingHandCursor
+    }
+    MessageTooltipPresenter {
+        text: button.text
+        hovered: button.hovered
+        edge: Qt.BottomEdge
+        alignment: Qt.AlignRight
+    }
+}

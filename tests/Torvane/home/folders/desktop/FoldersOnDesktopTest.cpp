@@ -1,0 +1,582 @@
+// The folder sidebar in the signed-in app on the test desktop, used as a screen reader or a
+// computer-use agent uses it (read and pressed through our AT-SPI backend) and by the pointer
+// (XTEST): the places and folders, every folder edit with its question, chats dragged in, out
+// and onto "New Folder", folders reordered, the divider, and an edit the host refuses taken back.
+// The app runs in this process on the session's harness and the stand-in host; pictures of the
+// window go to build/screenshots.
+
+#include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/messages/Theme.h"
+#include "Torvane/runtime/RuntimeCalls.h"
+#include "Torvane/settings/sections/SettingsSections.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/input/InputDesktop.h"
+#include "tests/Torvane/session/SessionTest.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/ElementSearch.h"
+#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTimer>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using platform::ax::AXError;
+using session::AppPhase;
+using torvane::testing::Heard;
+using torvane::testing::ScreenReader;
+
+namespace {
+
+constexpr const char* mainTitle = "Torvane";
+
+std::string chat(const std::string& id, const std::string& title, const std::string& at) {
+    return R"({"createdAt": ")" + at + R"(", "engagements": [], "entries": [], "id": ")" + id +
+           R"(", "isUnread": false, "textedAt": [], "title": ")" + title + R"(", "updatedAt": ")" +
+           at + R"(", "messages": [{"capturedLocalTime": "", "createdAt": ")" + at +
+           R"(", "id": "m-)" + id + R"(", "role": "user", "text": "About )" + title + R"("}]})";
+}
+
+// Seven chats; "Work" holds two, "Personal" one, the rest are in no folder (or no folder at all
+// without `withFolders`).
+std::string scenario(const std::string& more = {}, bool withFolders = true) {
+    const std::string folders = withFolders ? R"([{"id": "F-WORK", "name": "Work", "color": 5},
+                        {"id": "F-HOME", "name": "Personal", "color": 3}])"
+                                            : "[]";
+    const std::string filed =
+        withFolders ? R"({"c1": "F-WORK", "c2": "F-WORK", "c3": "F-HOME"})" : "{}";
+    return R"({"chat": {"agent": false, "chats": [)" +
+           chat("c1", "Quarterly report", "2026-03-01T09:00:00Z") + "," +
+           chat("c2", "Team offsite", "2026-03-01T08:00:00Z") + "," +
+           chat("c3", "Trip to Lisbon", "2026-03-01T07:00:00Z") + "," +
+           chat("c4", "Dentist appointment", "2026-03-01T06:00:00Z") + "," +
+           chat("c5", "Budget review", "2026-03-01T05:00:00Z") + "," +
+           chat("c6", "Birthday gift ideas", "2026-03-01T04:00:00Z") + "," +
+           chat("c7", "Weekly planning", "2026-03-01T03:00:00Z") + R"(]},
+        "homeFolders": {"snapshot": {"assignment": "manual", "folderMode": "manual",
+          "manual": {"autoFiled": [], "classified": {}, "classifiedFor": "",
+            "declinedFolders": {}, "sure": [],
+            "folders": )" +
+           folders + R"(, "folderOf": )" + filed + R"(}}, "stepMs": 50)" +
+           (more.empty() ? "" : ", " + more) + "}}";
+}
+
+class FoldersOnDesktop : public ::testing::Test {
+protected:
+    // `announcements`: the stored states of the app's announcements, read when the app starts.
+    explicit FoldersOnDesktop(std::string announcements = {})
+        : a([announcements](AppDelegate::Dependencies& d) {
+            d.defaults->set("hasCompletedOnboarding", true);
+            if (!announcements.empty()) {
+                d.defaults->set("whatsNew", announcements);
+            }
+        }) {}
+    ~FoldersOnDesktop() override {
+        a.app->quit();
+        EXPECT_TRUE(spinUntil([&] { return a.exits == 1; }));
+    }
+    // Starts the signed-in app with the Home showing; `more`: members of the host's folders.
+    void launch(const std::string& more = {}, bool withFolders = true) {
+        a.harness.writeScenario(scenario(more, withFolders));
+        a.harness.storeSignIn("u1", true);
+        QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+        a.app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(a.session().phase(), AppPhase::ready);
+        a.app->show("main");
+        ASSERT_TRUE(spinUntil([&] { return a.app->window("main")->isExposed(); }));
+        a.app->window("main")->resize(1200, 760);
+        // The link is up once the machine's network is (the host then says it is connected).
+        a.harness.networkPath->report(runtime::NetworkPath{true, {"eth0"}});
+        ASSERT_TRUE(spinUntil([&] { return folders().canEdit(); }))
+            << "the host's folders never arrived";
+    }
+    home::HomeOrganization& folders() { return *a.session().folders(); }
+
+    Heard need(const std::string& role, const std::string& name,
+               const std::function<bool(const Heard&)>& holds = {}) {
+        auto e = reader.waitFor(mainTitle, role, name, holds);
+        if (!e) {
+            std::string has;
+            for (const auto& other : reader.elements(mainTitle)) {
+                has += "\n  " + other.role + " \"" + other.name + "\"";
+                for (const auto& state : other.states) {
+                    has += " " + state;
+                }
+            }
+            ADD_FAILURE() << "no " << role << " \"" << name << "\"; the window has:" << has;
+            return {};
+        }
+        return *e;
+    }
+    void press(const Heard& e) { EXPECT_EQ(reader.act(e, "AXPress"), AXError::success) << e.name; }
+    static bool showing(const Heard& e) { return e.has("showing"); }
+    static bool expandable(const Heard& e) { return e.has("expandable"); }
+    platform::ax::Rect frameOf(const Heard& e) {
+        return reader.offThread<platform::ax::Rect>(
+            [&] { return torvane::testing::elementFrame(reader.bus(), e.element); });
+    }
+    // A button of the sidebar (left of the log) or of the log, by its name.
+    std::optional<Heard> buttonIn(bool sidebar, const std::string& name) {
+        const auto home = reader.find(mainTitle, "AXButton", "Home");
+        if (!home) {
+            return std::nullopt;
+        }
+        const auto edge = frameOf(*home).x + 200;
+        for (const auto& e : reader.elements(mainTitle)) {
+            if (e.role == "AXButton" && e.name == name && showing(e) &&
+                (frameOf(e).x < edge) == sidebar) {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<Heard> sidebarRow(const std::string& name) { return buttonIn(true, name); }
+    std::optional<Heard> logCard(const std::string& name) { return buttonIn(false, name); }
+    // Types into the field with the keyboard focus.
+    void type(std::u16string_view text) {
+        auto* input = platform::desktopBackends().input;
+        ASSERT_TRUE(input);
+        EXPECT_FALSE(input->postText(platform::input::Route::toGlobal(), text));
+    }
+    void selectAllAndType(std::u16string_view text) {
+        auto* input = platform::desktopBackends().input;
+        ASSERT_TRUE(input);
+        // The control key held down by its own events, as a person's keyboard sends it.
+        constexpr std::uint32_t keyA = 0x61;
+        constexpr std::uint32_t controlL = 0xffe3;
+        const auto route = platform::input::Route::toGlobal();
+        EXPECT_FALSE(input->postKey(route, {controlL, true, 0}));
+        EXPECT_FALSE(input->postKey(route, {keyA, true, 0}));
+        EXPECT_FALSE(input->postKey(route, {keyA, false, 0}));
+        EXPECT_FALSE(input->postKey(route, {controlL, false, 0}));
+        type(text);
+    }
+    // What the host holds.
+    contracts::HomeFoldersSnapshot hostFolders() {
+        auto read = runtime::testing::await(
+            runtime::RuntimeCalls::homeFoldersSnapshot(a.probe().runtime()));
+        EXPECT_TRUE(read.value && *read.value) << read.errorText();
+        return read.value && *read.value ? **read.value : contracts::HomeFoldersSnapshot{};
+    }
+    std::vector<std::string> hostFolderNames() {
+        std::vector<std::string> out;
+        for (const auto& f : hostFolders().bookInForce().folders) {
+            out.push_back(f.name);
+        }
+        return out;
+    }
+    std::string hostFiling(const std::string& chat) {
+        const auto book = hostFolders().bookInForce();
+        const auto found = book.folderOf.find(chat);
+        return found == book.folderOf.end() ? std::string() : found->second;
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+
+    // Drags `from` with the left button onto `to` (its middle, or its top quarter for `top`),
+    // or onto "New Folder", which shows once the drag is on. The pointer moves by XTEST from a
+    // thread of its own, since the drag runs its own event loop on this one; this thread only
+    // watches, through a timer of that loop, when the drag is under way and when the target
+    // holds it. A picture is taken once it does when `name` is given.
+    void dragTo(const Heard& from, const std::optional<Heard>& to, const std::string& name = {},
+                bool top = false) {
+        auto* input = platform::desktopBackends().input;
+        ASSERT_TRUE(input && input->canPost(platform::input::Route::Kind::global));
+        auto* window = a.app->window("main");
+        const auto start = frameOf(from);
+        std::optional<platform::ax::Rect> end;
+        std::string zoneName = "drop-newFolder";
+        if (to) {
+            end = frameOf(*to);
+            zoneName = to->name == "Other" ? "drop-unfiled"
+                                           : "drop-" + folders().folders()[index(to->name)].id;
+        }
+        auto* zone = itemNamed(window->contentItem(), QString::fromStdString(zoneName));
+        ASSERT_TRUE(zone) << zoneName;
+        std::atomic<bool> dragging = false;
+        std::atomic<bool> over = false;
+        bool pictured = name.empty();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            dragging = folders().dragging().has_value();
+            over = zone->property("containsDrag").toBool();
+            if (over && !pictured) {
+                pictured = true;
+                picture(name);
+            }
+        });
+        watch.start(10);
+        const auto window0 = reader.offThread<std::optional<platform::ax::Element>>(
+            [&] { return torvane::testing::waitForWindow(reader.bus(), getpid(), mainTitle); });
+        ASSERT_TRUE(window0);
+        const auto waitFor = [](const std::atomic<bool>& flag, bool value, int ms) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (flag != value && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::yield();
+            }
+            return flag == value;
+        };
+        using platform::input::MouseEvent;
+        using platform::input::MouseEventType;
+        const auto post = [&](MouseEventType type, double x, double y) {
+            MouseEvent e;
+            e.type = type;
+            e.point = {x, y};
+            EXPECT_FALSE(input->postMouse(platform::input::Route::toGlobal(), e));
+        };
+        const bool dropped = reader.offThread<bool>([&] {
+            const double x0 = start.x + start.width / 2;
+            const double y0 = start.y + start.height / 2;
+            post(MouseEventType::mouseMoved, x0, y0);
+            post(MouseEventType::leftMouseDown, x0, y0);
+            for (int i = 1; i <= 6; ++i) {
+                post(MouseEventType::leftMouseDragged, x0 + 4 * i, y0 + i);
+            }
+            if (!waitFor(dragging, true, 10'000)) {
+                post(MouseEventType::leftMouseUp, x0, y0);
+                return false;
+            }
+            auto target = end;
+            if (!target) {
+                // "New Folder" came with the drag.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                namespace ax = platform::ax;
+                while (!target && std::chrono::steady_clock::now() < deadline) {
+                    // The drop row, not the header's button of the same name: a whole row wide.
+                    const auto entries = reader.bus().readTree(
+                        *window0, {{"AXRole", "AXTitle"}, false, {}, 5000, 0});
+                    for (const auto& e : entries.value_or(std::vector<ax::TreeReadEntry>{})) {
+                        const auto* role = ax::asString(e.attributes.at(0).value);
+                        const auto* title = ax::asString(e.attributes.at(1).value);
+                        if (e.error == ax::AXError::success && role && *role == "AXButton" &&
+                            title && *title == "New Folder") {
+                            const auto r = torvane::testing::elementFrame(reader.bus(), e.element);
+                            if (r.width > 100) {
+                                target = r;
+                            }
+                        }
+                    }
+                }
+                if (!target) {
+                    post(MouseEventType::leftMouseUp, x0, y0);
+                    return false;
+                }
+            }
+            const double x1 = target->x + target->width / 2;
+            const double y1 = target->y + (top ? target->height / 4 : target->height / 2);
+            for (int i = 1; i <= 8; ++i) {
+                post(MouseEventType::leftMouseDragged, x0 + (x1 - x0) * i / 8,
+                     y0 + (y1 - y0) * i / 8);
+            }
+            for (int jitter = 0; jitter < 50 && !waitFor(over, true, 100); ++jitter) {
+                post(MouseEventType::leftMouseDragged, x1 + (jitter % 2), y1);
+            }
+            const bool held = over;
+            post(MouseEventType::leftMouseUp, x1, y1);
+            waitFor(dragging, false, 10'000);
+            return held;
+        });
+        watch.stop();
+        EXPECT_TRUE(dropped) << "the target never held the drag";
+    }
+    // An item by its object name among the visual descendants of `in`: the rows of a list view
+    // have no object parent to find them by.
+    static QQuickItem* itemNamed(QQuickItem* in, const QString& name) {
+        if (!in) {
+            return nullptr;
+        }
+        if (in->objectName() == name) {
+            return in;
+        }
+        for (auto* child : in->childItems()) {
+            if (auto* found = itemNamed(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    std::size_t index(const std::string& folder) {
+        const auto& list = folders().folders();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].name == folder) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no folder " << folder;
+        return 0;
+    }
+    // Saves the main window as build/screenshots/folders-<name>.png.
+    void picture(const std::string& name) {
+        auto* w = a.app->window("main");
+        ASSERT_TRUE(w);
+        QCoreApplication::processEvents();
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(
+            w->grabWindow().save(dir + "/folders-" + QString::fromStdString(name) + ".png"));
+    }
+    std::vector<std::string> folderNames() {
+        std::vector<std::string> out;
+        for (const auto& f : folders().folders()) {
+            out.push_back(f.name);
+        }
+        return out;
+    }
+
+    AppHarness a;
+    ScreenReader reader;
+};
+
+// Every place and folder is a button named by its title, a folder's chevron an expandable
+// toggle named by its folder with its state, and pressing them changes what the Home shows.
+TEST_F(FoldersOnDesktop, PlacesAndFoldersArePressedOverTheBus) {
+    launch();
+    for (const auto* name :
+         {"Home", "All chats", "Saved", "Scheduled", "Work", "Personal", "Other"}) {
+        need("AXButton", name, showing);
+    }
+    need("AXButton", "New Folder", showing);
+    picture("sidebar");
+
+    const auto chevron = need("AXButton", "Work", expandable);
+    EXPECT_FALSE(chevron.has("expanded"));
+    press(chevron);
+    need("AXButton", "Work",
+         [](const Heard& e) { return e.has("expandable") && e.has("expanded"); });
+    EXPECT_EQ(a.session().folders()->scope(),
+              home::organization::Scope{home::organization::AllChats{}})
+        << "the chevron opens the folder without choosing it";
+    // Its two chats are listed under it in the sidebar.
+    EXPECT_TRUE(spinUntil([&] { return sidebarRow("Quarterly report").has_value(); }));
+    ASSERT_TRUE(sidebarRow("Team offsite"));
+
+    press(need("AXButton", "Personal", [](const Heard& e) { return !e.has("expandable"); }));
+    EXPECT_TRUE(spinUntil([&] {
+        return folders().scope() ==
+               home::organization::Scope{home::organization::InFolder{"F-HOME"}};
+    }));
+    EXPECT_TRUE(spinUntil([&] { return sidebarRow("Trip to Lisbon").has_value(); }));
+    need("AXButton", "Personal", [](const Heard& e) { return e.has("selected"); });
+    // A chat row opens its chat.
+    press(*sidebarRow("Quarterly report"));
+    EXPECT_TRUE(spinUntil([&] {
+        auto* home = a.session().home();
+        return home->showsThread() && home->selected() && home->selected()->id == "c1";
+    }));
+    EXPECT_EQ(folders().scope(), home::organization::Scope{home::organization::InFolder{"F-WORK"}});
+    picture("sidebar-open-folders");
+
+    press(need("AXButton", "All chats"));
+    EXPECT_TRUE(spinUntil([&] {
+        return folders().scope() == home::organization::Scope{home::organization::AllChats{}};
+    }));
+    need("AXButton", "All chats", [](const Heard& e) { return e.has("selected"); });
+}
+
+// Making, renaming, describing, colouring, moving and removing a folder, each through its
+// question over the bus; the removal's question stops once it is told not to ask again.
+TEST_F(FoldersOnDesktop, EveryFolderEditGoesThroughItsQuestion) {
+    launch();
+    press(need("AXButton", "New Folder", showing));
+    need("AXTextField", "Folder name", showing);
+    need("AXButton", "Cancel", showing);
+    press(need("AXButton", "Cancel", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().prompt(); }));
+
+    press(need("AXButton", "New Folder", showing));
+    need("AXTextField", "Folder name", [](const Heard& e) { return e.has("focused"); });
+    type(u"Trips");
+    picture("prompt-new-folder");
+    press(need("AXButton", "Create", showing));
+    ASSERT_TRUE(spinUntil([&] { return folderNames().size() == 3; }));
+    EXPECT_EQ(folderNames().back(), "Trips");
+    EXPECT_FALSE(std::holds_alternative<home::organization::AllChats>(folders().scope()))
+        << "the new folder is the place shown";
+    EXPECT_TRUE(spinUntil([&] { return hostFolderNames() == folderNames(); }));
+
+    const auto menuOf = [&](const std::string& folder, const std::string& item) {
+        press(need("AXButton", "Folder actions: " + folder, showing));
+        press(need("AXMenuItem", item, showing));
+    };
+    menuOf("Trips", "Rename\u2026");
+    need("AXTextField", "Folder name", [](const Heard& e) { return e.has("focused"); });
+    selectAllAndType(u"Journeys");
+    picture("prompt-rename");
+    press(need("AXButton", "Rename", showing));
+    EXPECT_TRUE(spinUntil([&] { return folderNames().back() == "Journeys"; }));
+
+    menuOf("Journeys", "Add Description\u2026");
+    need("AXTextField", "What goes in this folder",
+         [](const Heard& e) { return e.has("focused"); });
+    type(u"Places to go");
+    picture("description-sheet");
+    press(need("AXButton", "Save", showing));
+    EXPECT_TRUE(spinUntil([&] {
+        const auto* f = folders().folder(folders().folders().back().id);
+        return f && f->description == std::optional<std::string>("Places to go");
+    }));
+
+    // The colour menu checks the folder's colour; another is pressed.
+    press(need("AXButton", "Folder actions: Journeys", showing));
+    press(need("AXMenuItem", "Color", showing));
+    const auto shownColor = folders().folders().back().color;
+    need("AXMenuItem", std::string(home::organization::colorNames[std::size_t(shownColor)]),
+         [](const Heard& e) { return e.has("checked"); });
+    picture("color-menu");
+    press(need("AXMenuItem", "Teal", showing));
+    EXPECT_TRUE(spinUntil([&] { return folders().folders().back().color == 4; }));
+
+    menuOf("Journeys", "Move Up");
+    EXPECT_TRUE(spinUntil([&] {
+        return folderNames() == std::vector<std::string>{"Work", "Journeys", "Personal"};
+    }));
+    // The first folder moves no further up.
+    press(need("AXButton", "Folder actions: Work", showing));
+    EXPECT_FALSE(need("AXMenuItem", "Move Up", showing).enabled);
+    press(need("AXMenuItem", "Move Down", showing));
+    EXPECT_TRUE(spinUntil([&] {
+        return folderNames() == std::vector<std::string>{"Journeys", "Work", "Personal"};
+    }));
+
+    // Removing asks; Cancel keeps the folder.
+    menuOf("Work", "Remove Folder");
+    need("AXStaticText", "Its 2 chats will move to the Other folder.", showing);
+    picture("prompt-remove");
+    press(need("AXButton", "Cancel", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().prompt(); }));
+    EXPECT_EQ(folderNames().size(), 3u);
+    menuOf("Work", "Remove Folder");
+    const auto dontAsk = need("AXCheckBox", "Don\u2019t ask again", showing);
+    EXPECT_FALSE(dontAsk.has("checked"));
+    press(dontAsk);
+    need("AXCheckBox", "Don\u2019t ask again", [](const Heard& e) { return e.has("checked"); });
+    press(need("AXButton", "Remove", showing));
+    EXPECT_TRUE(spinUntil([&] {
+        return folderNames() == std::vector<std::string>{"Journeys", "Personal"};
+    }));
+    EXPECT_FALSE(folders().folderOf().contains("c1")) << "its chats are in Other";
+    // From now on a removal happens at once.
+    menuOf("Personal", "Remove Folder");
+    EXPECT_TRUE(spinUntil([&] { return folderNames() == std::vector<std::string>{"Journeys"}; }));
+    EXPECT_FALSE(folders().prompt());
+    EXPECT_TRUE(spinUntil([&] { return hostFolderNames() == folderNames(); }));
+}
+
+// Chats are dragged by the pointer from the log onto a folder and onto "New Folder", and from
+// the sidebar onto "Other"; a folder is dragged above another.
+TEST_F(FoldersOnDesktop, ChatsAndFoldersAreDraggedByThePointer) {
+    launch();
+    press(need("AXButton", "Work", expandable));
+    ASSERT_TRUE(spinUntil([&] { return sidebarRow("Team offsite").has_value(); }));
+
+    // A log card onto "Personal".
+    const auto card = logCard("Dentist appointment");
+    ASSERT_TRUE(card);
+    dragTo(*card, need("AXButton", "Personal", [](const Heard& e) { return !e.has("expandable"); }),
+           "drag-onto-folder");
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("c4") == "F-HOME"; }))
+        << "the dropped chat was never filed";
+
+    // A sidebar chat row onto "Other".
+    dragTo(*sidebarRow("Team offsite"),
+           need("AXButton", "Other", [](const Heard& e) { return !e.has("expandable"); }));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("c2") == ""; }));
+
+    // A card onto "New Folder", which shows only while a chat is dragged: a new folder for it.
+    dragTo(*logCard("Budget review"), std::nullopt);
+    need("AXTextField", "Folder name", [](const Heard& e) { return e.has("focused"); });
+    type(u"Finance");
+    press(need("AXButton", "Create", showing));
+    EXPECT_TRUE(spinUntil([&] {
+        const auto* f = folders().folder(hostFiling("c5"));
+        return f && f->name == "Finance";
+    }));
+
+    // "Personal" above "Work": dropped in the top half of Work's row.
+    dragTo(need("AXButton", "Personal", [](const Heard& e) { return !e.has("expandable"); }),
+           need("AXButton", "Work", [](const Heard& e) { return !e.has("expandable"); }), {}, true);
+    EXPECT_TRUE(spinUntil([&] { return folderNames().front() == "Personal"; }));
+    EXPECT_TRUE(spinUntil([&] { return hostFolderNames() == folderNames(); }));
+}
+
+// With the announcement reached and no folder yet, the new-folder button pulses and the hint
+// shows; an edit the host refuses is taken back to the host's state.
+// The folder announcement already reached.
+class FirstFolderOnDesktop : public FoldersOnDesktop {
+protected:
+    FirstFolderOnDesktop()
+        : FoldersOnDesktop(R"({"folders":"seen"})") {}
+};
+
+TEST_F(FirstFolderOnDesktop, TheFirstFolderAndARefusedEdit) {
+    launch(R"("refuseAct": "The folders cannot change now.")", false);
+    need("AXStaticText", "Make your first folder", showing);
+    picture("first-folder-hint");
+    press(need("AXButton", "New Folder", showing));
+    need("AXTextField", "Folder name", [](const Heard& e) { return e.has("focused"); });
+    type(u"Ideas");
+    press(need("AXButton", "Create", showing));
+    // Shown at once, then taken back when the host refuses it.
+    EXPECT_TRUE(spinUntil([&] { return folderNames().empty() && folders().unanswered() == 0; }));
+    EXPECT_TRUE(a.harness.journalCount("homeFolders.snapshot") >= 1 ||
+                !session::testing::sentParams(a.session(), "homeFolders.snapshot").empty());
+    need("AXStaticText", "Make your first folder", showing);
+}
+
+// The sidebar's states at zoom 1 and 2, dark and light.
+TEST_F(FoldersOnDesktop, PicturesAtBothZoomsAndAppearances) {
+    launch();
+    folders().toggleOpen("F-WORK");
+    folders().setScope(home::organization::InFolder{"F-WORK"});
+    for (const bool light : {false, true}) {
+        messages::Theme::shared().setScheme(light ? messages::Theme::Scheme::light
+                                                  : messages::Theme::Scheme::dark);
+        for (const int steps : {0, 6}) {
+            while (home::HomeZoom::shared().scale() > 1) {
+                home::HomeZoom::shared().zoomOut();
+            }
+            for (int i = 0; i < steps; ++i) {
+                home::HomeZoom::shared().zoomIn();
+            }
+            if (steps > 0) {
+                a.app->window("main")->resize(1500, 900);
+            } else {
+                a.app->window("main")->resize(1200, 760);
+            }
+            need("AXButton", "Quarterly report", showing);
+            settle();
+            picture(std::string(light ? "light" : "dark") + "-zoom-" + (steps > 0 ? "2" : "1"));
+        }
+    }
+    home::HomeZoom::shared().reset();
+    messages::Theme::shared().setScheme(messages::Theme::Scheme::dark);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style, and Qt Quick's software renderer.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    torvane::settings::registerSections();
+    return torvane::testing::runDesktopTests(argc, argv);
+}

@@ -1,0 +1,331 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Torvane.Messages
+import Torvane.Home
+import Torvane.Home.Folders
+import FolderViewsTest
+
+// The folder sidebar and the folder questions as a person uses them, on the Home and folder
+// models linked to the stand-in host: the places, opening folders and listing their chats, more
+// and fewer chats, a folder's menu, the new-folder button's pulse and the first-folder hint, the
+// prompts and the description sheet, drop targets while a chat is dragged, and the divider.
+Item {
+    id: screen
+    width: 900
+    height: 640
+
+    property real zoom: 1
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+    HomeFolderSidebarSlot {
+        id: slot
+        height: parent.height
+        model: Probe.home
+        organization: Probe.folders
+        zoom: screen.zoom
+    }
+    HomeOrganizationPrompts {
+        id: prompts
+        anchors.fill: parent
+        organization: Probe.folders
+    }
+    // A drag within the window, towards the sidebar's targets.
+    Rectangle {
+        id: dragger
+        width: 20
+        height: 10
+        color: "transparent"
+        Drag.keys: ["text/plain"]
+        Drag.mimeData: { "text/plain": "torvane-chat:c4" }
+    }
+
+    TestCase {
+        name: "FolderSidebar"
+        when: windowShown
+
+        function find(name, from) {
+            return findChild(from || slot, name)
+        }
+        function sidebarState() {
+            return find("folderSidebar").sidebarState
+        }
+        // The state worked out and the list laid out anew.
+        function settle() {
+            sidebarState().refresh()
+            wait(50)
+        }
+        function init() {
+            Probe.restart("books")
+            screen.zoom = 1
+            settle()
+        }
+        function cleanup() {
+            if (prompts.alert.visible)
+                prompts.alert.close()
+            if (prompts.sheet.visible)
+                prompts.sheet.close()
+            const menu = find("folderActionsMenu")
+            if (menu && menu.visible)
+                menu.close()
+            Probe.folders.sidebarShown = true
+        }
+
+        function test_placesAndTheirSelection() {
+            const home = find("placeHome")
+            compare(home.height, 28)
+            verify(home.selected, "the Home starts on its dock page")
+            mouseClick(find("placeAllChats"))
+            settle()
+            verify(find("placeAllChats").selected)
+            verify(!home.selected)
+            mouseClick(find("placeScheduled"))
+            settle()
+            verify(find("placeScheduled").selected)
+            compare(Probe.home.showing, "scheduled")
+            mouseClick(home)
+            settle()
+            verify(home.selected)
+            verify(!find("placeScheduled").selected)
+            compare(Probe.home.showing, "all")
+        }
+
+        function test_aFolderOpensWithItsChats() {
+            const row = find("folderRow-work")
+            verify(row)
+            compare(row.height, 28)
+            verify(!find("chatRow-c1"))
+            mouseClick(row, row.width / 2, row.height / 2)
+            settle()
+            compare(Probe.scope(), "work")
+            const chat = find("chatRow-c2")
+            verify(chat, "the open folder lists its chats")
+            compare(chat.height, 24)
+            compare(chat.leftPadding, 22)
+            compare(chat.text, "Chat 2")
+            verify(find("chatRow-c1"))
+            // The chevron closes it without choosing another place.
+            mouseClick(row, 6 + 5, row.height / 2)
+            settle()
+            verify(!find("chatRow-c1"))
+            compare(Probe.scope(), "work")
+            // A chat row opens its chat in the folder it was clicked in.
+            sidebarState().toggleOpen("home")
+            mouseClick(find("placeAllChats"))
+            settle()
+            mouseClick(find("chatRow-c3"))
+            settle()
+            compare(Probe.scope(), "home")
+            verify(Probe.home.showsThread)
+            verify(find("chatRow-c3").threadOpen)
+        }
+
+        function test_moreAndFewerChats() {
+            Probe.restart("many")
+            settle()
+            mouseClick(find("folderRow-work"))
+            settle()
+            verify(find("chatRow-c12"))
+            verify(find("chatRow-c8"))
+            verify(!find("chatRow-c7"), "five of twelve")
+            const more = find("showMore-work")
+            verify(more.visible)
+            verify(!find("showLess-work").visible)
+            mouseClick(more)
+            settle()
+            verify(find("chatRow-c1"))
+            verify(!find("showMore-work").visible)
+            verify(find("showLess-work").visible)
+            mouseClick(find("showLess-work"))
+            settle()
+            verify(!find("chatRow-c7"))
+        }
+
+        function test_aFoldersMenu() {
+            const button = find("folderMenu-work")
+            verify(button.enabled)
+            mouseClick(button)
+            const menu = find("folderActionsMenu")
+            tryVerify(() => menu.opened)
+            compare(menu.itemAt(0).text, "Rename\u2026")
+            compare(menu.itemAt(1).text, "Add Description\u2026")
+            compare(menu.itemAt(2).text, "Color")
+            verify(!menu.itemAt(4).enabled, "the first folder moves no further up")
+            verify(menu.itemAt(5).enabled)
+            const colors = find("folderColorMenu")
+            compare(colors.count, 9)
+            compare(colors.itemAt(0).text, "Red")
+            verify(colors.itemAt(5).checked, "Work is blue")
+            verify(!colors.itemAt(2).checked)
+            verify(colors.itemAt(5).icon.source.toString().startsWith("image://homefolders/"))
+            colors.itemAt(2).triggered()
+            compare(Probe.colorOf("work"), 2)
+            menu.close()
+            mouseClick(button)
+            tryVerify(() => menu.opened)
+            verify(colors.itemAt(2).checked)
+            verify(!colors.itemAt(5).checked)
+            menu.itemAt(5).triggered()
+            menu.close()
+            compare(Probe.folderNames(), ["Home", "Work", "Play"])
+            // Disconnected: every folder's menu is off.
+            Probe.link(false)
+            settle()
+            verify(!find("folderMenu-home").enabled)
+            verify(!find("newFolder").enabled)
+        }
+
+        function test_makingRenamingAndRemoving() {
+            mouseClick(find("newFolder"))
+            tryVerify(() => prompts.alert.opened)
+            compare(prompts.alert.title, "New Folder")
+            const name = findChild(prompts.alert, "folderPromptName")
+            compare(name.text, "")
+            compare(name.placeholderText, "Folder name")
+            name.text = "Trips"
+            mouseClick(findChild(prompts.alert, "folderPromptConfirm"))
+            tryVerify(() => !prompts.alert.visible)
+            compare(Probe.promptID(), "")
+            compare(Probe.folderNames(), ["Work", "Home", "Play", "Trips"])
+            verify(Probe.scope() !== "all", "a folder made here becomes the place shown")
+
+            sidebarState().rename("home")
+            tryVerify(() => prompts.alert.opened)
+            compare(prompts.alert.title, "Rename Folder")
+            compare(name.text, "Home")
+            name.text = "House"
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !prompts.alert.visible)
+            compare(Probe.folderNames()[1], "House")
+
+            sidebarState().remove("work")
+            tryVerify(() => prompts.alert.opened)
+            compare(prompts.alert.title, "Remove \u201cWork\u201d?")
+            compare(findChild(prompts.alert, "folderPromptMessage").text,
+                    "Its 2 chats will move to the Other folder.")
+            const dontAsk = findChild(prompts.alert, "folderPromptDontAsk")
+            verify(dontAsk.visible)
+            verify(!dontAsk.checked)
+            // Escape cancels: nothing is removed.
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !prompts.alert.visible)
+            compare(Probe.folderNames().length, 4)
+            sidebarState().remove("work")
+            tryVerify(() => prompts.alert.opened)
+            dontAsk.checked = true
+            mouseClick(findChild(prompts.alert, "folderPromptRemove"))
+            tryVerify(() => !prompts.alert.visible)
+            compare(Probe.folderNames(), ["House", "Play", "Trips"])
+            compare(Probe.folderOf("c1"), "")
+            verify(!Probe.folders.asksBeforeRemovingFolder)
+            sidebarState().remove("play")
+            wait(50)
+            verify(!prompts.alert.visible, "removals no longer ask")
+            compare(Probe.folderNames(), ["House", "Trips"])
+        }
+
+        function test_theDescriptionSheet() {
+            sidebarState().describe("work")
+            const sheet = prompts.sheet
+            tryVerify(() => sheet.opened)
+            compare(sheet.width, 340)
+            const text = findChild(sheet, "folderDescriptionText")
+            compare(text.text, "")
+            compare(text.placeholderText, "What goes in this folder")
+            text.text = "Reports and plans"
+            mouseClick(findChild(sheet, "folderDescriptionSave"))
+            tryVerify(() => !sheet.visible)
+            compare(Probe.description("work"), "Reports and plans")
+            compare(Probe.promptID(), "")
+            sidebarState().describe("work")
+            tryVerify(() => sheet.opened)
+            compare(text.text, "Reports and plans")
+            text.text = "changed"
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !sheet.visible)
+            compare(Probe.description("work"), "Reports and plans")
+        }
+
+        function test_thePulseAndTheHint() {
+            Probe.restart("none")
+            settle()
+            const plus = find("newFolder")
+            const hint = find("firstFolderHint")
+            verify(!plus.pulses)
+            verify(!hint.visible)
+            Probe.setReached(true)
+            settle()
+            verify(plus.pulses)
+            verify(hint.visible)
+            compare(plus.width, 20)
+            Probe.setReached(false)
+            settle()
+            verify(!plus.pulses)
+        }
+
+        function test_dropTargetsWhileAChatIsDragged() {
+            Probe.dragChat("c4")
+            settle()
+            verify(find("newFolderDrop").visible)
+            verify(!find("firstFolderHint").visible)
+            compare(find("sidebarPlaces").opacity, 0.35)
+            // Dropped on Home's row, the chat is filed there a moment later.
+            const row = find("folderRow-home")
+            const at = row.mapToItem(screen, row.width / 2, row.height / 2)
+            dragger.x = at.x
+            dragger.y = at.y
+            dragger.Drag.active = true
+            compare(dragger.Drag.target !== null, true)
+            dragger.Drag.drop()
+            dragger.Drag.active = false
+            Probe.advance(250)
+            compare(Probe.folderOf("c4"), "home")
+            settle()
+            verify(!find("newFolderDrop").visible, "the drop ended the drag")
+
+            // Text from another app (no drag in the model) is refused everywhere.
+            dragger.Drag.active = true
+            verify(dragger.Drag.target === null)
+            dragger.Drag.active = false
+
+            // Disconnected: no zone takes it.
+            Probe.link(false)
+            Probe.dragChat("c5")
+            settle()
+            dragger.Drag.active = true
+            verify(dragger.Drag.target === null)
+            dragger.Drag.active = false
+        }
+
+        function test_theDivider() {
+            const handle = find("folderSidebarHandle")
+            const sidebar = find("folderSidebar")
+            compare(sidebar.width, 230)
+            mouseDrag(handle, 4, 100, 60, 0)
+            tryCompare(sidebar, "width", 290)
+            mouseDrag(handle, 4, 100, 200, 0)
+            tryCompare(sidebar, "width", 380)
+            // Far enough left in one move, the sidebar hides and keeps its width.
+            mousePress(handle, 4, 100)
+            mouseMove(handle, 6, 100)
+            mouseMove(handle, 4 - 230, 100)
+            mouseRelease(handle, 4 - 230, 100)
+            tryVerify(() => !Probe.folders.sidebarShown)
+            compare(Probe.folders.sidebarWidth, 380, "hiding keeps the width")
+        }
+
+        function test_atZoomTwo() {
+            screen.zoom = 2
+            settle()
+            compare(find("placeHome").height, 56)
+            compare(find("folderSidebar").width, 460)
+            sidebarState().toggleOpen("work")
+            settle()
+            compare(find("chatRow-c1").height, 48)
+            compare(find("chatRow-c1").leftPadding, 32)
+        }
+    }
+}
