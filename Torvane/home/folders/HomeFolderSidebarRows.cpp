@@ -1,7 +1,6 @@
 #include "Torvane/home/folders/HomeFolderSidebarRows.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include "Torvane/messages/KeyedRows.h"
 
 namespace torvane::home {
 
@@ -29,88 +28,34 @@ HomeFolderSidebarRows::HomeFolderSidebarRows(QObject* parent)
 bool HomeFolderSidebarRows::setRows(std::vector<SidebarRowShows> next) {
     changes_ = {};
     const auto before = rows_.size();
-    std::unordered_set<std::string> wanted;
-    wanted.reserve(next.size());
-    for (const auto& r : next) {
-        wanted.insert(r.key);
-    }
-    // Rows no longer listed go first, from the end, a run of neighbours as one removal.
-    for (auto row = qsizetype(rows_.size()) - 1; row >= 0; --row) {
-        if (wanted.contains(rows_[row].key)) {
-            continue;
-        }
-        auto first = row;
-        while (first > 0 && !wanted.contains(rows_[first - 1].key)) {
-            --first;
-        }
-        beginRemoveRows({}, int(first), int(row));
-        rows_.erase(rows_.begin() + first, rows_.begin() + row + 1);
-        endRemoveRows();
-        changes_.removed += int(row - first + 1);
-        row = first;
-    }
-    std::unordered_map<std::string, qsizetype> at;
-    const auto reindex = [&](qsizetype from) {
-        at.clear();
-        for (qsizetype r = from; r < qsizetype(rows_.size()); ++r) {
-            at.emplace(rows_[r].key, r);
-        }
-    };
-    reindex(0);
-    bool stale = false;
-    const auto update = [&](qsizetype row, SidebarRowShows& value) {
-        if (!(rows_[row] == value)) {
-            rows_[row] = std::move(value);
-            const auto index = createIndex(int(row), 0);
-            emit dataChanged(index, index);
-            ++changes_.changed;
-            if (rows_[row].kind == SidebarRowShows::Kind::chat) {
-                ++changes_.changedChats;
-                ++changes_.drawnChats;
+    struct Steps {
+        HomeFolderSidebarRows& m;
+        void beginRemove(int first, int last) { m.beginRemoveRows({}, first, last); }
+        void endRemove() { m.endRemoveRows(); }
+        void beginMove(int from, int to) { m.beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m.endMoveRows(); }
+        void beginInsert(int first, int last) { m.beginInsertRows({}, first, last); }
+        void endInsert() { m.endInsertRows(); }
+        void changed(int row) {
+            const auto index = m.createIndex(row, 0);
+            emit m.dataChanged(index, index);
+            if (m.rows_[std::size_t(row)].kind == SidebarRowShows::Kind::chat) {
+                ++m.changes_.changedChats;
+                ++m.changes_.drawnChats;
             }
         }
-    };
-    for (qsizetype row = 0; row < qsizetype(next.size()); ++row) {
-        auto& value = next[row];
-        if (row < qsizetype(rows_.size()) && rows_[row].key == value.key) {
-            update(row, value);
-            continue;
-        }
-        if (stale) {
-            reindex(row);
-            stale = false;
-        }
-        const auto found = at.find(value.key);
-        if (found != at.end() && found->second > row) {
-            const auto from = found->second;
-            beginMoveRows({}, int(from), int(from), {}, int(row));
-            auto moved = std::move(rows_[from]);
-            rows_.erase(rows_.begin() + from);
-            rows_.insert(rows_.begin() + row, std::move(moved));
-            endMoveRows();
-            ++changes_.moved;
-            stale = true;
-            update(row, value);
-            continue;
-        }
-        // A run of new rows goes in as one insertion.
-        auto last = row;
-        while (last + 1 < qsizetype(next.size()) && !at.contains(next[last + 1].key)) {
-            ++last;
-        }
-        for (auto r = row; r <= last; ++r) {
-            if (next[r].kind == SidebarRowShows::Kind::chat) {
-                ++changes_.drawnChats;
+        void inserted(int row) {
+            if (m.rows_[std::size_t(row)].kind == SidebarRowShows::Kind::chat) {
+                ++m.changes_.drawnChats;
             }
         }
-        beginInsertRows({}, int(row), int(last));
-        rows_.insert(rows_.begin() + row, std::make_move_iterator(next.begin() + row),
-                     std::make_move_iterator(next.begin() + last + 1));
-        endInsertRows();
-        changes_.inserted += int(last - row + 1);
-        row = last;
-        stale = true;
-    }
+    } steps{*this};
+    const auto done = messages::updateKeyedRows(
+        rows_, next, [](const SidebarRowShows& r) -> const std::string& { return r.key; }, steps);
+    changes_.inserted = done.inserted;
+    changes_.removed = done.removed;
+    changes_.moved = done.moved;
+    changes_.changed = done.changed;
     if (rows_.size() != before) {
         emit countChanged();
     }

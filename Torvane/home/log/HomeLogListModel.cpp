@@ -1,12 +1,11 @@
 #include "Torvane/home/log/HomeLogListModel.h"
 
 #include "Torvane/home/log/HomeLogLayout.h"
+#include "Torvane/messages/KeyedRows.h"
 #include "Torvane/messages/TimeText.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace torvane::home {
 
@@ -27,81 +26,25 @@ HomeLogListModel::HomeLogListModel(QObject* parent)
     : QAbstractListModel(parent) {}
 
 bool HomeLogListModel::setEntries(std::vector<HomeLogDrawn> next) {
-    changes_ = {};
     const auto before = entries_.size();
-    std::unordered_set<std::string> wanted;
-    wanted.reserve(next.size());
-    for (const auto& e : next) {
-        wanted.insert(e.entry.id());
-    }
-    // Rows no longer listed go first, from the end, a run of neighbours as one removal.
-    for (auto row = qsizetype(entries_.size()) - 1; row >= 0; --row) {
-        if (wanted.contains(entries_[row].entry.id())) {
-            continue;
+    struct Steps {
+        HomeLogListModel& m;
+        void beginRemove(int first, int last) { m.beginRemoveRows({}, first, last); }
+        void endRemove() { m.endRemoveRows(); }
+        void beginMove(int from, int to) { m.beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m.endMoveRows(); }
+        void beginInsert(int first, int last) { m.beginInsertRows({}, first, last); }
+        void endInsert() { m.endInsertRows(); }
+        void changed(int row) {
+            const auto index = m.createIndex(row, 0);
+            emit m.dataChanged(index, index);
         }
-        auto first = row;
-        while (first > 0 && !wanted.contains(entries_[first - 1].entry.id())) {
-            --first;
-        }
-        beginRemoveRows({}, int(first), int(row));
-        entries_.erase(entries_.begin() + first, entries_.begin() + row + 1);
-        endRemoveRows();
-        changes_.removed += int(row - first + 1);
-        row = first;
-    }
-    std::unordered_map<std::string, qsizetype> at;
-    const auto reindex = [&](qsizetype from) {
-        at.clear();
-        for (qsizetype r = from; r < qsizetype(entries_.size()); ++r) {
-            at.emplace(entries_[r].entry.id(), r);
-        }
-    };
-    reindex(0);
-    bool stale = false;
-    const auto update = [&](qsizetype row, HomeLogDrawn& value) {
-        if (!(entries_[row] == value)) {
-            entries_[row] = std::move(value);
-            const auto index = createIndex(int(row), 0);
-            emit dataChanged(index, index);
-            ++changes_.changed;
-        }
-    };
-    for (qsizetype row = 0; row < qsizetype(next.size()); ++row) {
-        auto& value = next[row];
-        if (row < qsizetype(entries_.size()) && entries_[row].entry.id() == value.entry.id()) {
-            update(row, value);
-            continue;
-        }
-        if (stale) {
-            reindex(row);
-            stale = false;
-        }
-        const auto found = at.find(value.entry.id());
-        if (found != at.end() && found->second > row) {
-            const auto from = found->second;
-            beginMoveRows({}, int(from), int(from), {}, int(row));
-            auto moved = std::move(entries_[from]);
-            entries_.erase(entries_.begin() + from);
-            entries_.insert(entries_.begin() + row, std::move(moved));
-            endMoveRows();
-            ++changes_.moved;
-            stale = true;
-            update(row, value);
-            continue;
-        }
-        // A run of new rows goes in as one insertion.
-        auto last = row;
-        while (last + 1 < qsizetype(next.size()) && !at.contains(next[last + 1].entry.id())) {
-            ++last;
-        }
-        beginInsertRows({}, int(row), int(last));
-        entries_.insert(entries_.begin() + row, std::make_move_iterator(next.begin() + row),
-                        std::make_move_iterator(next.begin() + last + 1));
-        endInsertRows();
-        changes_.inserted += int(last - row + 1);
-        row = last;
-        stale = true;
-    }
+        void inserted(int) {}
+    } steps{*this};
+    const auto done = messages::updateKeyedRows(
+        entries_, next, [](const HomeLogDrawn& d) -> const std::string& { return d.entry.id(); },
+        steps);
+    changes_ = {done.inserted, done.removed, done.moved, done.changed};
     if (entries_.size() != before) {
         emit countChanged();
     }

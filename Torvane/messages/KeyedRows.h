@@ -1,0 +1,113 @@
+#pragma once
+
+// Brings a list model's rows to a new list by their keys, in as few of the model's steps as it
+// can: the rows no longer listed go first, from the end, a run of neighbours as one removal; a
+// row listed further down moves up; a run of new rows goes in as one insertion; a kept row
+// whose value changed is replaced in place. Views then keep their delegates (and what the user
+// was doing in them) for every row that stays.
+//
+// `steps` is the model's own side, since only a model may announce its changes:
+//   beginRemove(first, last), endRemove(), beginMove(from, to), endMove(),
+//   beginInsert(first, last), endInsert(), changed(row) (after the row was replaced), and
+//   inserted(row) (after it went in).
+
+#include <QtGlobal>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace torvane::messages {
+
+struct KeyedRowsChanges {
+    int inserted = 0;
+    int removed = 0;
+    int moved = 0;
+    int changed = 0;
+};
+
+template <typename Row, typename KeyOf, typename Steps>
+KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next, KeyOf keyOf,
+                                 Steps& steps) {
+    using Key = std::decay_t<decltype(keyOf(next.front()))>;
+    KeyedRowsChanges changes;
+    std::unordered_set<Key> wanted;
+    wanted.reserve(next.size());
+    for (const auto& r : next) {
+        wanted.insert(keyOf(r));
+    }
+    for (auto row = qsizetype(rows.size()) - 1; row >= 0; --row) {
+        if (wanted.contains(keyOf(rows[row]))) {
+            continue;
+        }
+        auto first = row;
+        while (first > 0 && !wanted.contains(keyOf(rows[first - 1]))) {
+            --first;
+        }
+        steps.beginRemove(int(first), int(row));
+        rows.erase(rows.begin() + first, rows.begin() + row + 1);
+        steps.endRemove();
+        changes.removed += int(row - first + 1);
+        row = first;
+    }
+    std::unordered_map<Key, qsizetype> at;
+    const auto reindex = [&](qsizetype from) {
+        at.clear();
+        for (qsizetype r = from; r < qsizetype(rows.size()); ++r) {
+            at.emplace(keyOf(rows[r]), r);
+        }
+    };
+    reindex(0);
+    // Set once a move or an insertion shifted the rows below it, so that `at` is redone before
+    // it is read again.
+    bool stale = false;
+    const auto update = [&](qsizetype row, Row& value) {
+        if (!(rows[row] == value)) {
+            rows[row] = std::move(value);
+            ++changes.changed;
+            steps.changed(int(row));
+        }
+    };
+    for (qsizetype row = 0; row < qsizetype(next.size()); ++row) {
+        auto& value = next[row];
+        if (row < qsizetype(rows.size()) && keyOf(rows[row]) == keyOf(value)) {
+            update(row, value);
+            continue;
+        }
+        if (stale) {
+            reindex(row);
+            stale = false;
+        }
+        const auto found = at.find(keyOf(value));
+        if (found != at.end() && found->second > row) {
+            const auto from = found->second;
+            steps.beginMove(int(from), int(row));
+            auto moved = std::move(rows[from]);
+            rows.erase(rows.begin() + from);
+            rows.insert(rows.begin() + row, std::move(moved));
+            steps.endMove();
+            ++changes.moved;
+            stale = true;
+            update(row, value);
+            continue;
+        }
+        auto last = row;
+        while (last + 1 < qsizetype(next.size()) && !at.contains(keyOf(next[last + 1]))) {
+            ++last;
+        }
+        steps.beginInsert(int(row), int(last));
+        rows.insert(rows.begin() + row, std::make_move_iterator(next.begin() + row),
+                    std::make_move_iterator(next.begin() + last + 1));
+        steps.endInsert();
+        for (auto r = row; r <= last; ++r) {
+            steps.inserted(int(r));
+        }
+        changes.inserted += int(last - row + 1);
+        row = last;
+        stale = true;
+    }
+    return changes;
+}
+
+} // namespace torvane::messages
