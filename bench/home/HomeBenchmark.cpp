@@ -8,6 +8,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/QuietAnalytics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,10 @@ using namespace torvane::home;
 using contracts::ChatSummary;
 
 namespace {
+
+using bench::NoClient;
+using bench::NoScheduler;
+using bench::SteadyClock;
 
 constexpr int chatCount = 10000;
 constexpr int runCount = 2000;
@@ -118,31 +123,6 @@ struct Home {
                          runtime::JSONValue::encode(executions).text() + "}}")
                  .event);
     }
-
-    struct NoClient final : identity::AnalyticsClient {
-        void setup(identity::AnalyticsClientConfiguration) override {}
-        void registerProperties(const identity::Properties&) override {}
-        void capture(const std::string&, const identity::Properties&,
-                     std::optional<identity::TimePoint>) override {}
-        void identify(const std::string&, const identity::Properties&,
-                      const identity::Properties&) override {}
-        void reset() override {}
-        void flush() override {}
-        void reloadFeatureFlags() override {}
-        std::optional<identity::FeatureFlagResult>
-        featureFlagResult(const std::string&) const override {
-            return std::nullopt;
-        }
-        void onFeatureFlagsReceived(std::function<void()>) override {}
-    };
-    struct SteadyClock final : identity::Clock {
-        identity::TimePoint now() const override { return std::chrono::system_clock::now(); }
-        double uptime() const override { return 1000; }
-    };
-    struct NoScheduler final : identity::Scheduler {
-        void every(std::chrono::seconds, std::function<void()>) override {}
-        void after(std::chrono::milliseconds, std::function<void()>) override {}
-    };
 
     NoClient client;
     identity::UserDefaults defaults{QDir::tempPath() + QStringLiteral("/torvane-home-bench.ini")};

@@ -18,6 +18,7 @@
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
+#include "bench/QuietAnalytics.h"
 #include "platform/audio/SimulatedSoundServer.h"
 
 #include <QByteArray>
@@ -36,6 +37,10 @@ using namespace torvane::meetings;
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::NoClient;
+using bench::NoScheduler;
+using bench::SteadyClock;
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
@@ -174,31 +179,6 @@ struct App {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
     }
-
-    struct NoClient final : identity::AnalyticsClient {
-        void setup(identity::AnalyticsClientConfiguration) override {}
-        void registerProperties(const identity::Properties&) override {}
-        void capture(const std::string&, const identity::Properties&,
-                     std::optional<identity::TimePoint>) override {}
-        void identify(const std::string&, const identity::Properties&,
-                      const identity::Properties&) override {}
-        void reset() override {}
-        void flush() override {}
-        void reloadFeatureFlags() override {}
-        std::optional<identity::FeatureFlagResult>
-        featureFlagResult(const std::string&) const override {
-            return std::nullopt;
-        }
-        void onFeatureFlagsReceived(std::function<void()>) override {}
-    };
-    struct SteadyClock final : identity::Clock {
-        identity::TimePoint now() const override { return std::chrono::system_clock::now(); }
-        double uptime() const override { return 1000; }
-    };
-    struct NoScheduler final : identity::Scheduler {
-        void every(std::chrono::seconds, std::function<void()>) override {}
-        void after(std::chrono::milliseconds, std::function<void()>) override {}
-    };
 
     QTemporaryDir audio;
     PathChunkFolder chunks{fs::path(audio.path().toStdString())};

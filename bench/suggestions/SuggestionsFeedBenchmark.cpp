@@ -8,6 +8,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/QuietAnalytics.h"
 #include "tests/Torvane/suggestions/SuggestionsProbe.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,10 @@
 using namespace torvane;
 
 namespace {
+
+using bench::NoClient;
+using bench::NoScheduler;
+using bench::SteadyClock;
 
 constexpr int suggestionCount = 2000;
 constexpr int dismissals = 50;
@@ -59,31 +64,6 @@ contracts::Suggestion suggestionOf(int i, int version) {
     s.state.phase = contracts::SuggestionPhase::shown;
     return s;
 }
-
-struct NoClient final : identity::AnalyticsClient {
-    void setup(identity::AnalyticsClientConfiguration) override {}
-    void registerProperties(const identity::Properties&) override {}
-    void capture(const std::string&, const identity::Properties&,
-                 std::optional<identity::TimePoint>) override {}
-    void identify(const std::string&, const identity::Properties&,
-                  const identity::Properties&) override {}
-    void reset() override {}
-    void flush() override {}
-    void reloadFeatureFlags() override {}
-    std::optional<identity::FeatureFlagResult>
-    featureFlagResult(const std::string&) const override {
-        return std::nullopt;
-    }
-    void onFeatureFlagsReceived(std::function<void()>) override {}
-};
-struct SteadyClock final : identity::Clock {
-    identity::TimePoint now() const override { return std::chrono::system_clock::now(); }
-    double uptime() const override { return 1000; }
-};
-struct NoScheduler final : identity::Scheduler {
-    void every(std::chrono::seconds, std::function<void()>) override {}
-    void after(std::chrono::milliseconds, std::function<void()>) override {}
-};
 
 struct Feed {
     Feed()
