@@ -8,6 +8,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/BenchApplication.h"
 #include "bench/QuietAnalytics.h"
 
 #include <QCoreApplication>
@@ -42,11 +43,7 @@ constexpr int events = 1000;
 constexpr int turnLength = 100; // pushes a turn makes, the last storing its reply
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "chat-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("chat-bench");
 }
 
 std::string at(int second) {

@@ -4,6 +4,7 @@
 
 #include "Torvane/chat/ChatThreadModel.h"
 #include "Torvane/chat/ChatThreadRows.h"
+#include "bench/BenchApplication.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -21,11 +22,7 @@ constexpr int runCount = 400;
 using Clock = std::chrono::steady_clock;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "thread-rows-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("thread-rows-bench");
 }
 
 // Seconds after the thread's start, 90 s between messages: replies group with each other.

@@ -6,6 +6,7 @@
 // is not taken for work of ours; the wall-clock gaps between heartbeats are shown beside it.
 
 #include "Torvane/chat/ThumbnailCache.h"
+#include "bench/BenchApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,11 +31,7 @@ constexpr int photoHeight = 3000;
 constexpr double tilePoints = 56;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "thumbnail-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return torvane::bench::coreApplication("thumbnail-bench");
 }
 
 // Photos with detail (noise over a gradient), so that they compress and decode like photos.

@@ -11,6 +11,7 @@
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
+#include "bench/BenchApplication.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QCoreApplication>
@@ -32,11 +33,7 @@ constexpr int openCount = 10;
 constexpr double goal = 2.0;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "folder-sidebar-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("folder-sidebar-bench");
 }
 
 std::string at(int minute) {

@@ -8,6 +8,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/BenchApplication.h"
 #include "bench/QuietAnalytics.h"
 
 #include <QCoreApplication>
@@ -35,11 +36,7 @@ constexpr int runCount = 2000;
 constexpr double goal = 5.0;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "home-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("home-bench");
 }
 
 std::string at(int minute) {

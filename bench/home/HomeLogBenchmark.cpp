@@ -9,6 +9,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/BenchApplication.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QCoreApplication>
@@ -37,11 +38,7 @@ constexpr double jumpLimitMs = 1;
 constexpr int rounds_ = 3;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "home-log-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("home-log-bench");
 }
 
 std::string at(int minute) {

@@ -13,6 +13,7 @@
 
 #include "Torvane/meetings/CallDetector.h"
 #include "Torvane/meetings/MeetingAudioCapture.h"
+#include "bench/BenchApplication.h"
 #include "platform/audio/SimulatedSoundServer.h"
 
 #include <QCoreApplication>
@@ -124,11 +125,7 @@ ServerState hundredStreams() {
 }
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "meeting-audio-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return torvane::bench::coreApplication("meeting-audio-bench");
 }
 
 void detectorPoll(benchmark::State& state) {

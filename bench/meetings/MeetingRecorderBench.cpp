@@ -18,6 +18,7 @@
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
+#include "bench/BenchApplication.h"
 #include "bench/QuietAnalytics.h"
 #include "platform/audio/SimulatedSoundServer.h"
 
@@ -46,11 +47,7 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "meeting-recorder-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("meeting-recorder-bench");
 }
 
 void report(benchmark::State& state, Seconds work, Seconds bare, std::int64_t n, double limit) {

@@ -14,6 +14,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/BenchApplication.h"
 #include "platform/input/PointerMotionSource.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
@@ -39,11 +40,7 @@ constexpr int burstSize = 100;
 constexpr double motionGoal = 2.0;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "overlays-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("overlays-bench");
 }
 
 std::string at(int minute) {

@@ -5,6 +5,7 @@
 // 5 times the copy).
 
 #include "Torvane/suggestions/JustInTimeWatcher.h"
+#include "bench/BenchApplication.h"
 #include "platform/windows/FrontWindows.h"
 
 #include <QCoreApplication>
@@ -25,11 +26,7 @@ constexpr std::uint32_t windows = 40;
 constexpr double goal = 5.0;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "just-in-time-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("just-in-time-bench");
 }
 
 // A word of letters for `n`, so that texts stay apart once their digits are gone.

@@ -8,6 +8,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/BenchApplication.h"
 #include "bench/QuietAnalytics.h"
 #include "tests/Torvane/suggestions/SuggestionsProbe.h"
 
@@ -34,11 +35,7 @@ constexpr int changing = 10;
 constexpr double goal = 3.0;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "suggestions-bench";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
+    return bench::coreApplication("suggestions-bench");
 }
 
 std::string at(int minute) {
