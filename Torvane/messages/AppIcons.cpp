@@ -83,7 +83,6 @@ const std::map<QString, Source>& table() {
         {"bookmark", {"bookmark-new-symbolic", {}}},
         {"bookmark.fill", {"user-bookmarks-symbolic", {}}},
         {"square.and.arrow.up", {"document-send-symbolic", {}}},
-        {"exclamationmark.bubble", {"chat-message-new-symbolic", {}}},
         {"waveform", {"audio-x-generic-symbolic", {}}},
         // The share popovers' mark.
         {"link", {{}, ownFolder + "link.svg"}},
