@@ -107,19 +107,19 @@ int main() {
         }
         pa_threaded_mainloop_wait(loop);
     }
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 1};
-    player = pa_stream_new(context, "Call", &spec, nullptr);
-    recorder = pa_stream_new(context, "Microphone", &spec, nullptr);
+    pa_sample_spec format{PA_SAMPLE_FLOAT32LE, 48000, 1};
+    player = pa_stream_new(context, "Call", &format, nullptr);
+    recorder = pa_stream_new(context, "Microphone", &format, nullptr);
     pa_stream_set_state_callback(player, onStream, nullptr);
     pa_stream_set_state_callback(recorder, onStream, nullptr);
     pa_stream_set_write_callback(player, onWrite, nullptr);
     pa_stream_set_read_callback(recorder, onRead, nullptr);
     pa_buffer_attr attr{};
     attr.maxlength = std::uint32_t(-1);
-    attr.tlength = std::uint32_t(pa_usec_to_bytes(50000, &spec));
+    attr.tlength = std::uint32_t(pa_usec_to_bytes(50000, &format));
     attr.prebuf = std::uint32_t(-1);
     attr.minreq = std::uint32_t(-1);
-    attr.fragsize = std::uint32_t(pa_usec_to_bytes(20000, &spec));
+    attr.fragsize = std::uint32_t(pa_usec_to_bytes(20000, &format));
     pa_stream_connect_playback(player, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     pa_stream_connect_record(recorder, nullptr, &attr, PA_STREAM_ADJUST_LATENCY);
     if (!waitReady(player) || !waitReady(recorder)) {
