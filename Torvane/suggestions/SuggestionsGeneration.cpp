@@ -63,17 +63,29 @@ identity::AppTask<void> SuggestionsModel::clear() {
     return replaceSnapshot("suggestions.clear");
 }
 
+identity::AppTask<void> SuggestionsModel::generateSlow() {
+    return replaceSnapshot("suggestions.generateSlow");
+}
+
 identity::AppTask<void> SuggestionsModel::replaceSnapshot(const char* method) {
+    const std::string_view name(method);
+    const bool slow = name == "suggestions.generateSlow";
+    // The slow run keeps a flag of its own, and one of them at a time.
+    if (slow && isSlowGenerating_) {
+        co_return;
+    }
+    const auto setBusy =
+        slow ? &SuggestionsModel::setIsSlowGenerating : &SuggestionsModel::setIsLoading;
     QPointer<SuggestionsModel> self(this);
     const auto generation = generation_;
-    const bool clearing = std::string_view(method) == "suggestions.clear";
-    setIsLoading(true);
+    (this->*setBusy)(true);
     setErrorMessage(std::nullopt);
     std::optional<std::optional<SuggestionsSnapshot>> answer;
     std::optional<std::string> failure;
     try {
-        auto call = clearing ? runtime::RuntimeCalls::suggestionsClear(runtime_)
-                             : runtime::RuntimeCalls::suggestionsGenerate(runtime_);
+        auto call = name == "suggestions.clear" ? runtime::RuntimeCalls::suggestionsClear(runtime_)
+                    : slow ? runtime::RuntimeCalls::suggestionsGenerateSlow(runtime_)
+                           : runtime::RuntimeCalls::suggestionsGenerate(runtime_);
         answer.emplace(co_await call);
     } catch (...) {
         failure = runtime::describe(std::current_exception());
@@ -89,36 +101,7 @@ identity::AppTask<void> SuggestionsModel::replaceSnapshot(const char* method) {
     } else {
         self->setErrorMessage(std::move(failure));
     }
-    self->setIsLoading(false);
-}
-
-identity::AppTask<void> SuggestionsModel::generateSlow() {
-    if (isSlowGenerating_) {
-        co_return;
-    }
-    QPointer<SuggestionsModel> self(this);
-    const auto generation = generation_;
-    setIsSlowGenerating(true);
-    setErrorMessage(std::nullopt);
-    std::optional<std::optional<SuggestionsSnapshot>> answer;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::suggestionsGenerateSlow(runtime_);
-        answer.emplace(co_await call);
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
-    if (!self || self->generation_ != generation) {
-        co_return; // the reset ended the flag
-    }
-    if (answer) {
-        if (*answer) {
-            self->takeConfirmed(std::move(*answer));
-        }
-    } else {
-        self->setErrorMessage(std::move(failure));
-    }
-    self->setIsSlowGenerating(false);
+    (self->*setBusy)(false);
 }
 
 void SuggestionsModel::reload() {

@@ -249,6 +249,8 @@ private:
     // Publishes a new shown snapshot: notifies when it differs, and when its list differs
     // rebuilds the index and calls onSnapshotChanged.
     void publish(std::optional<contracts::SuggestionsSnapshot> next, bool listEqual);
+    // Calls "suggestions.generate", "suggestions.clear" or "suggestions.generateSlow" and
+    // takes the snapshot it answers with, under the busy flag of that call.
     identity::AppTask<void> replaceSnapshot(const char* method);
 
     SuggestionActionState accessAction(const contracts::Suggestion& suggestion) const;
