@@ -1,8 +1,13 @@
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 
 #include "Torvane/messages/Theme.h"
+#include "Torvane/overlays/CursorBackgroundContrast.h"
+#include "Torvane/overlays/CursorTrackingOverlay.h"
 
 #include <QFontMetricsF>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +41,32 @@ QSizeF size(const CursorIconParameters& parameters, double fontSize,
     const auto hint =
         plateSize(QString::fromUtf8(RightClickGesture::text).toUpper(), fontSize, std::nullopt);
     return {std::max(caption.width(), hint.width()), caption.height()};
+}
+
+std::unique_ptr<QQuickItem> make(QQmlEngine& engine, const CursorIconParameters& parameters,
+                                 double fontSize, const std::optional<RightClickGesture>& reminder,
+                                 CursorBackgroundContrast* contrast, CursorPaneSide* side,
+                                 bool startsWithReminder) {
+    QQmlComponent component(
+        &engine, QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Overlays/CursorAdaptiveIcon.qml")));
+    const QVariantMap properties = {
+        {QStringLiteral("symbolName"), QString::fromStdString(parameters.symbolName)},
+        {QStringLiteral("text"), QString::fromStdString(parameters.text)},
+        {QStringLiteral("isRunning"), parameters.isRunning},
+        {QStringLiteral("fontSize"), fontSize},
+        {QStringLiteral("reminder"), reminder ? reminder->name() : QString()},
+        {QStringLiteral("startsWithReminder"), startsWithReminder},
+        {QStringLiteral("contrast"), QVariant::fromValue(static_cast<QObject*>(contrast))},
+        {QStringLiteral("side"), QVariant::fromValue(static_cast<QObject*>(side))},
+    };
+    std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
+    auto* item = qobject_cast<QQuickItem*>(made.get());
+    if (!item) {
+        qWarning("The pointer icon could not be made: %s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    made.release();
+    return std::unique_ptr<QQuickItem>(item);
 }
 
 } // namespace cursoricon

@@ -26,7 +26,13 @@
 #include <memory>
 #include <optional>
 
+class QQmlEngine;
+class QQuickItem;
+
 namespace torvane::overlays {
+
+class CursorBackgroundContrast;
+class CursorPaneSide;
 
 namespace cursoricon {
 
@@ -41,6 +47,14 @@ QSizeF plateSize(const QString& text, double fontSize,
 // The caption plate, widened to the reminder's plate when there is a reminder.
 QSizeF size(const CursorIconParameters& parameters, double fontSize,
             const std::optional<RightClickGesture>& reminder);
+
+// The icon view (CursorAdaptiveIcon.qml) made in `engine` for the pointer-following panel,
+// following its sampler and side: what `CursorTrackingOverlay::show` takes as content. Null,
+// with the reason logged, when the view cannot be made.
+std::unique_ptr<QQuickItem> make(QQmlEngine& engine, const CursorIconParameters& parameters,
+                                 double fontSize, const std::optional<RightClickGesture>& reminder,
+                                 CursorBackgroundContrast* contrast, CursorPaneSide* side,
+                                 bool startsWithReminder = false);
 
 } // namespace cursoricon
 

@@ -70,11 +70,11 @@ public:
 
     bool isLeft() const { return isLeft_; }
     void setSilently(bool isLeft) { isLeft_ = isLeft; }
-    // Announces the change, then makes it.
+    // Makes the change and announces it (bindings read the flag as the notice arrives).
     void flip(bool isLeft) {
-        emit changed();
         isLeft_ = isLeft;
         ++notices_;
+        emit changed();
     }
     int notices() const { return notices_; }
 
