@@ -1,5 +1,5 @@
-// Runs the overlay views' tests (Qt Quick Test). QML reaches the test's tools through the
-// singleton `Probe` of module OverlaysTest: timers that move only when told, and a sampler with
+// Runs the pointer icon's view tests (Qt Quick Test). QML reaches the test's tools through the
+// singleton `Probe` of module CursorIconTest: timers that move only when told, and a sampler with
 // a sample set by hand.
 
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
@@ -17,7 +17,7 @@
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
-namespace overlay_views_test {
+namespace cursor_icon_views_test {
 
 using namespace torvane;
 using namespace torvane::overlays;
@@ -93,7 +93,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
         engine->addImportPath(QStringLiteral(":/qt/qml"));
         probe_ = std::make_unique<Probe>();
-        qmlRegisterSingletonInstance("OverlaysTest", 1, 0, "Probe", probe_.get());
+        qmlRegisterSingletonInstance("CursorIconTest", 1, 0, "Probe", probe_.get());
     }
     void cleanupTestCase() { probe_.reset(); }
 
@@ -101,12 +101,12 @@ private:
     std::unique_ptr<Probe> probe_;
 };
 
-} // namespace overlay_views_test
+} // namespace cursor_icon_views_test
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    overlay_views_test::Setup setup;
-    return quick_test_main_with_setup(argc, argv, "overlay_views", TORVANE_VIEW_TESTS, &setup);
+    cursor_icon_views_test::Setup setup;
+    return quick_test_main_with_setup(argc, argv, "cursor_icon_views", TORVANE_VIEW_TESTS, &setup);
 }
 
-#include "OverlayViewsMain.moc"
+#include "CursorIconViewsMain.moc"
