@@ -1,10 +1,14 @@
 // The pointer overlay in the session: the host's live suggestions reach it, the paused
 // reminder takes the pointer unless a walkthrough moment is on screen, its "turn on" resumes
-// recording or shows the Home, and a sign-out clears the pointer.
+// recording or shows the Home, a sign-out clears the pointer, and the overlay host exists only
+// for a ready session whose setup is complete.
 
 #include "Torvane/overlays/CursorInteractionModel.h"
+#include "Torvane/session/SessionOverlays.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/input/PointerMotionSource.h"
 #include "platform/permissions/PermissionChecks.h"
+#include "tests/Torvane/overlays/RecordingPanel.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 using namespace torvane::session;
@@ -72,4 +76,41 @@ TEST_F(SessionTest, TurningOnResumesRecordingWithBothPermissionsElseShowsTheHome
         await(s->shutdown());
     }
     permissions->setScreenCapture(true);
+}
+
+TEST_F(SessionTest, TheOverlayHostExistsOnlyWhileReadyAndSetUp) {
+    using namespace torvane::overlays;
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn();
+    torvane::platform::input::SimulatedPointerMotionSource motion;
+    PointerDevice pointer(motion, harness.defaults);
+    torvane::overlays::testing::RecordingPanel* panel = nullptr;
+    int made = 0;
+    SessionOverlays overlays(s, pointer, [&] {
+        ++made;
+        return torvane::overlays::testing::recordingCard(s.home()->analytics(),
+                                                         OverlayTypography::shared(), panel);
+    });
+    ASSERT_TRUE(overlays.host());
+    EXPECT_EQ(made, 1);
+
+    // A live suggestion reaches the card's panel as the icon at the pointer.
+    push({liveSuggestion("s1")});
+    ASSERT_TRUE(s.cursor()->isInvoked());
+    ASSERT_FALSE(panel->shown.empty());
+    EXPECT_EQ(panel->shown.back().content, CursorOverlayPanel::Content::icon);
+
+    // Setup started over: the host and its card go.
+    await(s.replaySetup());
+    EXPECT_FALSE(overlays.host());
+    probe().resetUserState();
+    await(s.shutdown());
+    EXPECT_FALSE(overlays.host());
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(SessionOverlays::shows(AppPhase::ready, true));
+    for (const auto phase : {AppPhase::starting, AppPhase::signedOut, AppPhase::needsInvite,
+                             AppPhase::needsPairing, AppPhase::failed}) {
+        EXPECT_FALSE(SessionOverlays::shows(phase, true));
+    }
+    EXPECT_FALSE(SessionOverlays::shows(AppPhase::ready, false));
 }
