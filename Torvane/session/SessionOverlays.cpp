@@ -26,6 +26,7 @@ void SessionOverlays::follow() {
         return;
     }
     if (!wanted) {
+        monitor_.reset(); // gives the listener and the right button back
         host_.reset();
         emit hostChanged();
         return;
@@ -49,6 +50,20 @@ void SessionOverlays::follow() {
     host_ = std::make_unique<overlays::InteractionOverlayHost>(
         *session_.cursor(), std::move(dock), overlays::InteractionOverlayHost::Walkthrough{},
         pointer_, makeCard_());
+    // The shortcuts act with the accessibility trust, and the right click is caught only while
+    // the icon waits at the pointer with no card open, as the host derives them.
+    monitor_ = std::make_unique<overlays::CursorInteractionMonitorHost>(*session_.cursor(),
+                                                                        dockShortcuts_);
+    auto updateMonitor = [this] {
+        if (host_ && monitor_) {
+            monitor_->update(host_->monitorEnabled(), host_->armsRightClick());
+        }
+    };
+    connect(host_.get(), &overlays::InteractionOverlayHost::monitorEnabledChanged, this,
+            updateMonitor);
+    connect(host_.get(), &overlays::InteractionOverlayHost::armsRightClickChanged, this,
+            updateMonitor);
+    updateMonitor();
     emit hostChanged();
 }
 

@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/overlays/CursorInteractionMonitor.h"
 #include "Torvane/overlays/InteractionOverlayHost.h"
 #include "Torvane/session/AppPhase.h"
 
@@ -31,6 +32,10 @@ public:
 
     // The host while it is shown, else none.
     overlays::InteractionOverlayHost* host() const { return host_.get(); }
+    // The global shortcuts while the host is shown, else none.
+    overlays::CursorInteractionMonitorHost* monitor() const { return monitor_.get(); }
+    // The dock's shortcut entry points, which the dock fills; until then its gestures do nothing.
+    overlays::DockShortcuts& dockShortcuts() { return dockShortcuts_; }
 
     static bool shows(AppPhase phase, bool hasCompletedOnboarding) {
         return phase == AppPhase::ready && hasCompletedOnboarding;
@@ -46,6 +51,9 @@ private:
     overlays::PointerDevice& pointer_;
     MakeCard makeCard_;
     std::unique_ptr<overlays::InteractionOverlayHost> host_;
+    overlays::DockShortcuts dockShortcuts_;
+    // Goes before the host it follows.
+    std::unique_ptr<overlays::CursorInteractionMonitorHost> monitor_;
 };
 
 } // namespace torvane::session

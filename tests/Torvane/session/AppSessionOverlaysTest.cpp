@@ -114,3 +114,54 @@ TEST_F(SessionTest, TheOverlayHostExistsOnlyWhileReadyAndSetUp) {
     }
     EXPECT_FALSE(SessionOverlays::shows(AppPhase::ready, false));
 }
+
+TEST_F(SessionTest, TheShortcutsLiveWithTheOverlayHostAndHoldTheRightButtonOnlyForTheIcon) {
+    using namespace torvane::overlays;
+    using torvane::platform::input::SimulatedRightButtonGrab;
+    const auto& desktop = torvane::platform::desktopBackends();
+    const bool trusted = desktop.simulatedPermissions->accessibilityGranted();
+    desktop.simulatedPermissions->setAccessibility(true);
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn();
+    torvane::platform::input::SimulatedPointerMotionSource motion;
+    PointerDevice pointer(motion, harness.defaults);
+    torvane::overlays::testing::RecordingPanel* panel = nullptr;
+    auto& tap = torvane::capture::InputEventTap::shared();
+    const auto listeners = tap.subscriberCount();
+    auto& grab = *desktop.simulatedRightButtonGrab;
+    SessionOverlays overlays(s, pointer, [&] {
+        return torvane::overlays::testing::recordingCard(s.home()->analytics(),
+                                                         OverlayTypography::shared(), panel);
+    });
+    ASSERT_TRUE(overlays.monitor());
+    EXPECT_TRUE(overlays.monitor()->monitor().started());
+    EXPECT_EQ(tap.subscriberCount(), listeners + 1);
+    EXPECT_FALSE(grab.grabbed()) << "nothing at the pointer";
+
+    // The icon up: the right button is caught; Escape from the desktop's listener dismisses the
+    // icon, and the button goes back to the apps. (Opening the card needs fonts, which this
+    // program's application lacks: the overlays' tests open it by a right click.)
+    push({liveSuggestion("s1")});
+    ASSERT_TRUE(s.cursor()->isInvoked());
+    EXPECT_TRUE(grab.grabbed());
+    torvane::platform::input::InputEvent escape;
+    escape.type = torvane::platform::input::InputEventType::keyDown;
+    escape.keysym = CursorInteractionMonitor::escapeKeysym;
+    ASSERT_TRUE(desktop.simulatedInputListener->post(escape));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.cursor()->isInvoked());
+    EXPECT_FALSE(grab.grabbed());
+    EXPECT_EQ(grab.press(), SimulatedRightButtonGrab::Receiver::app);
+    grab.release();
+
+    // Setup started over: the shortcuts go with the host and give everything back.
+    push({liveSuggestion("s2")});
+    EXPECT_TRUE(grab.grabbed());
+    await(s.replaySetup());
+    EXPECT_FALSE(overlays.monitor());
+    EXPECT_FALSE(grab.grabbed());
+    EXPECT_EQ(tap.subscriberCount(), listeners);
+    probe().resetUserState();
+    await(s.shutdown());
+    desktop.simulatedPermissions->setAccessibility(trusted);
+}
