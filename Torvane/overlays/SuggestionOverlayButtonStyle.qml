@@ -54,9 +54,9 @@ AbstractButton {
             color: button.foreground
             Accessible.ignored: true
         }
+        // At its natural width unless the button is narrower (it then wraps) or fills its row.
         Text {
             Layout.fillWidth: true
-            Layout.maximumWidth: Math.ceil(metrics.advanceWidth(button.text)) + 1
             text: button.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -64,14 +64,6 @@ AbstractButton {
             color: button.foreground
             font: button.labelFont
             Accessible.ignored: true
-            FontMetrics {
-                id: metrics
-                font: button.labelFont
-            }
-        }
-        Item {
-            visible: button.fillsWidth
-            Layout.fillWidth: true
         }
     }
     background: Rectangle {
