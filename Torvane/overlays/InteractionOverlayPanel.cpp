@@ -251,40 +251,32 @@ void InteractionOverlayPanel::giveKeysBack() {
 }
 
 void InteractionOverlayPanel::keepActiveColours() {
-    // The window's palette is Qt Quick's own type, reached through its properties: each colour
-    // of the active group is copied to the inactive one, now and whenever the active one changes.
-    auto* palette = property("palette").value<QObject*>();
-    if (!palette) {
-        return;
-    }
-    auto* active = palette->property("active").value<QObject*>();
-    auto* inactive = palette->property("inactive").value<QObject*>();
-    if (!active || !inactive) {
-        return;
-    }
-    const auto copy = [active, inactive] {
-        const auto* meta = active->metaObject();
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            const auto p = meta->property(i);
-            if (p.metaType().id() == QMetaType::QColor && p.isWritable()) {
-                const auto colour = p.read(active);
-                if (inactive->property(p.name()) != colour) {
-                    inactive->setProperty(p.name(), colour);
-                }
-            }
-        }
-    };
-    copyActiveColours_ = copy;
-    copy();
     // The active colours change with the group itself, the window's palette or the app's (the
     // theme turning dark or light: see event()).
-    connect(active, SIGNAL(changed()), this, SLOT(copyActiveColours()));
     connect(this, &QQuickWindow::paletteChanged, this, &InteractionOverlayPanel::copyActiveColours);
+    copyActiveColours();
 }
 
 void InteractionOverlayPanel::copyActiveColours() {
-    if (copyActiveColours_) {
-        copyActiveColours_();
+    // The window's palette is Qt Quick's own type, reached through its properties, and read
+    // afresh each time (a palette set anew replaces its groups): each colour of the active group
+    // is copied to the inactive one.
+    auto* palette = property("palette").value<QObject*>();
+    auto* active = palette ? palette->property("active").value<QObject*>() : nullptr;
+    auto* inactive = palette ? palette->property("inactive").value<QObject*>() : nullptr;
+    if (!active || !inactive) {
+        return;
+    }
+    connect(active, SIGNAL(changed()), this, SLOT(copyActiveColours()), Qt::UniqueConnection);
+    const auto* meta = active->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const auto p = meta->property(i);
+        if (p.metaType().id() == QMetaType::QColor && p.isWritable()) {
+            const auto colour = p.read(active);
+            if (inactive->property(p.name()) != colour) {
+                inactive->setProperty(p.name(), colour);
+            }
+        }
     }
 }
 

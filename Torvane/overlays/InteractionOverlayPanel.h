@@ -166,7 +166,6 @@ private:
         QPointF pressedAt;
     };
     std::optional<Move> move_;
-    std::function<void()> copyActiveColours_;
     // The window that was active when the panel took the keys (none: nothing to give back).
     std::optional<std::optional<std::uint32_t>> keysFrom_;
 };
