@@ -4,10 +4,12 @@
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/OverlayWindows.h"
 
+#include <QBitmap>
 #include <QCursor>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QQuickItem>
 #include <QSurfaceFormat>
 #include <algorithm>
@@ -280,6 +282,38 @@ void InteractionOverlayPanel::copyActiveColours() {
     }
 }
 
+QRegion InteractionOverlayPanel::roundedRegion(QRect area, double radius) {
+    if (area.isEmpty()) {
+        return {};
+    }
+    QBitmap bits(area.size());
+    bits.fill(Qt::color0);
+    QPainter painter(&bits);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(area.size())), radius, radius);
+    painter.end();
+    return QRegion(bits).translated(area.topLeft());
+}
+
+void InteractionOverlayPanel::shapeTo(QRectF area, double radius) {
+    shape_ = std::pair(area, radius);
+    applyShape();
+}
+
+void InteractionOverlayPanel::applyShape() {
+    if (!shape_ || translucent_) {
+        if (!mask().isEmpty()) {
+            setMask(QRegion());
+        }
+        return;
+    }
+    const auto region = roundedRegion(shape_->first.toAlignedRect(), shape_->second);
+    if (region != mask()) {
+        setMask(region);
+    }
+}
+
 void InteractionOverlayPanel::beginMove(QPointF pressedAt) {
     move_ = Move{position(), pressedAt};
 }
@@ -309,6 +343,13 @@ void InteractionOverlayPanel::showEvent(QShowEvent* event) {
     // The native window exists and is not mapped yet: the window manager reads the states when
     // it maps it (and drops them when the window is withdrawn, so each showing marks it again).
     markOverlay();
+    // A compositor may have started or ended since the panel last showed.
+    const bool composited = deps_.windows && deps_.windows->composited();
+    if (composited != translucent_) {
+        translucent_ = composited;
+        emit translucentChanged();
+    }
+    applyShape();
     QQuickWindow::showEvent(event);
     QMetaObject::invokeMethod(
         this, [] { restack(); }, Qt::QueuedConnection);

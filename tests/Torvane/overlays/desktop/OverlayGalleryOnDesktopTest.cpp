@@ -243,6 +243,14 @@ TEST(OverlayGalleryOnDesktop, EveryCardIsNamedPressableAndDrawnAtBothZooms) {
             ++column;
         }
         EXPECT_EQ(display.active(), user) << "showing the cards took the focus";
+        // No compositor draws the test desktop: each panel is cut to its card's rounded shape.
+        for (const auto& s : shown) {
+            EXPECT_FALSE(s->panel->translucent());
+            EXPECT_TRUE(spinUntil([&] {
+                return s->panel->mask() == InteractionOverlayPanel::roundedRegion(
+                                               QRect(QPoint(0, 0), s->panel->size()), 13 * zoom);
+            })) << s->title();
+        }
 
         for (const auto& s : shown) {
             SCOPED_TRACE(s->title());
