@@ -262,14 +262,15 @@ void ExecutionOverlayInputState::attachOptions(runs::ExecutionOptionsInputState*
         }
     };
     options->acted = [self]() -> std::function<void()> {
-        if (!self || !self->context_) {
+        if (!self || !self->environment_) {
             return [] {};
         }
-        return self->context_->context().acted(OverlayOutcome::answer);
+        return self->environment_->context().acted(OverlayOutcome::answer);
     };
     options->reportError = [self](std::optional<std::string> message) {
-        if (self && self->context_) {
-            self->context_->reportInputError(std::move(message));
+        if (self && self->environment_) {
+            self->environment_->reportInputError(message ? QString::fromStdString(*message)
+                                                         : QString());
         }
     };
 }

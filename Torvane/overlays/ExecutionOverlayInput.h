@@ -42,7 +42,8 @@ class ExecutionOverlayInputState : public OverlayActionSource {
     Q_PROPERTY(QVariantMap request READ requestValue WRITE setRequestValue NOTIFY requestChanged)
     Q_PROPERTY(QString requestId READ requestId NOTIFY requestChanged)
     // The card the row is in: answers from the options mark it and report into it.
-    Q_PROPERTY(torvane::overlays::OverlayCardContext* context MEMBER context_ NOTIFY requestChanged)
+    Q_PROPERTY(torvane::overlays::OverlayEnvironment* environment MEMBER environment_ NOTIFY
+                   requestChanged)
     // "choices", "value", "open" or "access"; empty without a question.
     Q_PROPERTY(QString form READ form NOTIFY requestChanged)
     Q_PROPERTY(QStringList options READ options NOTIFY requestChanged)
@@ -112,7 +113,7 @@ private:
 
     QPointer<runs::ExecutionsModel> executions_;
     QPointer<runs::BrowserModel> browser_;
-    QPointer<OverlayCardContext> context_;
+    QPointer<OverlayEnvironment> environment_;
     std::string chatID_;
     std::optional<contracts::ExecutionInputRequest> request_;
     QVariantMap requestValue_;

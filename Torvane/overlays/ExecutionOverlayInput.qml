@@ -17,10 +17,10 @@ Item {
     property var request
     property bool hasStop: false
     property bool isStopping: false
-    property OverlayCardContext context: null
+    property OverlayEnvironment environment: null
+    property real zoom: 1
     readonly property ExecutionOverlayInputState inputState: inputModel
-    readonly property real zoom: context ? context.zoom : 1
-    readonly property Item bar: keyed.count > 0 ? keyed.itemAt(0).bar : null
+        readonly property Item bar: keyed.count > 0 ? keyed.itemAt(0).bar : null
 
     signal stop()
     signal openThread()
@@ -35,7 +35,7 @@ Item {
         browser: input.browser
         chatId: input.chatId
         request: input.request ? input.request : ({})
-        context: input.context
+        environment: input.environment
         onSubmitted: input.submitted()
     }
 
@@ -89,23 +89,24 @@ Item {
             hasStop: input.hasStop
             isStopping: input.isStopping
             hasOpenResult: inputModel.hasTab
-            dismissLabel: input.context ? input.context.dismissLabel : ""
+            dismissLabel: input.environment ? input.environment.dismissalLabel : ""
             zoom: input.zoom
             chatId: input.chatId
-            presentedIn: input.context ? input.context.presentedIn : ""
+            presentedIn: input.environment ? input.environment.presentedIn : ""
             executions: input.executions
             request: input.request
             Component.onCompleted: inputModel.attachOptions(inputState)
             onStopRequested: input.stop()
             onOpenResultRequested: inputModel.openTab()
-            onDismissRequested: if (input.context) input.context.dismiss()
+            onDismissRequested: if (input.environment) input.environment.dismiss()
         }
     }
     Component {
         id: answerBox
         ExpandableOverlayActions {
             source: inputModel
-            context: input.context
+            environment: input.environment
+            zoom: input.zoom
             placeholder: inputModel.placeholder
             actionLabel: inputModel.actionLabel
             openLabel: "Open tab"

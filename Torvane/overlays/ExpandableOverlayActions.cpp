@@ -173,21 +173,25 @@ void ExpandableOverlayActionsState::setSource(OverlayActionSource* source) {
     relayout();
 }
 
-void ExpandableOverlayActionsState::setContext(OverlayCardContext* context) {
-    if (context_ == context) {
+void ExpandableOverlayActionsState::setEnvironment(OverlayEnvironment* environment) {
+    if (environment_ == environment) {
         return;
     }
-    disconnect(contextDismissal_);
-    disconnect(contextZoom_);
-    context_ = context;
-    if (context) {
-        contextDismissal_ = connect(context, &OverlayCardContext::dismissalChanged, this,
-                                    &ExpandableOverlayActionsState::relayout);
-        contextZoom_ = connect(context, &OverlayCardContext::zoomChanged, this,
-                               &ExpandableOverlayActionsState::relayout);
+    disconnect(environmentDismissal_);
+    environment_ = environment;
+    if (environment) {
+        environmentDismissal_ = connect(environment, &OverlayEnvironment::dismissalChanged, this,
+                                        &ExpandableOverlayActionsState::relayout);
     }
-    emit contextChanged();
+    emit environmentChanged();
     relayout();
+}
+
+void ExpandableOverlayActionsState::setZoom(double zoom) {
+    if (zoom > 0 && zoom_ != zoom) {
+        zoom_ = zoom;
+        relayout();
+    }
 }
 
 QString ExpandableOverlayActionsState::text() const {
@@ -351,7 +355,7 @@ OverlayBarFacts ExpandableOverlayActionsState::facts() const {
     f.focused = focus_.has_value();
     f.hasText = !text().isEmpty();
     f.hasStop = hasStop_;
-    f.hasDismissal = context_ && context_->hasDismissal();
+    f.hasDismissal = environment_ && environment_->hasDismissal();
     f.hasOpenResult = hasOpenResult_;
     f.allowsEmpty = allowsEmpty_;
     f.hasRating = rating().has_value();
@@ -361,7 +365,7 @@ OverlayBarFacts ExpandableOverlayActionsState::facts() const {
 ExpandableOverlayActionsState::Layout ExpandableOverlayActionsState::computeLayout() const {
     const auto f = facts();
     return Layout{overlays::showsEditor(f), overlays::trailingButtons(f),
-                  overlays::ratingButtons(f), overlays::barWidth(f, zoom()),
+                  overlays::ratingButtons(f), overlays::barWidth(f, zoom_),
                   !f.hasStop && f.hasDismissal};
 }
 
@@ -405,25 +409,30 @@ QVariant ExpandableOverlayActionsState::usefulValue() const {
     return QVariant(*r->useful);
 }
 
-double ExpandableOverlayActionsState::zoom() const {
-    return context_ ? context_->zoom() : 1.0;
-}
-
 void ExpandableOverlayActionsState::report(std::optional<std::string> message) {
-    if (context_) {
-        context_->reportInputError(std::move(message));
+    if (environment_) {
+        environment_->reportInputError(message ? QString::fromStdString(*message) : QString());
     }
 }
 
 identity::Properties ExpandableOverlayActionsState::properties() const {
-    return context_ ? context_->context().properties() : identity::Properties{};
+    return environment_ ? environment_->context().properties() : identity::Properties{};
+}
+
+identity::NativeAnalytics* ExpandableOverlayActionsState::analytics() const {
+    if (environment_) {
+        return &environment_->analytics();
+    }
+    return source_ ? source_->analytics() : nullptr;
 }
 
 void ExpandableOverlayActionsState::asAction(const char* controlID,
                                              const identity::Properties& properties,
                                              const std::function<void()>& perform) {
-    if (auto* analytics = source_ ? source_->analytics() : nullptr) {
-        analytics->action(controlID, "overlay", properties, perform);
+    if (auto* a = analytics()) {
+        const auto surface =
+            environment_ ? environment_->surface().toStdString() : std::string("overlay");
+        a->action(controlID, surface, properties, perform);
     } else {
         perform();
     }
@@ -454,7 +463,7 @@ void ExpandableOverlayActionsState::submit(const QString& trigger) {
     asAction("ExpandableOverlayActions.submit", props, [this, self, source, typed, marked] {
         setSubmitting(true);
         report(std::nullopt);
-        const auto context = context_ ? context_->context() : OverlayContext{};
+        const auto context = environment_ ? environment_->context() : OverlayContext{};
         auto undo = context.acted(marked);
         auto work = [self, source, typed, undo]() -> identity::AppTask<void> {
             std::optional<std::string> failure;
@@ -484,7 +493,7 @@ void ExpandableOverlayActionsState::submit(const QString& trigger) {
                 emit self->editorFocusReleased();
             }
         };
-        start(source ? source->analytics() : nullptr, std::move(work));
+        start(analytics(), std::move(work));
     });
 }
 
@@ -494,12 +503,11 @@ void ExpandableOverlayActionsState::rate(bool useful) {
         return;
     }
     QPointer<ExpandableOverlayActionsState> self(this);
-    QPointer<OverlayActionSource> source = source_;
     const auto value = ratingToSend(current->useful, useful);
     auto rateCall = current->rate;
     asAction(useful ? "ExpandableOverlayActions.rate_useful"
                     : "ExpandableOverlayActions.rate_not_useful",
-             properties(), [this, self, source, value, rateCall] {
+             properties(), [this, self, value, rateCall] {
                  report(std::nullopt);
                  setRating(true);
                  auto work = [self, value, rateCall]() -> identity::AppTask<void> {
@@ -517,7 +525,7 @@ void ExpandableOverlayActionsState::rate(bool useful) {
                          self->setRating(false);
                      }
                  };
-                 start(source ? source->analytics() : nullptr, std::move(work));
+                 start(analytics(), std::move(work));
              });
 }
 
@@ -545,19 +553,6 @@ void ExpandableOverlayActionsState::stop() {
         return;
     }
     asAction("ExpandableOverlayActions.onstop", properties(), [this] { emit stopRequested(); });
-}
-
-void ExpandableOverlayActionsState::dismiss() {
-    if (!context_ || !showsDismiss() || context_->dismissDisabled()) {
-        return;
-    }
-    QPointer<OverlayCardContext> context = context_;
-    asAction("OverlayDismissButton.dismiss", properties(), [this, context] {
-        if (context) {
-            context->dismiss();
-        }
-        emit dismissRequested();
-    });
 }
 
 void ExpandableOverlayActionsState::left() {

@@ -6,16 +6,17 @@
 // here; ExpandableOverlayActions.qml only draws it.
 //
 // The bar's owner is an OverlayActionSource: it keeps the text (a draft in a model), performs
-// the submission and may hand a rating. The card it sits in is an OverlayCardContext: the
-// submission marks the card's showing through `acted` and undoes the mark when it fails, and
-// failures go to the card's error line.
+// the submission and may hand a rating. The card it sits in hands its OverlayEnvironment: the
+// submission marks the card's showing through `acted` and undoes the mark when it fails, the
+// dismissal shows as the bar's dismiss button, failures go to the card's error line, and every
+// press is a user action on the environment's surface with the card's properties.
 //
 // Every property notifies only on a real change. GUI thread only.
 
 #include "Torvane/contracts/JsonCoding.h"
 #include "Torvane/identity/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/overlays/OverlayCardContext.h"
+#include "Torvane/overlays/OverlayEnvironment.h"
 #include "Torvane/overlays/OverlayPresentation.h"
 
 #include <QObject>
@@ -140,8 +141,9 @@ class ExpandableOverlayActionsState : public QObject {
     // ---- parameters ----
     Q_PROPERTY(torvane::overlays::OverlayActionSource* source READ source WRITE setSource NOTIFY
                    sourceChanged)
-    Q_PROPERTY(torvane::overlays::OverlayCardContext* context READ context WRITE setContext NOTIFY
-                   contextChanged)
+    Q_PROPERTY(torvane::overlays::OverlayEnvironment* environment READ environment WRITE
+                   setEnvironment NOTIFY environmentChanged)
+    Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY layoutChanged)
     // The source's text; writing it writes the source's.
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString placeholder MEMBER placeholder_ NOTIFY parametersChanged)
@@ -171,7 +173,7 @@ class ExpandableOverlayActionsState : public QObject {
     Q_PROPERTY(bool showsEditor READ showsEditor NOTIFY layoutChanged)
     Q_PROPERTY(int trailingButtons READ trailingButtons NOTIFY layoutChanged)
     Q_PROPERTY(int ratingButtons READ ratingButtons NOTIFY layoutChanged)
-    // The bar's width at the context's zoom.
+    // The bar's width at the zoom.
     Q_PROPERTY(double barWidth READ barWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool showsProceed READ showsProceed NOTIFY busyChanged)
@@ -188,8 +190,10 @@ public:
 
     OverlayActionSource* source() const { return source_; }
     void setSource(OverlayActionSource* source);
-    OverlayCardContext* context() const { return context_; }
-    void setContext(OverlayCardContext* context);
+    OverlayEnvironment* environment() const { return environment_; }
+    void setEnvironment(OverlayEnvironment* environment);
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
     QString text() const;
     void setText(const QString& text);
     bool allowsEmpty() const { return allowsEmpty_; }
@@ -234,7 +238,6 @@ public:
     bool hasRating() const { return rating().has_value(); }
     std::optional<OverlayRating> rating() const;
     QVariant usefulValue() const;
-    double zoom() const;
 
     // Return ("return") and the proceed button ("button").
     Q_INVOKABLE void submit(const QString& trigger);
@@ -245,13 +248,12 @@ public:
     Q_INVOKABLE void openThread();
     Q_INVOKABLE void openResult();
     Q_INVOKABLE void stop();
-    Q_INVOKABLE void dismiss();
     // The bar left the screen: the message it left is cleared.
     Q_INVOKABLE void left();
 
 signals:
     void sourceChanged();
-    void contextChanged();
+    void environmentChanged();
     void textChanged();
     void parametersChanged();
     void viewStateChanged();
@@ -266,7 +268,6 @@ signals:
     void openThreadRequested();
     void openResultRequested();
     void stopRequested();
-    void dismissRequested();
 
 private:
     struct Layout {
@@ -285,17 +286,18 @@ private:
     void setRating(bool rating);
     void report(std::optional<std::string> message);
     identity::Properties properties() const;
+    identity::NativeAnalytics* analytics() const;
     // Runs `perform` as the user action `controlID`, through analytics when there is some.
     void asAction(const char* controlID, const identity::Properties& properties,
                   const std::function<void()>& perform);
     void setParameter(bool& field, bool value);
 
     QPointer<OverlayActionSource> source_;
-    QPointer<OverlayCardContext> context_;
+    QPointer<OverlayEnvironment> environment_;
+    double zoom_ = 1;
     QMetaObject::Connection sourceText_;
     QMetaObject::Connection sourceRating_;
-    QMetaObject::Connection contextDismissal_;
-    QMetaObject::Connection contextZoom_;
+    QMetaObject::Connection environmentDismissal_;
     QString placeholder_;
     QString actionLabel_;
     QString openLabel_ = QStringLiteral("Open result");

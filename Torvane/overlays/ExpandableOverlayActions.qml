@@ -6,14 +6,15 @@ import Torvane.Overlays
 // The action bar at the foot of an overlay card: the round "Open thread" button at the leading
 // edge and, at the trailing edge, the bar of icon buttons that widens into the growing field
 // while it is hovered, focused or holds text. What it shows and does is
-// ExpandableOverlayActionsState's; the text belongs to `source`, the card's context, zoom,
-// dismissal and error line to `context`. Lengths are points × the context's zoom.
+// ExpandableOverlayActionsState's; the text belongs to `source`, the card's context, dismissal
+// and error line to its `environment`. Lengths are points × `zoom`.
 Item {
     id: bar
 
     // The owner: its text, its submission and its rating (an OverlayActionSource).
     required property var source
-    property OverlayCardContext context: null
+    property OverlayEnvironment environment: null
+    property real zoom: 1
     property string placeholder
     property string actionLabel
     property string openLabel: "Open result"
@@ -25,8 +26,7 @@ Item {
     property bool isStopping: false
     property bool hasOpenResult: false
     property string submitAction: "reply"
-    readonly property real zoom: context ? context.zoom : 1
-    readonly property ExpandableOverlayActionsState barState: actions
+        readonly property ExpandableOverlayActionsState barState: actions
     readonly property alias editor: field.editor
 
     signal openThread()
@@ -41,7 +41,8 @@ Item {
     ExpandableOverlayActionsState {
         id: actions
         source: bar.source
-        context: bar.context
+        environment: bar.environment
+        zoom: bar.zoom
         placeholder: bar.placeholder
         actionLabel: bar.actionLabel
         openLabel: bar.openLabel
@@ -199,15 +200,10 @@ Item {
                     onActiveFocusChanged: bar.follow("stop", activeFocus)
                     onClicked: actions.stop()
                 }
-                MessageToolbarButton {
-                    objectName: "overlay-dismiss"
+                OverlayDismissButton {
                     visible: actions.showsDismiss
-                    systemName: "xmark"
-                    tooltip: bar.context ? bar.context.dismissLabel : ""
-                    text: tooltip
+                    environment: bar.environment
                     toolbarScale: bar.zoom
-                    enabled: !!bar.context && !bar.context.dismissDisabled
-                    onClicked: actions.dismiss()
                 }
             }
         }

@@ -14,7 +14,8 @@ Item {
     // Where the card is shown: "cursor", "pill", "home", "peek" or "highlight".
     property string presentedIn: "cursor"
     property bool hasOpenResult: false
-    property OverlayCardContext context: null
+    property OverlayEnvironment environment: null
+    property real zoom: 1
     readonly property ReplyOverlayInputState inputState: inputModel
     readonly property Item bar: keyed.count > 0 ? keyed.itemAt(0) : null
 
@@ -43,7 +44,8 @@ Item {
             delegate: ExpandableOverlayActions {
                 width: column.width
                 source: inputModel
-                context: input.context
+                environment: input.environment
+                zoom: input.zoom
                 placeholder: "Reply or give feedback\u2026"
                 actionLabel: "Send reply"
                 hasOpenResult: input.hasOpenResult

@@ -12,7 +12,8 @@ Item {
     required property HomeModel home
     // The suggestion's record.
     property var suggestion
-    property OverlayCardContext context: null
+    property OverlayEnvironment environment: null
+    property real zoom: 1
     // The row shown while the suggestion waits for its access.
     property Component resultActions: null
     readonly property SuggestionOverlayInputState inputState: inputModel
@@ -41,7 +42,8 @@ Item {
             delegate: ExpandableOverlayActions {
                 width: column.width
                 source: inputModel
-                context: input.context
+                environment: input.environment
+                zoom: input.zoom
                 placeholder: "Anything to change before I start?"
                 actionLabel: "Run suggestion"
                 allowsEmpty: true

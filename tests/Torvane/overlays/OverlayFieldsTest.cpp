@@ -5,6 +5,7 @@
 
 #include "Torvane/overlays/ExecutionOverlayInput.h"
 #include "Torvane/overlays/ExpandableOverlayActions.h"
+#include "Torvane/overlays/OverlayEnvironment.h"
 #include "Torvane/overlays/OverlaysError.h"
 #include "Torvane/overlays/ReplyOverlayInput.h"
 #include "Torvane/overlays/SuggestionOverlayInput.h"
@@ -54,6 +55,27 @@ std::string holdingFeed(const std::vector<Suggestion>& feed,
     return R"({"chat": {"agent": false}, "suggestions": {"suggestions": [)" + suggestions +
            R"(]}, "runs": {"executions": [)" + executions + "]}}";
 }
+
+// The card around a bar: its environment on analytics of the test's own, and the error line as
+// the card shows it (the last message reported).
+struct Card {
+    Card() {
+        environment.setAnalytics(&kept.analytics);
+        QObject::connect(&environment, &OverlayEnvironment::inputErrorReported,
+                         [this](const QString& message) { inputError = message; });
+    }
+    void setActed(OverlayActed acted, std::optional<std::string> chatID = std::nullopt,
+                  std::optional<PresentedIn> place = std::nullopt) {
+        OverlayContext c;
+        c.chatID = std::move(chatID);
+        c.presentedIn = place;
+        c.acted = std::move(acted);
+        environment.setContext(std::move(c));
+    }
+    identity::test::KeptAnalytics kept;
+    OverlayEnvironment environment;
+    QString inputError;
+};
 
 std::string text(const identity::Properties& p, const std::string& key) {
     const auto it = p.find(key);
@@ -147,11 +169,11 @@ TEST(OverlayActionBar, TheSubmitGuardAndARatingPress) {
 }
 
 TEST(OverlayActionBar, HoverFocusAndEscapeOpenAndCloseTheField) {
-    OverlayCardContext card;
-    card.setDismissLabel("Dismiss");
+    Card card;
+    card.environment.setDismissalLabel("Dismiss");
     ScriptedSource source;
     ExpandableOverlayActionsState bar;
-    bar.setContext(&card);
+    bar.setEnvironment(&card.environment);
     bar.setSource(&source);
     bar.setHasOpenResult(true);
     EXPECT_FALSE(bar.showsEditor());
@@ -197,21 +219,20 @@ TEST(OverlayActionBar, HoverFocusAndEscapeOpenAndCloseTheField) {
 }
 
 TEST(OverlayActionBar, ASteeringSubmissionMarksAReplyAndClosesTheField) {
-    identity::test::KeptAnalytics kept;
-    OverlayCardContext card;
-    card.setChatId("c1");
-    card.setPresentedIn(PresentedIn::pill);
-    card.setDismissLabel("Dismiss");
+    Card card;
+    auto& kept = card.kept;
+    card.environment.setDismissalLabel("Dismiss");
     std::vector<OverlayOutcome> marked;
-    card.acted = [&](OverlayOutcome o) {
-        marked.push_back(o);
-        return std::function<void()>([] {});
-    };
-    card.reportInputError("an earlier failure");
+    card.setActed(
+        [&](OverlayOutcome o) {
+            marked.push_back(o);
+            return std::function<void()>([] {});
+        },
+        "c1", PresentedIn::pill);
+    card.inputError = "an earlier failure";
     ScriptedSource source;
-    source.kept = &kept.analytics;
     ExpandableOverlayActionsState bar;
-    bar.setContext(&card);
+    bar.setEnvironment(&card.environment);
     bar.setSource(&source);
     bar.setSubmitActionText("steer");
     bar.setText("  Go left ");
@@ -221,7 +242,7 @@ TEST(OverlayActionBar, ASteeringSubmissionMarksAReplyAndClosesTheField) {
     // The text goes as typed; the bar leaves it to its owner.
     ASSERT_EQ(source.submitted, std::vector<std::string>{"  Go left "});
     EXPECT_EQ(marked, std::vector<OverlayOutcome>{OverlayOutcome::reply});
-    EXPECT_EQ(card.inputError(), "");
+    EXPECT_EQ(card.inputError, "");
     EXPECT_EQ(bar.text(), "  Go left ");
     EXPECT_FALSE(bar.focus());
     EXPECT_FALSE(bar.expanded());
@@ -258,13 +279,13 @@ TEST(OverlayActionBar, ASteeringSubmissionMarksAReplyAndClosesTheField) {
 }
 
 TEST(OverlayActionBar, AFailedSubmissionKeepsTheTextAndUndoesTheMark) {
-    OverlayCardContext card;
+    Card card;
     int undone = 0;
-    card.acted = [&](OverlayOutcome) { return std::function<void()>([&] { ++undone; }); };
+    card.setActed([&](OverlayOutcome) { return std::function<void()>([&] { ++undone; }); });
     ScriptedSource source;
     source.failure = "Execution could not be started.";
     ExpandableOverlayActionsState bar;
-    bar.setContext(&card);
+    bar.setEnvironment(&card.environment);
     bar.setSource(&source);
     bar.setSubmitAction(OverlaySubmitAction::run);
     bar.setAllowsEmpty(true);
@@ -273,7 +294,7 @@ TEST(OverlayActionBar, AFailedSubmissionKeepsTheTextAndUndoesTheMark) {
 
     bar.submit("button");
     EXPECT_EQ(undone, 1);
-    EXPECT_EQ(card.inputError(), "Execution could not be started.");
+    EXPECT_EQ(card.inputError, "Execution could not be started.");
     EXPECT_EQ(bar.text(), "Use the window seat");
     EXPECT_EQ(bar.focus(), OverlayFocusTarget::editor);
     EXPECT_TRUE(bar.showsEditor());
@@ -281,18 +302,17 @@ TEST(OverlayActionBar, AFailedSubmissionKeepsTheTextAndUndoesTheMark) {
     // The next try clears the message first.
     source.failure.reset();
     bar.submit("button");
-    EXPECT_EQ(card.inputError(), "");
+    EXPECT_EQ(card.inputError, "");
     // Leaving the screen clears a message too.
-    card.reportInputError("left over");
+    card.inputError = "left over";
     bar.left();
-    EXPECT_EQ(card.inputError(), "");
+    EXPECT_EQ(card.inputError, "");
 }
 
 TEST(OverlayActionBar, RatingsSendTheirValueClearOnASecondPressAndReportFailures) {
-    identity::test::KeptAnalytics kept;
-    OverlayCardContext card;
+    Card card;
+    auto& kept = card.kept;
     ScriptedSource source;
-    source.kept = &kept.analytics;
     std::vector<std::optional<bool>> sent;
     bool fails = false;
     source.given = OverlayRating{true, [&](std::optional<bool> v) -> identity::AppTask<void> {
@@ -303,7 +323,7 @@ TEST(OverlayActionBar, RatingsSendTheirValueClearOnASecondPressAndReportFailures
                                      co_return;
                                  }};
     ExpandableOverlayActionsState bar;
-    bar.setContext(&card);
+    bar.setEnvironment(&card.environment);
     bar.setSource(&source);
     EXPECT_EQ(bar.ratingButtons(), 2);
     EXPECT_EQ(bar.usefulValue(), QVariant(true));
@@ -315,7 +335,7 @@ TEST(OverlayActionBar, RatingsSendTheirValueClearOnASecondPressAndReportFailures
     fails = true;
     bar.rate(false);
     EXPECT_EQ(sent, (std::vector<std::optional<bool>>{std::nullopt, false, false}));
-    EXPECT_EQ(card.inputError(), ExpandableOverlayActionsState::ratingFailedText);
+    EXPECT_EQ(card.inputError, ExpandableOverlayActionsState::ratingFailedText);
     EXPECT_FALSE(bar.isRating());
     const auto actions = kept.recorded("ui_action");
     ASSERT_EQ(actions.size(), 3u);
@@ -324,11 +344,11 @@ TEST(OverlayActionBar, RatingsSendTheirValueClearOnASecondPressAndReportFailures
 }
 
 TEST(OverlayActionBar, StopTakesTheDismissButtonsPlace) {
-    OverlayCardContext card;
-    card.setDismissLabel("Dismiss");
+    Card card;
+    card.environment.setDismissalLabel("Dismiss");
     ScriptedSource source;
     ExpandableOverlayActionsState bar;
-    bar.setContext(&card);
+    bar.setEnvironment(&card.environment);
     bar.setSource(&source);
     EXPECT_TRUE(bar.showsDismiss());
     bar.setHasStop(true);

@@ -1,22 +1,38 @@
-// Runs the overlay fields' view tests (Qt Quick Test) on the real Home and runs models, linked to
-// the stand-in host. QML reaches them through the singleton `Probe` of module OverlaysTest.
-
-#include "tests/Torvane/overlays/views/OverlayViewsProbe.h"
-
+// Runs the floating cards' view tests (Qt Quick Test): the detail card and its action rows.
 #include <QApplication>
+#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickStyle>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
+namespace overlay_views_test {
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral(":/qt/qml"));
+    }
+};
+
+} // namespace overlay_views_test
+
 int main(int argc, char** argv) {
-    // A widgets application, as the overlays' other tests: the libraries bring widgets in.
+    // Drawn as the app draws them: its style.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // A widgets application: the libraries bring widgets in.
     QApplication app(argc, argv);
     overlay_views_test::Setup setup;
     return quick_test_main_with_setup(argc, argv, "overlay_views", TORVANE_VIEW_TESTS, &setup);
 }
 
-#include "moc_OverlayViewsProbe.cpp"
+#include "OverlayViewsMain.moc"

@@ -11,11 +11,19 @@ Item {
     width: 420
     height: 320
 
-    OverlayCardContext {
+    // The card around the rows: its environment, and its error line as the card shows it.
+    QtObject {
         id: card
-        chatId: "s1"
+        property string inputError
+        property real zoom: 1
+        function clearInputError() { inputError = "" }
+    }
+    OverlayEnvironment {
+        id: cardEnvironment
+        chatID: "s1"
         presentedIn: "cursor"
-        dismissLabel: "Dismiss"
+        dismissalLabel: "Dismiss"
+        onInputErrorReported: (message) => card.inputError = message
     }
     Component {
         id: replyRow
@@ -24,7 +32,8 @@ Item {
             home: Probe.home
             itemId: "c1"
             hasOpenResult: true
-            context: card
+            environment: cardEnvironment
+            zoom: card.zoom
         }
     }
     Component {
@@ -32,7 +41,8 @@ Item {
         SuggestionOverlayInput {
             width: 340
             home: Probe.home
-            context: card
+            environment: cardEnvironment
+            zoom: card.zoom
         }
     }
     Component {
@@ -41,7 +51,8 @@ Item {
             width: 340
             executions: Probe.executions
             chatId: "c1"
-            context: card
+            environment: cardEnvironment
+            zoom: card.zoom
         }
     }
 

@@ -11,7 +11,7 @@
 #include <QVariantMap>
 #include <memory>
 
-namespace overlay_views_test {
+namespace overlay_fields_test {
 
 using namespace torvane::overlays::testing;
 
@@ -90,4 +90,4 @@ private:
     std::unique_ptr<Probe> probe_;
 };
 
-} // namespace overlay_views_test
+} // namespace overlay_fields_test
