@@ -137,8 +137,27 @@ void OverlayActionSource::setText(const QString& text) {
     }
 }
 
-identity::AppTask<void> OverlayActionSource::submit(std::string) {
+identity::AppTask<void> OverlayActionSource::submit(std::string text) {
+    emit submitRequested(QString::fromStdString(text));
     co_return;
+}
+
+std::optional<OverlayRating> OverlayActionSource::rating() const {
+    if (!offersRating_) {
+        return std::nullopt;
+    }
+    std::optional<bool> useful;
+    if (useful_.isValid() && !useful_.isNull()) {
+        useful = useful_.toBool();
+    }
+    QPointer<const OverlayActionSource> self(this);
+    return OverlayRating{useful, [self](std::optional<bool> value) -> identity::AppTask<void> {
+                             if (self) {
+                                 emit const_cast<OverlayActionSource*>(self.data())
+                                     ->rateRequested(value ? QVariant(*value) : QVariant());
+                             }
+                             co_return;
+                         }};
 }
 
 // ---- ExpandableOverlayActionsState ----

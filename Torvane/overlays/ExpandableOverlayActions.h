@@ -109,11 +109,16 @@ SubmitStep submitStep(bool isEnabled, bool isBusy, bool isSubmitting, bool allow
 std::optional<bool> ratingToSend(const std::optional<bool>& current, bool pressedUseful);
 
 // The owner of a bar: the text it edits, the submission and the rating. The inputs of the
-// overlay cards derive from it.
+// overlay cards derive from it; a QML owner uses it as it is: it keeps the text, hands each
+// submission on as `submitRequested` (which succeeds at once), and offers a rating while
+// `offersRating` is set, handing each rating press on as `rateRequested`.
 class OverlayActionSource : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool offersRating MEMBER offersRating_ NOTIFY ratingChanged)
+    // The rating given: null for none, else true or false.
+    Q_PROPERTY(QVariant useful MEMBER useful_ NOTIFY ratingChanged)
 
 public:
     explicit OverlayActionSource(QObject* parent = nullptr);
@@ -123,16 +128,22 @@ public:
     // Performs a submission of the text as typed; a failure's text is shown by the bar.
     virtual identity::AppTask<void> submit(std::string text);
     // The rating the bar shows, none for no rating buttons.
-    virtual std::optional<OverlayRating> rating() const { return std::nullopt; }
-    // Where the bar's actions are reported; none reports nothing.
+    virtual std::optional<OverlayRating> rating() const;
+    // Where the bar's actions are reported when the card gives no environment; none reports
+    // nothing.
     virtual identity::NativeAnalytics* analytics() const { return nullptr; }
 
 signals:
     void textChanged();
     void ratingChanged();
+    void submitRequested(const QString& text);
+    // True useful, false not useful, null clears the rating.
+    void rateRequested(const QVariant& useful);
 
 private:
     QString text_;
+    bool offersRating_ = false;
+    QVariant useful_;
 };
 
 class ExpandableOverlayActionsState : public QObject {
