@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QSurfaceFormat>
@@ -65,6 +66,7 @@ InteractionOverlayPanel::InteractionOverlayPanel(Dependencies dependencies, QWin
     surface.setAlphaBufferSize(8);
     setFormat(surface);
     setColor(Qt::transparent);
+    keepActiveColours();
     panels().push_back(this);
 }
 
@@ -248,6 +250,63 @@ void InteractionOverlayPanel::giveKeysBack() {
     }
 }
 
+void InteractionOverlayPanel::keepActiveColours() {
+    // The window's palette is Qt Quick's own type, reached through its properties: each colour
+    // of the active group is copied to the inactive one, now and whenever the active one changes.
+    auto* palette = property("palette").value<QObject*>();
+    if (!palette) {
+        return;
+    }
+    auto* active = palette->property("active").value<QObject*>();
+    auto* inactive = palette->property("inactive").value<QObject*>();
+    if (!active || !inactive) {
+        return;
+    }
+    const auto copy = [active, inactive] {
+        const auto* meta = active->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const auto p = meta->property(i);
+            if (p.metaType().id() == QMetaType::QColor && p.isWritable()) {
+                const auto colour = p.read(active);
+                if (inactive->property(p.name()) != colour) {
+                    inactive->setProperty(p.name(), colour);
+                }
+            }
+        }
+    };
+    copyActiveColours_ = copy;
+    copy();
+    // The active colours change with the group itself, the window's palette or the app's (the
+    // theme turning dark or light: see event()).
+    connect(active, SIGNAL(changed()), this, SLOT(copyActiveColours()));
+    connect(this, &QQuickWindow::paletteChanged, this, &InteractionOverlayPanel::copyActiveColours);
+}
+
+void InteractionOverlayPanel::copyActiveColours() {
+    if (copyActiveColours_) {
+        copyActiveColours_();
+    }
+}
+
+void InteractionOverlayPanel::beginMove(QPointF pressedAt) {
+    move_ = Move{position(), pressedAt};
+}
+
+void InteractionOverlayPanel::followMove(const QMouseEvent& event) {
+    if (!move_) {
+        return;
+    }
+    const QPointF travelled = deps_.pointer() - move_->pressedAt;
+    const QPoint to = move_->origin + travelled.toPoint();
+    if (to != position()) {
+        setPosition(to);
+    }
+    if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton) {
+        move_.reset();
+        emit moveEnded(position());
+    }
+}
+
 void InteractionOverlayPanel::markOverlay() {
     if (deps_.windows) {
         deps_.windows->markOverlay(std::uint32_t(winId()));
@@ -267,6 +326,7 @@ void InteractionOverlayPanel::hideEvent(QHideEvent* event) {
     giveKeysBack();
     held_.reset();
     tracker_.reset();
+    move_.reset();
     QQuickWindow::hideEvent(event);
 }
 
@@ -279,6 +339,7 @@ bool InteractionOverlayPanel::event(QEvent* event) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        followMove(*mouse);
         if (!track(mouse)) {
             return true;
         }
@@ -290,6 +351,11 @@ bool InteractionOverlayPanel::event(QEvent* event) {
     }
     default:
         break;
+    }
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        // After the window's own palette took the app's new colours.
+        QMetaObject::invokeMethod(this, &InteractionOverlayPanel::copyActiveColours,
+                                  Qt::QueuedConnection);
     }
     // The user went to another window: the focus is theirs, nothing is to be given back, and the
     // panel takes no focus until a field is pressed again.

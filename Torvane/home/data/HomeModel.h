@@ -280,6 +280,8 @@ public:
     }
     const std::map<std::string, std::string>& drafts() const { return drafts_; }
     void setReplyDraft(const std::string& itemID, std::string text);
+    // Removes the draft of an id only while it is still `text` (one edited meanwhile stays).
+    void removeReplyDraft(const std::string& itemID, const std::string& text);
     const std::map<std::string, std::vector<chat::ComposerAttachment>>& replyAttachments() const {
         return replyAttachments_;
     }
