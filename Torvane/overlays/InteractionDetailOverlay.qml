@@ -80,6 +80,20 @@ Item {
     onImplicitHeightChanged: if (column.implicitHeight > 0) reportHeight()
     Component.onCompleted: placeFooter()
 
+    // A card that is its panel's whole content cuts the panel to its rounded shape, which shows
+    // when no compositor makes the panel translucent.
+    readonly property bool fillsWindow: Window.window !== null && x === 0 && y === 0
+                                        && Math.abs(width - Window.width) < 1
+                                        && Math.abs(height - Window.height) < 1
+    function shapeWindow() {
+        const window = Window.window
+        if (fillsWindow && window && window.shapeTo !== undefined)
+            window.shapeTo(Qt.rect(0, 0, width, height), sizes.corner)
+    }
+    onFillsWindowChanged: shapeWindow()
+    onWidthChanged: shapeWindow()
+    onHeightChanged: shapeWindow()
+
     function placeFooter() {
         if (!footer)
             return

@@ -33,6 +33,8 @@
 
 #include <QPointF>
 #include <QQuickWindow>
+#include <QRectF>
+#include <QRegion>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -59,6 +61,9 @@ class InteractionOverlayPanel : public QQuickWindow {
     Q_PROPERTY(bool ignoresMouse READ ignoresMouse WRITE setIgnoresMouse NOTIFY ignoresMouseChanged)
     Q_PROPERTY(
         double dragThreshold READ dragThreshold WRITE setDragThreshold NOTIFY dragThresholdChanged)
+    // A compositing manager drew the screen when the panel last showed: the panel may be
+    // translucent; without one it is shaped and solid.
+    Q_PROPERTY(bool translucent READ translucent NOTIFY translucentChanged)
 
 public:
     // The level a panel floats at until it is given another.
@@ -100,6 +105,13 @@ public:
     // The panel holds the keyboard focus it took for a text field.
     bool holdsKeys() const { return keysFrom_.has_value(); }
 
+    bool translucent() const { return translucent_; }
+    // The panel's content is a rounded rectangle: without a compositor the panel is cut to it
+    // (so nothing of the window shows past its corners); with one nothing is cut.
+    Q_INVOKABLE void shapeTo(QRectF area, double radius);
+    // The window region of a rounded rectangle, pixel by pixel.
+    static QRegion roundedRegion(QRect area, double radius);
+
     // Follows the pointer from `pressedAt` (global) until the left button is released.
     Q_INVOKABLE void beginMove(QPointF pressedAt);
     bool isMoving() const { return move_.has_value(); }
@@ -113,6 +125,7 @@ signals:
     void walkthroughLevelChanged();
     void ignoresMouseChanged();
     void dragThresholdChanged();
+    void translucentChanged();
     void mouseDown();
     // `phase`: 0 began, 1 moved, 2 ended.
     void dragged(int phase, QPointF global, double timestamp);
@@ -137,6 +150,7 @@ private:
     void giveKeysBack();
     void markOverlay();
     void keepActiveColours();
+    void applyShape();
     // Moves the panel with the pointer during a move; a left release ends the move.
     void followMove(const QMouseEvent& event);
     static void restack();
@@ -166,7 +180,9 @@ private:
         QPointF pressedAt;
     };
     std::optional<Move> move_;
-    std::function<void()> copyActiveColours_;
+    bool translucent_ = false;
+    // The rounded rectangle the content asked to be cut to.
+    std::optional<std::pair<QRectF, double>> shape_;
     // The window that was active when the panel took the keys (none: nothing to give back).
     std::optional<std::optional<std::uint32_t>> keysFrom_;
 };

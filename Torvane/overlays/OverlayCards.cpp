@@ -3,6 +3,8 @@
 #include "Torvane/overlays/CardActionRows.h"
 #include "Torvane/overlays/InteractionOverlayContent.h"
 
+#include <QDateTime>
+
 namespace torvane::overlays {
 
 namespace {
@@ -101,6 +103,10 @@ QVariantMap OverlayCards::resultRow(bool hasOpenThread, bool hasOpenResult,
 QVariantMap OverlayCards::textButtonLook(bool enabled, bool hovered, bool pressed) const {
     const auto look = overlays::textButtonLook(enabled, hovered, pressed);
     return {{"backgroundOpacity", look.backgroundOpacity}, {"opacity", look.opacity}};
+}
+
+int OverlayCards::pulseWait() const {
+    return pulseWait(QDateTime::currentMSecsSinceEpoch());
 }
 
 double OverlayCards::actionRowHeight(double zoom) const {

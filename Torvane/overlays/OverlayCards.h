@@ -56,6 +56,13 @@ public:
     // {backgroundOpacity, opacity}.
     Q_INVOKABLE QVariantMap textButtonLook(bool enabled, bool hovered, bool pressed) const;
     Q_INVOKABLE double actionRowHeight(double zoom) const;
+    // How long a pulse that starts now waits for the next turn of the one shared 2-second
+    // cycle, in milliseconds, so that every pulse on screen runs in the same phase.
+    Q_INVOKABLE int pulseWait() const;
+    static int pulseWait(qint64 nowMs) {
+        return int((pulseCycleMs - nowMs % pulseCycleMs) % pulseCycleMs);
+    }
+    static constexpr qint64 pulseCycleMs = 2000;
 
     // Runs `handler` as the user action `controlID` in `environment`'s context, or on the
     // surface "overlay" without properties when there is none.

@@ -3,6 +3,8 @@
 // point, what the action rows show in each state, the text button's look, and a card's controls
 // reporting their presses in the card's context.
 
+#include "Torvane/overlays/OverlayCards.h"
+
 #include "Torvane/overlays/CardActionRows.h"
 #include "Torvane/overlays/InteractionOverlayContent.h"
 #include "Torvane/overlays/OverlayEnvironment.h"
@@ -310,4 +312,17 @@ TEST(OverlayEnvironment, TheDismissalRunsOnlyWhileItIsEnabled) {
     fromQml.setPresentedIn("dock");
     EXPECT_EQ(fromQml.presentedIn(), "");
     EXPECT_TRUE(fromQml.properties().isEmpty());
+}
+
+TEST(OverlayCards, APulseWaitsForTheNextTurnOfTheSharedCycle) {
+    struct Case {
+        qint64 now;
+        int wait;
+    };
+    const std::vector<Case> cases = {
+        {0, 0}, {1, 1999}, {1999, 1}, {2000, 0}, {1'766'170'000'500, 1500}, {1'766'170'001'999, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OverlayCards::pulseWait(c.now), c.wait) << c.now;
+    }
 }

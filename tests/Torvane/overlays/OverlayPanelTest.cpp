@@ -402,3 +402,28 @@ TEST(InteractionOverlayPanel, ControlsKeepTheirActiveColoursInTheInactivePanel) 
     delete button;
     QGuiApplication::setPalette(before);
 }
+
+TEST(InteractionOverlayPanel, WithoutACompositorItIsCutToItsRoundedContent) {
+    const auto region = InteractionOverlayPanel::roundedRegion(QRect(0, 0, 346, 120), 13);
+    EXPECT_TRUE(region.contains(QPoint(173, 60)));
+    EXPECT_TRUE(region.contains(QPoint(173, 0))) << "the top edge between the corners";
+    EXPECT_TRUE(region.contains(QPoint(0, 60))) << "the side between the corners";
+    EXPECT_FALSE(region.contains(QPoint(0, 0)));
+    EXPECT_FALSE(region.contains(QPoint(345, 119)));
+    EXPECT_FALSE(region.contains(QPoint(2, 2)));
+    EXPECT_TRUE(InteractionOverlayPanel::roundedRegion(QRect(), 13).isEmpty());
+
+    for (bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor);
+        PanelFixture f;
+        f.windows.compositor = compositor;
+        f.panel->shapeTo(QRectF(0, 0, 200, 100), 13);
+        f.show();
+        EXPECT_EQ(f.panel->translucent(), compositor);
+        EXPECT_EQ(f.panel->mask().isEmpty(), compositor);
+        if (!compositor) {
+            EXPECT_EQ(f.panel->mask(),
+                      InteractionOverlayPanel::roundedRegion(QRect(0, 0, 200, 100), 13));
+        }
+    }
+}

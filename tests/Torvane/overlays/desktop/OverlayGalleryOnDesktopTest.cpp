@@ -243,6 +243,14 @@ TEST(OverlayGalleryOnDesktop, EveryCardIsNamedPressableAndDrawnAtBothZooms) {
             ++column;
         }
         EXPECT_EQ(display.active(), user) << "showing the cards took the focus";
+        // No compositor draws the test desktop: each panel is cut to its card's rounded shape.
+        for (const auto& s : shown) {
+            EXPECT_FALSE(s->panel->translucent());
+            EXPECT_TRUE(spinUntil([&] {
+                return s->panel->mask() == InteractionOverlayPanel::roundedRegion(
+                                               QRect(QPoint(0, 0), s->panel->size()), 13 * zoom);
+            })) << s->title();
+        }
 
         for (const auto& s : shown) {
             SCOPED_TRACE(s->title());
@@ -318,16 +326,57 @@ TEST(OverlayGalleryOnDesktop, AClickActsWithoutTheFocusAndTheStripMovesThePanel)
     const QPoint from = shown->centreOf("overlayDragStrip");
     display.moveTo(from);
     display.button(true);
+    // Each step handled before the next, as a hand moves.
     for (int step = 1; step <= 10; ++step) {
         display.moveTo(from + QPoint(6 * step, 4 * step));
-        QCoreApplication::processEvents();
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
     }
     EXPECT_TRUE(spinUntil([&] { return shown->panel->position() == origin + QPoint(60, 40); }))
-        << "at " << shown->panel->position().x() << "," << shown->panel->position().y();
+        << "at " << shown->panel->position().x() << "," << shown->panel->position().y()
+        << (shown->panel->isMoving() ? ", moving" : ", never moved");
     display.button(false);
     EXPECT_TRUE(spinUntil([&] { return !shown->panel->isMoving(); }));
     EXPECT_EQ(shown->log(), QStringList{"run"}) << "the drag reached no control";
     EXPECT_EQ(display.active(), user);
+}
+
+TEST(OverlayGalleryOnDesktop, UnderACompositorTheCardIsTranslucentAndUncut) {
+    Onlooker display;
+    auto zenity = torvane::testing::PeerApp::start("zenity", {"--info", "--title", "The user's app",
+                                                              "--text", "Working here", "--width",
+                                                              "900", "--height", "700"});
+    platform::windows::X11OverlayWindows windows;
+    auto compositor = torvane::testing::PeerApp::start("xcompmgr");
+    ASSERT_TRUE(spinUntil([&] { return windows.composited(); })) << "xcompmgr never composited";
+
+    Gallery gallery;
+    auto shown = gallery.show("GalleryResult.qml", 1, {120, 120});
+    ASSERT_TRUE(shown->card);
+    EXPECT_TRUE(shown->panel->translucent());
+    EXPECT_TRUE(shown->panel->mask().isEmpty());
+
+    // The card is drawn (its dark surface inside), and what is under its corner shows through
+    // the corner: the corner's pixel is the one beside it, outside the panel.
+    const QRect area(shown->panel->position() - QPoint(20, 20), QSize(400, 200));
+    const QPoint corner(20, 20), beside(10, 10), inside(60, 60);
+    // The minimize disc's middle: 3 + 4 + 12 across and 3 + 5 + 9 down.
+    const QPoint disc(20 + 19, 20 + 17);
+    QImage image;
+    EXPECT_TRUE(spinUntil([&] {
+        image = QGuiApplication::primaryScreen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .toImage();
+        return !image.isNull() && image.pixelColor(inside) != image.pixelColor(beside) &&
+               image.pixelColor(corner) == image.pixelColor(beside);
+    })) << "inside "
+        << image.pixelColor(inside).name().toStdString() << ", corner "
+        << image.pixelColor(corner).name().toStdString() << ", beside "
+        << image.pixelColor(beside).name().toStdString();
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QStringLiteral("/overlays-gallery-composited.png")));
 }
 
 int main(int argc, char** argv) {
