@@ -188,6 +188,7 @@ Control {
                         zoom: root.zoom
                         appearsActive: root.Window.active
                         replyFocusRequest: navigation.replyFocusRequest
+                        previewID: homeState.previewedID
                     }
                     HomeAloneZoomBadge {
                         windowState: homeState
