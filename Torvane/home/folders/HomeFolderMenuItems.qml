@@ -51,6 +51,15 @@ Instantiator {
         onTriggered: shown.newFolder()
     }
 
+    // Qt Quick Controls 6.4 lays out items added to or taken from a closed menu at their old
+    // places; the host menu lays them out anew each time it opens.
+    readonly property Connections layout: Connections {
+        target: items.menu
+        function onAboutToShow() {
+            items.menu.contentItem.forceLayout()
+        }
+    }
+
     model: shown.folderEntries
     delegate: Component {
         MenuItem {
@@ -67,9 +76,12 @@ Instantiator {
                          : ""
             icon.color: "transparent"
             onTriggered: {
-                shown.choose(modelData.folderID)
-                // The mark is the model's: a second choice of the marked folder keeps it.
+                // The filing makes the items anew, this one too: the menu closes first, and the
+                // chat is filed once this item has finished with its click.
+                const folderID = modelData.folderID
                 checked = Qt.binding(() => modelData.checked)
+                items.menu.dismiss()
+                Qt.callLater(shown.choose, folderID)
             }
         }
     }
