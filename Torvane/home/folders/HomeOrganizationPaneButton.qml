@@ -24,9 +24,11 @@ AbstractButton {
     }
     readonly property alias menu: menu
     readonly property bool widened: hovered || menu.opened
+    // Folders are on: the button is there.
+    readonly property bool present: paneState.shown
 
     objectName: "folderPaneButton"
-    visible: shown.shown
+    visible: button.present
     text: "Folder"
     implicitWidth: visible ? Math.max(36 * zoom, label.implicitWidth + leftPadding + rightPadding) : 0
     implicitHeight: 36 * zoom

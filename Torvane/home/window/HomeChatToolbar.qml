@@ -60,7 +60,8 @@ Item {
             objectName: "folderPaneButtonSlot"
             active: bar.chatID !== "" && toolbar.folderPaneButtonSource.toString() !== ""
                     && toolbar.organization !== null
-            visible: item !== null && item.visible
+            // The button's own rule (folders on), not its visibility, which follows the slot's.
+            visible: item !== null && item.present === true
             source: toolbar.folderPaneButtonSource
             onLoaded: {
                 item.organization = Qt.binding(() => toolbar.organization)
