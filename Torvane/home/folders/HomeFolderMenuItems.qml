@@ -38,6 +38,7 @@ Instantiator {
         checked: shown.otherChecked
         enabled: shown.itemsEnabled
         icon.source: shown.otherIcon
+        icon.color: Theme.foreground
         onTriggered: {
             shown.choose("")
             checked = Qt.binding(() => shown.otherChecked)

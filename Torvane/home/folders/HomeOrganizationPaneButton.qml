@@ -66,6 +66,7 @@ AbstractButton {
         clip: true
         RowLayout {
             id: label
+            objectName: "folderPaneButtonLabel"
             anchors.centerIn: parent
             spacing: 6
             Item {

@@ -88,7 +88,9 @@ AbstractButton {
             options.choose(kind, checked)
             checked = Qt.binding(() => shownEntry !== null && shownEntry.checked)
         }
+        // Beside the check mark, which the style draws at the item's leading edge.
         contentItem: Column {
+            leftPadding: check.indicator ? check.indicator.width + check.spacing : 0
             spacing: 1
             Text {
                 text: check.text
@@ -97,7 +99,7 @@ AbstractButton {
                 font: check.font
             }
             Text {
-                width: Math.min(implicitWidth, 300)
+                width: 280
                 text: check.note
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -121,6 +123,8 @@ AbstractButton {
     Menu {
         id: menu
         objectName: "folderOptionsMenu"
+        // As wide as a note of two lines needs, beside the check marks.
+        width: 330
         // Qt Quick Controls 6.4 keeps the places of items shown or hidden while the menu was
         // closed; it lays them out anew each time it opens.
         onAboutToShow: contentItem.forceLayout()

@@ -146,6 +146,8 @@ Item {
             objectName: "sortStatusProgress"
             visible: shown.showsProgress
             Layout.fillWidth: true
+            // The small bar of a sidebar, not the style's full-height one.
+            Layout.preferredHeight: 6
             from: 0
             to: 1
             value: shown.progress

@@ -589,7 +589,13 @@ TEST_F(FoldersOnDesktop, AChatIsFiledFromTheToolbar) {
     auto* window = a.app->window("main");
     auto* paneButton = itemNamed(window->contentItem(), "folderPaneButton");
     ASSERT_TRUE(paneButton);
-    EXPECT_TRUE(spinUntil([&] { return paneButton->width() > paneButton->height() + 20; }));
+    auto* label = itemNamed(paneButton, "folderPaneButtonLabel");
+    ASSERT_TRUE(label);
+    // Widened to hold the folder's name, once its animation has run.
+    EXPECT_TRUE(spinUntil([&] {
+        return paneButton->width() > paneButton->height() + 20 &&
+               paneButton->width() >= label->implicitWidth() + 24 - 0.5;
+    }));
     settle();
     picture("pane-button-hovered");
 
@@ -623,6 +629,38 @@ TEST_F(FoldersOnDesktop, AChatIsFiledFromTheToolbar) {
     press(need("AXButton", "Sort into folders", showing));
     EXPECT_TRUE(spinUntil([&] { return folders().sortingSheet(); }));
     folders().setSortingSheet(false);
+}
+
+// The sort's block, the folder options, the open chat's folder button and the tinted panes at
+// zoom 2.
+TEST_F(FoldersOnDesktop, StatusMenusAndPaneButtonAtZoomTwo) {
+    launch(R"("stepMs": 60000)");
+    for (int i = 0; i < 6; ++i) {
+        home::HomeZoom::shared().zoomIn();
+    }
+    a.app->window("main")->resize(1500, 900);
+    folders().startSort(home::organization::SortKind::unfiled);
+    folders().hideSortModal();
+    need("AXStaticText", "Sorting chats in Other\u2026", showing);
+    press(need("AXButton", "Dentist appointment", showing));
+    need("AXButton", "Folder", showing);
+    folders().setScope(home::organization::InFolder{"F-HOME"});
+    settle();
+    auto* window = a.app->window("main");
+    EXPECT_TRUE(spinUntil([&] {
+        auto* tint = itemNamed(window->contentItem(), "folderPaneTint");
+        auto* button = itemNamed(window->contentItem(), "folderPaneButton");
+        return tint && tint->opacity() == 1 && button && button->width() == 72;
+    }));
+    picture("zoom-2-running-tinted");
+    press(need("AXButton", "Folder options", showing));
+    need("AXMenuItem", "Show sorting progress\u2026", showing);
+    picture("zoom-2-options-running");
+    press(need("AXMenuItem", "Show sorting progress\u2026", showing));
+    EXPECT_EQ(folders().modal(),
+              std::optional<home::organization::FolderModal>(home::organization::SortingModal{}));
+    folders().hideSortModal();
+    home::HomeZoom::shared().reset();
 }
 
 // Chats are dragged by the pointer from the log onto a folder and onto "New Folder", and from
