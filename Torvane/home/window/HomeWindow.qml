@@ -43,6 +43,10 @@ Control {
     // once over the content, and the drag source the log's cards file their chats with.
     property url folderPromptsSource: ""
     property url folderDraggableSource: ""
+    // The folder slot of the log's chat rows, and the review of the proposed folders, shown as
+    // a sheet while the folder model asks for it.
+    property url folderSlotSource: ""
+    property url folderSortSheetSource: ""
     // Whether a chat is being dragged towards a folder of the sidebar.
     readonly property bool draggingChat: folders !== null && folders.isDraggingChat === true
 
@@ -132,6 +136,7 @@ Control {
                         zoom: root.zoom
                         organization: root.folders
                         folderDraggableSource: root.folderDraggableSource
+                        folderSlotSource: root.folderSlotSource
                     }
                     HomeLogComposer {
                         id: logComposer
@@ -221,6 +226,18 @@ Control {
     HomeDeleteConfirmation {
         windowState: homeState
         zoom: root.zoom
+    }
+
+    Loader {
+        objectName: "folderSortSheetSlot"
+        anchors.fill: parent
+        active: root.folderSortSheetSource.toString() !== "" && root.folders !== null
+                && root.folders.sortingSheet === true
+        source: root.folderSortSheetSource
+        onLoaded: {
+            item.model = Qt.binding(() => root.model)
+            item.organization = Qt.binding(() => root.folders)
+        }
     }
 
     Loader {
