@@ -25,10 +25,16 @@ Item {
         organization: host.organization
     }
 
-    Component.onCompleted: {
+    // The proposals are taken once, when the sheet first has both models.
+    readonly property bool ready: model !== null && organization !== null
+    function present() {
+        if (!ready || sheet.visible)
+            return
         sheetState.take()
         sheet.open()
     }
+    onReadyChanged: present()
+    Component.onCompleted: present()
 
     Dialog {
         id: sheet

@@ -610,6 +610,25 @@ protected:
         press(need("AXButton", "All chats"));
         ASSERT_TRUE(spinUntil([&] { return folders().pendingFolderSuggestions().size() == 3; }));
     }
+    // The button of that name on the title line of a log row.
+    std::optional<Heard> besideRow(const std::string& row, const std::string& name) {
+        const auto card = logCard(row);
+        if (!card) {
+            return std::nullopt;
+        }
+        const auto frame = frameOf(*card);
+        for (const auto& e : reader.elements(mainTitle)) {
+            if (e.role != "AXButton" || e.name != name || !showing(e)) {
+                continue;
+            }
+            const auto f = frameOf(e);
+            const auto middle = f.y + f.height / 2;
+            if (middle >= frame.y && middle <= frame.y + frame.height) {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
     std::string hostDeclined(const std::string& chat) {
         const auto book = hostFolders().bookInForce();
         const auto found = book.declinedFolders.find(chat);
@@ -621,37 +640,29 @@ protected:
 // the row's folder control opens the folder menu and files the chat from it.
 TEST_F(SuggestionsOnDesktop, RowsAcceptDeclineAndFile) {
     launchProposing();
-    const auto pill = need("AXGroup", "Torvane suggests Work", showing);
-    const auto accepts = reader.elements(mainTitle);
-    std::vector<Heard> acceptButtons;
-    std::vector<Heard> declineButtons;
-    for (const auto& e : accepts) {
-        if (e.role == "AXButton" && e.name == "Accept" && showing(e)) {
-            acceptButtons.push_back(e);
-        }
-        if (e.role == "AXButton" && e.name == "Not this" && showing(e)) {
-            declineButtons.push_back(e);
-        }
-    }
-    // Three rows propose a folder, each with its two buttons.
-    ASSERT_EQ(acceptButtons.size(), 3u);
-    ASSERT_EQ(declineButtons.size(), 3u);
+    need("AXGroup", "Torvane suggests Work", showing);
+    need("AXGroup", "Torvane suggests Personal", showing);
+    // Three rows propose a folder, each with its two buttons; "Dentist" proposes none.
+    ASSERT_TRUE(besideRow("Work plan for Monday", "Accept"));
+    ASSERT_TRUE(besideRow("Work offsite agenda", "Accept"));
+    ASSERT_TRUE(besideRow("Personal budget", "Not this"));
+    EXPECT_FALSE(besideRow("Dentist appointment", "Accept"));
     settle();
     picture("row-suggestions");
 
-    // The first row is the newest chat, "Work plan for Monday".
-    press(acceptButtons.front());
+    press(*besideRow("Work plan for Monday", "Accept"));
     EXPECT_TRUE(spinUntil([&] { return hostFiling("s1") == "F-WORK"; }));
     // Its control takes the pill's place, named by the folder, glowing for a moment.
     need("AXButton", "Move to folder: Work", showing);
     picture("row-control-glow");
 
-    press(declineButtons[1]);
+    press(*besideRow("Personal budget", "Not this"));
     EXPECT_TRUE(spinUntil([&] { return hostDeclined("s2") == "F-HOME"; }));
     EXPECT_EQ(hostFiling("s2"), "");
 
     // Filed from its row's folder menu: the control of the declined chat now says "Other".
-    press(need("AXButton", "Move to folder: Other", showing));
+    const auto control = need("AXButton", "Move to folder: Other", showing);
+    press(control);
     press(need("AXMenuItem", "Personal", showing));
     EXPECT_TRUE(spinUntil([&] { return hostFiling("s2") == "F-HOME"; }));
 }
