@@ -289,7 +289,9 @@ QVariantMap HomeFolderSortSheetState::row(const QString& chatID, int /*revision*
         return {};
     }
     const auto folder = choices_.shown(*organization_, *entry);
-    const auto at = now ? now() : (model_ ? model_->now() : Instant{});
+    // The folder model's "now", by which its proposals are recent.
+    const auto at =
+        now ? now() : std::chrono::time_point_cast<Instant::duration>(organization_->now());
     return {
         {"title", text(entry->title)}, {"date", text(relativeDate(entry->date, at))},
         {"on", choices_.isOn(id)},     {"folderID", text(folder.id)},
