@@ -7,9 +7,13 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
 #include <QWindow>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 namespace torvane::overlays {
 
@@ -28,6 +32,50 @@ std::shared_ptr<platform::screenshot::ScreenCapture> desktopCapture() {
 }
 
 } // namespace
+
+// One thread that runs its jobs in order. A plain thread woken through a condition variable:
+// the pass waits for it at every turn, and an event loop's wake-up costs more than the read.
+struct CursorBackgroundContrast::Worker {
+    Worker()
+        : thread([this] { run(); }) {
+        pthread_setname_np(thread.native_handle(), "torvane.contrast");
+    }
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            ending = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return ending || !jobs.empty(); });
+            if (ending) {
+                return;
+            }
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    bool ending = false;
+    std::thread thread;
+};
 
 CursorBackgroundContrast::CursorBackgroundContrast(QObject* parent)
     : CursorBackgroundContrast(Dependencies{}, parent) {}
@@ -66,12 +114,8 @@ CursorBackgroundContrast::~CursorBackgroundContrast() {
     if (timer_) {
         deps_.timers->cancel(*timer_);
     }
-    if (thread_) {
-        thread_->quit();
-        thread_->wait();
-        delete worker_;
-        delete thread_;
-    }
+    // Waits for a read under way; its answer finds no sampler and is dropped.
+    worker_.reset();
 }
 
 void CursorBackgroundContrast::start(Origin window, const QRectF& labelRect) {
@@ -152,34 +196,27 @@ void CursorBackgroundContrast::pass() {
         scheduleNext();
         return;
     }
-    if (!thread_) {
-        thread_ = new QThread;
-        thread_->setObjectName(QStringLiteral("torvane.contrast"));
-        worker_ = new QObject;
-        worker_->moveToThread(thread_);
-        thread_->start();
+    if (!worker_) {
+        worker_ = std::make_unique<Worker>();
     }
     const auto generation = generation_;
     const auto centre = label->center();
     QPointer<CursorBackgroundContrast> self(this);
-    QMetaObject::invokeMethod(
-        worker_,
-        [self, capture, strips = *strips, generation, centre] {
-            bool failed = false;
-            const auto result = measure(*capture, strips, &failed);
-            // Only the two numbers cross back.
-            if (self) {
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, generation, centre, failed, result] {
-                        if (self) {
-                            self->passed(generation, centre, failed, result);
-                        }
-                    },
-                    Qt::QueuedConnection);
-            }
-        },
-        Qt::QueuedConnection);
+    worker_->post([self, capture, strips = *strips, generation, centre] {
+        bool failed = false;
+        const auto result = measure(*capture, strips, &failed);
+        // Only the two numbers cross back.
+        if (self) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, centre, failed, result] {
+                    if (self) {
+                        self->passed(generation, centre, failed, result);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 void CursorBackgroundContrast::passed(std::uint64_t generation, QPointF startCentre, bool failed,

@@ -24,7 +24,6 @@
 #include <optional>
 #include <vector>
 
-class QThread;
 class QWindow;
 
 namespace torvane::platform::screenshot {
@@ -108,8 +107,9 @@ private:
     std::uint64_t generation_ = 0;
     std::optional<runtime::TimerSource::TimerId> timer_;
     int passes_ = 0;
-    QThread* thread_ = nullptr;
-    QObject* worker_ = nullptr;
+    // The serial worker "torvane.contrast", made at the first read.
+    struct Worker;
+    std::unique_ptr<Worker> worker_;
 };
 
 } // namespace torvane::overlays

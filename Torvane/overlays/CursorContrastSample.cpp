@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace torvane::overlays {
 
@@ -36,10 +37,17 @@ std::optional<CursorContrastSample> contrastStatistics(const QImage& image) {
         }
         return t;
     }();
-    // Drawn into a zeroed buffer of 48 × 12, bytes red, green, blue, alpha.
-    QImage buffer(contrastSampleWidth, contrastSampleHeight, QImage::Format_RGBA8888_Premultiplied);
-    buffer.fill(0);
-    {
+    // Drawn into a zeroed buffer of 48 × 12, bytes red, green, blue, alpha; a picture of that
+    // size already is read as it is.
+    QImage buffer;
+    if (image.size() == QSize(contrastSampleWidth, contrastSampleHeight) &&
+        (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+         image.format() == QImage::Format_ARGB32_Premultiplied)) {
+        buffer = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    } else {
+        buffer = QImage(contrastSampleWidth, contrastSampleHeight,
+                        QImage::Format_RGBA8888_Premultiplied);
+        buffer.fill(0);
         QPainter painter(&buffer);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(0, 0, contrastSampleWidth, contrastSampleHeight), image);
@@ -64,6 +72,40 @@ std::optional<CursorContrastSample> contrastStatistics(const QImage& image) {
     return CursorContrastSample{mean, std::sqrt(squares / n)};
 }
 
+namespace {
+
+// The picture at 48 × 12, each pixel the mean of the source pixels it covers (the nearest one
+// where the source is smaller): what a smooth scaler gives for the few pixels read here, in a
+// fraction of its time.
+QImage boxScaled(const QImage& source) {
+    constexpr int W = contrastSampleWidth, H = contrastSampleHeight;
+    const int sw = source.width(), sh = source.height();
+    QImage out(W, H, QImage::Format_RGB32);
+    for (int oy = 0; oy < H; ++oy) {
+        const int y0 = oy * sh / H;
+        const int y1 = std::max(y0 + 1, (oy + 1) * sh / H);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(oy));
+        for (int ox = 0; ox < W; ++ox) {
+            const int x0 = ox * sw / W;
+            const int x1 = std::max(x0 + 1, (ox + 1) * sw / W);
+            unsigned r = 0, g = 0, b = 0, n = 0;
+            for (int y = y0; y < y1; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+                for (int x = x0; x < x1; ++x) {
+                    r += unsigned(qRed(row[x]));
+                    g += unsigned(qGreen(row[x]));
+                    b += unsigned(qBlue(row[x]));
+                    ++n;
+                }
+            }
+            line[ox] = qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QImage joinedStrips(const std::vector<QImage>& strips) {
     int width = 0, height = 0;
     for (const auto& s : strips) {
@@ -75,16 +117,20 @@ QImage joinedStrips(const std::vector<QImage>& strips) {
     }
     QImage joined(width, height, QImage::Format_RGB32);
     joined.fill(Qt::black);
-    {
-        QPainter painter(&joined);
-        int top = 0;
-        for (const auto& s : strips) {
-            painter.drawImage(QRectF(0, top, width, s.height()), s);
-            top += s.height();
+    int top = 0;
+    for (const auto& s : strips) {
+        // Strips as wide as the widest are copied row by row; a narrower one is stretched.
+        const QImage rows =
+            s.width() == width && s.format() == QImage::Format_RGB32
+                ? s
+                : s.convertToFormat(QImage::Format_RGB32)
+                      .scaled(width, s.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < rows.height(); ++y) {
+            std::memcpy(joined.scanLine(top + y), rows.constScanLine(y), std::size_t(width) * 4);
         }
+        top += rows.height();
     }
-    return joined.scaled(contrastSampleWidth, contrastSampleHeight, Qt::IgnoreAspectRatio,
-                         Qt::SmoothTransformation);
+    return boxScaled(joined);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Torvane.Overlays
-import OverlaysTest
+import CursorIconTest
 
 // The pointer icon as the panel shows it: its plate at 0.7 before a sample and following the
 // sample after; its width for a caption and for the reminder; its turns on the manual clock;
