@@ -4,8 +4,8 @@ import Torvane.Overlays
 
 // The row of a card about a suggestion that has not run yet: the action bar with the
 // instructions and the run button. While a suggestion other than the walkthrough's still waits
-// for its access the card shows its result actions instead (`resultActions`, given by the card;
-// its `openThread` is this row's). A new suggestion starts a fresh bar.
+// for its access, only the result row with the thread button (and the card's dismissal) shows.
+// A new suggestion starts a fresh bar.
 Item {
     id: input
 
@@ -14,8 +14,6 @@ Item {
     property var suggestion
     property OverlayEnvironment environment: null
     property real zoom: 1
-    // The row shown while the suggestion waits for its access.
-    property Component resultActions: null
     readonly property SuggestionOverlayInputState inputState: inputModel
     readonly property Item bar: keyed.count > 0 ? keyed.itemAt(0) : null
 
@@ -53,10 +51,13 @@ Item {
                 onOpenThread: input.openThread()
             }
         }
-        Loader {
-            active: !inputModel.showsField && input.resultActions !== null
+        ResultOverlayActions {
+            visible: !inputModel.showsField
             width: column.width
-            sourceComponent: input.resultActions
+            height: visible ? implicitHeight : 0
+            environment: input.environment
+            zoom: input.zoom
+            openThreadAction: () => input.openThread()
         }
     }
 }
