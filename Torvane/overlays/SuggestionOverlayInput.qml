@@ -13,6 +13,8 @@ Item {
     // The suggestion's record.
     property var suggestion
     property OverlayEnvironment environment: null
+    // A row of the card's own to show instead of the result row while the access is to come.
+    property Component resultActions: null
     property real zoom: 1
     readonly property SuggestionOverlayInputState inputState: inputModel
     readonly property Item bar: keyed.count > 0 ? keyed.itemAt(0) : null
@@ -52,12 +54,17 @@ Item {
             }
         }
         ResultOverlayActions {
-            visible: !inputModel.showsField
+            visible: !inputModel.showsField && input.resultActions === null
             width: column.width
             height: visible ? implicitHeight : 0
             environment: input.environment
             zoom: input.zoom
             openThreadAction: () => input.openThread()
+        }
+        Loader {
+            active: !inputModel.showsField && input.resultActions !== null
+            width: column.width
+            sourceComponent: input.resultActions
         }
     }
 }
