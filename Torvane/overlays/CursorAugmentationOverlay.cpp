@@ -1,8 +1,12 @@
 #include "Torvane/overlays/CursorAugmentationOverlay.h"
 
+#include "Torvane/overlays/OverlayEnvironment.h"
 #include "Torvane/overlays/OverlayTypography.h"
+#include "Torvane/runtime/JSONValue.h"
 
 #include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -114,6 +118,8 @@ CursorAugmentationOverlay::CursorAugmentationOverlay(std::unique_ptr<CursorOverl
     if (!deps_.typography) {
         deps_.typography = &OverlayTypography::shared();
     }
+    environment_ = new OverlayEnvironment(this);
+    environment_->setAnalytics(deps_.analytics);
 }
 
 CursorAugmentationOverlay::~CursorAugmentationOverlay() {
@@ -179,6 +185,25 @@ void CursorAugmentationOverlay::showCard() {
                                        card_.accessMessage, s, *deps_.typography);
     dismissalDisabled_ = parameters_.dismissal && parameters_.dismissal->isDisabled;
     footer_ = parameters_.inlineActions ? parameters_.inlineActions->kind() : std::string();
+    // The controls reach the newest hooks through this object, not the ones of this build.
+    OverlayContext context;
+    context.chatID = card_.chatID;
+    context.presentedIn = PresentedIn::cursor;
+    context.acted = [this, alive = std::weak_ptr<bool>(alive_)](OverlayOutcome outcome) {
+        const auto held = alive.lock();
+        if (!held || !*held) {
+            return std::function<void()>([] {});
+        }
+        auto acted = parameters_.onActed;
+        return acted(outcome);
+    };
+    environment_->setContext(std::move(context));
+    if (card_.dismissalLabel) {
+        environment_->setDismissal(
+            OverlayDismissal{*card_.dismissalLabel, dismissalDisabled_, [this] { dismiss(); }});
+    } else {
+        environment_->setDismissal(std::nullopt);
+    }
     ++cardRevision_;
     emit cardChanged();
     panel_->show({geometry_->width, geometry_->height}, {0, 0},
@@ -237,6 +262,77 @@ void CursorAugmentationOverlay::submitted() {
         auto done = parameters_.inlineActions->onSubmitted;
         done();
     }
+}
+
+void CursorAugmentationOverlay::openThread() {
+    if (parameters_.inlineActions && parameters_.inlineActions->openThread) {
+        auto action = parameters_.inlineActions->openThread;
+        action();
+    }
+}
+
+void CursorAugmentationOverlay::openFooterResult() {
+    if (parameters_.inlineActions) {
+        if (const auto* reply =
+                std::get_if<CursorInputActions::Reply>(&parameters_.inlineActions->value);
+            reply && reply->onOpenResult) {
+            auto action = reply->onOpenResult;
+            action();
+        }
+    }
+}
+
+namespace {
+template <class Record>
+QVariantMap recordMap(const Record& record) {
+    const auto text = QByteArray::fromStdString(runtime::JSONValue::encode(record).text());
+    return QJsonDocument::fromJson(text).object().toVariantMap();
+}
+} // namespace
+
+QVariantMap CursorAugmentationOverlay::footerRecord() const {
+    if (!parameters_.inlineActions) {
+        return {};
+    }
+    const auto& value = parameters_.inlineActions->value;
+    if (const auto* run = std::get_if<CursorInputActions::Run>(&value)) {
+        return recordMap(run->suggestion);
+    }
+    if (const auto* answer = std::get_if<CursorInputActions::Answer>(&value)) {
+        return recordMap(answer->request);
+    }
+    return {};
+}
+
+QString CursorAugmentationOverlay::footerChatID() const {
+    if (parameters_.inlineActions) {
+        if (const auto* answer =
+                std::get_if<CursorInputActions::Answer>(&parameters_.inlineActions->value)) {
+            return QString::fromStdString(answer->chatID);
+        }
+    }
+    return {};
+}
+
+QString CursorAugmentationOverlay::footerItemID() const {
+    if (parameters_.inlineActions) {
+        if (const auto* reply =
+                std::get_if<CursorInputActions::Reply>(&parameters_.inlineActions->value);
+            reply && reply->item) {
+            return QString::fromStdString(reply->item->id);
+        }
+    }
+    return {};
+}
+
+bool CursorAugmentationOverlay::footerOpensResult() const {
+    if (parameters_.inlineActions) {
+        if (const auto* reply =
+                std::get_if<CursorInputActions::Reply>(&parameters_.inlineActions->value)) {
+            return static_cast<bool>(reply->onOpenResult);
+        }
+    }
+    return false;
 }
 
 void CursorAugmentationOverlay::reportHeight(double height) {
