@@ -5,6 +5,7 @@
 // The app runs in this process on the session's harness and the stand-in host; pictures of the
 // window go to build/screenshots.
 
+#include "Torvane/home/data/HomeItem.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/messages/Theme.h"
@@ -19,6 +20,7 @@
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -91,7 +93,11 @@ protected:
     }
     // Starts the signed-in app with the Home showing; `more`: members of the host's folders.
     void launch(const std::string& more = {}, bool withFolders = true) {
-        a.harness.writeScenario(scenario(more, withFolders));
+        launchOn(scenario(more, withFolders));
+    }
+    // Starts the signed-in app on the host's scenario given as JSON text.
+    void launchOn(const std::string& text) {
+        a.harness.writeScenario(text);
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
         a.app->start({}, false);
@@ -480,6 +486,184 @@ TEST_F(FoldersOnDesktop, EveryFolderEditGoesThroughItsQuestion) {
     EXPECT_TRUE(spinUntil([&] { return hostFolderNames() == folderNames(); }));
 }
 
+// A sort of the chats in Other runs, finishes and is undone; the next fails and is retried, and
+// the retry is dismissed: the block under the header read and pressed over the bus, which shows
+// the sort's progress when pressed elsewhere than on its buttons.
+TEST_F(FoldersOnDesktop, ASortRunsIsUndoneFailsAndIsRetried) {
+    using home::organization::SortKind;
+    launch(R"("failSort": {"failure": "noFolders", "runs": [2]}, "stepMs": 400)");
+    const auto sortingModal = [&] {
+        return folders().modal() ==
+               std::optional<home::organization::FolderModal>(home::organization::SortingModal{});
+    };
+    // What the sort's confirmation does once it is there: start the run, with its progress.
+    folders().startSort(SortKind::unfiled);
+    folders().hideSortModal();
+    need("AXStaticText", "Sorting chats in Other\u2026", showing);
+    picture("status-running");
+    press(need("AXButton", "Show details", showing));
+    EXPECT_TRUE(spinUntil(sortingModal));
+    folders().hideSortModal();
+    need("AXStaticText", "Chats in Other sorted", showing);
+    need("AXStaticText", "Filed 4 chats from Other into 1 folder.", showing);
+    EXPECT_EQ(hostFiling("c4"), "F-WORK");
+    picture("status-done");
+    press(need("AXButton", "Undo", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().sortRun() && hostFiling("c4").empty(); }))
+        << "the run was never undone";
+    EXPECT_FALSE(folders().modal().has_value()) << "Undo does not bring up the progress";
+
+    folders().startSort(SortKind::unfiled);
+    folders().hideSortModal();
+    need("AXStaticText", "Couldn't sort Other", showing);
+    need("AXStaticText", "Torvane didn't propose any folders. Try again.", showing);
+    picture("status-failed");
+    press(need("AXButton", "Try Again", showing));
+    EXPECT_FALSE(folders().modal().has_value());
+    need("AXStaticText", "Chats in Other sorted", showing);
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("c4") == "F-WORK"; }));
+    press(need("AXButton", "Dismiss", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().sortRun(); }));
+    EXPECT_FALSE(folders().modal().has_value());
+    auto* block = itemNamed(a.app->window("main")->contentItem(), "sortStatus");
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(spinUntil([&] { return !block->isVisible(); }));
+}
+
+// The folder options over the bus: the filing items report their check state, the checked one
+// chosen again sets the filing again, and a sort item brings up its confirmation.
+TEST_F(FoldersOnDesktop, TheFolderOptions) {
+    launch();
+    press(need("AXButton", "Folder options", showing));
+    EXPECT_TRUE(need("AXMenuItem", "Manual file", showing).has("checked"));
+    EXPECT_FALSE(need("AXMenuItem", "Auto file", showing).has("checked"));
+    EXPECT_TRUE(need("AXMenuItem", "Show folder suggestions", showing).has("checked"));
+    picture("options-menu");
+    const auto acts = [&] {
+        return session::testing::sentParams(a.session(), "homeFolders.act").size();
+    };
+    const auto before = acts();
+    press(need("AXMenuItem", "Manual file", showing));
+    EXPECT_TRUE(spinUntil([&] { return acts() == before + 1; }))
+        << "the checked filing chosen again was not set again";
+    press(need("AXButton", "Folder options", showing));
+    EXPECT_TRUE(need("AXMenuItem", "Manual file", showing).has("checked"));
+    press(need("AXMenuItem", "Sort chats in Other", showing));
+    EXPECT_TRUE(spinUntil([&] {
+        return folders().modal() ==
+               std::optional<home::organization::FolderModal>(
+                   home::organization::ConfirmingModal{home::organization::SortKind::unfiled});
+    }));
+    folders().cancelConfirm();
+}
+
+// The open chat's folder button files it from the toolbar: at rest the outline folder, under the
+// pointer "Other"; its menu marks Other, and choosing a folder files the chat without lighting a
+// row. The folder in scope tints the log and the thread, and Other with a proposal shows the
+// hint bar.
+TEST_F(FoldersOnDesktop, AChatIsFiledFromTheToolbar) {
+    // The chat in Other was revisited just now, and the host has a folder in mind for it.
+    auto text = scenario();
+    const auto now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    for (auto at = text.find("2026-03-01T06:00:00Z"); at != std::string::npos;
+         at = text.find("2026-03-01T06:00:00Z")) {
+        text.replace(at, 20, now);
+    }
+    text.replace(
+        text.find(R"("classified": {}, "classifiedFor": "")"),
+        std::string(R"("classified": {}, "classifiedFor": "")").size(),
+        R"("classified": {"c4": "F-HOME"}, "classifiedFor": "F-HOME=Personal=|F-WORK=Work=")");
+    // Filing by hand: only a confident proposal is offered.
+    text.replace(text.find(R"("sure": [])"), 10, R"("sure": ["c4"])");
+    launchOn(text);
+    press(need("AXButton", "Dentist appointment", showing));
+    need("AXButton", "Close chat", showing);
+    const auto button = need("AXButton", "Folder", showing);
+    picture("pane-button");
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    const auto at = frameOf(button);
+    platform::input::MouseEvent move;
+    move.type = platform::input::MouseEventType::mouseMoved;
+    move.point = {at.x + at.width / 2, at.y + at.height / 2};
+    EXPECT_FALSE(input->postMouse(platform::input::Route::toGlobal(), move));
+    auto* window = a.app->window("main");
+    auto* paneButton = itemNamed(window->contentItem(), "folderPaneButton");
+    ASSERT_TRUE(paneButton);
+    auto* label = itemNamed(paneButton, "folderPaneButtonLabel");
+    ASSERT_TRUE(label);
+    // Widened to hold the folder's name, once its animation has run.
+    EXPECT_TRUE(spinUntil([&] {
+        return paneButton->width() > paneButton->height() + 20 &&
+               paneButton->width() >= label->implicitWidth() + 24 - 0.5;
+    }));
+    settle();
+    picture("pane-button-hovered");
+
+    press(button);
+    const auto other = need("AXMenuItem", "Other", showing);
+    EXPECT_TRUE(other.has("checked"));
+    EXPECT_FALSE(need("AXMenuItem", "Work", showing).has("checked"));
+    picture("pane-menu");
+    press(need("AXMenuItem", "Work", showing));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("c4") == "F-WORK"; }));
+    EXPECT_FALSE(folders().justFiled().has_value());
+
+    // The folder in scope tints both panes.
+    folders().setScope(home::organization::InFolder{"F-WORK"});
+    settle();
+    EXPECT_TRUE(spinUntil([&] {
+        auto* tint = itemNamed(window->contentItem(), "folderPaneTint");
+        return tint && tint->opacity() == 1;
+    }));
+    picture("tinted");
+
+    // Other, with the proposal for a chat filed back there.
+    press(need("AXButton", "Folder", showing));
+    press(need("AXMenuItem", "Other", showing));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("c4").empty(); }));
+    folders().setScope(home::organization::Unfiled{});
+    need("AXStaticText", "Torvane has a folder in mind for some of these.", showing);
+    need("AXButton", "Sort into folders", showing);
+    settle();
+    picture("hint-bar");
+    press(need("AXButton", "Sort into folders", showing));
+    EXPECT_TRUE(spinUntil([&] { return folders().sortingSheet(); }));
+    folders().setSortingSheet(false);
+}
+
+// The sort's block, the folder options, the open chat's folder button and the tinted panes at
+// zoom 2.
+TEST_F(FoldersOnDesktop, StatusMenusAndPaneButtonAtZoomTwo) {
+    launch(R"("stepMs": 60000)");
+    for (int i = 0; i < 6; ++i) {
+        home::HomeZoom::shared().zoomIn();
+    }
+    a.app->window("main")->resize(1500, 900);
+    folders().startSort(home::organization::SortKind::unfiled);
+    folders().hideSortModal();
+    need("AXStaticText", "Sorting chats in Other\u2026", showing);
+    press(need("AXButton", "Dentist appointment", showing));
+    need("AXButton", "Folder", showing);
+    folders().setScope(home::organization::InFolder{"F-HOME"});
+    settle();
+    auto* window = a.app->window("main");
+    EXPECT_TRUE(spinUntil([&] {
+        auto* tint = itemNamed(window->contentItem(), "folderPaneTint");
+        auto* button = itemNamed(window->contentItem(), "folderPaneButton");
+        return tint && tint->opacity() == 1 && button && button->width() == 72;
+    }));
+    picture("zoom-2-running-tinted");
+    press(need("AXButton", "Folder options", showing));
+    need("AXMenuItem", "Show sorting progress\u2026", showing);
+    picture("zoom-2-options-running");
+    press(need("AXMenuItem", "Show sorting progress\u2026", showing));
+    EXPECT_EQ(folders().modal(),
+              std::optional<home::organization::FolderModal>(home::organization::SortingModal{}));
+    folders().hideSortModal();
+    home::HomeZoom::shared().reset();
+}
+
 // Chats are dragged by the pointer from the log onto a folder and onto "New Folder", and from
 // the sidebar onto "Other"; a folder is dragged above another.
 TEST_F(FoldersOnDesktop, ChatsAndFoldersAreDraggedByThePointer) {
@@ -568,6 +752,149 @@ TEST_F(FoldersOnDesktop, PicturesAtBothZoomsAndAppearances) {
     }
     home::HomeZoom::shared().reset();
     messages::Theme::shared().setScheme(messages::Theme::Scheme::dark);
+}
+
+// ---- folder suggestions: on the rows and in the review sheet -----------------------------------
+
+// Four chats of the last hours in no folder: the host proposes Work for the two whose titles say
+// "work" and Personal for the one that says "personal"; "Dentist" fits no folder.
+std::string proposing() {
+    const auto now =
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto at = [&](int hours) {
+        return home::isoText(home::Instant(now - std::chrono::hours(hours)));
+    };
+    return R"({"chat": {"agent": false, "chats": [)" + chat("s1", "Work plan for Monday", at(1)) +
+           "," + chat("s2", "Personal budget", at(2)) + "," +
+           chat("s3", "Dentist appointment", at(3)) + "," +
+           chat("s4", "Work offsite agenda", at(4)) + R"(]},
+        "homeFolders": {"snapshot": {"assignment": "auto", "folderMode": "manual",
+          "manual": {"autoFiled": [], "classified": {}, "classifiedFor": "",
+            "declinedFolders": {}, "sure": [], "folderOf": {},
+            "folders": [{"id": "F-WORK", "name": "Work", "color": 5},
+                        {"id": "F-HOME", "name": "Personal", "color": 3}]}},
+          "suggest": {"rule": "titleWord", "sure": "none"}}})";
+}
+
+class SuggestionsOnDesktop : public FoldersOnDesktop {
+protected:
+    void launchProposing() {
+        a.harness.writeScenario(proposing());
+        a.harness.storeSignIn("u1", true);
+        QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+        a.app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        a.app->show("main");
+        ASSERT_TRUE(spinUntil([&] { return a.app->window("main")->isExposed(); }));
+        a.app->window("main")->resize(1200, 760);
+        a.harness.networkPath->report(runtime::NetworkPath{true, {"eth0"}});
+        ASSERT_TRUE(spinUntil([&] { return folders().canEdit(); }));
+        // The Home's list of all chats, where the rows are.
+        press(need("AXButton", "All chats"));
+        ASSERT_TRUE(spinUntil([&] { return folders().pendingFolderSuggestions().size() == 3; }));
+    }
+    // The button of that name on the title line of a log row.
+    std::optional<Heard> besideRow(const std::string& row, const std::string& name) {
+        const auto card = logCard(row);
+        if (!card) {
+            return std::nullopt;
+        }
+        const auto frame = frameOf(*card);
+        for (const auto& e : reader.elements(mainTitle)) {
+            if (e.role != "AXButton" || e.name != name || !showing(e)) {
+                continue;
+            }
+            const auto f = frameOf(e);
+            const auto middle = f.y + f.height / 2;
+            if (middle >= frame.y && middle <= frame.y + frame.height) {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+    std::string hostDeclined(const std::string& chat) {
+        const auto book = hostFolders().bookInForce();
+        const auto found = book.declinedFolders.find(chat);
+        return found == book.declinedFolders.end() ? std::string() : found->second;
+    }
+};
+
+// The pills on the rows: "Accept" and "Not this" are buttons that file or decline over the bus;
+// the row's folder control opens the folder menu and files the chat from it.
+TEST_F(SuggestionsOnDesktop, RowsAcceptDeclineAndFile) {
+    launchProposing();
+    need("AXGroup", "Torvane suggests Work", showing);
+    need("AXGroup", "Torvane suggests Personal", showing);
+    // Three rows propose a folder, each with its two buttons; "Dentist" proposes none.
+    ASSERT_TRUE(besideRow("Work plan for Monday", "Accept"));
+    ASSERT_TRUE(besideRow("Work offsite agenda", "Accept"));
+    ASSERT_TRUE(besideRow("Personal budget", "Not this"));
+    EXPECT_FALSE(besideRow("Dentist appointment", "Accept"));
+    settle();
+    picture("row-suggestions");
+
+    press(*besideRow("Work plan for Monday", "Accept"));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("s1") == "F-WORK"; }));
+    // Its control takes the pill's place, named by the folder, glowing for a moment.
+    need("AXButton", "Move to folder: Work", showing);
+    picture("row-control-glow");
+
+    press(*besideRow("Personal budget", "Not this"));
+    EXPECT_TRUE(spinUntil([&] { return hostDeclined("s2") == "F-HOME"; }));
+    EXPECT_EQ(hostFiling("s2"), "");
+
+    // Filed from its row's folder menu: the control of the declined chat now says "Other".
+    const auto control = need("AXButton", "Move to folder: Other", showing);
+    press(control);
+    press(need("AXMenuItem", "Personal", showing));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("s2") == "F-HOME"; }));
+}
+
+// The review sheet over the bus: check boxes and chips named by their chats and folders, one
+// unchecked, one chip changed, and the confirm moving all of it in one request.
+TEST_F(SuggestionsOnDesktop, TheSheetMovesItsChoicesAtOnce) {
+    launchProposing();
+    folders().setSortingSheet(true);
+    need("AXStaticText",
+         "Torvane has a folder in mind for 3 chats in Other. Uncheck any to "
+         "leave in Other, or pick another folder.",
+         showing);
+    const auto check = need("AXCheckBox", "Personal budget", showing);
+    EXPECT_TRUE(check.has("checked"));
+    need("AXCheckBox", "Work plan for Monday", showing);
+    need("AXButton", "Move 3 Chats", showing);
+    settle();
+    picture("sort-sheet");
+
+    press(check);
+    need("AXButton", "Move 2 Chats", showing);
+    press(need("AXButton", "Work, Work offsite agenda", showing));
+    press(need("AXMenuItem", "Personal", showing));
+    need("AXButton", "Personal, Work offsite agenda", showing);
+    picture("sort-sheet-choices");
+
+    press(need("AXButton", "Move 2 Chats", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().sortingSheet(); }));
+    EXPECT_TRUE(spinUntil([&] {
+        return hostFiling("s1") == "F-WORK" && hostFiling("s4") == "F-HOME" &&
+               hostDeclined("s2") == "F-HOME";
+    }));
+}
+
+TEST_F(SuggestionsOnDesktop, PicturesAtZoomTwo) {
+    launchProposing();
+    for (int i = 0; i < 6; ++i) {
+        home::HomeZoom::shared().zoomIn();
+    }
+    a.app->window("main")->resize(1500, 900);
+    need("AXGroup", "Torvane suggests Work", showing);
+    settle();
+    picture("row-suggestions-zoom-2");
+    folders().setSortingSheet(true);
+    need("AXButton", "Move 3 Chats", showing);
+    settle();
+    picture("sort-sheet-zoom-2");
+    home::HomeZoom::shared().reset();
 }
 
 } // namespace
