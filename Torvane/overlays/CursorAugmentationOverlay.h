@@ -46,7 +46,6 @@ class HomeModel;
 namespace torvane::overlays {
 
 class OverlayEnvironment;
-class OverlayTypography;
 
 // The footer a card shows in place of its own suggestion or result row: the turn-on row, or the
 // field that answers a run's question, runs a suggestion with instructions, or replies.
@@ -150,8 +149,7 @@ struct CursorCardGeometry {
 
     // `scale` is the card scale (1 + (Home zoom − 1) × 0.5).
     static CursorCardGeometry of(const std::optional<std::string>& title, const std::string& text,
-                                 const std::optional<std::string>& accessMessage, double scale,
-                                 const OverlayTypography& typography);
+                                 const std::optional<std::string>& accessMessage, double scale);
     // The panel for a card that reports its height `cardHeight`.
     static QSizeF panelFor(double cardHeight, double scale);
 };
@@ -226,8 +224,6 @@ public:
         identity::NativeAnalytics* analytics = nullptr;
         // The Home the card's fields run, answer and reply through.
         home::HomeModel* home = nullptr;
-        // The overlay fonts the card is measured with; the shared ones when none is given.
-        const OverlayTypography* typography = nullptr;
         // The card scale; 1 when none is given.
         std::function<double()> scale;
         // The icon's size for its caption and reminder (the pointer icon's own measure).

@@ -3,6 +3,7 @@
 // bypasses the window manager and follows XTEST motion, while the app under it keeps the focus.
 // Pictures in build/screenshots/pointer-*.png.
 
+#include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/InteractionOverlayHost.h"
 #include "Torvane/overlays/InteractionOverlayPanel.h"
@@ -168,6 +169,14 @@ bool darkAt(const QRect& area) {
     return false;
 }
 
+// The card panel is as high as the card on show (which a change of what it shows builds anew)
+// and the margins above and below.
+bool fits(overlays::CursorTrackingOverlay& tracking) {
+    auto* panel = tracking.cardPanel();
+    auto* card = panel ? panel->findChild<QQuickItem*>("interactionDetailOverlay") : nullptr;
+    return card && std::abs(panel->height() - (card->implicitHeight() + 60)) < 1;
+}
+
 class PointerOnDesktop : public ::testing::Test {
 protected:
     // The app signed in and set up, and Mousepad in front of it.
@@ -246,6 +255,14 @@ TEST_F(PointerOnDesktop, ALiveSuggestionWaitsBesideThePointerOverAnotherApp) {
 }
 
 TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDismissesIt) {
+    // The Home's zoom lives in the process's own preferences: at 100 % to begin with, and again
+    // when the test ends.
+    auto& zoom = home::HomeZoom::shared();
+    zoom.reset();
+    struct ZoomBack {
+        home::HomeZoom& zoom;
+        ~ZoomBack() { zoom.reset(); }
+    } zoomBack{zoom};
     auto app = setUpApp();
     auto& a = *app;
     launch(a);
@@ -287,12 +304,7 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
         << "the card is not at the pointer";
     EXPECT_EQ(card.width(), 406);
     // The panel fits the card's own height once the card has told it.
-    auto* detail = tracking.cardPanel()->findChild<QQuickItem*>("interactionDetailOverlay");
-    ASSERT_TRUE(detail);
-    EXPECT_TRUE(spinUntil([&] {
-        return std::abs(tracking.cardPanel()->height() - (detail->implicitHeight() + 60)) < 1;
-    })) << "panel "
-        << tracking.cardPanel()->height() << ", card " << detail->implicitHeight();
+    EXPECT_TRUE(spinUntil([&] { return fits(tracking); })) << "the panel never fit its card";
     EXPECT_TRUE(a.app->overlays()->host()->card().environment()->hasDismissal());
     keep(tracking.cardPanel()->geometry().adjusted(10, 10, -10, -10), "card-at-pointer");
     EXPECT_EQ(x.active(), active) << "the card took the focus from the app";
@@ -319,6 +331,34 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
         return false;
     })) << "the host never received overlay_dismissed";
     EXPECT_FALSE(tracking.isVisible());
+
+    // At the Home's largest zoom (2, a card scale of 1.5) the card opens half as large again.
+    while (zoom.canZoomIn()) {
+        zoom.zoomIn();
+    }
+    x.movePointer(120, 200);
+    const auto again = runtime::testing::await(a.probe().runtime().call<contracts::Suggestion>(
+        "test.suggestions.show",
+        runtime::JSONValue::parse(R"({"suggestion":{"id":"live-2","title":"Compare the quotes",)"
+                                  R"("shortLabel":"Quotes","operationPoint":"browser_use",)"
+                                  R"("message":"You opened three supplier quotes today. Put )"
+                                  R"(their prices side by side?"}})")));
+    ASSERT_TRUE(again.value);
+    ASSERT_TRUE(spinUntil([&] {
+        auto* monitor = a.app->overlays()->monitor();
+        return a.session().cursor()->activeChatID() == "live-2" && monitor &&
+               monitor->monitor().hasRightClickInterceptor() &&
+               monitor->monitor().rightClickInterceptor().holdsButton();
+    })) << "live-2 "
+        << (a.session().cursor()->activeChatID() == "live-2") << " monitor "
+        << (a.app->overlays()->monitor() != nullptr);
+    x.click(3);
+    ASSERT_TRUE(spinUntil([&] { return tracking.cardPanel()->isVisible(); }));
+    EXPECT_EQ(tracking.cardPanel()->width(), 579);
+    EXPECT_TRUE(spinUntil([&] { return fits(tracking); })) << "the panel never fit its card";
+    keep(tracking.cardPanel()->geometry().adjusted(10, 10, -10, -10), "card-at-pointer-zoom-2");
+    x.tap(0xff1b);
+    EXPECT_TRUE(spinUntil([&] { return !a.session().cursor()->isInvoked(); }));
     under.stop();
 }
 
