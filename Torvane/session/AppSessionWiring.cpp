@@ -137,8 +137,12 @@ void AppSession::wireModels() {
     // ---- windows, the dock, the Home peek and the profile ----
     // The Home log sees an item as the dock does: unread while its agent waits for an answer,
     // and its card's message with what the suggestion is grounded on.
-    home::HomeLogSources::installer() = [](home::HomeLogSources& sources, home::HomeModel& model) {
+    QPointer<home::HomeOrganization> logFolders(folders_.get());
+    home::HomeLogSources::installer() = [logFolders](home::HomeLogSources& sources,
+                                                     home::HomeModel& model) {
         QPointer<home::HomeModel> held(&model);
+        // The rows' folder slots ask the folder model which folder it proposes for a chat.
+        sources.folders = logFolders.data();
         sources.isUnread = [held](const home::HomeItem& item) {
             return held ? overlays::isUnread(*held, item) : item.isUnread;
         };

@@ -27,6 +27,8 @@ WorkspaceReconnectPrompt {
         folderPaneButtonSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationPaneButton.qml"
         folderListChromeSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationListChrome.qml"
         folderPaneTintSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderPaneTint.qml"
+        folderSlotSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationRowSlot.qml"
+        folderSortSheetSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSortSheet.qml"
         onSettingsRequested: App.command("TorvaneApp.settings")
         Component.onCompleted: App.shell.homeShown()
     }

@@ -187,6 +187,7 @@ void HomeOrganization::assignFolderMode(FolderMode mode) {
         return;
     }
     folderMode_ = mode;
+    booksMoved();
     emit booksChanged();
     // Another book is in force: its folders are not the ones in scope or open.
     setScope(AllChats{});
@@ -207,6 +208,7 @@ void HomeOrganization::assignAssignment(Assignment assignment) {
 void HomeOrganization::assignManual(Book book) {
     if (book != manual_) {
         manual_ = std::move(book);
+        booksMoved();
         emit booksChanged();
         refreshScopeName();
     }
@@ -215,6 +217,7 @@ void HomeOrganization::assignManual(Book book) {
 void HomeOrganization::assignAuto(std::optional<Book> book) {
     if (book != auto_) {
         auto_ = std::move(book);
+        booksMoved();
         emit booksChanged();
         refreshScopeName();
     }
@@ -1183,44 +1186,102 @@ void HomeOrganization::setSortingSheet(bool shown) {
 }
 
 bool HomeOrganization::isRecent(const Item& item) const {
-    return item.historyDate > deps_.clock->now() - day;
+    return isRecent(item.historyDate, deps_.clock->now());
+}
+
+bool HomeOrganization::isRecent(identity::TimePoint historyDate, identity::TimePoint now) {
+    return historyDate > now - day;
 }
 
 std::optional<Folder> HomeOrganization::suggestedFolder(const Item& item) const {
-    if (!enabled() || !showsSuggestions() || !item.chatID) {
+    if (!item.chatID) {
         return std::nullopt;
+    }
+    if (const auto* found = proposedFolder(*item.chatID, item.historyDate, now())) {
+        return *found;
+    }
+    return std::nullopt;
+}
+
+bool HomeOrganization::classificationIsCurrent() const {
+    if (!classificationCurrent_) {
+        const auto& b = book();
+        classificationCurrent_ = contracts::textEquals(b.classifiedFor, b.signature());
+    }
+    return *classificationCurrent_;
+}
+
+void HomeOrganization::booksMoved() {
+    classificationCurrent_.reset();
+    folderIndex_.reset();
+}
+
+const Folder* HomeOrganization::folderByID(const std::string& id) const {
+    if (!folderIndex_) {
+        auto& index = folderIndex_.emplace();
+        for (const auto& f : book().folders) {
+            // The first folder of an id is the one every lookup finds.
+            index.try_emplace(f.id, &f);
+        }
+    }
+    const auto found = folderIndex_->find(id);
+    return found == folderIndex_->end() ? nullptr : found->second;
+}
+
+HomeOrganization::FolderSlot HomeOrganization::folderSlot(const std::string& chat,
+                                                          identity::TimePoint historyDate,
+                                                          identity::TimePoint now) const {
+    FolderSlot slot;
+    const auto& b = book();
+    if (const auto filed = b.folderOf.find(chat); filed != b.folderOf.end()) {
+        slot.folder = folderByID(filed->second);
+        return slot;
+    }
+    slot.suggested = proposedUnfiled(chat, historyDate, now);
+    return slot;
+}
+
+const Folder* HomeOrganization::proposedFolder(const std::string& chat,
+                                               identity::TimePoint historyDate,
+                                               identity::TimePoint now) const {
+    if (!enabled() || !showsSuggestions()) {
+        return nullptr;
+    }
+    if (book().folderOf.contains(chat)) {
+        return nullptr;
+    }
+    return proposedUnfiled(chat, historyDate, now);
+}
+
+const Folder* HomeOrganization::proposedUnfiled(const std::string& chat,
+                                                identity::TimePoint historyDate,
+                                                identity::TimePoint now) const {
+    if (!enabled() || !showsSuggestions() || !isRecent(historyDate, now)) {
+        return nullptr;
     }
     const auto& b = book();
-    const auto& chat = *item.chatID;
-    if (b.folderOf.contains(chat) || !isRecent(item)) {
-        return std::nullopt;
-    }
-    // The classification belongs to the folder set it was made for.
-    if (!contracts::textEquals(b.classifiedFor, b.signature())) {
-        return std::nullopt;
-    }
     const auto classified = b.classified.find(chat);
     if (classified == b.classified.end() || classified->second.empty()) {
-        return std::nullopt;
+        return nullptr;
+    }
+    // The classification belongs to the folder set it was made for.
+    if (!classificationIsCurrent()) {
+        return nullptr;
     }
     const auto declined = b.declinedFolders.find(chat);
     if (declined != b.declinedFolders.end() && declined->second == classified->second) {
-        return std::nullopt;
+        return nullptr;
     }
     if (b.autoFiled.contains(chat)) {
-        return std::nullopt;
+        return nullptr;
     }
     // Confident proposals are filed by the host itself under automatic filing; under manual
     // filing only they are offered.
     const bool sure = b.sure.contains(chat);
     if ((assignment_ == Assignment::manual) != sure) {
-        return std::nullopt;
+        return nullptr;
     }
-    const auto* found = b.folder(classified->second);
-    if (!found) {
-        return std::nullopt;
-    }
-    return *found;
+    return folderByID(classified->second);
 }
 
 std::vector<std::pair<std::string, Folder>> HomeOrganization::pendingFolderSuggestions() const {
@@ -1228,12 +1289,13 @@ std::vector<std::pair<std::string, Folder>> HomeOrganization::pendingFolderSugge
     if (!enabled()) {
         return out;
     }
+    const auto at = now();
     for (const auto& item : currentItems()) {
         if (!item.chatID) {
             continue;
         }
-        if (auto suggested = suggestedFolder(item)) {
-            out.emplace_back(*item.chatID, std::move(*suggested));
+        if (const auto* suggested = proposedFolder(*item.chatID, item.historyDate, at)) {
+            out.emplace_back(*item.chatID, *suggested);
         }
     }
     return out;

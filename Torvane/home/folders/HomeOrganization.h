@@ -49,6 +49,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -212,6 +214,8 @@ class HomeOrganization : public QObject {
     Q_PROPERTY(QString folderPaletteName READ folderPaletteName NOTIFY settingsChanged)
     // A chat (not a folder) is being dragged towards the sidebar.
     Q_PROPERTY(bool isDraggingChat READ isDraggingChat NOTIFY draggingChanged)
+    // The review of the proposed folders is shown; its closing sets it back.
+    Q_PROPERTY(bool sortingSheet READ sortingSheet WRITE setSortingSheet NOTIFY sortingSheetChanged)
 
 public:
     using Action = organization::Action;
@@ -404,7 +408,26 @@ public:
     bool sortingSheet() const { return sortingSheet_; }
     void setSortingSheet(bool shown);
     std::optional<Folder> suggestedFolder(const Item& item) const;
+    // The same rule for one chat dated `historyDate`, seen at `now`, without copying the folder:
+    // the pointer holds until the books change. The rows and the review sheet ask it per chat.
+    const Folder* proposedFolder(const std::string& chatID, identity::TimePoint historyDate,
+                                 identity::TimePoint now) const;
+    // The book in force's proposals were made for its present folders.
+    bool classificationIsCurrent() const;
+    // What a Home row's folder slot shows for its chat: the folder it is filed in, else the
+    // folder proposed for it (as proposedFolder), in one look at the filing. Both may be none.
+    struct FolderSlot {
+        const Folder* folder = nullptr;
+        const Folder* suggested = nullptr;
+    };
+    FolderSlot folderSlot(const std::string& chatID, identity::TimePoint historyDate,
+                          identity::TimePoint now) const;
+    // The folder of the book in force with this id, looked up by id; null for none.
+    const Folder* folderByID(const std::string& id) const;
+    identity::TimePoint now() const { return deps_.clock->now(); }
     bool isRecent(const Item& item) const;
+    // A history date recent enough for a proposal: within the last day before `now`.
+    static bool isRecent(identity::TimePoint historyDate, identity::TimePoint now);
     std::vector<std::pair<std::string, Folder>> pendingFolderSuggestions() const;
     void applySuggestions(const std::map<std::string, std::string>& filing,
                           const std::set<std::string>& accepted,
@@ -491,6 +514,15 @@ private:
     std::optional<runtime::TimerSource::TimerId> dragTimer_;
     std::uint64_t dragWatch_ = 0;
     bool sortingSheet_ = false;
+    // Whether the book in force's proposals belong to its folders, worked out once per change
+    // of the books: comparing signatures for every row would cost far more than the row.
+    mutable std::optional<bool> classificationCurrent_;
+    // The book in force's folders by id, made on first use after each change of the books.
+    mutable std::optional<std::unordered_map<std::string_view, const Folder*>> folderIndex_;
+    void booksMoved();
+    // proposedFolder for a chat known to be in no folder.
+    const Folder* proposedUnfiled(const std::string& chatID, identity::TimePoint historyDate,
+                                  identity::TimePoint now) const;
 
     runtime::RuntimeClient* runtime_ = nullptr;
     QPointer<chat::ChatModel> chats_;

@@ -152,6 +152,13 @@ void HomeLog::setModel(HomeModel* model) {
         // What a suggestion's button offers changes its icons and its status line.
         connections_.push_back(connect(model_, &HomeModel::suggestionActionsChanged, this, moved));
         connections_.push_back(connect(model_, &HomeModel::itemsChanged, this, moved));
+        // The folder proposed for a chat's row follows the books and the suggestion setting.
+        if (sources.folders) {
+            for (auto signal :
+                 {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged}) {
+                connections_.push_back(connect(sources.folders, signal, this, again));
+            }
+        }
         refresh();
         navigationRequested();
     }

@@ -29,6 +29,12 @@ Item {
     // The folder model, and the drag source that the folder sidebar lends the card.
     property var organization: null
     property url folderDraggableSource: ""
+    // The folder slot on the title line, lent by the folder views too: the folder proposed for
+    // the chat (empty for none) and whether the thread pane shows beside the log.
+    property url folderSlotSource: ""
+    property string suggestedFolderId
+    property bool threadPaneShows: false
+    readonly property bool folderSlotShows: folderSlot.item !== null && folderSlot.item.shows === true
     readonly property bool active: (hover.hovered || rowHovered) && !scrolling
     readonly property real titleInset: 20 * zoom + 12 + 10
 
@@ -107,7 +113,10 @@ Item {
                 Text {
                     id: title
                     objectName: "homeLogCardTitle"
-                    width: parent.width
+                    // Beside a shown folder slot the title ends before it.
+                    width: card.folderSlotShows
+                           ? Math.max(0, Math.min(parent.width, folderSlot.x - card.titleInset - 8))
+                           : parent.width
                     text: card.title
                     textFormat: Text.PlainText
                     elide: Text.ElideNone
@@ -171,6 +180,28 @@ Item {
             item.organization = Qt.binding(() => card.organization)
             item.chatID = Qt.binding(() => card.chatId)
             item.title = Qt.binding(() => card.title)
+        }
+    }
+
+    // The chat's folder, or the folder proposed for it, right after the title and never under
+    // the hover icons.
+    Loader {
+        id: folderSlot
+        objectName: "homeLogFolderSlot"
+        active: card.folderSlotSource.toString() !== "" && card.organization !== null
+                && card.chatId !== ""
+        source: card.folderSlotSource
+        readonly property real after: card.titleInset + title.implicitWidth + 8
+        readonly property real before: (card.active ? icons.x - 12 : card.width - 12)
+        x: Math.max(card.titleInset, Math.min(before - width, after))
+        y: 2 + title.y + (title.height - height) / 2
+        onLoaded: {
+            item.organization = Qt.binding(() => card.organization)
+            item.chatID = Qt.binding(() => card.chatId)
+            item.suggestedFolderID = Qt.binding(() => card.suggestedFolderId)
+            item.active = Qt.binding(() => card.active)
+            item.threadPaneShows = Qt.binding(() => card.threadPaneShows)
+            item.zoom = Qt.binding(() => card.zoom)
         }
     }
 

@@ -35,6 +35,9 @@ Item {
     // The folder model and the folder sidebar's drag source for the cards.
     property var organization: null
     property url folderDraggableSource: ""
+    property url folderSlotSource: ""
+    property string suggestedFolderId
+    property bool threadPaneShows: false
 
     implicitHeight: isHeading ? heading.implicitHeight : row.implicitHeight
 
@@ -78,6 +81,9 @@ Item {
                 chatId: entry.chatId
                 organization: entry.organization
                 folderDraggableSource: entry.folderDraggableSource
+                folderSlotSource: entry.folderSlotSource
+                suggestedFolderId: entry.suggestedFolderId
+                threadPaneShows: entry.threadPaneShows
                 title: entry.title
                 message: entry.message
                 symbol: entry.symbol

@@ -95,6 +95,7 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
         case SymbolRole:
         case MessageRole:
         case TimeRole:
+        case SuggestedFolderIdRole:
             return QString();
         default:
             // The row roles a heading does not have read as false.
@@ -110,6 +111,10 @@ QVariant HomeLogListModel::data(const QModelIndex& index, int role) const {
         return row.item->chatID ? q(*row.item->chatID) : QString();
     case HasChatRole:
         return row.item->chatID.has_value();
+    case SuggestedFolderIdRole:
+        return s.suggestedFolder ? q(s.suggestedFolder->id) : QString();
+    case ThreadPaneShowsRole:
+        return s.threadPaneShows;
     case TitleRole:
         return q(s.title);
     case SymbolRole:
@@ -174,6 +179,8 @@ QHash<int, QByteArray> HomeLogListModel::roleNames() const {
         {IsPointedAtRole, "isPointedAt"},
         {DimmingRole, "dimming"},
         {IconCountRole, "iconCount"},
+        {SuggestedFolderIdRole, "suggestedFolderId"},
+        {ThreadPaneShowsRole, "threadPaneShows"},
     };
 }
 

@@ -62,6 +62,10 @@ public:
         DimmingRole,
         IconCountRole,
         HasChatRole,
+        // The folder proposed for the row's chat (empty for none), and whether the thread pane
+        // shows beside the log, which the folder slot decides by.
+        SuggestedFolderIdRole,
+        ThreadPaneShowsRole,
     };
 
     explicit HomeLogListModel(QObject* parent = nullptr);

@@ -64,10 +64,18 @@ HomeLogRowShows shows(const HomeModel& model, const HomeItem& item, const HomeLo
         s.message = item.text;
     }
     s.suggestion = actionableSuggestion(model, item);
-    if (sources.folders) {
-        s.suggestedFolder = sources.folders->suggestedFolder(
-            {item.chatID,
-             std::chrono::time_point_cast<identity::TimePoint::duration>(item.historyDate)});
+    if (sources.folders && item.chatID) {
+        const auto* folders = sources.folders;
+        // One look at the filing: a filed chat has no proposal.
+        if (const auto* proposed =
+                folders
+                    ->folderSlot(*item.chatID,
+                                 std::chrono::time_point_cast<identity::TimePoint::duration>(
+                                     item.historyDate),
+                                 folders->now())
+                    .suggested) {
+            s.suggestedFolder = *proposed;
+        }
     }
     s.threadPaneShows = pane.threadPaneShows;
     return s;

@@ -17,6 +17,7 @@ Item {
     // The folder model and the folder sidebar's drag source for the cards; none without folders.
     property var organization: null
     property url folderDraggableSource: ""
+    property url folderSlotSource: ""
     readonly property alias log: log
     readonly property alias list: list
 
@@ -50,6 +51,7 @@ Item {
             showsBackToHome: view.home.showing !== "all"
             organization: view.organization
             folderDraggableSource: view.folderDraggableSource
+            folderSlotSource: view.folderSlotSource
         }
         footer: Component { Item { width: 1; height: (25 - 17) * view.zoom } }
     }

@@ -48,6 +48,10 @@ Control {
     property url folderPaneButtonSource: ""
     property url folderListChromeSource: ""
     property url folderPaneTintSource: ""
+    // The folder slot of the log's chat rows, and the review of the proposed folders, shown as
+    // a sheet while the folder model asks for it.
+    property url folderSlotSource: ""
+    property url folderSortSheetSource: ""
     // Whether a chat is being dragged towards a folder of the sidebar.
     readonly property bool draggingChat: folders !== null && folders.isDraggingChat === true
 
@@ -152,6 +156,7 @@ Control {
                         zoom: root.zoom
                         organization: root.folders
                         folderDraggableSource: root.folderDraggableSource
+                        folderSlotSource: root.folderSlotSource
                     }
                     HomeLogComposer {
                         id: logComposer
@@ -215,6 +220,7 @@ Control {
                         zoom: root.zoom
                         appearsActive: root.Window.active
                         replyFocusRequest: navigation.replyFocusRequest
+                        previewID: homeState.previewedID
                     }
                     Loader {
                         objectName: "folderThreadTintSlot"
@@ -256,6 +262,18 @@ Control {
     HomeDeleteConfirmation {
         windowState: homeState
         zoom: root.zoom
+    }
+
+    Loader {
+        objectName: "folderSortSheetSlot"
+        anchors.fill: parent
+        active: root.folderSortSheetSource.toString() !== "" && root.folders !== null
+                && root.folders.sortingSheet === true
+        source: root.folderSortSheetSource
+        onLoaded: {
+            item.model = Qt.binding(() => root.model)
+            item.organization = Qt.binding(() => root.folders)
+        }
     }
 
     Loader {

@@ -41,6 +41,7 @@ function createChats(emit, now, newId, config) {
   const status = { activity: {}, failures: {}, progress: {} };
   const turns = new Map(); // chat id -> the running turn {clientMessageId, timers}
   const revisions = new Map(); // chat id -> the summary's entries
+  let made = () => {}; // told after a chat is made
   for (const chat of config.chats || []) {
     const copy = JSON.parse(JSON.stringify(chat));
     if (copy.revisions) revisions.set(copy.id, copy.revisions);
@@ -190,6 +191,9 @@ function createChats(emit, now, newId, config) {
         updatedAt: at,
       };
       chats.set(chat.id, chat);
+      addMessage(chat, params);
+      made();
+      return { accepted: true, chatId: chat.id };
     }
     addMessage(chat, params);
     return { accepted: true, chatId: chat.id };
@@ -318,6 +322,8 @@ function createChats(emit, now, newId, config) {
       return copy.id;
     },
     ids: () => [...chats.keys()],
+    titles: () => [...chats.values()].map((c) => ({ id: c.id, title: c.title })),
+    whenMade: (tell) => { made = tell; },
     // "chat.stop" is scripted to go unanswered.
     holdsStop: () => !!config.holdStop,
     // A run's state in its chat's thread (a question waiting for the user, the run going on,

@@ -15,6 +15,12 @@
 //                   run (or only the runs of those numbers, counted from 1, so that a retry
 //                   goes through) fails so after its first step.
 //   "stepMs":       the time between a run's steps (default 300).
+//   "suggest":      {"rule": "titleWord", "sure": "all" | "none" | [chat id, ...]}: whenever a
+//                   chat is made or the folders change, each chat in no folder of the book in
+//                   force gets the first folder whose name is a word of its title as its
+//                   proposal (none when no name is), "sure" for the chats the scenario says,
+//                   and the book's "classifiedFor" becomes its folders' signature. Without a
+//                   scenario the host does so with "sure": "none"; with one only when asked.
 // "test.homeFolders.announce" pushes the current state.
 
 'use strict';
@@ -35,18 +41,52 @@ function stamp() {
   return new Date().toISOString().replace(/\.\d+Z$/, 'Z');
 }
 
-function createFolders(emit, newId, chatIds, config) {
+// The folder set's signature as the app forms it: each folder as id "=" name "=" description,
+// sorted by code point (UTF-8 bytes sort so) and joined with "|".
+function signature(folders) {
+  return folders.map((f) => `${f.id}=${f.name}=${f.description === undefined ? '' : f.description}`)
+    .sort((a, b) => Buffer.compare(Buffer.from(a, 'utf8'), Buffer.from(b, 'utf8')))
+    .join('|');
+}
+
+// The words of a title, in lower case.
+function words(title) {
+  return String(title || '').toLowerCase().split(/[^\p{L}\p{N}]+/u).filter((w) => w !== '');
+}
+
+function createFolders(emit, newId, chatIds, config, chatTitles) {
   config = config || {};
   const stepMs = config.stepMs === undefined ? 300 : config.stepMs;
   let state = Object.assign({ assignment: 'auto', folderMode: 'manual', manual: emptyBook() },
                             copy(config.snapshot || {}));
   state.revision = state.revision || 0;
+  propose();
   let run = null; // {timers, before} of the sort under way
   let runs = 0;
 
   function changed() {
+    propose();
     state.revision += 1;
     emit({ type: 'homeFolders.updated', snapshot: copy(state) });
+  }
+
+  // The proposals for the chats in no folder, made afresh for the present folders.
+  function propose() {
+    const rule = config.suggest;
+    if (!rule || !chatTitles) return;
+    const b = book();
+    const sureOf = (id) => rule.sure === 'all' || (Array.isArray(rule.sure) && rule.sure.includes(id));
+    b.classified = {};
+    b.sure = [];
+    for (const { id, title } of chatTitles()) {
+      if (id in b.folderOf) continue;
+      const said = words(title);
+      const folder = b.folders.find((f) => words(f.name).some((w) => said.includes(w)));
+      if (!folder) continue;
+      b.classified[id] = folder.id;
+      if (sureOf(id)) b.sure.push(id);
+    }
+    b.classifiedFor = signature(b.folders);
   }
   function bookKey() {
     return state.folderMode === 'auto' ? 'auto' : 'manual';
@@ -240,8 +280,10 @@ function createFolders(emit, newId, chatIds, config) {
     // "homeFolders.act" is scripted to go unanswered.
     holdsAct: () => !!config.holdAct,
     announce: () => emit({ type: 'homeFolders.updated', snapshot: copy(state) }),
+    // A chat was made: the proposals are made again and the state is pushed.
+    chatMade: () => { if (config.suggest) changed(); },
     runs: () => runs,
   };
 }
 
-module.exports = { createFolders };
+module.exports = { createFolders, signature };

@@ -81,7 +81,12 @@ function createMemory(emit, scenario, options) {
   let captures = recorderAtStart.captures || [];
   const runs = createRuns(emit, now, scenario.runs, { setThread: chats.setThread });
   const suggestions = createSuggestions(emit, now, newId, chats, runs, scenario, options);
-  const folders = createFolders(emit, newId, () => chats.ids(), scenario.homeFolders);
+  // A person's own machine proposes folders for the chats in Other by the words of their titles.
+  const folderConfig = Object.assign(
+    options.standalone ? { suggest: { rule: 'titleWord', sure: 'none' } } : {},
+    scenario.homeFolders || {});
+  const folders = createFolders(emit, newId, () => chats.ids(), folderConfig, () => chats.titles());
+  chats.whenMade(() => folders.chatMade());
   const wiki = scenario.roruz || {};
   const pages = wiki.pages || {};
   const roruz = {

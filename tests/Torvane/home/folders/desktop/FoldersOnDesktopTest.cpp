@@ -5,6 +5,7 @@
 // The app runs in this process on the session's harness and the stand-in host; pictures of the
 // window go to build/screenshots.
 
+#include "Torvane/home/data/HomeItem.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/messages/Theme.h"
@@ -751,6 +752,149 @@ TEST_F(FoldersOnDesktop, PicturesAtBothZoomsAndAppearances) {
     }
     home::HomeZoom::shared().reset();
     messages::Theme::shared().setScheme(messages::Theme::Scheme::dark);
+}
+
+// ---- folder suggestions: on the rows and in the review sheet -----------------------------------
+
+// Four chats of the last hours in no folder: the host proposes Work for the two whose titles say
+// "work" and Personal for the one that says "personal"; "Dentist" fits no folder.
+std::string proposing() {
+    const auto now =
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto at = [&](int hours) {
+        return home::isoText(home::Instant(now - std::chrono::hours(hours)));
+    };
+    return R"({"chat": {"agent": false, "chats": [)" + chat("s1", "Work plan for Monday", at(1)) +
+           "," + chat("s2", "Personal budget", at(2)) + "," +
+           chat("s3", "Dentist appointment", at(3)) + "," +
+           chat("s4", "Work offsite agenda", at(4)) + R"(]},
+        "homeFolders": {"snapshot": {"assignment": "auto", "folderMode": "manual",
+          "manual": {"autoFiled": [], "classified": {}, "classifiedFor": "",
+            "declinedFolders": {}, "sure": [], "folderOf": {},
+            "folders": [{"id": "F-WORK", "name": "Work", "color": 5},
+                        {"id": "F-HOME", "name": "Personal", "color": 3}]}},
+          "suggest": {"rule": "titleWord", "sure": "none"}}})";
+}
+
+class SuggestionsOnDesktop : public FoldersOnDesktop {
+protected:
+    void launchProposing() {
+        a.harness.writeScenario(proposing());
+        a.harness.storeSignIn("u1", true);
+        QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+        a.app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        a.app->show("main");
+        ASSERT_TRUE(spinUntil([&] { return a.app->window("main")->isExposed(); }));
+        a.app->window("main")->resize(1200, 760);
+        a.harness.networkPath->report(runtime::NetworkPath{true, {"eth0"}});
+        ASSERT_TRUE(spinUntil([&] { return folders().canEdit(); }));
+        // The Home's list of all chats, where the rows are.
+        press(need("AXButton", "All chats"));
+        ASSERT_TRUE(spinUntil([&] { return folders().pendingFolderSuggestions().size() == 3; }));
+    }
+    // The button of that name on the title line of a log row.
+    std::optional<Heard> besideRow(const std::string& row, const std::string& name) {
+        const auto card = logCard(row);
+        if (!card) {
+            return std::nullopt;
+        }
+        const auto frame = frameOf(*card);
+        for (const auto& e : reader.elements(mainTitle)) {
+            if (e.role != "AXButton" || e.name != name || !showing(e)) {
+                continue;
+            }
+            const auto f = frameOf(e);
+            const auto middle = f.y + f.height / 2;
+            if (middle >= frame.y && middle <= frame.y + frame.height) {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+    std::string hostDeclined(const std::string& chat) {
+        const auto book = hostFolders().bookInForce();
+        const auto found = book.declinedFolders.find(chat);
+        return found == book.declinedFolders.end() ? std::string() : found->second;
+    }
+};
+
+// The pills on the rows: "Accept" and "Not this" are buttons that file or decline over the bus;
+// the row's folder control opens the folder menu and files the chat from it.
+TEST_F(SuggestionsOnDesktop, RowsAcceptDeclineAndFile) {
+    launchProposing();
+    need("AXGroup", "Torvane suggests Work", showing);
+    need("AXGroup", "Torvane suggests Personal", showing);
+    // Three rows propose a folder, each with its two buttons; "Dentist" proposes none.
+    ASSERT_TRUE(besideRow("Work plan for Monday", "Accept"));
+    ASSERT_TRUE(besideRow("Work offsite agenda", "Accept"));
+    ASSERT_TRUE(besideRow("Personal budget", "Not this"));
+    EXPECT_FALSE(besideRow("Dentist appointment", "Accept"));
+    settle();
+    picture("row-suggestions");
+
+    press(*besideRow("Work plan for Monday", "Accept"));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("s1") == "F-WORK"; }));
+    // Its control takes the pill's place, named by the folder, glowing for a moment.
+    need("AXButton", "Move to folder: Work", showing);
+    picture("row-control-glow");
+
+    press(*besideRow("Personal budget", "Not this"));
+    EXPECT_TRUE(spinUntil([&] { return hostDeclined("s2") == "F-HOME"; }));
+    EXPECT_EQ(hostFiling("s2"), "");
+
+    // Filed from its row's folder menu: the control of the declined chat now says "Other".
+    const auto control = need("AXButton", "Move to folder: Other", showing);
+    press(control);
+    press(need("AXMenuItem", "Personal", showing));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("s2") == "F-HOME"; }));
+}
+
+// The review sheet over the bus: check boxes and chips named by their chats and folders, one
+// unchecked, one chip changed, and the confirm moving all of it in one request.
+TEST_F(SuggestionsOnDesktop, TheSheetMovesItsChoicesAtOnce) {
+    launchProposing();
+    folders().setSortingSheet(true);
+    need("AXStaticText",
+         "Torvane has a folder in mind for 3 chats in Other. Uncheck any to "
+         "leave in Other, or pick another folder.",
+         showing);
+    const auto check = need("AXCheckBox", "Personal budget", showing);
+    EXPECT_TRUE(check.has("checked"));
+    need("AXCheckBox", "Work plan for Monday", showing);
+    need("AXButton", "Move 3 Chats", showing);
+    settle();
+    picture("sort-sheet");
+
+    press(check);
+    need("AXButton", "Move 2 Chats", showing);
+    press(need("AXButton", "Work, Work offsite agenda", showing));
+    press(need("AXMenuItem", "Personal", showing));
+    need("AXButton", "Personal, Work offsite agenda", showing);
+    picture("sort-sheet-choices");
+
+    press(need("AXButton", "Move 2 Chats", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().sortingSheet(); }));
+    EXPECT_TRUE(spinUntil([&] {
+        return hostFiling("s1") == "F-WORK" && hostFiling("s4") == "F-HOME" &&
+               hostDeclined("s2") == "F-HOME";
+    }));
+}
+
+TEST_F(SuggestionsOnDesktop, PicturesAtZoomTwo) {
+    launchProposing();
+    for (int i = 0; i < 6; ++i) {
+        home::HomeZoom::shared().zoomIn();
+    }
+    a.app->window("main")->resize(1500, 900);
+    need("AXGroup", "Torvane suggests Work", showing);
+    settle();
+    picture("row-suggestions-zoom-2");
+    folders().setSortingSheet(true);
+    need("AXButton", "Move 3 Chats", showing);
+    settle();
+    picture("sort-sheet-zoom-2");
+    home::HomeZoom::shared().reset();
 }
 
 } // namespace

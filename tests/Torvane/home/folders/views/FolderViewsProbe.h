@@ -51,6 +51,21 @@ public:
                 filed[c.id] = "work";
             }
             state = hostState(0, {hostFolder("work", "Work", 5)}, filed);
+        } else if (kind == QLatin1String("proposed")) {
+            // Work, Home and Play; c1 and c2 proposed for Work, c3 for Home, all in the last
+            // hour of the harness's clock; c4 and c5 filed in Play.
+            state = hostState(0,
+                              {hostFolder("work", "Work", 5), hostFolder("home", "Home", 3),
+                               hostFolder("play", "Play", 1)},
+                              {{"c4", "play"}, {"c5", "play"}});
+            state.manual.classified = {{"c1", "work"}, {"c2", "work"}, {"c3", "home"}};
+            state.manual.classifiedFor = state.manual.folderSignature();
+            const auto now = torvane::identity::test::ManualClock().now();
+            for (std::size_t i = 0; i < chats.size(); ++i) {
+                chats[i].updatedAt = isoText(std::chrono::time_point_cast<Instant::duration>(
+                    now - std::chrono::minutes(10 * (i + 1))));
+                chats[i].createdAt = chats[i].updatedAt;
+            }
         } else {
             state = hostState(0);
         }
@@ -120,6 +135,26 @@ public:
     Q_INVOKABLE void openThread(const QString& chatID) {
         harness_->home->openThread(harness_->itemOf(chatID.toStdString()));
     }
+
+    // The actions of every "homeFolders.act" the host received: "type chat folder" each.
+    Q_INVOKABLE QStringList acts() const {
+        QStringList out;
+        for (const auto& params : harness_->requests("homeFolders.act")) {
+            QStringList one;
+            for (const auto& a : params.at("actions").as_array()) {
+                const auto& o = a.as_object();
+                const auto text = [&](const char* key) {
+                    return o.contains(key) && o.at(key).is_string()
+                               ? QString::fromStdString(std::string(o.at(key).as_string()))
+                               : QString();
+                };
+                one << text("type") + " " + text("chatId") + " " + text("folderId");
+            }
+            out << one.join(", ");
+        }
+        return out;
+    }
+    Q_INVOKABLE bool settle() { return harness_->settle(); }
 
 signals:
     void restarted();
