@@ -7,6 +7,8 @@ Rectangle {
     id: bar
 
     property real toolbarScale: 1
+    // Between the icons.
+    property alias spacing: row.spacing
     default property alias icons: row.data
 
     implicitWidth: row.implicitWidth + 8 * toolbarScale

@@ -4,9 +4,12 @@
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/OverlayWindows.h"
 
+#include <QBitmap>
 #include <QCursor>
 #include <QMetaMethod>
+#include <QMetaProperty>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QQuickItem>
 #include <QSurfaceFormat>
 #include <algorithm>
@@ -65,6 +68,7 @@ InteractionOverlayPanel::InteractionOverlayPanel(Dependencies dependencies, QWin
     surface.setAlphaBufferSize(8);
     setFormat(surface);
     setColor(Qt::transparent);
+    keepActiveColours();
     panels().push_back(this);
 }
 
@@ -248,6 +252,87 @@ void InteractionOverlayPanel::giveKeysBack() {
     }
 }
 
+void InteractionOverlayPanel::keepActiveColours() {
+    // The active colours change with the group itself, the window's palette or the app's (the
+    // theme turning dark or light: see event()).
+    connect(this, &QQuickWindow::paletteChanged, this, &InteractionOverlayPanel::copyActiveColours);
+    copyActiveColours();
+}
+
+void InteractionOverlayPanel::copyActiveColours() {
+    // The window's palette is Qt Quick's own type, reached through its properties, and read
+    // afresh each time (a palette set anew replaces its groups): each colour of the active group
+    // is copied to the inactive one.
+    auto* palette = property("palette").value<QObject*>();
+    auto* active = palette ? palette->property("active").value<QObject*>() : nullptr;
+    auto* inactive = palette ? palette->property("inactive").value<QObject*>() : nullptr;
+    if (!active || !inactive) {
+        return;
+    }
+    connect(active, SIGNAL(changed()), this, SLOT(copyActiveColours()), Qt::UniqueConnection);
+    const auto* meta = active->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const auto p = meta->property(i);
+        if (p.metaType().id() == QMetaType::QColor && p.isWritable()) {
+            const auto colour = p.read(active);
+            if (inactive->property(p.name()) != colour) {
+                inactive->setProperty(p.name(), colour);
+            }
+        }
+    }
+}
+
+QRegion InteractionOverlayPanel::roundedRegion(QRect area, double radius) {
+    if (area.isEmpty()) {
+        return {};
+    }
+    QBitmap bits(area.size());
+    bits.fill(Qt::color0);
+    QPainter painter(&bits);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(area.size())), radius, radius);
+    painter.end();
+    return QRegion(bits).translated(area.topLeft());
+}
+
+void InteractionOverlayPanel::shapeTo(QRectF area, double radius) {
+    shape_ = std::pair(area, radius);
+    applyShape();
+}
+
+void InteractionOverlayPanel::applyShape() {
+    if (!shape_ || translucent_) {
+        if (!mask().isEmpty()) {
+            setMask(QRegion());
+        }
+        return;
+    }
+    const auto region = roundedRegion(shape_->first.toAlignedRect(), shape_->second);
+    if (region != mask()) {
+        setMask(region);
+    }
+}
+
+void InteractionOverlayPanel::beginMove(QPointF pressedAt) {
+    move_ = Move{position(), pressedAt};
+}
+
+void InteractionOverlayPanel::followMove(const QMouseEvent& event) {
+    if (!move_) {
+        return;
+    }
+    const QPointF travelled = deps_.pointer() - move_->pressedAt;
+    const QPoint to = move_->origin + travelled.toPoint();
+    if (to != position()) {
+        setPosition(to);
+    }
+    if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton) {
+        move_.reset();
+        emit moveEnded(position());
+    }
+}
+
 void InteractionOverlayPanel::markOverlay() {
     if (deps_.windows) {
         deps_.windows->markOverlay(std::uint32_t(winId()));
@@ -258,6 +343,13 @@ void InteractionOverlayPanel::showEvent(QShowEvent* event) {
     // The native window exists and is not mapped yet: the window manager reads the states when
     // it maps it (and drops them when the window is withdrawn, so each showing marks it again).
     markOverlay();
+    // A compositor may have started or ended since the panel last showed.
+    const bool composited = deps_.windows && deps_.windows->composited();
+    if (composited != translucent_) {
+        translucent_ = composited;
+        emit translucentChanged();
+    }
+    applyShape();
     QQuickWindow::showEvent(event);
     QMetaObject::invokeMethod(
         this, [] { restack(); }, Qt::QueuedConnection);
@@ -267,6 +359,7 @@ void InteractionOverlayPanel::hideEvent(QHideEvent* event) {
     giveKeysBack();
     held_.reset();
     tracker_.reset();
+    move_.reset();
     QQuickWindow::hideEvent(event);
 }
 
@@ -279,6 +372,7 @@ bool InteractionOverlayPanel::event(QEvent* event) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        followMove(*mouse);
         if (!track(mouse)) {
             return true;
         }
@@ -290,6 +384,11 @@ bool InteractionOverlayPanel::event(QEvent* event) {
     }
     default:
         break;
+    }
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        // After the window's own palette took the app's new colours.
+        QMetaObject::invokeMethod(this, &InteractionOverlayPanel::copyActiveColours,
+                                  Qt::QueuedConnection);
     }
     // The user went to another window: the focus is theirs, nothing is to be given back, and the
     // panel takes no focus until a field is pressed again.

@@ -15,6 +15,14 @@
 // raised from the lowest level to the highest. While `walkthroughLevel` is set, every level
 // assigned is replaced by it.
 //
+// Its controls keep their active colours although the panel is never the active window: the
+// panel's inactive colours are its active ones.
+//
+// A part of the content that moves the panel (a card's drag strip) calls `beginMove` with the
+// global place of its press: the panel then follows the pointer itself until the button is
+// released, with no move request to the window manager, which panels that bypass it would never
+// see.
+//
 // A drag follower (`onDrag`, or a handler of `dragged`) makes the panel hold a left press back
 // until it knows a click from a drag (OverlayPressTracker): a click then reaches the content at
 // release, as the press delivered again followed by the release, and a drag never does.
@@ -25,6 +33,8 @@
 
 #include <QPointF>
 #include <QQuickWindow>
+#include <QRectF>
+#include <QRegion>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -51,6 +61,9 @@ class InteractionOverlayPanel : public QQuickWindow {
     Q_PROPERTY(bool ignoresMouse READ ignoresMouse WRITE setIgnoresMouse NOTIFY ignoresMouseChanged)
     Q_PROPERTY(
         double dragThreshold READ dragThreshold WRITE setDragThreshold NOTIFY dragThresholdChanged)
+    // A compositing manager drew the screen when the panel last showed: the panel may be
+    // translucent; without one it is shaped and solid.
+    Q_PROPERTY(bool translucent READ translucent NOTIFY translucentChanged)
 
 public:
     // The level a panel floats at until it is given another.
@@ -92,6 +105,17 @@ public:
     // The panel holds the keyboard focus it took for a text field.
     bool holdsKeys() const { return keysFrom_.has_value(); }
 
+    bool translucent() const { return translucent_; }
+    // The panel's content is a rounded rectangle: without a compositor the panel is cut to it
+    // (so nothing of the window shows past its corners); with one nothing is cut.
+    Q_INVOKABLE void shapeTo(QRectF area, double radius);
+    // The window region of a rounded rectangle, pixel by pixel.
+    static QRegion roundedRegion(QRect area, double radius);
+
+    // Follows the pointer from `pressedAt` (global) until the left button is released.
+    Q_INVOKABLE void beginMove(QPointF pressedAt);
+    bool isMoving() const { return move_.has_value(); }
+
     // The shown panels, lowest level first (the order they were last raised in).
     static std::vector<InteractionOverlayPanel*> stacking();
 
@@ -101,9 +125,15 @@ signals:
     void walkthroughLevelChanged();
     void ignoresMouseChanged();
     void dragThresholdChanged();
+    void translucentChanged();
     void mouseDown();
     // `phase`: 0 began, 1 moved, 2 ended.
     void dragged(int phase, QPointF global, double timestamp);
+    // A move begun with `beginMove` ended, at the panel's new place.
+    void moveEnded(QPoint position);
+
+private slots:
+    void copyActiveColours();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,6 +149,10 @@ private:
     void takeKeysFor(const QMouseEvent& press);
     void giveKeysBack();
     void markOverlay();
+    void keepActiveColours();
+    void applyShape();
+    // Moves the panel with the pointer during a move; a left release ends the move.
+    void followMove(const QMouseEvent& event);
     static void restack();
     int walkthroughLevelOrNone() const { return walkthroughLevel_.value_or(-1); }
     void setWalkthroughLevelOrNone(int level) {
@@ -140,6 +174,15 @@ private:
     int level_ = floatingLevel;
     std::optional<int> walkthroughLevel_;
     bool ignoresMouse_ = false;
+    // A move under way: where the panel and the pointer were when it began.
+    struct Move {
+        QPoint origin;
+        QPointF pressedAt;
+    };
+    std::optional<Move> move_;
+    bool translucent_ = false;
+    // The rounded rectangle the content asked to be cut to.
+    std::optional<std::pair<QRectF, double>> shape_;
     // The window that was active when the panel took the keys (none: nothing to give back).
     std::optional<std::optional<std::uint32_t>> keysFrom_;
 };

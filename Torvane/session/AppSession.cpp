@@ -186,6 +186,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
                         return permissionChecks && permissionChecks->accessibilityGranted();
                     },
                     nullptr});
+    dismissals_ = std::make_unique<home::HomeLogDismissals>(defaults_);
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

@@ -19,6 +19,7 @@
 #include "Torvane/contracts/SyncedFolderRecords.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
+#include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -26,8 +27,8 @@
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
-#include "Torvane/overlays/CursorInteractionModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
+#include "Torvane/overlays/CursorInteractionModel.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -388,6 +389,8 @@ public:
     home::HomeModel* home() const { return home_.get(); }
     // What waits beside the pointer, built on the Home model.
     overlays::CursorInteractionModel* cursor() const { return cursor_.get(); }
+    // The activity the user hid from the pointer card and the dock, by Home item.
+    home::HomeLogDismissals* dismissals() const { return dismissals_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -661,6 +664,7 @@ private:
     std::unique_ptr<meetings::MeetingsModel> meetings_;
     std::unique_ptr<home::HomeModel> home_;
     std::unique_ptr<overlays::CursorInteractionModel> cursor_;
+    std::unique_ptr<home::HomeLogDismissals> dismissals_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

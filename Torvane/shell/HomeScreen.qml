@@ -26,6 +26,9 @@ WorkspaceReconnectPrompt {
         folderDraggableSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderDraggable.qml"
         folderSlotSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationRowSlot.qml"
         folderSortSheetSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSortSheet.qml"
+        folderPaneButtonSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationPaneButton.qml"
+        folderListChromeSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationListChrome.qml"
+        folderPaneTintSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderPaneTint.qml"
         onSettingsRequested: App.command("TorvaneApp.settings")
         Component.onCompleted: App.shell.homeShown()
     }

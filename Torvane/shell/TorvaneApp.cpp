@@ -1,6 +1,10 @@
 #include "Torvane/shell/TorvaneApp.h"
 
 #include "Torvane/home/folders/HomeFolderImages.h"
+#include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/overlays/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/CursorTrackingPanel.h"
+#include "Torvane/overlays/PointerDevice.h"
 #include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/ControlAccessible.h"
@@ -130,11 +134,40 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
             [this] { show(QLatin1String(feedbackWindow)); });
     tray_.onChosen = [this](const MenuItem& item) { choose(item); };
     wasSettingsHubAvailable_ = settingsHubAvailable();
+    makeOverlays();
     react();
     refreshTray();
 }
 
+void TorvaneApp::makeOverlays() {
+    // The pointer's icon and card show in the pointer-following panel, their views made in the
+    // app's engine; the card scales with the Home's zoom, half as far from 1.
+    overlays_ = std::make_unique<session::SessionOverlays>(
+        delegate_.session(), overlays::PointerDevice::shared(), [this] {
+            auto panel = std::make_unique<overlays::CursorTrackingPanel>(engine_);
+            auto* shown = panel.get();
+            overlays::CursorAugmentationOverlay::Dependencies deps;
+            deps.analytics = &delegate_.analytics();
+            deps.scale = [] { return home::HomeZoom::shared().cardScale(); };
+            deps.iconSize = [](const overlays::CursorIconParameters& icon, double fontSize,
+                               const std::optional<overlays::RightClickGesture>& reminder) {
+                return overlays::cursoricon::size(icon, fontSize, reminder);
+            };
+            auto card =
+                std::make_unique<overlays::CursorAugmentationOverlay>(std::move(panel), deps);
+            shown->attach(*card);
+            return card;
+        });
+    connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, this, [this] {
+        if (auto* host = overlays_->host()) {
+            host->refresh();
+        }
+    });
+}
+
 TorvaneApp::~TorvaneApp() {
+    // The pointer's panels go before the windows and the engine their views were made in.
+    overlays_.reset();
     // The feedback store lives as long as the process; it must not keep reporting to the
     // analytics of a session that ends with this app.
     auto& feedback = sharing::FeedbackRequests::shared();

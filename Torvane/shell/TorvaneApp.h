@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/session/SessionOverlays.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppMenus.h"
 #include "Torvane/shell/AppShell.h"
@@ -77,6 +78,7 @@ public:
     runs::BrowserModel* browser() const;
     session::AppSession* session() const { return &delegate_.session(); }
     WhatsNew* whatsNew() const { return &delegate_.whatsNew(); }
+    session::SessionOverlays* overlays() const { return overlays_.get(); }
     bool settingsHubAvailable() const;
 
     // Brings a window forward, creating it the first time.
@@ -113,6 +115,7 @@ signals:
 private:
     void refreshTray();
     void react();
+    void makeOverlays();
     void checkForUpdatesIn(const char* surface);
 
     AppDelegate& delegate_;
@@ -120,6 +123,8 @@ private:
     std::unique_ptr<AppShell> shell_;
     TrayMenu tray_;
     std::map<QString, QPointer<QQuickWindow>> windows_;
+    // The pointer's icon and card, while the session is ready and set up.
+    std::unique_ptr<session::SessionOverlays> overlays_;
     bool wasSettingsHubAvailable_ = false;
 };
 

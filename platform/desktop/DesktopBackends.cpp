@@ -7,6 +7,7 @@
 #include "platform/audio/SimulatedSoundServer.h"
 #include "platform/clock/Clock.h"
 #include "platform/input/PointerMotionSource.h"
+#include "platform/input/RightButtonGrab.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "platform/input/TouchContactSource.h"
 #include "platform/input/X11InputDesktop.h"
@@ -48,6 +49,7 @@ DesktopBackends simulated(std::string reason) {
         windows::SimulatedOverlayWindows overlayWindows;
         windows::SimulatedFrontWindows frontWindows;
         audio::SimulatedSoundServer sound;
+        input::SimulatedRightButtonGrab rightButtonGrab;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -78,6 +80,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedFrontWindows = &owned->frontWindows;
     b.sound = &owned->sound;
     b.simulatedSound = &owned->sound;
+    b.rightButtonGrab = &owned->rightButtonGrab;
+    b.simulatedRightButtonGrab = &owned->rightButtonGrab;
     b.owner = owned;
     return b;
 }
@@ -124,6 +128,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<windows::X11OverlayWindows> overlayWindows;
         std::unique_ptr<windows::X11FrontWindows> frontWindows;
         std::unique_ptr<audio::PulseSoundServer> sound;
+        std::unique_ptr<input::X11RightButtonGrab> rightButtonGrab;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -180,6 +185,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.frontWindows = owned->frontWindows.get();
     b.sound = owned->sound.get();
     b.pulse = owned->sound.get();
+    owned->rightButtonGrab = std::make_unique<input::X11RightButtonGrab>(*display);
+    b.rightButtonGrab = owned->rightButtonGrab.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

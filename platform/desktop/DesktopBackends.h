@@ -46,6 +46,8 @@ class TouchContactSource;
 class SimulatedTouchContactSource;
 class PointerMotionSource;
 class SimulatedPointerMotionSource;
+class RightButtonGrab;
+class SimulatedRightButtonGrab;
 } // namespace input
 namespace permissions {
 class PermissionChecks;
@@ -92,6 +94,9 @@ struct DesktopBackends {
     // The sound server: the simulated one with the simulated desktop, else the session's own
     // through libpulse (which keeps looking for it while it is not there).
     audio::SoundServer* sound = nullptr;
+    // The right mouse button, taken from the apps while the pointer overlay waits for a right
+    // click (GUI thread only).
+    input::RightButtonGrab* rightButtonGrab = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -111,6 +116,7 @@ struct DesktopBackends {
     audio::PulseSoundServer* pulse = nullptr;
     input::SimulatedPointerMotionSource* simulatedPointerMotion = nullptr;
     windows::SimulatedOverlayWindows* simulatedOverlayWindows = nullptr;
+    input::SimulatedRightButtonGrab* simulatedRightButtonGrab = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

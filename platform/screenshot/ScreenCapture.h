@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace torvane::platform::screenshot {
 
@@ -25,6 +26,21 @@ public:
             return std::nullopt;
         }
         return screen->copy(area);
+    }
+    // What several small areas of the screen show now, read together (device pixels, top-left
+    // origin), one picture per area in their order; none when any cannot be read or lies off
+    // the screen. By default one area after the other.
+    virtual std::optional<std::vector<QImage>> captureRegion(const std::vector<QRect>& areas) {
+        std::vector<QImage> out;
+        out.reserve(areas.size());
+        for (const auto& area : areas) {
+            auto image = captureArea(area);
+            if (!image) {
+                return std::nullopt;
+            }
+            out.push_back(std::move(*image));
+        }
+        return out;
     }
 };
 

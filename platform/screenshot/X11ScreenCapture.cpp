@@ -106,6 +106,69 @@ public:
         return image;
     }
 
+    std::optional<std::vector<QImage>> captureRegion(const std::vector<QRect>& areas) override {
+        std::lock_guard lock(mutex_);
+        auto* geometry = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, root_), nullptr);
+        if (!geometry) {
+            return std::nullopt;
+        }
+        const QRect screen(0, 0, geometry->width, geometry->height);
+        const int depth = geometry->depth;
+        std::free(geometry);
+        if (depth != 24 && depth != 32) {
+            return std::nullopt;
+        }
+        for (const auto& area : areas) {
+            if (area.isEmpty() || !screen.contains(area)) {
+                return std::nullopt;
+            }
+        }
+        // Every request goes out before the first reply is awaited: one round trip for all.
+        std::vector<xcb_get_image_cookie_t> cookies;
+        cookies.reserve(areas.size());
+        for (const auto& area : areas) {
+            cookies.push_back(xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                            std::int16_t(area.x()), std::int16_t(area.y()),
+                                            std::uint16_t(area.width()),
+                                            std::uint16_t(area.height()), ~0u));
+        }
+        std::vector<QImage> out;
+        out.reserve(areas.size());
+        bool failed = false;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            // Every reply is collected, also after a failure, so none is left on the connection.
+            auto* reply = xcb_get_image_reply(conn_, cookies[i], nullptr);
+            if (!reply || failed) {
+                failed = true;
+                std::free(reply);
+                continue;
+            }
+            const auto& area = areas[i];
+            const auto* pixels = xcb_get_image_data(reply);
+            const auto length = std::size_t(xcb_get_image_data_length(reply));
+            const auto rowBytes = std::size_t(area.width()) * 4;
+            if (reply->depth != depth || length < rowBytes * std::size_t(area.height())) {
+                failed = true;
+                std::free(reply);
+                continue;
+            }
+            QImage image(area.size(), QImage::Format_RGB32);
+            for (int row = 0; row < area.height(); ++row) {
+                auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
+                std::memcpy(line, pixels + std::size_t(row) * rowBytes, rowBytes);
+                for (int x = 0; x < area.width(); ++x) {
+                    line[x] |= 0xFF000000u;
+                }
+            }
+            std::free(reply);
+            out.push_back(std::move(image));
+        }
+        if (failed) {
+            return std::nullopt;
+        }
+        return out;
+    }
+
 private:
     std::mutex mutex_;
     xcb_connection_t* conn_;

@@ -28,6 +28,9 @@ public:
     virtual bool markOverlay(std::uint32_t window) = 0;
     // Asks the window manager to make that window active again.
     virtual void activate(std::uint32_t window) = 0;
+    // Whether a compositing manager draws the screen (it owns _NET_WM_CM_S<screen>), so that
+    // windows may be translucent; without one they are shaped and solid.
+    virtual bool composited() { return false; }
 };
 
 // Records what it is asked, for tests and for a session without a display.
@@ -44,8 +47,10 @@ public:
         return true;
     }
     void activate(std::uint32_t window) override { calls.push_back({"activate", window}); }
+    bool composited() override { return compositor; }
 
     std::vector<Call> calls;
+    bool compositor = false;
 };
 
 class X11OverlayWindows final : public OverlayWindows {
@@ -56,6 +61,7 @@ public:
 
     bool markOverlay(std::uint32_t window) override;
     void activate(std::uint32_t window) override;
+    bool composited() override;
 
     struct Impl;
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace torvane::platform::windows {
@@ -127,6 +128,34 @@ void X11OverlayWindows::activate(std::uint32_t window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
     xcb_flush(impl_->conn);
+}
+
+} // namespace torvane::platform::windows
+
+namespace torvane::platform::windows {
+
+bool X11OverlayWindows::composited() {
+    if (!impl_->connect()) {
+        return false;
+    }
+    // The screen whose root the connection uses names the selection.
+    int screen = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(impl_->conn)); it.rem;
+         xcb_screen_next(&it), ++screen) {
+        if (it.data->root == impl_->root) {
+            break;
+        }
+    }
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    Reply atom(xcb_intern_atom_reply(
+        impl_->conn, xcb_intern_atom(impl_->conn, 0, std::uint16_t(name.size()), name.c_str()),
+        nullptr));
+    if (!atom) {
+        return false;
+    }
+    Reply owner(xcb_get_selection_owner_reply(
+        impl_->conn, xcb_get_selection_owner(impl_->conn, atom->atom), nullptr));
+    return owner && owner->owner != XCB_NONE;
 }
 
 } // namespace torvane::platform::windows

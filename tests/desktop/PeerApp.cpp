@@ -135,7 +135,8 @@ void PeerApp::send(const std::string& line) {
 }
 
 std::optional<std::string> PeerApp::waitForLine(const std::string& prefix,
-                                                std::chrono::milliseconds deadline) {
+                                                std::chrono::milliseconds deadline,
+                                                std::vector<std::string>* before) {
     auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
         std::size_t eol;
@@ -144,6 +145,9 @@ std::optional<std::string> PeerApp::waitForLine(const std::string& prefix,
             buffered_.erase(0, eol + 1);
             if (line.rfind(prefix, 0) == 0) {
                 return line;
+            }
+            if (before) {
+                before->push_back(std::move(line));
             }
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -47,10 +47,11 @@ public:
     // Sends one command line to the app's standard input.
     void send(const std::string& line);
     // Waits for a line of the app's standard output that starts with `prefix`; lines before
-    // it are dropped.
+    // it are dropped, or handed to `before` when given.
     std::optional<std::string>
     waitForLine(const std::string& prefix,
-                std::chrono::milliseconds deadline = std::chrono::seconds(30));
+                std::chrono::milliseconds deadline = std::chrono::seconds(30),
+                std::vector<std::string>* before = nullptr);
     // Stops and continues the process (an app that does not answer).
     void suspend();
     void resume();

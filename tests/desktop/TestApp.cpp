@@ -32,7 +32,9 @@
 // answered success, and "menu New" when its File menu's New runs (shortcut Ctrl+N, which
 // only pressing the menu item runs). It prints "key <combination>" (as Qt writes it:
 // "Ctrl+Shift+A") for every key press that holds Ctrl, Alt or Meta or that types no text, whichever
-// of its windows has it.
+// of its windows has it, and "right press" and "right release" (and "left press", "left release")
+// for every press and release of the right (left) mouse button that reaches one of its windows,
+// so a test can tell a click that an app got from one that was taken before it.
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +48,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -116,13 +119,25 @@ QPushButton* button(const QString& title, QWidget* parent) {
     return b;
 }
 
-// Reports key combinations as the app receives them.
+// Reports key combinations and the presses and releases of the left and right buttons as the
+// app receives them.
 class KeyReporter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Each press reaches the filter once for its window and once per widget on the way;
         // only the window's copy is reported.
+        if ((event->type() == QEvent::MouseButtonPress ||
+             event->type() == QEvent::MouseButtonRelease) &&
+            watched->isWindowType()) {
+            const auto button = static_cast<QMouseEvent*>(event)->button();
+            const bool press = event->type() == QEvent::MouseButtonPress;
+            if (button == Qt::RightButton) {
+                say(press ? "right press" : "right release");
+            } else if (button == Qt::LeftButton) {
+                say(press ? "left press" : "left release");
+            }
+        }
         if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
             auto* key = static_cast<QKeyEvent*>(event);
             bool modified =

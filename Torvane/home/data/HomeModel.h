@@ -51,6 +51,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace torvane::home {
@@ -279,6 +280,8 @@ public:
     }
     const std::map<std::string, std::string>& drafts() const { return drafts_; }
     void setReplyDraft(const std::string& itemID, std::string text);
+    // Removes the draft of an id only while it is still `text` (one edited meanwhile stays).
+    void removeReplyDraft(const std::string& itemID, const std::string& text);
     const std::map<std::string, std::vector<chat::ComposerAttachment>>& replyAttachments() const {
         return replyAttachments_;
     }
@@ -322,8 +325,10 @@ public:
     // Previews a just-in-time suggestion in the thread pane.
     void preview(const contracts::JustInTimeSuggestion& suggestion);
     // Engages a just-in-time suggestion: once the host made it a suggestion with a chat, its
-    // item is shown in the thread pane; none when the host refused it or the item never came.
-    identity::AppTask<std::optional<HomeItem>> engage(contracts::JustInTimeSuggestion suggestion);
+    // item is shown in the thread pane and given with that suggestion; none when the host
+    // refused it or the item never came.
+    using Engaged = std::pair<HomeItem, contracts::Suggestion>;
+    identity::AppTask<std::optional<Engaged>> engage(contracts::JustInTimeSuggestion suggestion);
     identity::AppTask<void> deleteMessage(std::string messageID, HomeItem item);
 
     // ---- log wording ----

@@ -37,6 +37,14 @@ void HomeModel::setReplyDraft(const std::string& itemID, std::string text) {
     emit draftsChanged();
 }
 
+void HomeModel::removeReplyDraft(const std::string& itemID, const std::string& text) {
+    const auto found = drafts_.find(itemID);
+    if (found != drafts_.end() && found->second == text) {
+        drafts_.erase(found);
+        emit draftsChanged();
+    }
+}
+
 void HomeModel::setReplyAttachments(const std::string& itemID,
                                     std::vector<chat::ComposerAttachment> attachments) {
     const auto found = replyAttachments_.find(itemID);

@@ -292,7 +292,7 @@ void HomeModel::preview(const contracts::JustInTimeSuggestion& suggestion) {
     setShowsThread(true);
 }
 
-identity::AppTask<std::optional<HomeItem>>
+identity::AppTask<std::optional<HomeModel::Engaged>>
 HomeModel::engage(contracts::JustInTimeSuggestion suggestion) {
     QPointer<HomeModel> self(this);
     auto engaging = justInTimeWatcher_->engage(std::move(suggestion));
@@ -310,7 +310,7 @@ HomeModel::engage(contracts::JustInTimeSuggestion suggestion) {
         co_return std::nullopt;
     }
     self->navigate(*item);
-    co_return item;
+    co_return Engaged{std::move(*item), *record};
 }
 
 void HomeModel::reveal(const HomeItem& item) {

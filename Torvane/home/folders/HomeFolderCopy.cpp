@@ -1,5 +1,7 @@
 #include "Torvane/home/folders/HomeFolderCopy.h"
 
+#include <algorithm>
+
 namespace torvane::home::HomeFolderCopy {
 
 using organization::SortKind;
@@ -123,7 +125,8 @@ std::string Status::sorted(std::int64_t chats, std::int64_t folders, std::int64_
 }
 
 std::string Status::sortedUnfiled(std::int64_t chats, std::int64_t folders, std::int64_t unfiled) {
-    const auto filed = chats - unfiled;
+    // The host may count more chats left in Other than it looked at: none were filed then.
+    const auto filed = std::max<std::int64_t>(chats - unfiled, 0);
     if (filed == 0) {
         return chats == 1 ? "The chat in Other didn't fit a folder."
                           : "None of the " + number(chats) + " chats in Other fit a folder.";

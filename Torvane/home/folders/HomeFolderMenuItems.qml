@@ -38,6 +38,7 @@ Instantiator {
         checked: shown.otherChecked
         enabled: shown.itemsEnabled
         icon.source: shown.otherIcon
+        icon.color: Theme.foreground
         onTriggered: {
             shown.choose("")
             checked = Qt.binding(() => shown.otherChecked)
@@ -49,6 +50,15 @@ Instantiator {
         text: "New Folder\u2026"
         enabled: shown.itemsEnabled
         onTriggered: shown.newFolder()
+    }
+
+    // Qt Quick Controls 6.4 lays out items added to or taken from a closed menu at their old
+    // places; the host menu lays them out anew each time it opens.
+    readonly property Connections layout: Connections {
+        target: items.menu
+        function onAboutToShow() {
+            items.menu.contentItem.forceLayout()
+        }
     }
 
     model: shown.folderEntries
@@ -67,9 +77,12 @@ Instantiator {
                          : ""
             icon.color: "transparent"
             onTriggered: {
-                shown.choose(modelData.folderID)
-                // The mark is the model's: a second choice of the marked folder keeps it.
+                // The filing makes the items anew, this one too: the menu closes first, and the
+                // chat is filed once this item has finished with its click.
+                const folderID = modelData.folderID
                 checked = Qt.binding(() => modelData.checked)
+                items.menu.dismiss()
+                Qt.callLater(shown.choose, folderID)
             }
         }
     }

@@ -151,21 +151,49 @@ Item {
                     enabled: list.sidebar.canEdit
                     onClicked: list.sidebar.newFolder()
                 }
-                // The folder options' place beside the new-folder button.
-                Item {
+                SidebarFolderOptionsMenu {
                     id: optionsPlace
-                    objectName: "folderOptionsPlace"
-                    Layout.preferredWidth: 0
+                    Layout.topMargin: -1
+                    organization: list.organization
+                    model: list.sidebar.model
+                    zoom: list.zoom
                 }
             }
         }
 
-        // The sort run's place under the header.
+        // The sort run under the header, 2 points above the list; it fades in and out moving
+        // from the top.
         Item {
             id: sortPlace
             objectName: "sortStatusPlace"
             width: parent.width
-            height: 0
+            height: sortStatus.statusState.shown ? sortStatus.implicitHeight + 2 : 0
+            opacity: list.dimmed
+            clip: true
+            Behavior on height {
+                NumberAnimation {
+                    duration: MotionPreference.reduceMotion ? 0 : 200
+                    easing.type: Easing.OutCubic
+                }
+            }
+            SidebarSortStatus {
+                id: sortStatus
+                width: parent.width
+                height: implicitHeight
+                y: statusState.shown ? 0 : -8
+                organization: list.organization
+                zoom: list.zoom
+                opacity: statusState.shown ? 1 : 0
+                Behavior on y {
+                    NumberAnimation {
+                        duration: MotionPreference.reduceMotion ? 0 : 200
+                        easing.type: Easing.OutCubic
+                    }
+                }
+                Behavior on opacity {
+                    NumberAnimation { duration: MotionPreference.reduceMotion ? 0 : 200 }
+                }
+            }
         }
     }
 

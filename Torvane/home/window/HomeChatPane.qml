@@ -8,7 +8,8 @@ import Torvane.Home
 // The thread pane's content: the open item's chat thread, which is marked read while the
 // window appears active and whose links open by the chat link rule, whose runs show as the Home's
 // run view and whose run's question shows as its card in the footer. Switching items builds a
-// new thread.
+// new thread. With no item open it shows the previewed just-in-time suggestion as the right-now
+// card, a new card for each suggestion.
 Item {
     id: pane
 
@@ -22,12 +23,17 @@ Item {
     property bool appearsActive: true
     // The id of the latest request to focus the reply box.
     property string replyFocusRequest
+    // The just-in-time suggestion shown as the right-now card while no item is open; empty for
+    // none.
+    property string previewID
     // Links inside the pane open through this handler; message text finds it by this name.
     readonly property alias linkRouter: links
     readonly property alias openItem: open
     // The thread's footer row (its reply composer or question) as the list shows it: its span
     // up from the pane's bottom, or null while it is off screen or no thread is open.
-    readonly property var footerSpan: thread.item ? thread.item.footerSpan : null
+    readonly property var footerSpan: thread.item ? thread.item.footerSpan
+                                    : preview.item ? preview.item.footerSpan : null
+    readonly property alias previewCard: preview.item
 
     HomeChatToolbarState {
         id: open
@@ -97,6 +103,28 @@ Item {
                         itemId: open.itemID
                     }
                 }
+            }
+        }
+    }
+
+    // Each suggestion gets its own card, so a draft or an engagement never passes to another.
+    readonly property string cardID: threadID === "" && !open.isMeeting ? previewID : ""
+    onCardIDChanged: {
+        preview.sourceComponent = null
+        if (cardID !== "")
+            preview.sourceComponent = previewComponent
+    }
+    Loader {
+        id: preview
+        anchors.fill: parent
+        Component.onCompleted: if (pane.cardID !== "") sourceComponent = previewComponent
+        Component {
+            id: previewComponent
+            RightNowPreview {
+                objectName: "rightNowPreview"
+                model: pane.model
+                suggestionID: pane.cardID
+                zoom: pane.zoom
             }
         }
     }

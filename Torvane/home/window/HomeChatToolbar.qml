@@ -15,6 +15,8 @@ Item {
     // The chat model, which makes the share models.
     property var chats: null
     property var organization: null
+    // The open chat's folder button, placed before "Share chat" (none without folders).
+    property url folderPaneButtonSource: ""
     property real zoom: 1
     property real splitWidth: 0
     property bool appearsActive: true
@@ -53,6 +55,19 @@ Item {
             ToolTip.visible: titleHover.hovered && truncated
             ToolTip.text: text
             HoverHandler { id: titleHover }
+        }
+        Loader {
+            objectName: "folderPaneButtonSlot"
+            active: bar.chatID !== "" && toolbar.folderPaneButtonSource.toString() !== ""
+                    && toolbar.organization !== null
+            // The button's own rule (folders on), not its visibility, which follows the slot's.
+            visible: item !== null && item.present === true
+            source: toolbar.folderPaneButtonSource
+            onLoaded: {
+                item.organization = Qt.binding(() => toolbar.organization)
+                item.chatID = Qt.binding(() => bar.chatID)
+                item.zoom = Qt.binding(() => toolbar.zoom)
+            }
         }
         ChatShareButton {
             visible: bar.chatID !== "" && toolbar.chats !== null

@@ -47,6 +47,11 @@ Control {
     // a sheet while the folder model asks for it.
     property url folderSlotSource: ""
     property url folderSortSheetSource: ""
+    // The open chat's folder button in the chat toolbar, the hint bar over the log while Other
+    // has folder proposals, and the tint of the log and thread panes by the folder in scope.
+    property url folderPaneButtonSource: ""
+    property url folderListChromeSource: ""
+    property url folderPaneTintSource: ""
     // Whether a chat is being dragged towards a folder of the sidebar.
     readonly property bool draggingChat: folders !== null && folders.isDraggingChat === true
 
@@ -126,9 +131,24 @@ Control {
 
             timeline: Component {
                 Item {
+                    // The log's top inset: the folder hint bar, no height while it is not there.
+                    Loader {
+                        id: listChrome
+                        objectName: "folderListChromeSlot"
+                        anchors.top: parent.top
+                        width: parent.width
+                        height: item ? item.height : 0
+                        active: root.folderListChromeSource.toString() !== "" && root.folders !== null
+                        source: root.folderListChromeSource
+                        onLoaded: {
+                            item.model = Qt.binding(() => root.model)
+                            item.organization = Qt.binding(() => root.folders)
+                            item.zoom = Qt.binding(() => root.zoom)
+                        }
+                    }
                     HomeLogView {
                         id: log
-                        anchors.top: parent.top
+                        anchors.top: listChrome.bottom
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: logComposer.top
@@ -172,6 +192,13 @@ Control {
                         status: homeState.shownStatus
                         zoom: root.zoom
                     }
+                    Loader {
+                        objectName: "folderLogTintSlot"
+                        anchors.fill: parent
+                        active: root.folderPaneTintSource.toString() !== "" && root.folders !== null
+                        source: root.folderPaneTintSource
+                        onLoaded: item.organization = Qt.binding(() => root.folders)
+                    }
                     // Over everything of the log, shown only while files are dragged over it.
                     ComposerDropZone {
                         objectName: "logDropZone"
@@ -193,6 +220,14 @@ Control {
                         zoom: root.zoom
                         appearsActive: root.Window.active
                         replyFocusRequest: navigation.replyFocusRequest
+                        previewID: homeState.previewedID
+                    }
+                    Loader {
+                        objectName: "folderThreadTintSlot"
+                        anchors.fill: parent
+                        active: root.folderPaneTintSource.toString() !== "" && root.folders !== null
+                        source: root.folderPaneTintSource
+                        onLoaded: item.organization = Qt.binding(() => root.folders)
                     }
                     HomeAloneZoomBadge {
                         windowState: homeState
@@ -215,6 +250,7 @@ Control {
                     model: root.model
                     chats: root.chats
                     organization: root.folders
+                    folderPaneButtonSource: root.folderPaneButtonSource
                     zoom: root.zoom
                     splitWidth: split.width
                     appearsActive: root.Window.active

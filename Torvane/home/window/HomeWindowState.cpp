@@ -55,13 +55,21 @@ void HomeWindowState::updateThread() {
     if (model_ && model_->threadPaneShows()) {
         item = model_->selected();
     }
-    const bool shows = item.has_value();
+    // Without an open item the pane shows the previewed suggestion, while it is still listed.
+    std::optional<contracts::JustInTimeSuggestion> previewed;
+    if (model_ && model_->threadPaneShows() && !item) {
+        previewed = model_->justInTimeWatcher().previewed();
+    }
+    const bool shows = item.has_value() || previewed.has_value();
     const QString itemID = item ? QString::fromStdString(item->id) : QString();
     const QString chatID = item && item->chatID ? QString::fromStdString(*item->chatID) : QString();
-    if (shows != showsChat_ || itemID != threadItemID_ || chatID != threadChatID_) {
+    const QString previewedID = previewed ? QString::fromStdString(previewed->id) : QString();
+    if (shows != showsChat_ || itemID != threadItemID_ || chatID != threadChatID_ ||
+        previewedID != previewedID_) {
         showsChat_ = shows;
         threadItemID_ = itemID;
         threadChatID_ = chatID;
+        previewedID_ = previewedID;
         emit threadChanged();
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The decisions of the Home window's root view: whether the thread pane shows and which item it
-// holds, which connection text the banner shows (a problem shows only once it has lasted two
-// seconds, a changed text replaces a shown one at once, and the banner goes as soon as the
-// runtime is connected), and the delete confirmation of a thread.
+// holds (or which just-in-time suggestion it previews), which connection text the banner shows (a
+// problem shows only once it has lasted two seconds, a changed text replaces a shown one at once,
+// and the banner goes as soon as the runtime is connected), and the delete confirmation of a
+// thread.
 //
 // While the window is on screen it asks the app's announcements to open the first due intro: when
 // it comes on screen, and again each time the list of intros that can open changes (an intro that
@@ -13,8 +14,8 @@
 //
 // GUI thread only.
 
-#include "Torvane/home/window/HomeAnnouncements.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/window/HomeAnnouncements.h"
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/runtime/TimerSource.h"
 
@@ -38,6 +39,9 @@ class HomeWindowState : public QObject {
     Q_PROPERTY(bool showsChat READ showsChat NOTIFY threadChanged)
     Q_PROPERTY(QString threadItemID READ threadItemID NOTIFY threadChanged)
     Q_PROPERTY(QString threadChatID READ threadChatID NOTIFY threadChanged)
+    // The just-in-time suggestion the pane shows as the right-now card instead of a thread (no
+    // item is open then); empty while it shows none.
+    Q_PROPERTY(QString previewedID READ previewedID NOTIFY threadChanged)
     Q_PROPERTY(bool confirmsDelete READ confirmsDelete NOTIFY deleteChanged)
     Q_PROPERTY(bool deleteBusy READ deleteBusy NOTIFY deleteChanged)
     Q_PROPERTY(QString deleteError READ deleteError NOTIFY deleteChanged)
@@ -68,6 +72,7 @@ public:
     bool showsChat() const { return showsChat_; }
     QString threadItemID() const { return threadItemID_; }
     QString threadChatID() const { return threadChatID_; }
+    QString previewedID() const { return previewedID_; }
 
     bool confirmsDelete() const { return model_ && model_->deleting().has_value(); }
     bool deleteBusy() const { return deleteBusy_; }
@@ -115,6 +120,7 @@ private:
     bool showsChat_ = false;
     QString threadItemID_;
     QString threadChatID_;
+    QString previewedID_;
     bool deleteBusy_ = false;
     QString deleteError_;
     std::optional<std::string> deletingID_;

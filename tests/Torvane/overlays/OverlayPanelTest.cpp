@@ -7,6 +7,10 @@
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/OverlayWindows.h"
 
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -309,4 +313,117 @@ TEST(InteractionOverlayPanel, ItTakesTheKeysOnlyForAFieldAndGivesThemBackWhenItH
     EXPECT_TRUE(f.panel->flags().testFlag(Qt::WindowTransparentForInput));
     f.panel->setIgnoresMouse(false);
     EXPECT_FALSE(f.panel->flags().testFlag(Qt::WindowTransparentForInput));
+}
+
+namespace {
+
+// Whether a control's current colour of `role` becomes `colour` within a few seconds.
+bool spinUntilColour(QQuickItem* control, const char* role, const QColor& colour) {
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        const auto* colours = control->property("palette").value<QObject*>();
+        if (colours && colours->property(role).value<QColor>() == colour) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(InteractionOverlayPanel, FollowsThePointerFromAMovesPressUntilTheRelease) {
+    PanelFixture f;
+    f.panel->setPosition(300, 200);
+    f.show();
+    std::vector<QPoint> ended;
+    QObject::connect(f.panel.get(), &InteractionOverlayPanel::moveEnded,
+                     [&](QPoint at) { ended.push_back(at); });
+    const QPoint origin = f.panel->position();
+
+    // The press that began the move was at the global (310, 210); the pointer is read globally,
+    // so the window's own motion under it does not feed back.
+    f.press({10, 10});
+    f.panel->beginMove(QPointF(310, 210));
+    EXPECT_TRUE(f.panel->isMoving());
+    f.pointer = QPointF(340, 250);
+    QTest::mouseMove(f.panel.get(), {12, 12});
+    EXPECT_EQ(f.panel->position(), origin + QPoint(30, 40));
+    f.pointer = QPointF(300, 230);
+    QTest::mouseMove(f.panel.get(), {12, 12});
+    EXPECT_EQ(f.panel->position(), origin + QPoint(-10, 20));
+    f.pointer = QPointF(305, 235);
+    QTest::mouseRelease(f.panel.get(), Qt::LeftButton, {}, {12, 12});
+    EXPECT_FALSE(f.panel->isMoving());
+    EXPECT_EQ(f.panel->position(), origin + QPoint(-5, 25));
+    EXPECT_EQ(ended, std::vector<QPoint>{origin + QPoint(-5, 25)});
+
+    // After the release the pointer moves alone.
+    f.pointer = QPointF(400, 400);
+    QTest::mouseMove(f.panel.get(), {40, 40});
+    EXPECT_EQ(f.panel->position(), origin + QPoint(-5, 25));
+}
+
+TEST(InteractionOverlayPanel, ControlsKeepTheirActiveColoursInTheInactivePanel) {
+    const QPalette before = QGuiApplication::palette();
+    QPalette palette = before;
+    palette.setColor(QPalette::Active, QPalette::Button, QColor("#3060c0"));
+    palette.setColor(QPalette::Inactive, QPalette::Button, QColor("#909090"));
+    palette.setColor(QPalette::Active, QPalette::ButtonText, QColor("#101010"));
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor("#707070"));
+    QGuiApplication::setPalette(palette);
+
+    PanelFixture f;
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick.Controls\nButton { text: \"Run\" }", QUrl());
+    auto* button = qobject_cast<QQuickItem*>(component.create());
+    ASSERT_TRUE(button) << component.errorString().toStdString();
+    button->setParentItem(f.panel->contentItem());
+    f.show();
+    // Another window holds the focus, as the user's app does.
+    QWindow other;
+    other.resize(50, 50);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(f.panel->isActive());
+
+    const auto* colours = button->property("palette").value<QObject*>();
+    ASSERT_TRUE(colours);
+    EXPECT_EQ(colours->property("button").value<QColor>(), QColor("#3060c0"));
+    EXPECT_EQ(colours->property("buttonText").value<QColor>(), QColor("#101010"));
+
+    // A new theme's colours are kept the same way.
+    palette.setColor(QPalette::Active, QPalette::Button, QColor("#c03060"));
+    QGuiApplication::setPalette(palette);
+    EXPECT_TRUE(spinUntilColour(button, "button", QColor("#c03060")));
+
+    delete button;
+    QGuiApplication::setPalette(before);
+}
+
+TEST(InteractionOverlayPanel, WithoutACompositorItIsCutToItsRoundedContent) {
+    const auto region = InteractionOverlayPanel::roundedRegion(QRect(0, 0, 346, 120), 13);
+    EXPECT_TRUE(region.contains(QPoint(173, 60)));
+    EXPECT_TRUE(region.contains(QPoint(173, 0))) << "the top edge between the corners";
+    EXPECT_TRUE(region.contains(QPoint(0, 60))) << "the side between the corners";
+    EXPECT_FALSE(region.contains(QPoint(0, 0)));
+    EXPECT_FALSE(region.contains(QPoint(345, 119)));
+    EXPECT_FALSE(region.contains(QPoint(2, 2)));
+    EXPECT_TRUE(InteractionOverlayPanel::roundedRegion(QRect(), 13).isEmpty());
+
+    for (bool compositor : {false, true}) {
+        SCOPED_TRACE(compositor);
+        PanelFixture f;
+        f.windows.compositor = compositor;
+        f.panel->shapeTo(QRectF(0, 0, 200, 100), 13);
+        f.show();
+        EXPECT_EQ(f.panel->translucent(), compositor);
+        EXPECT_EQ(f.panel->mask().isEmpty(), compositor);
+        if (!compositor) {
+            EXPECT_EQ(f.panel->mask(),
+                      InteractionOverlayPanel::roundedRegion(QRect(0, 0, 200, 100), 13));
+        }
+    }
 }

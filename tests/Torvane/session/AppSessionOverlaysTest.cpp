@@ -1,10 +1,14 @@
 // The pointer overlay in the session: the host's live suggestions reach it, the paused
 // reminder takes the pointer unless a walkthrough moment is on screen, its "turn on" resumes
-// recording or shows the Home, and a sign-out clears the pointer.
+// recording or shows the Home, a sign-out clears the pointer, and the overlay host exists only
+// for a ready session whose setup is complete.
 
 #include "Torvane/overlays/CursorInteractionModel.h"
+#include "Torvane/session/SessionOverlays.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/input/PointerMotionSource.h"
 #include "platform/permissions/PermissionChecks.h"
+#include "tests/Torvane/overlays/RecordingPanel.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 using namespace torvane::session;
@@ -72,4 +76,92 @@ TEST_F(SessionTest, TurningOnResumesRecordingWithBothPermissionsElseShowsTheHome
         await(s->shutdown());
     }
     permissions->setScreenCapture(true);
+}
+
+TEST_F(SessionTest, TheOverlayHostExistsOnlyWhileReadyAndSetUp) {
+    using namespace torvane::overlays;
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn();
+    torvane::platform::input::SimulatedPointerMotionSource motion;
+    PointerDevice pointer(motion, harness.defaults);
+    torvane::overlays::testing::RecordingPanel* panel = nullptr;
+    int made = 0;
+    SessionOverlays overlays(s, pointer, [&] {
+        ++made;
+        return torvane::overlays::testing::recordingCard(s.home()->analytics(),
+                                                         OverlayTypography::shared(), panel);
+    });
+    ASSERT_TRUE(overlays.host());
+    EXPECT_EQ(made, 1);
+
+    // A live suggestion reaches the card's panel as the icon at the pointer.
+    push({liveSuggestion("s1")});
+    ASSERT_TRUE(s.cursor()->isInvoked());
+    ASSERT_FALSE(panel->shown.empty());
+    EXPECT_EQ(panel->shown.back().content, CursorOverlayPanel::Content::icon);
+
+    // Setup started over: the host and its card go.
+    await(s.replaySetup());
+    EXPECT_FALSE(overlays.host());
+    probe().resetUserState();
+    await(s.shutdown());
+    EXPECT_FALSE(overlays.host());
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(SessionOverlays::shows(AppPhase::ready, true));
+    for (const auto phase : {AppPhase::starting, AppPhase::signedOut, AppPhase::needsInvite,
+                             AppPhase::needsPairing, AppPhase::failed}) {
+        EXPECT_FALSE(SessionOverlays::shows(phase, true));
+    }
+    EXPECT_FALSE(SessionOverlays::shows(AppPhase::ready, false));
+}
+
+TEST_F(SessionTest, TheShortcutsLiveWithTheOverlayHostAndHoldTheRightButtonOnlyForTheIcon) {
+    using namespace torvane::overlays;
+    using torvane::platform::input::SimulatedRightButtonGrab;
+    const auto& desktop = torvane::platform::desktopBackends();
+    const bool trusted = desktop.simulatedPermissions->accessibilityGranted();
+    desktop.simulatedPermissions->setAccessibility(true);
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn();
+    torvane::platform::input::SimulatedPointerMotionSource motion;
+    PointerDevice pointer(motion, harness.defaults);
+    torvane::overlays::testing::RecordingPanel* panel = nullptr;
+    auto& tap = torvane::capture::InputEventTap::shared();
+    const auto listeners = tap.subscriberCount();
+    auto& grab = *desktop.simulatedRightButtonGrab;
+    SessionOverlays overlays(s, pointer, [&] {
+        return torvane::overlays::testing::recordingCard(s.home()->analytics(),
+                                                         OverlayTypography::shared(), panel);
+    });
+    ASSERT_TRUE(overlays.monitor());
+    EXPECT_TRUE(overlays.monitor()->monitor().started());
+    EXPECT_EQ(tap.subscriberCount(), listeners + 1);
+    EXPECT_FALSE(grab.grabbed()) << "nothing at the pointer";
+
+    // The icon up: the right button is caught; Escape from the desktop's listener dismisses the
+    // icon, and the button goes back to the apps. (Opening the card needs fonts, which this
+    // program's application lacks: the overlays' tests open it by a right click.)
+    push({liveSuggestion("s1")});
+    ASSERT_TRUE(s.cursor()->isInvoked());
+    EXPECT_TRUE(grab.grabbed());
+    torvane::platform::input::InputEvent escape;
+    escape.type = torvane::platform::input::InputEventType::keyDown;
+    escape.keysym = CursorInteractionMonitor::escapeKeysym;
+    ASSERT_TRUE(desktop.simulatedInputListener->post(escape));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.cursor()->isInvoked());
+    EXPECT_FALSE(grab.grabbed());
+    EXPECT_EQ(grab.press(), SimulatedRightButtonGrab::Receiver::app);
+    grab.release();
+
+    // Setup started over: the shortcuts go with the host and give everything back.
+    push({liveSuggestion("s2")});
+    EXPECT_TRUE(grab.grabbed());
+    await(s.replaySetup());
+    EXPECT_FALSE(overlays.monitor());
+    EXPECT_FALSE(grab.grabbed());
+    EXPECT_EQ(tap.subscriberCount(), listeners);
+    probe().resetUserState();
+    await(s.shutdown());
+    desktop.simulatedPermissions->setAccessibility(trusted);
 }

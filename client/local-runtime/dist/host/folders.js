@@ -11,8 +11,9 @@
 //   "failSnapshot": a reason: every "homeFolders.snapshot" is refused with it.
 //   "chats":        [chat id, ...]: the chats a sort run files (the host's chats when absent).
 //   "proposals":    [folder name, ...]: the folders a whole-book run proposes (Work, Personal).
-//   "failSort":     {"failure": "noChats" | ..., "message": "..."}: every run fails so after
-//                   its first step.
+//   "failSort":     {"failure": "noChats" | ..., "message": "...", "runs": [n, ...]}: every
+//                   run (or only the runs of those numbers, counted from 1, so that a retry
+//                   goes through) fails so after its first step.
 //   "stepMs":       the time between a run's steps (default 300).
 //   "suggest":      {"rule": "titleWord", "sure": "all" | "none" | [chat id, ...]}: whenever a
 //                   chat is made or the folders change, each chat in no folder of the book in
@@ -190,7 +191,9 @@ function createFolders(emit, newId, chatIds, config, chatTitles) {
                    step: 'starting', total: 0 };
     state.sort = sort;
     const steps = [];
-    if (config.failSort) {
+    const fails = config.failSort &&
+      (!config.failSort.runs || config.failSort.runs.includes(runs));
+    if (fails) {
       steps.push(() => {
         sort.phase = 'failed';
         sort.failure = config.failSort.failure || 'failed';

@@ -30,8 +30,8 @@
 // accepted. "plant" and "generate" add a suggestion each (generate also a reasoning entry and a
 // prefill); "generateSlow" stamps the slow pass's "lastRunAt" and adds an auto run;
 // "startMorningBrief" adds the day's brief; "clear" empties the feed. "test.suggestions.show"
-// adds a suggestion and announces it ("suggestion.shown"), as the first suggestion made after
-// sign-in on a person's own machine is announced.
+// adds a suggestion and announces it ("suggestion.shown"), as a suggestion made a few seconds
+// after each "session.set" on a person's own machine (no scenario) is announced.
 
 'use strict';
 
@@ -313,21 +313,24 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
     },
   };
 
-  let firstMade = false;
+  let live = null;
   return {
     methods,
-    // A session came: on a person's own machine the feed makes its first suggestion soon after,
-    // as the real host does once it has seen some work.
+    // A session came: on a person's own machine the host finds something to offer a few seconds
+    // later, as the real host does once it has seen some work, and shows it live at the pointer.
+    // Each session (at sign-in, and again once setup is complete) brings one.
     sessionSet() {
-      if (!options.standalone || firstMade || feed.suggestions.length) return;
-      firstMade = true;
-      // Made live, as a suggestion the host finds while the person works.
-      setTimeout(() => {
+      if (!options.standalone) return;
+      clearTimeout(live);
+      live = setTimeout(() => {
+        live = null;
         methods['suggestions.generate']();
         announce(feed.suggestions[feed.suggestions.length - 1]);
-      }, 1500);
+      }, 3000);
     },
     clear() {
+      clearTimeout(live);
+      live = null;
       feed = Object.assign({}, feed, { suggestions: [], reasoning: [] });
       beforeDismissal.clear();
     },

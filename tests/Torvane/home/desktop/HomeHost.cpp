@@ -7,13 +7,20 @@
 // (stored as the Home's zoom before the window is made, as a launch would find it), the
 // window's width, and "zoomed" to zoom in one step once the thread shows (the zoom badge then
 // shows) or "zoomed-long" to do so on a first chat long enough to fill its pane (its reply row
-// then sits at the pane's foot).
+// then sits at the pane's foot), or "right-now" to preview a just-in-time suggestion instead of
+// the first chat: the watcher lists one, which the host accepts ("suggestions.acceptJustInTime")
+// when the card engages it; "previewing" once the card shows, "engaged" once the accepted
+// suggestion's chat is open, "saved" once that chat is saved and "dismissed" for a dismissal.
+// "pictured" once the picture is saved.
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
 #include "tests/Torvane/runtime/HostHarness.h"
+#include "tests/Torvane/suggestions/JustInTimeWatcherProbe.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickWindow>
@@ -153,6 +160,55 @@ int main(int argc, char** argv) {
         }
     });
 
+    // The right-now list and the host's acceptance, as the session's hooks give them.
+    const bool rightNow = argc > 4 && std::string(argv[4]) == "right-now";
+    suggestions::JustInTimeModel justInTime(client, analytics,
+                                            {&identity::UserDefaults::standard()});
+    auto& watcher = model.justInTimeWatcher();
+    contracts::JustInTimeSuggestion offered;
+    offered.id = "jit-1";
+    offered.title = "Reply to Ana about the offsite";
+    offered.shortLabel = "Reply to Ana";
+    offered.message = "Ana asked whether **Thursday** still works for the offsite. Your "
+                      "calendar is free that afternoon.";
+    if (rightNow) {
+        watcher.accept = [&justInTime](contracts::JustInTimeSuggestion s)
+            -> identity::AppTask<suggestions::JustInTimeWatcher::Accepted> {
+            auto accepting = justInTime.accept(std::move(s));
+            auto record = co_await accepting;
+            std::printf("%s %s\n", record ? "accepted" : "refused",
+                        record ? record->id.c_str()
+                               : justInTime.acceptError().value_or("").c_str());
+            std::fflush(stdout);
+            co_return suggestions::JustInTimeWatcher::Accepted{record, justInTime.acceptError()};
+        };
+        watcher.act = [](const contracts::JustInTimeSuggestion& s,
+                         const suggestions::JustInTimeAction& action) {
+            if (std::holds_alternative<suggestions::JustInTimeAction::Close>(action.kind)) {
+                std::printf("dismissed %s\n", s.id.c_str());
+                std::fflush(stdout);
+            }
+        };
+        suggestions::JustInTimeWatcherProbe::list(watcher, {offered});
+        // The chat the host made of it opens in the card's place, and a save reaches the host.
+        QObject::connect(&model, &home::HomeModel::selectedIDChanged, &app, [&] {
+            const auto id = model.selectedID();
+            if (id && *id != "c1") {
+                std::printf("engaged %s\n", id->c_str());
+                std::fflush(stdout);
+            }
+        });
+        QObject::connect(&chats, &chat::ChatModel::displayVersionChanged, &app, [&] {
+            static bool said = false;
+            const auto id = model.selectedID();
+            if (!said && id && *id != "c1" && chats.isSaved(*id)) {
+                said = true;
+                std::printf("saved\n");
+                std::fflush(stdout);
+            }
+        });
+    }
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("home"), QVariant::fromValue(&model)},
@@ -171,6 +227,12 @@ int main(int argc, char** argv) {
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         if (auto item = model.item("c1")) {
             poll.stop();
+            if (rightNow) {
+                model.preview(offered);
+                std::printf("previewing\n");
+                std::fflush(stdout);
+                return;
+            }
             model.openThread(*item);
             if (zoomsIn) {
                 // Late enough that the picture catches the badge's two seconds.
@@ -186,7 +248,14 @@ int main(int argc, char** argv) {
         // A long thread takes longer to open; the picture still falls in the badge's showing.
         QTimer::singleShot(longThread ? 4000 : 3000, &app, [&engine, path] {
             if (auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().front())) {
-                shown->grabWindow().save(path);
+                // Whole or not at all: a reader never sees half a file.
+                const QString part = path + ".part.png";
+                if (shown->grabWindow().save(part)) {
+                    QFile::remove(path);
+                    QFile::rename(part, path);
+                    std::printf("pictured\n");
+                    std::fflush(stdout);
+                }
             }
         });
     }

@@ -9,6 +9,8 @@
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -110,5 +112,54 @@ TEST(HomeOnDesktopTest, ARunInTheThreadOpensItsStepsAndTakesPressesOverTheBus) {
         ASSERT_TRUE(control) << "the run's control is missing";
         EXPECT_EQ(bus().performAction(*control, "AXPress"), AXError::success);
         EXPECT_TRUE(app.waitForLine(held)) << "the host never showed what the press did";
+    }
+}
+
+// The right-now card in the Home's chat pane, previewing a just-in-time suggestion that the
+// stand-in host accepts: every control is named and pressable over the bus, and "Save for later"
+// engages the suggestion, opens its new chat in the card's place and saves it. Pictures of the
+// card at zoom 1 and 2 go to build/screenshots/home-right-now-<zoom>.png.
+TEST(HomeOnDesktopTest, TheRightNowCardTakesPressesOverTheBusAndEngages) {
+    ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+    const char* binary = std::getenv("TORVANE_BINARY_DIR");
+    const std::string dir = std::string(binary ? binary : ".") + "/screenshots";
+    std::filesystem::create_directories(dir);
+    for (const char* zoom : {"2", "1"}) {
+        SCOPED_TRACE(zoom);
+        const auto picture = dir + "/home-right-now-" + zoom + ".png";
+        std::filesystem::remove(picture);
+        auto app = PeerApp::start(TORVANE_HOME_HOST, {picture, zoom, "1200", "right-now"});
+        ASSERT_TRUE(app.waitForLine("ready"));
+        const auto window = waitForWindow(bus(), app.pid(), "Home");
+        ASSERT_TRUE(window) << "the window never showed on the accessibility bus";
+        ASSERT_TRUE(app.waitForLine("previewing"));
+        // The card is one group named by its suggestion (the log's cards have icons of the same
+        // names).
+        std::optional<Element> card;
+        ASSERT_TRUE(waitUntil([&] {
+            card = findElement(bus(), *window, "AXGroup", "Reply to Ana about the offsite");
+            return card.has_value();
+        })) << "the card never showed";
+        EXPECT_TRUE(showsText(*card, "still works for the offsite"));
+        for (const char* name :
+             {"Save for later", "Run suggestion", "Dismiss suggestion", "Send message"}) {
+            EXPECT_TRUE(waitUntil([&] {
+                return findElement(bus(), *card, "AXButton", name).has_value();
+            })) << name;
+        }
+        EXPECT_TRUE(app.waitForLine("pictured")) << "no picture of the card";
+        if (std::string(zoom) == "2") {
+            continue;
+        }
+        const auto save = findElement(bus(), *card, "AXButton", "Save for later");
+        ASSERT_TRUE(save);
+        EXPECT_EQ(bus().performAction(*save, "AXPress"), AXError::success);
+        EXPECT_TRUE(app.waitForLine("accepted")) << "the host never accepted the suggestion";
+        EXPECT_TRUE(app.waitForLine("engaged")) << "the accepted suggestion's chat never opened";
+        EXPECT_TRUE(app.waitForLine("saved")) << "the engaged chat was never saved";
+        EXPECT_TRUE(waitUntil([&] {
+            return !findElement(bus(), *window, "AXGroup", "Reply to Ana about the offsite")
+                        .has_value();
+        })) << "the card stayed after its suggestion was engaged";
     }
 }

@@ -165,6 +165,12 @@ TEST(HomeFolderCopy, CountedTexts) {
         {copy::Status::sorted(1, 1, 0), "Sorted 1 chat into 1 folder."},
         {copy::Status::sorted(12, 3, 2), "Sorted 12 chats into 3 folders. 2 stay in Other."},
         {copy::Status::sorted(0, 0, 0), "Sorted 0 chats into 0 folders."},
+        {copy::Status::sorted(12, 3, 1), "Sorted 12 chats into 3 folders. 1 stays in Other."},
+        {copy::Status::sortedUnfiled(6, 2, 1),
+         "Filed 5 chats from Other into 2 folders. 1 stays in Other."},
+        // More chats left in Other than the run looked at: none was filed, never "-1 chats".
+        {copy::Status::sortedUnfiled(1, 0, 2), "The chat in Other didn't fit a folder."},
+        {copy::Status::sortedUnfiled(3, 1, 5), "None of the 3 chats in Other fit a folder."},
         {copy::Status::summary(SortKind::firstRun, {4, 1, 1}),
          "Sorted 4 chats into 1 folder. 1 stays in Other."},
         {copy::Status::summary(SortKind::unfiled, {4, 1, 1}),

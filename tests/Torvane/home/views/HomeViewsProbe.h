@@ -7,8 +7,12 @@
 #include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "tests/Torvane/home/HomeHarness.h"
+#include "tests/Torvane/identity/TestSupport.h"
 
+#include <QFile>
 #include <QQmlEngine>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <boost/json.hpp>
 #include <memory>
 
@@ -41,6 +45,8 @@ public:
             chats.push_back(s);
         }
         harness_->chat.pushSnapshot(stateOf(chats));
+        known_ = chats;
+        accepting_.clear();
         for (const auto& id : ids) {
             harness_->model->listed.push_back(harness_->itemOf(id.toStdString()));
         }
@@ -120,6 +126,121 @@ public:
         return out;
     }
 
+    // ---- the right-now card, through a watcher with hooks of the test's own ----
+    // The watcher lists these just-in-time suggestions ("Reply to <id>"); each acceptance waits
+    // for acceptAs() or refuse(), and each call of the watcher's act hook is kept.
+    Q_INVOKABLE void listRightNow(const QStringList& ids) {
+        std::vector<torvane::contracts::JustInTimeSuggestion> list;
+        for (const auto& id : ids) {
+            torvane::contracts::JustInTimeSuggestion s;
+            s.id = id.toStdString();
+            s.title = "Reply to " + s.id;
+            s.message = "Answer **the question** in the thread.";
+            list.push_back(std::move(s));
+        }
+        harness_->setRightNow(std::move(list));
+        auto& watcher = harness_->model->justInTimeWatcher();
+        accepting_.clear();
+        acted_.clear();
+        watcher.accept = [this](torvane::contracts::JustInTimeSuggestion s)
+            -> torvane::identity::AppTask<torvane::suggestions::JustInTimeWatcher::Accepted> {
+            accepted_.push_back(QString::fromStdString(s.id));
+            torvane::identity::test::Gate<torvane::suggestions::JustInTimeWatcher::Accepted> gate;
+            accepting_.push_back(gate);
+            co_return co_await gate;
+        };
+        watcher.act = [this, &watcher](const torvane::contracts::JustInTimeSuggestion& s,
+                                       const torvane::suggestions::JustInTimeAction& action) {
+            using A = torvane::suggestions::JustInTimeAction;
+            const std::string name = std::holds_alternative<A::Close>(action.kind) ? "close"
+                                     : std::holds_alternative<A::Run>(action.kind) ? "run"
+                                     : std::holds_alternative<A::Minimize>(action.kind)
+                                         ? "minimize"
+                                         : "openThread";
+            acted_.push_back(QString::fromStdString(s.id + " " + name + " previewing " +
+                                                    watcher.previewing().value_or("none")));
+        };
+        accepted_.clear();
+    }
+    Q_INVOKABLE void preview(const QString& id) {
+        for (const auto& s : harness_->model->justInTimeWatcher().suggestions()) {
+            if (s.id == id.toStdString()) {
+                harness_->model->preview(s);
+            }
+        }
+    }
+    Q_INVOKABLE QString previewing() const {
+        return QString::fromStdString(
+            harness_->model->justInTimeWatcher().previewing().value_or(""));
+    }
+    Q_INVOKABLE int listedRightNow() const {
+        return static_cast<int>(harness_->model->justInTimeWatcher().suggestions().size());
+    }
+    // The ids of the suggestions whose acceptance was asked, in order.
+    Q_INVOKABLE QStringList accepted() const { return accepted_; }
+    Q_INVOKABLE QStringList acted() const { return acted_; }
+    // The oldest waiting acceptance gives a suggestion with a chat of this id, which the host
+    // lists at once.
+    Q_INVOKABLE void acceptAs(const QString& chatID) {
+        addChat(chatID);
+        torvane::contracts::Suggestion record;
+        record.id = chatID.toStdString();
+        record.title = "Reply";
+        // One that needs no access of its own, so a run goes straight to the host.
+        record.operationPoint = torvane::contracts::OperationPoint::torvane;
+        nextAcceptance().open({record, std::nullopt});
+    }
+    // The host lists a chat of this id, unless it does already.
+    Q_INVOKABLE void addChat(const QString& chatID) {
+        const auto id = chatID.toStdString();
+        if (std::any_of(known_.begin(), known_.end(), [&](const auto& c) { return c.id == id; })) {
+            return;
+        }
+        auto s = chatSummary(id);
+        s.title = "Chat " + s.id;
+        known_.push_back(s);
+        harness_->chat.pushSnapshot(stateOf(known_));
+    }
+    // A file of that name with a line of text, in a folder of the test's own.
+    Q_INVOKABLE QString makeFile(const QString& name) {
+        const auto path = files_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("a line\n") < 0) {
+            ADD_FAILURE() << "could not write " << path.toStdString();
+        }
+        return path;
+    }
+    // The oldest waiting acceptance is refused, with this text (none when empty).
+    Q_INVOKABLE void refuse(const QString& text) {
+        nextAcceptance().open(
+            {std::nullopt, text.isEmpty() ? std::nullopt : std::optional(text.toStdString())});
+    }
+    Q_INVOKABLE bool isSaved(const QString& chatID) {
+        return harness_->model->chat().isSaved(chatID.toStdString());
+    }
+    Q_INVOKABLE void save(const QString& chatID) {
+        harness_->model->toggleSaved(harness_->itemOf(chatID.toStdString()));
+    }
+    Q_INVOKABLE QString selectedID() const {
+        return QString::fromStdString(harness_->model->selectedID().value_or(""));
+    }
+    // The requests of this method the host got, as JSON texts.
+    Q_INVOKABLE QStringList requests(const QString& method) {
+        QStringList out;
+        for (const auto& r : harness_->chat.requests(method.toStdString())) {
+            out.push_back(QString::fromStdString(boost::json::serialize(r)));
+        }
+        return out;
+    }
+    // The properties of each recorded event of that name, as JSON texts.
+    Q_INVOKABLE QStringList events(const QString& name) const {
+        QStringList out;
+        for (const auto& p : harness_->chat.recorded(name.toStdString())) {
+            out.push_back(QString::fromStdString(boost::json::serialize(p)));
+        }
+        return out;
+    }
+
     // An artifact window's model for a finished run whose artifact has not come yet.
     Q_INVOKABLE torvane::runs::ArtifactModel* artifact() {
         auto run = torvane::contracts::decode<torvane::contracts::Execution>(boost::json::parse(
@@ -137,7 +258,24 @@ signals:
     void restarted();
 
 private:
+    torvane::identity::test::Gate<torvane::suggestions::JustInTimeWatcher::Accepted>
+    nextAcceptance() {
+        if (accepting_.empty()) {
+            ADD_FAILURE() << "no acceptance waits";
+            return {};
+        }
+        auto gate = accepting_.front();
+        accepting_.erase(accepting_.begin());
+        return gate;
+    }
+
     std::unique_ptr<HomeHarness> harness_ = std::make_unique<HomeHarness>();
+    std::vector<torvane::identity::test::Gate<torvane::suggestions::JustInTimeWatcher::Accepted>>
+        accepting_;
+    QStringList accepted_;
+    QStringList acted_;
+    std::vector<ChatSummary> known_;
+    QTemporaryDir files_;
     // Made on the harness's link, so they go before it.
     std::vector<std::unique_ptr<torvane::runs::ArtifactModel>> artifacts_;
 };

@@ -20,6 +20,7 @@
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -92,7 +93,11 @@ protected:
     }
     // Starts the signed-in app with the Home showing; `more`: members of the host's folders.
     void launch(const std::string& more = {}, bool withFolders = true) {
-        a.harness.writeScenario(scenario(more, withFolders));
+        launchOn(scenario(more, withFolders));
+    }
+    // Starts the signed-in app on the host's scenario given as JSON text.
+    void launchOn(const std::string& text) {
+        a.harness.writeScenario(text);
         a.harness.storeSignIn("u1", true);
         QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
         a.app->start({}, false);
@@ -479,6 +484,184 @@ TEST_F(FoldersOnDesktop, EveryFolderEditGoesThroughItsQuestion) {
     EXPECT_TRUE(spinUntil([&] { return folderNames() == std::vector<std::string>{"Journeys"}; }));
     EXPECT_FALSE(folders().prompt());
     EXPECT_TRUE(spinUntil([&] { return hostFolderNames() == folderNames(); }));
+}
+
+// A sort of the chats in Other runs, finishes and is undone; the next fails and is retried, and
+// the retry is dismissed: the block under the header read and pressed over the bus, which shows
+// the sort's progress when pressed elsewhere than on its buttons.
+TEST_F(FoldersOnDesktop, ASortRunsIsUndoneFailsAndIsRetried) {
+    using home::organization::SortKind;
+    launch(R"("failSort": {"failure": "noFolders", "runs": [2]}, "stepMs": 400)");
+    const auto sortingModal = [&] {
+        return folders().modal() ==
+               std::optional<home::organization::FolderModal>(home::organization::SortingModal{});
+    };
+    // What the sort's confirmation does once it is there: start the run, with its progress.
+    folders().startSort(SortKind::unfiled);
+    folders().hideSortModal();
+    need("AXStaticText", "Sorting chats in Other\u2026", showing);
+    picture("status-running");
+    press(need("AXButton", "Show details", showing));
+    EXPECT_TRUE(spinUntil(sortingModal));
+    folders().hideSortModal();
+    need("AXStaticText", "Chats in Other sorted", showing);
+    need("AXStaticText", "Filed 4 chats from Other into 1 folder.", showing);
+    EXPECT_EQ(hostFiling("c4"), "F-WORK");
+    picture("status-done");
+    press(need("AXButton", "Undo", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().sortRun() && hostFiling("c4").empty(); }))
+        << "the run was never undone";
+    EXPECT_FALSE(folders().modal().has_value()) << "Undo does not bring up the progress";
+
+    folders().startSort(SortKind::unfiled);
+    folders().hideSortModal();
+    need("AXStaticText", "Couldn't sort Other", showing);
+    need("AXStaticText", "Torvane didn't propose any folders. Try again.", showing);
+    picture("status-failed");
+    press(need("AXButton", "Try Again", showing));
+    EXPECT_FALSE(folders().modal().has_value());
+    need("AXStaticText", "Chats in Other sorted", showing);
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("c4") == "F-WORK"; }));
+    press(need("AXButton", "Dismiss", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().sortRun(); }));
+    EXPECT_FALSE(folders().modal().has_value());
+    auto* block = itemNamed(a.app->window("main")->contentItem(), "sortStatus");
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(spinUntil([&] { return !block->isVisible(); }));
+}
+
+// The folder options over the bus: the filing items report their check state, the checked one
+// chosen again sets the filing again, and a sort item brings up its confirmation.
+TEST_F(FoldersOnDesktop, TheFolderOptions) {
+    launch();
+    press(need("AXButton", "Folder options", showing));
+    EXPECT_TRUE(need("AXMenuItem", "Manual file", showing).has("checked"));
+    EXPECT_FALSE(need("AXMenuItem", "Auto file", showing).has("checked"));
+    EXPECT_TRUE(need("AXMenuItem", "Show folder suggestions", showing).has("checked"));
+    picture("options-menu");
+    const auto acts = [&] {
+        return session::testing::sentParams(a.session(), "homeFolders.act").size();
+    };
+    const auto before = acts();
+    press(need("AXMenuItem", "Manual file", showing));
+    EXPECT_TRUE(spinUntil([&] { return acts() == before + 1; }))
+        << "the checked filing chosen again was not set again";
+    press(need("AXButton", "Folder options", showing));
+    EXPECT_TRUE(need("AXMenuItem", "Manual file", showing).has("checked"));
+    press(need("AXMenuItem", "Sort chats in Other", showing));
+    EXPECT_TRUE(spinUntil([&] {
+        return folders().modal() ==
+               std::optional<home::organization::FolderModal>(
+                   home::organization::ConfirmingModal{home::organization::SortKind::unfiled});
+    }));
+    folders().cancelConfirm();
+}
+
+// The open chat's folder button files it from the toolbar: at rest the outline folder, under the
+// pointer "Other"; its menu marks Other, and choosing a folder files the chat without lighting a
+// row. The folder in scope tints the log and the thread, and Other with a proposal shows the
+// hint bar.
+TEST_F(FoldersOnDesktop, AChatIsFiledFromTheToolbar) {
+    // The chat in Other was revisited just now, and the host has a folder in mind for it.
+    auto text = scenario();
+    const auto now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    for (auto at = text.find("2026-03-01T06:00:00Z"); at != std::string::npos;
+         at = text.find("2026-03-01T06:00:00Z")) {
+        text.replace(at, 20, now);
+    }
+    text.replace(
+        text.find(R"("classified": {}, "classifiedFor": "")"),
+        std::string(R"("classified": {}, "classifiedFor": "")").size(),
+        R"("classified": {"c4": "F-HOME"}, "classifiedFor": "F-HOME=Personal=|F-WORK=Work=")");
+    // Filing by hand: only a confident proposal is offered.
+    text.replace(text.find(R"("sure": [])"), 10, R"("sure": ["c4"])");
+    launchOn(text);
+    press(need("AXButton", "Dentist appointment", showing));
+    need("AXButton", "Close chat", showing);
+    const auto button = need("AXButton", "Folder", showing);
+    picture("pane-button");
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    const auto at = frameOf(button);
+    platform::input::MouseEvent move;
+    move.type = platform::input::MouseEventType::mouseMoved;
+    move.point = {at.x + at.width / 2, at.y + at.height / 2};
+    EXPECT_FALSE(input->postMouse(platform::input::Route::toGlobal(), move));
+    auto* window = a.app->window("main");
+    auto* paneButton = itemNamed(window->contentItem(), "folderPaneButton");
+    ASSERT_TRUE(paneButton);
+    auto* label = itemNamed(paneButton, "folderPaneButtonLabel");
+    ASSERT_TRUE(label);
+    // Widened to hold the folder's name, once its animation has run.
+    EXPECT_TRUE(spinUntil([&] {
+        return paneButton->width() > paneButton->height() + 20 &&
+               paneButton->width() >= label->implicitWidth() + 24 - 0.5;
+    }));
+    settle();
+    picture("pane-button-hovered");
+
+    press(button);
+    const auto other = need("AXMenuItem", "Other", showing);
+    EXPECT_TRUE(other.has("checked"));
+    EXPECT_FALSE(need("AXMenuItem", "Work", showing).has("checked"));
+    picture("pane-menu");
+    press(need("AXMenuItem", "Work", showing));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("c4") == "F-WORK"; }));
+    EXPECT_FALSE(folders().justFiled().has_value());
+
+    // The folder in scope tints both panes.
+    folders().setScope(home::organization::InFolder{"F-WORK"});
+    settle();
+    EXPECT_TRUE(spinUntil([&] {
+        auto* tint = itemNamed(window->contentItem(), "folderPaneTint");
+        return tint && tint->opacity() == 1;
+    }));
+    picture("tinted");
+
+    // Other, with the proposal for a chat filed back there.
+    press(need("AXButton", "Folder", showing));
+    press(need("AXMenuItem", "Other", showing));
+    EXPECT_TRUE(spinUntil([&] { return hostFiling("c4").empty(); }));
+    folders().setScope(home::organization::Unfiled{});
+    need("AXStaticText", "Torvane has a folder in mind for some of these.", showing);
+    need("AXButton", "Sort into folders", showing);
+    settle();
+    picture("hint-bar");
+    press(need("AXButton", "Sort into folders", showing));
+    EXPECT_TRUE(spinUntil([&] { return folders().sortingSheet(); }));
+    folders().setSortingSheet(false);
+}
+
+// The sort's block, the folder options, the open chat's folder button and the tinted panes at
+// zoom 2.
+TEST_F(FoldersOnDesktop, StatusMenusAndPaneButtonAtZoomTwo) {
+    launch(R"("stepMs": 60000)");
+    for (int i = 0; i < 6; ++i) {
+        home::HomeZoom::shared().zoomIn();
+    }
+    a.app->window("main")->resize(1500, 900);
+    folders().startSort(home::organization::SortKind::unfiled);
+    folders().hideSortModal();
+    need("AXStaticText", "Sorting chats in Other\u2026", showing);
+    press(need("AXButton", "Dentist appointment", showing));
+    need("AXButton", "Folder", showing);
+    folders().setScope(home::organization::InFolder{"F-HOME"});
+    settle();
+    auto* window = a.app->window("main");
+    EXPECT_TRUE(spinUntil([&] {
+        auto* tint = itemNamed(window->contentItem(), "folderPaneTint");
+        auto* button = itemNamed(window->contentItem(), "folderPaneButton");
+        return tint && tint->opacity() == 1 && button && button->width() == 72;
+    }));
+    picture("zoom-2-running-tinted");
+    press(need("AXButton", "Folder options", showing));
+    need("AXMenuItem", "Show sorting progress\u2026", showing);
+    picture("zoom-2-options-running");
+    press(need("AXMenuItem", "Show sorting progress\u2026", showing));
+    EXPECT_EQ(folders().modal(),
+              std::optional<home::organization::FolderModal>(home::organization::SortingModal{}));
+    folders().hideSortModal();
+    home::HomeZoom::shared().reset();
 }
 
 // Chats are dragged by the pointer from the log onto a folder and onto "New Folder", and from

@@ -5,6 +5,7 @@
 
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "tests/Torvane/home/folders/SidebarHarness.h"
+#include "tests/Torvane/home/folders/views/FolderStatusProbe.h"
 
 #include <QQmlEngine>
 #include <QStringList>
@@ -173,11 +174,17 @@ public slots:
         probe_ = std::make_unique<Probe>();
         probe_->restart(QStringLiteral("books"));
         qmlRegisterSingletonInstance("FolderViewsTest", 1, 0, "Probe", probe_.get());
+        status_ = std::make_unique<StatusProbe>([this] { return probe_->folders(); });
+        qmlRegisterSingletonInstance("FolderViewsTest", 1, 0, "StatusProbe", status_.get());
     }
-    void cleanupTestCase() { probe_.reset(); }
+    void cleanupTestCase() {
+        status_.reset();
+        probe_.reset();
+    }
 
 private:
     std::unique_ptr<Probe> probe_;
+    std::unique_ptr<StatusProbe> status_;
 };
 
 } // namespace folder_views_test

@@ -1,0 +1,62 @@
+import QtQuick
+import Torvane.Home
+import Torvane.Overlays
+
+// The row of a card about a suggestion that has not run yet: the action bar with the
+// instructions and the run button. While a suggestion other than the walkthrough's still waits
+// for its access the card shows its result actions instead (`resultActions`, given by the card;
+// its `openThread` is this row's). A new suggestion starts a fresh bar.
+Item {
+    id: input
+
+    required property HomeModel home
+    // The suggestion's record.
+    property var suggestion
+    property OverlayEnvironment environment: null
+    property real zoom: 1
+    // The row shown while the suggestion waits for its access.
+    property Component resultActions: null
+    readonly property SuggestionOverlayInputState inputState: inputModel
+    readonly property Item bar: keyed.count > 0 ? keyed.itemAt(0) : null
+
+    signal openThread()
+    signal submitted()
+
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
+
+    SuggestionOverlayInputState {
+        id: inputModel
+        home: input.home
+        suggestion: input.suggestion ? input.suggestion : ({})
+        onSubmitted: input.submitted()
+    }
+
+    Column {
+        id: column
+        width: input.width
+
+        Repeater {
+            id: keyed
+            model: inputModel.showsField ? [inputModel.suggestionId] : []
+            delegate: ExpandableOverlayActions {
+                width: column.width
+                source: inputModel
+                environment: input.environment
+                zoom: input.zoom
+                placeholder: "Anything to change before I start?"
+                actionLabel: "Run suggestion"
+                allowsEmpty: true
+                isEnabled: inputModel.isEnabled
+                isBusy: inputModel.isBusy
+                submitAction: "run"
+                onOpenThread: input.openThread()
+            }
+        }
+        Loader {
+            active: !inputModel.showsField && input.resultActions !== null
+            width: column.width
+            sourceComponent: input.resultActions
+        }
+    }
+}

@@ -1,0 +1,217 @@
+// The pointer's item in the whole app on the test desktop, over an app no one here wrote: a live
+// suggestion of the stand-in host waits beside the pointer as its icon, in a window that
+// bypasses the window manager and follows XTEST motion, while the app under it keeps the focus.
+// Pictures in build/screenshots/pointer-*.png.
+
+#include "Torvane/overlays/CursorTrackingPanel.h"
+#include "Torvane/overlays/InteractionOverlayHost.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/screenshot/ScreenCapture.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQuickStyle>
+#include <QSignalSpy>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using torvane::testing::PeerApp;
+
+namespace {
+
+// The display as another program sees it, and XTEST input on it.
+struct Looker {
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    ~Looker() { xcb_disconnect(conn); }
+
+    xcb_atom_t atom(const char* name) const {
+        auto* r = xcb_intern_atom_reply(
+            conn, xcb_intern_atom(conn, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const auto a = r ? r->atom : xcb_atom_t(XCB_NONE);
+        free(r);
+        return a;
+    }
+    std::uint32_t active() const {
+        auto* r = xcb_get_property_reply(
+            conn,
+            xcb_get_property(conn, 0, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        std::uint32_t w = 0;
+        if (r && xcb_get_property_value_length(r) == 4) {
+            std::memcpy(&w, xcb_get_property_value(r), 4);
+        }
+        free(r);
+        return w;
+    }
+    std::uint32_t pidOf(std::uint32_t window) const {
+        auto* r = xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+            nullptr);
+        std::uint32_t pid = 0;
+        if (r && xcb_get_property_value_length(r) == 4) {
+            std::memcpy(&pid, xcb_get_property_value(r), 4);
+        }
+        free(r);
+        return pid;
+    }
+    void sync() const { free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
+    void movePointer(int x, int y) const {
+        xcb_test_fake_input(conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(x),
+                            std::int16_t(y), 0);
+        sync();
+    }
+    std::optional<QPoint> origin(std::uint32_t window) const {
+        auto* r = xcb_translate_coordinates_reply(
+            conn, xcb_translate_coordinates(conn, window, root, 0, 0), nullptr);
+        if (!r) {
+            return std::nullopt;
+        }
+        const QPoint p(r->dst_x, r->dst_y);
+        free(r);
+        return p;
+    }
+    // The window's frame on the root window.
+    QRect frameOf(std::uint32_t window) const {
+        auto* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), nullptr);
+        const auto at = origin(window);
+        QRect r;
+        if (g && at) {
+            r = QRect(*at, QSize(g->width, g->height));
+        }
+        free(g);
+        return r;
+    }
+    bool overrideRedirect(std::uint32_t window) const {
+        auto* r =
+            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
+        const bool o = r && r->override_redirect;
+        free(r);
+        return o;
+    }
+};
+
+QString screenshots() {
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void keep(const QRect& around, const QString& name) {
+    auto screen = platform::screenshot::connectX11();
+    ASSERT_TRUE(screen);
+    const auto image = screen->captureArea(around.adjusted(-60, -60, 60, 60) &
+                                           QGuiApplication::primaryScreen()->geometry());
+    ASSERT_TRUE(image) << name.toStdString();
+    image->save(screenshots() + "/pointer-" + name + ".png");
+}
+
+// Whether the screen shows a dark pixel in the area (the icon's plate over the light editor).
+bool darkAt(const QRect& area) {
+    auto screen = platform::screenshot::connectX11();
+    const auto image = screen ? screen->captureArea(area) : std::nullopt;
+    if (!image) {
+        return false;
+    }
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            if (qGray(image->pixel(x, y)) < 60) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class PointerOnDesktop : public ::testing::Test {
+protected:
+    // The app signed in and set up, and Mousepad in front of it.
+    void launch(AppHarness& a) {
+        a.harness.storeSignIn("u1", true);
+        QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+        a.app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(a.session().phase(), session::AppPhase::ready)
+            << a.session().startupErrorText().toStdString();
+        ASSERT_TRUE(a.app->overlays()->host());
+        editor.emplace(PeerApp::start("mousepad", {"--disable-server"}));
+        ASSERT_TRUE(spinUntil(
+            [&] { return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(editor->pid()); },
+            std::chrono::seconds(60)))
+            << "Mousepad did not come to the front";
+        editorWindow = x.active();
+    }
+
+    overlays::CursorTrackingPanel& panel(AppHarness& a) {
+        return static_cast<overlays::CursorTrackingPanel&>(
+            a.app->overlays()->host()->card().panel());
+    }
+
+    // The stand-in host shows a suggestion live, as it finds one while the user works.
+    void showSuggestion(AppHarness& a) {
+        const auto shown = runtime::testing::await(a.probe().runtime().call<contracts::Suggestion>(
+            "test.suggestions.show",
+            runtime::JSONValue::parse(
+                R"({"suggestion":{"id":"live-1","title":"Book the room for Thursday",)"
+                R"("shortLabel":"Book room","operationPoint":"google_calendar",)"
+                R"("message":"The Thursday review has no room yet. Book the big room for it?"}})")));
+        ASSERT_TRUE(shown.value) << shown.errorText();
+    }
+
+    // The whole app of a user who finished setup.
+    static std::unique_ptr<AppHarness> setUpApp() {
+        return std::make_unique<AppHarness>(
+            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    }
+
+    Looker x;
+    std::optional<PeerApp> editor;
+    std::uint32_t editorWindow = 0;
+};
+
+TEST_F(PointerOnDesktop, ALiveSuggestionWaitsBesideThePointerOverAnotherApp) {
+    auto app = setUpApp();
+    auto& a = *app;
+    launch(a);
+    // Into the editor's text, a little left of its middle.
+    const auto editorFrame = x.frameOf(editorWindow);
+    ASSERT_FALSE(editorFrame.isEmpty());
+    const QPoint at = editorFrame.center() - QPoint(120, 40);
+    x.movePointer(at.x(), at.y());
+    showSuggestion(a);
+    auto& tracking = panel(a).tracking();
+    ASSERT_TRUE(spinUntil([&] {
+        return tracking.iconWindow() && tracking.iconWindow()->isVisible();
+    })) << "no icon came up beside the pointer";
+    const auto icon = std::uint32_t(tracking.iconWindow()->winId());
+    EXPECT_TRUE(x.overrideRedirect(icon));
+    EXPECT_TRUE(spinUntil([&] { return x.origin(icon) == at + QPoint(8, 8); }))
+        << "the icon is not 8 right of and below the pointer";
+    EXPECT_EQ(a.session().cursor()->activeChatID(), "live-1");
+    // It follows the pointer; the editor keeps the focus all along.
+    const QPoint next = at + QPoint(60, 30);
+    x.movePointer(next.x(), next.y());
+    EXPECT_TRUE(spinUntil([&] { return x.origin(icon) == next + QPoint(8, 8); }))
+        << "the icon did not follow the pointer";
+    EXPECT_EQ(x.active(), editorWindow);
+    // Once the editor has drawn again where the icon was.
+    EXPECT_TRUE(spinUntil([&] { return !darkAt(QRect(at + QPoint(8, 8), QSize(30, 16))); }));
+    keep(QRect(next, QSize(200, 40)), "icon-over-mousepad");
+    EXPECT_EQ(a.harness.sent("suggestion_impression", {}).size(), 1u);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}
