@@ -24,11 +24,11 @@ WorkspaceReconnectPrompt {
         sidebarSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSidebarSlot.qml"
         folderPromptsSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationPrompts.qml"
         folderDraggableSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderDraggable.qml"
-        folderSlotSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationRowSlot.qml"
-        folderSortSheetSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSortSheet.qml"
         folderPaneButtonSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationPaneButton.qml"
         folderListChromeSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationListChrome.qml"
         folderPaneTintSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderPaneTint.qml"
+        folderSlotSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationRowSlot.qml"
+        folderSortSheetSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSortSheet.qml"
         onSettingsRequested: App.command("TorvaneApp.settings")
         Component.onCompleted: App.shell.homeShown()
     }

@@ -43,15 +43,15 @@ Control {
     // once over the content, and the drag source the log's cards file their chats with.
     property url folderPromptsSource: ""
     property url folderDraggableSource: ""
-    // The folder slot of the log's chat rows, and the review of the proposed folders, shown as
-    // a sheet while the folder model asks for it.
-    property url folderSlotSource: ""
-    property url folderSortSheetSource: ""
     // The open chat's folder button in the chat toolbar, the hint bar over the log while Other
     // has folder proposals, and the tint of the log and thread panes by the folder in scope.
     property url folderPaneButtonSource: ""
     property url folderListChromeSource: ""
     property url folderPaneTintSource: ""
+    // The folder slot of the log's chat rows, and the review of the proposed folders, shown as
+    // a sheet while the folder model asks for it.
+    property url folderSlotSource: ""
+    property url folderSortSheetSource: ""
     // Whether a chat is being dragged towards a folder of the sidebar.
     readonly property bool draggingChat: folders !== null && folders.isDraggingChat === true
 
