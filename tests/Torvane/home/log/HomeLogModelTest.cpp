@@ -4,11 +4,13 @@
 // the rows it changed, the jump to a navigated item once it is listed, day steps and the order
 // it hands back to the Home model.
 
+#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace torvane;
@@ -289,4 +291,61 @@ TEST(HomeLogModelTest, ANavigatedItemIsScrolledToOnceListed) {
     EXPECT_FALSE(log.pendingJump());
     log.refresh();
     EXPECT_EQ(scrolls.count(), 1) << "once";
+}
+
+// A chat's row carries the folder the folder model proposes for it, and loses it once the chat
+// is filed: the log follows the folder books by itself.
+TEST(HomeLogModelTest, ARowCarriesItsProposedFolder) {
+    HomeHarness h;
+    QTemporaryDir dir;
+    identity::UserDefaults defaults{dir.filePath("defaults.ini")};
+    // The folder model's "now" is the log's.
+    identity::test::ManualClock clock(std::chrono::duration_cast<std::chrono::seconds>(
+                                          instant("2026-03-02T15:00:00Z").time_since_epoch())
+                                          .count());
+    HomeOrganization folders{
+        {&defaults, nullptr, &clock, std::make_shared<runtime::ManualTimerSource>()}};
+    const auto event = [](const std::string& json) {
+        contracts::CodingPath path;
+        return runtime::RuntimeEvent::decode(boost::json::parse(json), path);
+    };
+    contracts::HomeFoldersSnapshot state;
+    state.revision = 1;
+    // Filing automatically, the unsure proposals are the ones offered.
+    state.assignment = contracts::HomeFolderMode::auto_;
+    state.folderMode = contracts::HomeFolderMode::manual;
+    contracts::HomeFolder work;
+    work.id = "work";
+    work.name = "Work";
+    state.manual.folders = {work};
+    state.manual.classified = {{"c", "work"}, {"a", "work"}};
+    state.manual.classifiedFor = state.manual.folderSignature();
+    const auto show = [&] {
+        folders.apply(event(R"({"type":"homeFolders.updated","snapshot":)" +
+                            runtime::JSONValue::encode(state).text() + "}"));
+    };
+    folders.apply(event(R"({"type":"runtime.connection","connected":true})"));
+    show();
+
+    HomeLog log;
+    log.now = [] { return instant("2026-03-02T15:00:00Z"); };
+    log.sources.folders = &folders;
+    h.chat.pushSnapshot(
+        stateOf({at("a", "2026-03-01T10:00:00Z"), at("c", "2026-03-02T09:00:00Z")}));
+    log.setModel(h.model.get());
+    const auto proposed = [&](const char* id) {
+        return log.entries()
+            ->data(log.entries()->index(log.entries()->indexOf(id)),
+                   HomeLogListModel::SuggestedFolderIdRole)
+            .toString();
+    };
+    EXPECT_EQ(proposed("c"), "work");
+    // More than a day old: no proposal.
+    EXPECT_EQ(proposed("a"), "");
+
+    state.revision = 2;
+    state.manual.folderOf = {{"c", "work"}};
+    show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proposed("c"), "");
 }
