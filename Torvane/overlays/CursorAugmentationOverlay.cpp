@@ -1,8 +1,11 @@
 #include "Torvane/overlays/CursorAugmentationOverlay.h"
 
-#include "Torvane/overlays/OverlayTypography.h"
+#include "Torvane/overlays/InteractionOverlayContent.h"
+#include "Torvane/overlays/OverlayEnvironment.h"
+#include "Torvane/runtime/JSONValue.h"
 
-#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -13,15 +16,6 @@ namespace {
 
 QString qtext(const std::optional<std::string>& value) {
     return value ? QString::fromStdString(*value) : QString();
-}
-
-// The height the detail card's text takes at `width` in `font`: the multi-line bounding
-// rectangle, as the card lays it out.
-double measured(const std::string& text, const QFont& font, double width) {
-    const QFontMetricsF metrics(font);
-    return metrics
-        .boundingRect(QRectF(0, 0, width, 1e7), Qt::TextWordWrap, QString::fromStdString(text))
-        .height();
 }
 
 } // namespace
@@ -80,20 +74,21 @@ bool CursorPresentationKey::matches(const CursorOverlayParameters& p, double s) 
 CursorCardGeometry CursorCardGeometry::of(const std::optional<std::string>& title,
                                           const std::string& text,
                                           const std::optional<std::string>& accessMessage,
-                                          double scale, const OverlayTypography& typography) {
-    using Style = OverlayTypography::Style;
+                                          double scale) {
+    // The detail card's own fonts and measure, so that the first panel matches the card; the
+    // card's height report corrects what the rendered Markdown changes.
+    using Content = InteractionOverlayContent;
     const double s = scale;
     const double width = std::max(1.0, textWidth * s);
     double body = 11 * s;
     if (title) {
-        body += 3 * s + std::ceil(measured(*title, typography.font(Style::body, QFont::DemiBold, s),
-                                           width));
+        body +=
+            3 * s + Content::height(QString::fromStdString(*title), Content::titleFont(s), width);
     }
-    body += std::ceil(measured(text, typography.font(Style::body, std::nullopt, s), width));
+    body += Content::height(QString::fromStdString(text), Content::textFont(s), width);
     if (accessMessage) {
-        body += (text.empty() ? 0 : 3 * s) +
-                std::ceil(measured(*accessMessage,
-                                   typography.font(Style::callout, QFont::DemiBold, s), width));
+        body += (text.empty() ? 0 : 3 * s) + Content::height(QString::fromStdString(*accessMessage),
+                                                             Content::accessFont(s), width);
     }
     CursorCardGeometry g;
     g.naturalBody = body;
@@ -111,9 +106,8 @@ CursorAugmentationOverlay::CursorAugmentationOverlay(std::unique_ptr<CursorOverl
     : QObject(parent)
     , panel_(std::move(panel))
     , deps_(std::move(dependencies)) {
-    if (!deps_.typography) {
-        deps_.typography = &OverlayTypography::shared();
-    }
+    environment_ = new OverlayEnvironment(this);
+    environment_->setAnalytics(deps_.analytics);
 }
 
 CursorAugmentationOverlay::~CursorAugmentationOverlay() {
@@ -176,9 +170,28 @@ void CursorAugmentationOverlay::showIcon() {
 void CursorAugmentationOverlay::showCard() {
     const double s = card_.scale;
     geometry_ = CursorCardGeometry::of(card_.title, card_.label.value_or(std::string()),
-                                       card_.accessMessage, s, *deps_.typography);
+                                       card_.accessMessage, s);
     dismissalDisabled_ = parameters_.dismissal && parameters_.dismissal->isDisabled;
     footer_ = parameters_.inlineActions ? parameters_.inlineActions->kind() : std::string();
+    // The controls reach the newest hooks through this object, not the ones of this build.
+    OverlayContext context;
+    context.chatID = card_.chatID;
+    context.presentedIn = PresentedIn::cursor;
+    context.acted = [this, alive = std::weak_ptr<bool>(alive_)](OverlayOutcome outcome) {
+        const auto held = alive.lock();
+        if (!held || !*held) {
+            return std::function<void()>([] {});
+        }
+        auto acted = parameters_.onActed;
+        return acted(outcome);
+    };
+    environment_->setContext(std::move(context));
+    if (card_.dismissalLabel) {
+        environment_->setDismissal(
+            OverlayDismissal{*card_.dismissalLabel, dismissalDisabled_, [this] { dismiss(); }});
+    } else {
+        environment_->setDismissal(std::nullopt);
+    }
     ++cardRevision_;
     emit cardChanged();
     panel_->show({geometry_->width, geometry_->height}, {0, 0},
@@ -237,6 +250,77 @@ void CursorAugmentationOverlay::submitted() {
         auto done = parameters_.inlineActions->onSubmitted;
         done();
     }
+}
+
+void CursorAugmentationOverlay::openThread() {
+    if (parameters_.inlineActions && parameters_.inlineActions->openThread) {
+        auto action = parameters_.inlineActions->openThread;
+        action();
+    }
+}
+
+void CursorAugmentationOverlay::openFooterResult() {
+    if (parameters_.inlineActions) {
+        if (const auto* reply =
+                std::get_if<CursorInputActions::Reply>(&parameters_.inlineActions->value);
+            reply && reply->onOpenResult) {
+            auto action = reply->onOpenResult;
+            action();
+        }
+    }
+}
+
+namespace {
+template <class Record>
+QVariantMap recordMap(const Record& record) {
+    const auto text = QByteArray::fromStdString(runtime::JSONValue::encode(record).text());
+    return QJsonDocument::fromJson(text).object().toVariantMap();
+}
+} // namespace
+
+QVariantMap CursorAugmentationOverlay::footerRecord() const {
+    if (!parameters_.inlineActions) {
+        return {};
+    }
+    const auto& value = parameters_.inlineActions->value;
+    if (const auto* run = std::get_if<CursorInputActions::Run>(&value)) {
+        return recordMap(run->suggestion);
+    }
+    if (const auto* answer = std::get_if<CursorInputActions::Answer>(&value)) {
+        return recordMap(answer->request);
+    }
+    return {};
+}
+
+QString CursorAugmentationOverlay::footerChatID() const {
+    if (parameters_.inlineActions) {
+        if (const auto* answer =
+                std::get_if<CursorInputActions::Answer>(&parameters_.inlineActions->value)) {
+            return QString::fromStdString(answer->chatID);
+        }
+    }
+    return {};
+}
+
+QString CursorAugmentationOverlay::footerItemID() const {
+    if (parameters_.inlineActions) {
+        if (const auto* reply =
+                std::get_if<CursorInputActions::Reply>(&parameters_.inlineActions->value);
+            reply && reply->item) {
+            return QString::fromStdString(reply->item->id);
+        }
+    }
+    return {};
+}
+
+bool CursorAugmentationOverlay::footerOpensResult() const {
+    if (parameters_.inlineActions) {
+        if (const auto* reply =
+                std::get_if<CursorInputActions::Reply>(&parameters_.inlineActions->value)) {
+            return static_cast<bool>(reply->onOpenResult);
+        }
+    }
+    return false;
 }
 
 void CursorAugmentationOverlay::reportHeight(double height) {

@@ -31,6 +31,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
@@ -38,9 +39,13 @@
 #include <string>
 #include <variant>
 
+namespace torvane::home {
+class HomeModel;
+}
+
 namespace torvane::overlays {
 
-class OverlayTypography;
+class OverlayEnvironment;
 
 // The footer a card shows in place of its own suggestion or result row: the turn-on row, or the
 // field that answers a run's question, runs a suggestion with instructions, or replies.
@@ -144,8 +149,7 @@ struct CursorCardGeometry {
 
     // `scale` is the card scale (1 + (Home zoom − 1) × 0.5).
     static CursorCardGeometry of(const std::optional<std::string>& title, const std::string& text,
-                                 const std::optional<std::string>& accessMessage, double scale,
-                                 const OverlayTypography& typography);
+                                 const std::optional<std::string>& accessMessage, double scale);
     // The panel for a card that reports its height `cardHeight`.
     static QSizeF panelFor(double cardHeight, double scale);
 };
@@ -176,6 +180,8 @@ class CursorAugmentationOverlay : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The overlay host makes the one pointer card.")
+    Q_MOC_INCLUDE("Torvane/home/data/HomeModel.h")
+    Q_MOC_INCLUDE("Torvane/overlays/OverlayEnvironment.h")
     // The icon.
     Q_PROPERTY(QString iconSymbol READ iconSymbol NOTIFY iconChanged)
     Q_PROPERTY(QString iconText READ iconText NOTIFY iconChanged)
@@ -202,13 +208,22 @@ class CursorAugmentationOverlay : public QObject {
     Q_PROPERTY(double scale READ scale NOTIFY cardChanged)
     // Raised each time the card is built again; a view keys its fresh state on it.
     Q_PROPERTY(int cardRevision READ cardRevision NOTIFY cardChanged)
+    // The card's context (its chat, the place "cursor", the acted hook) and dismiss control,
+    // which the card hands its footer.
+    Q_PROPERTY(torvane::overlays::OverlayEnvironment* environment READ environment CONSTANT)
+    Q_PROPERTY(torvane::home::HomeModel* home READ home CONSTANT)
+    // The footer field's record: the suggestion to run or the question to answer (as JSON).
+    Q_PROPERTY(QVariantMap footerRecord READ footerRecord NOTIFY cardChanged)
+    Q_PROPERTY(QString footerChatID READ footerChatID NOTIFY cardChanged)
+    Q_PROPERTY(QString footerItemID READ footerItemID NOTIFY cardChanged)
+    Q_PROPERTY(bool footerOpensResult READ footerOpensResult NOTIFY cardChanged)
 
 public:
     struct Dependencies {
-        // Where the impressions go.
+        // Where the impressions and the card's user actions go.
         identity::NativeAnalytics* analytics = nullptr;
-        // The overlay fonts the card is measured with; the shared ones when none is given.
-        const OverlayTypography* typography = nullptr;
+        // The Home the card's fields run, answer and reply through.
+        home::HomeModel* home = nullptr;
         // The card scale; 1 when none is given.
         std::function<double()> scale;
         // The icon's size for its caption and reminder (the pointer icon's own measure).
@@ -247,6 +262,12 @@ public:
     Q_INVOKABLE void markActed(const QString& outcome);
     // The footer field's submission went through.
     Q_INVOKABLE void submitted();
+    // The footer field's own links: the item's thread and, for a run, its result.
+    Q_INVOKABLE void openThread();
+    Q_INVOKABLE void openFooterResult();
+
+    OverlayEnvironment* environment() const { return environment_; }
+    home::HomeModel* home() const { return deps_.home; }
 
 signals:
     void iconChanged();
@@ -276,6 +297,10 @@ private:
     bool disablesActions() const { return card_.disablesActions; }
     QString chatID() const;
     double scale() const { return card_.scale; }
+    QVariantMap footerRecord() const;
+    QString footerChatID() const;
+    QString footerItemID() const;
+    bool footerOpensResult() const;
 
     std::unique_ptr<CursorOverlayPanel> panel_;
     Dependencies deps_;
@@ -286,6 +311,7 @@ private:
     std::string footer_;
     std::optional<CursorCardGeometry> geometry_;
     int cardRevision_ = 0;
+    OverlayEnvironment* environment_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

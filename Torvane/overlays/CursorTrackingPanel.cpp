@@ -1,10 +1,13 @@
 #include "Torvane/overlays/CursorTrackingPanel.h"
 
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/InteractionOverlayPanel.h"
 
+#include <QPainterPath>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegion>
 
 namespace torvane::overlays {
 
@@ -36,6 +39,30 @@ void CursorTrackingPanel::show(QSizeF size, QPointF offset, QPointF anchor, bool
     }
     tracking_.show(size, offset, anchor, followsCursor, isInteractive, isDraggable,
                    std::move(view));
+    if (content == Content::card) {
+        fitCardShape();
+    }
+}
+
+void CursorTrackingPanel::fitCardShape() {
+    // The panel keeps a margin round the card for its effects; only the card itself is the
+    // window's shape, so the margin neither shows (solid black without a compositing manager)
+    // nor takes the clicks meant for the app beneath.
+    auto* window = tracking_.cardPanel();
+    if (!window || !card_) {
+        return;
+    }
+    const double s = card_->currentScale();
+    const double m = CursorCardGeometry::effectMargin;
+    const QRectF frame = tracking_.currentFrame();
+    const QRectF cardRect(m, m, frame.width() - 2 * m, frame.height() - 2 * m);
+    if (cardRect.width() <= 0 || cardRect.height() <= 0) {
+        window->setMask(QRegion());
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(cardRect, 13 * s, 13 * s);
+    window->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 std::unique_ptr<QQuickItem> CursorTrackingPanel::makeCard() {
@@ -65,6 +92,9 @@ void CursorTrackingPanel::hide() {
 
 void CursorTrackingPanel::resizePreservingTopLeft(QSizeF size) {
     tracking_.resizePreservingTopLeft(size);
+    if (!tracking_.followsCursor()) {
+        fitCardShape();
+    }
 }
 
 void CursorTrackingPanel::sampleBackground(std::optional<QRectF> rect) {

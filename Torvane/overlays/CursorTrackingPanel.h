@@ -42,6 +42,7 @@ private:
         friend bool operator==(const IconState&, const IconState&) = default;
     };
     std::unique_ptr<QQuickItem> makeCard();
+    void fitCardShape();
 
     QQmlEngine& engine_;
     CursorTrackingOverlay tracking_;

@@ -148,6 +148,7 @@ void TorvaneApp::makeOverlays() {
             auto* shown = panel.get();
             overlays::CursorAugmentationOverlay::Dependencies deps;
             deps.analytics = &delegate_.analytics();
+            deps.home = delegate_.session().home();
             deps.scale = [] { return home::HomeZoom::shared().cardScale(); };
             deps.iconSize = [](const overlays::CursorIconParameters& icon, double fontSize,
                                const std::optional<overlays::RightClickGesture>& reminder) {

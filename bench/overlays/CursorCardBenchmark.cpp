@@ -5,7 +5,6 @@
 // side by side in the same run).
 
 #include "Torvane/overlays/CursorAugmentationOverlay.h"
-#include "Torvane/overlays/OverlayTypography.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

@@ -600,6 +600,16 @@ int main(int argc, char** argv) {
         env.set("TORVANE_TEST_DESKTOP_SOUND", kind);
     }
 
+    // What runs here keeps its settings, data and caches in the desktop's folder, so a test
+    // that writes a setting through the app never changes the user's, nor the next run's.
+    for (auto [name, sub] : {std::pair{"XDG_CONFIG_HOME", "config"},
+                             {"XDG_DATA_HOME", "data"},
+                             {"XDG_CACHE_HOME", "cache"},
+                             {"XDG_STATE_HOME", "state"}}) {
+        const auto path = folder / "user" / sub;
+        fs::create_directories(path);
+        env.set(name, path.string());
+    }
     env.set("TORVANE_TEST_DESKTOP", folder.string());
     env.set("QT_QPA_PLATFORM", "xcb");
     env.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");

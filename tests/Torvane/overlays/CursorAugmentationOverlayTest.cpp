@@ -36,7 +36,7 @@ struct Card {
     double scale = 1;
     RecordingPanel* panel = nullptr;
     std::unique_ptr<CursorAugmentationOverlay> card =
-        recordingCard(h.model->analytics(), h.typography, panel, &scale);
+        recordingCard(h.model->analytics(), panel, &scale);
 
     std::size_t impressions() const { return h.chat.recorded("suggestion_impression").size(); }
 };

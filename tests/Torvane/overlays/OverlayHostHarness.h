@@ -27,9 +27,9 @@ public:
         dock.setLabelFontSize = [this](double size) { dockLabelSize = size; };
         InteractionOverlayHost::Walkthrough walkthrough;
         walkthrough.suggestionResolved = [this] { ++resolved; };
-        host = std::make_unique<InteractionOverlayHost>(
-            *cursor, std::move(dock), std::move(walkthrough), pointer,
-            recordingCard(model->analytics(), typography, panel));
+        host = std::make_unique<InteractionOverlayHost>(*cursor, std::move(dock),
+                                                        std::move(walkthrough), pointer,
+                                                        recordingCard(model->analytics(), panel));
     }
     ~OverlayHostHarness() { host.reset(); }
 

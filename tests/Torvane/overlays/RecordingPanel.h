@@ -2,7 +2,6 @@
 // A pointer card whose panel records what it is asked to show instead of opening a window.
 
 #include "Torvane/overlays/CursorAugmentationOverlay.h"
-#include "Torvane/overlays/OverlayTypography.h"
 
 #include <memory>
 #include <vector>
@@ -50,13 +49,12 @@ public:
 
 // A pointer card on a recording panel, with the card scale `scale` points to.
 inline std::unique_ptr<CursorAugmentationOverlay>
-recordingCard(identity::NativeAnalytics& analytics, const OverlayTypography& typography,
-              RecordingPanel*& panel, const double* scale = nullptr) {
+recordingCard(identity::NativeAnalytics& analytics, RecordingPanel*& panel,
+              const double* scale = nullptr) {
     auto owned = std::make_unique<RecordingPanel>();
     panel = owned.get();
     CursorAugmentationOverlay::Dependencies deps;
     deps.analytics = &analytics;
-    deps.typography = &typography;
     if (scale) {
         deps.scale = [scale] { return *scale; };
     }

@@ -88,8 +88,7 @@ TEST_F(SessionTest, TheOverlayHostExistsOnlyWhileReadyAndSetUp) {
     int made = 0;
     SessionOverlays overlays(s, pointer, [&] {
         ++made;
-        return torvane::overlays::testing::recordingCard(s.home()->analytics(),
-                                                         OverlayTypography::shared(), panel);
+        return torvane::overlays::testing::recordingCard(s.home()->analytics(), panel);
     });
     ASSERT_TRUE(overlays.host());
     EXPECT_EQ(made, 1);
@@ -130,8 +129,7 @@ TEST_F(SessionTest, TheShortcutsLiveWithTheOverlayHostAndHoldTheRightButtonOnlyF
     const auto listeners = tap.subscriberCount();
     auto& grab = *desktop.simulatedRightButtonGrab;
     SessionOverlays overlays(s, pointer, [&] {
-        return torvane::overlays::testing::recordingCard(s.home()->analytics(),
-                                                         OverlayTypography::shared(), panel);
+        return torvane::overlays::testing::recordingCard(s.home()->analytics(), panel);
     });
     ASSERT_TRUE(overlays.monitor());
     EXPECT_TRUE(overlays.monitor()->monitor().started());

@@ -3,10 +3,14 @@
 // bypasses the window manager and follows XTEST motion, while the app under it keeps the focus.
 // Pictures in build/screenshots/pointer-*.png.
 
+#include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/InteractionOverlayHost.h"
+#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/OverlayEnvironment.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/screenshot/ScreenCapture.h"
+#include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
 
@@ -63,6 +67,41 @@ struct Looker {
         return pid;
     }
     void sync() const { free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
+    void fake(std::uint8_t type, std::uint8_t detail) const {
+        xcb_test_fake_input(conn, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+    void click(std::uint8_t button) const {
+        fake(XCB_BUTTON_PRESS, button);
+        fake(XCB_BUTTON_RELEASE, button);
+    }
+    // The key code of a keysym in the server's keyboard map; 0 when none has it.
+    std::uint8_t codeOf(std::uint32_t keysym) const {
+        const auto* setup = xcb_get_setup(conn);
+        const auto first = setup->min_keycode;
+        const int count = setup->max_keycode - first + 1;
+        auto* map = xcb_get_keyboard_mapping_reply(
+            conn, xcb_get_keyboard_mapping(conn, first, std::uint8_t(count)), nullptr);
+        std::uint8_t code = 0;
+        if (map) {
+            const auto* syms = xcb_get_keyboard_mapping_keysyms(map);
+            for (int c = 0; c < count && !code; ++c) {
+                for (int level = 0; level < map->keysyms_per_keycode; ++level) {
+                    if (syms[c * map->keysyms_per_keycode + level] == keysym) {
+                        code = std::uint8_t(first + c);
+                        break;
+                    }
+                }
+            }
+        }
+        free(map);
+        return code;
+    }
+    void tap(std::uint32_t keysym) const {
+        const auto code = codeOf(keysym);
+        fake(XCB_KEY_PRESS, code);
+        fake(XCB_KEY_RELEASE, code);
+    }
     void movePointer(int x, int y) const {
         xcb_test_fake_input(conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(x),
                             std::int16_t(y), 0);
@@ -128,6 +167,14 @@ bool darkAt(const QRect& area) {
         }
     }
     return false;
+}
+
+// The card panel is as high as the card on show (which a change of what it shows builds anew)
+// and the margins above and below.
+bool fits(overlays::CursorTrackingOverlay& tracking) {
+    auto* panel = tracking.cardPanel();
+    auto* card = panel ? panel->findChild<QQuickItem*>("interactionDetailOverlay") : nullptr;
+    return card && std::abs(panel->height() - (card->implicitHeight() + 60)) < 1;
 }
 
 class PointerOnDesktop : public ::testing::Test {
@@ -205,6 +252,114 @@ TEST_F(PointerOnDesktop, ALiveSuggestionWaitsBesideThePointerOverAnotherApp) {
     EXPECT_TRUE(spinUntil([&] { return !darkAt(QRect(at + QPoint(8, 8), QSize(30, 16))); }));
     keep(QRect(next, QSize(200, 40)), "icon-over-mousepad");
     EXPECT_EQ(a.harness.sent("suggestion_impression", {}).size(), 1u);
+}
+
+TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDismissesIt) {
+    // The Home's zoom lives in the process's own preferences: at 100 % to begin with, and again
+    // when the test ends.
+    auto& zoom = home::HomeZoom::shared();
+    zoom.reset();
+    struct ZoomBack {
+        home::HomeZoom& zoom;
+        ~ZoomBack() { zoom.reset(); }
+    } zoomBack{zoom};
+    auto app = setUpApp();
+    auto& a = *app;
+    launch(a);
+    // The test app under the pointer, which says which buttons reach it.
+    auto under = PeerApp::startTestApp(
+        {"--fill", "#336699", "--pos", "100,100", "--size", "600x500", "--title", "Under"});
+    x.movePointer(300, 250);
+    // Clicked until it shows and reports the click: then it is up, under the pointer and active.
+    bool up = false;
+    for (int i = 0; i < 30 && !up; ++i) {
+        x.click(3);
+        up = under.waitForLine("right press", std::chrono::milliseconds(500)).has_value();
+    }
+    ASSERT_TRUE(up) << "the test app never got a right click";
+    ASSERT_TRUE(under.waitForLine("right release"));
+    x.click(1);
+    ASSERT_TRUE(under.waitForLine("left release"));
+    const auto active = x.active();
+
+    showSuggestion(a);
+    auto& tracking = panel(a).tracking();
+    ASSERT_TRUE(
+        spinUntil([&] { return tracking.iconWindow() && tracking.iconWindow()->isVisible(); }));
+    auto* host = a.app->overlays()->host();
+    ASSERT_TRUE(spinUntil([&] {
+        return host->armsRightClick() && a.app->overlays()->monitor() &&
+               a.app->overlays()->monitor()->monitor().hasRightClickInterceptor() &&
+               a.app->overlays()->monitor()->monitor().rightClickInterceptor().holdsButton();
+    })) << "the right click was never armed";
+
+    // The right click opens the card where the icon was, and the app never gets it.
+    x.click(3);
+    ASSERT_TRUE(spinUntil([&] { return a.session().cursor()->isDetailPresented(); }))
+        << "the right click did not open the card";
+    ASSERT_TRUE(
+        spinUntil([&] { return tracking.cardPanel() && tracking.cardPanel()->isVisible(); }));
+    const auto card = tracking.cardPanel()->geometry();
+    EXPECT_EQ(card.topLeft() + QPoint(30, 30), QPoint(308, 258))
+        << "the card is not at the pointer";
+    EXPECT_EQ(card.width(), 406);
+    // The panel fits the card's own height once the card has told it.
+    EXPECT_TRUE(spinUntil([&] { return fits(tracking); })) << "the panel never fit its card";
+    EXPECT_TRUE(a.app->overlays()->host()->card().environment()->hasDismissal());
+    keep(tracking.cardPanel()->geometry().adjusted(10, 10, -10, -10), "card-at-pointer");
+    EXPECT_EQ(x.active(), active) << "the card took the focus from the app";
+    // A left click on the app, away from the card, comes after whatever the app got.
+    x.movePointer(150, 500);
+    x.click(1);
+    std::vector<std::string> before;
+    ASSERT_TRUE(under.waitForLine("left release", std::chrono::seconds(30), &before));
+    for (const auto& line : before) {
+        EXPECT_NE(line.rfind("right ", 0), 0u) << "the app got the card's right click: " << line;
+    }
+
+    // Escape dismisses it, and the host hears of it.
+    x.tap(0xff1b);
+    ASSERT_TRUE(spinUntil([&] { return !a.session().cursor()->isInvoked(); }))
+        << "Escape did not dismiss the card";
+    EXPECT_TRUE(spinUntil([&] {
+        for (const auto& p : session::testing::sentParams(a.session(), "analytics.track")) {
+            if (p.member("event") == runtime::JSONValue(std::string("overlay_dismissed")) &&
+                p.member("method") == runtime::JSONValue(std::string("escape"))) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the host never received overlay_dismissed";
+    EXPECT_FALSE(tracking.isVisible());
+
+    // At the Home's largest zoom (2, a card scale of 1.5) the card opens half as large again.
+    while (zoom.canZoomIn()) {
+        zoom.zoomIn();
+    }
+    x.movePointer(120, 200);
+    const auto again = runtime::testing::await(a.probe().runtime().call<contracts::Suggestion>(
+        "test.suggestions.show",
+        runtime::JSONValue::parse(R"({"suggestion":{"id":"live-2","title":"Compare the quotes",)"
+                                  R"("shortLabel":"Quotes","operationPoint":"browser_use",)"
+                                  R"("message":"You opened three supplier quotes today. Put )"
+                                  R"(their prices side by side?"}})")));
+    ASSERT_TRUE(again.value);
+    ASSERT_TRUE(spinUntil([&] {
+        auto* monitor = a.app->overlays()->monitor();
+        return a.session().cursor()->activeChatID() == "live-2" && monitor &&
+               monitor->monitor().hasRightClickInterceptor() &&
+               monitor->monitor().rightClickInterceptor().holdsButton();
+    })) << "live-2 "
+        << (a.session().cursor()->activeChatID() == "live-2") << " monitor "
+        << (a.app->overlays()->monitor() != nullptr);
+    x.click(3);
+    ASSERT_TRUE(spinUntil([&] { return tracking.cardPanel()->isVisible(); }));
+    EXPECT_EQ(tracking.cardPanel()->width(), 579);
+    EXPECT_TRUE(spinUntil([&] { return fits(tracking); })) << "the panel never fit its card";
+    keep(tracking.cardPanel()->geometry().adjusted(10, 10, -10, -10), "card-at-pointer-zoom-2");
+    x.tap(0xff1b);
+    EXPECT_TRUE(spinUntil([&] { return !a.session().cursor()->isInvoked(); }));
+    under.stop();
 }
 
 } // namespace
