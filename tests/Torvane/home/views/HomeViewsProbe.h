@@ -35,6 +35,7 @@ public:
     // A fresh host and Home holding chats with these ids, listed in this order.
     Q_INVOKABLE void restart(const QStringList& ids) {
         artifacts_.clear();
+        refuseWaiting();
         harness_.reset();
         harness_ = std::make_unique<HomeHarness>();
         std::vector<ChatSummary> chats;
@@ -46,7 +47,6 @@ public:
         }
         harness_->chat.pushSnapshot(stateOf(chats));
         known_ = chats;
-        accepting_.clear();
         for (const auto& id : ids) {
             harness_->model->listed.push_back(harness_->itemOf(id.toStdString()));
         }
@@ -57,6 +57,7 @@ public:
     // host holds no such run, so rating it or opening its result fails.
     Q_INVOKABLE void restartWithRun() {
         artifacts_.clear();
+        refuseWaiting();
         harness_.reset();
         harness_ = std::make_unique<HomeHarness>();
         auto s = chatSummary("r");
@@ -93,6 +94,7 @@ public:
         }
         auto chat = chatRecord("long", messages);
         artifacts_.clear();
+        refuseWaiting();
         harness_.reset();
         harness_ = std::make_unique<HomeHarness>(holding({chat}));
         auto s = chatSummary("long");
@@ -140,7 +142,7 @@ public:
         }
         harness_->setRightNow(std::move(list));
         auto& watcher = harness_->model->justInTimeWatcher();
-        accepting_.clear();
+        refuseWaiting();
         acted_.clear();
         watcher.accept = [this](torvane::contracts::JustInTimeSuggestion s)
             -> torvane::identity::AppTask<torvane::suggestions::JustInTimeWatcher::Accepted> {
@@ -257,7 +259,16 @@ public:
 signals:
     void restarted();
 
+public:
+    ~Probe() override { refuseWaiting(); }
+
 private:
+    // Every acceptance still waiting ends refused, so that no engagement is left suspended.
+    void refuseWaiting() {
+        for (auto& gate : std::exchange(accepting_, {})) {
+            gate.open({std::nullopt, std::nullopt});
+        }
+    }
     torvane::identity::test::Gate<torvane::suggestions::JustInTimeWatcher::Accepted>
     nextAcceptance() {
         if (accepting_.empty()) {
