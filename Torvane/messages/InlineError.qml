@@ -43,9 +43,10 @@ RowLayout {
     TextEdit {
         id: message
         readonly property real lineHeightPx: fontMetrics.height
-        // As wide as the text up to the row's width, so the buttons follow it.
+        // As wide as the text up to the row's width, so the buttons follow it: its own laid-out
+        // width, which at some sizes is wider than the font's advance and would wrap the line.
         Layout.fillWidth: true
-        Layout.maximumWidth: Math.ceil(fontMetrics.advanceWidth(row.text)) + 2
+        Layout.maximumWidth: Math.ceil(Math.max(implicitWidth, fontMetrics.advanceWidth(row.text))) + 2
         Layout.alignment: Qt.AlignTop
         text: row.text
         textFormat: TextEdit.PlainText

@@ -124,7 +124,16 @@ Item {
                     height: parent.height
                     SymbolImage {
                         anchors.centerIn: parent
+                        visible: !icon.isRunning
                         name: icon.symbolName
+                        color: "white"
+                        pointSize: 12
+                    }
+                    // A run under way: the pulsing circle in place of the symbol.
+                    RunningCircle {
+                        objectName: "runningCircle"
+                        anchors.centerIn: parent
+                        visible: icon.isRunning
                         color: "white"
                         pointSize: 12
                     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace torvane::overlays {
 
@@ -37,16 +36,15 @@ std::optional<CursorContrastSample> contrastStatistics(const QImage& image) {
         }
         return t;
     }();
-    // Drawn into a zeroed buffer of 48 × 12, bytes red, green, blue, alpha; a picture of that
-    // size already is read as it is.
+    // Drawn into a zeroed buffer of 48 × 12 (alpha ignored); an opaque picture of that size
+    // already is read as it is.
     QImage buffer;
     if (image.size() == QSize(contrastSampleWidth, contrastSampleHeight) &&
-        (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
-         image.format() == QImage::Format_ARGB32_Premultiplied)) {
-        buffer = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        image.format() == QImage::Format_RGB32) {
+        buffer = image;
     } else {
-        buffer = QImage(contrastSampleWidth, contrastSampleHeight,
-                        QImage::Format_RGBA8888_Premultiplied);
+        buffer =
+            QImage(contrastSampleWidth, contrastSampleHeight, QImage::Format_ARGB32_Premultiplied);
         buffer.fill(0);
         QPainter painter(&buffer);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -57,9 +55,12 @@ std::optional<CursorContrastSample> contrastStatistics(const QImage& image) {
     double sum = 0;
     int i = 0;
     for (int y = 0; y < contrastSampleHeight; ++y) {
-        const uchar* p = buffer.constScanLine(y);
-        for (int x = 0; x < contrastSampleWidth; ++x, p += 4, ++i) {
-            const double l = 0.2126 * table[p[0]] + 0.7152 * table[p[1]] + 0.0722 * table[p[2]];
+        const auto* p = reinterpret_cast<const QRgb*>(buffer.constScanLine(y));
+        for (int x = 0; x < contrastSampleWidth; ++x, ++i) {
+            const QRgb c = p[x];
+            const double l = 0.2126 * table[std::size_t(qRed(c))] +
+                             0.7152 * table[std::size_t(qGreen(c))] +
+                             0.0722 * table[std::size_t(qBlue(c))];
             values[std::size_t(i)] = l;
             sum += l;
         }
@@ -77,9 +78,9 @@ namespace {
 // The picture at 48 × 12, each pixel the mean of the source pixels it covers (the nearest one
 // where the source is smaller): what a smooth scaler gives for the few pixels read here, in a
 // fraction of its time.
-QImage boxScaled(const QImage& source) {
+QImage boxScaled(const std::vector<const QRgb*>& source, int sw) {
     constexpr int W = contrastSampleWidth, H = contrastSampleHeight;
-    const int sw = source.width(), sh = source.height();
+    const int sh = int(source.size());
     QImage out(W, H, QImage::Format_RGB32);
     for (int oy = 0; oy < H; ++oy) {
         const int y0 = oy * sh / H;
@@ -90,7 +91,7 @@ QImage boxScaled(const QImage& source) {
             const int x1 = std::max(x0 + 1, (ox + 1) * sw / W);
             unsigned r = 0, g = 0, b = 0, n = 0;
             for (int y = y0; y < y1; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+                const QRgb* row = source[std::size_t(y)];
                 for (int x = x0; x < x1; ++x) {
                     r += unsigned(qRed(row[x]));
                     g += unsigned(qGreen(row[x]));
@@ -115,22 +116,22 @@ QImage joinedStrips(const std::vector<QImage>& strips) {
     if (width <= 0 || height <= 0) {
         return {};
     }
-    QImage joined(width, height, QImage::Format_RGB32);
-    joined.fill(Qt::black);
-    int top = 0;
+    // Every strip as wide as the widest, in 32-bit pixels; the usual two already are.
+    std::vector<QImage> rows;
+    std::vector<const QRgb*> lines;
+    lines.reserve(std::size_t(height));
+    rows.reserve(strips.size());
     for (const auto& s : strips) {
-        // Strips as wide as the widest are copied row by row; a narrower one is stretched.
-        const QImage rows =
+        rows.push_back(
             s.width() == width && s.format() == QImage::Format_RGB32
                 ? s
                 : s.convertToFormat(QImage::Format_RGB32)
-                      .scaled(width, s.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        for (int y = 0; y < rows.height(); ++y) {
-            std::memcpy(joined.scanLine(top + y), rows.constScanLine(y), std::size_t(width) * 4);
+                      .scaled(width, s.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        for (int y = 0; y < rows.back().height(); ++y) {
+            lines.push_back(reinterpret_cast<const QRgb*>(rows.back().constScanLine(y)));
         }
-        top += rows.height();
     }
-    return boxScaled(joined);
+    return boxScaled(lines, width);
 }
 
 namespace {

@@ -18,7 +18,6 @@ using platform::input::modifierFlags::option;
 std::optional<ShortcutEvent> shortcutEventOf(const InputEvent& event) {
     switch (event.type) {
     case InputEventType::leftMouseDown:
-        return ShortcutEvent{event.type, event.flags, false, false};
     case InputEventType::flagsChanged:
         return ShortcutEvent{event.type, event.flags, false, false};
     case InputEventType::keyDown:

@@ -4,6 +4,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/PointerMotionSource.h"
 #include "platform/windows/FollowingWindow.h"
+#include "platform/windows/OverlayWindows.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -128,8 +129,12 @@ CursorTrackingOverlay::CursorTrackingOverlay(Dependencies dependencies, QObject*
             platform::windows::moveToFront(window, (origin * window.devicePixelRatio()).toPoint());
         };
     }
+    if (!deps_.windows) {
+        deps_.windows = platform::desktopBackends().overlayWindows;
+    }
     if (!deps_.compositing) {
-        deps_.compositing = [] { return platform::windows::compositingManagerRuns(); };
+        auto* windows = deps_.windows;
+        deps_.compositing = [windows] { return windows && windows->composited(); };
     }
     contrast_ = new CursorBackgroundContrast(deps_.contrast, this);
     side_ = new CursorPaneSide(this);

@@ -132,7 +132,7 @@ public:
         std::function<std::optional<CursorScreen>()> mainScreen;
         // One move of the icon window; platform/windows' moveToFront when none is given.
         std::function<void(QWindow&, QPointF)> move;
-        // Whether a compositing manager runs; platform/windows' answer when none is given.
+        // Whether a compositing manager runs; the overlay windows' answer when none is given.
         std::function<bool()> compositing;
         // The card panel's window states and focus; the desktop's when none are given.
         platform::windows::OverlayWindows* windows = nullptr;

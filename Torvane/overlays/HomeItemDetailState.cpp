@@ -4,6 +4,7 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/window/HomeRunState.h"
 #include "Torvane/overlays/DockItems.h"
+#include "Torvane/runtime/JSONValue.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,8 +61,51 @@ std::optional<std::string> HomeItemDetailState::errorOf(const std::optional<std:
     return failure;
 }
 
+HomeItemSteering::HomeItemSteering(HomeItemDetailState& card)
+    : OverlayActionSource(&card)
+    , card_(card) {
+    connect(&card, &HomeItemDetailState::changed, this, &HomeItemSteering::textChanged);
+}
+
+QString HomeItemSteering::text() const {
+    return card_.steerDraft();
+}
+
+void HomeItemSteering::setText(const QString& text) {
+    card_.setSteerDraft(text);
+}
+
+identity::AppTask<void> HomeItemSteering::submit(std::string) {
+    // The bar's text is the item's draft already; the Home sends it and clears it.
+    QPointer<home::HomeModel> home(card_.homeModel());
+    const auto item = card_.item();
+    if (!home || !item) {
+        co_return;
+    }
+    auto replying = home->reply(*item, chat::PresentedIn::pill);
+    co_await replying;
+}
+
+identity::NativeAnalytics* HomeItemSteering::analytics() const {
+    auto* home = card_.homeModel();
+    return home ? &home->analytics() : nullptr;
+}
+
 HomeItemDetailState::HomeItemDetailState(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , steering_(new HomeItemSteering(*this)) {}
+
+home::HomeModel* HomeItemDetailState::homeModel() const {
+    return host_ ? &host_->home() : nullptr;
+}
+
+chat::ChatModel* HomeItemDetailState::chats() const {
+    return host_ ? &host_->home().chat() : nullptr;
+}
+
+runs::ExecutionsModel* HomeItemDetailState::executions() const {
+    return host_ ? &host_->home().executions() : nullptr;
+}
 
 void HomeItemDetailState::setHost(HomeItemDetailHost* host) {
     if (host == host_) {
@@ -190,6 +234,11 @@ HomeItemDetailState::Shown HomeItemDetailState::read() const {
         s.suggestionID = QString::fromStdString(suggestion->id);
         s.operationPoint = suggestion->operationPoint;
         s.canRun = suggestion->state.canRun;
+        s.suggestionRecord =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(runtime::JSONValue::encode(*suggestion).text()))
+                .object()
+                .toVariantMap();
     }
     s.showsAccessRow = state.offersSuggestion() && suggestion && access;
     if (s.showsAccessRow) {

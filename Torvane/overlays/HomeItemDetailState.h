@@ -8,20 +8,46 @@
 //
 // GUI thread only.
 
+#include "Torvane/chat/ChatModel.h"
 #include "Torvane/contracts/ChatListRecords.h"
 #include "Torvane/home/data/HomeItem.h"
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/overlays/ExpandableOverlayActions.h"
 #include "Torvane/overlays/HomeItemDetailHost.h"
 #include "Torvane/overlays/OverlayPresentation.h"
+#include "Torvane/runs/ExecutionsModel.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <string>
 
 namespace torvane::overlays {
+
+class HomeItemDetailState;
+
+// The steering bar's owner: its text is the Home's reply draft of the item, and a submission
+// sends that draft to the item's chat from the dock row.
+class HomeItemSteering : public OverlayActionSource {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by HomeItemDetailState.steering")
+
+public:
+    explicit HomeItemSteering(HomeItemDetailState& card);
+
+    QString text() const override;
+    void setText(const QString& text) override;
+    identity::AppTask<void> submit(std::string text) override;
+    identity::NativeAnalytics* analytics() const override;
+
+private:
+    HomeItemDetailState& card_;
+};
 
 class HomeItemDetailState : public QObject {
     Q_OBJECT
@@ -40,6 +66,8 @@ class HomeItemDetailState : public QObject {
     // The card shows a run's or a reply's progress, and grows downward.
     Q_PROPERTY(bool hasProgress READ hasProgress NOTIFY changed)
     Q_PROPERTY(QString chatID READ chatID NOTIFY changed)
+    // The progress view shows: the item has a chat and a run or a reply to show.
+    Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY changed)
     // The progress view's inputs: the run's steps (a run activity), else the reply's message.
     Q_PROPERTY(QVariant progressRun READ progressRun NOTIFY changed)
     Q_PROPERTY(QString progressMessageID READ progressMessageID NOTIFY changed)
@@ -60,6 +88,13 @@ class HomeItemDetailState : public QObject {
     // The controls inside the area get the card's dismissal, except while the access prompt
     // shows: the access row then holds the dismiss button itself.
     Q_PROPERTY(bool innerDismissal READ innerDismissal NOTIFY changed)
+    // What the controls are built on: the host's Home model with its chats and runs.
+    Q_PROPERTY(torvane::home::HomeModel* home READ homeModel NOTIFY hostChanged)
+    Q_PROPERTY(torvane::chat::ChatModel* chats READ chats NOTIFY hostChanged)
+    Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executions NOTIFY hostChanged)
+    // The suggestion's record (as JSON) for its input; empty without one.
+    Q_PROPERTY(QVariantMap suggestion READ suggestionRecord NOTIFY changed)
+    Q_PROPERTY(torvane::overlays::HomeItemSteering* steering READ steering CONSTANT)
 
 public:
     enum class MainControl { answerInput, steer, runSuggestion, none, history };
@@ -94,6 +129,7 @@ public:
     QString error() const { return shown_.error; }
     bool hasProgress() const { return shown_.hasProgress; }
     QString chatID() const { return shown_.chatID; }
+    bool showsProgress() const { return shown_.progressEntryID.has_value(); }
     QVariant progressRun() const { return shown_.progressRun; }
     QString progressMessageID() const { return shown_.progressMessageID; }
     bool progressStopped() const { return shown_.progressStopped; }
@@ -110,6 +146,11 @@ public:
     QString accessMessage() const { return shown_.accessMessage; }
     bool accessBusy() const { return shown_.accessBusy; }
     bool innerDismissal() const { return !shown_.hasAccessPrompt; }
+    home::HomeModel* homeModel() const;
+    chat::ChatModel* chats() const;
+    runs::ExecutionsModel* executions() const;
+    QVariantMap suggestionRecord() const { return shown_.suggestionRecord; }
+    HomeItemSteering* steering() const { return steering_; }
 
     // The card's showing, whose properties the access row's actions report.
     OverlayContext context;
@@ -161,6 +202,7 @@ private:
         bool hasAccessPrompt = false;
         std::optional<contracts::OperationPoint> operationPoint;
         bool canRun = false;
+        QVariantMap suggestionRecord;
         bool operator==(const Shown&) const = default;
     };
     Shown read() const;
@@ -175,6 +217,7 @@ private:
     Shown shown_;
     // The operation point whose access was last refreshed; none until the first refresh.
     std::optional<std::optional<contracts::OperationPoint>> refreshedFor_;
+    HomeItemSteering* steering_;
 };
 
 } // namespace torvane::overlays

@@ -94,9 +94,20 @@ Item {
     onWidthChanged: shapeWindow()
     onHeightChanged: shapeWindow()
 
+    // The footer now in the slot, and where it was before the card took it.
+    property Item placedFooter: null
+    property Item placedFooterHome: null
     function placeFooter() {
-        if (!footer)
+        // A footer replaced by another goes back where it came from.
+        if (placedFooter && placedFooter !== footer) {
+            placedFooter.parent = placedFooterHome
+            placedFooter = null
+            placedFooterHome = null
+        }
+        if (!footer || placedFooter === footer)
             return
+        placedFooterHome = footer.parent
+        placedFooter = footer
         footer.parent = footerSlot
         footer.x = 0
         footer.width = Qt.binding(() => footerSlot.width)

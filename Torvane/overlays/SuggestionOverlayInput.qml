@@ -4,8 +4,8 @@ import Torvane.Overlays
 
 // The row of a card about a suggestion that has not run yet: the action bar with the
 // instructions and the run button. While a suggestion other than the walkthrough's still waits
-// for its access the card shows its result actions instead (`resultActions`, given by the card;
-// its `openThread` is this row's). A new suggestion starts a fresh bar.
+// for its access, only the result row with the thread button (and the card's dismissal) shows.
+// A new suggestion starts a fresh bar.
 Item {
     id: input
 
@@ -13,9 +13,9 @@ Item {
     // The suggestion's record.
     property var suggestion
     property OverlayEnvironment environment: null
-    property real zoom: 1
-    // The row shown while the suggestion waits for its access.
+    // A row of the card's own to show instead of the result row while the access is to come.
     property Component resultActions: null
+    property real zoom: 1
     readonly property SuggestionOverlayInputState inputState: inputModel
     readonly property Item bar: keyed.count > 0 ? keyed.itemAt(0) : null
 
@@ -52,6 +52,14 @@ Item {
                 submitAction: "run"
                 onOpenThread: input.openThread()
             }
+        }
+        ResultOverlayActions {
+            visible: !inputModel.showsField && input.resultActions === null
+            width: column.width
+            height: visible ? implicitHeight : 0
+            environment: input.environment
+            zoom: input.zoom
+            openThreadAction: () => input.openThread()
         }
         Loader {
             active: !inputModel.showsField && input.resultActions !== null

@@ -97,8 +97,14 @@ void X11RightButtonGrab::ungrab() {
     grabbed_ = false;
     if (connection_) {
         // A press already taken keeps X's active grab, and so its release, until it comes up.
-        xcb_ungrab_button(connection_->conn, rightButton, connection_->root, XCB_MOD_MASK_ANY);
-        xcb_flush(connection_->conn);
+        // The round trip makes the button free when this returns: another program that grabs
+        // it next, or the next click, is never raced by a request still on its way.
+        const auto cookie = xcb_ungrab_button_checked(connection_->conn, rightButton,
+                                                      connection_->root, XCB_MOD_MASK_ANY);
+        std::free(xcb_request_check(connection_->conn, cookie));
+        // The release of a press still held may have been queued while waiting.
+        QMetaObject::invokeMethod(
+            connection_->notifier.get(), [this] { read(); }, Qt::QueuedConnection);
     }
 }
 

@@ -5,11 +5,7 @@
 // ConfigureWindow request that sets the origin and restacks the window above every sibling, so
 // that windows raised meanwhile never cover it.
 //
-// Translucency needs a compositing manager; whether one runs is whether the selection
-// "_NET_WM_CM_S<screen>" has an owner.
-//
-// GUI thread only. Off X11 (offscreen tests) a move is the toolkit's own position change and no
-// compositor runs.
+// GUI thread only. Off X11 (offscreen tests) a move is the toolkit's own position change.
 
 #include <QPoint>
 
@@ -20,8 +16,5 @@ namespace torvane::platform::windows {
 // Moves the window's top-left corner to `origin` (global pixels) and stacks it above its
 // siblings, in one request.
 void moveToFront(QWindow& window, QPoint origin);
-
-// Whether a compositing manager runs on the display's first screen.
-bool compositingManagerRuns();
 
 } // namespace torvane::platform::windows

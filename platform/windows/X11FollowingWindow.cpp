@@ -2,8 +2,6 @@
 
 #include <QGuiApplication>
 #include <QWindow>
-#include <cstdlib>
-#include <string>
 #include <xcb/xcb.h>
 
 namespace torvane::platform::windows {
@@ -32,29 +30,6 @@ void moveToFront(QWindow& window, QPoint origin) {
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,
                          values);
     xcb_flush(conn);
-}
-
-bool compositingManagerRuns() {
-    auto* conn = x11Connection();
-    if (!conn) {
-        return false;
-    }
-    static const xcb_atom_t selection = [conn] {
-        const std::string name = "_NET_WM_CM_S0";
-        auto* reply = xcb_intern_atom_reply(
-            conn, xcb_intern_atom(conn, 0, std::uint16_t(name.size()), name.data()), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return a;
-    }();
-    if (selection == XCB_ATOM_NONE) {
-        return false;
-    }
-    auto* owner =
-        xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    return owned;
 }
 
 } // namespace torvane::platform::windows

@@ -22,7 +22,11 @@ Rectangle {
     radius: 7
     color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.03)
 
-    TapHandler { onTapped: row.sheet.toggle(row.chatID) }
+    // Beneath the check box and the chip, which take their own clicks first.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.sheet.toggle(row.chatID)
+    }
 
     RowLayout {
         id: layout

@@ -30,7 +30,7 @@ AbstractButton {
     objectName: "folderPaneButton"
     visible: button.present
     text: "Folder"
-    implicitWidth: visible ? Math.max(36 * zoom, label.implicitWidth + leftPadding + rightPadding) : 0
+    implicitWidth: present ? Math.max(36 * zoom, label.implicitWidth + leftPadding + rightPadding) : 0
     implicitHeight: 36 * zoom
     padding: 0
     leftPadding: widened ? 12 : 0

@@ -241,8 +241,7 @@ TEST(CursorTrackingOverlay, ACardOpensAtThePointerKeepsItsTopLeftAndNeverShrinks
     EXPECT_FALSE(panel->ignoresMouse());
     EXPECT_EQ(panel->level(), InteractionOverlayPanel::floatingLevel);
     EXPECT_EQ(rig.overlay->currentFrame(), QRectF(78, 78, 406, 300));
-    auto* card = rig.overlay->content();
-    ASSERT_TRUE(card);
+    ASSERT_TRUE(rig.overlay->content());
 
     // A changed, shorter card where the pointer has gone: same top-left, old height.
     rig.pointer = {500, 500};
@@ -264,6 +263,8 @@ TEST(CursorTrackingOverlay, ACardOpensAtThePointerKeepsItsTopLeftAndNeverShrinks
 
     // Hidden, the card's content stays installed; a second hide does nothing.
     rig.overlay->presentedKey = QVariantList{QStringLiteral("title")};
+    auto* card = rig.overlay->content();
+    ASSERT_TRUE(card);
     rig.overlay->hide();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(rig.overlay->presentedKey);

@@ -46,6 +46,10 @@ public:
         harness_->know(torvane::contracts::OperationPoint::googleCalendar);
         emit restarted();
     }
+    // The suggestions' operation point needs access that is not granted.
+    Q_INVOKABLE void needsAccess() {
+        harness_->know(torvane::contracts::OperationPoint::googleCalendar, false, true);
+    }
     // A suggestion's record as the cards hand it on.
     Q_INVOKABLE QVariantMap suggestion(const QString& id) const {
         const auto json = torvane::runtime::JSONValue::encode(offer(id.toStdString())).text();

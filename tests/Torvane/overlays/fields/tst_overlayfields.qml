@@ -169,6 +169,35 @@ Item {
             compare(findChild(access, "overlay-proceed").text, "Continue without access")
             verify(findChild(access, "executionAccessButton").visible)
             tryCompare(findChild(access, "overlayActionBar"), "width", 66)
+
+            // Two or more answers: the choices, whose answer goes the same way as a typed one.
+            const choices = createTemporaryObject(questionRow, root, {
+                request: { id: "q3", question: "Which table?", askedAt: "2026-03-01T10:00:00Z",
+                           options: ["Window", "Terrace"] }
+            })
+            const submitted = createTemporaryObject(spyComponent, root,
+                                                    { target: choices, signalName: "submitted" })
+            verify(findChild(choices, "executionOptionsInput"))
+            verify(!findChild(choices, "overlay-text-input"))
+            const before = Probe.received("executions.answerInput")
+            const options = findChild(choices, "executionOptionsInput")
+            const face = findChild(options, "optionFace:Window")
+            verify(face)
+            mouseClick(face)
+            verify(Probe.waitFor("executions.answerInput", before + 1))
+            tryCompare(submitted, "count", 1)
+            verify(Probe.lastParams("executions.answerInput").indexOf("Window") >= 0)
+        }
+
+        function test_aSuggestionWaitingForItsAccessOffersOnlyItsThread() {
+            Probe.restart(["s1"])
+            Probe.needsAccess()
+            const row = createTemporaryObject(suggestionRow, root,
+                                              { suggestion: Probe.suggestion("s1") })
+            verify(!findChild(row, "overlay-text-input"))
+            const result = findChild(row, "resultOverlayActions")
+            verify(result.visible)
+            verify(findChild(result, "overlayOpenThread").visible)
         }
     }
 

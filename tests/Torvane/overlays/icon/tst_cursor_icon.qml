@@ -97,6 +97,13 @@ TestCase {
         compare(icon.isBetweenTurns, false)
     }
 
+    function test_running_circle_stands_in_for_the_symbol() {
+        const icon = make({ text: "running", isRunning: true })
+        compare(findChild(icon, "runningCircle").visible, true)
+        icon.isRunning = false
+        compare(findChild(icon, "runningCircle").visible, false)
+    }
+
     function test_starts_with_the_reminder() {
         const icon = make({ text: "open notes", reminder: "rightClick", startsWithReminder: true })
         compare(icon.showsReminder, true)

@@ -137,6 +137,21 @@ Item {
             compare(f.environment, env)
         }
 
+        function test_aReplacedFooterGoesBackWhereItCameFrom() {
+            const first = footer()
+            const second = footer()
+            second.implicitHeight = 80
+            const c = card({text: "x", footer: first})
+            verify(first.parent !== root)
+            c.footer = second
+            compare(first.parent, root)
+            verify(second.parent !== root)
+            compare(c.measuredFooterHeight, 80)
+            c.footer = first
+            compare(second.parent, root)
+            verify(first.parent !== root)
+        }
+
         function test_theTextStartsUnderTheStripEvenWithoutIt_data() {
             return [{tag: "draggable", draggable: true}, {tag: "fixed", draggable: false}]
         }

@@ -854,7 +854,9 @@ TEST_F(SuggestionsOnDesktop, RowsAcceptDeclineAndFile) {
 // unchecked, one chip changed, and the confirm moving all of it in one request.
 TEST_F(SuggestionsOnDesktop, TheSheetMovesItsChoicesAtOnce) {
     launchProposing();
-    folders().setSortingSheet(true);
+    // In Other, the hint bar offers the review of its proposals.
+    press(need("AXButton", "Other", [](const Heard& e) { return !e.has("expandable"); }));
+    press(need("AXButton", "Sort into folders", showing));
     need("AXStaticText",
          "Torvane has a folder in mind for 3 chats in Other. Uncheck any to "
          "leave in Other, or pick another folder.",

@@ -81,6 +81,14 @@ Item {
             compare(findChild(sheet.dialog.contentItem, "folderSortCheck-c2").checked, false)
             verify(!findChild(sheet.dialog.contentItem, "folderSortChip-c2").enabled)
 
+            // The check box itself flips its row once.
+            const firstCheck = findChild(sheet.dialog.contentItem, "folderSortCheck-c1")
+            mouseClick(firstCheck)
+            tryCompare(confirm, "text", "Move 1 Chat")
+            compare(firstCheck.checked, false)
+            mouseClick(firstCheck)
+            tryCompare(confirm, "text", "Move 2 Chats")
+
             // The chip's menu picks Play for c3.
             const chip = findChild(sheet.dialog.contentItem, "folderSortChip-c3")
             mouseClick(chip)
