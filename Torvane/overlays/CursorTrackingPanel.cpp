@@ -16,7 +16,9 @@ CursorTrackingPanel::CursorTrackingPanel(QQmlEngine& engine,
     : engine_(engine)
     , tracking_(std::move(dependencies)) {}
 
-CursorTrackingPanel::~CursorTrackingPanel() = default;
+CursorTrackingPanel::~CursorTrackingPanel() {
+    retireCardView();
+}
 
 void CursorTrackingPanel::show(QSizeF size, QPointF offset, QPointF anchor, bool followsCursor,
                                bool isInteractive, bool isDraggable, Content content) {
@@ -32,15 +34,48 @@ void CursorTrackingPanel::show(QSizeF size, QPointF offset, QPointF anchor, bool
                                     tracking_.contrast(), tracking_.side());
             icon_ = state;
         }
-    } else {
-        view = makeCard();
-        // Showing the card's view takes the icon's down with it.
-        icon_.reset();
+        // The panel deletes the card's content when the icon takes its place; the card's view
+        // leaves it first, as a press in it may be what ended the card.
+        retireCardView();
+        tracking_.show(size, offset, anchor, followsCursor, isInteractive, isDraggable,
+                       std::move(view));
+        return;
     }
+    // The card's views sit in one holder that stays installed from card to card, so that a new
+    // card never deletes the view whose press built it; that view goes at the next turn.
+    std::unique_ptr<QQuickItem> holder;
+    if (!cardHolder_) {
+        holder = std::make_unique<QQuickItem>();
+        cardHolder_ = holder.get();
+    }
+    retireCardView();
+    if (auto made = makeCard()) {
+        cardView_ = made.release();
+        cardView_->setParentItem(cardHolder_);
+        cardView_->setParent(cardHolder_);
+    }
+    // Showing the card's view takes the icon's down with it.
+    icon_.reset();
     tracking_.show(size, offset, anchor, followsCursor, isInteractive, isDraggable,
-                   std::move(view));
-    if (content == Content::card) {
-        fitCardShape();
+                   std::move(holder));
+    if (cardView_) {
+        cardView_->setSize(cardHolder_->size());
+    }
+    // Screen readers name the card's window by what it shows.
+    if (auto* window = tracking_.cardPanel(); window && card_) {
+        const auto& title = card_->parameters().title;
+        window->setTitle(title ? QString::fromStdString(*title) : QStringLiteral("Torvane"));
+    }
+    fitCardShape();
+}
+
+void CursorTrackingPanel::retireCardView() {
+    if (cardView_) {
+        cardView_->setVisible(false);
+        cardView_->setParentItem(nullptr);
+        cardView_->setParent(nullptr);
+        cardView_->deleteLater();
+        cardView_.clear();
     }
 }
 
@@ -93,6 +128,9 @@ void CursorTrackingPanel::hide() {
 void CursorTrackingPanel::resizePreservingTopLeft(QSizeF size) {
     tracking_.resizePreservingTopLeft(size);
     if (!tracking_.followsCursor()) {
+        if (cardView_ && cardHolder_) {
+            cardView_->setSize(cardHolder_->size());
+        }
         fitCardShape();
     }
 }

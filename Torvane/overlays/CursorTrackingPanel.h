@@ -11,6 +11,8 @@
 #include "Torvane/overlays/CursorAugmentationOverlay.h"
 #include "Torvane/overlays/CursorTrackingOverlay.h"
 
+#include <QPointer>
+#include <QQuickItem>
 #include <optional>
 
 class QQmlEngine;
@@ -42,6 +44,7 @@ private:
         friend bool operator==(const IconState&, const IconState&) = default;
     };
     std::unique_ptr<QQuickItem> makeCard();
+    void retireCardView();
     void fitCardShape();
 
     QQmlEngine& engine_;
@@ -49,6 +52,10 @@ private:
     CursorAugmentationOverlay* card_ = nullptr;
     // What the icon view on show was made from; none when there is none.
     std::optional<IconState> icon_;
+    // The card's holder, installed in the card's window while the panel keeps it, and the card
+    // view in it.
+    QPointer<QQuickItem> cardHolder_;
+    QPointer<QQuickItem> cardView_;
 };
 
 } // namespace torvane::overlays

@@ -13,6 +13,7 @@
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -357,8 +358,16 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
     EXPECT_EQ(tracking.cardPanel()->width(), 579);
     EXPECT_TRUE(spinUntil([&] { return fits(tracking); })) << "the panel never fit its card";
     keep(tracking.cardPanel()->geometry().adjusted(10, 10, -10, -10), "card-at-pointer-zoom-2");
-    x.tap(0xff1b);
-    EXPECT_TRUE(spinUntil([&] { return !a.session().cursor()->isInvoked(); }));
+
+    // Over the accessibility bus the card's window is named by its title, and its reject control
+    // is named and presses: the card goes, and the app keeps the focus.
+    torvane::testing::ScreenReader reader;
+    const auto reject = reader.waitFor("Compare the quotes", "AXButton", "Reject suggestion");
+    ASSERT_TRUE(reject) << "the card's reject control is not on the bus";
+    EXPECT_EQ(reader.act(*reject, "AXPress"), platform::ax::AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return !a.session().cursor()->isInvoked(); }))
+        << "pressing the reject control over the bus did not close the card";
+    EXPECT_EQ(x.active(), active) << "pressing over the bus took the focus";
     under.stop();
 }
 
