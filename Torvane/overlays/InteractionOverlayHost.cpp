@@ -103,12 +103,16 @@ InteractionOverlayHost::InteractionOverlayHost(CursorInteractionModel& cursorMod
     connect(&home, &home::HomeModel::suggestionActionsChanged, this, again);
     connect(&pointer_, &PointerDevice::usesTrackpadChanged, this, again);
     connect(&pointer_, &PointerDevice::trackpadGestureChanged, this, again);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive) {
-                    appBecameActive();
-                }
-            });
+    // A session without a GUI (a console application, as the session's own tests run it)
+    // has no application state to follow.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive) {
+                        appBecameActive();
+                    }
+                });
+    }
 
     wasInvoked_ = cursor_.isInvoked();
     if (dock_.setLabelFontSize) {
