@@ -195,6 +195,8 @@ protected:
             std::chrono::seconds(60)))
             << "Mousepad did not come to the front";
         editorWindow = x.active();
+        ASSERT_TRUE(spinUntil([&] { return editorReportsActive(); }))
+            << "Mousepad's accessibility never reported its window active";
     }
 
     overlays::CursorTrackingPanel& panel(AppHarness& a) {
@@ -217,6 +219,23 @@ protected:
     static std::unique_ptr<AppHarness> setUpApp() {
         return std::make_unique<AppHarness>(
             [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    }
+
+    // Whether the editor's own accessibility reports one of its windows as the active one.
+    bool editorReportsActive() const {
+        const auto& ax = *platform::desktopBackends().atspi;
+        const auto windows =
+            ax.copyAttributeValue(ax.applicationElement(editor->pid()), "AXWindows");
+        const auto* list =
+            windows.value ? std::get_if<platform::ax::ElementList>(&*windows.value) : nullptr;
+        for (const auto& w : list ? *list : platform::ax::ElementList{}) {
+            const auto main = ax.copyAttributeValue(w, "AXMain");
+            const auto* on = main.value ? std::get_if<bool>(&*main.value) : nullptr;
+            if (on && *on) {
+                return true;
+            }
+        }
+        return false;
     }
 
     Looker x;
@@ -249,6 +268,7 @@ TEST_F(PointerOnDesktop, ALiveSuggestionWaitsBesideThePointerOverAnotherApp) {
     EXPECT_TRUE(spinUntil([&] { return x.origin(icon) == next + QPoint(8, 8); }))
         << "the icon did not follow the pointer";
     EXPECT_EQ(x.active(), editorWindow);
+    EXPECT_TRUE(editorReportsActive()) << "the editor's own accessibility lost its active window";
     // Once the editor has drawn again where the icon was.
     EXPECT_TRUE(spinUntil([&] { return !darkAt(QRect(at + QPoint(8, 8), QSize(30, 16))); }));
     keep(QRect(next, QSize(200, 40)), "icon-over-mousepad");
