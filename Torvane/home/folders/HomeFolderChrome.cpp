@@ -31,19 +31,11 @@ HomeOrganizationPaneButtonState::HomeOrganizationPaneButtonState(QObject* parent
     : QObject(parent) {}
 
 void HomeOrganizationPaneButtonState::setOrganization(HomeOrganization* organization) {
-    if (organization_ == organization) {
+    if (!followOrganization(
+            organization_, organization, connections_, this,
+            &HomeOrganizationPaneButtonState::refresh,
+            {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged})) {
         return;
-    }
-    for (const auto& c : connections_) {
-        disconnect(c);
-    }
-    connections_.clear();
-    organization_ = organization;
-    if (organization_) {
-        for (auto signal : {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged}) {
-            connections_.push_back(
-                connect(organization_, signal, this, &HomeOrganizationPaneButtonState::refresh));
-        }
     }
     emit organizationChanged();
     refresh();
@@ -71,20 +63,11 @@ HomeOrganizationListChromeState::HomeOrganizationListChromeState(QObject* parent
     : QObject(parent) {}
 
 void HomeOrganizationListChromeState::setOrganization(HomeOrganization* organization) {
-    if (organization_ == organization) {
+    if (!followOrganization(organization_, organization, organizationConnections_, this,
+                            &HomeOrganizationListChromeState::scheduleRefresh,
+                            {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged,
+                             &HomeOrganization::scopeChanged})) {
         return;
-    }
-    for (const auto& c : organizationConnections_) {
-        disconnect(c);
-    }
-    organizationConnections_.clear();
-    organization_ = organization;
-    if (organization_) {
-        for (auto signal : {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged,
-                            &HomeOrganization::scopeChanged}) {
-            organizationConnections_.push_back(connect(
-                organization_, signal, this, &HomeOrganizationListChromeState::scheduleRefresh));
-        }
     }
     emit organizationChanged();
     scheduleRefresh();

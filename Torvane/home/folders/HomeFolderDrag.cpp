@@ -6,18 +6,10 @@ HomeFolderDrag::HomeFolderDrag(QObject* parent)
     : QObject(parent) {}
 
 void HomeFolderDrag::setOrganization(HomeOrganization* organization) {
-    if (organization_ == organization) {
+    if (!followOrganization(organization_, organization, connections_, this,
+                            &HomeFolderDrag::recheck,
+                            {&HomeOrganization::settingsChanged, &HomeOrganization::linkChanged})) {
         return;
-    }
-    for (const auto& c : connections_) {
-        disconnect(c);
-    }
-    connections_.clear();
-    organization_ = organization;
-    if (organization_) {
-        for (auto signal : {&HomeOrganization::settingsChanged, &HomeOrganization::linkChanged}) {
-            connections_.push_back(connect(organization_, signal, this, &HomeFolderDrag::recheck));
-        }
     }
     emit organizationChanged();
     recheck();

@@ -83,20 +83,11 @@ HomeFolderMenuItemsState::HomeFolderMenuItemsState(QObject* parent)
 }
 
 void HomeFolderMenuItemsState::setOrganization(HomeOrganization* organization) {
-    if (organization_ == organization) {
+    if (!followOrganization(organization_, organization, connections_, this,
+                            &HomeFolderMenuItemsState::refresh,
+                            {&HomeOrganization::booksChanged, &HomeOrganization::linkChanged,
+                             &HomeOrganization::settingsChanged})) {
         return;
-    }
-    for (const auto& c : connections_) {
-        disconnect(c);
-    }
-    connections_.clear();
-    organization_ = organization;
-    if (organization_) {
-        for (auto signal : {&HomeOrganization::booksChanged, &HomeOrganization::linkChanged,
-                            &HomeOrganization::settingsChanged}) {
-            connections_.push_back(
-                connect(organization_, signal, this, &HomeFolderMenuItemsState::refresh));
-        }
     }
     emit organizationChanged();
     refresh();

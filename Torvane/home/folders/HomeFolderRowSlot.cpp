@@ -25,20 +25,11 @@ HomeFolderRowSlot::HomeFolderRowSlot(QObject* parent)
     : QObject(parent) {}
 
 void HomeFolderRowSlot::setOrganization(HomeOrganization* organization) {
-    if (organization_ == organization) {
+    if (!followOrganization(
+            organization_, organization, connections_, this, &HomeFolderRowSlot::update,
+            {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged,
+             &HomeOrganization::linkChanged, &HomeOrganization::justFiledChanged})) {
         return;
-    }
-    for (const auto& c : connections_) {
-        disconnect(c);
-    }
-    connections_.clear();
-    organization_ = organization;
-    if (organization_) {
-        for (auto signal : {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged,
-                            &HomeOrganization::linkChanged, &HomeOrganization::justFiledChanged}) {
-            connections_.push_back(
-                connect(organization_, signal, this, &HomeFolderRowSlot::update));
-        }
     }
     emit inputChanged();
     update();

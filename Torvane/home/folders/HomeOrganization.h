@@ -43,6 +43,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -534,5 +535,28 @@ private:
     std::string error_;
     std::string scopeNameShown_;
 };
+
+// Points a view's state at `next` (its `current`), dropping the connections it kept to the one
+// before and connecting each of `changes` of the new one to `slot`. False when it pointed there
+// already, so that the caller announces and refreshes only on a real change.
+template <class Connections, class Receiver, class Slot>
+bool followOrganization(QPointer<HomeOrganization>& current, HomeOrganization* next,
+                        Connections& connections, Receiver* receiver, Slot slot,
+                        std::initializer_list<void (HomeOrganization::*)()> changes) {
+    if (current == next) {
+        return false;
+    }
+    for (const auto& c : connections) {
+        QObject::disconnect(c);
+    }
+    connections.clear();
+    current = next;
+    if (next) {
+        for (auto change : changes) {
+            connections.push_back(QObject::connect(next, change, receiver, slot));
+        }
+    }
+    return true;
+}
 
 } // namespace torvane::home

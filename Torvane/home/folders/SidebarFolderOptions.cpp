@@ -95,20 +95,11 @@ SidebarFolderOptionsState::SidebarFolderOptionsState(QObject* parent)
 }
 
 void SidebarFolderOptionsState::setOrganization(HomeOrganization* organization) {
-    if (organization_ == organization) {
+    if (!followOrganization(organization_, organization, connections_, this,
+                            &SidebarFolderOptionsState::refresh,
+                            {&HomeOrganization::settingsChanged, &HomeOrganization::booksChanged,
+                             &HomeOrganization::sortChanged, &HomeOrganization::linkChanged})) {
         return;
-    }
-    for (const auto& c : connections_) {
-        disconnect(c);
-    }
-    connections_.clear();
-    organization_ = organization;
-    if (organization_) {
-        for (auto signal : {&HomeOrganization::settingsChanged, &HomeOrganization::booksChanged,
-                            &HomeOrganization::sortChanged, &HomeOrganization::linkChanged}) {
-            connections_.push_back(
-                connect(organization_, signal, this, &SidebarFolderOptionsState::refresh));
-        }
     }
     emit organizationChanged();
     refresh();

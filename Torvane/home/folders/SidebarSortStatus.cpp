@@ -52,17 +52,9 @@ SidebarSortStatusState::SidebarSortStatusState(QObject* parent)
     : QObject(parent) {}
 
 void SidebarSortStatusState::setOrganization(HomeOrganization* organization) {
-    if (organization_ == organization) {
+    if (!followOrganization(organization_, organization, connections_, this,
+                            &SidebarSortStatusState::refresh, {&HomeOrganization::sortChanged})) {
         return;
-    }
-    for (const auto& c : connections_) {
-        disconnect(c);
-    }
-    connections_.clear();
-    organization_ = organization;
-    if (organization_) {
-        connections_.push_back(connect(organization_, &HomeOrganization::sortChanged, this,
-                                       &SidebarSortStatusState::refresh));
     }
     emit organizationChanged();
     refresh();
