@@ -9,6 +9,7 @@
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorTrackingOverlay.h"
 #include "platform/screenshot/ScreenCapture.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 
 #include <QCursor>
@@ -36,81 +37,7 @@ using torvane::testing::waitUntil;
 
 namespace {
 
-// The display as another program sees it.
-struct Looker {
-    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
-    ~Looker() { xcb_disconnect(conn); }
-
-    xcb_atom_t atom(const char* name) const {
-        auto* r = xcb_intern_atom_reply(
-            conn, xcb_intern_atom(conn, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const auto a = r ? r->atom : xcb_atom_t(XCB_NONE);
-        free(r);
-        return a;
-    }
-    std::uint32_t active() const {
-        auto* r = xcb_get_property_reply(
-            conn,
-            xcb_get_property(conn, 0, root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
-            nullptr);
-        std::uint32_t w = 0;
-        if (r && xcb_get_property_value_length(r) == 4) {
-            std::memcpy(&w, xcb_get_property_value(r), 4);
-        }
-        free(r);
-        return w;
-    }
-    std::string nameOf(std::uint32_t window) const {
-        auto* r = xcb_get_property_reply(conn,
-                                         xcb_get_property(conn, 0, window, atom("_NET_WM_NAME"),
-                                                          XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-                                         nullptr);
-        std::string s;
-        if (r) {
-            s.assign(static_cast<const char*>(xcb_get_property_value(r)),
-                     std::size_t(xcb_get_property_value_length(r)));
-        }
-        free(r);
-        return s;
-    }
-    void movePointer(int x, int y) const {
-        xcb_test_fake_input(conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(x),
-                            std::int16_t(y), 0);
-        free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    }
-    // Where the window's top-left corner is on the root window.
-    std::optional<QPoint> origin(std::uint32_t window) const {
-        auto* r = xcb_translate_coordinates_reply(
-            conn, xcb_translate_coordinates(conn, window, root, 0, 0), nullptr);
-        if (!r) {
-            return std::nullopt;
-        }
-        const QPoint p(r->dst_x, r->dst_y);
-        free(r);
-        return p;
-    }
-    bool overrideRedirect(std::uint32_t window) const {
-        auto* r =
-            xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
-        const bool o = r && r->override_redirect;
-        free(r);
-        return o;
-    }
-    int depth(std::uint32_t window) const {
-        auto* r = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), nullptr);
-        const int d = r ? r->depth : 0;
-        free(r);
-        return d;
-    }
-    bool compositorRuns() const {
-        auto* r = xcb_get_selection_owner_reply(
-            conn, xcb_get_selection_owner(conn, atom("_NET_WM_CM_S0")), nullptr);
-        const bool owned = r && r->owner != XCB_NONE;
-        free(r);
-        return owned;
-    }
-};
+using Looker = torvane::testing::DisplayLooker;
 
 bool spin(const std::function<bool()>& condition) {
     return waitUntil([&] {
