@@ -109,7 +109,10 @@ struct Scene {
         card = window->findChild<QQuickItem*>("card");
         field = window->findChild<QQuickItem*>("overlay-text-input");
         bare = window->findChild<QQuickItem*>("bare");
-        QTest::qWaitForWindowExposed(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            std::fprintf(stderr, "the card's window never showed\n");
+            std::abort();
+        }
         // Opened as the pointer opens it.
         auto* bar = window->findChild<QQuickItem*>("bar");
         bar->property("barState").value<QObject*>()->setProperty("barHovered", true);

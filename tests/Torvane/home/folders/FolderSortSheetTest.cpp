@@ -119,8 +119,6 @@ TEST(FolderSortSheet, TakesEachOpenProposalOnceNewestFirst) {
 
 TEST(FolderSortSheet, CountsTextsAndWhatTheConfirmMoves) {
     Proposals f;
-    using Map = std::map<std::string, std::string>;
-    using Set = std::set<std::string>;
     struct Case {
         const char* name;
         std::function<void(sheet::Choices&)> choose;
