@@ -61,7 +61,10 @@ Item {
     }
     HoverHandler {
         id: hover
-        cursorShape: strip.dragging ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+    }
+    // The kit's grab cursor: open over the strip, closed from the press.
+    GrabCursorArea {
+        anchors.fill: parent
     }
     DragHandler {
         id: drag
