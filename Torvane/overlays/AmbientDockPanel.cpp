@@ -356,6 +356,9 @@ void AmbientDockPanel::remove() {
     }
     hide();
     removed_ = true;
+    if (deps_.removeKeys) {
+        deps_.removeKeys();
+    }
     model_.observe(nullptr);
     model_.installPointerTests(nullptr, nullptr);
     rail_->orderOut();

@@ -148,6 +148,11 @@ public:
         std::function<void(bool)> setKeys;
         // The card hid: its keys go back to the user's window.
         std::function<void()> giveBackKeys;
+        // The teardown: the keys are given back for good and a key waiting for its answer goes
+        // on to the app in front.
+        std::function<void()> removeKeys;
+        // What the keys are made of, owned by the panel and gone with it.
+        std::unique_ptr<QObject> keys;
         // The hosting view's visibility changed (the walkthrough measures its anchors again).
         std::function<void()> railGeometryChanged;
     };

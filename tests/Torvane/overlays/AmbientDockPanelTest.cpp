@@ -143,6 +143,7 @@ struct Panel {
         deps.analytics = &kept.analytics;
         deps.setKeys = [this](bool on) { keys.push_back(on); };
         deps.giveBackKeys = [this] { ++keysGivenBack; };
+        deps.removeKeys = [this] { ++keysRemoved; };
         panel = std::make_unique<AmbientDockPanel>(d, std::move(deps));
     }
     std::size_t impressions() const { return kept.recorded("suggestion_impression").size(); }
@@ -154,6 +155,7 @@ struct Panel {
     bool buttonsDown = false;
     std::vector<bool> keys;
     int keysGivenBack = 0;
+    int keysRemoved = 0;
     FakeWindow* rail = nullptr;
     FakeWindow* card = nullptr;
     std::unique_ptr<AmbientDockPanel> panel;
@@ -491,11 +493,14 @@ TEST(AmbientDockPanel, AClickOnTheCardPinsItsItemAndRemoveTearsEverythingDown) {
     EXPECT_FALSE(d.insideRail);
     EXPECT_FALSE(d.changed);
     EXPECT_EQ(p.keys.back(), false);
+    EXPECT_EQ(p.keysRemoved, 1);
     const int renders = d.renders;
     p.panel->scheduleRender();
     QCoreApplication::sendPostedEvents();
     p.panel->render();
+    p.panel->remove();
     EXPECT_EQ(d.renders, renders);
+    EXPECT_EQ(p.keysRemoved, 1);
 }
 
 } // namespace
