@@ -33,13 +33,6 @@ QString text(const std::optional<std::string>& value) {
     return value ? QString::fromStdString(*value) : QString();
 }
 
-std::optional<std::string> idOf(const QString& value) {
-    if (value.isEmpty()) {
-        return std::nullopt;
-    }
-    return value.toStdString();
-}
-
 const HomeItem* homeItemWithID(const home::HomeItemList& items, const std::string& id) {
     for (const auto& item : items) {
         if (item.id == id) {
@@ -1072,8 +1065,10 @@ void AmbientDockModel::dismissOpenItem(OverlayDismissMethod method) {
         s->dismissal() == PillState::Dismissal::rejectSuggestion) {
         return;
     }
-    const auto dismissal =
-        method == OverlayDismissMethod::closeButton && s ? s->dismissal() : std::nullopt;
+    std::optional<PillState::Dismissal> dismissal;
+    if (method == OverlayDismissMethod::closeButton && s) {
+        dismissal = s->dismissal();
+    }
     std::optional<contracts::Suggestion> suggestion;
     if (open) {
         if (const auto* found = home_.suggestions().suggestion(open->id())) {

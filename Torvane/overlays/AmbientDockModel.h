@@ -297,6 +297,7 @@ public:
     Q_INVOKABLE void ask(const QString& surface = QStringLiteral("pill"), bool toggles = false);
     void openChat(const home::HomeItem& item, std::optional<std::string> entryID,
                   bool expandActivity) override;
+    using HomeItemDetailHost::openChat;
     void openResult(const contracts::Execution& execution) override;
     void hideForWalkthrough();
 
