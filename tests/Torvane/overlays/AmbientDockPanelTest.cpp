@@ -6,6 +6,7 @@
 #include "Torvane/overlays/AmbientDockPanel.h"
 
 #include "tests/Torvane/identity/KeptAnalytics.h"
+#include "tests/Torvane/overlays/RecordingDockWindow.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 namespace torvane::overlays {
 namespace {
+
+using testing::RecordingDockWindow;
 
 using identity::test::ManualScheduler;
 
@@ -76,61 +79,11 @@ struct FakeDock final : AmbientDockPanelModel {
     void observe(std::function<void()> c) override { changed = std::move(c); }
 };
 
-struct FakeWindow final : AmbientDockWindow {
-    bool shown = false;
-    QRectF at;
-    QRectF content;
-    bool contentHidden = true;
-    bool ignores = true;
-    bool onDesktop = true;
-    bool out = false;
-    QSizeF fitting{340, 120};
-    int frameWrites = 0;
-    int otherWrites = 0;
-
-    bool isShown() const override { return shown; }
-    QRectF frame() const override { return at; }
-    void setFrame(const QRectF& f) override {
-        at = f;
-        ++frameWrites;
-    }
-    void setShown(bool s) override {
-        shown = s;
-        ++otherWrites;
-    }
-    void setIgnoresMouse(bool i) override {
-        ignores = i;
-        ++otherWrites;
-    }
-    void orderFront() override { ++otherWrites; }
-    void orderOut() override {
-        shown = false;
-        out = true;
-    }
-    bool isOnActiveDesktop() const override { return onDesktop; }
-    QSizeF fittingSize(bool) override { return fitting; }
-    QRectF contentFrame() const override { return content; }
-    void setContentFrame(const QRectF& f) override {
-        content = f;
-        ++frameWrites;
-    }
-    void setContentHidden(bool h) override {
-        contentHidden = h;
-        ++otherWrites;
-    }
-    bool isContentHidden() const override { return contentHidden; }
-    // The user dragged the window.
-    void drag(QPointF to) {
-        at.moveTopLeft(to);
-        onMoved();
-    }
-};
-
 struct Panel {
     explicit Panel(FakeDock& d, double zoom = 1) {
         AmbientDockPanel::Dependencies deps;
-        auto r = std::make_unique<FakeWindow>();
-        auto c = std::make_unique<FakeWindow>();
+        auto r = std::make_unique<RecordingDockWindow>();
+        auto c = std::make_unique<RecordingDockWindow>();
         rail = r.get();
         card = c.get();
         deps.rail = std::move(r);
@@ -156,8 +109,8 @@ struct Panel {
     std::vector<bool> keys;
     int keysGivenBack = 0;
     int keysRemoved = 0;
-    FakeWindow* rail = nullptr;
-    FakeWindow* card = nullptr;
+    RecordingDockWindow* rail = nullptr;
+    RecordingDockWindow* card = nullptr;
     std::unique_ptr<AmbientDockPanel> panel;
 };
 
