@@ -155,6 +155,7 @@ void AmbientDockPanel::render() {
     if (removed_) {
         return;
     }
+    ++renders_;
     // A render now answers every request made before it.
     ++renderGeneration_;
     renderPending_ = false;

@@ -178,6 +178,8 @@ public:
     // One render at the next turn of the event loop, replacing one asked for earlier.
     void scheduleRender();
     bool renderScheduled() const { return renderPending_; }
+    // Renders so far, hidden ones included (the benchmark counts them).
+    std::int64_t renders() const { return renders_; }
     // Makes the dock invisible, destroying nothing.
     void hide();
     // The final teardown: hidden, the windows out, the pointer tests and the observation gone.
@@ -203,6 +205,7 @@ private:
     std::unique_ptr<AmbientDockWindow> rail_;
     std::unique_ptr<AmbientDockWindow> card_;
     bool renderPending_ = false;
+    std::int64_t renders_ = 0;
     // Raised by every request and by hide(), so that a stale request does nothing.
     std::uint64_t renderGeneration_ = 0;
     std::optional<std::string> presentedItemID_;
