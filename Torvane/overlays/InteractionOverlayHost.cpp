@@ -2,6 +2,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/overlays/AmbientDockOverlay.h"
 #include "Torvane/overlays/PointerDevice.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 
@@ -76,6 +77,9 @@ InteractionOverlayHost::InteractionOverlayHost(CursorInteractionModel& cursorMod
     , pointer_(pointer)
     , card_(std::move(card)) {
     Q_ASSERT(dock_.dismissals);
+    if (dock_.makeOverlay) {
+        dockOverlay_ = dock_.makeOverlay();
+    }
     using M = CursorInteractionModel;
     const auto again = [this] { refresh(); };
     for (auto signal :
