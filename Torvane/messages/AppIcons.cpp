@@ -50,6 +50,8 @@ const std::map<QString, Source>& table() {
         {"hammer", {"system-run-symbolic", {}}},
         {"trash", {"user-trash-symbolic", {}}},
         {"pencil", {"document-edit-symbolic", {}}},
+        // The dock's Ask.
+        {"square.and.pencil", {{}, ownFolder + "square-and-pencil.svg"}},
         {"play.fill", {"media-playback-start-symbolic", {}}},
         {"pause.fill", {"media-playback-pause-symbolic", {}}},
         {"mic", {"audio-input-microphone-symbolic", {}}},
