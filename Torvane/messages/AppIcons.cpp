@@ -50,8 +50,6 @@ const std::map<QString, Source>& table() {
         {"hammer", {"system-run-symbolic", {}}},
         {"trash", {"user-trash-symbolic", {}}},
         {"pencil", {"document-edit-symbolic", {}}},
-        // The dock's Ask.
-        {"square.and.pencil", {{}, ownFolder + "square-and-pencil.svg"}},
         {"play.fill", {"media-playback-start-symbolic", {}}},
         {"pause.fill", {"media-playback-pause-symbolic", {}}},
         {"mic", {"audio-input-microphone-symbolic", {}}},
@@ -85,6 +83,7 @@ const std::map<QString, Source>& table() {
         {"bookmark", {"bookmark-new-symbolic", {}}},
         {"bookmark.fill", {"user-bookmarks-symbolic", {}}},
         {"square.and.arrow.up", {"document-send-symbolic", {}}},
+        {"square.and.pencil", {"document-edit-symbolic", {}}},
         {"waveform", {"audio-x-generic-symbolic", {}}},
         // The share popovers' mark.
         {"link", {{}, ownFolder + "link.svg"}},

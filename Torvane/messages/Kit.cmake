@@ -33,7 +33,6 @@ list(APPEND torvane_messages_resources
     icons/xmark-circle.svg
     icons/lock-shield.svg
     icons/gift-fill.svg
-    icons/square-and-pencil.svg
     icons/folder-fill.svg
     icons/bubble-left.svg
     icons/chevron-up-chevron-down.svg
