@@ -7,7 +7,7 @@ import Torvane.Overlays
 // The control in place of a rail row's icon when its item can be dismissed. At rest it shows
 // the icon; while the pointer is on the row the icon gives way to the dismiss mark, a disc with
 // a cross cut out of it (half seen, and 0.85 while the pointer is on the button itself). A press
-// runs `action` as the user action "AmbientDock.dismiss_item" on the surface "overlay".
+// runs `perform` as the user action "AmbientDock.dismiss_item" on the surface "overlay".
 AbstractButton {
     id: button
     objectName: "dock-dismiss-item"
@@ -15,9 +15,9 @@ AbstractButton {
     // The dismissal's name: "Reject suggestion" or "Hide activity".
     property string label
     property bool rowHovered: false
-    property var action: null
+    property var perform: null
     // The row's icon, shown while neither the row nor the button is hovered.
-    default property alias icon: face.data
+    default property alias iconContent: face.data
     readonly property bool isHovered: hovered
 
     padding: 0
@@ -26,8 +26,8 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: label
     onClicked: OverlayCards.actOn("overlay", "AmbientDock.dismiss_item", function() {
-        if (button.action)
-            button.action()
+        if (button.perform)
+            button.perform()
     })
 
     contentItem: Item {
