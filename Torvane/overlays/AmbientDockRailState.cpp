@@ -34,7 +34,8 @@ void AmbientDockRailState::setModel(AmbientDockModel* model) {
              {&AmbientDockModel::labelFontSizeChanged, &AmbientDockModel::isRepositioningChanged,
               &AmbientDockModel::hoveredItemIDChanged, &AmbientDockModel::pinnedItemIDChanged,
               &AmbientDockModel::isRailHoveredChanged, &AmbientDockModel::isCardHoveredChanged,
-              &AmbientDockModel::isCardAwayChanged, &AmbientDockModel::itemsChanged}) {
+              &AmbientDockModel::isCardAwayChanged, &AmbientDockModel::itemsChanged,
+              &AmbientDockModel::placementChanged, &AmbientDockModel::metricsChanged}) {
             connections_.push_back(connect(model, signal, this, changes));
         }
         // The rows' titles set the label column; their pill states the dismiss controls.
@@ -64,27 +65,6 @@ void AmbientDockRailState::setModel(AmbientDockModel* model) {
     bump();
 }
 
-void AmbientDockRailState::setLeft(bool value) {
-    if (value != isLeft_) {
-        isLeft_ = value;
-        emit changed();
-    }
-}
-
-void AmbientDockRailState::setTop(bool value) {
-    if (value != isTop_) {
-        isTop_ = value;
-        emit changed();
-    }
-}
-
-void AmbientDockRailState::setVisibleHeight(double value) {
-    if (value != visibleHeight_) {
-        visibleHeight_ = value;
-        emit changed();
-    }
-}
-
 void AmbientDockRailState::bump() {
     // Many changes in one turn move the revision once.
     if (bumpScheduled_) {
@@ -101,18 +81,12 @@ void AmbientDockRailState::bump() {
         Qt::QueuedConnection);
 }
 
-AmbientDockCorner AmbientDockRailState::corner() const {
-    if (isTop_) {
-        return isLeft_ ? AmbientDockCorner::topLeft : AmbientDockCorner::topRight;
-    }
-    return isLeft_ ? AmbientDockCorner::bottomLeft : AmbientDockCorner::bottomRight;
+bool AmbientDockRailState::isLeft() const {
+    return model_ && overlays::isLeft(model_->placement().corner);
 }
 
-std::optional<Rect> AmbientDockRailState::visibleFrame() const {
-    if (visibleHeight_ < 0) {
-        return std::nullopt;
-    }
-    return Rect{0, 0, 0, visibleHeight_};
+bool AmbientDockRailState::isTop() const {
+    return model_ && overlays::isTop(model_->placement().corner);
 }
 
 bool AmbientDockRailState::showsIconLabels() const {
@@ -132,37 +106,33 @@ double AmbientDockRailState::labelFontSize() const {
 }
 
 double AmbientDockRailState::rowHeight() const {
-    return dockRowHeight(labelFontSize());
+    return model_ ? model_->rowHeight() : dockRowHeight(labelFontSize());
 }
 
 double AmbientDockRailState::labelContentWidth() const {
-    if (!model_) {
-        return labels_.labelContentWidth(std::vector<std::string>{}, labelFontSize());
-    }
-    return labels_.labelContentWidth(
-        model_->items(),
-        [](const AmbientDockItem& row) -> const std::string& { return row.title(); },
-        labelFontSize());
+    return model_ ? model_->labelContentWidth() : 0;
 }
 
 double AmbientDockRailState::labelIconGap() const {
-    return AmbientDockLabels::labelIconGap(labelFontSize(), corner());
+    return model_ ? model_->labelIconGap() : 2;
 }
 
 double AmbientDockRailState::askInkShift() const {
-    return AmbientDockLabels::askInkShift(labelFontSize(), corner());
+    return model_ ? model_->askInkShift() : 0;
 }
 
 double AmbientDockRailState::openPanelHeight() const {
-    return openPanelSize(labelContentWidth(), itemCount(), rowHeight(), visibleFrame()).height;
+    return model_ ? model_->openPanelSize().height : 0;
 }
 
 double AmbientDockRailState::foldedDockHeight() const {
-    return dockPanelHeight(itemCount(), rowHeight(), visibleFrame(), false);
+    return model_ ? model_->dockHeight(model_->metrics().placedVisibleFrame.value_or(Rect{}), false)
+                  : 0;
 }
 
 double AmbientDockRailState::openDockHeight() const {
-    return dockPanelHeight(itemCount(), rowHeight(), visibleFrame(), true);
+    return model_ ? model_->dockHeight(model_->metrics().placedVisibleFrame.value_or(Rect{}), true)
+                  : 0;
 }
 
 QVariantMap AmbientDockRailState::dismissal(const QString& itemID) const {

@@ -1,12 +1,10 @@
 #pragma once
-// What the dock's rail view reads, worked out from the dock model on each read: whether labels
-// and the hide row show, the label column's width and the last row's gap and shift in the rail's
-// corner, the heights of the open panel and of the surface with and without the hide row on the
-// placed screen, and each row's dismissal from its pill state. One `changed` signal tells the
-// view that any of them may have changed; `revision` moves whenever a row's pill state may have.
-// The view keeps none of them. GUI thread only.
-
-#include "Torvane/overlays/AmbientDockLayout.h"
+// What the dock's rail view reads of the dock model, on each read: its corner, whether labels and
+// the hide row show, the label column's width and the last row's gap and shift, the heights of
+// the open panel and of the surface with and without the hide row on the placed screen, and each
+// row's dismissal from its pill state. One `changed` signal tells the view that any of them may
+// have changed; `revision` moves whenever a row's pill state may have. The view keeps none of
+// them. GUI thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -23,10 +21,8 @@ class AmbientDockRailState : public QObject {
     Q_PROPERTY(
         torvane::overlays::AmbientDockModel* model READ model WRITE setModel NOTIFY modelChanged)
     // The corner the rail sits in.
-    Q_PROPERTY(bool isLeft READ isLeft WRITE setLeft NOTIFY changed)
-    Q_PROPERTY(bool isTop READ isTop WRITE setTop NOTIFY changed)
-    // The height of the placed screen's visible frame; below 0 while there is no screen.
-    Q_PROPERTY(double visibleHeight READ visibleHeight WRITE setVisibleHeight NOTIFY changed)
+    Q_PROPERTY(bool isLeft READ isLeft NOTIFY changed)
+    Q_PROPERTY(bool isTop READ isTop NOTIFY changed)
 
     Q_PROPERTY(bool showsIconLabels READ showsIconLabels NOTIFY changed)
     Q_PROPERTY(bool showsHideRow READ showsHideRow NOTIFY changed)
@@ -54,12 +50,8 @@ public:
 
     AmbientDockModel* model() const { return model_; }
     void setModel(AmbientDockModel* model);
-    bool isLeft() const { return isLeft_; }
-    void setLeft(bool value);
-    bool isTop() const { return isTop_; }
-    void setTop(bool value);
-    double visibleHeight() const { return visibleHeight_; }
-    void setVisibleHeight(double value);
+    bool isLeft() const;
+    bool isTop() const;
 
     bool showsIconLabels() const;
     bool showsHideRow() const;
@@ -86,19 +78,12 @@ signals:
     void revisionChanged();
 
 private:
-    AmbientDockCorner corner() const;
-    std::optional<Rect> visibleFrame() const;
     void bump();
 
     QPointer<AmbientDockModel> model_;
-    bool isLeft_ = false;
-    bool isTop_ = false;
-    double visibleHeight_ = -1;
     int revision_ = 0;
     bool bumpScheduled_ = false;
     std::vector<QMetaObject::Connection> connections_;
-    // The label column's measure, kept while the titles and the size stay the same.
-    mutable AmbientDockLabels labels_;
 };
 
 } // namespace torvane::overlays

@@ -14,11 +14,9 @@ Item {
     objectName: "dockRail"
 
     property AmbientDockModel model: null
-    // The corner the rail sits in and the height of its screen's visible frame (below 0 with no
-    // screen), given by the panel.
-    property bool isLeft: false
-    property bool isTop: false
-    property real visibleHeight: -1
+    // The corner the rail sits in, as the model's placement says.
+    readonly property bool isLeft: railState.isLeft
+    readonly property bool isTop: railState.isTop
     // The screen observation's state: the Home mark sleeps while it is paused or off.
     property bool recordingPaused: false
     // The timers the springs step on: the system's unless a test gives its own.
@@ -48,9 +46,6 @@ Item {
     AmbientDockRailState {
         id: railState
         model: rail.model
-        isLeft: rail.isLeft
-        isTop: rail.isTop
-        visibleHeight: rail.visibleHeight
     }
 
     // The springs move points: the surface's width and height, the sections' travel between

@@ -7,6 +7,7 @@
 #include "Torvane/messages/MotionPreference.h"
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
+#include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 
 #include <QQmlEngine>
@@ -50,6 +51,7 @@ public:
         deps.minuteTimers = minuteSource_;
         deps.clock = &harness_->chat.clock;
         deps.isMouseButtonDown = [] { return false; };
+        deps.screens = &screens_;
         dock_ = std::make_unique<AmbientDockModel>(*harness_->model, nullptr, deps);
         dock_->onOpenHome = [this] { ++homeOpened_; };
         dock_->onAsk = [this](bool) { ++asks_; };
@@ -91,6 +93,14 @@ public:
                                                   contracts::ThreadKind::suggestion)}}));
         settle();
     }
+    // Puts the rail in a corner of the screen ("topLeft", "bottomRight"...).
+    Q_INVOKABLE void place(const QString& corner) {
+        AmbientDockPlacement placement;
+        placement.corner =
+            cornerNamed(corner.toStdString()).value_or(AmbientDockCorner::bottomRight);
+        dock_->setPlacement(placement);
+        settle();
+    }
     Q_INVOKABLE void arrive(const QString& chatID, bool fills) {
         dock_->arrive(chatID.isEmpty() ? std::nullopt : std::optional(chatID.toStdString()), fills);
     }
@@ -116,6 +126,9 @@ private:
         harness_.reset();
     }
 
+    // One screen of 1440 × 900 whose visible frame leaves 25 pt for a panel.
+    platform::windows::SimulatedDisplayScreens screens_{
+        {{{0, 0, 1440, 900}, {0, 25, 1440, 875}, 1, "LAPTOP", "eDP-1"}}, 0};
     std::shared_ptr<runtime::ManualTimerSource> timerSource_ =
         std::make_shared<runtime::ManualTimerSource>();
     std::shared_ptr<runtime::ManualTimerSource> minuteSource_ =

@@ -17,7 +17,6 @@ Item {
         AmbientDockRailView {
             width: 260
             height: 400
-            visibleHeight: 875
             timers: Probe.timers
         }
     }
@@ -31,9 +30,10 @@ Item {
             Probe.restart()
         }
 
-        function rail(properties) {
-            const made = createTemporaryObject(railComponent, root,
-                                               Object.assign({model: Probe.dock}, properties || {}))
+        // A rail in that corner of the screen.
+        function rail(corner) {
+            Probe.place(corner)
+            const made = createTemporaryObject(railComponent, root, {model: Probe.dock})
             verify(made)
             Probe.settle()
             return made
@@ -53,7 +53,7 @@ Item {
 
         function test_aRowIsAButtonNamedByItsLabelAndMessageThatPinsWhenPressed() {
             Probe.holdChats(3, ["c2"])
-            const view = rail({isLeft: true, isTop: false})
+            const view = rail("bottomLeft")
             compare(Probe.dock.items.count, 3)
             const waiting = row(view, "c2")
             compare(waiting.Accessible.role, Accessible.Button)
@@ -79,7 +79,7 @@ Item {
 
         function test_anEmptyLabelShowsNoLabelPart() {
             Probe.holdChats(1)
-            const view = rail({isLeft: true})
+            const view = rail("bottomLeft")
             const r = row(view, "c1")
             // The row's label part follows its label.
             r.label = ""
@@ -97,7 +97,7 @@ Item {
         }
         function test_theBarIsWhitePinnedAndTintedWhileHovered(data) {
             Probe.holdChats(3, ["c2"])
-            const view = rail({isLeft: true})
+            const view = rail("bottomLeft")
             if (data.pin !== "")
                 Probe.dock.pin(data.pin)
             if (data.hover !== "")
@@ -122,7 +122,7 @@ Item {
         }
         function test_everythingIsMirroredInRightCorners(data) {
             Probe.holdChats(2, ["c1"])
-            const view = rail({isLeft: data.isLeft, isTop: true})
+            const view = rail(data.isLeft ? "topLeft" : "topRight")
             Probe.dock.setRailHovered(true)
             Probe.dock.pin("c1")
             Probe.settle()
@@ -179,7 +179,7 @@ Item {
                 Probe.offerSuggestion(data.busy)
             else
                 Probe.holdChats(2)
-            const view = rail({isLeft: true})
+            const view = rail("bottomLeft")
             const r = row(view, data.id)
             const dismiss = findChild(r, "dock-dismiss-item")
             verify(dismiss, "the row offers its dismissal")
@@ -198,7 +198,7 @@ Item {
 
         function test_theDismissMarkShowsWithTheRowAndStrongerOnTheButton() {
             Probe.offerSuggestion(false)
-            const view = rail({isLeft: true})
+            const view = rail("bottomLeft")
             const dismiss = findChild(row(view, "s1"), "dock-dismiss-item")
             const mark = findChild(dismiss, "dismissMark")
             const face = findChild(dismiss, "dismissFace")
@@ -211,7 +211,7 @@ Item {
 
         function test_aHopArrivingShowsTheRingTheFillOrNoIcon() {
             Probe.holdChats(2)
-            const view = rail({isLeft: true})
+            const view = rail("bottomLeft")
             const icon = findChild(row(view, "c1"), "railIcon")
             const ring = findChild(icon, "railRing")
             const fill = findChild(icon, "railFill")
@@ -238,7 +238,7 @@ Item {
 
         function test_foldedLabelsHideTheAskHalfAndHideRowButKeepOpenHome() {
             Probe.holdChats(1)
-            const view = rail({isLeft: true})
+            const view = rail("bottomLeft")
             const ask = findChild(view, "dockAsk")
             const askContent = findChild(ask, "askContent")
             const home = findChild(view, "dockOpenHome")
@@ -272,7 +272,7 @@ Item {
 
         function test_theHideRowHidesTheDock() {
             Probe.holdChats(1)
-            const view = rail({isLeft: false})
+            const view = rail("bottomRight")
             Probe.dock.setRailHovered(true)
             Probe.settle()
             settleSprings()
@@ -286,7 +286,7 @@ Item {
         }
         function test_theSectionsFollowTheCorner(data) {
             Probe.holdChats(2)
-            const view = rail({isLeft: true, isTop: data.isTop})
+            const view = rail(data.isTop ? "topLeft" : "bottomLeft")
             Probe.dock.setRailHovered(true)
             Probe.settle()
             settleSprings()
@@ -308,7 +308,7 @@ Item {
         function test_theLiftIsAtMostSixPercent(data) {
             if (data.chats > 0)
                 Probe.holdChats(data.chats)
-            const view = rail({isLeft: true})
+            const view = rail("bottomLeft")
             const surface = findChild(view, "dockSurface")
             Probe.dock.isLifted = true
             let highest = 1
@@ -331,7 +331,7 @@ Item {
         }
         function test_reducedMotionAndDraggingOpenAtOnce(data) {
             Probe.setReducedMotion(data.reduced)
-            const view = rail({isLeft: true})
+            const view = rail("bottomLeft")
             const surface = findChild(view, "dockSurface")
             compare(surface.width, 44)
             if (data.dragging) {
