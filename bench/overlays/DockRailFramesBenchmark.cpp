@@ -204,7 +204,6 @@ void BM_RailFramesWhileLabelsOpenAndFold(benchmark::State& state) {
             for (int i = 0; i < framesPerMove; ++i) {
                 const double ms = r.frame(false);
                 const double now = r.surfaceWidth();
-                std::fprintf(stderr, "DBG %d %f %d %f\n", i, now, int(r.model->showsIconLabels()), r.model->labelContentWidth());
                 if (now == width) {
                     continue;
                 }
