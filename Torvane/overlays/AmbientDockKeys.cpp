@@ -2,7 +2,6 @@
 
 #include "Torvane/capture/InputEventTap.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -75,16 +74,6 @@ struct AmbientDockKeys::Relay {
         target = nullptr;
     }
 };
-
-AmbientDockKeys::Dock AmbientDockKeys::dockOf(AmbientDockModel& model) {
-    return {
-        [&model] { return model.isPointerInsideDock && model.isPointerInsideDock(); },
-        [&model] { return model.hasItems(); },
-        [&model] { return model.openItem().has_value(); },
-        [&model](int step) { model.openAdjacent(step); },
-        [&model] { model.archiveOpenItem(); },
-    };
-}
 
 AmbientDockKeys::AmbientDockKeys(Dock dock, Dependencies dependencies, QObject* parent)
     : QObject(parent)

@@ -42,7 +42,6 @@ class NativeAnalytics;
 
 namespace torvane::overlays {
 
-class AmbientDockModel;
 class InteractionOverlayPanel;
 
 // What the dock's focus flag needs of one event of the shared input tap; none for the events it
@@ -73,9 +72,6 @@ public:
         std::function<void(int)> openAdjacent;
         std::function<void()> archiveOpenItem;
     };
-    // The dock model's own: its `isPointerInsideDock` probe as the panel installs it, its rows,
-    // its open item, `openAdjacent` and `archiveOpenItem`.
-    static Dock dockOf(AmbientDockModel& model);
 
     struct Dependencies {
         // The desktop's key grab when none is given.
