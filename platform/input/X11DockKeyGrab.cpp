@@ -333,8 +333,11 @@ struct X11DockKeyGrab::Connection {
             if (other != 0) {
                 which.reset();
             }
-            const bool repeat = down.test(key.detail);
-            down.set(key.detail);
+            // Only the dock keys are followed: nothing is kept of another key.
+            const bool repeat = which && down.test(key.detail);
+            if (which) {
+                down.set(key.detail);
+            }
             if (!frozen) {
                 // Under the grab of a key taken and still held, every key comes here without
                 // freezing the keyboard: a dock key is asked about, nothing can be handed on.
