@@ -424,7 +424,11 @@ const StyledText& TranscriptBuilder::update(const std::vector<std::string>& line
         lastTextStart_ = appendEntry(text_, styles, QString::fromStdString(lines[i]),
                                      i + 1 == lines.size(), time_, &lastText_);
     }
-    lines_ = lines;
+    if (grew) {
+        lines_.insert(lines_.end(), lines.begin() + std::ptrdiff_t(from), lines.end());
+    } else {
+        lines_ = lines;
+    }
     zoom_ = zoom;
     startedAt_ = startedAt;
     return text_;
