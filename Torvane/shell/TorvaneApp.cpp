@@ -34,6 +34,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_Home_FoldersPlugin)
 // Every screen's "Share feedback", the feedback window and the share popovers.
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+// The meeting page the Home places by its URL, and the dock's meeting card.
+Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
 
 namespace torvane::shell {
 
