@@ -2,6 +2,7 @@
 
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/PointerDevice.h"
@@ -33,6 +34,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_Home_FoldersPlugin)
 // Every screen's "Share feedback", the feedback window and the share popovers.
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+// The meeting page the Home places by its URL, and the dock's meeting card.
+Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
 
 namespace torvane::shell {
 
@@ -167,6 +170,7 @@ void TorvaneApp::makeOverlays() {
             deps.engine = &engine_;
             deps.analytics = &delegate_.analytics();
             deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
+            deps.placementDefaults = &identity::UserDefaults::standard();
             auto overlay = std::make_unique<overlays::AmbientDockOverlay>(model, std::move(deps));
             auto* shown = overlay.get();
             connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,

@@ -11,6 +11,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
+#include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 
 #include <QAccessible>
@@ -203,6 +204,33 @@ TEST(App, TheTrayMenuOpensTheAppAndItsSettingsAsTracedActions) {
     EXPECT_THAT(actions(a), ::testing::ElementsAre("TorvaneApp.open_home menu_bar",
                                                    "TorvaneApp.settings menu_bar",
                                                    "TorvaneApp.system_status app"));
+    a.app->quit();
+    ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
+}
+
+TEST(App, TheDockItemHidesAndShowsTheDockAndFollowsIt) {
+    AppHarness a(completeSetup);
+    a.harness.storeSignIn("u1", true);
+    launch(a, AppPhase::ready);
+    const auto item = [&] {
+        const auto items = a.app->trayItems();
+        return *std::find_if(items.begin(), items.end(),
+                             [](const MenuItem& i) { return i.controlID == AppMenus::toggleDock; });
+    };
+    auto& dock = *a.session().dock();
+    ASSERT_TRUE(dock.isVisible());
+    EXPECT_EQ(item().title, "Hide Dock");
+    EXPECT_TRUE(item().enabled);
+    a.app->choose(item());
+    EXPECT_FALSE(dock.isVisible());
+    EXPECT_EQ(item().title, "Show Dock");
+    // The dock shown from elsewhere: the item follows.
+    dock.toggle(contracts::DockToggleTrigger::modifierDoubleTap);
+    EXPECT_EQ(item().title, "Hide Dock");
+    ASSERT_TRUE(spinUntil(
+        [&] { return session::testing::sentParams(a.session(), "analytics.track").size() >= 2; }));
+    EXPECT_EQ(session::testing::sentParams(a.session(), "analytics.track").front().text(),
+              R"({"event":"dock_toggled","trigger":"menu_bar","visible":false})");
     a.app->quit();
     ASSERT_TRUE(spinUntil([&] { return a.exits == 1; }));
 }
