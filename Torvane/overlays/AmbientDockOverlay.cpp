@@ -426,6 +426,12 @@ std::unique_ptr<QQuickItem> AmbientDockOverlay::makeView(const QString& url,
         return nullptr;
     }
     QQmlComponent component(deps_.engine, QUrl(url));
+    // Qt 6.4 crashes creating from a component that failed to load.
+    if (!component.isReady()) {
+        qWarning("The dock's view %s could not be loaded: %s", qPrintable(url),
+                 qPrintable(component.errorString()));
+        return nullptr;
+    }
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto* item = qobject_cast<QQuickItem*>(made.get());
     if (!item) {

@@ -49,6 +49,7 @@ void AppSession::makeDock() {
     deps.clock = deps_.clock;
     deps.labelFontSize = cursor_->systemLabelFontSize();
     // A drag on the rail or the card holds a button down in one of the app's own windows.
+    deps.screens = deps_.screens;
     deps.isMouseButtonDown = [] { return QGuiApplication::mouseButtons() != Qt::NoButton; };
     dock_ =
         std::make_unique<overlays::AmbientDockModel>(*home_, dockRecorder_.get(), std::move(deps));
