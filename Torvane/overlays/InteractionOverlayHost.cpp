@@ -202,6 +202,11 @@ void InteractionOverlayHost::hideActivity(const std::string& chatID) {
     if (!version) {
         return;
     }
+    if (dock_.hideActivity) {
+        dock_.hideActivity(chatID, *version);
+        refresh();
+        return;
+    }
     std::set<std::string> existing;
     for (const auto& each : cursor_.home().items()) {
         existing.insert(each.id);

@@ -84,6 +84,9 @@ public:
         std::function<void(const contracts::Execution&)> openResult;
         // The dismissal map changed.
         std::function<void()> refreshItems;
+        // Hides the item's activity from the dock until it changes; without it the version goes
+        // into the map and the dock is refreshed.
+        std::function<void(const std::string& itemID, const std::string& version)> hideActivity;
         // The dock's captions follow the pointer icon's size.
         std::function<void(double)> setLabelFontSize;
         // Puts the dock on screen for as long as the host exists; none shows no dock.

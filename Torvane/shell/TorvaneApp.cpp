@@ -255,6 +255,11 @@ void TorvaneApp::react() {
          {&capture::RecordingModel::snapshotChanged, &capture::RecordingModel::isLoadingChanged}) {
         connect(session.recording(), signal, this, [this] { refreshTray(); });
     }
+    // The dock item says whether the dock shows.
+    if (auto* dock = session.dock()) {
+        connect(dock, &overlays::AmbientDockModel::isVisibleChanged, this,
+                [this] { refreshTray(); });
+    }
     // The meeting items follow the meeting recorder's state.
     connect(session.meeting(), &meetings::MeetingRecorder::stateChanged, this,
             [this] { refreshTray(); });
@@ -282,6 +287,9 @@ std::vector<MenuItem> TorvaneApp::trayItems() const {
         state.recording = snapshot->state == runtime::RecorderState::recording;
     }
     state.recordingLoading = session.recording()->isLoading();
+    if (const auto* dock = session.dock()) {
+        state.dockVisible = dock->isVisible();
+    }
     if (const auto* meeting = session.meeting()) {
         using S = meetings::MeetingRecorder::State;
         state.meeting = meeting->state() == S::recording ? MenuState::Meeting::recording
@@ -392,9 +400,11 @@ void TorvaneApp::choose(const MenuItem& item) {
             toggleMeeting();
         } else if (id == AppMenus::toggleMeetingPause) {
             delegate_.session().meeting()->togglePause();
+        } else if (id == AppMenus::toggleDock) {
+            if (auto* dock = delegate_.session().dock()) {
+                dock->toggle(contracts::DockToggleTrigger::menuBar);
+            }
         }
-        // The dock item acts on the dock, which the app gains with it; until then it stays
-        // disabled.
     });
 }
 
