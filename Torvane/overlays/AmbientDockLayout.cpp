@@ -268,4 +268,25 @@ double AmbientDockLabels::measure(std::vector<std::string> labels, double labelF
     return width;
 }
 
+AmbientDockMetrics AmbientDockLabels::metricsFor(const DockLabelState& state,
+                                                 double labelContentWidth, int itemCount,
+                                                 double labelFontSize, AmbientDockCorner corner,
+                                                 const std::optional<Rect>& placedVisibleFrame) {
+    AmbientDockMetrics m;
+    m.rowHeight = dockRowHeight(labelFontSize);
+    m.labelContentWidth = labelContentWidth;
+    m.lastRowLabelWidth = lastRowLabelWidth(labelFontSize);
+    m.showsIconLabels = showsIconLabels(state);
+    m.showsHideRow = showsHideRow(state);
+    m.rowsWidth = rowsWidth(labelContentWidth);
+    m.surfaceWidth = surfaceWidth(labelContentWidth, m.showsIconLabels);
+    m.dockPanelWidth = dockPanelWidth(m.showsIconLabels, labelContentWidth);
+    m.openPanelSize = openPanelSize(labelContentWidth, itemCount, m.rowHeight, placedVisibleFrame);
+    m.dockPanelHeight = dockPanelHeight(itemCount, m.rowHeight, placedVisibleFrame, m.showsHideRow);
+    m.labelIconGap = labelIconGap(labelFontSize, corner);
+    m.askInkShift = askInkShift(labelFontSize, corner);
+    m.placedVisibleFrame = placedVisibleFrame;
+    return m;
+}
+
 } // namespace torvane::overlays

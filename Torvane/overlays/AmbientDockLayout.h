@@ -107,6 +107,26 @@ double dockHeight(int itemCount, double rowHeight, const Rect& visibleFrame, boo
 double dockPanelHeight(int itemCount, double rowHeight, const std::optional<Rect>& visibleFrame,
                        bool showsHide);
 
+// Every size the dock model publishes, from its state, its rows' titles and the placed screen's
+// visible frame (none without a screen). Compared whole, so the model notifies only when one of
+// them really changed.
+struct AmbientDockMetrics {
+    double rowHeight = AmbientDockLayout::rowHeight;
+    double labelContentWidth = 0;
+    double lastRowLabelWidth = 0;
+    double rowsWidth = 0;
+    double surfaceWidth = 0;
+    bool showsIconLabels = false;
+    bool showsHideRow = false;
+    double dockPanelWidth = 0;
+    Size openPanelSize;
+    double dockPanelHeight = 0;
+    double labelIconGap = 0;
+    double askInkShift = 0;
+    std::optional<Rect> placedVisibleFrame;
+    friend bool operator==(const AmbientDockMetrics&, const AmbientDockMetrics&) = default;
+};
+
 // The painted extent of a text: the space before its first painted pixel, the painted width,
 // and the space after the last painted pixel up to its advance.
 struct TextInk {
@@ -182,8 +202,21 @@ public:
         return measure(std::move(labels), labelFontSize);
     }
 
+    // All the sizes at once, for rows read through `title`.
+    template <class Rows, class Title>
+    AmbientDockMetrics metrics(const DockLabelState& state, const Rows& rows, Title&& title,
+                               double labelFontSize, AmbientDockCorner corner,
+                               const std::optional<Rect>& placedVisibleFrame) {
+        return metricsFor(state, labelContentWidth(rows, title, labelFontSize),
+                          int(std::size(rows)), labelFontSize, corner, placedVisibleFrame);
+    }
+
 private:
     double measure(std::vector<std::string> labels, double labelFontSize);
+    static AmbientDockMetrics metricsFor(const DockLabelState& state, double labelContentWidth,
+                                         int itemCount, double labelFontSize,
+                                         AmbientDockCorner corner,
+                                         const std::optional<Rect>& placedVisibleFrame);
 
     struct Measured {
         std::vector<std::string> labels;

@@ -241,6 +241,7 @@ AmbientDockModel::AmbientDockModel(home::HomeModel& home, DockRecorder* meeting,
     refreshItems();
     observe();
     startMinuteTimer();
+    observeLayout();
 }
 
 AmbientDockModel::~AmbientDockModel() {
@@ -350,7 +351,7 @@ void AmbientDockModel::setLabelFontSize(double size) {
 }
 
 double AmbientDockModel::rowHeight() const {
-    return std::max(std::ceil(labelFontSize_ * 1.3) + 12, 38.0);
+    return dockRowHeight(labelFontSize_);
 }
 
 void AmbientDockModel::setRepositioning(bool value) {
@@ -402,6 +403,7 @@ void AmbientDockModel::setRailHomeFirst(bool value) {
 void AmbientDockModel::setWalkthroughItemID(std::optional<std::string> id) {
     walkthroughItemID_ = std::move(id);
     refreshItems();
+    updateMetrics();
 }
 
 void AmbientDockModel::setHoveredItemID(std::optional<std::string> id) {
@@ -629,29 +631,11 @@ AmbientDockModel::iconLanding(const std::string& chatID) const {
 }
 
 bool AmbientDockModel::showsHideRow() const {
-    if (isRepositioning_) {
-        return false;
-    }
-    if (walkthroughItemID_ || isRailHovered_ || hoveredItemID_ || isCardHovered_) {
-        return true;
-    }
-    if (isCardAway_) {
-        return false;
-    }
-    return pinnedItemID_.has_value();
+    return overlays::showsHideRow(labelState());
 }
 
 bool AmbientDockModel::showsIconLabels() const {
-    if (isRepositioning_) {
-        return false;
-    }
-    if (walkthroughItemID_ || isRailHovered_ || (!pinnedItemID_ && hoveredItemID_)) {
-        return true;
-    }
-    if (isCardAway_) {
-        return false;
-    }
-    return pinnedItemID_ ? true : isCardHovered_;
+    return overlays::showsIconLabels(labelState());
 }
 
 void AmbientDockModel::arrive(std::optional<std::string> chatID, bool fills) {

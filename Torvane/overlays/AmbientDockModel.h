@@ -20,6 +20,7 @@
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/contracts/InterfaceEventRecords.h"
 #include "Torvane/home/data/HomeItem.h"
+#include "Torvane/overlays/AmbientDockLayout.h"
 #include "Torvane/overlays/DockItems.h"
 #include "Torvane/overlays/HomeItemDetailHost.h"
 #include "Torvane/overlays/OverlayPresentation.h"
@@ -145,6 +146,19 @@ class AmbientDockModel : public HomeItemDetailHost {
     Q_PROPERTY(double rowHeight READ rowHeight NOTIFY labelFontSizeChanged)
     Q_PROPERTY(bool hasItems READ hasItems NOTIFY itemsChanged)
     Q_PROPERTY(bool railHomeFirst READ railHomeFirst NOTIFY railHomeFirstChanged)
+    // Where the rail rests ("bottomRight"...), and the sizes of AmbientDockLayout.h.
+    Q_PROPERTY(QString corner READ cornerName NOTIFY placementChanged)
+    Q_PROPERTY(bool railIsLeft READ railIsLeft NOTIFY placementChanged)
+    Q_PROPERTY(double labelContentWidth READ labelContentWidth NOTIFY metricsChanged)
+    Q_PROPERTY(double lastRowLabelWidth READ lastRowLabelWidth NOTIFY metricsChanged)
+    Q_PROPERTY(double rowsWidth READ rowsWidth NOTIFY metricsChanged)
+    Q_PROPERTY(double surfaceWidth READ surfaceWidth NOTIFY metricsChanged)
+    Q_PROPERTY(double dockPanelWidth READ dockPanelWidth NOTIFY metricsChanged)
+    Q_PROPERTY(double dockPanelHeight READ dockPanelHeight NOTIFY metricsChanged)
+    Q_PROPERTY(QSizeF openPanelSize READ openPanelSizeValue NOTIFY metricsChanged)
+    Q_PROPERTY(double labelIconGap READ labelIconGap NOTIFY metricsChanged)
+    Q_PROPERTY(double askInkShift READ askInkShift NOTIFY metricsChanged)
+    Q_PROPERTY(double homeMarkSize READ homeMarkSize CONSTANT)
 
 public:
     static constexpr const char* ageLimitKey = "ambientDockAgeLimit";
@@ -180,6 +194,8 @@ public:
         std::function<bool()> isMouseButtonDown;
         // Brings the app in front of the others (the Home entry).
         std::function<void()> activateApp;
+        // The connected screens, which the placement names; none counts as no screen.
+        platform::windows::DisplayScreens* screens = nullptr;
     };
 
     AmbientDockModel(home::HomeModel& home, DockRecorder* meeting, Dependencies dependencies,
@@ -241,6 +257,29 @@ public:
     // The rail shows its labels; the rail shows its "Hide dock" row.
     bool showsIconLabels() const;
     bool showsHideRow() const;
+
+    // ---- placement and sizes (AmbientDockModelLayout.cpp) ----
+    const AmbientDockPlacement& placement() const { return placement_; }
+    void setPlacement(const AmbientDockPlacement& placement);
+    QString cornerName() const;
+    bool railIsLeft() const { return railIsLeft_; }
+    const AmbientDockMetrics& metrics() const { return metrics_; }
+    double labelContentWidth() const { return metrics_.labelContentWidth; }
+    double lastRowLabelWidth() const { return metrics_.lastRowLabelWidth; }
+    double rowsWidth() const { return metrics_.rowsWidth; }
+    double surfaceWidth() const { return metrics_.surfaceWidth; }
+    double dockPanelWidth() const { return metrics_.dockPanelWidth; }
+    double dockPanelHeight() const { return metrics_.dockPanelHeight; }
+    Size openPanelSize() const { return metrics_.openPanelSize; }
+    QSizeF openPanelSizeValue() const;
+    double labelIconGap() const { return metrics_.labelIconGap; }
+    double askInkShift() const { return metrics_.askInkShift; }
+    static double homeMarkSize() { return AmbientDockLabels::homeMarkSize; }
+    // The rail's height in a visible frame, with or without the hide row.
+    double dockHeight(const Rect& visibleFrame, bool showsHide) const;
+    // The screen the placement names: by display number, else the main screen; none without
+    // a screen.
+    std::optional<platform::windows::DisplayScreen> placedScreen() const;
 
     // ---- the rail's items ----
     Q_INVOKABLE void refreshItems();
@@ -344,6 +383,8 @@ signals:
     void isCardAwayChanged();
     void openItemChanged();
     void railHomeFirstChanged();
+    void placementChanged();
+    void metricsChanged();
 
 private:
     struct Timer;
@@ -370,6 +411,9 @@ private:
     void setRailHoveredValue(bool value);
     void noteOpenItem();
     void watchFold();
+    void observeLayout();
+    void updateMetrics();
+    DockLabelState labelState() const;
 
     home::HomeModel& home_;
     DockRecorder* meeting_;
@@ -404,6 +448,9 @@ private:
     bool railHomeFirst_ = false;
     bool railIsLeft_ = false;
     std::optional<std::string> lastOpenItemID_;
+    AmbientDockPlacement placement_;
+    AmbientDockLabels labels_;
+    AmbientDockMetrics metrics_;
 
     std::unique_ptr<Timer> hoverExitTask_;
     std::unique_ptr<Timer> railExitCheck_;

@@ -35,8 +35,12 @@ class X11DisplayScreens final : public DisplayScreens {
 public:
     X11DisplayScreens(const std::string& display, QObject* parent)
         : DisplayScreens(parent) {
-        conn_ = xcb::connectDisplay(display, &root_);
-        if (xcb_connection_has_error(conn_)) {
+        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            conn_ = xcb::connectDisplay(display, &root_);
+        }
+        if (!conn_) {
+            // Not on X11: Qt's screens alone.
+        } else if (xcb_connection_has_error(conn_)) {
             xcb_disconnect(conn_);
             conn_ = nullptr;
         } else {
@@ -233,8 +237,9 @@ private:
             const QRect frame = s->geometry();
             d.frame = toRect(frame);
             d.name = s->name().toStdString();
-            d.visibleFrame = d.frame;
+            d.visibleFrame = toRect(s->availableGeometry());
             if (area) {
+                d.visibleFrame = d.frame;
                 // Qt keeps a screen's origin in the display's pixels and scales its size.
                 const double ratio = s->devicePixelRatio();
                 const QRect native(frame.topLeft(), frame.size() * ratio);
@@ -305,6 +310,15 @@ std::string edidIdentifier(const std::string& edid) {
 
 std::unique_ptr<DisplayScreens> connectX11Screens(const std::string& display, QObject* parent) {
     return std::make_unique<X11DisplayScreens>(display, parent);
+}
+
+DisplayScreens& applicationScreens() {
+    // Owned by the application object, so it goes with the screens it reads.
+    static QPointer<DisplayScreens> screens;
+    if (!screens) {
+        screens = connectX11Screens({}, qGuiApp).release();
+    }
+    return *screens;
 }
 
 } // namespace torvane::platform::windows
