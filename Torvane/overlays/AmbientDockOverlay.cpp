@@ -426,6 +426,12 @@ std::unique_ptr<QQuickItem> AmbientDockOverlay::makeView(const QString& url,
         return nullptr;
     }
     QQmlComponent component(deps_.engine, QUrl(url));
+    // A component that did not load is not asked to create anything (Qt would crash on it).
+    if (!component.isReady()) {
+        qWarning("The dock's view %s could not be loaded: %s", qPrintable(url),
+                 qPrintable(component.errorString()));
+        return nullptr;
+    }
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto* item = qobject_cast<QQuickItem*>(made.get());
     if (!item) {

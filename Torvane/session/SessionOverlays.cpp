@@ -8,12 +8,11 @@
 namespace torvane::session {
 
 SessionOverlays::SessionOverlays(AppSession& session, overlays::PointerDevice& pointer,
-                                 MakeCard makeCard, QObject* parent, MakeDock makeDock)
+                                 MakeCard makeCard, QObject* parent)
     : QObject(parent)
     , session_(session)
     , pointer_(pointer)
-    , makeCard_(std::move(makeCard))
-    , makeDock_(std::move(makeDock)) {
+    , makeCard_(std::move(makeCard)) {
     connect(&session_, &AppSession::phaseChanged, this, &SessionOverlays::follow);
     connect(&session_, &AppSession::hasCompletedOnboardingChanged, this, &SessionOverlays::follow);
     follow();
@@ -54,10 +53,6 @@ void SessionOverlays::follow() {
             session->openExecutionResult(run);
         }
     };
-    // The dock shows while the host does, over the session's one dock model.
-    if (makeDock_ && session_.dock()) {
-        dock.makeOverlay = [this] { return makeDock_(*session_.dock()); };
-    }
     dock.refreshItems = [dockModel] {
         if (dockModel) {
             dockModel->refreshItems();

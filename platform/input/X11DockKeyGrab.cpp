@@ -56,6 +56,9 @@ struct X11DockKeyGrab::Connection {
     xcb_connection_t* conn = nullptr;
     xcb_window_t root = 0;
     int stopFd = -1;
+    // Signalled after a round trip of the GUI thread: waiting for its reply may have read events
+    // into the connection's queue that the socket will not announce again.
+    int wakeFd = -1;
     std::thread reader;
     // Where the reader hands presses to the GUI thread; made and deleted there.
     std::unique_ptr<QObject> context;
@@ -89,6 +92,9 @@ struct X11DockKeyGrab::Connection {
 
     ~Connection() {
         xcb::endReader(reader, stopFd, nullptr);
+        if (wakeFd >= 0) {
+            ::close(wakeFd);
+        }
         context.reset();
         if (keymap) {
             xkb_keymap_unref(keymap);
@@ -100,6 +106,11 @@ struct X11DockKeyGrab::Connection {
             // Closing the connection gives back every grab it still holds and thaws the keyboard.
             xcb_disconnect(conn);
         }
+    }
+
+    void wake() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wakeFd, &one, sizeof one);
     }
 
     std::array<std::uint16_t, 4> modifierSets() const {
@@ -247,12 +258,18 @@ struct X11DockKeyGrab::Connection {
                     timeout = int(std::max<std::int64_t>(0, left.count() + 1));
                 }
             }
-            pollfd fds[2] = {{xcb_get_file_descriptor(conn), POLLIN, 0}, {stopFd, POLLIN, 0}};
-            if (::poll(fds, 2, timeout) < 0 && errno != EINTR) {
+            pollfd fds[3] = {{xcb_get_file_descriptor(conn), POLLIN, 0},
+                             {stopFd, POLLIN, 0},
+                             {wakeFd, POLLIN, 0}};
+            if (::poll(fds, 3, timeout) < 0 && errno != EINTR) {
                 return;
             }
             if (fds[1].revents & POLLIN) {
                 return;
+            }
+            if (fds[2].revents & POLLIN) {
+                std::uint64_t n = 0;
+                [[maybe_unused]] auto r = ::read(wakeFd, &n, sizeof n);
             }
             std::lock_guard guard(lock);
             if (pending && Clock::now() >= pending->deadline) {
@@ -316,8 +333,11 @@ struct X11DockKeyGrab::Connection {
             if (other != 0) {
                 which.reset();
             }
-            const bool repeat = down.test(key.detail);
-            down.set(key.detail);
+            // Only the dock keys are followed: nothing is kept of another key.
+            const bool repeat = which && down.test(key.detail);
+            if (which) {
+                down.set(key.detail);
+            }
             if (!frozen) {
                 // Under the grab of a key taken and still held, every key comes here without
                 // freezing the keyboard: a dock key is asked about, nothing can be handed on.
@@ -393,7 +413,8 @@ bool X11DockKeyGrab::connect() {
     xcb_xkb_select_events(c->conn, std::uint16_t(c->keyboard), events, 0, events, 0xff, 0xff,
                           nullptr);
     c->stopFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (c->stopFd < 0) {
+    c->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (c->stopFd < 0 || c->wakeFd < 0) {
         return fail("cannot make the dock keys' reader");
     }
     c->context = std::make_unique<QObject>();
@@ -413,9 +434,14 @@ bool X11DockKeyGrab::grab() {
     if (!connect()) {
         return false;
     }
-    std::lock_guard guard(connection_->lock);
-    connection_->grabbed = connection_->grabKeys();
-    return connection_->grabbed;
+    bool grabbed = false;
+    {
+        std::lock_guard guard(connection_->lock);
+        connection_->grabbed = connection_->grabKeys();
+        grabbed = connection_->grabbed;
+    }
+    connection_->wake();
+    return grabbed;
 }
 
 void X11DockKeyGrab::ungrab() {
@@ -426,6 +452,10 @@ void X11DockKeyGrab::ungrab() {
     if (connection_->broken) {
         return;
     }
+    struct Wake {
+        Connection& c;
+        ~Wake() { c.wake(); }
+    } wake{*connection_};
     // A press still frozen goes on to the app; a taken key still held gives its release back.
     connection_->answer(false);
     if (connection_->taken) {

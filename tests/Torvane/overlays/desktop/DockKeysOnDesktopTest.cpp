@@ -21,6 +21,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -301,7 +304,10 @@ public:
     void make() {
         keys = std::make_unique<AmbientDockKeys>(
             AmbientDockKeys::Dock{
-                [this] { return rail && rail->geometry().contains(QCursor::pos()); },
+                [this] {
+                    return (rail && rail->geometry().contains(QCursor::pos())) ||
+                           (inDock && inDock());
+                },
                 [] { return true; },
                 [] { return true; },
                 [this](int step) { calls.push_back(step < 0 ? "previous" : "next"); },
@@ -356,6 +362,8 @@ public:
     std::unique_ptr<InteractionOverlayPanel> rail;
     std::unique_ptr<AmbientDockKeys> keys;
     std::vector<std::string> calls;
+    // Another part of the dock the pointer may be in (the card).
+    std::function<bool()> inDock;
 };
 
 TEST_F(DockKeysOnDesktop, TheKeysActAfterAClickIntoTheDockAndMousepadKeepsTheKeyboard) {
@@ -397,6 +405,54 @@ TEST_F(DockKeysOnDesktop, TheKeysActAfterAClickIntoTheDockAndMousepadKeepsTheKey
     EXPECT_TRUE(shows("ee"));
     EXPECT_EQ(calls.size(), 4u);
     EXPECT_EQ(kb.x.active(), editorWindow);
+}
+
+TEST_F(DockKeysOnDesktop, TypingIntoTheCardsFieldReachesItAndTheKeyboardGoesBackWhenItEnds) {
+    // The card beside the rail, a field filling it; a press into it takes the keyboard.
+    InteractionOverlayPanel card(InteractionOverlayPanel::Dependencies{
+        platform::desktopBackends().overlayWindows, platform::desktopBackends().activeWindows,
+        nullptr, nullptr});
+    card.setGeometry(1300, 100, 190, 60);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nTextInput { width: 190; height: 60 }", QUrl());
+    std::unique_ptr<QQuickItem> field(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(field) << component.errorString().toStdString();
+    field->setParentItem(card.contentItem());
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    inDock = [&] { return card.geometry().contains(QCursor::pos()); };
+    keys->setCardWindow(&card);
+
+    kb.x.movePointer(1390, 130);
+    kb.x.click(1);
+    ASSERT_TRUE(spinUntil([&] {
+        return keys->isFocused() && QGuiApplication::focusWindow() == &card &&
+               field->hasActiveFocus();
+    })) << "the card's field did not take the keyboard";
+    keys->setKeys(true);
+    ASSERT_TRUE(keys->holdsKeys()) << grab.lastError();
+
+    // The dock keys reach the field, and the focus stays with the dock.
+    kb.tap(letterE);
+    kb.tap(downKey);
+    kb.tap(letterE);
+    EXPECT_TRUE(
+        spinUntil([&] { return field->property("text").toString() == QStringLiteral("ee"); }));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(keys->isFocused());
+
+    // The field stops editing: the keyboard goes back to Mousepad, and "e" acts again.
+    field->setFocus(false);
+    EXPECT_TRUE(spinUntil([&] {
+        return QGuiApplication::focusWindow() == nullptr && kb.x.active() == editorWindow;
+    })) << "the keyboard did not go back to Mousepad";
+    EXPECT_TRUE(card.isVisible());
+    kb.tap(letterE);
+    EXPECT_TRUE(spinUntil([&] { return calls.size() == 1; }));
+    EXPECT_EQ(calls, std::vector<std::string>{"archive"});
+    EXPECT_EQ(text(), std::optional<std::string>(""));
+    keys.reset();
 }
 
 TEST_F(DockKeysOnDesktop, EveryWayOutLeavesNoGrab) {
