@@ -426,7 +426,7 @@ std::unique_ptr<QQuickItem> AmbientDockOverlay::makeView(const QString& url,
         return nullptr;
     }
     QQmlComponent component(deps_.engine, QUrl(url));
-    // Qt 6.4 crashes creating from a component that failed to load.
+    // A component that did not load is not asked to create anything (Qt would crash on it).
     if (!component.isReady()) {
         qWarning("The dock's view %s could not be loaded: %s", qPrintable(url),
                  qPrintable(component.errorString()));

@@ -7,7 +7,6 @@
 //
 // GUI thread only.
 
-#include "Torvane/overlays/AmbientDockOverlay.h"
 #include "Torvane/overlays/CursorInteractionMonitor.h"
 #include "Torvane/overlays/InteractionOverlayHost.h"
 #include "Torvane/session/AppPhase.h"
@@ -27,12 +26,8 @@ public:
     // The pointer card with its panel, made each time the host is.
     using MakeCard = std::function<std::unique_ptr<overlays::CursorAugmentationOverlay>()>;
 
-    // The dock on screen over the session's dock model, made each time the host is.
-    using MakeDock = std::function<std::unique_ptr<overlays::AmbientDockOverlay>(
-        overlays::AmbientDockModel&)>;
-
     SessionOverlays(AppSession& session, overlays::PointerDevice& pointer, MakeCard makeCard,
-                    QObject* parent = nullptr, MakeDock makeDock = {});
+                    QObject* parent = nullptr);
     ~SessionOverlays() override;
 
     // The host while it is shown, else none.
@@ -55,7 +50,6 @@ private:
     AppSession& session_;
     overlays::PointerDevice& pointer_;
     MakeCard makeCard_;
-    MakeDock makeDock_;
     std::unique_ptr<overlays::InteractionOverlayHost> host_;
     overlays::DockShortcuts dockShortcuts_;
     // Goes before the host it follows.
