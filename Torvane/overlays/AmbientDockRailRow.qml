@@ -18,6 +18,9 @@ AbstractButton {
     property real labelOpacity: 1
     // How far the light reaches past the row: {top, left, bottom, right}.
     property var reach: rail ? rail.itemReach : ({top: 0, left: 0, bottom: 0, right: 0})
+    // The light's corners where it meets the surface's: {topLeft, topRight, bottomRight,
+    // bottomLeft}.
+    property var lightCorners: ({topLeft: 0, topRight: 0, bottomRight: 0, bottomLeft: 0})
     // The side bar's colour, or undefined for none.
     property var bar: undefined
     // The row's icon, centred in a 36 × 24 frame.
@@ -36,6 +39,7 @@ AbstractButton {
 
     background: DockRowLight {
         reach: row.reach
+        corners: row.lightCorners
         isHovered: row.hovered
     }
     contentItem: Item {
