@@ -21,6 +21,8 @@ AbstractButton {
     // The light's corners where it meets the surface's: {topLeft, topRight, bottomRight,
     // bottomLeft}.
     property var lightCorners: ({topLeft: 0, topRight: 0, bottomRight: 0, bottomLeft: 0})
+    // The pointer is on the row: its light shows.
+    property bool pointerOn: hovered
     // The side bar's colour, or undefined for none.
     property var bar: undefined
     // The row's icon, centred in a 36 × 24 frame.
@@ -40,7 +42,7 @@ AbstractButton {
     background: DockRowLight {
         reach: row.reach
         corners: row.lightCorners
-        isHovered: row.hovered
+        isHovered: row.pointerOn
     }
     contentItem: Item {
         Item {
