@@ -45,13 +45,20 @@ Item {
         item: tour
     }
 
-    Component.onCompleted: {
-        labelFontBase = OverlayTypography.systemBodySize
+    // Started and stopped after the turn that changed it, once everything handed in (the
+    // timers, the motion preference) has reached the script.
+    function followShown() {
         if (shown)
             tourScript.appear()
+        else
+            tourScript.disappear()
+    }
+    Component.onCompleted: {
+        labelFontBase = OverlayTypography.systemBodySize
+        Qt.callLater(followShown)
     }
     Component.onDestruction: tourScript.disappear()
-    onShownChanged: shown ? tourScript.appear() : tourScript.disappear()
+    onShownChanged: Qt.callLater(followShown)
 
     // ---- the imprints: each beat's words left behind by its card, never under the pointer
     Item {
@@ -79,14 +86,23 @@ Item {
                 y: stop.y + 8 * tour.s + 3 + (Math.ceil(implicitHeight) - implicitHeight) / 2
                 visible: opacity > 0
                 // Printed at once, as the card fades over it; cleared together in a fade.
-                opacity: printed ? 1 : 0
-                Behavior on opacity {
-                    enabled: !imprint.printed
-                    NumberAnimation {
-                        duration: 800
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: tour.easeInOut
+                opacity: 0
+                onPrintedChanged: {
+                    if (printed) {
+                        clearing.stop()
+                        opacity = 1
+                    } else {
+                        clearing.restart()
                     }
+                }
+                NumberAnimation {
+                    id: clearing
+                    target: imprint
+                    property: "opacity"
+                    to: 0
+                    duration: 800
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: tour.easeInOut
                 }
             }
         }
@@ -296,6 +312,7 @@ Item {
         Repeater {
             model: tourScript.clicks
             ClickRing {
+                objectName: "tourClickRing"
                 size: 30 * tour.s
                 x: clickX - 15 * tour.s
                 y: clickY - 15 * tour.s

@@ -90,9 +90,7 @@ SignInTourScript::~SignInTourScript() {
         cleanUp.source->cancel(cleanUp.timer);
     }
     contrast_->stop();
-    if (savedOverlayScale_) {
-        overlays::OverlayTypography::shared().setScale(*savedOverlayScale_);
-    }
+    lowerScale();
 }
 
 const std::vector<SignInBeat>& SignInTourScript::script() {
@@ -196,6 +194,13 @@ void SignInTourScript::setTimers(overlays::OverlayTimers* timers) {
     }
     timers_ = timers;
     emit timersChanged();
+    // A step already waiting (the view handed its timers in after it appeared) waits on the
+    // new timers instead.
+    if (step_) {
+        stepSource_->cancel(*step_);
+        step_.reset();
+        wait(pendingSeconds_, pendingStep_);
+    }
 }
 
 std::shared_ptr<runtime::TimerSource> SignInTourScript::source() const {
@@ -216,10 +221,22 @@ QString SignInTourScript::hintText() const {
     return hintBeat_ >= 0 ? script()[static_cast<std::size_t>(hintBeat_)].hint : QString();
 }
 
+namespace {
+
+// Tours on screen at once (a screen replaced by the next one goes after the next has come):
+// the first saves the overlay scale, the last puts it back.
+int raisedTours = 0;
+double scaleBeforeTours = 1;
+
+} // namespace
+
 void SignInTourScript::appear() {
     auto& typography = overlays::OverlayTypography::shared();
-    if (!savedOverlayScale_) {
-        savedOverlayScale_ = typography.scale();
+    if (!raisesScale_) {
+        raisesScale_ = true;
+        if (raisedTours++ == 0) {
+            scaleBeforeTours = typography.scale();
+        }
     }
     typography.setScale(tourScale);
     if (running_) {
@@ -235,10 +252,7 @@ void SignInTourScript::appear() {
 }
 
 void SignInTourScript::disappear() {
-    if (savedOverlayScale_) {
-        overlays::OverlayTypography::shared().setScale(*savedOverlayScale_);
-        savedOverlayScale_.reset();
-    }
+    lowerScale();
     stopSampling();
     if (step_) {
         stepSource_->cancel(*step_);
@@ -250,7 +264,19 @@ void SignInTourScript::disappear() {
     }
 }
 
+void SignInTourScript::lowerScale() {
+    if (!raisesScale_) {
+        return;
+    }
+    raisesScale_ = false;
+    if (--raisedTours == 0) {
+        overlays::OverlayTypography::shared().setScale(scaleBeforeTours);
+    }
+}
+
 void SignInTourScript::wait(double secs, Step next) {
+    pendingSeconds_ = secs;
+    pendingStep_ = next;
     stepSource_ = source();
     step_ = stepSource_->start(tourSeconds(secs), [this, next] {
         step_.reset();

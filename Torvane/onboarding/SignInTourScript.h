@@ -209,6 +209,7 @@ private:
     void nextBeat();
     void loop();
     void cleanUp(int clickId, QPointF at);
+    void lowerScale();
 
     void setCursor(QPointF to, double duration);
     void setHintBeat(int beat);
@@ -225,7 +226,8 @@ private:
     bool reduceMotion_ = false;
     overlays::OverlayTimers* timers_ = nullptr;
     bool running_ = false;
-    std::optional<double> savedOverlayScale_;
+    // Whether this tour holds the overlay scale raised.
+    bool raisesScale_ = false;
 
     QPointF cursor_;
     double glideDuration_ = 0;
@@ -244,6 +246,8 @@ private:
     int nextClickId_ = 0;
     std::shared_ptr<runtime::TimerSource> stepSource_;
     std::optional<runtime::TimerSource::TimerId> step_;
+    double pendingSeconds_ = 0;
+    Step pendingStep_ = nullptr;
     // Clean-ups outlive the script's run; they go only with the object.
     struct CleanUp {
         std::shared_ptr<runtime::TimerSource> source;

@@ -495,30 +495,19 @@ std::optional<std::string> AmbientDockModel::attentionKey(const HomeItem& item) 
 void AmbientDockModel::refreshItems() {
     ++counts_.refreshes;
     const auto& all = home_.items();
-    // 1–2: every item's state, and the ids the rules keep off the rail.
-    std::unordered_map<std::string_view, PillState> table;
-    table.reserve(all.size());
-    std::set<std::string> hidden;
-    for (const auto& item : all) {
-        auto s = state(item);
-        if (s.visibility() != PillState::Visibility::visible) {
-            hidden.insert(item.id);
-        }
-        table.insert_or_assign(std::string_view(item.id), std::move(s));
-    }
-    for (const auto* kept : {&walkthroughItemID_, &askingMeetingID_}) {
-        if (*kept) {
-            hidden.erase(**kept);
-        }
-    }
-    // 3–5: the rows by the rules, then the kept items.
+    const auto isKept = [&](const std::string& id) {
+        return walkthroughItemID_ == id || askingMeetingID_ == id;
+    };
+    // 1–2: an item is hidden when the rules keep it off the rail and nothing keeps it on. Only
+    // the open card's items need the answer; the candidates' own states decide the rows.
+    const auto isHidden = [&](const std::string& id) {
+        const auto* item = homeItemWithID(all, id);
+        return item && !isKept(id) && state(*item).visibility() != PillState::Visibility::visible;
+    };
+    // 3–5: the rows by the rules, each candidate's state worked out once, then the kept items.
     const auto candidates = historyOf(home_);
-    auto rows =
-        PillState::visibleItems(candidates, PillState::defaultItemLimit, [&](const HomeItem* item) {
-            const auto found = table.find(item->id);
-            // Lists and items out of step: the candidate's own state keeps the rail working.
-            return found != table.end() ? found->second : state(*item);
-        });
+    auto rows = PillState::visibleItems(candidates, PillState::defaultItemLimit,
+                                        [&](const HomeItem* item) { return state(*item); });
     for (const auto* kept : {&walkthroughItemID_, &askingMeetingID_}) {
         if (!*kept || std::any_of(rows.begin(), rows.end(),
                                   [&](const HomeItem* row) { return row->id == **kept; })) {
@@ -553,11 +542,10 @@ void AmbientDockModel::refreshItems() {
         emit itemsChanged();
     }
     // 9–10: a pinned item that went or is hidden closes; a hidden hovered item ends its hover.
-    if (pinnedItemID_ &&
-        (hidden.contains(*pinnedItemID_) || !homeItemWithID(all, *pinnedItemID_))) {
+    if (pinnedItemID_ && (!homeItemWithID(all, *pinnedItemID_) || isHidden(*pinnedItemID_))) {
         closeOpenItem(OverlayOutcome::other);
     }
-    if (hoveredItemID_ && hidden.contains(*hoveredItemID_)) {
+    if (hoveredItemID_ && isHidden(*hoveredItemID_)) {
         hoverExitTask_->cancel();
         setHoveredItemID(std::nullopt);
     }

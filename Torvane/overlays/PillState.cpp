@@ -124,9 +124,24 @@ std::optional<std::string> PillState::railDismissalVersion() const {
     return activityVersion;
 }
 
+bool PillState::railVersionIs(const std::string& version) const {
+    if (!activityVersion) {
+        return false;
+    }
+    if (isActive()) {
+        // "input|" or "running|" and the activity version, compared without building it.
+        const std::string_view prefix = needsInput() ? "input|" : "running|";
+        return version.size() == prefix.size() + activityVersion->size() &&
+               version.starts_with(prefix) && version.ends_with(*activityVersion);
+    }
+    if (dismissal() != Dismissal::hideActivity || (isUntouched() && !hasResult)) {
+        return false;
+    }
+    return version == *activityVersion;
+}
+
 PillState::Visibility PillState::visibility() const {
-    const auto rail = railDismissalVersion();
-    if (rail && dismissedVersion && *rail == *dismissedVersion) {
+    if (dismissedVersion && railVersionIs(*dismissedVersion)) {
         return Visibility::dismissedActivity;
     }
     if (isHidden && !isRunning && !needsInput()) {

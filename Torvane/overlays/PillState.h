@@ -105,6 +105,8 @@ private:
     bool isUntouched() const;
     // Running, or waiting for the user's answer.
     bool isActive() const;
+    // `railDismissalVersion()` is `version`.
+    bool railVersionIs(const std::string& version) const;
 };
 
 template <class T, class StateOf>
@@ -116,6 +118,10 @@ std::vector<T> PillState::visibleItems(const std::vector<T>& items, int limit, S
     }
     const auto wanted = static_cast<std::size_t>(limit);
     for (const auto& item : items) {
+        if (waiting.size() == wanted) {
+            // Enough waiting items: nothing later can come before them.
+            break;
+        }
         const PillState state = stateOf(item);
         if (state.visibility() != Visibility::visible) {
             continue;
