@@ -13,6 +13,7 @@
 #include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/windows/OverlayWindows.h"
+#include "platform/windows/X11DisplayScreens.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
@@ -116,6 +117,7 @@ struct Dock : OverlaysHarness {
         deps.timers = timers;
         deps.minuteTimers = timers;
         deps.clock = &chat.clock;
+        deps.screens = screens.get();
         dock = std::make_unique<AmbientDockModel>(*model, nullptr, deps);
         engine.addImportPath(QStringLiteral(":/qt/qml"));
     }
@@ -127,6 +129,7 @@ struct Dock : OverlaysHarness {
         AmbientDockOverlay::Dependencies deps;
         deps.engine = &engine;
         deps.windows = &windows;
+        deps.displays = screens.get();
         overlay = std::make_unique<AmbientDockOverlay>(*dock, std::move(deps));
     }
     InteractionOverlayPanel& rail() const {
@@ -151,6 +154,8 @@ struct Dock : OverlaysHarness {
 
     std::shared_ptr<runtime::ManualTimerSource> timers =
         std::make_shared<runtime::ManualTimerSource>();
+    std::unique_ptr<platform::windows::DisplayScreens> screens =
+        platform::windows::connectX11Screens();
     std::unique_ptr<home::HomeLogDismissals> store;
     std::unique_ptr<AmbientDockModel> dock;
     QQmlEngine engine;
