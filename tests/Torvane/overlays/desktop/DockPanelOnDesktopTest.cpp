@@ -138,7 +138,30 @@ struct Dock : OverlaysHarness {
     InteractionOverlayPanel& card() const {
         return static_cast<AmbientDockPanelWindow&>(overlay->panel().cardWindow()).panel();
     }
+    // The rail's surface has come to rest at its open width (its springs take a moment).
+    bool settled() const {
+        auto* surface = rail().findChild<QQuickItem*>("dockSurface");
+        return surface && std::abs(surface->width() - (dock->labelContentWidth() + 58)) < 0.5;
+    }
+    // The card on screen is drawn in the theme's scheme: light or dark on the whole.
+    bool cardLooks(bool light) const {
+        const QRect c = card().geometry().adjusted(8, 8, -8, -8);
+        const auto image = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, c.x(), c.y(), c.width(), c.height())
+                               .toImage();
+        double sum = 0;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4) {
+                sum += qGray(image.pixel(x, y));
+            }
+        }
+        const double mean =
+            sum / std::max(1.0, double((image.height() / 4 + 1) * (image.width() / 4 + 1)));
+        return light ? mean > 150 : mean < 100;
+    }
     void keep(const QString& name) const {
+        EXPECT_TRUE(spin([&] { return cardLooks(!Theme::shared().isDark()); }))
+            << "the card is not drawn in the theme's scheme";
         const QRect around = rail()
                                  .geometry()
                                  .united(card().isVisible() ? card().geometry() : QRect())
@@ -210,6 +233,7 @@ TEST(DockPanelOnDesktop, TheRailAndCardFloatOverAnAppAndHideAsTheDisplayAllows) 
     ScreenReader reader;
     EXPECT_TRUE(reader.hasWindow(AmbientDockOverlay::railTitle));
     EXPECT_TRUE(reader.hasWindow(AmbientDockOverlay::cardTitle));
+    EXPECT_TRUE(spin([&] { return d.settled(); })) << "the rail never opened its labels";
     d.keep("open-dark-solid");
     Theme::shared().setScheme(Theme::Scheme::light);
     d.keep("open-light-solid");
@@ -228,6 +252,7 @@ TEST(DockPanelOnDesktop, TheRailAndCardFloatOverAnAppAndHideAsTheDisplayAllows) 
     ASSERT_TRUE(spin([&] { return seen.mapped(rail) && seen.mapped(card); }));
     EXPECT_TRUE(d.rail().translucent());
     EXPECT_TRUE(d.rail().mask().isEmpty());
+    EXPECT_TRUE(spin([&] { return d.settled(); }));
     d.keep("open-light-composited");
     Theme::shared().setScheme(Theme::Scheme::dark);
     d.keep("open-dark-composited");
