@@ -145,7 +145,8 @@ void TorvaneApp::makeOverlays() {
     // The pointer's icon and card show in the pointer-following panel, their views made in the
     // app's engine; the card scales with the Home's zoom, half as far from 1.
     overlays_ = std::make_unique<session::SessionOverlays>(
-        delegate_.session(), overlays::PointerDevice::shared(), [this] {
+        delegate_.session(), overlays::PointerDevice::shared(),
+        [this] {
             auto panel = std::make_unique<overlays::CursorTrackingPanel>(engine_);
             auto* shown = panel.get();
             overlays::CursorAugmentationOverlay::Dependencies deps;
@@ -160,6 +161,21 @@ void TorvaneApp::makeOverlays() {
                 std::make_unique<overlays::CursorAugmentationOverlay>(std::move(panel), deps);
             shown->attach(*card);
             return card;
+        },
+        nullptr,
+        // The dock's rail and card, their views made in the app's engine; the card follows the
+        // Home's zoom.
+        [this](overlays::AmbientDockModel& model) {
+            overlays::AmbientDockOverlay::Dependencies deps;
+            deps.engine = &engine_;
+            deps.analytics = &delegate_.analytics();
+            deps.displays = delegate_.session().screens();
+            deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
+            auto overlay = std::make_unique<overlays::AmbientDockOverlay>(model, std::move(deps));
+            auto* shown = overlay.get();
+            connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,
+                    [shown] { shown->update(); });
+            return overlay;
         });
     connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, this, [this] {
         if (auto* host = overlays_->host()) {
