@@ -61,67 +61,88 @@ InteractionDetailOverlay {
     minimizeAction: function() { card.dismiss("minimize") }
     surfaceTint: "transparent"
 
-    footer: dockState.kind === "offer" ? consentFooter
-            : dockState.kind === "finished" ? finishedFooter : controlFooter
-
-    MeetingConsentActions {
-        id: consentFooter
-        visible: dockState.kind === "offer"
-        isDisabled: dockState.startDisabled
-        consent: dockState.consent
-        onAccept: function() { dockState.start() }
-        onDismiss: function() { card.decline() }
-    }
-
-    ResultOverlayActions {
-        id: finishedFooter
-        visible: dockState.kind === "finished"
-        openThreadAction: function() {
-            if (card.openThreadAction)
-                card.openThreadAction()
+    // Only the footer of the card shown exists, so no hidden control stays on the bus.
+    footer: Item {
+        id: footerBox
+        objectName: "meetingDockFooter"
+        property OverlayEnvironment environment: null
+        property real zoom: 1
+        implicitWidth: loaded.item ? loaded.item.implicitWidth : 0
+        implicitHeight: loaded.item ? loaded.item.implicitHeight : 0
+        Loader {
+            id: loaded
+            width: parent.width
+            sourceComponent: dockState.kind === "offer" ? consentFooter
+                             : dockState.kind === "finished" ? finishedFooter : controlFooter
+            onLoaded: {
+                item.environment = Qt.binding(() => footerBox.environment)
+                item.zoom = Qt.binding(() => footerBox.zoom)
+            }
         }
     }
 
-    Item {
-        id: controlFooter
-        objectName: "meetingControlRow"
-        property OverlayEnvironment environment: null
-        property real zoom: 1
-        visible: dockState.kind !== "offer" && dockState.kind !== "finished"
-        implicitWidth: dockState.width
-        implicitHeight: controls.implicitHeight
-        MessageToolbar {
-            id: controls
-            anchors.right: parent.right
-            toolbarScale: dockState.rowScale
-            spacing: dockState.rowSpacing
-            MessageToolbarButton {
-                objectName: "meetingDockFirst"
-                text: dockState.firstTooltip
-                systemName: dockState.firstSymbol
-                tooltip: text
-                tooltipOpensRight: false
-                pointSize: 13
-                toolbarScale: dockState.rowScale
-                onClicked: OverlayCards.act(controlFooter.environment, dockState.firstControlID,
-                                            function() {
-                                                dockState.firstAction()
-                                                card.close()
-                                            })
+    Component {
+        id: consentFooter
+        MeetingConsentActions {
+            isDisabled: dockState.startDisabled
+            consent: dockState.consent
+            onAccept: function() { dockState.start() }
+            onDismiss: function() { card.decline() }
+        }
+    }
+
+    Component {
+        id: finishedFooter
+        ResultOverlayActions {
+            openThreadAction: function() {
+                if (card.openThreadAction)
+                    card.openThreadAction()
             }
-            MessageToolbarButton {
-                objectName: "meetingDockStop"
-                text: "Stop recording"
-                systemName: "stop.fill"
-                tooltip: text
-                tooltipOpensRight: false
-                pointSize: 13
+        }
+    }
+
+    Component {
+        id: controlFooter
+        Item {
+            id: controlRow
+            objectName: "meetingControlRow"
+            property OverlayEnvironment environment: null
+            property real zoom: 1
+            implicitWidth: dockState.width
+            implicitHeight: controls.implicitHeight
+            MessageToolbar {
+                id: controls
+                anchors.right: parent.right
                 toolbarScale: dockState.rowScale
-                onClicked: OverlayCards.act(controlFooter.environment, "AmbientDock.stopmeeting",
-                                            function() {
-                                                dockState.stopRecording()
-                                                card.close()
-                                            })
+                spacing: dockState.rowSpacing
+                MessageToolbarButton {
+                    objectName: "meetingDockFirst"
+                    text: dockState.firstTooltip
+                    systemName: dockState.firstSymbol
+                    tooltip: text
+                    tooltipOpensRight: false
+                    pointSize: 13
+                    toolbarScale: dockState.rowScale
+                    onClicked: OverlayCards.act(controlRow.environment, dockState.firstControlID,
+                                                function() {
+                                                    dockState.firstAction()
+                                                    card.close()
+                                                })
+                }
+                MessageToolbarButton {
+                    objectName: "meetingDockStop"
+                    text: "Stop recording"
+                    systemName: "stop.fill"
+                    tooltip: text
+                    tooltipOpensRight: false
+                    pointSize: 13
+                    toolbarScale: dockState.rowScale
+                    onClicked: OverlayCards.act(controlRow.environment, "AmbientDock.stopmeeting",
+                                                function() {
+                                                    dockState.stopRecording()
+                                                    card.close()
+                                                })
+                }
             }
         }
     }
