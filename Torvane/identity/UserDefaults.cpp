@@ -24,6 +24,14 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
     return v.toString().toStdString();
 }
 
+QVariant UserDefaults::value(const std::string& key) const {
+    return settings_->value(qkey(key));
+}
+
+void UserDefaults::setValue(const std::string& key, const QVariant& value) {
+    settings_->setValue(qkey(key), value);
+}
+
 bool UserDefaults::boolValue(const std::string& key) const {
     const QVariant v = settings_->value(qkey(key));
     if (v.typeId() == QMetaType::Bool) {

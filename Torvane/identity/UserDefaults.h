@@ -29,6 +29,9 @@ public:
     void setInteger(const std::string& key, std::int64_t value);
     // Without this a string literal would convert to bool and be stored as true.
     void set(const std::string& key, const char* value) { set(key, std::string(value)); }
+    // Any stored value (a map, a list), invalid when nothing is stored.
+    QVariant value(const std::string& key) const;
+    void setValue(const std::string& key, const QVariant& value);
     void remove(const std::string& key);
     bool contains(const std::string& key) const;
 

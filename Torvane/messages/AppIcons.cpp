@@ -83,6 +83,7 @@ const std::map<QString, Source>& table() {
         {"bookmark", {"bookmark-new-symbolic", {}}},
         {"bookmark.fill", {"user-bookmarks-symbolic", {}}},
         {"square.and.arrow.up", {"document-send-symbolic", {}}},
+        {"square.and.pencil", {"document-edit-symbolic", {}}},
         {"waveform", {"audio-x-generic-symbolic", {}}},
         // The share popovers' mark.
         {"link", {{}, ownFolder + "link.svg"}},

@@ -87,6 +87,8 @@ public:
         : QObject(parent)
         , source_(std::move(source)) {}
     runtime::TimerSource& source() { return *source_; }
+    // For an owner whose waits may outlive this object.
+    const std::shared_ptr<runtime::TimerSource>& sharedSource() const { return source_; }
     static OverlayTimers* system();
 
 private:

@@ -60,6 +60,19 @@ std::string AmbientDockItem::detailMessage(home::Instant now) const {
     return message;
 }
 
+bool AmbientDockItem::showsSame(const AmbientDockItem& other) const {
+    const auto sameMeeting = [&] {
+        if (!item.meeting || !other.item.meeting) {
+            return !item.meeting && !other.item.meeting;
+        }
+        return *item.meeting == *other.item.meeting;
+    };
+    return item.id == other.item.id && item.revision == other.item.revision && sameMeeting() &&
+           message == other.message && isUnread == other.isUnread && fullTitle == other.fullTitle &&
+           icon.symbolName == other.icon.symbolName && icon.text == other.icon.text &&
+           icon.isRunning == other.icon.isRunning;
+}
+
 ItemFacts ItemFacts::of(const HomeModel& home, const HomeItem& item) {
     ItemFacts f{home, item};
     if (item.chatID) {

@@ -14,6 +14,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace torvane::home {
 class HomeModel;
@@ -33,12 +35,35 @@ struct AmbientDockItem {
     std::optional<std::string> fullTitle;
 
     const std::string& id() const { return item.id; }
+    const std::optional<std::string>& chatID() const { return item.chatID; }
     const std::string& title() const { return icon.text; }
+    bool isRunningResult() const { return icon.isRunning; }
+    const home::Meeting* meeting() const { return item.meeting.get(); }
+    // Only a suggestion snapshot that says so makes a morning brief.
+    bool isMorningBrief() const {
+        return item.suggestion && item.suggestion->morningBrief.value_or(false);
+    }
+    std::string_view accessibilityValue() const { return isUnread ? "Chat, unread" : "Chat, read"; }
+    // A rebuilt row would look the same on the rail.
+    bool showsSame(const AmbientDockItem& other) const;
     const std::string& detailTitle() const { return fullTitle ? *fullTitle : icon.text; }
     // The text of the item's card: the message with what the item's latest suggestion is
     // grounded on and when, while the message is that suggestion's; else the message.
     std::string detailMessage(home::Instant now) const;
 };
+
+// The row that takes over when the row at `index` leaves: the next one, else the previous one,
+// else none. `index` may be the size (the last row).
+template <class T>
+std::optional<T> neighbor(const std::vector<T>& items, std::size_t index) {
+    if (index + 1 < items.size()) {
+        return items[index + 1];
+    }
+    if (index >= 1 && index - 1 < items.size()) {
+        return items[index - 1];
+    }
+    return std::nullopt;
+}
 
 // The item has news: its own unread flag, or its chat's agent waits for an answer.
 bool isUnread(const home::HomeModel& home, const home::HomeItem& item);

@@ -2,6 +2,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/overlays/AmbientDockOverlay.h"
 #include "Torvane/overlays/PointerDevice.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 
@@ -76,6 +77,9 @@ InteractionOverlayHost::InteractionOverlayHost(CursorInteractionModel& cursorMod
     , pointer_(pointer)
     , card_(std::move(card)) {
     Q_ASSERT(dock_.dismissals);
+    if (dock_.makeOverlay) {
+        dockOverlay_ = dock_.makeOverlay();
+    }
     using M = CursorInteractionModel;
     const auto again = [this] { refresh(); };
     for (auto signal :
@@ -196,6 +200,11 @@ void InteractionOverlayHost::hideActivity(const std::string& chatID) {
     const auto version = pillStateOf(*item)->dismissalVersion();
     cursor_.dismissOverlay(OverlayDismissMethod::closeButton);
     if (!version) {
+        return;
+    }
+    if (dock_.hideActivity) {
+        dock_.hideActivity(chatID, *version);
+        refresh();
         return;
     }
     std::set<std::string> existing;

@@ -32,6 +32,7 @@ class HomeLogDismissals;
 namespace torvane::overlays {
 
 class PointerDevice;
+class AmbientDockOverlay;
 
 // ---- the derived values, on their own ----
 
@@ -83,8 +84,13 @@ public:
         std::function<void(const contracts::Execution&)> openResult;
         // The dismissal map changed.
         std::function<void()> refreshItems;
+        // Hides the item's activity from the dock until it changes; without it the version goes
+        // into the map and the dock is refreshed.
+        std::function<void(const std::string& itemID, const std::string& version)> hideActivity;
         // The dock's captions follow the pointer icon's size.
         std::function<void(double)> setLabelFontSize;
+        // Puts the dock on screen for as long as the host exists; none shows no dock.
+        std::function<std::unique_ptr<AmbientDockOverlay>()> makeOverlay;
     };
     // What the host uses of the first-suggestion walkthrough.
     struct Walkthrough {
@@ -99,6 +105,8 @@ public:
 
     CursorInteractionModel& cursorModel() const { return cursor_; }
     CursorAugmentationOverlay& card() const { return *card_; }
+    // The dock on screen; none without one.
+    AmbientDockOverlay* dockOverlay() const { return dockOverlay_.get(); }
 
     // The card's state now, from the pointer model, the Home and the dock.
     CursorOverlayParameters parameters();
@@ -131,6 +139,8 @@ private:
     Walkthrough walkthrough_;
     PointerDevice& pointer_;
     std::unique_ptr<CursorAugmentationOverlay> card_;
+    // Goes first, taking the dock's windows and keys with it.
+    std::unique_ptr<AmbientDockOverlay> dockOverlay_;
     bool monitorEnabled_ = false;
     bool armsRightClick_ = false;
     bool wasInvoked_ = false;

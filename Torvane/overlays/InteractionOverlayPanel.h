@@ -104,6 +104,8 @@ public:
 
     // The panel holds the keyboard focus it took for a text field.
     bool holdsKeys() const { return keysFrom_.has_value(); }
+    // Stops holding it: the focus goes back to the window that had it, the panel stays shown.
+    void giveKeysBack();
 
     bool translucent() const { return translucent_; }
     // The panel's content is a rounded rectangle: without a compositor the panel is cut to it
@@ -147,7 +149,6 @@ private:
     bool track(QMouseEvent* event);
     void deliver(QMouseEvent* event);
     void takeKeysFor(const QMouseEvent& press);
-    void giveKeysBack();
     void markOverlay();
     void keepActiveColours();
     void applyShape();

@@ -107,4 +107,115 @@ std::optional<std::string> PillState::dismissalVersion() const {
     return activityVersion;
 }
 
+bool PillState::isActive() const {
+    return isRunning || needsInput();
+}
+
+std::optional<std::string> PillState::railDismissalVersion() const {
+    if (isActive()) {
+        if (!activityVersion) {
+            return std::nullopt;
+        }
+        return (needsInput() ? "input|" : "running|") + *activityVersion;
+    }
+    if (dismissal() != Dismissal::hideActivity || (isUntouched() && !hasResult)) {
+        return std::nullopt;
+    }
+    return activityVersion;
+}
+
+bool PillState::railVersionIs(const std::string& version) const {
+    if (!activityVersion) {
+        return false;
+    }
+    if (isActive()) {
+        // "input|" or "running|" and the activity version, compared without building it.
+        const std::string_view prefix = needsInput() ? "input|" : "running|";
+        return version.size() == prefix.size() + activityVersion->size() &&
+               version.starts_with(prefix) && version.ends_with(*activityVersion);
+    }
+    if (dismissal() != Dismissal::hideActivity || (isUntouched() && !hasResult)) {
+        return false;
+    }
+    return version == *activityVersion;
+}
+
+PillState::Visibility PillState::visibility() const {
+    if (dismissedVersion && railVersionIs(*dismissedVersion)) {
+        return Visibility::dismissedActivity;
+    }
+    if (isHidden && !isRunning && !needsInput()) {
+        return Visibility::hiddenThread;
+    }
+    if (isRunning || needsInput()) {
+        return Visibility::visible;
+    }
+    if (activityDate && ageCutoff && *activityDate < *ageCutoff) {
+        return Visibility::aged;
+    }
+    if (hasResult) {
+        return Visibility::visible;
+    }
+    if (isUpcoming) {
+        return Visibility::upcoming;
+    }
+    if (!suggestion) {
+        return Visibility::visible;
+    }
+    if (suggestion->phase == SuggestionPhase::rejected) {
+        return Visibility::rejectedSuggestion;
+    }
+    if (suggestion->phase == SuggestionPhase::expired) {
+        return Visibility::expiredSuggestion;
+    }
+    return Visibility::visible;
+}
+
+bool PillState::canDismiss() const {
+    return !(suggestionIsBusy && dismissal() == Dismissal::rejectSuggestion);
+}
+
+namespace {
+struct AgeLimitRow {
+    PillState::AgeLimit limit;
+    std::string_view raw;
+    std::string_view label;
+    std::chrono::seconds interval;
+};
+constexpr AgeLimitRow ageLimitRows[] = {
+    {PillState::AgeLimit::oneHour, "oneHour", "1 hour", std::chrono::seconds(3600)},
+    {PillState::AgeLimit::threeHours, "threeHours", "3 hours", std::chrono::seconds(10800)},
+    {PillState::AgeLimit::oneDay, "oneDay", "1 day", std::chrono::seconds(86400)},
+};
+const AgeLimitRow& rowOf(PillState::AgeLimit limit) {
+    for (const auto& row : ageLimitRows) {
+        if (row.limit == limit) {
+            return row;
+        }
+    }
+    return ageLimitRows[1];
+}
+} // namespace
+
+std::string_view PillState::rawValue(AgeLimit limit) {
+    return rowOf(limit).raw;
+}
+
+std::string_view PillState::label(AgeLimit limit) {
+    return rowOf(limit).label;
+}
+
+std::chrono::seconds PillState::interval(AgeLimit limit) {
+    return rowOf(limit).interval;
+}
+
+std::optional<PillState::AgeLimit> PillState::ageLimitNamed(std::string_view text) {
+    for (const auto& row : ageLimitRows) {
+        if (row.raw == text) {
+            return row.limit;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace torvane::overlays

@@ -23,6 +23,10 @@ double ContinuousTimerSource::now() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+TimerSource::Duration ContinuousTimerSource::clock() const {
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(now()));
+}
+
 TimerSource::TimerId ContinuousTimerSource::start(Duration delay, std::function<void()> fire) {
     const TimerId id = ++next_;
     auto entry = std::make_unique<Entry>();

@@ -21,6 +21,7 @@ public:
     ~ContinuousTimerSource() override;
     TimerId start(Duration delay, std::function<void()> fire) override;
     void cancel(TimerId id) override;
+    Duration clock() const override;
 
     // Seconds since boot, suspended time included.
     static double now();

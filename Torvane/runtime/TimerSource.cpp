@@ -6,6 +6,10 @@
 
 namespace torvane::runtime {
 
+TimerSource::Duration TimerSource::clock() const {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 SystemTimerSource::SystemTimerSource() = default;
 SystemTimerSource::~SystemTimerSource() = default;
 

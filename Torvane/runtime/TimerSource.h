@@ -25,6 +25,10 @@ public:
     virtual TimerId start(Duration delay, std::function<void()> fire) = 0;
     // Cancels a timer; a timer that has fired or was cancelled is ignored.
     virtual void cancel(TimerId id) = 0;
+    // The time on the clock the delays are counted on, from an arbitrary start: what a view that
+    // steps on these timers reads to know how much time a step covers. The steady clock unless
+    // the source counts on another.
+    virtual Duration clock() const;
 };
 
 // Real time, through Qt timers on the GUI thread.
@@ -55,6 +59,7 @@ public:
     // Moves the clock on, firing every timer that falls due, in deadline order.
     void advance(Duration by);
     Duration now() const { return now_; }
+    Duration clock() const override { return now_; }
     std::size_t pendingCount() const { return timers_.size(); }
     // The delay until the next timer falls due, when there is one.
     std::optional<Duration> untilNext() const;

@@ -28,6 +28,7 @@
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
+#include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/CursorInteractionModel.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
@@ -391,6 +392,8 @@ public:
     overlays::CursorInteractionModel* cursor() const { return cursor_.get(); }
     // The activity the user hid from the pointer card and the dock, by Home item.
     home::HomeLogDismissals* dismissals() const { return dismissals_.get(); }
+    // The ambient dock's state, for the life of the session.
+    overlays::AmbientDockModel* dock() const { return dock_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -542,6 +545,8 @@ private:
     // ---- operations ----
     // Fills the callbacks through which the feature models reach one another.
     void wireModels();
+    // Makes the dock's model and its hooks.
+    void makeDock();
     void observeEvents();
     static OwnedTask readEvents(AppSession* session, runtime::RuntimeEventStream& stream,
                                 std::stop_token stop);
@@ -665,6 +670,9 @@ private:
     std::unique_ptr<home::HomeModel> home_;
     std::unique_ptr<overlays::CursorInteractionModel> cursor_;
     std::unique_ptr<home::HomeLogDismissals> dismissals_;
+    // The meeting recorder as the dock asks it; goes after the dock.
+    std::unique_ptr<overlays::DockRecorder> dockRecorder_;
+    std::unique_ptr<overlays::AmbientDockModel> dock_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

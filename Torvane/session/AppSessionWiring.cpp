@@ -138,15 +138,20 @@ void AppSession::wireModels() {
     // The Home log sees an item as the dock does: unread while its agent waits for an answer,
     // and its card's message with what the suggestion is grounded on.
     QPointer<home::HomeOrganization> logFolders(folders_.get());
-    home::HomeLogSources::installer() = [logFolders](home::HomeLogSources& sources,
-                                                     home::HomeModel& model) {
+    QPointer<overlays::AmbientDockModel> logDock(dock_.get());
+    home::HomeLogSources::installer() = [logFolders, logDock](home::HomeLogSources& sources,
+                                                              home::HomeModel& model) {
+        const auto dock = logDock;
         QPointer<home::HomeModel> held(&model);
         // The rows' folder slots ask the folder model which folder it proposes for a chat.
         sources.folders = logFolders.data();
         sources.isUnread = [held](const home::HomeItem& item) {
             return held ? overlays::isUnread(*held, item) : item.isUnread;
         };
-        sources.dockDetail = [held](const home::HomeItem& item) {
+        sources.dockDetail = [held, dock](const home::HomeItem& item) {
+            if (dock) {
+                return dock->detailMessage(QString::fromStdString(item.id)).toStdString();
+            }
             if (!held) {
                 return std::string();
             }
@@ -154,6 +159,23 @@ void AppSession::wireModels() {
                 identity::Clock::system().now());
             return overlays::overlayItem(*held, item).detailMessage(now);
         };
+        // The log's "Dismiss thread" hides the item from the dock's rail until it changes.
+        if (dock) {
+            sources.railDismissal = [dock](const home::HomeItem& item) {
+                home::HomeLogSources::RailDismissal out;
+                if (dock) {
+                    const auto state = dock->state(item);
+                    out.version = state.railDismissalVersion();
+                    out.isBusy = !state.canDismiss();
+                }
+                return out;
+            };
+            sources.hideActivity = [dock](const home::HomeItem& item, const std::string& version) {
+                if (dock) {
+                    dock->hideActivity(item.id, version);
+                }
+            };
+        }
     };
     // The Home greets the signed-in account by its first name.
     home_->personName = [this]() -> std::optional<std::string> {

@@ -8,11 +8,12 @@
 namespace torvane::session {
 
 SessionOverlays::SessionOverlays(AppSession& session, overlays::PointerDevice& pointer,
-                                 MakeCard makeCard, QObject* parent)
+                                 MakeCard makeCard, QObject* parent, MakeDock makeDock)
     : QObject(parent)
     , session_(session)
     , pointer_(pointer)
-    , makeCard_(std::move(makeCard)) {
+    , makeCard_(std::move(makeCard))
+    , makeDock_(std::move(makeDock)) {
     connect(&session_, &AppSession::phaseChanged, this, &SessionOverlays::follow);
     connect(&session_, &AppSession::hasCompletedOnboardingChanged, this, &SessionOverlays::follow);
     follow();
@@ -31,13 +32,19 @@ void SessionOverlays::follow() {
         emit hostChanged();
         return;
     }
-    // Until the dock exists, its part is the Home's: a chat opens in the Home window, a result
-    // through the session's window coordinator; there are no dock rows to refresh.
+    // The pointer card shares the dock's dismissal map, age cutoff and label size; a chat opens
+    // in the Home through the dock, a result through the session's window coordinator.
     QPointer<AppSession> session(&session_);
+    QPointer<overlays::AmbientDockModel> dockModel(session_.dock());
     overlays::InteractionOverlayHost::Dock dock;
     dock.dismissals = session_.dismissals();
-    dock.openChat = [session](const home::HomeItem& item) {
-        if (session) {
+    dock.ageCutoff = [dockModel]() -> std::optional<home::Instant> {
+        return dockModel ? std::optional(dockModel->ageCutoff()) : std::nullopt;
+    };
+    dock.openChat = [session, dockModel](const home::HomeItem& item) {
+        if (dockModel) {
+            dockModel->openChat(item);
+        } else if (session) {
             session->home()->navigate(item);
             session->requestHome();
         }
@@ -47,6 +54,41 @@ void SessionOverlays::follow() {
             session->openExecutionResult(run);
         }
     };
+    dock.refreshItems = [dockModel] {
+        if (dockModel) {
+            dockModel->refreshItems();
+        }
+    };
+    dock.hideActivity = [dockModel](const std::string& itemID, const std::string& version) {
+        if (dockModel) {
+            dockModel->hideActivity(itemID, version);
+        }
+    };
+    dock.setLabelFontSize = [dockModel](double size) {
+        if (dockModel) {
+            dockModel->setLabelFontSize(size);
+        }
+    };
+    // The double taps and Escape act on the dock.
+    dockShortcuts_.toggle = [dockModel] {
+        if (dockModel) {
+            dockModel->toggle(contracts::DockToggleTrigger::modifierDoubleTap);
+        }
+    };
+    dockShortcuts_.ask = [dockModel] {
+        if (dockModel) {
+            dockModel->ask(QStringLiteral("shortcut"), true);
+        }
+    };
+    dockShortcuts_.dismissOpenItem = [dockModel] {
+        if (dockModel) {
+            dockModel->dismissOpenItem(contracts::OverlayDismissMethod::escape);
+        }
+    };
+    // The dock shows while the host does, over the session's one dock model.
+    if (makeDock_ && session_.dock()) {
+        dock.makeOverlay = [this] { return makeDock_(*session_.dock()); };
+    }
     host_ = std::make_unique<overlays::InteractionOverlayHost>(
         *session_.cursor(), std::move(dock), overlays::InteractionOverlayHost::Walkthrough{},
         pointer_, makeCard_());

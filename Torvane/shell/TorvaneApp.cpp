@@ -2,6 +2,7 @@
 
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/PointerDevice.h"
@@ -160,6 +161,21 @@ void TorvaneApp::makeOverlays() {
                 std::make_unique<overlays::CursorAugmentationOverlay>(std::move(panel), deps);
             shown->attach(*card);
             return card;
+        },
+        nullptr,
+        // The dock's rail and card, their views made in the app's engine; the card follows the
+        // Home's zoom.
+        [this](overlays::AmbientDockModel& model) {
+            overlays::AmbientDockOverlay::Dependencies deps;
+            deps.engine = &engine_;
+            deps.analytics = &delegate_.analytics();
+            deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
+            deps.placementDefaults = &identity::UserDefaults::standard();
+            auto overlay = std::make_unique<overlays::AmbientDockOverlay>(model, std::move(deps));
+            auto* shown = overlay.get();
+            connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,
+                    [shown] { shown->update(); });
+            return overlay;
         });
     connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, this, [this] {
         if (auto* host = overlays_->host()) {
@@ -257,6 +273,11 @@ void TorvaneApp::react() {
          {&capture::RecordingModel::snapshotChanged, &capture::RecordingModel::isLoadingChanged}) {
         connect(session.recording(), signal, this, [this] { refreshTray(); });
     }
+    // The dock item says whether the dock shows.
+    if (auto* dock = session.dock()) {
+        connect(dock, &overlays::AmbientDockModel::isVisibleChanged, this,
+                [this] { refreshTray(); });
+    }
     // The meeting items follow the meeting recorder's state.
     connect(session.meeting(), &meetings::MeetingRecorder::stateChanged, this,
             [this] { refreshTray(); });
@@ -284,6 +305,9 @@ std::vector<MenuItem> TorvaneApp::trayItems() const {
         state.recording = snapshot->state == runtime::RecorderState::recording;
     }
     state.recordingLoading = session.recording()->isLoading();
+    if (const auto* dock = session.dock()) {
+        state.dockVisible = dock->isVisible();
+    }
     if (const auto* meeting = session.meeting()) {
         using S = meetings::MeetingRecorder::State;
         state.meeting = meeting->state() == S::recording ? MenuState::Meeting::recording
@@ -394,9 +418,11 @@ void TorvaneApp::choose(const MenuItem& item) {
             toggleMeeting();
         } else if (id == AppMenus::toggleMeetingPause) {
             delegate_.session().meeting()->togglePause();
+        } else if (id == AppMenus::toggleDock) {
+            if (auto* dock = delegate_.session().dock()) {
+                dock->toggle(contracts::DockToggleTrigger::menuBar);
+            }
         }
-        // The dock item acts on the dock, which the app gains with it; until then it stays
-        // disabled.
     });
 }
 

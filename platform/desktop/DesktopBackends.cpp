@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/input/PointerMotionSource.h"
 #include "platform/input/RightButtonGrab.h"
+#include "platform/input/DockKeyGrab.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "platform/input/TouchContactSource.h"
 #include "platform/input/X11InputDesktop.h"
@@ -50,6 +51,7 @@ DesktopBackends simulated(std::string reason) {
         windows::SimulatedFrontWindows frontWindows;
         audio::SimulatedSoundServer sound;
         input::SimulatedRightButtonGrab rightButtonGrab;
+        input::SimulatedDockKeyGrab dockKeyGrab;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -82,6 +84,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedSound = &owned->sound;
     b.rightButtonGrab = &owned->rightButtonGrab;
     b.simulatedRightButtonGrab = &owned->rightButtonGrab;
+    b.dockKeyGrab = &owned->dockKeyGrab;
+    b.simulatedDockKeyGrab = &owned->dockKeyGrab;
     b.owner = owned;
     return b;
 }
@@ -129,6 +133,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<windows::X11FrontWindows> frontWindows;
         std::unique_ptr<audio::PulseSoundServer> sound;
         std::unique_ptr<input::X11RightButtonGrab> rightButtonGrab;
+        std::unique_ptr<input::X11DockKeyGrab> dockKeyGrab;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -187,6 +192,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.pulse = owned->sound.get();
     owned->rightButtonGrab = std::make_unique<input::X11RightButtonGrab>(*display);
     b.rightButtonGrab = owned->rightButtonGrab.get();
+    owned->dockKeyGrab = std::make_unique<input::X11DockKeyGrab>(*display);
+    b.dockKeyGrab = owned->dockKeyGrab.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

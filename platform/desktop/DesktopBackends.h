@@ -48,6 +48,8 @@ class PointerMotionSource;
 class SimulatedPointerMotionSource;
 class RightButtonGrab;
 class SimulatedRightButtonGrab;
+class DockKeyGrab;
+class SimulatedDockKeyGrab;
 } // namespace input
 namespace permissions {
 class PermissionChecks;
@@ -97,6 +99,9 @@ struct DesktopBackends {
     // The right mouse button, taken from the apps while the pointer overlay waits for a right
     // click (GUI thread only).
     input::RightButtonGrab* rightButtonGrab = nullptr;
+    // The dock's three keys, taken from the app in front while the dock has them (GUI thread
+    // only).
+    input::DockKeyGrab* dockKeyGrab = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -117,6 +122,7 @@ struct DesktopBackends {
     input::SimulatedPointerMotionSource* simulatedPointerMotion = nullptr;
     windows::SimulatedOverlayWindows* simulatedOverlayWindows = nullptr;
     input::SimulatedRightButtonGrab* simulatedRightButtonGrab = nullptr;
+    input::SimulatedDockKeyGrab* simulatedDockKeyGrab = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

@@ -13,7 +13,10 @@
 // GUI thread only.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,36 @@ public:
     // Whether a compositing manager draws the screen (it owns _NET_WM_CM_S<screen>), so that
     // windows may be translucent; without one they are shaped and solid.
     virtual bool composited() { return false; }
+
+    // The desktop the user is on (_NET_CURRENT_DESKTOP); none when the window manager does not
+    // say.
+    virtual std::optional<std::uint32_t> currentDesktop() { return std::nullopt; }
+    // The window shows on the desktop the user is on: it is on every desktop or on that one;
+    // true when the window manager does not say.
+    virtual bool onCurrentDesktop(std::uint32_t) { return true; }
+    // A pointer button is down anywhere on the desktop, as the display server tells (the
+    // toolkit sees presses on its own windows only).
+    virtual bool pointerButtonsDown() { return false; }
+    // `changed` runs on the GUI thread after each change of the current desktop, until the
+    // token is given back.
+    virtual int watchDesktops(std::function<void()> changed) {
+        desktopWatchers_[++nextWatcher_] = std::move(changed);
+        return nextWatcher_;
+    }
+    virtual void unwatchDesktops(int token) { desktopWatchers_.erase(token); }
+
+protected:
+    void desktopChanged() {
+        // A watcher may give its token back while it is told.
+        const auto watchers = desktopWatchers_;
+        for (const auto& [token, changed] : watchers) {
+            if (desktopWatchers_.count(token)) {
+                changed();
+            }
+        }
+    }
+    std::map<int, std::function<void()>> desktopWatchers_;
+    int nextWatcher_ = 0;
 };
 
 // Records what it is asked, for tests and for a session without a display.
@@ -48,9 +81,24 @@ public:
     }
     void activate(std::uint32_t window) override { calls.push_back({"activate", window}); }
     bool composited() override { return compositor; }
+    std::optional<std::uint32_t> currentDesktop() override { return desktop; }
+    bool onCurrentDesktop(std::uint32_t window) override {
+        const auto it = windowDesktops.find(window);
+        return it == windowDesktops.end() || !desktop || it->second == *desktop;
+    }
+    bool pointerButtonsDown() override { return buttonsDown; }
+    // The user went to another desktop.
+    void switchDesktop(std::uint32_t to) {
+        desktop = to;
+        desktopChanged();
+    }
 
     std::vector<Call> calls;
     bool compositor = false;
+    std::optional<std::uint32_t> desktop;
+    // Windows kept on one desktop; any other is on all of them.
+    std::map<std::uint32_t, std::uint32_t> windowDesktops;
+    bool buttonsDown = false;
 };
 
 class X11OverlayWindows final : public OverlayWindows {
@@ -62,6 +110,11 @@ public:
     bool markOverlay(std::uint32_t window) override;
     void activate(std::uint32_t window) override;
     bool composited() override;
+    std::optional<std::uint32_t> currentDesktop() override;
+    bool onCurrentDesktop(std::uint32_t window) override;
+    bool pointerButtonsDown() override;
+    int watchDesktops(std::function<void()> changed) override;
+    void unwatchDesktops(int token) override;
 
     struct Impl;
 

@@ -1,6 +1,7 @@
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/XcbSupport.h"
 
+#include <QSocketNotifier>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -21,11 +22,31 @@ struct X11OverlayWindows::Impl {
     xcb_atom_t protocols = XCB_NONE;
     xcb_atom_t takeFocus = XCB_NONE;
     std::array<xcb_atom_t, 4> overlayStates{};
+    xcb_atom_t currentDesktop = XCB_NONE;
+    xcb_atom_t wmDesktop = XCB_NONE;
+    // The connection that hears the root's property changes, read on the GUI thread when its
+    // socket has data (the requests' connection reads replies, which would leave events unseen).
+    xcb_connection_t* watch = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier;
 
     ~Impl() {
+        notifier.reset();
+        if (watch) {
+            xcb_disconnect(watch);
+        }
         if (conn) {
             xcb_disconnect(conn);
         }
+    }
+
+    // A cardinal of the window; none when it has none.
+    std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t property) const {
+        Reply r(xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!r || r->format != 32 || xcb_get_property_value_length(r.p) < 4) {
+            return std::nullopt;
+        }
+        return *static_cast<const std::uint32_t*>(xcb_get_property_value(r.p));
     }
 
     bool connect() {
@@ -45,6 +66,8 @@ struct X11OverlayWindows::Impl {
         active = intern("_NET_ACTIVE_WINDOW");
         protocols = intern("WM_PROTOCOLS");
         takeFocus = intern("WM_TAKE_FOCUS");
+        currentDesktop = intern("_NET_CURRENT_DESKTOP");
+        wmDesktop = intern("_NET_WM_DESKTOP");
         overlayStates = {intern("_NET_WM_STATE_ABOVE"), intern("_NET_WM_STATE_STICKY"),
                          intern("_NET_WM_STATE_SKIP_TASKBAR"), intern("_NET_WM_STATE_SKIP_PAGER")};
         return true;
@@ -156,6 +179,78 @@ bool X11OverlayWindows::composited() {
     Reply owner(xcb_get_selection_owner_reply(
         impl_->conn, xcb_get_selection_owner(impl_->conn, atom->atom), nullptr));
     return owner && owner->owner != XCB_NONE;
+}
+
+} // namespace torvane::platform::windows
+
+namespace torvane::platform::windows {
+
+std::optional<std::uint32_t> X11OverlayWindows::currentDesktop() {
+    if (!impl_->connect()) {
+        return std::nullopt;
+    }
+    return impl_->cardinal(impl_->root, impl_->currentDesktop);
+}
+
+bool X11OverlayWindows::onCurrentDesktop(std::uint32_t window) {
+    if (!impl_->connect() || window == 0) {
+        return true;
+    }
+    // 0xFFFFFFFF: on every desktop.
+    const auto on = impl_->cardinal(window, impl_->wmDesktop);
+    const auto current = impl_->cardinal(impl_->root, impl_->currentDesktop);
+    return !on || !current || *on == 0xFFFFFFFFu || *on == *current;
+}
+
+bool X11OverlayWindows::pointerButtonsDown() {
+    if (!impl_->connect()) {
+        return false;
+    }
+    Reply r(
+        xcb_query_pointer_reply(impl_->conn, xcb_query_pointer(impl_->conn, impl_->root), nullptr));
+    constexpr std::uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                      XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    return r && (r->mask & buttons) != 0;
+}
+
+int X11OverlayWindows::watchDesktops(std::function<void()> changed) {
+    const int token = OverlayWindows::watchDesktops(std::move(changed));
+    if (impl_->watch || !impl_->connect()) {
+        return token;
+    }
+    xcb_window_t root = 0;
+    impl_->watch = xcb::connectDisplay(impl_->display, &root);
+    if (xcb_connection_has_error(impl_->watch)) {
+        return token;
+    }
+    // Adds the property changes to what the root already reports to this connection (none).
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(impl_->watch, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(impl_->watch);
+    impl_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(impl_->watch),
+                                                        QSocketNotifier::Read);
+    QObject::connect(impl_->notifier.get(), &QSocketNotifier::activated, [this] {
+        bool switched = false;
+        while (auto* event = xcb_poll_for_event(impl_->watch)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                reinterpret_cast<xcb_property_notify_event_t*>(event)->atom ==
+                    impl_->currentDesktop) {
+                switched = true;
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(impl_->watch)) {
+            impl_->notifier->setEnabled(false);
+        }
+        if (switched) {
+            desktopChanged();
+        }
+    });
+    return token;
+}
+
+void X11OverlayWindows::unwatchDesktops(int token) {
+    OverlayWindows::unwatchDesktops(token);
 }
 
 } // namespace torvane::platform::windows

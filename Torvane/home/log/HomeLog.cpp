@@ -407,6 +407,12 @@ QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
     in.isSaved = in.hasChat && model.chat().isSaved(*item->chatID);
     in.isRunning = model.isRunning(*item);
     in.isDismissing = isDismissing;
+    if (sources.railDismissal && sources.hideActivity) {
+        const auto dismissal = sources.railDismissal(*item);
+        in.hasDock = true;
+        in.railDismissalVersion = dismissal.version;
+        in.busyRejection = dismissal.isBusy;
+    }
     if (in.suggestion) {
         in.actionState = model.suggestions().action(*in.suggestion);
         in.walkthrough = model.suggestions().walkthroughSuggestionID() == in.suggestion->id;
@@ -531,6 +537,12 @@ void HomeLog::perform(const QString& itemID, const QString& action) {
             }
         } else if (name == "send_feedback") {
             feedbackStore().open(feedbackRequest(*item));
+        } else if (name == "dismiss_thread") {
+            if (sources.railDismissal && sources.hideActivity) {
+                if (const auto version = sources.railDismissal(*item).version) {
+                    sources.hideActivity(*item, *version);
+                }
+            }
         }
     });
 }

@@ -11,14 +11,18 @@ HomeLogDismissals::HomeLogDismissals(identity::UserDefaults& defaults)
     if (!text) {
         return;
     }
-    // Anything that is not an object of strings is left out, entry by entry.
+    // Anything but an object whose values are all strings counts as no dismissal; the next
+    // dismissal writes the map anew.
     const auto doc = QJsonDocument::fromJson(QByteArray::fromStdString(*text));
     const auto object = doc.object();
+    std::map<std::string, std::string> read;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (it.value().isString()) {
-            versions_[it.key().toStdString()] = it.value().toString().toStdString();
+        if (!it.value().isString()) {
+            return;
         }
+        read[it.key().toStdString()] = it.value().toString().toStdString();
     }
+    versions_ = std::move(read);
 }
 
 void HomeLogDismissals::dismiss(const std::string& itemID, const std::string& version,

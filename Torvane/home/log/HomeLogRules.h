@@ -38,6 +38,15 @@ struct HomeLogSources {
     std::function<std::string(const HomeItem&)> dockDetail;
     // The item has news: its own flag, or the agent of its chat waits for an answer.
     std::function<bool(const HomeItem&)> isUnread;
+    // The dock's side of the card's "Dismiss thread": the version hiding the item from the rail
+    // would remember (none: nothing to hide) and whether its suggestion is too busy to reject;
+    // and the hiding itself. None while there is no dock: the card offers archiving instead.
+    struct RailDismissal {
+        std::optional<std::string> version;
+        bool isBusy = false;
+    };
+    std::function<RailDismissal(const HomeItem&)> railDismissal;
+    std::function<void(const HomeItem&, const std::string& version)> hideActivity;
 
     // Fills the dock's members for a Home model; set once by the session, none until then.
     using Installer = std::function<void(HomeLogSources&, HomeModel&)>;

@@ -302,13 +302,14 @@ TEST(App, TheTrayMenuIsDrawnInTheThemeItsDisabledItemsDimmerThanTheOthers) {
             brightness[action->text()] = brightest(picture, menu->actionGeometry(action));
         }
     }
-    ASSERT_TRUE(brightness.count("Open Torvane") && brightness.count("Show Dock"));
-    ASSERT_FALSE(menu->actions().at(1)->isEnabled()) << "Show Dock is disabled";
+    ASSERT_TRUE(brightness.count("Open Torvane") && brightness.count("Hide Dock"));
+    ASSERT_FALSE(menu->actions().at(1)->isEnabled())
+        << "the dock item is disabled until the session is ready";
     // The dark menu behind the items, and text on it: no item is drawn black on black.
     EXPECT_LT(qGray(picture.pixel(picture.width() - 3, picture.height() / 2)), 60);
     for (const auto& enabled : {"Open Torvane", "Settings\u2026", "Quit Torvane"}) {
         EXPECT_GT(brightness[enabled], 200) << enabled;
-        for (const auto& disabled : {"Show Dock", "Resume Torvane", "Check for Updates\u2026"}) {
+        for (const auto& disabled : {"Hide Dock", "Resume Torvane", "Check for Updates\u2026"}) {
             // Without a bright etched copy below the text, which a light palette draws.
             EXPECT_LT(brightness[disabled], brightness[enabled] - 40)
                 << disabled << " against " << enabled;

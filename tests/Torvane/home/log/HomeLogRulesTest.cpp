@@ -640,9 +640,14 @@ TEST(HomeLogRulesTest, SuggestionStatusLine) {
 TEST(HomeLogRulesTest, DismissalsAreWrittenWholeAndPruned) {
     QTemporaryDir dir;
     identity::UserDefaults defaults(dir.filePath("defaults.ini"));
-    defaults.set(HomeLogDismissals::key, R"({"gone":"v1","kept":"v3","odd":7})");
+    // Any other shape than a map of texts reads as no dismissal at all.
+    for (const char* stored : {R"({"gone":"v1","kept":"v3","odd":7})", R"(["v1"])", "not json"}) {
+        defaults.set(HomeLogDismissals::key, stored);
+        EXPECT_TRUE(HomeLogDismissals(defaults).versions().empty()) << stored;
+    }
+    defaults.set(HomeLogDismissals::key, R"({"gone":"v1","kept":"v3"})");
     HomeLogDismissals map(defaults);
-    EXPECT_EQ(map.versions().size(), 2u) << "a value that is no string is left out";
+    EXPECT_EQ(map.versions().size(), 2u);
 
     map.dismiss("a", "v1", {"a", "kept"});
     EXPECT_EQ(map.versions(), (std::map<std::string, std::string>{{"a", "v1"}, {"kept", "v3"}}));

@@ -176,7 +176,7 @@ TEST_F(RunningApp, TheTrayMenuListsItsShownItemsInOrderTheDisabledOnesDisabled) 
     }
     // No hidden item ("Update Required…", the meeting's stop and pause) is listed.
     const std::vector<std::string> expected = {
-        "Open Torvane", "Show Dock (off)", "Resume Torvane (off)",          "Record Meeting (off)",
+        "Open Torvane", "Hide Dock (off)", "Resume Torvane (off)",          "Record Meeting (off)",
         "AXSplitter",   "Settings\u2026",  "Check for Updates\u2026 (off)", "AXSplitter",
         "Quit Torvane"};
     EXPECT_EQ(listed, expected);

@@ -1,0 +1,71 @@
+import QtQuick
+import Torvane.Overlays
+
+// The content of the dock's card window: the card of the open item (the shared Home item detail
+// with the dock as its host, or a meeting's card), or, with no item open, a transparent strip
+// 1 high and as wide as the widest card, so that the content keeps the card's full width.
+// Another item replaces the card's content and its local state; the same item keeps both.
+Item {
+    id: view
+    objectName: "ambientDockDetail"
+
+    required property AmbientDockCard card
+
+    implicitWidth: content.item ? content.item.implicitWidth : card.stripWidth
+    implicitHeight: content.item ? content.item.implicitHeight : 1
+
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Dock card"
+
+    // The pointer over the card keeps it open; leaving it starts the hover's end.
+    HoverHandler {
+        onHoveredChanged: view.card.setPointerInside(hovered)
+    }
+
+    // The item the content shows; a change recreates it.
+    property string shownID
+    function follow() {
+        if (shownID === card.itemID && content.active === card.hasItem)
+            return
+        content.active = false
+        shownID = card.itemID
+        content.active = card.hasItem
+    }
+    Connections {
+        target: view.card
+        function onItemChanged() { view.follow() }
+    }
+    Component.onCompleted: follow()
+
+    Loader {
+        id: content
+        anchors.fill: parent
+        active: false
+        sourceComponent: view.card.isMeeting ? meetingCard : itemCard
+    }
+
+    Component {
+        id: itemCard
+        HomeItemDetail {
+            host: view.card.host
+            itemId: view.shownID
+            zoom: view.card.zoom
+            isDraggable: true
+            minimizeAction: () => view.card.minimize()
+            environment: view.card.environment
+        }
+    }
+
+    // A meeting's card comes from the meetings' module by its address; none until it exists.
+    Component {
+        id: meetingCard
+        Loader {
+            active: view.card.meetingCardUrl.toString() !== ""
+            source: view.card.meetingCardUrl
+            onLoaded: {
+                if (item.card !== undefined)
+                    item.card = view.card
+            }
+        }
+    }
+}

@@ -1,0 +1,93 @@
+// The session's ambient dock: its model over the Home, the dismissal map and the meeting
+// recorder, its hooks into the session, and what other parts of the session pass to it.
+
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/meetings/MeetingRecorder.h"
+#include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/session/AppSession.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace torvane::session {
+
+namespace {
+
+// The meeting recorder as the dock asks it.
+class MeetingDockRecorder final : public overlays::DockRecorder {
+public:
+    explicit MeetingDockRecorder(meetings::MeetingRecorder& recorder)
+        : recorder_(recorder) {}
+    State state() const override {
+        switch (recorder_.state()) {
+        case meetings::MeetingRecorder::State::recording:
+            return State::recording;
+        case meetings::MeetingRecorder::State::paused:
+            return State::paused;
+        case meetings::MeetingRecorder::State::idle:
+            break;
+        }
+        return State::idle;
+    }
+    void promptShown() override { recorder_.promptShown(); }
+
+private:
+    meetings::MeetingRecorder& recorder_;
+};
+
+} // namespace
+
+void AppSession::makeDock() {
+    dockRecorder_ = std::make_unique<MeetingDockRecorder>(*meeting_);
+    overlays::AmbientDockModel::Dependencies deps;
+    deps.dismissals = dismissals_.get();
+    deps.defaults = &defaults_;
+    deps.timers = deps_.timers ? deps_.timers : std::make_shared<runtime::SystemTimerSource>();
+    // The age cutoff moves on the boot-time clock, so a suspend counts.
+    deps.minuteTimers = continuousTimers_;
+    deps.clock = deps_.clock;
+    deps.labelFontSize = cursor_->systemLabelFontSize();
+    // A drag on the rail or the card holds a button down in one of the app's own windows.
+    deps.isMouseButtonDown = [] { return QGuiApplication::mouseButtons() != Qt::NoButton; };
+    dock_ =
+        std::make_unique<overlays::AmbientDockModel>(*home_, dockRecorder_.get(), std::move(deps));
+
+    // Each hook holds the session weakly; the Home window stands in for the Home peek.
+    QPointer<AppSession> self(this);
+    dock_->onOpenHome = [self] {
+        if (self) {
+            self->requestHome();
+        }
+    };
+    dock_->onOpenResult = [self](const contracts::Execution& run) {
+        if (self) {
+            self->openExecutionResult(run);
+        }
+    };
+
+    // What the session passes to the dock, holding it weakly.
+    QPointer<overlays::AmbientDockModel> dock(dock_.get());
+    connect(browser_.get(), &runs::BrowserModel::snapshotChanged, dock_.get(), [dock] {
+        if (dock) {
+            dock->refreshItems();
+        }
+    });
+    connect(cursor_.get(), &overlays::CursorInteractionModel::systemLabelFontSizeChanged,
+            dock_.get(), [this, dock] {
+                if (dock) {
+                    dock->setLabelFontSize(cursor_->systemLabelFontSize());
+                }
+            });
+    // A recording's still-going question stays on the rail while it is asked.
+    meeting_->askStillGoing = [dock](const std::string& recordingID) {
+        return dock && dock->showMeeting(recordingID);
+    };
+    meeting_->stillGoingAnswered = [dock](const std::string& recordingID) {
+        if (dock) {
+            dock->meetingQuestionEnded(recordingID);
+        }
+    };
+}
+
+} // namespace torvane::session

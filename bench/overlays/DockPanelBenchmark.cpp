@@ -1,0 +1,205 @@
+// The dock's panel over the real dock model, in windows that count what they are asked, beside
+// its limits in one run: a render that changes nothing must take at most 2 times reading the
+// model values it uses (timed side by side) and ask nothing of the windows (counted); 100 model
+// changes in one turn of the event loop must give one render (counted).
+
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/overlays/AmbientDockLayout.h"
+#include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/overlays/AmbientDockOverlay.h"
+#include "Torvane/runtime/JSONValue.h"
+#include "Torvane/runtime/RuntimeClient.h"
+#include "Torvane/runtime/RuntimeProtocol.h"
+#include "Torvane/runtime/TimerSource.h"
+#include "platform/windows/OverlayWindows.h"
+#include "tests/Torvane/identity/TestSupport.h"
+#include "tests/Torvane/overlays/RecordingDockWindow.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+using namespace torvane;
+using namespace torvane::overlays;
+
+namespace {
+
+constexpr double renderGoal = 2.0;
+constexpr int changes = 100;
+
+std::string event(const std::string& type, const std::string& member, const std::string& json) {
+    return R"({"kind":"event","event":{"type":")" + type + R"(",")" + member + "\":" + json + "}}";
+}
+
+// A Home of four chats, the dock over it with the second row's card open, on one screen.
+struct Dock {
+    Dock()
+        : analytics(client, defaults, clock, scheduler, {})
+        , link(std::make_shared<runtime::ManualTimerSource>())
+        , chats(link, analytics,
+                chat::ChatModel::Dependencies{&identity::Clock::system(),
+                                              std::make_shared<runtime::ManualTimerSource>()})
+        , runs(link, analytics)
+        , feed(link, analytics)
+        , home(chats, feed, runs, analytics,
+               home::HomeModel::Dependencies{std::make_shared<runtime::ManualTimerSource>(), &clock,
+                                             [](std::function<void()>) {}}) {
+        clock.set(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + std::chrono::hours(11));
+        contracts::ChatSnapshot snapshot;
+        for (int i = 1; i <= 4; ++i) {
+            contracts::ChatSummary s;
+            s.id = "c" + std::to_string(i);
+            s.createdAt = "2026-03-01T10:0" + std::to_string(i) + ":00Z";
+            s.updatedAt = s.createdAt;
+            s.title = "Topic " + std::to_string(i);
+            s.shortLabel = s.title;
+            snapshot.chats.push_back(s);
+            contracts::ThreadState t;
+            t.phase = contracts::ThreadPhase::idle;
+            t.controls = contracts::ThreadControls::reply;
+            snapshot.threads[s.id] = t;
+        }
+        const auto update = contracts::ChatUpdate{{}, std::nullopt, snapshot};
+        chats.apply(
+            *decoder
+                 .decode(event("chat.updated", "update", runtime::JSONValue::encode(update).text()))
+                 .event);
+        store = std::make_unique<home::HomeLogDismissals>(defaults);
+        AmbientDockModel::Dependencies deps;
+        deps.dismissals = store.get();
+        deps.defaults = &defaults;
+        deps.timers = timers;
+        deps.minuteTimers = timers;
+        deps.clock = &clock;
+        model = std::make_unique<AmbientDockModel>(home, nullptr, deps);
+        QCoreApplication::processEvents();
+
+        AmbientDockOverlay::Dependencies show;
+        show.windows = &windows;
+        show.screens = [] { return std::vector<AmbientDockScreen>{{0, QRectF(0, 0, 1440, 875)}}; };
+        show.makeWindow = [this](std::unique_ptr<QQuickItem>, bool card) {
+            auto w = std::make_unique<overlays::testing::RecordingDockWindow>();
+            (card ? this->card : rail) = w.get();
+            return w;
+        };
+        overlay = std::make_unique<AmbientDockOverlay>(*model, std::move(show));
+        model->setRailHovered(true);
+        model->hover(QStringLiteral("c2"));
+        QCoreApplication::processEvents();
+    }
+    ~Dock() {
+        overlay.reset();
+        model.reset();
+    }
+    int windowCalls() const {
+        return rail->frameWrites + rail->otherWrites + card->frameWrites + card->otherWrites;
+    }
+
+    identity::test::FakeAnalyticsClient client;
+    identity::UserDefaults defaults{QDir::tempPath() + QStringLiteral("/torvane-dock-bench.ini")};
+    identity::test::ManualClock clock;
+    identity::test::ManualScheduler scheduler;
+    identity::NativeAnalytics analytics;
+    runtime::RuntimeClient link;
+    chat::ChatModel chats;
+    runs::ExecutionsModel runs;
+    suggestions::SuggestionsModel feed;
+    home::HomeModel home;
+    runtime::MessageDecoder decoder;
+    std::shared_ptr<runtime::ManualTimerSource> timers =
+        std::make_shared<runtime::ManualTimerSource>();
+    std::unique_ptr<home::HomeLogDismissals> store;
+    std::unique_ptr<AmbientDockModel> model;
+    platform::windows::SimulatedOverlayWindows windows;
+    std::unique_ptr<AmbientDockOverlay> overlay;
+    overlays::testing::RecordingDockWindow* rail = nullptr;
+    overlays::testing::RecordingDockWindow* card = nullptr;
+    AmbientDockLabels labels;
+};
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// What a render reads of the model, read straight from it.
+double readModel(Dock& d) {
+    const auto& m = *d.model;
+    double sum = m.isVisible() + m.rowHeight() + m.isRepositioning() + m.showsIconLabels() +
+                 m.showsHideRow() + m.isCardHovered() + m.isCardAway();
+    const auto open = m.openItem();
+    const auto& rows = m.items();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (open && rows[i].id() == open->id()) {
+            sum += double(i);
+            break;
+        }
+    }
+    sum += open && open->item.suggestion.has_value();
+    const std::optional<platform::ax::Rect> frame = platform::ax::Rect{0, 0, 1440, 875};
+    const double width = d.labels.labelContentWidth(
+        rows, [](const AmbientDockItem& row) -> const std::string& { return row.title(); },
+        m.labelFontSize());
+    sum += openPanelSize(width, int(rows.size()), m.rowHeight(), frame).width;
+    sum += dockPanelHeight(int(rows.size()), m.rowHeight(), frame, m.showsHideRow());
+    return sum;
+}
+
+void BM_ARenderThatChangesNothing(benchmark::State& state) {
+    Dock d;
+    auto& panel = d.overlay->panel();
+    panel.render();
+    const int calls = d.windowCalls();
+    Seconds work{}, bare{};
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        panel.render();
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(readModel(d));
+        const auto t2 = Clock::now();
+        work += t1 - t0;
+        bare += t2 - t1;
+        ++n;
+    }
+    state.counters["render_ns"] = work.count() * 1e9 / double(n);
+    state.counters["reads_ns"] = bare.count() * 1e9 / double(n);
+    state.counters["ratio"] = work.count() / bare.count();
+    state.counters["goal"] = renderGoal;
+    state.counters["window_calls"] = d.windowCalls() - calls;
+    state.counters["window_calls_goal"] = 0;
+}
+BENCHMARK(BM_ARenderThatChangesNothing)->MinTime(1.0);
+
+void BM_HundredChangesInOneTurn(benchmark::State& state) {
+    Dock d;
+    auto& panel = d.overlay->panel();
+    std::int64_t turns = 0;
+    std::int64_t renders = 0;
+    for (auto _ : state) {
+        const auto before = panel.renders();
+        for (int i = 0; i < changes; ++i) {
+            d.model->setCardAway(i % 2 == 0);
+        }
+        QCoreApplication::processEvents();
+        renders += panel.renders() - before;
+        ++turns;
+    }
+    state.counters["changes"] = changes;
+    state.counters["renders_per_turn"] = double(renders) / double(turns);
+    state.counters["renders_goal"] = 1;
+}
+BENCHMARK(BM_HundredChangesInOneTurn)->MinTime(0.5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TORVANE_DESKTOP", "simulated");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
