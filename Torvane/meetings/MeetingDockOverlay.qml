@@ -11,28 +11,35 @@ import Torvane.Meetings
 // state: it follows the recorder and the item's meeting, hands the user's choice to the recorder
 // and then asks the dock to close, dismiss or open, through the actions the dock gives it.
 InteractionDetailOverlay {
-    id: card
+    id: overlay
     objectName: "meetingDockOverlay"
 
-    property var meetings: null
-    // The Home item's id (the meeting's) and the item's label.
-    property string itemID
+    // The dock's card (AmbientDockCard) when the dock loads this view: it gives the item, the
+    // meetings, the zoom, the card's environment and what the choices ask of the dock.
+    property var card: null
+    property var meetings: card ? card.meetings : null
+    // The Home item's id (the meeting's) and the item's label (the meeting's short title when
+    // none is given).
+    property string itemID: card ? card.itemID : ""
     property string label
     // The dock's side: close the open card (its outcome "other"), dismiss it ("minimize" or
     // "closeButton"), open the meeting in the Home, and whether this card's item is still open.
-    property var closeAction: null
-    property var dismissAction: null
-    property var openThreadAction: null
-    property var isStillOpen: null
+    property var closeAction: card ? function() { card.close() } : null
+    property var dismissAction: card ? function(method) { card.dismiss(method) } : null
+    property var openThreadAction: card ? function() { card.openThread() } : null
+    property var isStillOpen: card ? function() { return card.isOpen(itemID) } : null
+
+    zoom: card ? card.zoom : 1
+    environment: card ? card.environment : null
     readonly property MeetingDockOverlayState cardState: dockState
 
     MeetingDockOverlayState {
         id: dockState
-        meetings: card.meetings
-        meetingID: card.itemID
-        label: card.label
-        zoom: card.zoom
-        onStarted: card.close()
+        meetings: overlay.meetings
+        meetingID: overlay.itemID
+        label: overlay.label
+        zoom: overlay.zoom
+        onStarted: overlay.close()
     }
 
     function close() {
@@ -58,7 +65,7 @@ InteractionDetailOverlay {
     accessMessage: dockState.accessMessage
     accessAction: function() { dockState.start() }
     isDraggable: true
-    minimizeAction: function() { card.dismiss("minimize") }
+    minimizeAction: function() { overlay.dismiss("minimize") }
     surfaceTint: "transparent"
 
     // Only the footer of the card shown exists, so no hidden control stays on the bus.
@@ -87,7 +94,7 @@ InteractionDetailOverlay {
             isDisabled: dockState.startDisabled
             consent: dockState.consent
             onAccept: function() { dockState.start() }
-            onDismiss: function() { card.decline() }
+            onDismiss: function() { overlay.decline() }
         }
     }
 
@@ -95,8 +102,8 @@ InteractionDetailOverlay {
         id: finishedFooter
         ResultOverlayActions {
             openThreadAction: function() {
-                if (card.openThreadAction)
-                    card.openThreadAction()
+                if (overlay.openThreadAction)
+                    overlay.openThreadAction()
             }
         }
     }
@@ -126,7 +133,7 @@ InteractionDetailOverlay {
                     onClicked: OverlayCards.act(controlRow.environment, dockState.firstControlID,
                                                 function() {
                                                     dockState.firstAction()
-                                                    card.close()
+                                                    overlay.close()
                                                 })
                 }
                 MessageToolbarButton {
@@ -140,7 +147,7 @@ InteractionDetailOverlay {
                     onClicked: OverlayCards.act(controlRow.environment, "AmbientDock.stopmeeting",
                                                 function() {
                                                     dockState.stopRecording()
-                                                    card.close()
+                                                    overlay.close()
                                                 })
                 }
             }

@@ -18,6 +18,8 @@ AmbientDockRailRow {
     required property bool isRunningResult
     required property bool isMorningBrief
     required property string meetingID
+    required property bool meetingIsOffer
+    required property bool meetingHasEnded
     required property real readOpacity
     required property string accessibilityValue
     required property int index

@@ -274,11 +274,11 @@ protected:
 
     // Saves the app's window titled "Torvane" as build/screenshots/meetings-<name>.png, for a
     // person to look at.
-    void picture(const std::string& name) {
+    void picture(const std::string& name, const std::string& title = "Torvane") {
         const auto* windows = desktopBackends().windows;
         const auto list = windows->windowList(windows::onScreenOnly, 0);
         for (const auto& w : list.value_or(std::vector<windows::WindowInfo>{})) {
-            if (w.ownerPID == app && w.name == "Torvane" && w.number) {
+            if (w.ownerPID == app && w.name == title && w.number) {
                 const auto image = windows->hardwareCaptureWindow(*w.number);
                 ASSERT_TRUE(image);
                 const auto dir = binary("screenshots");
@@ -288,7 +288,7 @@ protected:
                 return;
             }
         }
-        ADD_FAILURE() << "the app shows no window titled Torvane";
+        ADD_FAILURE() << "the app shows no window titled " << title;
     }
 
     QTemporaryDir home;
@@ -641,6 +641,73 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     EXPECT_TRUE(shows("Not recording."));
     picture("page-paused-zoom2");
     ASSERT_NO_FATAL_FAILURE(press("Stop recording"));
+    ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
+}
+
+TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedAndStoppedThere) {
+    const QString entries = home.filePath("XDG_DATA_HOME/applications");
+    QDir().mkpath(entries);
+    std::ofstream((entries + "/zoom.desktop").toStdString())
+        << "[Desktop Entry]\nType=Application\nName=Zoom\nExec="
+        << binary("tests/torvane-fake-call").toStdString() << "\n";
+    ::unsetenv("PULSE_SERVER");
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    // The dock's card, once it shows.
+    const auto card = [&] {
+        return torvane::testing::waitForWindow(bus(), *app, "Torvane dock card");
+    };
+    const auto inCard = [&](const std::string& role, const std::string& part) {
+        std::optional<Element> found;
+        waitUntil([&] {
+            const auto window = card();
+            return window && (found = elementWith(*window, role, part)).has_value();
+        });
+        return found;
+    };
+    const auto press = [&](const std::string& part) {
+        const auto found = inCard("AXButton", part);
+        ASSERT_TRUE(found) << "the card has no button \"" << part << "\"";
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
+    };
+    call =
+        std::make_unique<PeerApp>(PeerApp::start(binary("tests/torvane-fake-call").toStdString()));
+    ASSERT_TRUE(call->waitForLine("ready"));
+    ASSERT_TRUE(appLine("[meeting] a call started in Zoom"));
+
+    // The offer: its title, the consent with the policy's link, "Start recording" and "Not now".
+    EXPECT_TRUE(inCard("AXStaticText", "Let Torvane record this meeting for more context"));
+    EXPECT_TRUE(inCard("AXStaticText", "This meeting will be recorded and transcribed by"));
+    EXPECT_TRUE(inCard("AXLink", "Privacy Policy"));
+    EXPECT_TRUE(inCard("AXButton", "Not now"));
+    picture("dock-offer", "Torvane dock card");
+    speak();
+    ASSERT_NO_FATAL_FAILURE(press("Start recording"));
+    std::vector<std::string> before;
+    const auto started = run->waitForLine("torvane.meetings: [meeting] recording the call in Zoom",
+                                          std::chrono::seconds(30), &before);
+    std::string said;
+    for (const auto& line : before) {
+        said += line + "\n";
+    }
+    ASSERT_TRUE(started) << "the app said:\n" << said;
+    // A start closes the card; the recording goes on, and its page in the Home stops it.
+    const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
+    ASSERT_TRUE(window);
+    std::optional<Element> item;
+    ASSERT_TRUE(waitUntil([&] {
+        return (item = torvane::testing::findElement(bus(), *window, "AXButton", "Recording"))
+            .has_value();
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return bus().performAction(*item, "AXPress") == AXError::success; }));
+    std::optional<Element> stop;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto page = torvane::testing::findElement(bus(), *window, "AXGroup", "Meeting");
+        return page && (stop = elementWith(*page, "AXButton", "Stop recording")).has_value();
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return bus().performAction(*stop, "AXPress") == AXError::success; }));
     ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
 }
 
