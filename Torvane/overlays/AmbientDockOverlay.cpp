@@ -234,6 +234,11 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
         }
     };
     hooks.homeZoom = deps_.homeZoom;
+    hooks.closeOpenItem = [weak](OverlayOutcome outcome) {
+        if (weak) {
+            weak->closeOpenItem(outcome);
+        }
+    };
     card_ = std::make_unique<AmbientDockCard>(&model_, std::move(hooks), deps_.meetingCardUrl);
 
     auto makeWindow = [this](std::unique_ptr<QQuickItem> view,

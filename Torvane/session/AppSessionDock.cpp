@@ -109,6 +109,13 @@ void AppSession::makeDock() {
                     dock->setLabelFontSize(cursor_->systemLabelFontSize());
                 }
             });
+    // A call that starts is offered for recording on the dock's card, under the id the
+    // recording would take.
+    meeting_->onCallStarted = [this, dock] {
+        if (dock && meeting_->offersRecording()) {
+            dock->showMeeting(meeting_->nextRecordingID());
+        }
+    };
     // A recording's still-going question stays on the rail while it is asked.
     meeting_->askStillGoing = [dock](const std::string& recordingID) {
         return dock && dock->showMeeting(recordingID);

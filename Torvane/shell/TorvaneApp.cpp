@@ -171,6 +171,9 @@ void TorvaneApp::makeOverlays() {
             deps.analytics = &delegate_.analytics();
             deps.displays = delegate_.session().screens();
             deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
+            deps.placementDefaults = &identity::UserDefaults::standard();
+            deps.meetingCardUrl =
+                QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Meetings/MeetingDockOverlay.qml"));
             auto overlay = std::make_unique<overlays::AmbientDockOverlay>(model, std::move(deps));
             auto* shown = overlay.get();
             connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,
