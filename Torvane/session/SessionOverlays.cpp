@@ -8,11 +8,12 @@
 namespace torvane::session {
 
 SessionOverlays::SessionOverlays(AppSession& session, overlays::PointerDevice& pointer,
-                                 MakeCard makeCard, QObject* parent)
+                                 MakeCard makeCard, QObject* parent, MakeDock makeDock)
     : QObject(parent)
     , session_(session)
     , pointer_(pointer)
-    , makeCard_(std::move(makeCard)) {
+    , makeCard_(std::move(makeCard))
+    , makeDock_(std::move(makeDock)) {
     connect(&session_, &AppSession::phaseChanged, this, &SessionOverlays::follow);
     connect(&session_, &AppSession::hasCompletedOnboardingChanged, this, &SessionOverlays::follow);
     follow();
@@ -84,6 +85,10 @@ void SessionOverlays::follow() {
             dockModel->dismissOpenItem(contracts::OverlayDismissMethod::escape);
         }
     };
+    // The dock shows while the host does, over the session's one dock model.
+    if (makeDock_ && session_.dock()) {
+        dock.makeOverlay = [this] { return makeDock_(*session_.dock()); };
+    }
     host_ = std::make_unique<overlays::InteractionOverlayHost>(
         *session_.cursor(), std::move(dock), overlays::InteractionOverlayHost::Walkthrough{},
         pointer_, makeCard_());

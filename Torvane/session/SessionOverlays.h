@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/overlays/AmbientDockOverlay.h"
 #include "Torvane/overlays/CursorInteractionMonitor.h"
 #include "Torvane/overlays/InteractionOverlayHost.h"
 #include "Torvane/session/AppPhase.h"
@@ -26,8 +27,12 @@ public:
     // The pointer card with its panel, made each time the host is.
     using MakeCard = std::function<std::unique_ptr<overlays::CursorAugmentationOverlay>()>;
 
+    // The dock on screen over the session's dock model, made each time the host is.
+    using MakeDock = std::function<std::unique_ptr<overlays::AmbientDockOverlay>(
+        overlays::AmbientDockModel&)>;
+
     SessionOverlays(AppSession& session, overlays::PointerDevice& pointer, MakeCard makeCard,
-                    QObject* parent = nullptr);
+                    QObject* parent = nullptr, MakeDock makeDock = {});
     ~SessionOverlays() override;
 
     // The host while it is shown, else none.
@@ -50,6 +55,7 @@ private:
     AppSession& session_;
     overlays::PointerDevice& pointer_;
     MakeCard makeCard_;
+    MakeDock makeDock_;
     std::unique_ptr<overlays::InteractionOverlayHost> host_;
     overlays::DockShortcuts dockShortcuts_;
     // Goes before the host it follows.

@@ -2,6 +2,7 @@
 
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/PointerDevice.h"
@@ -33,6 +34,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_Home_FoldersPlugin)
 // Every screen's "Share feedback", the feedback window and the share popovers.
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+// The meeting page the Home places by its URL, and the dock's meeting card.
+Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
 
 namespace torvane::shell {
 
@@ -158,6 +161,21 @@ void TorvaneApp::makeOverlays() {
                 std::make_unique<overlays::CursorAugmentationOverlay>(std::move(panel), deps);
             shown->attach(*card);
             return card;
+        },
+        nullptr,
+        // The dock's rail and card, their views made in the app's engine; the card follows the
+        // Home's zoom.
+        [this](overlays::AmbientDockModel& model) {
+            overlays::AmbientDockOverlay::Dependencies deps;
+            deps.engine = &engine_;
+            deps.analytics = &delegate_.analytics();
+            deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
+            deps.placementDefaults = &identity::UserDefaults::standard();
+            auto overlay = std::make_unique<overlays::AmbientDockOverlay>(model, std::move(deps));
+            auto* shown = overlay.get();
+            connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,
+                    [shown] { shown->update(); });
+            return overlay;
         });
     connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, this, [this] {
         if (auto* host = overlays_->host()) {
