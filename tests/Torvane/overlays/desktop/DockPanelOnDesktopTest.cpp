@@ -13,6 +13,7 @@
 #include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/windows/OverlayWindows.h"
+#include "platform/windows/X11DisplayScreens.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
@@ -116,6 +117,7 @@ struct Dock : OverlaysHarness {
         deps.timers = timers;
         deps.minuteTimers = timers;
         deps.clock = &chat.clock;
+        deps.screens = screens.get();
         dock = std::make_unique<AmbientDockModel>(*model, nullptr, deps);
         engine.addImportPath(QStringLiteral(":/qt/qml"));
     }
@@ -127,6 +129,7 @@ struct Dock : OverlaysHarness {
         AmbientDockOverlay::Dependencies deps;
         deps.engine = &engine;
         deps.windows = &windows;
+        deps.displays = screens.get();
         overlay = std::make_unique<AmbientDockOverlay>(*dock, std::move(deps));
     }
     InteractionOverlayPanel& rail() const {
@@ -135,12 +138,46 @@ struct Dock : OverlaysHarness {
     InteractionOverlayPanel& card() const {
         return static_cast<AmbientDockPanelWindow&>(overlay->panel().cardWindow()).panel();
     }
+    // The rail's surface has come to rest at its open width (its springs take a moment).
+    bool settled() const {
+        auto* surface = rail().findChild<QQuickItem*>("dockSurface");
+        return surface && std::abs(surface->width() - (dock->labelContentWidth() + 58)) < 0.5;
+    }
+    // The card on screen is drawn in the theme's scheme: light or dark on the whole.
+    bool looks(const QRect& area, bool light) const {
+        const QRect c = area.adjusted(8, 8, -8, -8);
+        const auto image = QGuiApplication::primaryScreen()
+                               ->grabWindow(0, c.x(), c.y(), c.width(), c.height())
+                               .toImage();
+        double sum = 0;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4) {
+                sum += qGray(image.pixel(x, y));
+            }
+        }
+        const double mean =
+            sum / std::max(1.0, double((image.height() / 4 + 1) * (image.width() / 4 + 1)));
+        return light ? mean > 150 : mean < 100;
+    }
     void keep(const QString& name) const {
-        const QRect around = rail()
-                                 .geometry()
-                                 .united(card().isVisible() ? card().geometry() : QRect())
-                                 .adjusted(-24, -24, 24, 24) &
-                             QGuiApplication::primaryScreen()->geometry();
+        if (card().isVisible() && card().opacity() > 0) {
+            EXPECT_TRUE(spin([&] { return looks(card().geometry(), !Theme::shared().isDark()); }))
+                << "the card is not drawn in the theme's scheme";
+        }
+        if (auto* surface = rail().findChild<QQuickItem*>("dockSurface")) {
+            const QRect on =
+                surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()))
+                    .toAlignedRect()
+                    .translated(rail().position());
+            EXPECT_TRUE(spin([&] { return looks(on, !Theme::shared().isDark()); }))
+                << "the rail is not drawn in the theme's scheme";
+        }
+        const QRect around =
+            rail()
+                .geometry()
+                .united(card().isVisible() && card().opacity() > 0 ? card().geometry() : QRect())
+                .adjusted(-24, -24, 24, 24) &
+            QGuiApplication::primaryScreen()->geometry();
         QCoreApplication::processEvents();
         const auto image =
             QGuiApplication::primaryScreen()
@@ -151,6 +188,8 @@ struct Dock : OverlaysHarness {
 
     std::shared_ptr<runtime::ManualTimerSource> timers =
         std::make_shared<runtime::ManualTimerSource>();
+    std::unique_ptr<platform::windows::DisplayScreens> screens =
+        platform::windows::connectX11Screens();
     std::unique_ptr<home::HomeLogDismissals> store;
     std::unique_ptr<AmbientDockModel> dock;
     QQmlEngine engine;
@@ -205,6 +244,7 @@ TEST(DockPanelOnDesktop, TheRailAndCardFloatOverAnAppAndHideAsTheDisplayAllows) 
     ScreenReader reader;
     EXPECT_TRUE(reader.hasWindow(AmbientDockOverlay::railTitle));
     EXPECT_TRUE(reader.hasWindow(AmbientDockOverlay::cardTitle));
+    EXPECT_TRUE(spin([&] { return d.settled(); })) << "the rail never opened its labels";
     d.keep("open-dark-solid");
     Theme::shared().setScheme(Theme::Scheme::light);
     d.keep("open-light-solid");
@@ -223,6 +263,7 @@ TEST(DockPanelOnDesktop, TheRailAndCardFloatOverAnAppAndHideAsTheDisplayAllows) 
     ASSERT_TRUE(spin([&] { return seen.mapped(rail) && seen.mapped(card); }));
     EXPECT_TRUE(d.rail().translucent());
     EXPECT_TRUE(d.rail().mask().isEmpty());
+    EXPECT_TRUE(spin([&] { return d.settled(); }));
     d.keep("open-light-composited");
     Theme::shared().setScheme(Theme::Scheme::dark);
     d.keep("open-dark-composited");
@@ -236,6 +277,67 @@ TEST(DockPanelOnDesktop, TheRailAndCardFloatOverAnAppAndHideAsTheDisplayAllows) 
     // The overlay goes: so do its windows.
     d.overlay.reset();
     EXPECT_TRUE(spin([&] { return !seen.mapped(rail); }));
+}
+
+TEST(DockPanelOnDesktop, EachCornerAtItsSizesFoldedAndOpenInBothSchemesWithAndWithoutACompositor) {
+    Looker x;
+    Dock d;
+    d.chat.pushSnapshot(stateOf(chats(3)));
+    QCoreApplication::processEvents();
+    d.show();
+    ASSERT_TRUE(spin([&] { return d.rail().isVisible(); }));
+    const auto main = d.screens->mainScreen();
+    ASSERT_TRUE(main);
+    const QRectF area(main->visibleFrame.x, main->visibleFrame.y, main->visibleFrame.width,
+                      main->visibleFrame.height);
+    EXPECT_EQ(d.dock->rowHeight(), 38);
+    std::optional<PeerApp> compositor;
+    for (const bool composited : {false, true}) {
+        if (composited) {
+            compositor.emplace(PeerApp::start("xcompmgr"));
+            ASSERT_TRUE(spin([&] { return x.compositorRuns(); }));
+        }
+        const QString look = composited ? "composited" : "solid";
+        for (const auto corner : allCorners) {
+            const QString where = QString::fromUtf8(rawValue(corner).data());
+            SCOPED_TRACE(where.toStdString() + " " + look.toStdString());
+            d.dock->setPlacement({main->displayNumber, corner});
+            // Folded: 52 wide with a 44 surface, 16 in from the corner's two edges, once the
+            // held size has gone.
+            d.dock->setRailHovered(false);
+            d.dock->endHover(QStringLiteral("c2"));
+            d.timers->advance(std::chrono::duration_cast<runtime::TimerSource::Duration>(
+                std::chrono::seconds(2)));
+            ASSERT_TRUE(spin([&] {
+                auto* surface = d.rail().findChild<QQuickItem*>("dockSurface");
+                return d.rail().width() == 52 &&
+                       (!d.card().isVisible() || d.card().opacity() == 0) && surface &&
+                       std::abs(surface->width() - 44) < 0.5;
+            })) << "the rail did not fold";
+            const auto f = d.overlay->panel().dockFrame();
+            EXPECT_EQ(f.width(), 52);
+            EXPECT_EQ(isLeft(corner) ? f.left() - area.left() : area.right() - f.right(), 16);
+            EXPECT_EQ(isTop(corner) ? f.top() - area.top() : area.bottom() - f.bottom(), 16);
+            for (const auto scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
+                Theme::shared().setScheme(scheme);
+                d.keep(where + "-folded-" + (scheme == Theme::Scheme::dark ? "dark-" : "light-") +
+                       look);
+            }
+            // Open: the labels out and the card of row 2 beside the rail, 346 wide.
+            d.dock->setRailHovered(true);
+            d.dock->hover(QStringLiteral("c2"));
+            ASSERT_TRUE(spin([&] {
+                return d.settled() && d.card().isVisible() && d.card().opacity() > 0 &&
+                       d.overlay->panel().isDetailBeside(d.overlay->panel().dockFrame());
+            })) << "the card did not open beside the rail";
+            EXPECT_EQ(d.card().width(), 346);
+            for (const auto scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
+                Theme::shared().setScheme(scheme);
+                d.keep(where + "-open-" + (scheme == Theme::Scheme::dark ? "dark-" : "light-") +
+                       look);
+            }
+        }
+    }
 }
 
 int main(int argc, char** argv) {
