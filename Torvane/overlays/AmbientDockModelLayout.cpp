@@ -3,7 +3,6 @@
 // when a size really changed.
 
 #include "Torvane/overlays/AmbientDockModel.h"
-
 #include "platform/windows/X11DisplayScreens.h"
 
 #include <QGuiApplication>
@@ -61,7 +60,7 @@ void AmbientDockModel::observeLayout() {
         connect(this, changed, this, &AmbientDockModel::updateMetrics);
     }
     // The app's own screens unless the model was given others.
-    if (!deps_.screens && qGuiApp) {
+    if (!deps_.screens && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         deps_.screens = &platform::windows::applicationScreens();
     }
     if (deps_.screens) {

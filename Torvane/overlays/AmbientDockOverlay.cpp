@@ -166,7 +166,8 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
         deps_.windows = platform::desktopBackends().overlayWindows;
     }
     // The app's own screens, numbered as the corner placement numbers them.
-    if (!deps_.screens && !deps_.displays && qGuiApp) {
+    if (!deps_.screens && !deps_.displays &&
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         deps_.displays = &platform::windows::applicationScreens();
     }
     if (!deps_.screens && deps_.displays) {

@@ -2,6 +2,7 @@
 
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/PointerDevice.h"

@@ -21,6 +21,11 @@ using xcb::Reply;
 // The namespace of the EDID identifiers: any fixed UUID serves, as long as it never changes.
 const QUuid edidNamespace(QStringLiteral("{6c1f5a4e-8d3b-4f0a-9b7e-2a5d3c9e1f40}"));
 
+// The GUI application, or none in a console one (qGuiApp would take that for a GUI one).
+QGuiApplication* guiApp() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
+
 ax::Rect toRect(const QRectF& r) {
     return {r.x(), r.y(), r.width(), r.height()};
 }
@@ -35,7 +40,7 @@ class X11DisplayScreens final : public DisplayScreens {
 public:
     X11DisplayScreens(const std::string& display, QObject* parent)
         : DisplayScreens(parent) {
-        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (guiApp() && QGuiApplication::platformName() == QLatin1String("xcb")) {
             conn_ = xcb::connectDisplay(display, &root_);
         }
         if (!conn_) {
@@ -51,14 +56,14 @@ public:
         refreshSoon_.setSingleShot(true);
         refreshSoon_.setInterval(0);
         QObject::connect(&refreshSoon_, &QTimer::timeout, this, [this] { refresh(); });
-        if (qGuiApp) {
-            QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        if (guiApp()) {
+            QObject::connect(guiApp(), &QGuiApplication::screenAdded, this, [this](QScreen* s) {
                 watchScreen(s);
                 refreshSoon_.start();
             });
-            QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+            QObject::connect(guiApp(), &QGuiApplication::screenRemoved, this,
                              [this](QScreen*) { refreshSoon_.start(); });
-            QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
+            QObject::connect(guiApp(), &QGuiApplication::primaryScreenChanged, this,
                              [this](QScreen*) { refreshSoon_.start(); });
             for (auto* s : QGuiApplication::screens()) {
                 watchScreen(s);
@@ -225,7 +230,7 @@ private:
 
     std::vector<DisplayScreen> read() const {
         std::vector<DisplayScreen> out;
-        if (!qGuiApp) {
+        if (!guiApp()) {
             return out;
         }
         const auto known = monitors();
@@ -271,7 +276,7 @@ private:
         if (list.empty()) {
             return std::nullopt;
         }
-        auto* primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+        auto* primary = guiApp() ? QGuiApplication::primaryScreen() : nullptr;
         const auto screens = QGuiApplication::screens();
         const auto index = primary ? screens.indexOf(primary) : -1;
         if (index >= 0 && std::size_t(index) < list.size()) {
@@ -316,7 +321,7 @@ DisplayScreens& applicationScreens() {
     // Owned by the application object, so it goes with the screens it reads.
     static QPointer<DisplayScreens> screens;
     if (!screens) {
-        screens = connectX11Screens({}, qGuiApp).release();
+        screens = connectX11Screens({}, guiApp()).release();
     }
     return *screens;
 }
