@@ -22,6 +22,8 @@ Item {
     required property bool isRunningResult
     required property bool isMorningBrief
     required property string meetingID
+    required property bool meetingIsOffer
+    required property bool meetingHasEnded
     required property real readOpacity
     required property string accessibilityValue
     required property int index
