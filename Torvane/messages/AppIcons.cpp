@@ -97,6 +97,11 @@ const std::map<QString, Source>& table() {
         {"bubble.left", {{}, ownFolder + "bubble-left.svg"}},
         {"chevron.up.chevron.down", {{}, ownFolder + "chevron-up-chevron-down.svg"}},
         {"exclamationmark.triangle.fill", {"dialog-warning-symbolic", {}}},
+        // The meetings' icon, and the notes about the audio of a recording.
+        {"waveform.circle", {{}, ownFolder + "waveform-circle.svg"}},
+        {"waveform.circle.fill", {{}, ownFolder + "waveform-circle-fill.svg"}},
+        {"mic.slash", {"microphone-disabled-symbolic", {}}},
+        {"speaker.slash", {"audio-volume-muted-symbolic", {}}},
     };
     return entries;
 }

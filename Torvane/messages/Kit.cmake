@@ -36,6 +36,8 @@ list(APPEND torvane_messages_resources
     icons/folder-fill.svg
     icons/bubble-left.svg
     icons/chevron-up-chevron-down.svg
+    icons/waveform-circle.svg
+    icons/waveform-circle-fill.svg
 )
 list(APPEND torvane_messages_qml
     MessageList.qml

@@ -147,9 +147,13 @@ void AmbientDockKeys::updateGrab() {
     if (!grab_ || grab_->owner() != this) {
         return;
     }
-    const bool wanted = !removed_ && keysOn_ && isFocused_ && deps_.accessibilityTrusted();
+    const bool wanted = !removed_ && keysOn_ && isFocused_;
     if (wanted) {
-        grab_->grab();
+        // The permission is asked (a round trip to the accessibility bus) only when the grab is
+        // to be made, not at every render that keeps it.
+        if (!grab_->grabbed() && deps_.accessibilityTrusted()) {
+            grab_->grab();
+        }
     } else if (grab_->grabbed() || removed_) {
         grab_->ungrab();
     }

@@ -7,11 +7,12 @@
 // The keys come from the desktop's dock key grab (platform/input), which holds only those three
 // keys and only without modifiers other than Caps Lock and Num Lock: a Shift, Control, Alt or
 // Super combination never comes here. The grab is held only while it is wanted (the last render
-// found the pointer inside the dock), the user's last click went into the dock (`isFocused`),
-// the accessibility permission holds (as the shortcut monitor checks it) and the keys are not
-// removed; it is given back as soon as any of that ends. A refused grab takes nothing and is
-// tried again at the next render. The panel's `remove()`, which sign-out, the host's exit and the
-// quit reach, and the end of this object give the keys back and hand a waiting key on to the app.
+// found the pointer inside the dock), the user's last click went into the dock (`isFocused`) and
+// the keys are not removed, and it is made only while the accessibility permission holds (as the
+// shortcut monitor checks it); it is given back as soon as any of that ends. A refused grab takes
+// nothing and is tried again at the next render. The panel's `remove()`, which sign-out, the host's
+// exit and the quit reach, and the end of this object give the keys back and hand a waiting key on
+// to the app.
 //
 // `isFocused` follows the shared input tap: a left or right press sets it to whether the pointer
 // is inside the dock, a key that reaches another app clears it unless it is a dock key typed with

@@ -4,6 +4,8 @@
 
 #include "Torvane/overlays/AmbientDockModel.h"
 
+#include "platform/windows/X11DisplayScreens.h"
+
 #include <QGuiApplication>
 
 namespace torvane::overlays {
@@ -57,6 +59,10 @@ void AmbientDockModel::observeLayout() {
           &AmbientDockModel::pinnedItemIDChanged, &AmbientDockModel::isRailHoveredChanged,
           &AmbientDockModel::isCardHoveredChanged, &AmbientDockModel::isCardAwayChanged}) {
         connect(this, changed, this, &AmbientDockModel::updateMetrics);
+    }
+    // The app's own screens unless the model was given others.
+    if (!deps_.screens && qGuiApp) {
+        deps_.screens = &platform::windows::applicationScreens();
     }
     if (deps_.screens) {
         connect(deps_.screens, &platform::windows::DisplayScreens::screensChanged, this,

@@ -8,6 +8,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
+#include "platform/windows/X11DisplayScreens.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -120,6 +121,42 @@ private:
     mutable std::optional<AmbientDockItem> open_;
 };
 
+// What the corner placement moves: the panel's rail and its window.
+class AmbientDockOverlay::CornersPanel final : public AmbientDockCornersPanel {
+public:
+    explicit CornersPanel(AmbientDockOverlay& overlay)
+        : overlay_(overlay) {}
+
+    std::optional<QPointF> railOriginOverride() const override {
+        return overlay_.panel_->railOriginOverride();
+    }
+    void setRailOriginOverride(std::optional<QPointF> origin) override {
+        overlay_.panel_->setRailOriginOverride(origin);
+    }
+    QRectF dockFrame() const override { return overlay_.panel_->dockFrame(); }
+    std::optional<QRectF> railFrame(const AmbientDockPlacement& placement) const override {
+        return overlay_.panel_->railFrame(
+            {placement.displayID, isTop(placement.corner), isLeft(placement.corner)},
+            int(overlay_.model_.items().size()));
+    }
+    bool isRailShown() const override { return overlay_.panel_->isRailShown(); }
+    void setDragHook(DragHook hook) override {
+        if (auto* rail = dynamic_cast<AmbientDockPanelWindow*>(&overlay_.panel_->railWindow())) {
+            rail->panel().onDrag = std::move(hook);
+        }
+    }
+    void setLifted(bool lifted) override {
+        // The dragged rail goes above the app's other panels; it stays there once dropped.
+        if (lifted) {
+            overlay_.panel_->railWindow().orderFront();
+        }
+    }
+    QPointF pointer() const override { return QPointF(QCursor::pos()); }
+
+private:
+    AmbientDockOverlay& overlay_;
+};
+
 AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dependencies,
                                        QObject* parent)
     : QObject(parent)
@@ -127,6 +164,10 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
     , deps_(std::move(dependencies)) {
     if (!deps_.windows) {
         deps_.windows = platform::desktopBackends().overlayWindows;
+    }
+    // The app's own screens, numbered as the corner placement numbers them.
+    if (!deps_.screens && !deps_.displays && qGuiApp) {
+        deps_.displays = &platform::windows::applicationScreens();
     }
     if (!deps_.screens && deps_.displays) {
         auto* displays = deps_.displays;
@@ -279,10 +320,23 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
         return shown->dockFrame();
     };
     followScreens();
+    // The rail's corner, moved by dragging it; only where the placement is remembered.
+    if (deps_.placementDefaults && deps_.displays) {
+        cornersPanel_ = std::make_unique<CornersPanel>(*this);
+        AmbientDockCorners::Dependencies corners;
+        corners.panel = cornersPanel_.get();
+        corners.screens = deps_.displays;
+        corners.defaults = deps_.placementDefaults;
+        corners.timers = deps_.timers ? deps_.timers : std::make_shared<runtime::SystemTimerSource>();
+        corners_ = std::make_unique<AmbientDockCorners>(model_, std::move(corners));
+    }
     if (deps_.windows) {
-        desktopWatch_ = deps_.windows->watchDesktops([shown] {
+        desktopWatch_ = deps_.windows->watchDesktops([shown, this] {
             if (shown) {
                 shown->moveToActiveDesktop();
+                if (corners_) {
+                    corners_->desktopChanged();
+                }
             }
         });
     }
@@ -291,6 +345,7 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
 }
 
 AmbientDockOverlay::~AmbientDockOverlay() {
+    corners_.reset();
     if (deps_.windows && desktopWatch_) {
         deps_.windows->unwatchDesktops(desktopWatch_);
     }

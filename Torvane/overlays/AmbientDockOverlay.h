@@ -9,6 +9,7 @@
 // GUI thread only.
 
 #include "Torvane/overlays/AmbientDockCard.h"
+#include "Torvane/overlays/AmbientDockCorners.h"
 #include "Torvane/overlays/AmbientDockPanel.h"
 
 #include <QObject>
@@ -55,6 +56,11 @@ public:
         QUrl meetingCardUrl;
         // The dock keys' grab; the desktop's when none is given.
         platform::input::DockKeyGrab* keyGrab = nullptr;
+        // Where the rail's corner is remembered; without it the rail stays at its placement and
+        // cannot be dragged (tests).
+        identity::UserDefaults* placementDefaults = nullptr;
+        // The corner placement's spring and grip timers; Qt's when none is given.
+        std::shared_ptr<runtime::TimerSource> timers;
         // Windows of the test's own in place of overlay panels.
         std::function<std::unique_ptr<AmbientDockWindow>(std::unique_ptr<QQuickItem>, bool card)>
             makeWindow;
@@ -66,6 +72,8 @@ public:
 
     AmbientDockPanel& panel() const { return *panel_; }
     AmbientDockCard& card() const { return *card_; }
+    // The corner placement; none without `placementDefaults`.
+    AmbientDockCorners* corners() const { return corners_.get(); }
     AmbientDockModel& model() const { return model_; }
 
     // The overlay's inputs changed: one render soon.
@@ -81,6 +89,7 @@ private slots:
 
 private:
     class Source;
+    class CornersPanel;
     std::unique_ptr<QQuickItem> makeView(const QString& url, const QVariantMap& properties);
     void followScreens();
 
@@ -89,6 +98,8 @@ private:
     std::unique_ptr<Source> source_;
     std::unique_ptr<AmbientDockCard> card_;
     std::unique_ptr<AmbientDockPanel> panel_;
+    std::unique_ptr<CornersPanel> cornersPanel_;
+    std::unique_ptr<AmbientDockCorners> corners_;
     int desktopWatch_ = 0;
 };
 

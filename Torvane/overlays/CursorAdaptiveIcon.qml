@@ -26,6 +26,8 @@ Item {
     property OverlayTimers timers: null
     // Set by the panel: whether a compositing manager lets the plate be translucent.
     property bool translucent: true
+    // Whether the icon names its window; off where it is drawn inside another view's window.
+    property bool namesWindow: true
 
     readonly property string caption: text.toUpperCase()
     readonly property size captionPlate: CursorIconMetrics.plateSize(caption, fontSize)
@@ -59,7 +61,7 @@ Item {
         target: icon.Window.window
         property: "title"
         value: icon.caption
-        when: icon.Window.window !== null
+        when: icon.namesWindow && icon.Window.window !== null
     }
 
     CursorIconTurns {

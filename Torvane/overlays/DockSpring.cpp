@@ -160,8 +160,11 @@ void DockSpringAnimator::tick() {
     const auto now = timerSource_->clock();
     const double elapsed = std::chrono::duration<double>(now - lastTick_).count();
     lastTick_ = now;
-    spring_.advance(state_, elapsed);
-    if (DockSpring::isAtRest(state_)) {
+    // Stepped on a copy: `place` tells the views only what differs from what they last read.
+    DockSpringState<QPointF> next = state_;
+    spring_.advance(next, elapsed);
+    state_.velocity = next.velocity;
+    if (DockSpring::isAtRest(next)) {
         state_.velocity = {};
         timerSource_ = nullptr;
         emit runningChanged();
@@ -170,11 +173,12 @@ void DockSpringAnimator::tick() {
         return;
     }
     schedule();
-    place(state_.position);
+    place(next.position);
 }
 
 void DockSpringAnimator::place(const QPointF& position) {
-    if (position == state_.position) {
+    // Exact: Qt's point comparison is fuzzy and would hold back the last small steps.
+    if (position.x() == state_.position.x() && position.y() == state_.position.y()) {
         return;
     }
     const bool xMoved = position.x() != state_.position.x();

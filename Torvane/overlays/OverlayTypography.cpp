@@ -16,7 +16,7 @@ OverlayTypography::OverlayTypography(QObject* parent)
 
 OverlayTypography& OverlayTypography::shared() {
     // Made once, on first use, also when several threads ask at once.
-    static OverlayTypography* typography = new OverlayTypography;
+    static OverlayTypography* typography = new OverlayTypography(nullptr);
     return *typography;
 }
 

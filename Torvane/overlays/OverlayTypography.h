@@ -35,7 +35,9 @@ class OverlayTypography : public QObject {
 public:
     using Style = home::HomeFonts::Style;
 
-    explicit OverlayTypography(QObject* parent = nullptr);
+    // Not default-constructible, so that QML takes the process's one instance from create()
+    // instead of making its own, which C++'s changes of the scale would never reach.
+    explicit OverlayTypography(QObject* parent);
     static OverlayTypography& shared();
     static OverlayTypography* create(QQmlEngine*, QJSEngine*);
 

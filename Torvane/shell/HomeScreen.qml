@@ -29,6 +29,7 @@ WorkspaceReconnectPrompt {
         folderPaneTintSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderPaneTint.qml"
         folderSlotSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationRowSlot.qml"
         folderSortSheetSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSortSheet.qml"
+        meetingViewSource: "qrc:/qt/qml/Torvane/Meetings/MeetingView.qml"
         onSettingsRequested: App.command("TorvaneApp.settings")
         Component.onCompleted: App.shell.homeShown()
     }

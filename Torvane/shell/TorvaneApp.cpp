@@ -2,6 +2,7 @@
 
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/PointerDevice.h"
@@ -33,6 +34,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_Home_FoldersPlugin)
 // Every screen's "Share feedback", the feedback window and the share popovers.
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+// The meeting page the Home places by its URL, and the dock's meeting card.
+Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
 
 namespace torvane::shell {
 
@@ -143,8 +146,7 @@ void TorvaneApp::makeOverlays() {
     // The pointer's icon and card show in the pointer-following panel, their views made in the
     // app's engine; the card scales with the Home's zoom, half as far from 1.
     overlays_ = std::make_unique<session::SessionOverlays>(
-        delegate_.session(), overlays::PointerDevice::shared(),
-        [this] {
+        delegate_.session(), overlays::PointerDevice::shared(), [this] {
             auto panel = std::make_unique<overlays::CursorTrackingPanel>(engine_);
             auto* shown = panel.get();
             overlays::CursorAugmentationOverlay::Dependencies deps;
@@ -167,8 +169,8 @@ void TorvaneApp::makeOverlays() {
             overlays::AmbientDockOverlay::Dependencies deps;
             deps.engine = &engine_;
             deps.analytics = &delegate_.analytics();
-            deps.displays = delegate_.session().screens();
             deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
+            deps.placementDefaults = &identity::UserDefaults::standard();
             auto overlay = std::make_unique<overlays::AmbientDockOverlay>(model, std::move(deps));
             auto* shown = overlay.get();
             connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,

@@ -98,6 +98,8 @@ class HomeModel : public QObject {
     Q_PROPERTY(torvane::chat::ChatThreadHome* threads READ threads CONSTANT)
     // The suggestion feed the Home is built on.
     Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestionsObject CONSTANT)
+    // The meetings listed beside the chats, for the meeting page; none without.
+    Q_PROPERTY(torvane::meetings::MeetingsModel* meetings READ meetingsModel CONSTANT)
 
 public:
     enum class List { all, saved, scheduled };
@@ -143,6 +145,7 @@ public:
     // session installs its hooks.
     suggestions::JustInTimeWatcher& justInTimeWatcher() const { return *justInTimeWatcher_; }
     suggestions::SuggestionsModel* suggestionsObject() const { return &suggestions_; }
+    meetings::MeetingsModel* meetingsModel() const { return deps_.meetings; }
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
     chat::ChatThreadHome* threads() const { return threads_; }

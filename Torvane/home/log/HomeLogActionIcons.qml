@@ -38,8 +38,11 @@ Row {
                     menu.active = true
                     menu.item.popup(this, 0, height)
                 } else {
-                    row.log.perform(row.itemId, modelData.action)
-                    row.asked += 1
+                    // An action that takes the card away (archive, dismiss) rebuilds this
+                    // delegate while it runs, and with it goes the id's scope: keep the row.
+                    const icons = row
+                    icons.log.perform(icons.itemId, modelData.action)
+                    icons.asked += 1
                 }
             }
         }
@@ -55,11 +58,12 @@ Row {
             objectName: "homeLogMenu"
             entries: row.menuItems
             onChosen: action => {
+                const icons = row
                 if (action === "delete_thread")
-                    row.deleteRequested()
+                    icons.deleteRequested()
                 else
-                    row.log.perform(row.itemId, action)
-                row.asked += 1
+                    icons.log.perform(icons.itemId, action)
+                icons.asked += 1
             }
         }
     }

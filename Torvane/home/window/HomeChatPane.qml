@@ -26,6 +26,8 @@ Item {
     // The just-in-time suggestion shown as the right-now card while no item is open; empty for
     // none.
     property string previewID
+    // The meeting page, placed by its URL (its module builds on the Home's); empty: none.
+    property url meetingViewSource: ""
     // Links inside the pane open through this handler; message text finds it by this name.
     readonly property alias linkRouter: links
     readonly property alias openItem: open
@@ -104,6 +106,27 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // A meeting's page, one per meeting id: its state starts afresh for another meeting and
+    // stays through updates of the same one.
+    readonly property string meetingID: open.isMeeting ? open.itemID : ""
+    onMeetingIDChanged: loadMeeting()
+    function loadMeeting() {
+        meetingPage.source = ""
+        if (meetingID !== "" && meetingViewSource.toString() !== "")
+            meetingPage.setSource(meetingViewSource, {"meetingID": meetingID, "zoom": zoom})
+    }
+    onMeetingViewSourceChanged: loadMeeting()
+    Loader {
+        id: meetingPage
+        objectName: "meetingPageSlot"
+        anchors.fill: parent
+        Component.onCompleted: pane.loadMeeting()
+        onLoaded: {
+            item.zoom = Qt.binding(() => pane.zoom)
+            item.meetings = Qt.binding(() => pane.model ? pane.model.meetings : null)
         }
     }
 

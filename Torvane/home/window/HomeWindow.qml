@@ -52,6 +52,8 @@ Control {
     // a sheet while the folder model asks for it.
     property url folderSlotSource: ""
     property url folderSortSheetSource: ""
+    // The meeting page, from the meetings' module.
+    property url meetingViewSource: ""
     // Whether a chat is being dragged towards a folder of the sidebar.
     readonly property bool draggingChat: folders !== null && folders.isDraggingChat === true
 
@@ -221,6 +223,7 @@ Control {
                         appearsActive: root.Window.active
                         replyFocusRequest: navigation.replyFocusRequest
                         previewID: homeState.previewedID
+                        meetingViewSource: root.meetingViewSource
                     }
                     Loader {
                         objectName: "folderThreadTintSlot"

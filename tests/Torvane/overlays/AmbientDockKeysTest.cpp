@@ -314,11 +314,13 @@ TEST(AmbientDockKeys, ARefusedGrabOrAMissingPermissionTakesNothingAndIsTriedAtTh
     d.keys->setKeys(true);
     EXPECT_TRUE(d.keys->holdsKeys());
 
-    // Without the permission the keys are given back and nothing is taken; the focus flag is
-    // still kept.
+    // Without the permission no grab is made and nothing is taken; the focus flag is still
+    // kept.
     d.trusted = false;
+    d.keys->setKeys(false);
     d.keys->setKeys(true);
     EXPECT_FALSE(d.grab.grabbed());
+    EXPECT_EQ(d.grab.press({DockKey::up, false}), Receiver::app);
     EXPECT_TRUE(d.keys->isFocused());
     d.hear(key('a', "a"));
     EXPECT_FALSE(d.keys->isFocused());

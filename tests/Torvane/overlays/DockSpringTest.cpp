@@ -137,6 +137,8 @@ TEST(DockSpringAnimator, MovesToItsTargetOnTheInjectedClockAndSnapsThereAtRest) 
     EXPECT_TRUE(spring.running());
     EXPECT_EQ(spring.value(), 10) << "nothing moves before the clock does";
     source->advance(std::chrono::milliseconds(100));
+    // Every step told the views: one change a tick.
+    EXPECT_GE(values.count(), 11);
     EXPECT_GT(spring.value(), 30);
     EXPECT_LT(spring.value(), 110);
     EXPECT_EQ(source->pendingCount(), 1u);

@@ -85,7 +85,7 @@ TEST(OverlayPresentation, AContextGivesItsChatAndPlaceAndADefaultActedThatDoesNo
 
 TEST(OverlayTypography, FontsAreTheThemesStylesAtTheOverlayScale) {
     using Style = home::HomeFonts::Style;
-    OverlayTypography t;
+    OverlayTypography t{nullptr};
     const double body = home::HomeFonts::baseSize(Style::body);
     const double headline = home::HomeFonts::baseSize(Style::headline);
     EXPECT_EQ(t.systemBodySize(), body);
@@ -107,7 +107,7 @@ TEST(OverlayTypography, FontsAreTheThemesStylesAtTheOverlayScale) {
 }
 
 TEST(OverlayTypography, WritingTheSameValueTellsNothingAndTheSharedScaleIsTheHomesOverlayScale) {
-    OverlayTypography t;
+    OverlayTypography t{nullptr};
     QSignalSpy scale(&t, &OverlayTypography::scaleChanged);
     QSignalSpy body(&t, &OverlayTypography::systemBodySizeChanged);
     QSignalSpy revision(&t, &OverlayTypography::revisionChanged);

@@ -151,7 +151,7 @@ public:
     bool trusted;
     std::shared_ptr<runtime::ManualTimerSource> dismissals =
         std::make_shared<runtime::ManualTimerSource>();
-    OverlayTypography typography;
+    OverlayTypography typography{nullptr};
     std::unique_ptr<CursorInteractionModel> cursor;
 };
 

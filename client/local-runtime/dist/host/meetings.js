@@ -112,14 +112,67 @@ function clock(ms) {
   return `[${two(d.getUTCHours())}:${two(d.getUTCMinutes())}:${two(d.getUTCSeconds())}]`;
 }
 
-function createMeetings(emit, scenario, journal) {
-  const start = (scenario && scenario.meetings) || {};
-  let recorded = ((start.snapshot && start.snapshot.meetings) || []).map((m) => Object.assign({}, m));
+// The meetings a person's own machine has recorded, when no scenario names any: one in each
+// state of its notes, with their transcripts, so every state of the meeting page can be seen.
+function sampleMeetings(now) {
+  const minute = 60 * 1000;
+  const at = (minutesAgo, length) => ({
+    startedAtMs: now - minutesAgo * minute,
+    endedAtMs: now - minutesAgo * minute + length * minute,
+  });
+  const meetings = [
+    Object.assign({ recordingId: 'SAMPLE-DONE', topic: 'Design review', notes: 'done',
+      summary: 'We agreed on the new onboarding flow and the order of its screens.',
+      decisions: ['Ship the three-step flow', 'Keep the skip button on every step'],
+      actionItems: ['Ana writes the copy for step two (draft at https://docs.example.com/copy)',
+        'Ben checks the contrast of the new buttons'],
+      openQuestions: ['Do we need a fourth step for teams?'],
+      related: ['The research notes at https://research.example.com/onboarding',
+        'Also mentioned: example.org and ana@example.com'],
+      transcriptIncomplete: true, micMissing: true }, at(240, 32)),
+    Object.assign({ recordingId: 'SAMPLE-WAITING', topic: 'Weekly sync', notes: 'waiting' }, at(200, 18)),
+    Object.assign({ recordingId: 'SAMPLE-MISSING', topic: 'Customer call', notes: 'waiting',
+      transcriptIncomplete: true }, at(170, 25)),
+    Object.assign({ recordingId: 'SAMPLE-DUE', topic: 'Planning', notes: 'due' }, at(140, 41)),
+    Object.assign({ recordingId: 'SAMPLE-DUE-ERROR', topic: 'Retro', notes: 'due',
+      notesError: 'The notes service timed out.' }, at(110, 12)),
+    Object.assign({ recordingId: 'SAMPLE-FAILED', topic: 'Interview', notes: 'failed' }, at(80, 50)),
+    Object.assign({ recordingId: 'SAMPLE-OFF', topic: 'Stand-up', notes: 'off' }, at(50, 9)),
+    Object.assign({ recordingId: 'SAMPLE-NONE', topic: 'Quick chat', notes: 'none' }, at(30, 1)),
+    Object.assign({ recordingId: 'SAMPLE-NONE-WHY', topic: 'Silent call', notes: 'none',
+      notesError: 'Nothing was said in this recording.' }, at(20, 2)),
+  ];
+  const clock = (ms) => {
+    const d = new Date(ms);
+    const two = (n) => String(n).padStart(2, '0');
+    return `[${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}]`;
+  };
+  const said = [
+    ['mic', 'Shall we start with the onboarding screens?'],
+    ['sys audio', 'Yes. I looked at the three-step version again this morning.'],
+    ['sys audio', 'The skip button should stay on every step.'],
+    ['mic', 'Agreed. Who takes the copy for step two?'],
+    ['room', 'Ana can, she wrote the first draft.'],
+  ];
+  const transcripts = {};
+  for (const m of meetings) {
+    if (m.recordingId === 'SAMPLE-NONE-WHY') continue;
+    transcripts[m.recordingId] = said.map(([source, text], i) =>
+      `${clock(m.startedAtMs + i * 20 * 1000)} ${source}: ${text}`);
+  }
+  return { meetings, transcripts };
+}
+
+function createMeetings(emit, scenario, journal, options = {}) {
+  const start = (scenario && scenario.meetings) ||
+    (options.standalone ? { sample: sampleMeetings(Date.now()) } : {});
+  let recorded = ((start.snapshot && start.snapshot.meetings) ||
+    (start.sample && start.sample.meetings) || []).map((m) => Object.assign({}, m));
   const scriptedLines = start.lines || {};
   const notes = start.notes || {};
   const hold = new Set(start.hold || []);
   let refusals = start.refuseTranscribe || 0;
-  const transcripts = new Map(); // recordingId -> lines
+  const transcripts = new Map(Object.entries((start.sample && start.sample.transcripts) || {})); // recordingId -> lines
   const expected = new Map(); // recordingId -> next sequence
   const spans = new Map(); // recordingId -> {startedAtMs, endedAtMs}
   const requests = [];

@@ -95,7 +95,8 @@ function createMemory(emit, scenario, options) {
   };
   const privacy = createPrivacy(emit, scenario, now().slice(0, 10));
   const settings = createSettings(emit, scenario, now, newId, Refusal);
-  const meetings = createMeetings(emit, scenario, options.journal || (() => {}));
+  const meetings = createMeetings(emit, scenario, options.journal || (() => {}),
+                                  { standalone: options.standalone });
   let versions = { version: 'local', source: 'bundled', revision: 1, assigned: {} };
   // The consent, and how many more reads the key rotation that a turn-off starts lasts.
   const { rotating: rotatingAtStart, ...consentAtStart } = scenario.research || {};

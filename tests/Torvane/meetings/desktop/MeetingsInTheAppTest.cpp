@@ -31,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 using namespace torvane::platform;
@@ -38,6 +39,7 @@ using namespace torvane::platform::ax;
 using torvane::testing::PeerApp;
 using torvane::testing::PopupWatcher;
 using torvane::testing::ProcessEnding;
+using torvane::testing::textValue;
 using torvane::testing::waitUntil;
 namespace fs = std::filesystem;
 
@@ -100,6 +102,26 @@ std::vector<fs::path> chunkFiles() {
         }
     }
     return out;
+}
+
+// The first element under `root` with `role` whose title or value holds `part`.
+std::optional<Element> elementWith(const Element& root, const std::string& role,
+                                   const std::string& part) {
+    auto entries = bus().readTree(root, {{"AXRole", "AXTitle", "AXValue"}, false, {}, 5000, 0});
+    for (auto& e : entries.value_or(std::vector<TreeReadEntry>{})) {
+        if (e.error != AXError::success) {
+            continue;
+        }
+        auto* r = asString(e.attributes.at(0).value);
+        auto* t = asString(e.attributes.at(1).value);
+        auto* v = asString(e.attributes.at(2).value);
+        if (r && *r == role &&
+            ((t && t->find(part) != std::string::npos) ||
+             (v && v->find(part) != std::string::npos))) {
+            return e.element;
+        }
+    }
+    return std::nullopt;
 }
 
 // A user who has finished setup starts the app through the run command and signs in at the
@@ -377,6 +399,92 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsAMeetingAppsCallWithItsSoundUntilTheCallE
     EXPECT_EQ(after.back().value("sequence").toInt(-1), 0);
     EXPECT_TRUE(after.back().value("ends").toBool());
     EXPECT_TRUE(after.back().value("inPerson").toBool());
+}
+
+TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndControls) {
+    ::setenv("PULSE_SERVER", home.filePath("no-server").toLocal8Bit().constData(), 1);
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
+    ASSERT_TRUE(window);
+    const auto waitFor = [&](const std::string& role, const std::string& part) {
+        std::optional<Element> found;
+        waitUntil([&] { return (found = elementWith(*window, role, part)).has_value(); });
+        return found;
+    };
+    const auto press = [&](const std::string& role, const std::string& part) {
+        const auto found = waitFor(role, part);
+        ASSERT_TRUE(found) << "no " << role << " \"" << part << "\"";
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
+    };
+
+    // A meeting with notes: the warnings, the notes as text, the switch with Notes chosen, and
+    // the one link of what came from outside the meeting.
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Design review"));
+    EXPECT_TRUE(waitFor("AXStaticText", "These notes were made from interrupted audio"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Your mic wasn't recorded"));
+    const auto notes = waitFor("AXStaticText", "We agreed on the new onboarding flow");
+    ASSERT_TRUE(notes) << "the notes are not readable as text";
+    EXPECT_NE(textValue(bus(), *notes).find("\u2022\tShip the three-step flow"), std::string::npos);
+    EXPECT_TRUE(waitFor("AXLink", "https://research.example.com/onboarding"));
+    EXPECT_FALSE(elementWith(*window, "AXLink", "docs.example.com")) << "only outside links";
+    EXPECT_FALSE(elementWith(*window, "AXLink", "example.org"));
+    picture("page-notes");
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Transcript"));
+    const auto transcript = waitFor("AXStaticText", "Call audio");
+    ASSERT_TRUE(transcript) << "the transcript is not readable as text";
+    EXPECT_NE(textValue(bus(), *transcript).find("The skip button should stay on every step."),
+              std::string::npos);
+    picture("page-transcript");
+
+    // Failed notes are made again by "Retry"; the stand-in then makes them.
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Interview"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Notes could not be created."));
+    picture("page-failed");
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Retry"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Notes of the meeting."));
+
+    // Waiting notes are made from the transcript so far.
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Weekly sync"));
+    EXPECT_TRUE(waitFor("AXStaticText", "There are no notes for this recording yet."));
+    picture("page-waiting");
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Make notes from the transcript so far"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Notes of the meeting."));
+
+    for (const auto& [item, line, name] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"Planning", "Torvane is writing the notes.", "page-due"},
+             {"Retro", "The notes service timed out.", "page-due-error"},
+             {"Stand-up", "Meeting notes are turned off in this version.", "page-off"},
+             {"Quick chat", "There won't be notes for this recording.", "page-none"},
+             {"Customer call", "Some audio is missing.", "page-missing"},
+         }) {
+        ASSERT_NO_FATAL_FAILURE(press("AXButton", item));
+        EXPECT_TRUE(waitFor("AXStaticText", line)) << item;
+        picture(name);
+    }
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Silent call"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Nothing was said in this recording."));
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Transcript"));
+    EXPECT_TRUE(waitFor("AXStaticText", "No transcript for this meeting."));
+    picture("page-no-transcript");
+
+    // A live recording from the tray: its page pauses, resumes and stops it.
+    speak();
+    ASSERT_NO_FATAL_FAILURE(pressInTray("Record Meeting"));
+    ASSERT_TRUE(appLine("[meeting] recording in person"));
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Recording"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Torvane is transcribing (every 30 seconds)"));
+    EXPECT_FALSE(torvane::testing::findElement(bus(), *window, "AXButton", "Notes"))
+        << "a live meeting has no switch";
+    picture("page-recording");
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Pause"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Not recording. Resume or stop when you're ready."));
+    picture("page-paused");
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Resume"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Torvane is transcribing"));
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Stop recording"));
+    ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)

@@ -4,10 +4,12 @@
 // drives what the user's desktop would (the permissions, the screen check, time on the
 // continuous clock, the host's test methods), then reads what was reported.
 
+#include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -73,6 +75,15 @@ public:
     Q_INVOKABLE void setInstalled(const QString& bundleIdentifier, bool installed);
     // The settings' sections as the app registers them at start, then those of `slot`.
     Q_INVOKABLE QVariantList settingsSections(const QString& slot) const;
+    // The sign-in tour's timers, moved on by `advanceTour` from 0 at each `resetTour`.
+    Q_INVOKABLE QObject* tourTimers();
+    Q_INVOKABLE void resetTour();
+    Q_INVOKABLE void advanceTour(int milliseconds);
+    // Whether the desktop asks for less motion.
+    Q_INVOKABLE void setReduceMotion(bool reduce);
+    // The items under `root` that would show on the accessibility bus (an accessible part not
+    // marked ignored), each by its accessible name or its object's name.
+    Q_INVOKABLE QStringList accessibleParts(QQuickItem* root) const;
 
 signals:
     void sessionChanged();
@@ -80,6 +91,8 @@ signals:
     void activationsChanged();
 
 private:
+    std::shared_ptr<torvane::runtime::ManualTimerSource> tourSource_;
+    std::unique_ptr<torvane::overlays::OverlayTimers> tourTimers_;
     QTemporaryDir folder_;
     std::unique_ptr<torvane::session::testing::SessionHarness> harness_;
     std::unique_ptr<torvane::session::AppSession> session_;

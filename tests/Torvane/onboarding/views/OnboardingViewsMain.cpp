@@ -1,10 +1,12 @@
 // Runs the onboarding view tests (Qt Quick Test) against sessions signed in on the stand-in
 // host. QML reaches them through `Probe` (module OnboardingTest).
 
+#include "Torvane/messages/MotionPreference.h"
 #include "Torvane/onboarding/ChromeStepModel.h"
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/onboarding/PermissionStepModel.h"
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
+#include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/settings/SettingsPages.h"
 #include "Torvane/sharing/FeedbackRequests.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -16,11 +18,13 @@
 #include <QClipboard>
 #include <QFile>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QtQuickTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
@@ -248,6 +252,62 @@ void OnboardingProbe::setInstalled(const QString& bundleIdentifier, bool install
         w->setInstalled(bundleIdentifier.toStdString(),
                         installed ? std::optional<std::string>("/usr/bin/program") : std::nullopt);
     }
+}
+
+QObject* OnboardingProbe::tourTimers() {
+    if (!tourTimers_) {
+        resetTour();
+    }
+    return tourTimers_.get();
+}
+
+void OnboardingProbe::resetTour() {
+    tourSource_ = std::make_shared<runtime::ManualTimerSource>();
+    // The old timers stay while views made with them may still read them.
+    static std::vector<std::unique_ptr<overlays::OverlayTimers>> spent;
+    if (tourTimers_) {
+        spent.push_back(std::move(tourTimers_));
+    }
+    tourTimers_ = std::make_unique<overlays::OverlayTimers>(tourSource_);
+    QQmlEngine::setObjectOwnership(tourTimers_.get(), QQmlEngine::CppOwnership);
+}
+
+void OnboardingProbe::advanceTour(int milliseconds) {
+    // In frames, so the springs step as they would on screen.
+    for (int left = milliseconds; left > 0; left -= 8) {
+        tourSource_->advance(std::chrono::milliseconds(std::min(left, 8)));
+    }
+}
+
+void OnboardingProbe::setReduceMotion(bool reduce) {
+    messages::MotionPreference::shared().setAnimationsEnabled(!reduce);
+}
+
+namespace {
+
+void collectParts(QQuickItem* item, QStringList& out) {
+    for (QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0 &&
+            !child->property("ignored").toBool()) {
+            const QString name = child->property("name").toString();
+            out << (name.isEmpty() ? QString::fromLatin1(item->metaObject()->className()) + " " +
+                                         item->objectName()
+                                   : name);
+        }
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collectParts(child, out);
+    }
+}
+
+} // namespace
+
+QStringList OnboardingProbe::accessibleParts(QQuickItem* root) const {
+    QStringList out;
+    if (root) {
+        collectParts(root, out);
+    }
+    return out;
 }
 
 OnboardingSetup::OnboardingSetup() = default;

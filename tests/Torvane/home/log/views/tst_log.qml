@@ -125,6 +125,7 @@ Item {
         }
 
         function test_4_hover_icons_archive() {
+            failOnWarning(/ReferenceError|TypeError/)
             const card = find("homeLogCard-new")
             mouseMove(card, card.width / 2, card.height / 2)
             tryVerify(() => shown("homeLogIcon-hide_thread", card.parent).length === 1)

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Torvane.Messages
+import Torvane.Home
+import Torvane.Meetings
+
+// The page of one meeting in the Home's thread pane: the recorder's delivery error for this
+// meeting, the Notes/Transcript switch once the meeting has ended, and the notes or the
+// transcript column. The Home builds one page per meeting id, so the page's state starts afresh
+// for another meeting and stays through updates of the same one.
+Item {
+    id: page
+    objectName: "meetingView"
+
+    property var meetings: null
+    property string meetingID
+    property real zoom: 1
+    readonly property alias state: pageState
+
+    MeetingViewState {
+        id: pageState
+        meetings: page.meetings
+        meetingID: page.meetingID
+        zoom: page.zoom
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        InlineError {
+            objectName: "meetingDeliveryError"
+            visible: pageState.deliveryError !== ""
+            Layout.fillWidth: true
+            Layout.margins: 12
+            text: pageState.deliveryError
+            style: Theme.body
+            zoom: page.zoom
+            fileID: "Meetings/MeetingView.qml"
+            line: 34
+        }
+
+        // Two exclusive toggle buttons; each reports its checked state.
+        Row {
+            id: viewSwitch
+            objectName: "meetingViewSwitch"
+            visible: pageState.showsSwitch
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 6 * page.zoom
+            Layout.bottomMargin: 2 * page.zoom
+            readonly property real segmentHeight: (pageState.extraLargeSwitch ? 32 : 26) * page.zoom
+            readonly property font segmentFont: HomeFonts.font(
+                pageState.extraLargeSwitch ? "title3" : "body", page.zoom)
+            Accessible.role: Accessible.PageTabList
+            Accessible.name: "Meeting view"
+            Repeater {
+                model: [{"title": "Notes", "transcript": false},
+                        {"title": "Transcript", "transcript": true}]
+                delegate: Button {
+                    id: segment
+                    required property var modelData
+                    required property int index
+                    objectName: "meetingViewSwitch" + modelData.title
+                    text: modelData.title
+                    // Checked by the page's choice alone: a press does not toggle it.
+                    checkable: false
+                    checked: pageState.showingTranscript === modelData.transcript
+                    height: viewSwitch.segmentHeight
+                    width: Math.max(implicitWidth, 96 * page.zoom)
+                    font: viewSwitch.segmentFont
+                    padding: 0
+                    contentItem: Text {
+                        text: segment.text
+                        textFormat: Text.PlainText
+                        font: segment.font
+                        color: segment.checked ? Theme.onAccent : Theme.foreground
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        color: segment.checked ? Theme.accent : Theme.controlBackground
+                        border.width: segment.visualFocus ? 2 : 1
+                        border.color: segment.visualFocus ? Theme.accent : Theme.separator
+                        radius: 6 * page.zoom
+                    }
+                    // A press selects; pressing the selected one keeps it.
+                    onClicked: pageState.showingTranscript = modelData.transcript
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.checkable: true
+                    Accessible.checked: checked
+                    Accessible.onPressAction: pageState.showingTranscript = modelData.transcript
+                    Accessible.onToggleAction: pageState.showingTranscript = modelData.transcript
+                }
+            }
+        }
+
+        Loader {
+            id: content
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: pageState.showsTranscript ? transcriptColumn : notesColumn
+        }
+    }
+
+    Component {
+        id: notesColumn
+        MeetingNotesColumn {
+            state: pageState
+            zoom: page.zoom
+        }
+    }
+    Component {
+        id: transcriptColumn
+        MeetingTranscriptColumn {
+            state: pageState
+            zoom: page.zoom
+        }
+    }
+}
