@@ -157,18 +157,4 @@ QVariantMap AmbientDockRailState::dismissal(const QString& itemID) const {
     return out;
 }
 
-int AmbientDockRailState::indexOf(const QString& itemID) const {
-    if (!model_) {
-        return -1;
-    }
-    const auto id = itemID.toStdString();
-    const auto& rows = model_->items();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].id() == id) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 } // namespace torvane::overlays

@@ -188,11 +188,4 @@ Item {
             }
         }
     }
-
-    // Brings an item's row to the middle of the list (the walkthrough's row).
-    function scrollToItem(itemID) {
-        const index = railState.indexOf(itemID)
-        if (index >= 0)
-            list.positionViewAtIndex(index, ListView.Center)
-    }
 }
