@@ -11,8 +11,7 @@ AmbientDockRailState::AmbientDockRailState(QObject* parent)
     : QObject(parent) {}
 
 QString AmbientDockRailState::hideShortcut() {
-    // U+2756, the mark Linux desktops give the Super key, once for each tap.
-    return QStringLiteral("\u2756\u2756");
+    return QString::fromUtf8(AmbientDockLayout::hideShortcut);
 }
 
 QString AmbientDockRailState::hideHint() {
