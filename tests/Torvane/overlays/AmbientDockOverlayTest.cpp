@@ -1,18 +1,22 @@
 // The dock on screen over the real dock model and the stand-in host's link, in windows that
 // record what they are asked: the rail at the bottom right with the rows' height, the card of a
-// hovered row beside it and read when shown, hiding with the toggle, and the teardown that takes
-// the windows, the pointer tests and the keys.
+// hovered row beside it and read when shown, hiding with the toggle, the dock keys acting on the
+// model after a click into the dock, and the teardown that takes the windows, the pointer tests
+// and the keys.
 
 #include "Torvane/overlays/AmbientDockOverlay.h"
 
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/overlays/AmbientDockModel.h"
+#include "platform/desktop/DesktopBackends.h"
 #include "platform/input/DockKeyGrab.h"
+#include "platform/input/InputEventSource.h"
 #include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 #include "tests/Torvane/overlays/RecordingDockWindow.h"
 
+#include <QCursor>
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
@@ -53,6 +57,8 @@ struct Dock : OverlaysHarness {
     void show() {
         AmbientDockOverlay::Dependencies deps;
         deps.windows = &windows;
+        deps.keyGrab = keyGrab;
+        deps.analytics = analytics;
         deps.screens = [] { return std::vector<AmbientDockScreen>{{0, QRectF(0, 0, 1440, 875)}}; };
         deps.makeWindow = [this](std::unique_ptr<QQuickItem>, bool card) {
             auto w = std::make_unique<RecordingDockWindow>();
@@ -74,6 +80,9 @@ struct Dock : OverlaysHarness {
     std::unique_ptr<AmbientDockOverlay> overlay;
     RecordingDockWindow* rail = nullptr;
     RecordingDockWindow* card = nullptr;
+    // The dock keys' grab; the desktop's when none is set.
+    platform::input::DockKeyGrab* keyGrab = nullptr;
+    identity::NativeAnalytics* analytics = nullptr;
 };
 
 TEST(AmbientDockOverlay, TheDockRestsAtItsCornerOpensAHoveredRowsCardAndGoesWithTheOverlay) {
@@ -140,6 +149,75 @@ TEST(AmbientDockOverlay, ADesktopSwitchPlacesTheCardAfreshBesideTheRail) {
     d.windows.switchDesktop(2);
     EXPECT_EQ(d.card->at.right(), d.overlay->panel().dockFrame().left());
     EXPECT_FALSE(d.model->isCardAway());
+}
+
+TEST(AmbientDockOverlay, AfterAClickIntoTheDockTheArrowsMoveTheCardAndEArchivesItsItem) {
+    using Receiver = platform::input::SimulatedDockKeyGrab::Receiver;
+    using platform::input::DockKey;
+    platform::input::SimulatedDockKeyGrab grab;
+    Dock d;
+    auto open = [&]() -> std::optional<std::string> {
+        const auto item = d.model->openItem();
+        return item ? std::optional<std::string>(item->id()) : std::nullopt;
+    };
+    d.keyGrab = &grab;
+    d.analytics = &d.chat.analytics;
+    d.chat.pushSnapshot(stateOf(chats(3)));
+    d.settle();
+    d.show();
+    d.settle();
+    // The pointer on the rail, a row hovered: its card opens, but no click went into the dock.
+    QCursor::setPos(d.overlay->panel().dockFrame().center().toPoint());
+    d.model->setRailHovered(true);
+    d.model->hover(QStringLiteral("c1"));
+    d.settle();
+    ASSERT_TRUE(d.card->shown);
+    EXPECT_EQ(grab.press({DockKey::down, false}), Receiver::app);
+
+    // A click into the dock, as the desktop's listener hears it, and the row pinned by it.
+    platform::input::InputEvent click;
+    click.type = platform::input::InputEventType::leftMouseDown;
+    ASSERT_TRUE(platform::desktopBackends().simulatedInputListener->post(click));
+    d.model->clickRow(QStringLiteral("c1"));
+    d.settle();
+    ASSERT_TRUE(grab.grabbed());
+    EXPECT_EQ(grab.press({DockKey::down, false}), Receiver::grab);
+    EXPECT_EQ(open(), std::optional<std::string>("c2"));
+    EXPECT_EQ(grab.press({DockKey::down, true}), Receiver::grab);
+    EXPECT_EQ(open(), std::optional<std::string>("c2")) << "a repeat acts not";
+    EXPECT_EQ(grab.press({DockKey::up, false}), Receiver::grab);
+    EXPECT_EQ(open(), std::optional<std::string>("c1"));
+    EXPECT_EQ(grab.press({DockKey::e, false}), Receiver::grab);
+    EXPECT_TRUE(d.chat.model->isHidden("c1"));
+    EXPECT_EQ(open(), std::optional<std::string>("c2"));
+    std::vector<std::string> actions;
+    for (const auto& p : d.chat.recorded("ui_action")) {
+        const auto id = std::string(p.at("controlId").as_string());
+        if (id.rfind("DockKeys.", 0) == 0) {
+            actions.push_back(id + "@" + std::string(p.at("surface").as_string()));
+        }
+    }
+    EXPECT_EQ(actions,
+              (std::vector<std::string>{"DockKeys.next_item@pill", "DockKeys.previous_item@pill",
+                                        "DockKeys.archive@pill"}));
+
+    // Hidden by the toggle, the keys go back to the apps; the teardown leaves none held.
+    // (The archive's call to the host is still on its way: the render comes a few turns later.)
+    auto settled = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 100 && !condition(); ++i) {
+            d.settle();
+        }
+        return condition();
+    };
+    d.model->toggle(contracts::DockToggleTrigger::menuBar);
+    ASSERT_TRUE(settled([&] { return !d.rail->shown; }));
+    EXPECT_FALSE(grab.grabbed());
+    EXPECT_EQ(grab.press({DockKey::down, false}), Receiver::app);
+    d.model->toggle(contracts::DockToggleTrigger::menuBar);
+    EXPECT_TRUE(settled([&] { return grab.grabbed(); }));
+    d.overlay.reset();
+    EXPECT_FALSE(grab.grabbed());
+    QCursor::setPos(0, 0);
 }
 
 } // namespace

@@ -1,18 +1,25 @@
 // The pointer overlay in the session: the host's live suggestions reach it, the paused
 // reminder takes the pointer unless a walkthrough moment is on screen, its "turn on" resumes
 // recording or shows the Home, a sign-out clears the pointer, and the overlay host exists only
-// for a ready session whose setup is complete.
+// for a ready session whose setup is complete, and the dock's keys go back to the apps on every
+// way out of the session.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/overlays/AmbientDockOverlay.h"
 #include "Torvane/overlays/CursorInteractionModel.h"
 #include "Torvane/session/SessionOverlays.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/input/DockKeyGrab.h"
+#include "platform/input/InputEventSource.h"
 #include "platform/input/PointerMotionSource.h"
 #include "platform/permissions/PermissionChecks.h"
+#include "tests/Torvane/overlays/RecordingDockWindow.h"
 #include "tests/Torvane/overlays/RecordingPanel.h"
 #include "tests/Torvane/session/SessionTest.h"
+
+#include <QCursor>
 
 using namespace torvane::session;
 using namespace torvane::session::testing;
@@ -164,6 +171,81 @@ TEST_F(SessionTest, TheShortcutsLiveWithTheOverlayHostAndHoldTheRightButtonOnlyF
     EXPECT_EQ(tap.subscriberCount(), listeners);
     probe().resetUserState();
     await(s.shutdown());
+    desktop.simulatedPermissions->setAccessibility(trusted);
+}
+
+TEST_F(SessionTest, EveryWayOutOfTheSessionGivesTheDockKeysBack) {
+    using namespace torvane::overlays;
+    const auto& desktop = torvane::platform::desktopBackends();
+    const bool trusted = desktop.simulatedPermissions->accessibilityGranted();
+    desktop.simulatedPermissions->setAccessibility(true);
+    struct Way {
+        const char* what;
+        std::function<void(AppSession&)> leave;
+    };
+    const std::vector<Way> ways = {
+        {"a sign-out", [](AppSession& s) { await(s.signOut()); }},
+        {"the host's exit",
+         [this](AppSession& s) {
+             run(R"([{"exit":1}])");
+             ASSERT_TRUE(spinUntil([&] { return s.phase() == AppPhase::failed; }));
+         }},
+        // The app's quit: the keys go before anything is torn down.
+        {"the quit",
+         [](AppSession&) {
+             QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        harness.defaults.set("hasCompletedOnboarding", true);
+        auto& s = startSignedIn();
+        torvane::platform::input::SimulatedPointerMotionSource motion;
+        PointerDevice pointer(motion, harness.defaults);
+        torvane::overlays::testing::RecordingPanel* panel = nullptr;
+        torvane::platform::input::SimulatedDockKeyGrab grab;
+        torvane::overlays::testing::RecordingDockWindow* rail = nullptr;
+        SessionOverlays overlays(
+            s, pointer,
+            [&] { return torvane::overlays::testing::recordingCard(s.home()->analytics(), panel); },
+            nullptr,
+            [&](AmbientDockModel& model) {
+                AmbientDockOverlay::Dependencies deps;
+                deps.keyGrab = &grab;
+                deps.screens = [] {
+                    return std::vector<AmbientDockScreen>{{0, QRectF(0, 0, 1440, 875)}};
+                };
+                deps.makeWindow = [&](std::unique_ptr<QQuickItem>, bool card) {
+                    auto w = std::make_unique<torvane::overlays::testing::RecordingDockWindow>();
+                    if (!card) {
+                        rail = w.get();
+                    }
+                    return w;
+                };
+                return std::make_unique<AmbientDockOverlay>(model, std::move(deps));
+            });
+        ASSERT_TRUE(overlays.host());
+        auto& dock = *s.dock();
+        if (!dock.isVisible()) {
+            dock.toggle(contracts::DockToggleTrigger::menuBar);
+        }
+        ASSERT_TRUE(spinUntil([&] { return rail && rail->shown; }));
+        // The pointer on the rail, a click into it: the keys are held from the apps.
+        QCursor::setPos(rail->at.center().toPoint());
+        dock.setRailHovered(true);
+        torvane::platform::input::InputEvent click;
+        click.type = torvane::platform::input::InputEventType::leftMouseDown;
+        ASSERT_TRUE(desktop.simulatedInputListener->post(click));
+        ASSERT_TRUE(spinUntil([&] { return grab.grabbed(); }));
+
+        way.leave(s);
+        EXPECT_FALSE(grab.grabbed());
+        EXPECT_EQ(grab.press({torvane::platform::input::DockKey::down, false}),
+                  torvane::platform::input::SimulatedDockKeyGrab::Receiver::app);
+        QCursor::setPos(0, 0);
+        probe().resetUserState();
+        await(s.shutdown());
+    }
     desktop.simulatedPermissions->setAccessibility(trusted);
 }
 
