@@ -58,8 +58,8 @@ public:
 
     bool isVisible() const override { return model_.isVisible(); }
     AmbientDockPanelPlace placement() const override {
-        const auto& p = model_.placement();
-        return {p.displayID, isTop(p.corner), isLeft(p.corner)};
+        const auto& placement = model_.placement();
+        return {placement.displayID, isTop(placement.corner), isLeft(placement.corner)};
     }
     std::optional<int> rowOfItem(const std::string& id) const override {
         const auto& rows = model_.items();
@@ -234,6 +234,11 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
         }
     };
     hooks.homeZoom = deps_.homeZoom;
+    hooks.closeOpenItem = [weak](OverlayOutcome outcome) {
+        if (weak) {
+            weak->closeOpenItem(outcome);
+        }
+    };
     card_ = std::make_unique<AmbientDockCard>(&model_, std::move(hooks), deps_.meetingCardUrl);
 
     auto makeWindow = [this](std::unique_ptr<QQuickItem> view,

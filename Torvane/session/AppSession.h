@@ -185,6 +185,8 @@ public:
         // The sound server the meetings follow and record from, and where their audio chunks
         // are written; without them no call is seen and nothing is recorded.
         platform::audio::SoundServer* sound = nullptr;
+        // The connected screens the dock is placed on; none places it on no screen.
+        platform::windows::DisplayScreens* screens = nullptr;
         meetings::ChunkFolder* meetingChunks = nullptr;
         // Opens the desktop's sound input settings (the meetings' access request).
         std::function<bool()> openSoundSettings;

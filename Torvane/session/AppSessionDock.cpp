@@ -49,6 +49,7 @@ void AppSession::makeDock() {
     deps.clock = deps_.clock;
     deps.labelFontSize = cursor_->systemLabelFontSize();
     // A drag on the rail or the card holds a button down in one of the app's own windows.
+    deps.screens = deps_.screens;
     deps.isMouseButtonDown = [] { return QGuiApplication::mouseButtons() != Qt::NoButton; };
     dock_ =
         std::make_unique<overlays::AmbientDockModel>(*home_, dockRecorder_.get(), std::move(deps));
@@ -79,6 +80,13 @@ void AppSession::makeDock() {
                     dock->setLabelFontSize(cursor_->systemLabelFontSize());
                 }
             });
+    // A call that starts is offered for recording on the dock's card, under the id the
+    // recording would take.
+    meeting_->onCallStarted = [this, dock] {
+        if (dock && meeting_->offersRecording()) {
+            dock->showMeeting(meeting_->nextRecordingID());
+        }
+    };
     // A recording's still-going question stays on the rail while it is asked.
     meeting_->askStillGoing = [dock](const std::string& recordingID) {
         return dock && dock->showMeeting(recordingID);

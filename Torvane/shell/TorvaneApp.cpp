@@ -2,7 +2,6 @@
 
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/PointerDevice.h"
@@ -171,6 +170,8 @@ void TorvaneApp::makeOverlays() {
             deps.analytics = &delegate_.analytics();
             deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
             deps.placementDefaults = &identity::UserDefaults::standard();
+            deps.meetingCardUrl =
+                QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Meetings/MeetingDockOverlay.qml"));
             auto overlay = std::make_unique<overlays::AmbientDockOverlay>(model, std::move(deps));
             auto* shown = overlay.get();
             connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,
