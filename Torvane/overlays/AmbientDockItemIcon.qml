@@ -11,9 +11,7 @@ Item {
     // Which of the four (AmbientDockRail.ItemIcon) and what it needs.
     property int kind: AmbientDockRail.Symbol
     property string symbolName
-    // The meeting's id, for its icon.
-    property string meetingID
-    // Whether it is only offered for recording, and whether it has ended.
+    // The meeting's state, for its icon: only offered, or ended.
     property bool meetingIsOffer: false
     property bool meetingHasEnded: false
     property real pointSize: 14
@@ -34,8 +32,6 @@ Item {
         active: icon.kind === AmbientDockRail.Meeting
         source: active ? "qrc:/qt/qml/Torvane/Meetings/MeetingIcon.qml" : ""
         onLoaded: {
-            if (item.hasOwnProperty("meetingID"))
-                item.meetingID = Qt.binding(function() { return icon.meetingID })
             item.isOffer = Qt.binding(function() { return icon.meetingIsOffer })
             item.hasEnded = Qt.binding(function() { return icon.meetingHasEnded })
             item.pointSize = Qt.binding(function() { return icon.pointSize })

@@ -178,7 +178,7 @@ GlyphExtent scanAskGlyph() {
 } // namespace
 
 QString AmbientDockLabels::hideRowLabel() {
-    return QStringLiteral("Hide dock \u2318\u2318");
+    return QStringLiteral("Hide dock ") + QString::fromUtf8(AmbientDockLayout::hideShortcut);
 }
 
 QFont AmbientDockLabels::labelFont(double size, QFont::Weight weight) {

@@ -53,6 +53,9 @@ struct Spring {
 inline constexpr Spring openAnimation{0.06, 1.0, 0};
 // How long the panel keeps its previous size after a size change before releasing it (s).
 inline constexpr double openAnimationHold = 0.25;
+// The double tap of Super that shows and hides the dock, as the hide row names it: the mark
+// Linux desktops give the key (U+2756), once for each tap.
+inline constexpr char hideShortcut[] = "\u2756\u2756";
 
 // The rail's height: the item rows, the last row and, when shown, the hide row, with the
 // divider when there are items and the padding above and below.
@@ -147,7 +150,7 @@ class AmbientDockLabels {
 public:
     // The Home mark's size in the last row.
     static constexpr double homeMarkSize = 16;
-    // The hide row's label: the two Command key symbols are the double tap that hides.
+    // The hide row's label with its key hint, `AmbientDockLayout::hideShortcut`.
     static QString hideRowLabel();
 
     // The label font: the app's face at `size` points, medium or bold.

@@ -164,7 +164,7 @@ public:
     static constexpr const char* ageLimitKey = "ambientDockAgeLimit";
     static constexpr const char* dismissedResultsKey = "ambientDockDismissedResultVersions";
     static constexpr const char* askShortcut = "⌥⌥";
-    static constexpr const char* hideShortcut = "⌘⌘";
+    static constexpr const char* hideShortcut = AmbientDockLayout::hideShortcut;
     static constexpr int maxRows = PillState::defaultItemLimit + 2;
     // The pending end of a hover, the re-check of a rail exit, the end of a visit, the watch of
     // a rail folded under the pointer.

@@ -11,8 +11,7 @@ AmbientDockRailState::AmbientDockRailState(QObject* parent)
     : QObject(parent) {}
 
 QString AmbientDockRailState::hideShortcut() {
-    // U+2756, the mark Linux desktops give the Super key, once for each tap.
-    return QStringLiteral("\u2756\u2756");
+    return QString::fromUtf8(AmbientDockLayout::hideShortcut);
 }
 
 QString AmbientDockRailState::hideHint() {
@@ -155,20 +154,6 @@ QVariantMap AmbientDockRailState::dismissal(const QString& itemID) const {
         break;
     }
     return out;
-}
-
-int AmbientDockRailState::indexOf(const QString& itemID) const {
-    if (!model_) {
-        return -1;
-    }
-    const auto id = itemID.toStdString();
-    const auto& rows = model_->items();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].id() == id) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
 }
 
 } // namespace torvane::overlays

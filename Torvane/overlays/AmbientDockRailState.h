@@ -69,8 +69,6 @@ public:
     // The row's dismissal: {label: "Reject suggestion", "Hide activity" or "", enabled}; the
     // rejection is disabled while the suggestion is busy.
     Q_INVOKABLE QVariantMap dismissal(const QString& itemID) const;
-    // The row of an item in the model's list, or -1.
-    Q_INVOKABLE int indexOf(const QString& itemID) const;
 
 signals:
     void modelChanged();

@@ -173,9 +173,11 @@ Item {
                     interactive: contentHeight > height
                     boundsBehavior: Flickable.StopAtBounds
                     model: rail.model ? rail.model.items : null
+                    // Inside a delegate its own `rail` comes before the view's id.
+                    readonly property Item railView: rail
                     delegate: AmbientDockItemRow {
-                        rail: rail
-                        x: rail.itemReach.left
+                        rail: list.railView
+                        x: list.railView.itemReach.left
                     }
                 }
                 AmbientDockHideRow {
@@ -185,12 +187,5 @@ Item {
                 }
             }
         }
-    }
-
-    // Brings an item's row to the middle of the list (the walkthrough's row).
-    function scrollToItem(itemID) {
-        const index = railState.indexOf(itemID)
-        if (index >= 0)
-            list.positionViewAtIndex(index, ListView.Center)
     }
 }

@@ -3,9 +3,10 @@
 // pressed through our AT-SPI backend: each row is a button named by its label and message, and
 // pressing it pins its item; "Open Home" is there folded and open, "Ask Torvane" and "Hide dock"
 // only open, and each acts when pressed; the user's app keeps the focus throughout. Screenshots:
-// build/screenshots/dock-rail-<corner>-<folded|open>.png.
+// build/screenshots/dock-rail-<corner>-<folded|open|open-light>.png.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/messages/Theme.h"
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/AmbientDockRail.h"
 #include "Torvane/overlays/InteractionOverlayPanel.h"
@@ -218,6 +219,17 @@ TEST(DockRailOnDesktop, RowsAndTheLastRowsAreNamedAndPressableAndLeaveTheFocusAl
                         ->grabWindow(0, panel.x() - 10, panel.y() - 10, panel.width() + 20,
                                      panel.height() + 20)
                         .save(dir + QStringLiteral("/dock-rail-%1-open.png").arg(cornerName)));
+        // The same in the light theme.
+        messages::Theme::shared().setScheme(messages::Theme::Scheme::light);
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(10);
+        }
+        EXPECT_TRUE(
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, panel.x() - 10, panel.y() - 10, panel.width() + 20,
+                             panel.height() + 20)
+                .save(dir + QStringLiteral("/dock-rail-%1-open-light.png").arg(cornerName)));
+        messages::Theme::shared().setScheme(messages::Theme::Scheme::dark);
 
         const auto home = reader.waitFor(title, "AXButton", "Open Home", showing);
         ASSERT_TRUE(home);

@@ -292,6 +292,24 @@ Item {
             compare(Probe.asks, 1)
         }
 
+        function test_thePointerOnTheLastRowOrTheHideRowEndsTheItemsHover_data() {
+            return [{tag: "last row", target: "dockOpenHome"}, {tag: "hide row", target: "dockHideRow"}]
+        }
+        function test_thePointerOnTheLastRowOrTheHideRowEndsTheItemsHover(data) {
+            Probe.holdChats(2)
+            const view = rail("bottomLeft")
+            Probe.dock.setRailHovered(true)
+            Probe.settle()
+            settleSprings()
+            const r = row(view, "c1")
+            mouseMove(r, r.width - 20, r.height / 2)
+            compare(Probe.dock.hoveredItemID, "c1")
+            const end = findChild(view, data.target)
+            mouseMove(end, end.width - 20, end.height / 2)
+            Probe.settle()
+            compare(Probe.dock.hoveredItemID, "")
+        }
+
         function test_theHideRowHidesTheDock() {
             Probe.holdChats(1)
             const view = rail("bottomRight")
