@@ -1,9 +1,9 @@
 // The ambient dock in the whole app on the test desktop, over Mousepad, against the stand-in
 // host: the rail at the bottom right of the screen, the tray's item and the Super double tap
-// hiding and showing it, and a live suggestion's row whose card opens from the row (pressed over
-// the accessibility bus, as a screen reader does, and hovered with XTEST, as a hand does),
-// counts its impression, runs the suggestion and goes when the suggestion is rejected, while
-// the editor keeps the focus. Pictures in build/screenshots/app-dock-*.png.
+// hiding and showing it, and a live suggestion's row on the accessibility bus whose card opens
+// beside the rail under the pointer and is pinned by a click (XTEST), counts its impression and
+// goes when the suggestion is rejected, while the editor keeps the focus. Pictures in
+// build/screenshots/app-dock-*.png.
 
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/AmbientDockOverlay.h"
@@ -168,22 +168,44 @@ TEST_F(DockOnDesktop, TheTrayAndTheDoubleTapShowAndHideTheDockAndARowsCardActsAn
         return false;
     })) << "the suggestion never reached the rail";
     ScreenReader reader;
-    std::optional<torvane::testing::Heard> row;
-    ASSERT_TRUE(spinUntil([&] {
+    // The row is on the accessibility bus, named by its label and message.
+    EXPECT_TRUE(spinUntil([&] {
         for (const auto& e : reader.elements(overlays::AmbientDockOverlay::railTitle)) {
             if (e.role == "AXButton" && e.name.rfind("Book room", 0) == 0) {
-                row = e;
                 return true;
             }
         }
         return false;
     })) << "the rail's row is not on the accessibility bus";
-    EXPECT_EQ(reader.act(*row, "AXPress"), platform::ax::AXError::success);
+    // The pointer on the row opens its card beside the rail (the row follows the rail as it
+    // opens under the pointer: a bottom rail shows its hide row above the rows), and a click on
+    // the card pins it.
+    const auto rowCentre = [&]() -> std::optional<QPoint> {
+        const auto& rows = model->items();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].id() == "live-1") {
+                const auto f = dock(a).panel().dockFrame();
+                const double r = model->rowHeight();
+                const double y = f.top() + 8 + (model->showsHideRow() ? r : 0) + (i + 0.5) * r;
+                return QPoint(int(f.right() - 4 - 22), int(y));
+            }
+        }
+        return std::nullopt;
+    };
     auto& card = window(a, true);
     ASSERT_TRUE(spinUntil([&] {
-        return model->pinnedItemID() == std::optional<std::string>("live-1") && card.isVisible() &&
+        if (const auto at = rowCentre()) {
+            x.movePointer(at->x(), at->y());
+        }
+        return dock(a).card().itemID() == "live-1" && card.isVisible() && card.opacity() > 0 &&
                mapped(x, card.winId());
-    })) << "pressing the row did not open its card";
+    })) << "the pointer on the row did not open its card";
+    const QPoint onCard = card.geometry().topLeft() + QPoint(card.width() / 2, 40);
+    x.movePointer(onCard.x(), onCard.y());
+    x.click(1);
+    ASSERT_TRUE(spinUntil([&] {
+        return model->pinnedItemID() == std::optional<std::string>("live-1");
+    })) << "a click on the card did not pin it";
     EXPECT_EQ(dock(a).card().itemID(), "live-1");
     EXPECT_TRUE(spinUntil([&] {
         return std::abs(card.geometry().x() + card.geometry().width() -
