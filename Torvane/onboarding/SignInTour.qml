@@ -72,7 +72,8 @@ Item {
                 id: imprint
                 objectName: "tourImprint" + index
                 readonly property bool printed: tourScript.imprints.indexOf(index) >= 0
-                readonly property point stop: (tourScript.layoutRevision, tourScript.stopPointOf(index))
+                readonly property point origin: (tourScript.layoutRevision,
+                                                  tourScript.imprintOrigin(tourScript.stopPointOf(index)))
                 title: modelData.title
                 text: modelData.message
                 isTextSelectable: false
@@ -82,8 +83,8 @@ Item {
                 width: implicitWidth
                 height: implicitHeight
                 // A fractional height moves it down by half the fraction.
-                x: stop.x + 8 * tour.s + 3
-                y: stop.y + 8 * tour.s + 3 + (Math.ceil(implicitHeight) - implicitHeight) / 2
+                x: origin.x
+                y: origin.y + (Math.ceil(implicitHeight) - implicitHeight) / 2
                 visible: opacity > 0
                 // Printed at once, as the card fades over it; cleared together in a fade.
                 opacity: 0
@@ -185,8 +186,10 @@ Item {
         objectName: "tourLabel"
         property string shownText
         property real presence: 0
-        x: tour.pointerX + 8 * tour.s
-        y: tour.pointerY + 8 * tour.s
+        readonly property point origin: tourScript.labelOrigin(Qt.point(tour.pointerX,
+                                                                         tour.pointerY))
+        x: origin.x
+        y: origin.y
         width: implicitWidth
         height: implicitHeight
         symbolName: "circle"
@@ -313,9 +316,10 @@ Item {
             model: tourScript.clicks
             ClickRing {
                 objectName: "tourClickRing"
-                size: 30 * tour.s
-                x: clickX - 15 * tour.s
-                y: clickY - 15 * tour.s
+                readonly property rect frame: tourScript.ringFrame(Qt.point(clickX, clickY))
+                size: frame.width
+                x: frame.x
+                y: frame.y
             }
         }
     }
@@ -325,10 +329,11 @@ Item {
         id: glyph
         objectName: "tourClickGlyph"
         property real presence: 0
-        size: 28 * tour.s
+        readonly property rect frame: tourScript.glyphFrame(glyphSpot.point)
+        size: frame.width
         gesture: PointerDevice.gesture
-        x: glyphSpot.point.x - 14 * tour.s
-        y: glyphSpot.point.y - 15 * tour.s - 4 - 28 * tour.s
+        x: frame.x
+        y: frame.y
         enabled: false
         visible: presence > 0.001
         opacity: Math.max(0, Math.min(1, presence))

@@ -24,6 +24,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
@@ -155,6 +156,16 @@ public:
 
     // The stop point of beat `index` for the tour as it is now.
     Q_INVOKABLE QPointF stopPointOf(int index) const;
+
+    // Where the layers go, from the pointer's tip, a stop point or a click's point: the label
+    // rides 8s below and right of the pointer, a card opens as far from its stop point and its
+    // imprint 3 further; a ring is 30s across centred on its click; the glyph, 28s across, sits
+    // centred above its click with its lower edge 15s + 4 above it.
+    Q_INVOKABLE static QPointF labelOrigin(QPointF pointer);
+    Q_INVOKABLE static QPointF overlayOrigin(QPointF stop);
+    Q_INVOKABLE static QPointF imprintOrigin(QPointF stop);
+    Q_INVOKABLE static QRectF ringFrame(QPointF click);
+    Q_INVOKABLE static QRectF glyphFrame(QPointF click);
 
     double cursorX() const { return cursor_.x(); }
     double cursorY() const { return cursor_.y(); }
