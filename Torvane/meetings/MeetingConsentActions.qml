@@ -55,6 +55,7 @@ ColumnLayout {
             spacing: 2 * 1.0625 * block.zoom
             MessageToolbarButton {
                 objectName: "meetingStartRecording"
+                Accessible.ignored: !visible
                 text: "Start recording"
                 systemName: "checkmark"
                 tooltip: text
@@ -71,6 +72,7 @@ ColumnLayout {
             }
             OverlayDismissButton {
                 objectName: "meetingNotNow"
+                Accessible.ignored: !visible
                 environment: notNow
                 toolbarScale: 1.0625 * block.zoom
             }

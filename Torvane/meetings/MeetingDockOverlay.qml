@@ -11,28 +11,35 @@ import Torvane.Meetings
 // state: it follows the recorder and the item's meeting, hands the user's choice to the recorder
 // and then asks the dock to close, dismiss or open, through the actions the dock gives it.
 InteractionDetailOverlay {
-    id: card
+    id: overlay
     objectName: "meetingDockOverlay"
 
-    property var meetings: null
-    // The Home item's id (the meeting's) and the item's label.
-    property string itemID
+    // The dock's card (AmbientDockCard) when the dock loads this view: it gives the item, the
+    // meetings, the zoom, the card's environment and what the choices ask of the dock.
+    property var card: null
+    property var meetings: card ? card.meetings : null
+    // The Home item's id (the meeting's) and the item's label (the meeting's short title when
+    // none is given).
+    property string itemID: card ? card.itemID : ""
     property string label
     // The dock's side: close the open card (its outcome "other"), dismiss it ("minimize" or
     // "closeButton"), open the meeting in the Home, and whether this card's item is still open.
-    property var closeAction: null
-    property var dismissAction: null
-    property var openThreadAction: null
-    property var isStillOpen: null
+    property var closeAction: card ? function() { card.close() } : null
+    property var dismissAction: card ? function(method) { card.dismiss(method) } : null
+    property var openThreadAction: card ? function() { card.openThread() } : null
+    property var isStillOpen: card ? function() { return card.isOpen(itemID) } : null
+
+    zoom: card ? card.zoom : 1
+    environment: card ? card.environment : null
     readonly property MeetingDockOverlayState cardState: dockState
 
     MeetingDockOverlayState {
         id: dockState
-        meetings: card.meetings
-        meetingID: card.itemID
-        label: card.label
-        zoom: card.zoom
-        onStarted: card.close()
+        meetings: overlay.meetings
+        meetingID: overlay.itemID
+        label: overlay.label
+        zoom: overlay.zoom
+        onStarted: overlay.close()
     }
 
     function close() {
@@ -58,70 +65,91 @@ InteractionDetailOverlay {
     accessMessage: dockState.accessMessage
     accessAction: function() { dockState.start() }
     isDraggable: true
-    minimizeAction: function() { card.dismiss("minimize") }
+    minimizeAction: function() { overlay.dismiss("minimize") }
     surfaceTint: "transparent"
 
-    footer: dockState.kind === "offer" ? consentFooter
-            : dockState.kind === "finished" ? finishedFooter : controlFooter
-
-    MeetingConsentActions {
-        id: consentFooter
-        visible: dockState.kind === "offer"
-        isDisabled: dockState.startDisabled
-        consent: dockState.consent
-        onAccept: function() { dockState.start() }
-        onDismiss: function() { card.decline() }
-    }
-
-    ResultOverlayActions {
-        id: finishedFooter
-        visible: dockState.kind === "finished"
-        openThreadAction: function() {
-            if (card.openThreadAction)
-                card.openThreadAction()
+    // Only the footer of the card shown exists, so no hidden control stays on the bus.
+    footer: Item {
+        id: footerBox
+        objectName: "meetingDockFooter"
+        property OverlayEnvironment environment: null
+        property real zoom: 1
+        implicitWidth: loaded.item ? loaded.item.implicitWidth : 0
+        implicitHeight: loaded.item ? loaded.item.implicitHeight : 0
+        Loader {
+            id: loaded
+            width: parent.width
+            sourceComponent: dockState.kind === "offer" ? consentFooter
+                             : dockState.kind === "finished" ? finishedFooter : controlFooter
+            onLoaded: {
+                item.environment = Qt.binding(() => footerBox.environment)
+                item.zoom = Qt.binding(() => footerBox.zoom)
+            }
         }
     }
 
-    Item {
-        id: controlFooter
-        objectName: "meetingControlRow"
-        property OverlayEnvironment environment: null
-        property real zoom: 1
-        visible: dockState.kind !== "offer" && dockState.kind !== "finished"
-        implicitWidth: dockState.width
-        implicitHeight: controls.implicitHeight
-        MessageToolbar {
-            id: controls
-            anchors.right: parent.right
-            toolbarScale: dockState.rowScale
-            spacing: dockState.rowSpacing
-            MessageToolbarButton {
-                objectName: "meetingDockFirst"
-                text: dockState.firstTooltip
-                systemName: dockState.firstSymbol
-                tooltip: text
-                tooltipOpensRight: false
-                pointSize: 13
-                toolbarScale: dockState.rowScale
-                onClicked: OverlayCards.act(controlFooter.environment, dockState.firstControlID,
-                                            function() {
-                                                dockState.firstAction()
-                                                card.close()
-                                            })
+    Component {
+        id: consentFooter
+        MeetingConsentActions {
+            isDisabled: dockState.startDisabled
+            consent: dockState.consent
+            onAccept: function() { dockState.start() }
+            onDismiss: function() { overlay.decline() }
+        }
+    }
+
+    Component {
+        id: finishedFooter
+        ResultOverlayActions {
+            openThreadAction: function() {
+                if (overlay.openThreadAction)
+                    overlay.openThreadAction()
             }
-            MessageToolbarButton {
-                objectName: "meetingDockStop"
-                text: "Stop recording"
-                systemName: "stop.fill"
-                tooltip: text
-                tooltipOpensRight: false
-                pointSize: 13
+        }
+    }
+
+    Component {
+        id: controlFooter
+        Item {
+            id: controlRow
+            objectName: "meetingControlRow"
+            property OverlayEnvironment environment: null
+            property real zoom: 1
+            implicitWidth: dockState.width
+            implicitHeight: controls.implicitHeight
+            MessageToolbar {
+                id: controls
+                anchors.right: parent.right
                 toolbarScale: dockState.rowScale
-                onClicked: OverlayCards.act(controlFooter.environment, "AmbientDock.stopmeeting",
-                                            function() {
-                                                dockState.stopRecording()
-                                                card.close()
-                                            })
+                spacing: dockState.rowSpacing
+                MessageToolbarButton {
+                    objectName: "meetingDockFirst"
+                    text: dockState.firstTooltip
+                    systemName: dockState.firstSymbol
+                    tooltip: text
+                    tooltipOpensRight: false
+                    pointSize: 13
+                    toolbarScale: dockState.rowScale
+                    onClicked: OverlayCards.act(controlRow.environment, dockState.firstControlID,
+                                                function() {
+                                                    dockState.firstAction()
+                                                    overlay.close()
+                                                })
+                }
+                MessageToolbarButton {
+                    objectName: "meetingDockStop"
+                    text: "Stop recording"
+                    systemName: "stop.fill"
+                    tooltip: text
+                    tooltipOpensRight: false
+                    pointSize: 13
+                    toolbarScale: dockState.rowScale
+                    onClicked: OverlayCards.act(controlRow.environment, "AmbientDock.stopmeeting",
+                                                function() {
+                                                    dockState.stopRecording()
+                                                    overlay.close()
+                                                })
+                }
             }
         }
     }

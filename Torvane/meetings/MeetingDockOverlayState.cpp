@@ -84,6 +84,10 @@ void MeetingDockOverlayState::refresh() {
             }
         }
     }
+    // The dock labels a meeting's row with its short title.
+    if (in.label.isEmpty() && in.meeting) {
+        in.label = QString::fromStdString(in.meeting->historyTitle());
+    }
     auto next = MeetingOverlays::card(in);
     if (!hasCard_ || !(next == card_)) {
         hasCard_ = true;

@@ -53,6 +53,7 @@ ColumnLayout {
                 font: column.bodyFont
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                Accessible.ignored: !visible
             }
             Button {
                 objectName: "meetingMakeNotes"
@@ -64,36 +65,45 @@ ColumnLayout {
                 onClicked: column.state.makeNotes()
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.ignored: !visible
                 Accessible.onPressAction: if (enabled) column.state.makeNotes()
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor
                 }
             }
-            InlineError {
+            // Made only while shown, so that no hidden error or retry stays on the bus.
+            Loader {
                 objectName: "meetingNotesError"
-                visible: column.state.statusKind === "error"
                 Layout.fillWidth: true
                 Layout.leftMargin: 18
                 Layout.rightMargin: 18
-                text: column.state.statusText
-                style: Theme.body
-                zoom: column.zoom
-                canRetry: column.state.statusRetries
-                fileID: "Meetings/MeetingNotesColumn.qml"
-                line: 71
-                onRetry: column.state.makeNotes()
+                active: column.state.statusKind === "error"
+                visible: active
+                sourceComponent: InlineError {
+                    text: column.state.statusText
+                    style: Theme.body
+                    zoom: column.zoom
+                    canRetry: column.state.statusRetries
+                    fileID: "Meetings/MeetingNotesColumn.qml"
+                    line: 82
+                    onRetry: column.state.makeNotes()
+                }
             }
-            InlineError {
+            // Made only while shown, so that no hidden error or retry stays on the bus.
+            Loader {
                 objectName: "meetingActionError"
-                visible: column.state.actionError !== ""
                 Layout.fillWidth: true
                 Layout.leftMargin: 18
                 Layout.rightMargin: 18
-                text: column.state.actionError
-                style: Theme.body
-                zoom: column.zoom
-                fileID: "Meetings/MeetingNotesColumn.qml"
-                line: 84
+                active: column.state.actionError !== ""
+                visible: active
+                sourceComponent: InlineError {
+                    text: column.state.actionError
+                    style: Theme.body
+                    zoom: column.zoom
+                    fileID: "Meetings/MeetingNotesColumn.qml"
+                    line: 100
+                }
             }
             Item {
                 Layout.preferredHeight: 18 - 12
@@ -129,6 +139,7 @@ ColumnLayout {
                 font: column.bodyFont
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                Accessible.ignored: !visible
             }
             Label {
                 objectName: "meetingMicWarning"
@@ -141,6 +152,7 @@ ColumnLayout {
                 font: column.bodyFont
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                Accessible.ignored: !visible
             }
             SelectableText {
                 objectName: "meetingNotesText"

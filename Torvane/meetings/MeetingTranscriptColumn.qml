@@ -68,14 +68,18 @@ Flickable {
                 linkColor: Theme.accent
                 selectionColor: Theme.accent
             }
-            InlineError {
-                visible: scroll.state.accessMessage !== ""
+            // Made only while shown, so that no hidden error or retry stays on the bus.
+            Loader {
                 Layout.fillWidth: true
-                text: scroll.state.accessMessage
-                style: Theme.body
-                zoom: scroll.zoom
-                fileID: "Meetings/MeetingTranscriptColumn.qml"
-                line: 69
+                active: scroll.state.accessMessage !== ""
+                visible: active
+                sourceComponent: InlineError {
+                    text: scroll.state.accessMessage
+                    style: Theme.body
+                    zoom: scroll.zoom
+                    fileID: "Meetings/MeetingTranscriptColumn.qml"
+                    line: 76
+                }
             }
             Button {
                 objectName: "meetingPageStartRecording"
@@ -85,20 +89,25 @@ Flickable {
                 onClicked: scroll.state.startRecording()
                 Accessible.role: Accessible.Button
                 Accessible.name: text
+                Accessible.ignored: !visible
                 Accessible.onPressAction: if (enabled) scroll.state.startRecording()
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor
                 }
             }
-            InlineError {
+            // Made only while shown, so that no hidden error or retry stays on the bus.
+            Loader {
                 objectName: "meetingStartError"
-                visible: scroll.state.actionError !== ""
                 Layout.fillWidth: true
-                text: scroll.state.actionError
-                style: Theme.body
-                zoom: scroll.zoom
-                fileID: "Meetings/MeetingTranscriptColumn.qml"
-                line: 92
+                active: scroll.state.actionError !== ""
+                visible: active
+                sourceComponent: InlineError {
+                    text: scroll.state.actionError
+                    style: Theme.body
+                    zoom: scroll.zoom
+                    fileID: "Meetings/MeetingTranscriptColumn.qml"
+                    line: 104
+                }
             }
         }
 
@@ -133,6 +142,7 @@ Flickable {
                     font: scroll.bodyFont
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                    Accessible.ignored: !visible
                 }
             }
             Repeater {
@@ -164,6 +174,7 @@ Flickable {
                         font: scroll.bodyFont
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
+                        Accessible.ignored: !visible
                     }
                 }
             }
@@ -178,6 +189,7 @@ Flickable {
                 font: scroll.bodyFont
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+                Accessible.ignored: !visible
             }
             RowLayout {
                 objectName: "meetingControls"
@@ -194,6 +206,7 @@ Flickable {
                     onClicked: scroll.state.firstAction()
                     Accessible.role: Accessible.Button
                     Accessible.name: text
+                    Accessible.ignored: !visible
                     Accessible.onPressAction: scroll.state.firstAction()
                     HoverHandler {
                         cursorShape: Qt.PointingHandCursor
@@ -206,6 +219,7 @@ Flickable {
                     onClicked: scroll.state.stopRecording()
                     Accessible.role: Accessible.Button
                     Accessible.name: text
+                    Accessible.ignored: !visible
                     Accessible.onPressAction: scroll.state.stopRecording()
                     HoverHandler {
                         cursorShape: Qt.PointingHandCursor
@@ -223,6 +237,7 @@ Flickable {
             font: scroll.bodyFont
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            Accessible.ignored: !visible
         }
     }
 }

@@ -18,6 +18,9 @@ Item {
     property real zoom: 1
     readonly property alias state: pageState
 
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Meeting"
+
     MeetingViewState {
         id: pageState
         meetings: page.meetings
@@ -29,16 +32,20 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        InlineError {
+        // Made only while shown, so that no hidden error or retry stays on the bus.
+        Loader {
             objectName: "meetingDeliveryError"
-            visible: pageState.deliveryError !== ""
             Layout.fillWidth: true
             Layout.margins: 12
-            text: pageState.deliveryError
-            style: Theme.body
-            zoom: page.zoom
-            fileID: "Meetings/MeetingView.qml"
-            line: 34
+            active: pageState.deliveryError !== ""
+            visible: active
+            sourceComponent: InlineError {
+                text: pageState.deliveryError
+                style: Theme.body
+                zoom: page.zoom
+                fileID: "Meetings/MeetingView.qml"
+                line: 42
+            }
         }
 
         // Two exclusive toggle buttons; each reports its checked state.
@@ -54,6 +61,7 @@ Item {
                 pageState.extraLargeSwitch ? "title3" : "body", page.zoom)
             Accessible.role: Accessible.PageTabList
             Accessible.name: "Meeting view"
+            Accessible.ignored: !visible
             Repeater {
                 model: [{"title": "Notes", "transcript": false},
                         {"title": "Transcript", "transcript": true}]
@@ -88,6 +96,7 @@ Item {
                     onClicked: pageState.showingTranscript = modelData.transcript
                     Accessible.role: Accessible.Button
                     Accessible.name: text
+                    Accessible.ignored: !visible
                     Accessible.checkable: true
                     Accessible.checked: checked
                     Accessible.onPressAction: pageState.showingTranscript = modelData.transcript

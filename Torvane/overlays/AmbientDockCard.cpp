@@ -1,5 +1,6 @@
 #include "Torvane/overlays/AmbientDockCard.h"
 
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/overlays/HomeItemDetailHost.h"
 #include "Torvane/overlays/OverlayEnvironment.h"
 
@@ -95,6 +96,37 @@ void AmbientDockCard::minimize() {
     if (hooks_.dismissOpenItem) {
         hooks_.dismissOpenItem(contracts::OverlayDismissMethod::minimize);
     }
+}
+
+void AmbientDockCard::dismiss(const QString& method) {
+    const auto known = contracts::enumValue<contracts::OverlayDismissMethod>(method.toStdString());
+    if (known && hooks_.dismissOpenItem) {
+        hooks_.dismissOpenItem(*known);
+    }
+}
+
+void AmbientDockCard::close() {
+    if (hooks_.closeOpenItem) {
+        hooks_.closeOpenItem(OverlayOutcome::other);
+    }
+}
+
+void AmbientDockCard::openThread() {
+    if (!item_ || !host_) {
+        return;
+    }
+    if (auto item = host_->home().item(item_->homeItemID)) {
+        host_->openChat(*item, std::nullopt, false);
+    }
+}
+
+bool AmbientDockCard::isOpen(const QString& itemID) const {
+    const auto open = hooks_.openItem ? hooks_.openItem() : std::nullopt;
+    return open && QString::fromStdString(open->homeItemID) == itemID;
+}
+
+meetings::MeetingsModel* AmbientDockCard::meetings() const {
+    return host_ ? host_->home().meetingsModel() : nullptr;
 }
 
 } // namespace torvane::overlays

@@ -45,6 +45,8 @@ class AmbientDockCard : public QObject {
     Q_PROPERTY(torvane::overlays::OverlayEnvironment* environment READ environment CONSTANT)
     // The meeting card's view; empty while the app has none.
     Q_PROPERTY(QUrl meetingCardUrl READ meetingCardUrl CONSTANT)
+    // The meetings the meeting card reads, from the dock's Home.
+    Q_PROPERTY(torvane::meetings::MeetingsModel* meetings READ meetings CONSTANT)
 
 public:
     struct OpenItem {
@@ -65,6 +67,8 @@ public:
         std::function<void(bool)> setCardHovered;
         // The Home window's zoom scale.
         std::function<double()> homeZoom;
+        // Ends the open item's showing with an outcome (the meeting card's choices).
+        std::function<void(OverlayOutcome)> closeOpenItem;
     };
 
     AmbientDockCard(HomeItemDetailHost* host, Hooks hooks, QUrl meetingCardUrl = {},
@@ -87,6 +91,15 @@ public:
     Q_INVOKABLE void setPointerInside(bool inside);
     // The card's minimize control.
     Q_INVOKABLE void minimize();
+
+    // What a meeting's card asks of the dock: dismiss the open item ("minimize" or
+    // "closeButton"), close it after a choice (its outcome "other"), open its meeting in the
+    // Home, and whether an item is still the open one.
+    Q_INVOKABLE void dismiss(const QString& method);
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void openThread();
+    Q_INVOKABLE bool isOpen(const QString& itemID) const;
+    meetings::MeetingsModel* meetings() const;
 
 signals:
     void itemChanged();

@@ -13,6 +13,9 @@ Item {
     property string symbolName
     // The meeting's id, for its icon.
     property string meetingID
+    // Whether it is only offered for recording, and whether it has ended.
+    property bool meetingIsOffer: false
+    property bool meetingHasEnded: false
     property real pointSize: 14
     property color color: Theme.foreground
     readonly property Item shown: kind === AmbientDockRail.Meeting ? meetingIcon.item
@@ -33,6 +36,10 @@ Item {
         onLoaded: {
             if (item.hasOwnProperty("meetingID"))
                 item.meetingID = Qt.binding(function() { return icon.meetingID })
+            item.isOffer = Qt.binding(function() { return icon.meetingIsOffer })
+            item.hasEnded = Qt.binding(function() { return icon.meetingHasEnded })
+            item.pointSize = Qt.binding(function() { return icon.pointSize })
+            item.color = Qt.binding(function() { return icon.color })
         }
     }
     RunningCircle {

@@ -52,6 +52,8 @@ Item {
                            : AmbientDockRail.Symbol
             symbolName: slot.row ? slot.row.symbolName : ""
             meetingID: slot.row ? slot.row.meetingID : ""
+            meetingIsOffer: slot.row ? slot.row.meetingIsOffer : false
+            meetingHasEnded: slot.row ? slot.row.meetingHasEnded : false
         }
     }
 }

@@ -274,11 +274,11 @@ protected:
 
     // Saves the app's window titled "Torvane" as build/screenshots/meetings-<name>.png, for a
     // person to look at.
-    void picture(const std::string& name) {
+    void picture(const std::string& name, const std::string& title = "Torvane") {
         const auto* windows = desktopBackends().windows;
         const auto list = windows->windowList(windows::onScreenOnly, 0);
         for (const auto& w : list.value_or(std::vector<windows::WindowInfo>{})) {
-            if (w.ownerPID == app && w.name == "Torvane" && w.number) {
+            if (w.ownerPID == app && w.name == title && w.number) {
                 const auto image = windows->hardwareCaptureWindow(*w.number);
                 ASSERT_TRUE(image);
                 const auto dir = binary("screenshots");
@@ -288,7 +288,7 @@ protected:
                 return;
             }
         }
-        ADD_FAILURE() << "the app shows no window titled Torvane";
+        ADD_FAILURE() << "the app shows no window titled " << title;
     }
 
     QTemporaryDir home;
@@ -406,10 +406,34 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
     ASSERT_NO_FATAL_FAILURE(startAndSignIn());
     const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
     ASSERT_TRUE(window);
+    // The open meeting's page, where its controls are looked for; the window for the rest.
+    const auto scope = [&](const std::string& role) {
+        if (role == "AXButton" || role == "AXLink" || role == "AXStaticText") {
+            if (auto page = torvane::testing::findElement(bus(), *window, "AXGroup", "Meeting")) {
+                return *page;
+            }
+        }
+        return *window;
+    };
     const auto waitFor = [&](const std::string& role, const std::string& part) {
         std::optional<Element> found;
-        waitUntil([&] { return (found = elementWith(*window, role, part)).has_value(); });
+        waitUntil([&] { return (found = elementWith(scope(role), role, part)).has_value(); });
         return found;
+    };
+    const auto openItem = [&](const std::string& title) {
+        // A narrow Home shows the open thread instead of the log: close it first.
+        if (auto close = torvane::testing::findElement(bus(), *window, "AXButton", "Close chat");
+            close && !elementWith(*window, "AXButton", title)) {
+            bus().performAction(*close, "AXPress");
+        }
+        std::optional<Element> found;
+        ASSERT_TRUE(waitUntil([&] {
+            return (found = torvane::testing::findElement(bus(), *window, "AXButton", title))
+                .has_value();
+        })) << "no item "
+            << title;
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
     };
     const auto press = [&](const std::string& role, const std::string& part) {
         const auto found = waitFor(role, part);
@@ -420,15 +444,16 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
 
     // A meeting with notes: the warnings, the notes as text, the switch with Notes chosen, and
     // the one link of what came from outside the meeting.
-    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Design review"));
+    ASSERT_NO_FATAL_FAILURE(openItem("Design review"));
     EXPECT_TRUE(waitFor("AXStaticText", "These notes were made from interrupted audio"));
     EXPECT_TRUE(waitFor("AXStaticText", "Your mic wasn't recorded"));
     const auto notes = waitFor("AXStaticText", "We agreed on the new onboarding flow");
     ASSERT_TRUE(notes) << "the notes are not readable as text";
     EXPECT_NE(textValue(bus(), *notes).find("\u2022\tShip the three-step flow"), std::string::npos);
     EXPECT_TRUE(waitFor("AXLink", "https://research.example.com/onboarding"));
-    EXPECT_FALSE(elementWith(*window, "AXLink", "docs.example.com")) << "only outside links";
-    EXPECT_FALSE(elementWith(*window, "AXLink", "example.org"));
+    EXPECT_FALSE(elementWith(scope("AXLink"), "AXLink", "docs.example.com"))
+        << "only outside links";
+    EXPECT_FALSE(elementWith(scope("AXLink"), "AXLink", "example.org"));
     picture("page-notes");
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Transcript"));
     const auto transcript = waitFor("AXStaticText", "Call audio");
@@ -438,14 +463,15 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
     picture("page-transcript");
 
     // Failed notes are made again by "Retry"; the stand-in then makes them.
-    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Interview"));
+    ASSERT_NO_FATAL_FAILURE(openItem("Interview"));
     EXPECT_TRUE(waitFor("AXStaticText", "Notes could not be created."));
     picture("page-failed");
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Retry"));
     EXPECT_TRUE(waitFor("AXStaticText", "Notes of the meeting."));
+    picture("page-failed-retried");
 
     // Waiting notes are made from the transcript so far.
-    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Weekly sync"));
+    ASSERT_NO_FATAL_FAILURE(openItem("Weekly sync"));
     EXPECT_TRUE(waitFor("AXStaticText", "There are no notes for this recording yet."));
     picture("page-waiting");
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Make notes from the transcript so far"));
@@ -459,31 +485,229 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
              {"Quick chat", "There won't be notes for this recording.", "page-none"},
              {"Customer call", "Some audio is missing.", "page-missing"},
          }) {
-        ASSERT_NO_FATAL_FAILURE(press("AXButton", item));
+        ASSERT_NO_FATAL_FAILURE(openItem(item));
         EXPECT_TRUE(waitFor("AXStaticText", line)) << item;
         picture(name);
     }
-    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Silent call"));
+    ASSERT_NO_FATAL_FAILURE(openItem("Silent call"));
     EXPECT_TRUE(waitFor("AXStaticText", "Nothing was said in this recording."));
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Transcript"));
     EXPECT_TRUE(waitFor("AXStaticText", "No transcript for this meeting."));
     picture("page-no-transcript");
+}
 
-    // A live recording from the tray: its page pauses, resumes and stops it.
+TEST_F(MeetingsInTheApp, ACallsOfferIsStartedFromItsPageAndEndsWithNotes) {
+    const QString entries = home.filePath("XDG_DATA_HOME/applications");
+    QDir().mkpath(entries);
+    std::ofstream((entries + "/zoom.desktop").toStdString())
+        << "[Desktop Entry]\nType=Application\nName=Zoom\nExec="
+        << binary("tests/torvane-fake-call").toStdString() << "\n";
+    ::unsetenv("PULSE_SERVER");
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
+    ASSERT_TRUE(window);
+    // The open meeting's page, where its controls are looked for; the window for the rest.
+    const auto scope = [&](const std::string& role) {
+        if (role == "AXButton" || role == "AXLink" || role == "AXStaticText") {
+            if (auto page = torvane::testing::findElement(bus(), *window, "AXGroup", "Meeting")) {
+                return *page;
+            }
+        }
+        return *window;
+    };
+    const auto waitFor = [&](const std::string& role, const std::string& part) {
+        std::optional<Element> found;
+        waitUntil([&] { return (found = elementWith(scope(role), role, part)).has_value(); });
+        return found;
+    };
+    const auto openItem = [&](const std::string& title) {
+        // A narrow Home shows the open thread instead of the log: close it first.
+        if (auto close = torvane::testing::findElement(bus(), *window, "AXButton", "Close chat");
+            close && !elementWith(*window, "AXButton", title)) {
+            bus().performAction(*close, "AXPress");
+        }
+        std::optional<Element> found;
+        ASSERT_TRUE(waitUntil([&] {
+            return (found = torvane::testing::findElement(bus(), *window, "AXButton", title))
+                .has_value();
+        })) << "no item "
+            << title;
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
+    };
+    const auto press = [&](const std::string& role, const std::string& part) {
+        const auto found = waitFor(role, part);
+        ASSERT_TRUE(found) << "no " << role << " \"" << part << "\"";
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
+    };
+    call =
+        std::make_unique<PeerApp>(PeerApp::start(binary("tests/torvane-fake-call").toStdString()));
+    ASSERT_TRUE(call->waitForLine("ready"));
+    ASSERT_TRUE(appLine("[meeting] a call started in Zoom"));
+
+    // The offer's page: the consent with its policy link, and "Start recording".
+    ASSERT_NO_FATAL_FAILURE(openItem("Record meeting"));
+    EXPECT_TRUE(waitFor("AXStaticText", "This meeting will be recorded and transcribed by"));
+    EXPECT_TRUE(waitFor("AXLink", "Privacy Policy"));
+    picture("page-offer");
     speak();
-    ASSERT_NO_FATAL_FAILURE(pressInTray("Record Meeting"));
-    ASSERT_TRUE(appLine("[meeting] recording in person"));
-    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Recording"));
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Start recording"));
+    ASSERT_TRUE(appLine("[meeting] recording the call in Zoom"));
     EXPECT_TRUE(waitFor("AXStaticText", "Torvane is transcribing (every 30 seconds)"));
-    EXPECT_FALSE(torvane::testing::findElement(bus(), *window, "AXButton", "Notes"))
+    EXPECT_FALSE(torvane::testing::findElement(bus(), scope("AXButton"), "AXButton", "Notes"))
         << "a live meeting has no switch";
-    picture("page-recording");
+    picture("page-call-recording");
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Pause"));
     EXPECT_TRUE(waitFor("AXStaticText", "Not recording. Resume or stop when you're ready."));
     picture("page-paused");
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Resume"));
     EXPECT_TRUE(waitFor("AXStaticText", "Torvane is transcribing"));
-    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Stop recording"));
+
+    // The call ends, and with it the recording; the notes are made from the transcript.
+    call->send("quit");
+    EXPECT_EQ(call->wait(), ProcessEnding::exited(0));
+    ASSERT_TRUE(appLine("[meeting] recording stopped: mic_off"));
+    ASSERT_NO_FATAL_FAILURE(press("AXButton", "Make notes from the transcript so far"));
+    EXPECT_TRUE(waitFor("AXStaticText", "Notes of the meeting."));
+    picture("page-call-notes");
+}
+
+TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
+    std::ofstream(home.filePath("XDG_CONFIG_HOME/Torvane/Torvane.conf").toStdString(),
+                  std::ios::app)
+        << "homeZoom=2\n";
+    const QString entries = home.filePath("XDG_DATA_HOME/applications");
+    QDir().mkpath(entries);
+    std::ofstream((entries + "/zoom.desktop").toStdString())
+        << "[Desktop Entry]\nType=Application\nName=Zoom\nExec="
+        << binary("tests/torvane-fake-call").toStdString() << "\n";
+    ::unsetenv("PULSE_SERVER");
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
+    ASSERT_TRUE(window);
+    const auto page = [&] {
+        auto found = torvane::testing::findElement(bus(), *window, "AXGroup", "Meeting");
+        return found ? *found : *window;
+    };
+    const auto press = [&](const std::string& part) {
+        std::optional<Element> found;
+        ASSERT_TRUE(waitUntil([&] {
+            return (found = elementWith(page(), "AXButton", part)).has_value();
+        })) << part;
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
+    };
+    const auto openItem = [&](const std::string& title) {
+        // At this zoom the open thread takes the log's place: close it first.
+        if (auto close = torvane::testing::findElement(bus(), *window, "AXButton", "Close chat")) {
+            bus().performAction(*close, "AXPress");
+        }
+        std::optional<Element> found;
+        ASSERT_TRUE(waitUntil([&] {
+            return (found = torvane::testing::findElement(bus(), *window, "AXButton", title))
+                .has_value();
+        })) << "no item "
+            << title;
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
+    };
+    const auto shows = [&](const std::string& part) {
+        return waitUntil([&] { return elementWith(page(), "AXStaticText", part).has_value(); });
+    };
+    ASSERT_NO_FATAL_FAILURE(openItem("Design review"));
+    EXPECT_TRUE(shows("We agreed on the new onboarding flow"));
+    picture("page-notes-zoom2");
+    ASSERT_NO_FATAL_FAILURE(press("Transcript"));
+    EXPECT_TRUE(shows("Call audio"));
+    picture("page-transcript-zoom2");
+    ASSERT_NO_FATAL_FAILURE(openItem("Interview"));
+    EXPECT_TRUE(shows("Notes could not be created."));
+    picture("page-failed-zoom2");
+    ASSERT_NO_FATAL_FAILURE(openItem("Weekly sync"));
+    EXPECT_TRUE(shows("There are no notes for this recording yet."));
+    picture("page-waiting-zoom2");
+    call =
+        std::make_unique<PeerApp>(PeerApp::start(binary("tests/torvane-fake-call").toStdString()));
+    ASSERT_TRUE(call->waitForLine("ready"));
+    ASSERT_NO_FATAL_FAILURE(openItem("Record meeting"));
+    EXPECT_TRUE(shows("This meeting will be recorded and transcribed by"));
+    picture("page-offer-zoom2");
+    ASSERT_NO_FATAL_FAILURE(press("Start recording"));
+    ASSERT_TRUE(appLine("[meeting] recording the call in Zoom"));
+    EXPECT_TRUE(shows("Torvane is transcribing"));
+    picture("page-recording-zoom2");
+    ASSERT_NO_FATAL_FAILURE(press("Pause"));
+    EXPECT_TRUE(shows("Not recording."));
+    picture("page-paused-zoom2");
+    ASSERT_NO_FATAL_FAILURE(press("Stop recording"));
+    ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
+}
+
+TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedAndStoppedThere) {
+    const QString entries = home.filePath("XDG_DATA_HOME/applications");
+    QDir().mkpath(entries);
+    std::ofstream((entries + "/zoom.desktop").toStdString())
+        << "[Desktop Entry]\nType=Application\nName=Zoom\nExec="
+        << binary("tests/torvane-fake-call").toStdString() << "\n";
+    ::unsetenv("PULSE_SERVER");
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    // The dock's card, once it shows.
+    const auto card = [&] {
+        return torvane::testing::waitForWindow(bus(), *app, "Torvane dock card");
+    };
+    const auto inCard = [&](const std::string& role, const std::string& part) {
+        std::optional<Element> found;
+        waitUntil([&] {
+            const auto window = card();
+            return window && (found = elementWith(*window, role, part)).has_value();
+        });
+        return found;
+    };
+    const auto press = [&](const std::string& part) {
+        const auto found = inCard("AXButton", part);
+        ASSERT_TRUE(found) << "the card has no button \"" << part << "\"";
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*found, "AXPress") == AXError::success; }));
+    };
+    call =
+        std::make_unique<PeerApp>(PeerApp::start(binary("tests/torvane-fake-call").toStdString()));
+    ASSERT_TRUE(call->waitForLine("ready"));
+    ASSERT_TRUE(appLine("[meeting] a call started in Zoom"));
+
+    // The offer: its title, the consent with the policy's link, "Start recording" and "Not now".
+    EXPECT_TRUE(inCard("AXStaticText", "Let Torvane record this meeting for more context"));
+    EXPECT_TRUE(inCard("AXStaticText", "This meeting will be recorded and transcribed by"));
+    EXPECT_TRUE(inCard("AXLink", "Privacy Policy"));
+    EXPECT_TRUE(inCard("AXButton", "Not now"));
+    picture("dock-offer", "Torvane dock card");
+    speak();
+    ASSERT_NO_FATAL_FAILURE(press("Start recording"));
+    std::vector<std::string> before;
+    const auto started = run->waitForLine("torvane.meetings: [meeting] recording the call in Zoom",
+                                          std::chrono::seconds(30), &before);
+    std::string said;
+    for (const auto& line : before) {
+        said += line + "\n";
+    }
+    ASSERT_TRUE(started) << "the app said:\n" << said;
+    // A start closes the card; the recording goes on, and its page in the Home stops it.
+    const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
+    ASSERT_TRUE(window);
+    std::optional<Element> item;
+    ASSERT_TRUE(waitUntil([&] {
+        return (item = torvane::testing::findElement(bus(), *window, "AXButton", "Recording"))
+            .has_value();
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return bus().performAction(*item, "AXPress") == AXError::success; }));
+    std::optional<Element> stop;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto page = torvane::testing::findElement(bus(), *window, "AXGroup", "Meeting");
+        return page && (stop = elementWith(*page, "AXButton", "Stop recording")).has_value();
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return bus().performAction(*stop, "AXPress") == AXError::success; }));
     ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
 }
 

@@ -60,6 +60,11 @@ Item {
             const s = view.cardState
             compare(s.kind, "offer")
             compare(view.title, "Let Torvane record this meeting for more context")
+            // The title shows above the consent block, which fills the footer.
+            const title = find(view, "overlayTitle")
+            verify(title && title.visible)
+            verify(view.contentHeight >= title.height, "content " + view.contentHeight + " title " + title.height)
+            verify(find(view, "meetingConsent").visible)
             const start = find(view, "meetingStartRecording")
             verify(start && start.enabled)
             verify(find(view, "meetingNotNow"))
