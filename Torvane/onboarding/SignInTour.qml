@@ -17,7 +17,9 @@ Item {
     objectName: "signInTour"
 
     property real topClearance: 0
-    // The timers the script and the springs step on; the continuous clock's when none.
+    // The session whose continuous clock the script waits on.
+    property QtObject session: null
+    // The timers the script and the springs step on instead (tests hand in their own).
     property OverlayTimers timers: null
     readonly property SignInTourScript script: tourScript
     readonly property real s: tourScript.scale
@@ -37,6 +39,7 @@ Item {
         size: Qt.size(tour.width, tour.height)
         reduceMotion: MotionPreference.reduceMotion
         timers: tour.timers
+        session: tour.session
     }
     PointerFollower {
         active: tour.shown

@@ -215,9 +215,22 @@ void SignInTourScript::setTimers(overlays::OverlayTimers* timers) {
     }
     timers_ = timers;
     emit timersChanged();
+    moveWaitingStep();
+}
+
+void SignInTourScript::setSession(session::AppSession* session) {
+    if (session == session_) {
+        return;
+    }
+    session_ = session;
+    emit timersChanged();
+    moveWaitingStep();
+}
+
+void SignInTourScript::moveWaitingStep() {
     // A step already waiting (the view handed its timers in after it appeared) waits on the
     // new timers instead.
-    if (step_) {
+    if (step_ && source() != stepSource_) {
         stepSource_->cancel(*step_);
         step_.reset();
         wait(pendingSeconds_, pendingStep_);
@@ -225,7 +238,13 @@ void SignInTourScript::setTimers(overlays::OverlayTimers* timers) {
 }
 
 std::shared_ptr<runtime::TimerSource> SignInTourScript::source() const {
-    return (timers_ ? timers_ : tourContinuousTimers())->sharedSource();
+    if (timers_) {
+        return timers_->sharedSource();
+    }
+    if (session_ && session_->continuousTimers()) {
+        return session_->continuousTimers();
+    }
+    return tourContinuousTimers()->sharedSource();
 }
 
 QVariantList SignInTourScript::beatList() const {

@@ -19,11 +19,13 @@
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorBackgroundContrast.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/session/AppSession.h"
 
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -84,6 +86,10 @@ class SignInTourScript : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(
         torvane::overlays::OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
+    // Without timers of its own the script waits on the session's continuous clock, or on the
+    // process's continuous clock without a session.
+    Q_PROPERTY(
+        torvane::session::AppSession* session READ session WRITE setSession NOTIFY timersChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(double scale READ scale CONSTANT)
     Q_PROPERTY(double overlayWidth READ overlayWidth CONSTANT)
@@ -149,6 +155,8 @@ public:
     void setReduceMotion(bool reduce);
     overlays::OverlayTimers* timers() const { return timers_; }
     void setTimers(overlays::OverlayTimers* timers);
+    session::AppSession* session() const { return session_; }
+    void setSession(session::AppSession* session);
     bool running() const { return running_; }
     double scale() const { return tourScale; }
     double textWidth() const { return imprintTextWidth; }
@@ -209,6 +217,7 @@ signals:
 private:
     using Step = void (SignInTourScript::*)();
     std::shared_ptr<runtime::TimerSource> source() const;
+    void moveWaitingStep();
     void wait(double seconds, Step next);
     void showPointer();
     void approach();
@@ -236,6 +245,7 @@ private:
     int layoutRevision_ = 0;
     bool reduceMotion_ = false;
     overlays::OverlayTimers* timers_ = nullptr;
+    QPointer<session::AppSession> session_;
     bool running_ = false;
     // Whether this tour holds the overlay scale raised.
     bool raisesScale_ = false;
