@@ -51,6 +51,9 @@ Item {
     // Started and stopped after the turn that changed it, once everything handed in (the
     // timers, the motion preference) has reached the script.
     function followShown() {
+        // Gone meanwhile: nothing to start or stop.
+        if (!tourScript)
+            return
         if (shown)
             tourScript.appear()
         else
