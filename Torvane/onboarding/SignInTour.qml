@@ -26,7 +26,7 @@ Item {
     // The label's font: the body size the overlays saw when the tour was made.
     readonly property real labelFontSize: labelFontBase * s
     property real labelFontBase: 13
-    // Whether the tour counts as shown: it is raised while it is.
+    // Whether the tour is on screen: its script runs and the overlay text is raised meanwhile.
     readonly property bool shown: visible && Window.window !== null && Window.window.visible
 
     // The cubic curves of the view framework's named easings.
