@@ -17,14 +17,16 @@ Item {
     objectName: "signInTour"
 
     property real topClearance: 0
-    // The timers the script and the springs step on; the continuous clock's when none.
+    // The session whose continuous clock the script waits on.
+    property QtObject session: null
+    // The timers the script and the springs step on instead (tests hand in their own).
     property OverlayTimers timers: null
     readonly property SignInTourScript script: tourScript
     readonly property real s: tourScript.scale
     // The label's font: the body size the overlays saw when the tour was made.
     readonly property real labelFontSize: labelFontBase * s
     property real labelFontBase: 13
-    // Whether the tour counts as shown: it is raised while it is.
+    // Whether the tour is on screen: its script runs and the overlay text is raised meanwhile.
     readonly property bool shown: visible && Window.window !== null && Window.window.visible
 
     // The cubic curves of the view framework's named easings.
@@ -37,6 +39,7 @@ Item {
         size: Qt.size(tour.width, tour.height)
         reduceMotion: MotionPreference.reduceMotion
         timers: tour.timers
+        session: tour.session
     }
     PointerFollower {
         active: tour.shown
@@ -48,6 +51,9 @@ Item {
     // Started and stopped after the turn that changed it, once everything handed in (the
     // timers, the motion preference) has reached the script.
     function followShown() {
+        // Gone meanwhile: nothing to start or stop.
+        if (!tourScript)
+            return
         if (shown)
             tourScript.appear()
         else
@@ -72,7 +78,8 @@ Item {
                 id: imprint
                 objectName: "tourImprint" + index
                 readonly property bool printed: tourScript.imprints.indexOf(index) >= 0
-                readonly property point stop: (tourScript.layoutRevision, tourScript.stopPointOf(index))
+                readonly property point origin: (tourScript.layoutRevision,
+                                                  tourScript.imprintOrigin(tourScript.stopPointOf(index)))
                 title: modelData.title
                 text: modelData.message
                 isTextSelectable: false
@@ -82,8 +89,8 @@ Item {
                 width: implicitWidth
                 height: implicitHeight
                 // A fractional height moves it down by half the fraction.
-                x: stop.x + 8 * tour.s + 3
-                y: stop.y + 8 * tour.s + 3 + (Math.ceil(implicitHeight) - implicitHeight) / 2
+                x: origin.x
+                y: origin.y + (Math.ceil(implicitHeight) - implicitHeight) / 2
                 visible: opacity > 0
                 // Printed at once, as the card fades over it; cleared together in a fade.
                 opacity: 0
@@ -185,8 +192,10 @@ Item {
         objectName: "tourLabel"
         property string shownText
         property real presence: 0
-        x: tour.pointerX + 8 * tour.s
-        y: tour.pointerY + 8 * tour.s
+        readonly property point origin: tourScript.labelOrigin(Qt.point(tour.pointerX,
+                                                                         tour.pointerY))
+        x: origin.x
+        y: origin.y
         width: implicitWidth
         height: implicitHeight
         symbolName: "circle"
@@ -313,9 +322,10 @@ Item {
             model: tourScript.clicks
             ClickRing {
                 objectName: "tourClickRing"
-                size: 30 * tour.s
-                x: clickX - 15 * tour.s
-                y: clickY - 15 * tour.s
+                readonly property rect frame: tourScript.ringFrame(Qt.point(clickX, clickY))
+                size: frame.width
+                x: frame.x
+                y: frame.y
             }
         }
     }
@@ -325,10 +335,11 @@ Item {
         id: glyph
         objectName: "tourClickGlyph"
         property real presence: 0
-        size: 28 * tour.s
+        readonly property rect frame: tourScript.glyphFrame(glyphSpot.point)
+        size: frame.width
         gesture: PointerDevice.gesture
-        x: glyphSpot.point.x - 14 * tour.s
-        y: glyphSpot.point.y - 15 * tour.s - 4 - 28 * tour.s
+        x: frame.x
+        y: frame.y
         enabled: false
         visible: presence > 0.001
         opacity: Math.max(0, Math.min(1, presence))

@@ -150,6 +150,28 @@ QPointF SignInTourScript::stopPointOf(int index) const {
     return stopPoint(beat.at, size_, topClearance_, cardHeight(beat));
 }
 
+QPointF SignInTourScript::labelOrigin(QPointF pointer) {
+    return pointer + QPointF(8 * tourScale, 8 * tourScale);
+}
+
+QPointF SignInTourScript::overlayOrigin(QPointF stop) {
+    return stop + QPointF(8 * tourScale, 8 * tourScale);
+}
+
+QPointF SignInTourScript::imprintOrigin(QPointF stop) {
+    return overlayOrigin(stop) + QPointF(3, 3);
+}
+
+QRectF SignInTourScript::ringFrame(QPointF click) {
+    const double d = 30 * tourScale;
+    return {click.x() - d / 2, click.y() - d / 2, d, d};
+}
+
+QRectF SignInTourScript::glyphFrame(QPointF click) {
+    const double d = 28 * tourScale;
+    return {click.x() - 14 * tourScale, click.y() - 15 * tourScale - 4 - d, d, d};
+}
+
 void SignInTourScript::setTopClearance(double clearance) {
     if (clearance == topClearance_) {
         return;
@@ -166,8 +188,7 @@ void SignInTourScript::setSize(const QSizeF& size) {
     // An open card moves to its stop point for the new size at once, the pointer by the same
     // offset; without one nothing moves, and the next glide aims for the new size.
     if (openBeat_ >= 0) {
-        const double s = tourScale;
-        const QPointF origin = stopPointOf(openBeat_) + QPointF(8 * s, 8 * s);
+        const QPointF origin = overlayOrigin(stopPointOf(openBeat_));
         const QPointF offset = origin - panelOrigin_;
         setPanelOrigin(origin);
         setCursor(cursor_ + offset, 0);
@@ -194,9 +215,22 @@ void SignInTourScript::setTimers(overlays::OverlayTimers* timers) {
     }
     timers_ = timers;
     emit timersChanged();
+    moveWaitingStep();
+}
+
+void SignInTourScript::setSession(session::AppSession* session) {
+    if (session == session_) {
+        return;
+    }
+    session_ = session;
+    emit timersChanged();
+    moveWaitingStep();
+}
+
+void SignInTourScript::moveWaitingStep() {
     // A step already waiting (the view handed its timers in after it appeared) waits on the
     // new timers instead.
-    if (step_) {
+    if (step_ && source() != stepSource_) {
         stepSource_->cancel(*step_);
         step_.reset();
         wait(pendingSeconds_, pendingStep_);
@@ -204,7 +238,13 @@ void SignInTourScript::setTimers(overlays::OverlayTimers* timers) {
 }
 
 std::shared_ptr<runtime::TimerSource> SignInTourScript::source() const {
-    return (timers_ ? timers_ : tourContinuousTimers())->sharedSource();
+    if (timers_) {
+        return timers_->sharedSource();
+    }
+    if (session_ && session_->continuousTimers()) {
+        return session_->continuousTimers();
+    }
+    return tourContinuousTimers()->sharedSource();
 }
 
 QVariantList SignInTourScript::beatList() const {
@@ -321,8 +361,7 @@ void SignInTourScript::press() {
 void SignInTourScript::release() {
     setPressed(false);
     cleanUp(nextClickId_, cursor_);
-    const double s = tourScale;
-    setPanelOrigin(cursor_ + QPointF(8 * s, 8 * s));
+    setPanelOrigin(overlayOrigin(cursor_));
     setHintBeat(-1);
     setOpenBeat(static_cast<int>(beat_));
     wait(readingTime, &SignInTourScript::print);

@@ -19,11 +19,14 @@
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorBackgroundContrast.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/session/AppSession.h"
 
 #include <QAbstractListModel>
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
@@ -83,6 +86,10 @@ class SignInTourScript : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(
         torvane::overlays::OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
+    // Without timers of its own the script waits on the session's continuous clock, or on the
+    // process's continuous clock without a session.
+    Q_PROPERTY(
+        torvane::session::AppSession* session READ session WRITE setSession NOTIFY timersChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(double scale READ scale CONSTANT)
     Q_PROPERTY(double overlayWidth READ overlayWidth CONSTANT)
@@ -148,6 +155,8 @@ public:
     void setReduceMotion(bool reduce);
     overlays::OverlayTimers* timers() const { return timers_; }
     void setTimers(overlays::OverlayTimers* timers);
+    session::AppSession* session() const { return session_; }
+    void setSession(session::AppSession* session);
     bool running() const { return running_; }
     double scale() const { return tourScale; }
     double textWidth() const { return imprintTextWidth; }
@@ -155,6 +164,16 @@ public:
 
     // The stop point of beat `index` for the tour as it is now.
     Q_INVOKABLE QPointF stopPointOf(int index) const;
+
+    // Where the layers go, from the pointer's tip, a stop point or a click's point: the label
+    // rides 8s below and right of the pointer, a card opens as far from its stop point and its
+    // imprint 3 further; a ring is 30s across centred on its click; the glyph, 28s across, sits
+    // centred above its click with its lower edge 15s + 4 above it.
+    Q_INVOKABLE static QPointF labelOrigin(QPointF pointer);
+    Q_INVOKABLE static QPointF overlayOrigin(QPointF stop);
+    Q_INVOKABLE static QPointF imprintOrigin(QPointF stop);
+    Q_INVOKABLE static QRectF ringFrame(QPointF click);
+    Q_INVOKABLE static QRectF glyphFrame(QPointF click);
 
     double cursorX() const { return cursor_.x(); }
     double cursorY() const { return cursor_.y(); }
@@ -198,6 +217,7 @@ signals:
 private:
     using Step = void (SignInTourScript::*)();
     std::shared_ptr<runtime::TimerSource> source() const;
+    void moveWaitingStep();
     void wait(double seconds, Step next);
     void showPointer();
     void approach();
@@ -225,6 +245,7 @@ private:
     int layoutRevision_ = 0;
     bool reduceMotion_ = false;
     overlays::OverlayTimers* timers_ = nullptr;
+    QPointer<session::AppSession> session_;
     bool running_ = false;
     // Whether this tour holds the overlay scale raised.
     bool raisesScale_ = false;

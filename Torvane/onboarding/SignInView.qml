@@ -38,5 +38,6 @@ Item {
         id: tour
         anchors.fill: parent
         topClearance: 97.2
+        session: root.session
     }
 }

@@ -143,6 +143,37 @@ TEST(SignInTourScript, StopPointKeepsTheCardInsideWithTheRightAndBottomBoundsWin
     EXPECT_LT(SignInTourScript::stopPoint({0.06, 0.2}, {300, 800}, 97.2, 150).x(), 0);
 }
 
+TEST(SignInTourScript, PlacesEachLayerFromItsPoint) {
+    const QPointF p(100, 200);
+    struct Case {
+        const char* layer;
+        QRectF got, expected;
+    };
+    const double ring = 30 * s;
+    const double glyph = 28 * s;
+    for (const Case& t : {
+             Case{"label", QRectF(SignInTourScript::labelOrigin(p), QSizeF(0, 0)),
+                  QRectF(100 + 8 * s, 200 + 8 * s, 0, 0)},
+             Case{"card", QRectF(SignInTourScript::overlayOrigin(p), QSizeF(0, 0)),
+                  QRectF(100 + 8 * s, 200 + 8 * s, 0, 0)},
+             Case{"imprint", QRectF(SignInTourScript::imprintOrigin(p), QSizeF(0, 0)),
+                  QRectF(100 + 8 * s + 3, 200 + 8 * s + 3, 0, 0)},
+             Case{"ring", SignInTourScript::ringFrame(p),
+                  QRectF(100 - ring / 2, 200 - ring / 2, ring, ring)},
+             Case{"glyph", SignInTourScript::glyphFrame(p),
+                  QRectF(100 - 14 * s, 200 - 15 * s - 4 - glyph, glyph, glyph)},
+         }) {
+        EXPECT_NEAR(t.got.x(), t.expected.x(), 1e-9) << t.layer;
+        EXPECT_NEAR(t.got.y(), t.expected.y(), 1e-9) << t.layer;
+        EXPECT_NEAR(t.got.width(), t.expected.width(), 1e-9) << t.layer;
+        EXPECT_NEAR(t.got.height(), t.expected.height(), 1e-9) << t.layer;
+    }
+    // The ring is centred on its click; the glyph's lower edge is 15s + 4 above it.
+    EXPECT_EQ(SignInTourScript::ringFrame(p).center(), p);
+    EXPECT_NEAR(SignInTourScript::glyphFrame(p).bottom(), 200 - 15 * s - 4, 1e-9);
+    EXPECT_NEAR(SignInTourScript::glyphFrame(p).center().x(), 100, 1e-9);
+}
+
 TEST(SignInTourScript, EstimatesTheCardInTheOverlayFontsWithItsCap) {
     auto& typography = overlays::OverlayTypography::shared();
     const double before = typography.scale();

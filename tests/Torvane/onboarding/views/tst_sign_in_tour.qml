@@ -54,6 +54,13 @@ Item {
             }
         }
         Component {
+            id: sessionTourComponent
+            SignInTour {
+                width: 1000
+                height: 700
+            }
+        }
+        Component {
             id: ringComponent
             ClickRing { size: 30 * 1.18 }
         }
@@ -206,6 +213,18 @@ Item {
             compare(findChild(tour, "tourClickRing"), null)
             mouseClick(findChild(screen, "underCard"))
             compare(screen.underCard, 1)
+        }
+
+        function test_withoutTimersItWaitsOnTheSessionsContinuousClock() {
+            Probe.start()
+            const tour = createTemporaryObject(sessionTourComponent, top, {session: Probe.session})
+            tryVerify(() => tour.script.running)
+            const pointer = findChild(tour, "tourPointer")
+            verify(!pointer.visible)
+            Probe.advance(200)
+            verify(pointer.visible, "the pointer shows after 0.2 s of the session's clock")
+            tour.destroy()
+            Probe.stop()
         }
 
         function test_theRingSpreadsAndFadesOnce() {

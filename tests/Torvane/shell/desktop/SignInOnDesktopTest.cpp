@@ -459,9 +459,9 @@ TEST_F(FirstRun, AccessibilityAloneTakesANewUserFromSignInToTheReadyPage) {
 }
 
 // The tour acted out over the sign-in screen, as the run command shows it: at each of its
-// moments (the label, an open card, the imprints) the bus lists the sign-in controls and
-// nothing of the tour, and the window keeps its name; a picture of each moment is left in
-// build/screenshots/sign-in-tour-<moment>.png. The pointer then presses "Sign in with Google"
+// moments (the label, the click's glyph, an open card, the imprints) the bus lists the sign-in
+// controls and nothing of the tour, and the window keeps its name; a picture of each moment is left
+// in build/screenshots/sign-in-tour-<moment>.png. The pointer then presses "Sign in with Google"
 // through the tour while a card is open beside it.
 TEST_F(FirstRun, TheSignInTourPlaysOverTheControlsWithoutTakingThem) {
     auto signIn = await("AXButton", "Sign in with Google");
@@ -480,7 +480,7 @@ TEST_F(FirstRun, TheSignInTourPlaysOverTheControlsWithoutTakingThem) {
     };
     // Seconds after the button showed (the tour starts as the screen comes, a little before).
     for (const Moment& m :
-         {Moment{1.3, "label"}, Moment{3.4, "card"}, Moment{7.4, "imprint"},
+         {Moment{1.3, "label"}, Moment{2.4, "click"}, Moment{3.4, "card"}, Moment{7.4, "imprint"},
           Moment{11.5, "second-card"}, Moment{15.5, "imprints"}, Moment{20.8, "next-pass"}}) {
         SCOPED_TRACE(m.name);
         waitUntil(
