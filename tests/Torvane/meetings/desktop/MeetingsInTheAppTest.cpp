@@ -644,7 +644,7 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
 }
 
-TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedAndStoppedThere) {
+TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedThere) {
     const QString entries = home.filePath("XDG_DATA_HOME/applications");
     QDir().mkpath(entries);
     std::ofstream((entries + "/zoom.desktop").toStdString())
@@ -692,6 +692,10 @@ TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedAndStoppedThere) 
     }
     ASSERT_TRUE(started) << "the app said:\n" << said;
     // A start closes the card; the recording goes on, and its page in the Home stops it.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto window = card();
+        return !window || !elementWith(*window, "AXButton", "Start recording");
+    })) << "the card stays after a start";
     const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
     ASSERT_TRUE(window);
     std::optional<Element> item;
