@@ -10,6 +10,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/WindowServer.h"
 #include "tests/Torvane/meetings/ChunkFileReader.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TrayMenuReader.h"
@@ -691,11 +692,38 @@ TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedThere) {
         said += line + "\n";
     }
     ASSERT_TRUE(started) << "the app said:\n" << said;
-    // A start closes the card; the recording goes on, and its page in the Home stops it.
+    // A start closes the card; the pointer over the recording's row on the rail opens it again,
+    // now with the recording's controls.
     EXPECT_TRUE(waitUntil([&] {
         const auto window = card();
         return !window || !elementWith(*window, "AXButton", "Start recording");
     })) << "the card stays after a start";
+    torvane::testing::DisplayLooker display;
+    const auto hoverRow = [&](const std::string& title) {
+        std::optional<Element> row;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto rail = torvane::testing::waitForWindow(bus(), *app, "Torvane dock");
+            return rail && (row = elementWith(*rail, "AXButton", title)).has_value();
+        })) << "the rail shows no row " << title;
+        const auto frame = torvane::testing::elementFrame(bus(), *row);
+        display.movePointer(int(frame.x + frame.width / 2), int(frame.y + frame.height / 2));
+    };
+    ASSERT_NO_FATAL_FAILURE(hoverRow("Recording"));
+    if (inCard("AXStaticText", "Torvane is recording your meeting in Zoom")) {
+        EXPECT_TRUE(inCard("AXButton", "Pause recording"));
+        EXPECT_TRUE(inCard("AXButton", "Stop recording"));
+        picture("dock-recording", "Torvane dock card");
+        ASSERT_NO_FATAL_FAILURE(press("Pause recording"));
+        display.movePointer(0, 0);
+        ASSERT_NO_FATAL_FAILURE(hoverRow("Paused"));
+        EXPECT_TRUE(inCard("AXStaticText", "Not recording. Resume or stop when you're ready."));
+        EXPECT_TRUE(inCard("AXButton", "Resume recording"));
+        picture("dock-paused", "Torvane dock card");
+        ASSERT_NO_FATAL_FAILURE(press("Resume recording"));
+        display.movePointer(0, 0);
+    } else {
+        ADD_FAILURE() << "the pointer over the rail's row opened no recording card";
+    }
     const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
     ASSERT_TRUE(window);
     std::optional<Element> item;
