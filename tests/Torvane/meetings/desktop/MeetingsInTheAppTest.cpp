@@ -741,6 +741,12 @@ TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedThere) {
     ASSERT_TRUE(
         waitUntil([&] { return bus().performAction(*stop, "AXPress") == AXError::success; }));
     ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
+    // The finished meeting's card: its length and "Open thread", which opens it in the Home.
+    ASSERT_NO_FATAL_FAILURE(hoverRow("1-min meeting"));
+    EXPECT_TRUE(inCard("AXStaticText", "Recorded 1 minute."));
+    EXPECT_TRUE(inCard("AXButton", "Open thread"));
+    picture("dock-finished", "Torvane dock card");
+    ASSERT_NO_FATAL_FAILURE(press("Open thread"));
 }
 
 } // namespace
