@@ -631,6 +631,15 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     call =
         std::make_unique<PeerApp>(PeerApp::start(binary("tests/torvane-fake-call").toStdString()));
     ASSERT_TRUE(call->waitForLine("ready"));
+    // The dock's card grows half as far as the Home: 1.5 here.
+    const auto cardShows = [&](const std::string& part) {
+        return waitUntil([&] {
+            const auto card = torvane::testing::waitForWindow(bus(), *app, "Torvane dock card");
+            return card && elementWith(*card, "AXStaticText", part).has_value();
+        });
+    };
+    EXPECT_TRUE(cardShows("Let Torvane record this meeting for more context"));
+    picture("dock-offer-zoom1.5", "Torvane dock card");
     ASSERT_NO_FATAL_FAILURE(openItem("Record meeting"));
     EXPECT_TRUE(shows("This meeting will be recorded and transcribed by"));
     picture("page-offer-zoom2");
@@ -638,6 +647,19 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     ASSERT_TRUE(appLine("[meeting] recording the call in Zoom"));
     EXPECT_TRUE(shows("Torvane is transcribing"));
     picture("page-recording-zoom2");
+    {
+        torvane::testing::DisplayLooker display;
+        std::optional<Element> row;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto rail = torvane::testing::waitForWindow(bus(), *app, "Torvane dock");
+            return rail && (row = elementWith(*rail, "AXButton", "Recording")).has_value();
+        }));
+        const auto frame = torvane::testing::elementFrame(bus(), *row);
+        display.movePointer(int(frame.x + frame.width / 2), int(frame.y + frame.height / 2));
+        EXPECT_TRUE(cardShows("Torvane is recording your meeting in Zoom"));
+        picture("dock-recording-zoom1.5", "Torvane dock card");
+        display.movePointer(0, 0);
+    }
     ASSERT_NO_FATAL_FAILURE(press("Pause"));
     EXPECT_TRUE(shows("Not recording."));
     picture("page-paused-zoom2");
@@ -704,7 +726,8 @@ TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedThere) {
         ASSERT_TRUE(waitUntil([&] {
             const auto rail = torvane::testing::waitForWindow(bus(), *app, "Torvane dock");
             return rail && (row = elementWith(*rail, "AXButton", title)).has_value();
-        })) << "the rail shows no row " << title;
+        })) << "the rail shows no row "
+            << title;
         const auto frame = torvane::testing::elementFrame(bus(), *row);
         display.movePointer(int(frame.x + frame.width / 2), int(frame.y + frame.height / 2));
     };
