@@ -251,7 +251,7 @@ private:
     // Clean-ups outlive the script's run; they go only with the object.
     struct CleanUp {
         std::shared_ptr<runtime::TimerSource> source;
-        runtime::TimerSource::TimerId timer;
+        runtime::TimerSource::TimerId timer = 0;
     };
     std::map<int, CleanUp> cleanUps_;
 };

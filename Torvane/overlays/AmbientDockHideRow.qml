@@ -16,6 +16,9 @@ AmbientDockRailRow {
     weight: Font.Medium
     reach: rail ? AmbientDockRail.reach(rail.isLeft, rail.isTop, 0, 4)
                 : ({top: 0, left: 0, bottom: 0, right: 0})
+    // Its light spans the surface's far end, corners and all.
+    lightCorners: rail && rail.isTop ? {topLeft: 0, topRight: 0, bottomRight: 18, bottomLeft: 18}
+                                     : {topLeft: 18, topRight: 18, bottomRight: 0, bottomLeft: 0}
     opacity: rail && rail.showsHideRow ? 1 : 0
     Accessible.name: "Hide dock"
     Accessible.description: rail ? rail.state.hideHint : ""

@@ -20,6 +20,14 @@ Item {
                                                               rail.dividerGap)
                                       : ({top: 0, left: 0, bottom: 0, right: 0})
     readonly property real halfWidth: (width + 6 - 1) / 2
+    readonly property bool isTop: rail ? rail.isTop : false
+
+    // The surface's rounding on the corner end, on the left side or the right one.
+    function cornerAt(left) {
+        const r = 18
+        return {topLeft: isTop && left ? r : 0, topRight: isTop && !left ? r : 0,
+                bottomLeft: !isTop && left ? r : 0, bottomRight: !isTop && !left ? r : 0}
+    }
 
     // The label of a half: the label font at medium weight, upper case, one line.
     component HalfLabel: Text {
@@ -55,6 +63,8 @@ Item {
                 isHovered: home.hovered
                 reach: ({top: last.reach.top, bottom: last.reach.bottom,
                          left: last.isLeft ? 4 : 0, right: last.isLeft ? 0 : 4})
+                // It meets the surface's corner on the screen-edge side of the corner end.
+                corners: last.cornerAt(last.isLeft)
             }
             contentItem: Item {
                 Row {
@@ -111,6 +121,8 @@ Item {
                 isHovered: ask.hovered
                 reach: ({top: last.reach.top, bottom: last.reach.bottom,
                          left: last.isLeft ? 0 : 4, right: last.isLeft ? 4 : 0})
+                // It meets the surface's corner on the inner side of the corner end.
+                corners: last.cornerAt(!last.isLeft)
             }
             contentItem: Item {
                 Row {

@@ -74,7 +74,7 @@ void AmbientDockModel::observeLayout() {
 void AmbientDockModel::updateMetrics() {
     // Text is measured in the GUI application's fonts; a model made without one (a console
     // tool) keeps its sizes at zero.
-    if (!qGuiApp) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         return;
     }
     const auto screen = placedScreen();

@@ -28,9 +28,6 @@ const char* cardViewUrl = "qrc:/qt/qml/Torvane/Overlays/AmbientDockDetailView.qm
 QRectF rectOf(const platform::ax::Rect& r) {
     return QRectF(r.x, r.y, r.width, r.height);
 }
-platform::ax::Rect rectOf(const QRectF& r) {
-    return {r.x(), r.y(), r.width(), r.height()};
-}
 
 // Qt's screens, numbered from 1 in Qt's order, the primary first; for a process without the
 // display server's screens.
@@ -54,9 +51,8 @@ std::vector<AmbientDockScreen> qtScreens() {
 // The panel's view of the dock model.
 class AmbientDockOverlay::Source final : public AmbientDockPanelModel {
 public:
-    Source(AmbientDockModel& model, std::function<std::vector<AmbientDockScreen>()> screens)
-        : model_(model)
-        , screens_(std::move(screens)) {}
+    explicit Source(AmbientDockModel& model)
+        : model_(model) {}
 
     std::function<void()> changed;
 
@@ -86,19 +82,8 @@ public:
     }
     bool showsIconLabels() const override { return model_.showsIconLabels(); }
     bool showsHideRow() const override { return model_.showsHideRow(); }
-    QSizeF openPanelSize() const override {
-        const auto& rows = model_.items();
-        const double width = labels_.labelContentWidth(
-            rows, [](const AmbientDockItem& row) -> const std::string& { return row.title(); },
-            model_.labelFontSize());
-        const auto size =
-            overlays::openPanelSize(width, int(rows.size()), model_.rowHeight(), placedFrame());
-        return {size.width, size.height};
-    }
-    double dockHeight() const override {
-        return overlays::dockPanelHeight(int(model_.items().size()), model_.rowHeight(),
-                                         placedFrame(), model_.showsHideRow());
-    }
+    QSizeF openPanelSize() const override { return model_.openPanelSizeValue(); }
+    double dockHeight() const override { return model_.dockPanelHeight(); }
     bool isCardHovered() const override { return model_.isCardHovered(); }
     void setCardHovered(bool hovered) override { model_.setCardHovered(hovered); }
     bool isCardAway() const override { return model_.isCardAway(); }
@@ -132,23 +117,7 @@ public:
     void observe(std::function<void()> c) override { changed = std::move(c); }
 
 private:
-    // The visible frame of the screen the placement names, else of the main screen.
-    std::optional<platform::ax::Rect> placedFrame() const {
-        const auto screens = screens_();
-        for (const auto& s : screens) {
-            if (s.displayID == model_.placement().displayID) {
-                return rectOf(s.visibleFrame);
-            }
-        }
-        if (!screens.empty()) {
-            return rectOf(screens.front().visibleFrame);
-        }
-        return std::nullopt;
-    }
-
     AmbientDockModel& model_;
-    std::function<std::vector<AmbientDockScreen>()> screens_;
-    mutable AmbientDockLabels labels_;
     mutable std::optional<AmbientDockItem> open_;
 };
 
@@ -222,7 +191,7 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
     if (!deps_.homeZoom) {
         deps_.homeZoom = [] { return 1.0; };
     }
-    source_ = std::make_unique<Source>(model_, deps_.screens);
+    source_ = std::make_unique<Source>(model_);
 
     AmbientDockCard::Hooks hooks;
     QPointer<AmbientDockModel> weak(&model_);
@@ -278,9 +247,11 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
             return deps_.makeWindow(std::move(view), isCard);
         }
         // The rail never takes the keys; the card takes them when one of its fields is pressed.
+        // Without a compositor the rail's window is cut to its rounded surface; the card cuts
+        // its own.
         return std::make_unique<AmbientDockPanelWindow>(
             std::move(view), QString::fromLatin1(isCard ? cardTitle : railTitle), isCard,
-            deps_.windows);
+            deps_.windows, isCard ? QString() : QStringLiteral("dockSurface"), isCard ? 0.0 : 18.0);
     };
     AmbientDockPanel::Dependencies panel;
     panel.rail = makeWindow(
@@ -431,6 +402,12 @@ std::unique_ptr<QQuickItem> AmbientDockOverlay::makeView(const QString& url,
         return nullptr;
     }
     QQmlComponent component(deps_.engine, QUrl(url));
+    // A component that did not load is not asked to create anything (Qt would crash on it).
+    if (!component.isReady()) {
+        qWarning("The dock's view %s could not be loaded: %s", qPrintable(url),
+                 qPrintable(component.errorString()));
+        return nullptr;
+    }
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto* item = qobject_cast<QQuickItem*>(made.get());
     if (!item) {

@@ -4,8 +4,6 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/OverlayWindows.h"
 
-#include <QMetaMethod>
-#include <QMetaProperty>
 #include <QQuickItem>
 
 namespace torvane::overlays {
@@ -23,8 +21,10 @@ void polishAll(QQuickItem* item) {
 
 AmbientDockPanelWindow::AmbientDockPanelWindow(std::unique_ptr<QQuickItem> view,
                                                const QString& title, bool takesKeys,
-                                               platform::windows::OverlayWindows* windows)
-    : windows_(windows ? windows : platform::desktopBackends().overlayWindows) {
+                                               platform::windows::OverlayWindows* windows,
+                                               const QString& surface, double surfaceRadius)
+    : windows_(windows ? windows : platform::desktopBackends().overlayWindows)
+    , surfaceRadius_(surfaceRadius) {
     InteractionOverlayPanel::Dependencies deps;
     deps.windows = windows_;
     panel_ = std::make_unique<InteractionOverlayPanel>(std::move(deps));
@@ -66,13 +66,16 @@ AmbientDockPanelWindow::AmbientDockPanelWindow(std::unique_ptr<QQuickItem> view,
         };
         connect(view_, &QQuickItem::implicitHeightChanged, this, resized);
         connect(view_, &QQuickItem::implicitWidthChanged, this, resized);
-        // A view that names its surface has the window cut to it.
-        const auto* meta = view_->metaObject();
-        const auto reshape = metaObject()->method(metaObject()->indexOfSlot("shapeToSurface()"));
-        for (const char* name : {"surfaceRect", "surfaceRadius"}) {
-            const int index = meta->indexOfProperty(name);
-            if (index >= 0 && meta->property(index).hasNotifySignal()) {
-                connect(view_, meta->property(index).notifySignal(), this, reshape);
+        // The surface's every move and resize (its springs) cuts the window again.
+        if (!surface.isEmpty()) {
+            surface_ = view_->objectName() == surface ? view_.data()
+                                                      : view_->findChild<QQuickItem*>(surface);
+        }
+        if (surface_) {
+            for (auto signal :
+                 {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged,
+                  &QQuickItem::heightChanged, &QQuickItem::scaleChanged}) {
+                connect(surface_, signal, this, &AmbientDockPanelWindow::shapeToSurface);
             }
         }
     }
@@ -179,15 +182,12 @@ bool AmbientDockPanelWindow::isContentHidden() const {
 }
 
 void AmbientDockPanelWindow::shapeToSurface() {
-    if (!view_) {
+    if (!surface_) {
         return;
     }
-    const QVariant rect = view_->property("surfaceRect");
-    if (!rect.isValid()) {
-        return;
-    }
-    const QRectF area = view_->mapRectToScene(rect.toRectF());
-    panel_->shapeTo(area, view_->property("surfaceRadius").toDouble());
+    const QRectF area =
+        surface_->mapRectToScene(QRectF(0, 0, surface_->width(), surface_->height()));
+    panel_->shapeTo(area, surfaceRadius_ * surface_->scale());
 }
 
 } // namespace torvane::overlays

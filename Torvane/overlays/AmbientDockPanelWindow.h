@@ -3,8 +3,8 @@
 // card's. A hidden window is transparent while a compositing manager draws the screen and
 // unmapped while none does (a transparent window would show as black there); hidden, it lets
 // every click through either way. Without a compositing manager the window is cut to the
-// rounded surface its view names (`surfaceRect` and `surfaceRadius` on the view, in the view's
-// coordinates), so nothing shows past its corners.
+// rounded surface of its view (the view's item of the given name, with the given radius), so
+// nothing shows past its corners.
 //
 // GUI thread only.
 
@@ -29,8 +29,10 @@ class AmbientDockPanelWindow final : public QObject, public AmbientDockWindow {
 
 public:
     // `view` goes into the window's content; `takesKeys` as for the overlay panel.
+    // `surface` names the view's item the window is cut to; none cuts nothing.
     AmbientDockPanelWindow(std::unique_ptr<QQuickItem> view, const QString& title, bool takesKeys,
-                           platform::windows::OverlayWindows* windows = nullptr);
+                           platform::windows::OverlayWindows* windows = nullptr,
+                           const QString& surface = {}, double surfaceRadius = 0);
     ~AmbientDockPanelWindow() override;
 
     bool isShown() const override;
@@ -58,6 +60,8 @@ private:
     platform::windows::OverlayWindows* windows_ = nullptr;
     std::unique_ptr<InteractionOverlayPanel> panel_;
     QPointer<QQuickItem> view_;
+    QPointer<QQuickItem> surface_;
+    double surfaceRadius_ = 0;
     bool shown_ = false;
     bool ignoresMouse_ = false;
     bool moveQueued_ = false;

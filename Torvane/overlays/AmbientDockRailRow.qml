@@ -18,6 +18,11 @@ AbstractButton {
     property real labelOpacity: 1
     // How far the light reaches past the row: {top, left, bottom, right}.
     property var reach: rail ? rail.itemReach : ({top: 0, left: 0, bottom: 0, right: 0})
+    // The light's corners where it meets the surface's: {topLeft, topRight, bottomRight,
+    // bottomLeft}.
+    property var lightCorners: ({topLeft: 0, topRight: 0, bottomRight: 0, bottomLeft: 0})
+    // The pointer is on the row: its light shows.
+    property bool pointerOn: hovered
     // The side bar's colour, or undefined for none.
     property var bar: undefined
     // The row's icon, centred in a 36 × 24 frame.
@@ -36,7 +41,8 @@ AbstractButton {
 
     background: DockRowLight {
         reach: row.reach
-        isHovered: row.hovered
+        corners: row.lightCorners
+        isHovered: row.pointerOn
     }
     contentItem: Item {
         Item {

@@ -17,8 +17,10 @@ Item {
     // The corner the rail sits in, as the model's placement says.
     readonly property bool isLeft: railState.isLeft
     readonly property bool isTop: railState.isTop
-    // The screen observation's state: the Home mark sleeps while it is paused or off.
-    property bool recordingPaused: false
+    // The screen observation (the session's recording model): the Home mark sleeps while it is
+    // paused or off.
+    property var recording: null
+    readonly property bool recordingPaused: recording ? recording.isPaused : false
     // The timers the springs step on: the system's unless a test gives its own.
     property OverlayTimers timers: null
 

@@ -9,6 +9,7 @@
 #include "platform/appinfo/AppBundle.h"
 #include "platform/apps/SensitiveApps.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/X11DisplayScreens.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -82,6 +83,9 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     d.loginItem = &loginItem;
     d.packaged = identity::AppConfiguration::isPackaged();
     d.sound = platform::desktopBackends().sound;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        d.screens = &platform::windows::applicationScreens();
+    }
     d.meetingChunks = &meetings::ChunkFolder::user();
     d.openSoundSettings = [] {
         auto* apps = kinesto::platformAppDiscoveryServices().apps;

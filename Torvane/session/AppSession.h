@@ -41,6 +41,7 @@
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/RuntimeHostLocator.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "platform/windows/DisplayScreens.h"
 #include "Torvane/runtime/router/NativePlatformRouter.h"
 #include "Torvane/session/AppLink.h"
 #include "Torvane/session/AppPhase.h"
@@ -185,6 +186,8 @@ public:
         // The sound server the meetings follow and record from, and where their audio chunks
         // are written; without them no call is seen and nothing is recorded.
         platform::audio::SoundServer* sound = nullptr;
+        // The connected screens the dock is placed on; none places it on no screen.
+        platform::windows::DisplayScreens* screens = nullptr;
         meetings::ChunkFolder* meetingChunks = nullptr;
         // Opens the desktop's sound input settings (the meetings' access request).
         std::function<bool()> openSoundSettings;
@@ -394,6 +397,8 @@ public:
     home::HomeLogDismissals* dismissals() const { return dismissals_.get(); }
     // The ambient dock's state, for the life of the session.
     overlays::AmbientDockModel* dock() const { return dock_.get(); }
+    // The screens the dock is placed on.
+    platform::windows::DisplayScreens* screens() const { return screens_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -671,6 +676,7 @@ private:
     std::unique_ptr<overlays::CursorInteractionModel> cursor_;
     std::unique_ptr<home::HomeLogDismissals> dismissals_;
     // The meeting recorder as the dock asks it; goes after the dock.
+    std::unique_ptr<platform::windows::DisplayScreens> screens_;
     std::unique_ptr<overlays::DockRecorder> dockRecorder_;
     std::unique_ptr<overlays::AmbientDockModel> dock_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;

@@ -6,9 +6,12 @@
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/runs/BrowserModel.h"
 #include "Torvane/session/AppSession.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/X11DisplayScreens.h"
 
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 namespace torvane::session {
 
@@ -36,9 +39,34 @@ private:
     meetings::MeetingRecorder& recorder_;
 };
 
+// Qt's screens as they are now, numbered from 1, for a session on the simulated desktop.
+std::unique_ptr<platform::windows::DisplayScreens> qtScreens() {
+    std::vector<platform::windows::DisplayScreen> out;
+    std::optional<std::size_t> main;
+    const auto all = QGuiApplication::screens();
+    for (int i = 0; i < all.size(); ++i) {
+        const auto f = QRectF(all[i]->geometry());
+        const auto v = QRectF(all[i]->availableGeometry());
+        platform::windows::DisplayScreen s;
+        s.frame = {f.x(), f.y(), f.width(), f.height()};
+        s.visibleFrame = {v.x(), v.y(), v.width(), v.height()};
+        s.displayNumber = std::uint32_t(i + 1);
+        s.identifier = s.name = all[i]->name().toStdString();
+        out.push_back(s);
+        if (all[i] == QGuiApplication::primaryScreen()) {
+            main = std::size_t(i);
+        }
+    }
+    return std::make_unique<platform::windows::SimulatedDisplayScreens>(std::move(out), main);
+}
+
 } // namespace
 
 void AppSession::makeDock() {
+    // The dock rests on the display server's screens, or on Qt's on the simulated desktop.
+    screens_ = platform::desktopBackends().kind == platform::DesktopBackends::Kind::x11
+                   ? platform::windows::connectX11Screens()
+                   : qtScreens();
     dockRecorder_ = std::make_unique<MeetingDockRecorder>(*meeting_);
     overlays::AmbientDockModel::Dependencies deps;
     deps.dismissals = dismissals_.get();
@@ -49,7 +77,9 @@ void AppSession::makeDock() {
     deps.clock = deps_.clock;
     deps.labelFontSize = cursor_->systemLabelFontSize();
     // A drag on the rail or the card holds a button down in one of the app's own windows.
+    deps.screens = deps_.screens;
     deps.isMouseButtonDown = [] { return QGuiApplication::mouseButtons() != Qt::NoButton; };
+    deps.screens = screens_.get();
     dock_ =
         std::make_unique<overlays::AmbientDockModel>(*home_, dockRecorder_.get(), std::move(deps));
 

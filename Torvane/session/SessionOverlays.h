@@ -28,8 +28,8 @@ public:
     using MakeCard = std::function<std::unique_ptr<overlays::CursorAugmentationOverlay>()>;
 
     // The dock on screen over the session's dock model, made each time the host is.
-    using MakeDock = std::function<std::unique_ptr<overlays::AmbientDockOverlay>(
-        overlays::AmbientDockModel&)>;
+    using MakeDock =
+        std::function<std::unique_ptr<overlays::AmbientDockOverlay>(overlays::AmbientDockModel&)>;
 
     SessionOverlays(AppSession& session, overlays::PointerDevice& pointer, MakeCard makeCard,
                     QObject* parent = nullptr, MakeDock makeDock = {});

@@ -2,7 +2,6 @@
 
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/CursorTrackingPanel.h"
 #include "Torvane/overlays/PointerDevice.h"
@@ -146,7 +145,8 @@ void TorvaneApp::makeOverlays() {
     // The pointer's icon and card show in the pointer-following panel, their views made in the
     // app's engine; the card scales with the Home's zoom, half as far from 1.
     overlays_ = std::make_unique<session::SessionOverlays>(
-        delegate_.session(), overlays::PointerDevice::shared(), [this] {
+        delegate_.session(), overlays::PointerDevice::shared(),
+        [this] {
             auto panel = std::make_unique<overlays::CursorTrackingPanel>(engine_);
             auto* shown = panel.get();
             overlays::CursorAugmentationOverlay::Dependencies deps;
@@ -169,6 +169,7 @@ void TorvaneApp::makeOverlays() {
             overlays::AmbientDockOverlay::Dependencies deps;
             deps.engine = &engine_;
             deps.analytics = &delegate_.analytics();
+            deps.displays = delegate_.session().screens();
             deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
             deps.placementDefaults = &identity::UserDefaults::standard();
             deps.meetingCardUrl =

@@ -12,6 +12,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
 #include "tests/Torvane/identity/TestSupport.h"
 #include "tests/Torvane/overlays/RecordingDockWindow.h"
@@ -74,6 +75,7 @@ struct Dock {
         deps.timers = timers;
         deps.minuteTimers = timers;
         deps.clock = &clock;
+        deps.screens = &screens;
         model = std::make_unique<AmbientDockModel>(home, nullptr, deps);
         QCoreApplication::processEvents();
 
@@ -111,13 +113,14 @@ struct Dock {
     runtime::MessageDecoder decoder;
     std::shared_ptr<runtime::ManualTimerSource> timers =
         std::make_shared<runtime::ManualTimerSource>();
+    platform::windows::SimulatedDisplayScreens screens{
+        {{{0, 0, 1440, 875}, {0, 0, 1440, 875}, 7, "A", "A"}}};
     std::unique_ptr<home::HomeLogDismissals> store;
     std::unique_ptr<AmbientDockModel> model;
     platform::windows::SimulatedOverlayWindows windows;
     std::unique_ptr<AmbientDockOverlay> overlay;
     overlays::testing::RecordingDockWindow* rail = nullptr;
     overlays::testing::RecordingDockWindow* card = nullptr;
-    AmbientDockLabels labels;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -137,12 +140,7 @@ double readModel(Dock& d) {
         }
     }
     sum += open && open->item.suggestion.has_value();
-    const std::optional<platform::ax::Rect> frame = platform::ax::Rect{0, 0, 1440, 875};
-    const double width = d.labels.labelContentWidth(
-        rows, [](const AmbientDockItem& row) -> const std::string& { return row.title(); },
-        m.labelFontSize());
-    sum += openPanelSize(width, int(rows.size()), m.rowHeight(), frame).width;
-    sum += dockPanelHeight(int(rows.size()), m.rowHeight(), frame, m.showsHideRow());
+    sum += m.openPanelSizeValue().width() + m.dockPanelHeight() + m.placement().displayID;
     return sum;
 }
 

@@ -19,8 +19,8 @@
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QDir>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>

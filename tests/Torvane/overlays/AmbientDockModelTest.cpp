@@ -503,3 +503,34 @@ TEST(AmbientDockModel, TheRowHeightGrowsWithTheLabelsAboveTwentyPoints) {
         EXPECT_EQ(h.dock->rowHeight(), height) << size;
     }
 }
+
+TEST(AmbientDockModel, AHostRunsQuestionShowsAHiddenDockWithItsChatFirstUntilAnswered) {
+    DockHarness h(holding(
+        {chatRecord("c1", {}), chatRecord("c2", {})},
+        R"(, "runs": {"stepMs": 0, "questions": [{"id": "q1", "chatId": "c2", "question": "Which flight?"}]})"));
+    h.make();
+    h.dock->toggle(DockToggleTrigger::menuBar);
+    ASSERT_FALSE(h.dock->isVisible());
+    runtime::testing::await(h.chat.model->load());
+    ASSERT_TRUE(runtime::testing::spinUntil([&] { return h.rows().size() == 2; }));
+    EXPECT_EQ(h.rows(), (Rows{"c2", "c1"})) << "the waiting chat goes first";
+    EXPECT_TRUE(h.dock->isVisible());
+    const auto& asked = h.dock->items().front();
+    EXPECT_EQ(asked.message, "Which flight?");
+    EXPECT_EQ(asked.title(), "Needs input");
+    EXPECT_TRUE(asked.isUnread);
+    EXPECT_EQ(h.events(2).back(),
+              R"({"event":"dock_toggled","trigger":"attention","visible":true})");
+
+    // Answered: the thread works on and the question leaves the row.
+    const auto request = h.chat.model->thread("c2")->inputRequest;
+    ASSERT_TRUE(request);
+    runtime::testing::await(h.executions->answer(*request, "c2", "The early one"));
+    ASSERT_TRUE(runtime::testing::spinUntil([&] {
+        h.settle();
+        const auto t = h.chat.model->thread("c2");
+        return t && !t->inputRequest;
+    }));
+    h.settle();
+    EXPECT_NE(h.dock->items().front().title(), "Needs input");
+}

@@ -8,6 +8,7 @@
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "platform/input/DockKeyGrab.h"
+#include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 #include "tests/Torvane/overlays/RecordingDockWindow.h"
@@ -42,6 +43,7 @@ struct Dock : OverlaysHarness {
         deps.timers = timers;
         deps.minuteTimers = timers;
         deps.clock = &chat.clock;
+        deps.screens = &screens;
         model = std::make_unique<AmbientDockModel>(*OverlaysHarness::model, nullptr, deps);
     }
     ~Dock() {
@@ -63,6 +65,9 @@ struct Dock : OverlaysHarness {
 
     std::shared_ptr<runtime::ManualTimerSource> timers =
         std::make_shared<runtime::ManualTimerSource>();
+    // One screen of 1440 × 875, its whole frame free.
+    platform::windows::SimulatedDisplayScreens screens{
+        {{{0, 0, 1440, 875}, {0, 0, 1440, 875}, 7, "A", "A"}}};
     std::unique_ptr<home::HomeLogDismissals> store;
     std::unique_ptr<AmbientDockModel> model;
     platform::windows::SimulatedOverlayWindows windows;

@@ -3,6 +3,9 @@
 // recording or shows the Home, a sign-out clears the pointer, and the overlay host exists only
 // for a ready session whose setup is complete.
 
+#include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/home/log/HomeLogRules.h"
+#include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/CursorInteractionModel.h"
 #include "Torvane/session/SessionOverlays.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -162,4 +165,62 @@ TEST_F(SessionTest, TheShortcutsLiveWithTheOverlayHostAndHoldTheRightButtonOnlyF
     probe().resetUserState();
     await(s.shutdown());
     desktop.simulatedPermissions->setAccessibility(trusted);
+}
+
+TEST_F(SessionTest, TheDockTakesTheShortcutsTheLogsDismissalAndGivesTheLogItsCardText) {
+    using namespace torvane::overlays;
+    using torvane::contracts::DockToggleTrigger;
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn();
+    torvane::platform::input::SimulatedPointerMotionSource motion;
+    PointerDevice pointer(motion, harness.defaults);
+    torvane::overlays::testing::RecordingPanel* panel = nullptr;
+    SessionOverlays overlays(s, pointer, [&] {
+        return torvane::overlays::testing::recordingCard(s.home()->analytics(), panel);
+    });
+    auto* dock = s.dock();
+    ASSERT_TRUE(dock);
+
+    // A chat of the last half hour, idle, with its reply: the rail lists it.
+    torvane::contracts::ChatSnapshot state;
+    torvane::contracts::ChatSummary chat;
+    chat.id = "c1";
+    chat.title = "Trip";
+    chat.createdAt = "2026-05-28T20:00:00Z";
+    chat.updatedAt = "2026-05-28T20:10:00Z";
+    state.chats = {chat};
+    push({R"({"type":"chat.updated","update":{"chats":[],"snapshot":)" +
+          torvane::runtime::JSONValue::encode(state).text() + "}}"});
+    ASSERT_TRUE(spinUntil([&] { return dock->items().size() == 1; }));
+
+    // The Command double tap hides and shows the dock; Escape closes its open card.
+    overlays.dockShortcuts().toggle();
+    EXPECT_FALSE(dock->isVisible());
+    overlays.dockShortcuts().toggle();
+    EXPECT_TRUE(dock->isVisible());
+    dock->pin("c1");
+    ASSERT_EQ(dock->openItemIDText(), "c1");
+    overlays.dockShortcuts().dismissOpenItem();
+    EXPECT_EQ(dock->openItemIDText(), "");
+    ASSERT_TRUE(spinUntil([&] { return sentParams("analytics.track").size() >= 3; }));
+    const auto tracked = sentParams("analytics.track");
+    EXPECT_EQ(tracked[0].text(),
+              R"({"event":"dock_toggled","trigger":"modifier_double_tap","visible":false})");
+    EXPECT_EQ(tracked[2].text(),
+              R"({"event":"overlay_dismissed","chatId":"c1","method":"escape","surface":"dock"})");
+
+    // The log's card reads its text from the dock, and its "Dismiss thread" hides the row
+    // with the rail's version, which the store keeps.
+    torvane::home::HomeLogSources sources;
+    sources.install(*s.home());
+    const auto item = *s.home()->item("c1");
+    EXPECT_EQ(sources.dockDetail(item), dock->detailMessage("c1").toStdString());
+    ASSERT_TRUE(sources.railDismissal);
+    const auto version = sources.railDismissal(item).version;
+    ASSERT_TRUE(version);
+    sources.hideActivity(item, *version);
+    EXPECT_TRUE(dock->items().empty());
+    EXPECT_EQ(s.dismissals()->versions().at("c1"), *version);
+    probe().resetUserState();
+    await(s.shutdown());
 }

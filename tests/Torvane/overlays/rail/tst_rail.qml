@@ -36,6 +36,8 @@ Item {
             const made = createTemporaryObject(railComponent, root, {model: Probe.dock})
             verify(made)
             Probe.settle()
+            // Rows built before their pill states were read give way to the rows with them.
+            wait(1)
             return made
         }
         function row(view, id) {
@@ -47,6 +49,12 @@ Item {
         function settleSprings() {
             Probe.advance(600)
         }
+        // The item's whole row: its button and the dismiss control beside it.
+        function item(view, id) {
+            const found = findChild(view, "dockItem-" + id)
+            verify(found, "an item row for " + id)
+            return found
+        }
         function inRail(view, item) {
             return item.mapToItem(view, 0, 0)
         }
@@ -56,15 +64,17 @@ Item {
             const view = rail("bottomLeft")
             compare(Probe.dock.items.count, 3)
             const waiting = row(view, "c2")
+            const waitingItem = item(view, "c2")
             compare(waiting.Accessible.role, Accessible.Button)
-            compare(waiting.title, "Needs input")
-            compare(waiting.Accessible.name, "Needs input. " + waiting.message)
-            verify(waiting.message.length > 0, "the question is the message")
+            compare(waitingItem.title, "Needs input")
+            compare(waiting.Accessible.name, "Needs input. " + waitingItem.message)
+            verify(waitingItem.message.length > 0, "the question is the message")
             compare(waiting.Accessible.description, "Chat, unread")
             const read = row(view, "c1")
+            const readItem = item(view, "c1")
             compare(read.Accessible.description, "Chat, read")
-            compare(read.Accessible.name, read.message === "" ? read.title
-                                                               : read.title + ". " + read.message)
+            compare(read.Accessible.name, readItem.message === ""
+                    ? readItem.title : readItem.title + ". " + readItem.message)
             // Bold while unread, medium once read.
             compare(waiting.weight, Font.Bold)
             compare(read.weight, Font.Medium)
@@ -180,8 +190,7 @@ Item {
             else
                 Probe.holdChats(2)
             const view = rail("bottomLeft")
-            const r = row(view, data.id)
-            const dismiss = findChild(r, "dock-dismiss-item")
+            const dismiss = findChild(item(view, data.id), "dock-dismiss-item")
             verify(dismiss, "the row offers its dismissal")
             compare(dismiss.label, data.label)
             compare(dismiss.Accessible.name, data.label)
@@ -192,27 +201,40 @@ Item {
             // Pressed, the activity leaves the rail.
             mouseClick(dismiss)
             Probe.settle()
-            tryVerify(function() { return findChild(view, "dockRow-c1") === null })
-            verify(findChild(view, "dockRow-c2"))
+            tryVerify(function() { return findChild(view, "dockItem-c1") === null })
+            verify(findChild(view, "dockItem-c2"))
         }
 
         function test_theDismissMarkShowsWithTheRowAndStrongerOnTheButton() {
             Probe.offerSuggestion(false)
             const view = rail("bottomLeft")
-            const dismiss = findChild(row(view, "s1"), "dock-dismiss-item")
+            Probe.dock.setRailHovered(true)
+            Probe.settle()
+            settleSprings()
+            const whole = item(view, "s1")
+            const dismiss = findChild(whole, "dock-dismiss-item")
             const mark = findChild(dismiss, "dismissMark")
             const face = findChild(dismiss, "dismissFace")
             compare(mark.opacity, 0)
             compare(face.opacity, 1)
-            dismiss.rowHovered = true
+            // The pointer on the row: the icon gives way to the mark at half strength.
+            mouseMove(row(view, "s1"), whole.width - 20, whole.height / 2)
             tryCompare(mark, "opacity", 0.5)
             tryCompare(face, "opacity", 0)
+            compare(Probe.dock.hoveredItemID, "s1")
+            // On the button itself: stronger, and the row stays hovered.
+            mouseMove(dismiss, dismiss.width / 2, dismiss.height / 2)
+            tryCompare(mark, "opacity", 0.85)
+            compare(face.opacity, 0)
+            Probe.settle()
+            compare(Probe.dock.hoveredItemID, "s1")
+            verify(findChild(row(view, "s1"), "rowLight").visible, "the row's light stays on")
         }
 
         function test_aHopArrivingShowsTheRingTheFillOrNoIcon() {
             Probe.holdChats(2)
             const view = rail("bottomLeft")
-            const icon = findChild(row(view, "c1"), "railIcon")
+            const icon = findChild(item(view, "c1"), "railIcon")
             const ring = findChild(icon, "railRing")
             const fill = findChild(icon, "railFill")
             verify(!ring.visible && !fill.visible)
@@ -232,7 +254,7 @@ Item {
             verify(!fill.visible)
 
             Probe.arrive("c2", false)
-            compare(findChild(row(view, "c2"), "railIcon").opacity, 0)
+            compare(findChild(item(view, "c2"), "railIcon").opacity, 0)
             compare(icon.opacity, 1)
         }
 

@@ -10,6 +10,7 @@
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/InputDesktop.h"
+#include "platform/screenshot/ScreenCapture.h"
 #include "platform/windows/WindowServer.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
@@ -454,6 +456,61 @@ TEST_F(FirstRun, AccessibilityAloneTakesANewUserFromSignInToTheReadyPage) {
     ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
     pressAction(*signIn);
     throughSetup(&FirstRun::pressAction);
+}
+
+// The tour acted out over the sign-in screen, as the run command shows it: at each of its
+// moments (the label, an open card, the imprints) the bus lists the sign-in controls and
+// nothing of the tour, and the window keeps its name; a picture of each moment is left in
+// build/screenshots/sign-in-tour-<moment>.png. The pointer then presses "Sign in with Google"
+// through the tour while a card is open beside it.
+TEST_F(FirstRun, TheSignInTourPlaysOverTheControlsWithoutTakingThem) {
+    auto signIn = await("AXButton", "Sign in with Google");
+    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> tourTexts = {"TORVANE",          "Hi! I'm",    "I look at",
+                                                "Sign in to begin", "SIGN IN TO", "Click on the",
+                                                "Drag overlay"};
+    const auto screen = torvane::platform::screenshot::connectX11();
+    ASSERT_TRUE(screen) << "the display could not be read";
+    const QString pictures = binary("screenshots");
+    QDir().mkpath(pictures);
+    struct Moment {
+        double at;
+        const char* name;
+    };
+    // Seconds after the button showed (the tour starts as the screen comes, a little before).
+    for (const Moment& m :
+         {Moment{1.3, "label"}, Moment{3.4, "card"}, Moment{7.4, "imprint"},
+          Moment{11.5, "second-card"}, Moment{15.5, "imprints"}, Moment{20.8, "next-pass"}}) {
+        SCOPED_TRACE(m.name);
+        waitUntil(
+            [&] {
+                return std::chrono::steady_clock::now() - start >=
+                       std::chrono::duration<double>(m.at);
+            },
+            std::chrono::seconds(30));
+        const auto frame = torvane::testing::elementFrame(bus(), *window);
+        if (auto picture = screen->captureScreen()) {
+            picture->copy(QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)))
+                .save(pictures + "/sign-in-tour-" + QString::fromLatin1(m.name) + ".png");
+        }
+        bool sawButton = false;
+        for (const auto& c : torvane::testing::viewControls(*window)) {
+            sawButton = sawButton || (c.role == "AXButton" && c.title == "Sign in with Google");
+            for (const auto& text : tourTexts) {
+                EXPECT_EQ(c.title.find(text), std::string::npos)
+                    << c.role << " \"" << c.title << '"';
+                EXPECT_EQ(c.description.find(text), std::string::npos) << c.role;
+            }
+        }
+        EXPECT_TRUE(sawButton) << "the window has:" << shown();
+        auto title = bus().copyAttributeValue(*window, "AXTitle");
+        auto* name = title.value ? std::get_if<std::string>(&*title.value) : nullptr;
+        EXPECT_EQ(name ? *name : std::string(), "Torvane");
+    }
+    // The next pass's first card is open: the button beneath the tour still takes the click.
+    click(*signIn);
+    EXPECT_TRUE(await("AXHeading", "Before we begin")) << "the window has:" << shown();
 }
 
 // The run command's no-access switch: the account meets the invite gate, joins with the

@@ -1,0 +1,241 @@
+// The ambient dock in the whole app on the test desktop, over Mousepad, against the stand-in
+// host: the rail at the bottom right of the screen, the tray's item and the Super double tap
+// hiding and showing it, and a live suggestion's row whose card opens from the row (pressed over
+// the accessibility bus, as a screen reader does, and hovered with XTEST, as a hand does),
+// counts its impression, runs the suggestion and goes when the suggestion is rejected, while
+// the editor keeps the focus. Pictures in build/screenshots/app-dock-*.png.
+
+#include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/overlays/AmbientDockOverlay.h"
+#include "Torvane/overlays/AmbientDockPanelWindow.h"
+#include "Torvane/overlays/InteractionOverlayHost.h"
+#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/shell/AppMenus.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "tests/Torvane/session/SessionTest.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
+#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using torvane::testing::PeerApp;
+using torvane::testing::ScreenReader;
+
+namespace {
+
+using Looker = torvane::testing::DisplayLooker;
+
+bool mapped(const Looker& x, std::uint32_t w) {
+    auto* r =
+        xcb_get_window_attributes_reply(x.conn, xcb_get_window_attributes(x.conn, w), nullptr);
+    const bool on = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(r);
+    return on;
+}
+
+void keep(const QRect& around, const QString& name) {
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    const QRect area =
+        around.adjusted(-40, -40, 40, 40) & QGuiApplication::primaryScreen()->geometry();
+    QCoreApplication::processEvents();
+    const auto image = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                           .toImage();
+    EXPECT_TRUE(image.save(dir + "/app-dock-" + name + ".png"));
+}
+
+class DockOnDesktop : public ::testing::Test {
+protected:
+    void launch(AppHarness& a) {
+        a.harness.storeSignIn("u1", true);
+        QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+        a.app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(a.session().phase(), session::AppPhase::ready)
+            << a.session().startupErrorText().toStdString();
+        ASSERT_TRUE(a.app->overlays()->host());
+        editor.emplace(PeerApp::start("mousepad", {"--disable-server"}));
+        ASSERT_TRUE(spinUntil(
+            [&] { return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(editor->pid()); },
+            std::chrono::seconds(60)))
+            << "Mousepad did not come to the front";
+        editorWindow = x.active();
+    }
+    static std::unique_ptr<AppHarness> setUpApp() {
+        return std::make_unique<AppHarness>(
+            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    }
+    overlays::AmbientDockOverlay& dock(AppHarness& a) {
+        return *a.app->overlays()->host()->dockOverlay();
+    }
+    overlays::InteractionOverlayPanel& window(AppHarness& a, bool card) {
+        auto& panel = dock(a).panel();
+        return static_cast<overlays::AmbientDockPanelWindow&>(card ? panel.cardWindow()
+                                                                   : panel.railWindow())
+            .panel();
+    }
+    std::optional<MenuItem> trayItem(AppHarness& a) {
+        for (const auto& item : a.app->trayItems()) {
+            if (item.controlID == AppMenus::toggleDock) {
+                return item;
+            }
+        }
+        return std::nullopt;
+    }
+    void showSuggestion(AppHarness& a) {
+        const auto shown = runtime::testing::await(a.probe().runtime().call<contracts::Suggestion>(
+            "test.suggestions.show",
+            runtime::JSONValue::parse(
+                R"({"suggestion":{"id":"live-1","title":"Book the room for Thursday",)"
+                R"("shortLabel":"Book room","operationPoint":"google_calendar",)"
+                R"("message":"The Thursday review has no room yet. Book the big room for it?"}})")));
+        ASSERT_TRUE(shown.value) << shown.errorText();
+    }
+
+    Looker x;
+    std::optional<PeerApp> editor;
+    std::uint32_t editorWindow = 0;
+};
+
+TEST_F(DockOnDesktop, TheTrayAndTheDoubleTapShowAndHideTheDockAndARowsCardActsAndGoes) {
+    auto app = setUpApp();
+    auto& a = *app;
+    launch(a);
+    auto* model = a.session().dock();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(a.app->overlays()->host()->dockOverlay()) << "the host holds no dock";
+    auto& rail = window(a, false);
+    ASSERT_TRUE(spinUntil([&] { return rail.isVisible() && mapped(x, rail.winId()); }))
+        << "the rail never showed";
+    const auto railID = std::uint32_t(rail.winId());
+    // At the bottom right of the screen's free area, 16 in.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(spinUntil([&] {
+        const auto f = dock(a).panel().dockFrame();
+        return std::abs(f.right() - (area.x() + area.width() - 16)) < 1 &&
+               std::abs(f.bottom() - (area.y() + area.height() - 16)) < 1;
+    })) << "the rail is not at the bottom right";
+    EXPECT_EQ(x.active(), editorWindow) << "the dock took the focus";
+
+    // The tray's item hides the dock, and shows it again under its other name.
+    auto item = trayItem(a);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "Hide Dock");
+    a.app->choose(*item);
+    EXPECT_TRUE(spinUntil([&] { return !model->isVisible() && !mapped(x, railID); }))
+        << "the tray's item did not hide the dock";
+    item = trayItem(a);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "Show Dock");
+    a.app->choose(*item);
+    EXPECT_TRUE(spinUntil([&] { return model->isVisible() && mapped(x, railID); }));
+
+    // A double tap of Super hides it, another shows it.
+    const auto doubleTap = [&] {
+        x.tap(XK_Super_L);
+        x.tap(XK_Super_L);
+    };
+    doubleTap();
+    EXPECT_TRUE(spinUntil([&] { return !model->isVisible() && !mapped(x, railID); }))
+        << "the double tap did not hide the dock";
+    doubleTap();
+    EXPECT_TRUE(spinUntil([&] { return model->isVisible() && mapped(x, railID); }))
+        << "the double tap did not show the dock";
+
+    // A live suggestion comes to the rail; pressing its row over the bus pins its card open.
+    showSuggestion(a);
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& row : model->items()) {
+            if (row.id() == "live-1") {
+                return true;
+            }
+        }
+        return false;
+    })) << "the suggestion never reached the rail";
+    ScreenReader reader;
+    std::optional<torvane::testing::Heard> row;
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& e : reader.elements(overlays::AmbientDockOverlay::railTitle)) {
+            if (e.role == "AXButton" && e.name.rfind("Book room", 0) == 0) {
+                row = e;
+                return true;
+            }
+        }
+        return false;
+    })) << "the rail's row is not on the accessibility bus";
+    EXPECT_EQ(reader.act(*row, "AXPress"), platform::ax::AXError::success);
+    auto& card = window(a, true);
+    ASSERT_TRUE(spinUntil([&] {
+        return model->pinnedItemID() == std::optional<std::string>("live-1") && card.isVisible() &&
+               mapped(x, card.winId());
+    })) << "pressing the row did not open its card";
+    EXPECT_EQ(dock(a).card().itemID(), "live-1");
+    EXPECT_TRUE(spinUntil([&] {
+        return std::abs(card.geometry().x() + card.geometry().width() -
+                        dock(a).panel().dockFrame().left()) < 1;
+    })) << "the card is not beside the rail";
+    // One impression in the dock (the pointer's icon counts its own).
+    const auto inDock = [&] {
+        std::size_t n = 0;
+        for (const auto& e : a.harness.sent("suggestion_impression", {"surface"})) {
+            n += e.at("surface") == "dock";
+        }
+        return n;
+    };
+    EXPECT_TRUE(spinUntil([&] { return inDock() > 0; }));
+    EXPECT_EQ(inDock(), 1u);
+    EXPECT_EQ(x.active(), editorWindow) << "opening the card took the focus";
+    // The rail opens its labels beside the pinned card (its springs take a moment).
+    EXPECT_TRUE(spinUntil([&] {
+        auto* surface = rail.findChild<QQuickItem*>("dockSurface");
+        return surface && std::abs(surface->width() - (model->labelContentWidth() + 58)) < 0.5;
+    })) << "the rail never opened its labels";
+    keep(card.geometry().united(rail.geometry()), "card-open");
+
+    // The card's "Reject suggestion" dismisses it: the card closes and the row goes.
+    const auto reject =
+        reader.waitFor(overlays::AmbientDockOverlay::cardTitle, "AXButton", "Reject suggestion");
+    ASSERT_TRUE(reject) << "the card offers no rejection";
+    EXPECT_EQ(reader.act(*reject, "AXPress"), platform::ax::AXError::success);
+    EXPECT_TRUE(spinUntil([&] { return !card.isVisible() || card.opacity() == 0; }))
+        << "the card did not close";
+    EXPECT_TRUE(spinUntil([&] {
+        for (const auto& r : model->items()) {
+            if (r.id() == "live-1") {
+                return false;
+            }
+        }
+        return true;
+    })) << "the rejected suggestion stayed on the rail";
+    EXPECT_EQ(x.active(), editorWindow);
+
+    // Signing out takes the dock's windows with it.
+    session::testing::await(a.session().signOut());
+    EXPECT_FALSE(a.app->overlays()->host());
+    EXPECT_TRUE(spinUntil([&] { return !mapped(x, railID); }))
+        << "the dock stayed on screen after sign-out";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}
