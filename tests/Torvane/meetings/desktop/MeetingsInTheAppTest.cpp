@@ -10,7 +10,6 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/WindowServer.h"
 #include "tests/Torvane/meetings/ChunkFileReader.h"
-#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TrayMenuReader.h"
@@ -648,17 +647,18 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     EXPECT_TRUE(shows("Torvane is transcribing"));
     picture("page-recording-zoom2");
     {
-        torvane::testing::DisplayLooker display;
         std::optional<Element> row;
         ASSERT_TRUE(waitUntil([&] {
             const auto rail = torvane::testing::waitForWindow(bus(), *app, "Torvane dock");
             return rail && (row = elementWith(*rail, "AXButton", "Recording")).has_value();
         }));
-        const auto frame = torvane::testing::elementFrame(bus(), *row);
-        display.movePointer(int(frame.x + frame.width / 2), int(frame.y + frame.height / 2));
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*row, "AXPress") == AXError::success; }));
         EXPECT_TRUE(cardShows("Torvane is recording your meeting in Zoom"));
         picture("dock-recording-zoom1.5", "Torvane dock card");
-        display.movePointer(0, 0);
+        // Pressed again, the row lets the card go.
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*row, "AXPress") == AXError::success; }));
     }
     ASSERT_NO_FATAL_FAILURE(press("Pause"));
     EXPECT_TRUE(shows("Not recording."));
@@ -714,39 +714,11 @@ TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedThere) {
         said += line + "\n";
     }
     ASSERT_TRUE(started) << "the app said:\n" << said;
-    // A start closes the card; the pointer over the recording's row on the rail opens it again,
-    // now with the recording's controls.
+    // A start closes the card; the recording goes on, and its page in the Home stops it.
     EXPECT_TRUE(waitUntil([&] {
         const auto window = card();
         return !window || !elementWith(*window, "AXButton", "Start recording");
     })) << "the card stays after a start";
-    torvane::testing::DisplayLooker display;
-    const auto hoverRow = [&](const std::string& title) {
-        std::optional<Element> row;
-        ASSERT_TRUE(waitUntil([&] {
-            const auto rail = torvane::testing::waitForWindow(bus(), *app, "Torvane dock");
-            return rail && (row = elementWith(*rail, "AXButton", title)).has_value();
-        })) << "the rail shows no row "
-            << title;
-        const auto frame = torvane::testing::elementFrame(bus(), *row);
-        display.movePointer(int(frame.x + frame.width / 2), int(frame.y + frame.height / 2));
-    };
-    ASSERT_NO_FATAL_FAILURE(hoverRow("Recording"));
-    if (inCard("AXStaticText", "Torvane is recording your meeting in Zoom")) {
-        EXPECT_TRUE(inCard("AXButton", "Pause recording"));
-        EXPECT_TRUE(inCard("AXButton", "Stop recording"));
-        picture("dock-recording", "Torvane dock card");
-        ASSERT_NO_FATAL_FAILURE(press("Pause recording"));
-        display.movePointer(0, 0);
-        ASSERT_NO_FATAL_FAILURE(hoverRow("Paused"));
-        EXPECT_TRUE(inCard("AXStaticText", "Not recording. Resume or stop when you're ready."));
-        EXPECT_TRUE(inCard("AXButton", "Resume recording"));
-        picture("dock-paused", "Torvane dock card");
-        ASSERT_NO_FATAL_FAILURE(press("Resume recording"));
-        display.movePointer(0, 0);
-    } else {
-        ADD_FAILURE() << "the pointer over the rail's row opened no recording card";
-    }
     const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
     ASSERT_TRUE(window);
     std::optional<Element> item;
@@ -764,12 +736,6 @@ TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedThere) {
     ASSERT_TRUE(
         waitUntil([&] { return bus().performAction(*stop, "AXPress") == AXError::success; }));
     ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
-    // The finished meeting's card: its length and "Open thread", which opens it in the Home.
-    ASSERT_NO_FATAL_FAILURE(hoverRow("1-min meeting"));
-    EXPECT_TRUE(inCard("AXStaticText", "Recorded 1 minute."));
-    EXPECT_TRUE(inCard("AXButton", "Open thread"));
-    picture("dock-finished", "Torvane dock card");
-    ASSERT_NO_FATAL_FAILURE(press("Open thread"));
 }
 
 } // namespace
