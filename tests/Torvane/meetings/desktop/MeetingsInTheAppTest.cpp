@@ -630,6 +630,15 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     call =
         std::make_unique<PeerApp>(PeerApp::start(binary("tests/torvane-fake-call").toStdString()));
     ASSERT_TRUE(call->waitForLine("ready"));
+    // The dock's card grows half as far as the Home: 1.5 here.
+    const auto cardShows = [&](const std::string& part) {
+        return waitUntil([&] {
+            const auto card = torvane::testing::waitForWindow(bus(), *app, "Torvane dock card");
+            return card && elementWith(*card, "AXStaticText", part).has_value();
+        });
+    };
+    EXPECT_TRUE(cardShows("Let Torvane record this meeting for more context"));
+    picture("dock-offer-zoom1.5", "Torvane dock card");
     ASSERT_NO_FATAL_FAILURE(openItem("Record meeting"));
     EXPECT_TRUE(shows("This meeting will be recorded and transcribed by"));
     picture("page-offer-zoom2");
@@ -637,6 +646,20 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     ASSERT_TRUE(appLine("[meeting] recording the call in Zoom"));
     EXPECT_TRUE(shows("Torvane is transcribing"));
     picture("page-recording-zoom2");
+    {
+        std::optional<Element> row;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto rail = torvane::testing::waitForWindow(bus(), *app, "Torvane dock");
+            return rail && (row = elementWith(*rail, "AXButton", "Recording")).has_value();
+        }));
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*row, "AXPress") == AXError::success; }));
+        EXPECT_TRUE(cardShows("Torvane is recording your meeting in Zoom"));
+        picture("dock-recording-zoom1.5", "Torvane dock card");
+        // Pressed again, the row lets the card go.
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*row, "AXPress") == AXError::success; }));
+    }
     ASSERT_NO_FATAL_FAILURE(press("Pause"));
     EXPECT_TRUE(shows("Not recording."));
     picture("page-paused-zoom2");
@@ -644,7 +667,7 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     ASSERT_TRUE(appLine("[meeting] recording stopped: user"));
 }
 
-TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedAndStoppedThere) {
+TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedThere) {
     const QString entries = home.filePath("XDG_DATA_HOME/applications");
     QDir().mkpath(entries);
     std::ofstream((entries + "/zoom.desktop").toStdString())
@@ -692,6 +715,10 @@ TEST_F(MeetingsInTheApp, ACallIsOfferedOnTheDocksCardAndStartedAndStoppedThere) 
     }
     ASSERT_TRUE(started) << "the app said:\n" << said;
     // A start closes the card; the recording goes on, and its page in the Home stops it.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto window = card();
+        return !window || !elementWith(*window, "AXButton", "Start recording");
+    })) << "the card stays after a start";
     const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
     ASSERT_TRUE(window);
     std::optional<Element> item;

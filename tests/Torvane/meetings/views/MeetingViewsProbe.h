@@ -28,6 +28,8 @@ public:
         harness_.reset();
         harness_ = std::make_unique<MeetingsHarness>(scenario.toStdString());
         MeetingViewState::setEnvironment(&harness_->analytics, harness_->continuous);
+        // The dock would show the still-going question; here it is taken as shown.
+        harness_->recorder->askStillGoing = [](const std::string&) { return true; };
         harness_->settle();
         emit restarted();
     }

@@ -13,6 +13,14 @@ Item {
         MeetingDockOverlay {}
     }
     Component {
+        id: pageComponent
+        MeetingView {
+            y: 300
+            width: 400
+            height: 300
+        }
+    }
+    Component {
         id: iconComponent
         MeetingIcon {}
     }
@@ -101,6 +109,31 @@ Item {
             compare(view.implicitWidth - 2 * view.sizes.padding, 510)
             compare(view.maximumContentHeight, 324)
             verify(find(view, "overlayOpenThread"))
+        }
+
+        function test_stillGoingQuestionIsAnsweredOnTheCardAndThePage() {
+            // A quiet recording in person asks whether the meeting is still going.
+            verify(Probe.record())
+            const id = Probe.recordingID()
+            const view = card(id, "Recording")
+            Probe.pass(15 * 60 + 35)
+            tryCompare(view.cardState, "kind", "question")
+            compare(view.title, "Is this meeting still going?")
+            compare(view.text, "If not, recording stops in a minute.")
+            const first = find(view, "meetingDockFirst")
+            compare(first.text, "Yes, keep recording")
+            compare(first.systemName, "checkmark")
+            const page = createTemporaryObject(pageComponent, root, {
+                "meetings": Probe.meetings, "meetingID": id
+            })
+            tryCompare(page.state, "found", true)
+            compare(page.state.question, "Is this meeting still going? If not, recording stops in a minute.")
+            compare(page.state.firstTitle, "Yes, keep recording")
+            mouseClick(first)
+            compare(closed, 1)
+            tryCompare(view.cardState, "kind", "recording")
+            compare(page.state.question, "")
+            compare(page.state.firstTitle, "Pause")
         }
 
         function test_iconTellsOfferLiveAndEnded() {
