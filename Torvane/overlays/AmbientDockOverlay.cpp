@@ -257,7 +257,8 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
     AmbientDockPanel::Dependencies panel;
     panel.rail = makeWindow(
         makeView(QString::fromLatin1(railViewUrl),
-                 {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(&model_))}}),
+                 {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(&model_))},
+                  {QStringLiteral("recording"), QVariant::fromValue(deps_.recording)}}),
         false);
     panel.card = makeWindow(makeView(QString::fromLatin1(cardViewUrl),
                                      {{QStringLiteral("card"),

@@ -54,6 +54,9 @@ public:
         std::function<double()> homeZoom;
         // The meeting card's view; none while the app has none.
         QUrl meetingCardUrl;
+        // The screen observation's model (`isPaused`), by which the rail's Home mark sleeps;
+        // none keeps it awake.
+        QObject* recording = nullptr;
         // The dock keys' grab; the desktop's when none is given.
         platform::input::DockKeyGrab* keyGrab = nullptr;
         // Where the rail's corner is remembered; without it the rail stays at its placement and

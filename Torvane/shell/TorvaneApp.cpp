@@ -173,6 +173,7 @@ void TorvaneApp::makeOverlays() {
             deps.placementDefaults = &identity::UserDefaults::standard();
             deps.meetingCardUrl =
                 QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Meetings/MeetingDockOverlay.qml"));
+            deps.recording = delegate_.session().recording();
             auto overlay = std::make_unique<overlays::AmbientDockOverlay>(model, std::move(deps));
             auto* shown = overlay.get();
             connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,
