@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace torvane::overlays {
 namespace {
@@ -111,7 +112,8 @@ TEST(AmbientDockCard, TheCardFollowsTheOpenItemWithItsContextAndControls) {
     card.minimize();
     EXPECT_EQ(d.dismissed, (std::vector<OverlayDismissMethod>{OverlayDismissMethod::closeButton,
                                                               OverlayDismissMethod::minimize}));
-    card.environment()->acted(QStringLiteral("reply"));
+    // The undo belongs to whoever asked; QML would collect it, the test deletes it.
+    const std::unique_ptr<OverlayUndo> undo(card.environment()->acted(QStringLiteral("reply")));
     ASSERT_EQ(d.acted.size(), 1u);
     EXPECT_EQ(d.acted[0], std::pair(std::string("h1"), OverlayOutcome::reply));
 

@@ -10,6 +10,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/WindowServer.h"
 #include "tests/Torvane/meetings/ChunkFileReader.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TrayMenuReader.h"
@@ -647,18 +648,18 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     EXPECT_TRUE(shows("Torvane is transcribing"));
     picture("page-recording-zoom2");
     {
+        // A live recording's row opens its page when pressed; its card opens by hovering it.
+        torvane::testing::DisplayLooker display;
         std::optional<Element> row;
         ASSERT_TRUE(waitUntil([&] {
             const auto rail = torvane::testing::waitForWindow(bus(), *app, "Torvane dock");
             return rail && (row = elementWith(*rail, "AXButton", "Recording")).has_value();
         }));
-        ASSERT_TRUE(
-            waitUntil([&] { return bus().performAction(*row, "AXPress") == AXError::success; }));
+        const auto frame = torvane::testing::elementFrame(bus(), *row);
+        display.movePointer(int(frame.x + frame.width / 2), int(frame.y + frame.height / 2));
         EXPECT_TRUE(cardShows("Torvane is recording your meeting in Zoom"));
         picture("dock-recording-zoom1.5", "Torvane dock card");
-        // Pressed again, the row lets the card go.
-        ASSERT_TRUE(
-            waitUntil([&] { return bus().performAction(*row, "AXPress") == AXError::success; }));
+        display.movePointer(0, 0);
     }
     ASSERT_NO_FATAL_FAILURE(press("Pause"));
     EXPECT_TRUE(shows("Not recording."));
