@@ -534,3 +534,27 @@ TEST(AmbientDockModel, AHostRunsQuestionShowsAHiddenDockWithItsChatFirstUntilAns
     h.settle();
     EXPECT_NE(h.dock->items().front().title(), "Needs input");
 }
+
+TEST(AmbientDockModel, AnActionOnTheCardIsReportedUnlessItsControlTookItBack) {
+    DockHarness h;
+    h.make();
+    h.hold(chats(5));
+    h.dock->pin("c1");
+    h.dock->cardActed("c1", OverlayOutcome::reply);
+    h.dock->closeOpenItem(OverlayOutcome::close);
+    EXPECT_EQ(h.lastOutcome(), "reply");
+    h.dock->pin("c2");
+    const auto undo = h.dock->cardActed("c2", OverlayOutcome::reply);
+    undo();
+    h.dock->closeDetail(h.itemOf("c1"));
+    EXPECT_EQ(h.open(), "c2") << "another item's action leaves the card";
+    h.dock->closeDetail(h.itemOf("c2"));
+    EXPECT_EQ(h.open(), "");
+    EXPECT_EQ(h.lastOutcome(), "run") << "the reply was taken back";
+
+    // The Home's dock page asks whether the dock lists an item.
+    EXPECT_TRUE(h.dock->shows(h.itemOf("c4")));
+    EXPECT_FALSE(h.dock->shows(h.itemOf("c5")));
+    h.dock->setWalkthroughItemID("c5");
+    EXPECT_TRUE(h.dock->shows(h.itemOf("c5")));
+}
