@@ -57,6 +57,8 @@ public:
     AppFlags& flags() { return *flags_; }
     Updater& updater() { return *updater_; }
     identity::NativeAnalytics& analytics() { return analytics_; }
+    // The app's settings: the standard ones, or those a test gives.
+    identity::UserDefaults& defaults() { return defaults_; }
     WhatsNew& whatsNew() { return *whatsNew_; }
 
     // The launch sequence: wait for a previous instance, start the session, report the launch.

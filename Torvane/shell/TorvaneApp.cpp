@@ -170,7 +170,7 @@ void TorvaneApp::makeOverlays() {
             deps.engine = &engine_;
             deps.analytics = &delegate_.analytics();
             deps.homeZoom = [] { return home::HomeZoom::shared().scale(); };
-            deps.placementDefaults = &identity::UserDefaults::standard();
+            deps.placementDefaults = &delegate_.defaults();
             deps.meetingCardUrl =
                 QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Meetings/MeetingDockOverlay.qml"));
             deps.recording = delegate_.session().recording();
