@@ -12,6 +12,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/overlays/DockBenchHome.h"
 #include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
 #include "tests/Torvane/identity/TestSupport.h"
@@ -31,54 +32,11 @@ namespace {
 constexpr double renderGoal = 2.0;
 constexpr int changes = 100;
 
-std::string event(const std::string& type, const std::string& member, const std::string& json) {
-    return R"({"kind":"event","event":{"type":")" + type + R"(",")" + member + "\":" + json + "}}";
-}
-
 // A Home of four chats, the dock over it with the second row's card open, on one screen.
-struct Dock {
+struct Dock : bench::DockBenchHome {
     Dock()
-        : analytics(client, defaults, clock, scheduler, {})
-        , link(std::make_shared<runtime::ManualTimerSource>())
-        , chats(link, analytics,
-                chat::ChatModel::Dependencies{&identity::Clock::system(),
-                                              std::make_shared<runtime::ManualTimerSource>()})
-        , runs(link, analytics)
-        , feed(link, analytics)
-        , home(chats, feed, runs, analytics,
-               home::HomeModel::Dependencies{std::make_shared<runtime::ManualTimerSource>(), &clock,
-                                             [](std::function<void()>) {}}) {
-        clock.set(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + std::chrono::hours(11));
-        contracts::ChatSnapshot snapshot;
-        for (int i = 1; i <= 4; ++i) {
-            contracts::ChatSummary s;
-            s.id = "c" + std::to_string(i);
-            s.createdAt = "2026-03-01T10:0" + std::to_string(i) + ":00Z";
-            s.updatedAt = s.createdAt;
-            s.title = "Topic " + std::to_string(i);
-            s.shortLabel = s.title;
-            snapshot.chats.push_back(s);
-            contracts::ThreadState t;
-            t.phase = contracts::ThreadPhase::idle;
-            t.controls = contracts::ThreadControls::reply;
-            snapshot.threads[s.id] = t;
-        }
-        const auto update = contracts::ChatUpdate{{}, std::nullopt, snapshot};
-        chats.apply(
-            *decoder
-                 .decode(event("chat.updated", "update", runtime::JSONValue::encode(update).text()))
-                 .event);
-        store = std::make_unique<home::HomeLogDismissals>(defaults);
-        AmbientDockModel::Dependencies deps;
-        deps.dismissals = store.get();
-        deps.defaults = &defaults;
-        deps.timers = timers;
-        deps.minuteTimers = timers;
-        deps.clock = &clock;
-        deps.screens = &screens;
-        model = std::make_unique<AmbientDockModel>(home, nullptr, deps);
-        QCoreApplication::processEvents();
-
+        : DockBenchHome(QStringLiteral("torvane-dock-bench.ini"),
+                        {{0, 0, 1440, 875}, {0, 0, 1440, 875}, 7, "A", "A"}) {
         AmbientDockOverlay::Dependencies show;
         show.windows = &windows;
         show.screens = [] { return std::vector<AmbientDockScreen>{{0, QRectF(0, 0, 1440, 875)}}; };
@@ -100,23 +58,6 @@ struct Dock {
         return rail->frameWrites + rail->otherWrites + card->frameWrites + card->otherWrites;
     }
 
-    identity::test::FakeAnalyticsClient client;
-    identity::UserDefaults defaults{QDir::tempPath() + QStringLiteral("/torvane-dock-bench.ini")};
-    identity::test::ManualClock clock;
-    identity::test::ManualScheduler scheduler;
-    identity::NativeAnalytics analytics;
-    runtime::RuntimeClient link;
-    chat::ChatModel chats;
-    runs::ExecutionsModel runs;
-    suggestions::SuggestionsModel feed;
-    home::HomeModel home;
-    runtime::MessageDecoder decoder;
-    std::shared_ptr<runtime::ManualTimerSource> timers =
-        std::make_shared<runtime::ManualTimerSource>();
-    platform::windows::SimulatedDisplayScreens screens{
-        {{{0, 0, 1440, 875}, {0, 0, 1440, 875}, 7, "A", "A"}}};
-    std::unique_ptr<home::HomeLogDismissals> store;
-    std::unique_ptr<AmbientDockModel> model;
     platform::windows::SimulatedOverlayWindows windows;
     std::unique_ptr<AmbientDockOverlay> overlay;
     overlays::testing::RecordingDockWindow* rail = nullptr;

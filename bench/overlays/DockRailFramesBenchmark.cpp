@@ -15,6 +15,7 @@
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/overlays/DockBenchHome.h"
 #include "platform/windows/DisplayScreens.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
@@ -52,10 +53,6 @@ constexpr auto frameStep = std::chrono::microseconds(8333);
 // Frames of one open and one fold: the opening spring rests well within 30 frames.
 constexpr int framesPerMove = 30;
 
-std::string event(const std::string& type, const std::string& member, const std::string& json) {
-    return R"({"kind":"event","event":{"type":")" + type + R"(",")" + member + "\":" + json + "}}";
-}
-
 const char* const scene = R"(
 import QtQuick
 import QtQuick.Window
@@ -75,49 +72,10 @@ Window {
 )";
 
 // A Home of four chats, the dock model over it on one screen, and its rail in a window.
-struct Rail {
+struct Rail : bench::DockBenchHome {
     Rail()
-        : analytics(client, defaults, clock, scheduler, {})
-        , link(std::make_shared<runtime::ManualTimerSource>())
-        , chats(link, analytics,
-                chat::ChatModel::Dependencies{&identity::Clock::system(),
-                                              std::make_shared<runtime::ManualTimerSource>()})
-        , runs(link, analytics)
-        , feed(link, analytics)
-        , home(chats, feed, runs, analytics,
-               home::HomeModel::Dependencies{std::make_shared<runtime::ManualTimerSource>(), &clock,
-                                             [](std::function<void()>) {}}) {
-        clock.set(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + std::chrono::hours(11));
-        contracts::ChatSnapshot snapshot;
-        for (int i = 1; i <= 4; ++i) {
-            contracts::ChatSummary s;
-            s.id = "c" + std::to_string(i);
-            s.createdAt = "2026-03-01T10:0" + std::to_string(i) + ":00Z";
-            s.updatedAt = s.createdAt;
-            s.title = "Topic " + std::to_string(i);
-            s.shortLabel = s.title;
-            snapshot.chats.push_back(s);
-            contracts::ThreadState t;
-            t.phase = contracts::ThreadPhase::idle;
-            t.controls = contracts::ThreadControls::reply;
-            snapshot.threads[s.id] = t;
-        }
-        const auto update = contracts::ChatUpdate{{}, std::nullopt, snapshot};
-        chats.apply(
-            *decoder
-                 .decode(event("chat.updated", "update", runtime::JSONValue::encode(update).text()))
-                 .event);
-        store = std::make_unique<home::HomeLogDismissals>(defaults);
-        AmbientDockModel::Dependencies deps;
-        deps.dismissals = store.get();
-        deps.defaults = &defaults;
-        deps.timers = timers;
-        deps.minuteTimers = std::make_shared<runtime::ManualTimerSource>();
-        deps.clock = &clock;
-        deps.screens = &screens;
-        model = std::make_unique<AmbientDockModel>(home, nullptr, deps);
-        QCoreApplication::processEvents();
-
+        : DockBenchHome(QStringLiteral("torvane-rail-bench.ini"),
+                        {{0, 0, 1440, 900}, {0, 25, 1440, 875}, 1, "LAPTOP", "eDP-1"}) {
         engine.addImportPath(QStringLiteral(":/qt/qml"));
         QQmlComponent component(&engine);
         component.setData(scene, QUrl::fromLocalFile(QStringLiteral("/bench/DockRail.qml")));
@@ -161,26 +119,9 @@ struct Rail {
         return surface ? surface->width() : 0;
     }
 
-    identity::test::FakeAnalyticsClient client;
-    identity::UserDefaults defaults{QDir::tempPath() + QStringLiteral("/torvane-rail-bench.ini")};
-    identity::test::ManualClock clock;
-    identity::test::ManualScheduler scheduler;
-    identity::NativeAnalytics analytics;
-    runtime::RuntimeClient link;
-    chat::ChatModel chats;
-    runs::ExecutionsModel runs;
-    suggestions::SuggestionsModel feed;
-    home::HomeModel home;
-    runtime::MessageDecoder decoder;
-    std::shared_ptr<runtime::ManualTimerSource> timers =
-        std::make_shared<runtime::ManualTimerSource>();
     std::shared_ptr<runtime::ManualTimerSource> springTimers =
         std::make_shared<runtime::ManualTimerSource>();
     OverlayTimers springs{springTimers};
-    platform::windows::SimulatedDisplayScreens screens{
-        {{{0, 0, 1440, 900}, {0, 25, 1440, 875}, 1, "LAPTOP", "eDP-1"}}, 0};
-    std::unique_ptr<home::HomeLogDismissals> store;
-    std::unique_ptr<AmbientDockModel> model;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };
