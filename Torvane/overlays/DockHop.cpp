@@ -308,7 +308,10 @@ void DockHop::aim() {
     const QPointF target = landing_ ? landing_->center : flight.from;
     flight.finalOpacity = landing_ ? landing_->opacity : 0;
     flight.fadeShare = landing_ ? 0.35 : 0.2;
-    flight.samples = path(flight.from, target);
+    // Without a landing the dot fades where it is: the arc onto its own start would bob it up
+    // 30 pt and back.
+    flight.samples =
+        landing_ ? path(flight.from, target) : std::vector<QPointF>(steps + 1, flight.from);
     ++aimCount_;
     if (!desktop_ || (panel_ && panel_->isVisible())) {
         return;
