@@ -240,6 +240,22 @@ void InteractionOverlayPanel::takeKeysFor(const QMouseEvent& press) {
     requestActivate();
 }
 
+void InteractionOverlayPanel::takeKeys() {
+    if (!takesKeys_) {
+        return;
+    }
+    if (!holdsKeys()) {
+        keysFrom_ = deps_.activeWindows ? deps_.activeWindows->current().window : std::nullopt;
+    }
+    setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    requestActivate();
+}
+
+void InteractionOverlayPanel::dropKeys() {
+    keysFrom_.reset();
+    setFlag(Qt::WindowDoesNotAcceptFocus, true);
+}
+
 void InteractionOverlayPanel::giveKeysBack() {
     if (!keysFrom_) {
         return;
@@ -335,7 +351,11 @@ void InteractionOverlayPanel::followMove(const QMouseEvent& event) {
 
 void InteractionOverlayPanel::markOverlay() {
     if (deps_.windows) {
-        deps_.windows->markOverlay(std::uint32_t(winId()));
+        if (sticky_) {
+            deps_.windows->markOverlay(std::uint32_t(winId()));
+        } else {
+            deps_.windows->markOverlayHere(std::uint32_t(winId()));
+        }
     }
 }
 

@@ -102,8 +102,18 @@ public:
     double dragThreshold() const { return tracker_.dragThreshold; }
     void setDragThreshold(double threshold);
 
+    // The panel follows the user to every desktop; when false it stays on the desktop the user
+    // was on when it last showed. Read when the panel shows.
+    bool sticky() const { return sticky_; }
+    void setSticky(bool sticky) { sticky_ = sticky; }
+
     // The panel holds the keyboard focus it took for a text field.
     bool holdsKeys() const { return keysFrom_.has_value(); }
+    // Asks to be activated now, without waiting for a press in a text field (a panel that opens
+    // to be typed into); nothing unless `takesKeys` is set.
+    void takeKeys();
+    // Stops holding the keys without giving them back: the window the user went to keeps them.
+    void dropKeys();
     // Stops holding it: the focus goes back to the window that had it, the panel stays shown.
     void giveKeysBack();
 
@@ -175,6 +185,7 @@ private:
     int level_ = floatingLevel;
     std::optional<int> walkthroughLevel_;
     bool ignoresMouse_ = false;
+    bool sticky_ = true;
     // A move under way: where the panel and the pointer were when it began.
     struct Move {
         QPoint origin;

@@ -20,6 +20,7 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -30,6 +31,7 @@
 #include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/CursorInteractionModel.h"
+#include "Torvane/overlays/DockHop.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -154,6 +156,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
     Q_PROPERTY(torvane::home::HomeOrganization* folders READ folders CONSTANT)
     Q_PROPERTY(torvane::home::HomeModel* home READ home CONSTANT)
+    Q_PROPERTY(torvane::home::peek::HomePeek* peek READ peek CONSTANT)
     Q_PROPERTY(torvane::overlays::CursorInteractionModel* cursor READ cursor CONSTANT)
     Q_PROPERTY(torvane::overlays::AmbientDockModel* dock READ dock CONSTANT)
 
@@ -188,6 +191,8 @@ public:
         platform::audio::SoundServer* sound = nullptr;
         // The connected screens the dock is placed on; none places it on no screen.
         platform::windows::DisplayScreens* screens = nullptr;
+        // The screens and the window of the dock hop's dot; none draws no dot (hops still run).
+        platform::cursor::CursorDesktop* hopDesktop = nullptr;
         meetings::ChunkFolder* meetingChunks = nullptr;
         // Opens the desktop's sound input settings (the meetings' access request).
         std::function<bool()> openSoundSettings;
@@ -397,6 +402,16 @@ public:
     home::HomeLogDismissals* dismissals() const { return dismissals_.get(); }
     // The ambient dock's state, for the life of the session.
     overlays::AmbientDockModel* dock() const { return dock_.get(); }
+    // The one hop that every sender hands a card into the dock with.
+    overlays::DockHop* dockHop() const { return dockHop_.get(); }
+    // The one Home peek, for the life of the session.
+    home::peek::HomePeek* peek() const { return peek_.get(); }
+    // Opens the Home: an open peek grows into the Home window, else the Home window comes up.
+    // Every path that opens the Home comes here.
+    Q_INVOKABLE void openHome();
+    // The on-demand ask (the dock's Ask, the modifier double tap): with `toggles`, an ask while
+    // the peek is open here closes it.
+    Q_INVOKABLE void ask(bool toggles);
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -550,6 +565,8 @@ private:
     void wireModels();
     // Makes the dock's model and its hooks.
     void makeDock();
+    void makeDockHop(std::shared_ptr<runtime::TimerSource> timers);
+    void makePeek();
     void observeEvents();
     static OwnedTask readEvents(AppSession* session, runtime::RuntimeEventStream& stream,
                                 std::stop_token stop);
@@ -676,6 +693,10 @@ private:
     // The meeting recorder as the dock asks it; goes after the dock.
     std::unique_ptr<overlays::DockRecorder> dockRecorder_;
     std::unique_ptr<overlays::AmbientDockModel> dock_;
+    // Goes before the dock its hooks ask.
+    std::unique_ptr<overlays::DockHop> dockHop_;
+    // Goes before the hop, the dock and the Home it uses.
+    std::unique_ptr<home::peek::HomePeek> peek_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

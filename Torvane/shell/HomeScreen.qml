@@ -14,6 +14,7 @@ WorkspaceReconnectPrompt {
     HomeWindow {
         anchors.fill: parent
         model: App.session.home
+        peek: App.session.peek
         chats: App.session.chats
         folders: App.session.folders
         browser: App.session.browser

@@ -5,3 +5,4 @@ qt_target_qml_sources(torvane_home_peek QML_FILES
     HomeDockView.qml
     HomeDockHeading.qml
 )
+target_link_libraries(torvane_home_peek PUBLIC torvane_messages)

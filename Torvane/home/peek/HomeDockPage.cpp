@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-namespace torvane::home {
+namespace torvane::home::peek {
 
 namespace {
 
@@ -249,4 +249,4 @@ void HomeDockPage::showAllChats() {
     });
 }
 
-} // namespace torvane::home
+} // namespace torvane::home::peek

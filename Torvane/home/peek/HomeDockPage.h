@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace torvane::home {
+namespace torvane::home::peek {
 
 class HomeDockPage : public QObject {
     Q_OBJECT
@@ -116,4 +116,4 @@ private:
     int builds_ = 0;
 };
 
-} // namespace torvane::home
+} // namespace torvane::home::peek

@@ -31,6 +31,8 @@ Control {
     property string connectionStatus
     // The app's announcements of features; the Home opens a due one while it is on screen.
     property HomeAnnouncements announcements: null
+    // The Home peek, which grows into this window.
+    property QtObject peek: null
     property real zoom: HomeZoom.scale
     readonly property var sizes: HomeFonts.sizes(zoom)
     readonly property alias windowState: homeState
@@ -82,7 +84,10 @@ Control {
         announcements: root.announcements
         onScreen: root.visible && root.Window.window !== null && root.Window.window.visible
     }
-    HomeWindowSize { window: root.Window.window }
+    HomeWindowSize {
+        window: root.Window.window
+        peek: root.peek
+    }
     HomeNavigation {
         id: navigation
         model: root.model

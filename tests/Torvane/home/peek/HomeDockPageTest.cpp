@@ -14,6 +14,7 @@
 using namespace torvane;
 using namespace torvane::home;
 using namespace torvane::home::testing;
+using torvane::home::peek::HomeDockPage;
 using torvane::runtime::testing::spinUntil;
 
 namespace {
@@ -180,28 +181,25 @@ TEST(HomeDockPage, AJumpWaitsForItsRowAndTheLogOffScreenTakesNoRequest) {
     hidden.setListing(false);
     hidden.setModel(&model);
 
-    // A chat the host just made is asked for as soon as the Home has it: the dock would list it,
-    // but its row comes with the rail's next rebuild, and the page scrolls to it then.
-    bool asked = false;
-    auto once = QObject::connect(&model, &HomeModel::itemsChanged, [&] {
-        if (!asked) {
-            asked = true;
-            model.requestNavigation("c0");
-        }
-    });
-    p.h.chat.pushSnapshot(stateOf(DockPageHarness::chats({"c0", "c1", "c2"})));
-    ASSERT_TRUE(spinUntil([&] { return asked; }));
-    QObject::disconnect(once);
+    // A chat the host just made, whose row the rail has but has not told the page of yet: the
+    // request for it waits, and the page scrolls to it once the rail's news arrives.
+    {
+        const QSignalBlocker quiet(p.h.dock.get());
+        p.h.hold({"c0", "c1", "c2"});
+        ASSERT_EQ(p.h.rail(), (IDs{"c0", "c1", "c2"}));
+        ASSERT_EQ(p.page.rowIDs(), (IDs{"c1", "c2"}));
+        model.requestNavigation("c0");
+    }
     EXPECT_FALSE(model.navigationRequest());
     EXPECT_TRUE(model.showsDock());
     EXPECT_EQ(p.page.pendingJump(), std::optional<std::string>("c0"));
     EXPECT_EQ(scrolls.count(), 0);
-
+    p.h.hold({"c0", "c1", "c2", "c3"});
     ASSERT_TRUE(spinUntil([&] { return scrolls.count() == 1; }));
     EXPECT_EQ(scrolls.at(0).at(0).toString(), "c0");
     EXPECT_FALSE(p.page.pendingJump());
     EXPECT_EQ(hidden.pendingJump(), std::nullopt);
-    EXPECT_EQ(listedIDs(model), (IDs{"c0", "c1", "c2"}));
+    EXPECT_EQ(listedIDs(model), (IDs{"c0", "c1", "c2", "c3"}));
 }
 
 TEST(HomeDockPage, AllChatsShowsEveryChatAndTheWholeLogAndLeavesThePage) {
