@@ -44,6 +44,7 @@ void AppSession::makePeek() {
     deps.timers = deps_.timers;
     peek_ = std::make_unique<home::peek::HomePeek>(std::move(deps));
     peek_->setModel(home_.get());
+    peek_->setDockHop(dockHop_.get());
     // Each hook holds the session weakly.
     QPointer<AppSession> self(this);
     peek_->onShowWindow = [self] {

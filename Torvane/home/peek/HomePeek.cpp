@@ -1,6 +1,7 @@
 #include "Torvane/home/peek/HomePeek.h"
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/overlays/DockHop.h"
 #include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/focus/FocusDesktop.h"
@@ -142,6 +143,8 @@ HomePeek::HomePeek(Dependencies dependencies, QObject* parent)
     if (!deps_.pointer) {
         deps_.pointer = [] { return QPointF(QCursor::pos()); };
     }
+    // The collapse steps on the peek's own timers, so that a test's clock drives it too.
+    collapse_ = std::make_unique<overlays::CardCollapse>(deps_.timers);
     if (!deps_.raise) {
         // The desktop's own, made when first needed.
         deps_.raise =
@@ -313,7 +316,7 @@ void HomePeek::makePanel() {
     panelDeps.pointer = deps_.pointer;
     panel_ = std::make_unique<overlays::InteractionOverlayPanel>(std::move(panelDeps));
     panel_->setObjectName(QStringLiteral("homePeekPanel"));
-    panel_->setTitle(QStringLiteral("Torvane"));
+    panel_->setTitle(QString::fromLatin1(panelTitle));
     // It opens where the user asked and stays on that desktop.
     panel_->setSticky(false);
     panel_->setTakesKeys(true);
@@ -546,7 +549,7 @@ void HomePeek::activated(std::uint64_t wait) {
 }
 
 bool HomePeek::collapseRunning() const {
-    return false;
+    return collapse_->id().has_value();
 }
 
 void HomePeek::close() {
@@ -668,7 +671,7 @@ void HomePeek::raise(const Back& back) {
 }
 
 void HomePeek::hopIntoDock(const QString& chatID) {
-    if (!isPeeking_ || collapseRunning() || !panel_ || !dockHop_) {
+    if (!isPeeking_ || collapseRunning() || !panel_ || !dockHop_ || dockHop_->isBusy()) {
         return;
     }
     Q_UNUSED(chatID);

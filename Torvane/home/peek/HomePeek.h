@@ -22,6 +22,7 @@
 // GUI thread only.
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/overlays/CardCollapse.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/accessibility/Accessibility.h"
 
@@ -48,7 +49,6 @@ class ActiveWindowMonitor;
 
 namespace torvane::overlays {
 class InteractionOverlayPanel;
-class CardCollapse;
 class DockHop;
 } // namespace torvane::overlays
 
@@ -65,6 +65,7 @@ class HomePeek : public QObject {
     Q_PROPERTY(
         QStringList tourExamples READ tourExamples WRITE setTourExamples NOTIFY tourExamplesChanged)
     Q_PROPERTY(bool locksDraft READ locksDraft WRITE setLocksDraft NOTIFY locksDraftChanged)
+    Q_PROPERTY(torvane::overlays::CardCollapse* collapse READ collapse CONSTANT)
     Q_PROPERTY(torvane::home::HomeModel* model READ model NOTIFY modelChanged)
     Q_PROPERTY(double composerHeight READ composerHeight WRITE setComposerHeight NOTIFY
                    composerHeightChanged)
@@ -94,6 +95,10 @@ public:
     static constexpr double activationFallback = 0.5;
     // Bottom edges closer than this count as one row when the composer's field is picked.
     static constexpr double rowTolerance = 8;
+    // The key the peek's card travels under in the dock hop.
+    static constexpr const char* hopKey = "home-peek";
+    // The peek panel's title, as the accessibility bus names it.
+    static constexpr const char* panelTitle = "Ask Torvane";
 
     // The window the session raised just before opening the peek.
     struct Back {
@@ -153,7 +158,7 @@ public:
     void setTourExamples(QStringList examples);
     bool locksDraft() const { return locksDraft_; }
     void setLocksDraft(bool locks);
-    overlays::CardCollapse* collapse() const { return collapse_; }
+    overlays::CardCollapse* collapse() const { return collapse_.get(); }
     const std::optional<Back>& back() const { return back_; }
     void setBack(std::optional<Back> back) { back_ = std::move(back); }
     double composerHeight() const { return composerHeight_; }
@@ -241,7 +246,7 @@ private:
 
     bool isPeeking_ = false;
     QStringList tourExamples_;
-    overlays::CardCollapse* collapse_ = nullptr;
+    std::unique_ptr<overlays::CardCollapse> collapse_;
     overlays::DockHop* dockHop_ = nullptr;
     bool locksDraft_ = false;
     QPointer<HomeModel> model_;
