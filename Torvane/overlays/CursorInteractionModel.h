@@ -152,6 +152,9 @@ public:
 
     // The pointer card's collapse into the dock's dot, run by the shared hop.
     CardCollapse& collapse() const { return *collapse_; }
+    // Set by the card's host: where the shown card and its run button are on screen, when they
+    // are; a run into the dock collapses the card onto that button.
+    std::function<std::optional<CollapseFrames>()> cardFrames;
 
     // ---- published state ----
     const CursorSuggestion& suggestion() const { return suggestion_; }
