@@ -152,6 +152,8 @@ public:
     // The dot's centre on screen and its window's opacity, as last placed.
     std::optional<QPointF> dotCenter() const;
     double dotOpacity() const;
+    // The dot's window once made, for the benchmark's bare moves of the same window.
+    platform::cursor::CursorPanel* dotPanel() const { return panel_.get(); }
     // Paths computed so far (once per aim).
     int aimCount() const { return aimCount_; }
     // Moves the dot one step of a running flight, as its timer does; false when none runs.
