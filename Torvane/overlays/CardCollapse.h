@@ -78,7 +78,7 @@ public:
     // collapsed until reset(). Waits that end early still run the remaining steps.
     QCoro::Task<QPointF> run(QString id, QRectF card, std::optional<QRectF> onto = std::nullopt);
     // The whole card again, at once; the anchor stays until the next run.
-    void reset();
+    Q_INVOKABLE void reset();
 
     // Where inside `card` the `target` lies, as shares of its width and height from its
     // top-left corner, each in 0...1 (0 for a card without extent).

@@ -123,10 +123,14 @@ void CursorAugmentationOverlay::update(CursorOverlayParameters parameters) {
     const bool iconChangedNow = parameters.icon != parameters_.icon ||
                                 parameters.labelFontSize != parameters_.labelFontSize ||
                                 parameters.rightClickReminder != parameters_.rightClickReminder;
+    const bool collapseChangedNow = parameters.collapse != parameters_.collapse;
     // The callbacks are always the newest, whatever is shown.
     parameters_ = std::move(parameters);
     if (iconChangedNow) {
         emit iconChanged();
+    }
+    if (collapseChangedNow) {
+        emit collapseChanged();
     }
     if (!parameters_.isVisible) {
         panel_->hide();

@@ -21,6 +21,7 @@
 #include "Torvane/contracts/SuggestionRecords.h"
 #include "Torvane/home/data/HomeItem.h"
 #include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/overlays/CardCollapse.h"
 #include "Torvane/overlays/CursorIconParameters.h"
 #include "Torvane/overlays/OverlayPresentation.h"
 #include "Torvane/overlays/PointerDevice.h"
@@ -98,6 +99,8 @@ struct CursorOverlayParameters {
     std::function<void()> onOpenResult;
     std::optional<CursorInputActions> inlineActions;
     std::optional<std::string> actionID;
+    // The pointer model's collapse, which the card wears; none: the card never collapses.
+    CardCollapse* collapse = nullptr;
     bool disablesActions = false;
     std::optional<RightClickGesture> rightClickReminder;
     std::optional<std::string> chatID;
@@ -217,6 +220,10 @@ class CursorAugmentationOverlay : public QObject {
     Q_PROPERTY(QString footerChatID READ footerChatID NOTIFY cardChanged)
     Q_PROPERTY(QString footerItemID READ footerItemID NOTIFY cardChanged)
     Q_PROPERTY(bool footerOpensResult READ footerOpensResult NOTIFY cardChanged)
+    // The collapse the card wears and the key it collapses by (the shown suggestion's or run's
+    // id, empty without one).
+    Q_PROPERTY(torvane::overlays::CardCollapse* collapse READ collapse NOTIFY collapseChanged)
+    Q_PROPERTY(QString actionID READ actionIDText NOTIFY cardChanged)
 
 public:
     struct Dependencies {
@@ -272,6 +279,7 @@ public:
 signals:
     void iconChanged();
     void cardChanged();
+    void collapseChanged();
 
 private:
     void showIcon();
@@ -296,6 +304,8 @@ private:
     QString footer() const { return QString::fromStdString(footer_); }
     bool disablesActions() const { return card_.disablesActions; }
     QString chatID() const;
+    CardCollapse* collapse() const { return parameters_.collapse; }
+    QString actionIDText() const { return QString::fromStdString(card_.actionID.value_or("")); }
     double scale() const { return card_.scale; }
     QVariantMap footerRecord() const;
     QString footerChatID() const;

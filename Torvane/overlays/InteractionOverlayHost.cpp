@@ -324,6 +324,7 @@ CursorOverlayParameters InteractionOverlayHost::parameters() {
     }
     p.inlineActions = cursorInputActions();
     p.actionID = activeActionID(cursor_.activeItem());
+    p.collapse = &cursor_.collapse();
     p.disablesActions = false;
     p.rightClickReminder = rightClickReminder(cursor_.remindsToRightClick(),
                                               pointer_.usesTrackpad(), pointer_.trackpadGesture());
