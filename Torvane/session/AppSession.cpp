@@ -8,6 +8,7 @@
 #include "Torvane/session/SessionLog.h"
 #include "platform/appinfo/AppBundle.h"
 #include "platform/apps/SensitiveApps.h"
+#include "platform/cursor/QtCursorDesktop.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/X11DisplayScreens.h"
 
@@ -85,6 +86,7 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     d.sound = platform::desktopBackends().sound;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         d.screens = &platform::windows::applicationScreens();
+        d.hopDesktop = &platform::cursor::QtCursorDesktop::shared();
     }
     d.meetingChunks = &meetings::ChunkFolder::user();
     d.openSoundSettings = [] {

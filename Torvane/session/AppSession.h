@@ -30,6 +30,7 @@
 #include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/CursorInteractionModel.h"
+#include "Torvane/overlays/DockHop.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -187,6 +188,8 @@ public:
         platform::audio::SoundServer* sound = nullptr;
         // The connected screens the dock is placed on; none places it on no screen.
         platform::windows::DisplayScreens* screens = nullptr;
+        // The screens and the window of the dock hop's dot; none draws no dot (hops still run).
+        platform::cursor::CursorDesktop* hopDesktop = nullptr;
         meetings::ChunkFolder* meetingChunks = nullptr;
         // Opens the desktop's sound input settings (the meetings' access request).
         std::function<bool()> openSoundSettings;
@@ -396,6 +399,8 @@ public:
     home::HomeLogDismissals* dismissals() const { return dismissals_.get(); }
     // The ambient dock's state, for the life of the session.
     overlays::AmbientDockModel* dock() const { return dock_.get(); }
+    // The one hop that every sender hands a card into the dock with.
+    overlays::DockHop* dockHop() const { return dockHop_.get(); }
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -549,6 +554,7 @@ private:
     void wireModels();
     // Makes the dock's model and its hooks.
     void makeDock();
+    void makeDockHop(std::shared_ptr<runtime::TimerSource> timers);
     void observeEvents();
     static OwnedTask readEvents(AppSession* session, runtime::RuntimeEventStream& stream,
                                 std::stop_token stop);
@@ -675,6 +681,8 @@ private:
     // The meeting recorder as the dock asks it; goes after the dock.
     std::unique_ptr<overlays::DockRecorder> dockRecorder_;
     std::unique_ptr<overlays::AmbientDockModel> dock_;
+    // Goes before the dock its hooks ask.
+    std::unique_ptr<overlays::DockHop> dockHop_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

@@ -69,6 +69,7 @@ void AppSession::makeDock() {
 
     // What the session passes to the dock, holding it weakly.
     QPointer<overlays::AmbientDockModel> dock(dock_.get());
+    makeDockHop(deps_.timers ? deps_.timers : std::make_shared<runtime::SystemTimerSource>());
     connect(browser_.get(), &runs::BrowserModel::snapshotChanged, dock_.get(), [dock] {
         if (dock) {
             dock->refreshItems();
@@ -94,6 +95,31 @@ void AppSession::makeDock() {
     meeting_->stillGoingAnswered = [dock](const std::string& recordingID) {
         if (dock) {
             dock->meetingQuestionEnded(recordingID);
+        }
+    };
+}
+
+void AppSession::makeDockHop(std::shared_ptr<runtime::TimerSource> timers) {
+    dockHop_ = std::make_unique<overlays::DockHop>(
+        overlays::DockHop::Dependencies{deps_.hopDesktop, std::move(timers)});
+    // The hop asks the dock where a chat's row is and whether it shows, and tells it which row
+    // a hop arrives at; each hook holds the dock weakly.
+    QPointer<overlays::AmbientDockModel> dock(dock_.get());
+    dockHop_->dockLanding =
+        [dock](const std::string& chatID) -> std::optional<overlays::DockHop::Landing> {
+        if (!dock) {
+            return std::nullopt;
+        }
+        const auto landing = dock->iconLanding(chatID);
+        if (!landing) {
+            return std::nullopt;
+        }
+        return overlays::DockHop::Landing{landing->center, landing->opacity};
+    };
+    dockHop_->isDockShown = [dock] { return dock && dock->isVisible(); };
+    dockHop_->onArrival = [dock](std::optional<std::string> chatID, bool fills) {
+        if (dock) {
+            dock->arrive(std::move(chatID), fills);
         }
     };
 }

@@ -306,3 +306,30 @@ TEST_F(SessionTest, TheDockTakesTheShortcutsTheLogsDismissalAndGivesTheLogItsCar
     probe().resetUserState();
     await(s.shutdown());
 }
+
+TEST_F(SessionTest, TheSessionsDockHopAsksTheDockAndTellsItOfEachArrival) {
+    using torvane::contracts::DockToggleTrigger;
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn();
+    auto* dock = s.dock();
+    auto* hop = s.dockHop();
+    ASSERT_TRUE(dock && hop);
+
+    // A filling hop into a chat tells the dock at once which row it comes to.
+    ASSERT_TRUE(hop->begin("c1", std::string("c1"), true));
+    EXPECT_EQ(dock->arrivingChatID(), std::optional<std::string>("c1"));
+    EXPECT_TRUE(dock->arrivalFills());
+    EXPECT_TRUE(hop->isDockShown());
+
+    // Hidden, the dock has nowhere to land: the dot fades in place and the row is not filled.
+    dock->toggle(DockToggleTrigger::menuBar);
+    EXPECT_FALSE(hop->isDockShown());
+    EXPECT_FALSE(hop->dockLanding("c1"));
+    hop->hop("c1", "c1");
+    hop->show("c1", {200, 200});
+    EXPECT_TRUE(hop->isHopping());
+    harness.timers->advance(std::chrono::milliseconds(700));
+    EXPECT_FALSE(hop->isBusy());
+    EXPECT_FALSE(dock->arrivingChatID());
+    EXPECT_FALSE(dock->arrivalFills());
+}
