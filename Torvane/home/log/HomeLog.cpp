@@ -125,7 +125,7 @@ void HomeLog::setModel(HomeModel* model) {
     }
     connections_.clear();
     model_ = model;
-    if (model_) {
+    if (model_ && lists_) {
         sources.install(*model_);
         const auto again = [this] { scheduleRefresh(); };
         for (auto signal : {&HomeModel::itemsChanged, &HomeModel::filtersChanged,
@@ -163,6 +163,14 @@ void HomeLog::setModel(HomeModel* model) {
         navigationRequested();
     }
     emit modelChanged();
+}
+
+void HomeLog::setLists(bool lists) {
+    if (lists == lists_) {
+        return;
+    }
+    lists_ = lists;
+    emit listsChanged();
 }
 
 void HomeLog::setRecorderState(const QString& state) {
@@ -503,6 +511,24 @@ bool HomeLog::startChat() {
     // The composer's own "send_message" action is current; the start counts as its task.
     model_->analytics().task(
         [model = model_.data()] { return model->start(chat::PresentedIn::home); });
+    return true;
+}
+
+bool HomeLog::startChatFromPeek() {
+    if (!model_) {
+        return false;
+    }
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
+        return false;
+    }
+    QPointer<HomeLog> self(this);
+    model_->analytics().task([model = model_.data(), self] {
+        return model->start(chat::PresentedIn::peek, [self](const std::string& chatID) {
+            if (self) {
+                emit self->sentFromPeek(QString::fromStdString(chatID));
+            }
+        });
+    });
     return true;
 }
 

@@ -63,6 +63,10 @@ class HomeLog : public QObject {
     // or empty while unknown. It only changes the empty state's words.
     Q_PROPERTY(
         QString recorderState READ recorderState WRITE setRecorderState NOTIFY recorderStateChanged)
+    // Whether the log builds its rows and follows the Home's navigation; false for a composer and
+    // a right-now row shown without the log (the Home peek), which must not take the Home
+    // window's jumps. Set before the model.
+    Q_PROPERTY(bool lists READ lists WRITE setLists NOTIFY listsChanged)
 
 public:
     explicit HomeLog(QObject* parent = nullptr);
@@ -85,6 +89,8 @@ public:
     QString recorderState() const { return recorderState_; }
     int revision() const { return revision_; }
     void setRecorderState(const QString& state);
+    bool lists() const { return lists_; }
+    void setLists(bool lists);
     const std::vector<Instant>& days() const { return days_; }
     const std::optional<std::string>& pendingJump() const { return pendingJump_; }
 
@@ -132,6 +138,10 @@ public:
     // Sends the new-chat draft with its files; a blank draft without files sends nothing. True
     // when a chat was started.
     Q_INVOKABLE bool startChat();
+    // Sends the draft as `startChat` does, from the Home peek: the new chat is not opened in the
+    // Home; `sentFromPeek` tells its id once the message is queued, for the peek to carry the
+    // card into the chat's dock row.
+    Q_INVOKABLE bool startChatFromPeek();
 
 signals:
     void modelChanged();
@@ -141,6 +151,8 @@ signals:
     void scrollRequested(const QString& id, const QString& anchor);
     void revisionChanged();
     void rightNowChosen(const QString& suggestionID, const QString& action);
+    void listsChanged();
+    void sentFromPeek(const QString& chatID);
 
 private:
     void scheduleRefresh();
@@ -162,6 +174,7 @@ private:
     std::optional<std::string> pendingJump_;
     QString recorderState_;
     int revision_ = 0;
+    bool lists_ = true;
     QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 
