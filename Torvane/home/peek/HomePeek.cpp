@@ -690,7 +690,18 @@ void HomePeek::hopIntoDock(const QString& chatID) {
     if (!isPeeking_ || collapseRunning() || !panel_ || !dockHop_ || dockHop_->isBusy()) {
         return;
     }
-    Q_UNUSED(chatID);
+    if (onEnded) {
+        onEnded();
+    }
+    // The card closes once it has collapsed into the dot; the collapse is then running, so the
+    // close does not end the ask a second time. A hop that does not start leaves the peek open.
+    QPointer<HomePeek> self(this);
+    dockHop_->send(hopKey, *collapse_, panelFrame(), std::nullopt, chatID.toStdString(), false,
+                   [self] {
+                       if (self) {
+                           self->close();
+                       }
+                   });
 }
 
 } // namespace torvane::home::peek
