@@ -62,25 +62,32 @@ QCoro::Task<QPointF> CardCollapse::run(QString id, QRectF card, std::optional<QR
 
     // The frame keeps the timers, which may outlive this object; a collapse whose owner went
     // away while it waited skips the steps that are left.
+    // Each wait is a named awaiter: GCC 12 destroys a brace-initialised temporary inside
+    // co_await twice, which would drop the timers' last reference early.
     auto timers = timers_;
     QPointer<CardCollapse> self(this);
     if (straight) {
         setStage(Stage::dot);
-        co_await CollapseWait{timers, whole};
+        CollapseWait wait{timers, whole};
+        co_await wait;
     } else if (!onto) {
         setStage(Stage::collapsing);
-        co_await CollapseWait{timers, plainWait};
+        CollapseWait wait{timers, plainWait};
+        co_await wait;
         if (self) {
             self->setStage(Stage::dot, std::chrono::duration<double>(plainEaseOut).count());
         }
-        co_await CollapseWait{timers, plainLastWait};
+        CollapseWait lastWait{timers, plainLastWait};
+        co_await lastWait;
     } else {
         setStage(Stage::collapsing);
-        co_await CollapseWait{timers, ontoFirst};
+        CollapseWait wait{timers, ontoFirst};
+        co_await wait;
         if (self) {
             self->setStage(Stage::dot);
         }
-        co_await CollapseWait{timers, ontoRest};
+        CollapseWait restWait{timers, ontoRest};
+        co_await restWait;
     }
     co_return target;
 }

@@ -18,6 +18,12 @@
 
 namespace torvane::overlays {
 
+// Where a card and the round target it collapses onto (its run button) are on screen.
+struct CollapseFrames {
+    QRectF card;
+    QRectF onto;
+};
+
 // A share of the collapse's length, to the nearest tick of the steady clock.
 constexpr runtime::TimerSource::Duration collapseShare(double part) {
     using Duration = runtime::TimerSource::Duration;
@@ -78,7 +84,7 @@ public:
     // collapsed until reset(). Waits that end early still run the remaining steps.
     QCoro::Task<QPointF> run(QString id, QRectF card, std::optional<QRectF> onto = std::nullopt);
     // The whole card again, at once; the anchor stays until the next run.
-    void reset();
+    Q_INVOKABLE void reset();
 
     // Where inside `card` the `target` lies, as shares of its width and height from its
     // top-left corner, each in 0...1 (0 for a card without extent).

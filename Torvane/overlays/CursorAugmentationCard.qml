@@ -16,30 +16,42 @@ Item {
     readonly property bool busy: overlay.suggestionAction === "checkingAccess"
                                  || overlay.suggestionAction === "executing"
 
-    InteractionDetailOverlay {
-        id: card
+    // So the card and its run button can be found on screen when the card collapses.
+    Component.onCompleted: overlay.registerView(root)
+
+    // Handed to the agent, the card collapses into the dock's dot at its run button.
+    CollapsesIntoDot {
+        id: collapsing
+        objectName: "cursorCardCollapse"
         x: root.margin
         y: root.margin
-        enabled: !root.overlay.disablesActions
-        title: root.overlay.title
-        text: root.overlay.text
-        isTextSelectable: true
+        collapse: root.overlay.collapse
+        cardID: root.overlay.actionID
         zoom: root.zoom
-        maximumContentHeight: 276.75 * root.zoom
-        growsDownward: false
-        errorMessage: root.overlay.errorMessage
-        accessMessage: root.overlay.accessMessage
-        accessAction: root.busy ? null : function() { root.overlay.accept() }
-        isDraggable: true
-        minimizeAction: function() { root.overlay.minimize() }
-        environment: root.overlay.environment
-        footer: root.overlay.footer === "run" ? runField
-              : root.overlay.footer === "answer" ? answerField
-              : root.overlay.footer === "reply" ? replyField
-              : root.overlay.footer === "turnOn" ? turnOnRow
-              : root.overlay.isExecutionNotice ? resultRow
-              : suggestionRow
-        onHeightReported: (height) => root.overlay.reportHeight(height)
+
+        InteractionDetailOverlay {
+            id: card
+            enabled: !root.overlay.disablesActions
+            title: root.overlay.title
+            text: root.overlay.text
+            isTextSelectable: true
+            zoom: root.zoom
+            maximumContentHeight: 276.75 * root.zoom
+            growsDownward: false
+            errorMessage: root.overlay.errorMessage
+            accessMessage: root.overlay.accessMessage
+            accessAction: root.busy ? null : function() { root.overlay.accept() }
+            isDraggable: true
+            minimizeAction: function() { root.overlay.minimize() }
+            environment: root.overlay.environment
+            footer: root.overlay.footer === "run" ? runField
+                  : root.overlay.footer === "answer" ? answerField
+                  : root.overlay.footer === "reply" ? replyField
+                  : root.overlay.footer === "turnOn" ? turnOnRow
+                  : root.overlay.isExecutionNotice ? resultRow
+                  : suggestionRow
+            onHeightReported: (height) => root.overlay.reportHeight(height)
+        }
     }
 
     // The footers; the card takes the one it shows into its footer slot.

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -123,10 +124,14 @@ void CursorAugmentationOverlay::update(CursorOverlayParameters parameters) {
     const bool iconChangedNow = parameters.icon != parameters_.icon ||
                                 parameters.labelFontSize != parameters_.labelFontSize ||
                                 parameters.rightClickReminder != parameters_.rightClickReminder;
+    const bool collapseChangedNow = parameters.collapse != parameters_.collapse;
     // The callbacks are always the newest, whatever is shown.
     parameters_ = std::move(parameters);
     if (iconChangedNow) {
         emit iconChanged();
+    }
+    if (collapseChangedNow) {
+        emit collapseChanged();
     }
     if (!parameters_.isVisible) {
         panel_->hide();
@@ -365,6 +370,25 @@ QString CursorAugmentationOverlay::dismissalLabel() const {
 }
 QString CursorAugmentationOverlay::chatID() const {
     return qtext(card_.chatID);
+}
+
+void CursorAugmentationOverlay::registerView(QQuickItem* view) {
+    view_ = view;
+}
+
+std::optional<CollapseFrames> CursorAugmentationOverlay::collapseFrames() const {
+    if (!view_ || !view_->window() || !view_->window()->isVisible()) {
+        return std::nullopt;
+    }
+    const auto* card = view_->findChild<QQuickItem*>(QStringLiteral("cursorCardCollapse"));
+    const auto* run = view_->findChild<QQuickItem*>(QStringLiteral("overlayRunSuggestion"));
+    if (!card || !run || !run->isVisible()) {
+        return std::nullopt;
+    }
+    const auto onScreen = [](const QQuickItem& item) {
+        return QRectF(item.mapToGlobal(QPointF(0, 0)), QSizeF(item.width(), item.height()));
+    };
+    return CollapseFrames{onScreen(*card), onScreen(*run)};
 }
 
 } // namespace torvane::overlays

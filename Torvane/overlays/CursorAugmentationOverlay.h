@@ -21,6 +21,7 @@
 #include "Torvane/contracts/SuggestionRecords.h"
 #include "Torvane/home/data/HomeItem.h"
 #include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/overlays/CardCollapse.h"
 #include "Torvane/overlays/CursorIconParameters.h"
 #include "Torvane/overlays/OverlayPresentation.h"
 #include "Torvane/overlays/PointerDevice.h"
@@ -28,6 +29,8 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -98,6 +101,8 @@ struct CursorOverlayParameters {
     std::function<void()> onOpenResult;
     std::optional<CursorInputActions> inlineActions;
     std::optional<std::string> actionID;
+    // The pointer model's collapse, which the card wears; none: the card never collapses.
+    CardCollapse* collapse = nullptr;
     bool disablesActions = false;
     std::optional<RightClickGesture> rightClickReminder;
     std::optional<std::string> chatID;
@@ -217,6 +222,10 @@ class CursorAugmentationOverlay : public QObject {
     Q_PROPERTY(QString footerChatID READ footerChatID NOTIFY cardChanged)
     Q_PROPERTY(QString footerItemID READ footerItemID NOTIFY cardChanged)
     Q_PROPERTY(bool footerOpensResult READ footerOpensResult NOTIFY cardChanged)
+    // The collapse the card wears and the key it collapses by (the shown suggestion's or run's
+    // id, empty without one).
+    Q_PROPERTY(torvane::overlays::CardCollapse* collapse READ collapse NOTIFY collapseChanged)
+    Q_PROPERTY(QString actionID READ actionIDText NOTIFY cardChanged)
 
 public:
     struct Dependencies {
@@ -265,6 +274,13 @@ public:
     // The footer field's own links: the item's thread and, for a run, its result.
     Q_INVOKABLE void openThread();
     Q_INVOKABLE void openFooterResult();
+    // The card's view hands over its root item, so that the card and its run button can be found
+    // on screen when the card collapses into the dock.
+    Q_INVOKABLE void registerView(QQuickItem* view);
+
+    // Where the shown card and its run button are on screen (top-left origin, points), while
+    // the card's view is up and has a run button.
+    std::optional<CollapseFrames> collapseFrames() const;
 
     OverlayEnvironment* environment() const { return environment_; }
     home::HomeModel* home() const { return deps_.home; }
@@ -272,6 +288,7 @@ public:
 signals:
     void iconChanged();
     void cardChanged();
+    void collapseChanged();
 
 private:
     void showIcon();
@@ -296,6 +313,8 @@ private:
     QString footer() const { return QString::fromStdString(footer_); }
     bool disablesActions() const { return card_.disablesActions; }
     QString chatID() const;
+    CardCollapse* collapse() const { return parameters_.collapse; }
+    QString actionIDText() const { return QString::fromStdString(card_.actionID.value_or("")); }
     double scale() const { return card_.scale; }
     QVariantMap footerRecord() const;
     QString footerChatID() const;
@@ -313,6 +332,7 @@ private:
     int cardRevision_ = 0;
     OverlayEnvironment* environment_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QPointer<QQuickItem> view_;
 };
 
 } // namespace torvane::overlays

@@ -44,6 +44,8 @@ CursorInteractionModel::CursorInteractionModel(home::HomeModel& home, Dependenci
     if (!deps_.typography) {
         deps_.typography = &OverlayTypography::shared();
     }
+    // Its waits count on the continuous clock, as the dismissal's do.
+    collapse_ = std::make_unique<CardCollapse>(deps_.timers);
 }
 
 CursorInteractionModel::~CursorInteractionModel() {

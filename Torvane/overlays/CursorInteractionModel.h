@@ -24,6 +24,7 @@
 #include "Torvane/identity/AppTask.h"
 #include "Torvane/identity/Clock.h"
 #include "Torvane/identity/UserDefaults.h"
+#include "Torvane/overlays/CardCollapse.h"
 #include "Torvane/overlays/CursorIconParameters.h"
 #include "Torvane/overlays/OverlayPresentation.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -148,6 +149,12 @@ public:
     // ---- set by the session ----
     // The turn-on reminder's action: re-read the permissions, then resume or show the Home.
     std::function<void()> onTurnOn = [] {};
+
+    // The pointer card's collapse into the dock's dot, run by the shared hop.
+    CardCollapse& collapse() const { return *collapse_; }
+    // Set by the card's host: where the shown card and its run button are on screen, when they
+    // are; a run into the dock collapses the card onto that button.
+    std::function<std::optional<CollapseFrames>()> cardFrames;
 
     // ---- published state ----
     const CursorSuggestion& suggestion() const { return suggestion_; }
@@ -296,6 +303,7 @@ private:
     std::int64_t actionGeneration_ = 0;
     std::optional<runtime::TimerSource::TimerId> dismissTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<CardCollapse> collapse_;
 };
 
 } // namespace torvane::overlays

@@ -1,12 +1,15 @@
 #include "Torvane/overlays/DockHop.h"
 
 #include "Torvane/messages/Theme.h"
+#include "Torvane/overlays/CardCollapse.h"
 #include "platform/cursor/CursorDesktop.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <coroutine>
 
 namespace torvane::overlays {
 
@@ -69,6 +72,17 @@ void paintDot(QPainter& painter, bool filled) {
     painter.setPen(QPen(foreground, 1.5));
     painter.drawEllipse(c, r - 0.75, r - 0.75);
 }
+
+// `co_await Wait{timers, delay}` resumes once the delay has passed on the source.
+struct Wait {
+    std::shared_ptr<runtime::TimerSource> timers;
+    Duration delay;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        timers->start(delay, [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
 
 } // namespace
 
@@ -161,6 +175,46 @@ void DockHop::chatWaitEnded(const std::string& key) {
     } else {
         // Nothing is drawn yet: free the hop at once; a late show finds another key.
         end(false);
+    }
+}
+
+bool DockHop::send(const std::string& key, CardCollapse& collapse, QRectF card,
+                   std::optional<QRectF> onto, std::optional<std::string> chatID, bool fills,
+                   std::function<void()> close) {
+    if (!begin(key, chatID, fills)) {
+        return false;
+    }
+    if (chatID) {
+        // Queued: the dot is not shown yet.
+        hop(key, *chatID);
+    }
+    sendSequence(key, collapse, card, onto, std::move(close), generation_);
+    return true;
+}
+
+QCoro::Task<void> DockHop::sendSequence(std::string key, CardCollapse& collapse, QRectF card,
+                                        std::optional<QRectF> onto, std::function<void()> close,
+                                        std::uint64_t generation) {
+    QPointer<DockHop> self(this);
+    QPointer<CardCollapse> held(&collapse);
+    const auto timers = timers_;
+    const QPointF target = co_await collapse.run(QString::fromStdString(key), card, onto);
+    // A hop that ended meanwhile (its chat never came) leaves the dot alone; the card still
+    // closes and comes back whole.
+    const bool current = self && self->generation_ == generation;
+    if (current) {
+        self->show(key, target, false);
+    }
+    Wait wait{timers, duration(closeDelay)};
+    co_await wait;
+    if (close) {
+        close();
+    }
+    if (held) {
+        held->reset();
+    }
+    if (self && self->generation_ == generation) {
+        self->depart(key);
     }
 }
 

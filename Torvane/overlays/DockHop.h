@@ -18,8 +18,10 @@
 // Media time and every wait run on the injected timer source and its clock. Points are global
 // screen points with a top-left origin, y down. GUI thread only.
 
+#include "Torvane/overlays/DockHopTiming.h"
 #include "Torvane/runtime/TimerSource.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -48,15 +50,15 @@ public:
     using Seconds = std::chrono::duration<double>;
 
     // Length of a card's collapse.
-    static constexpr Seconds collapseDuration{0.48};
+    static constexpr auto collapseDuration = DockHopTiming::collapseDuration;
     // Share of a collapse onto a button spent before its dot stage.
-    static constexpr double ontoShare = 0.62;
+    static constexpr double ontoShare = DockHopTiming::ontoShare;
     // Length of the flight.
     static constexpr Seconds hopDuration{0.65};
     // Height of the path's control point above the higher end, in points.
     static constexpr double arc = 60;
     // Size of the collapsed dot, in points.
-    static constexpr double dotSize = 14;
+    static constexpr double dotSize = DockHopTiming::dotSize;
     // Scale of a rail row's icon while it pops after a filling hop landed.
     static constexpr double fillPop = 1.35;
     // Hold of the dock's fill on the arriving row.
@@ -150,6 +152,8 @@ public:
     // The dot's centre on screen and its window's opacity, as last placed.
     std::optional<QPointF> dotCenter() const;
     double dotOpacity() const;
+    // The dot's window once made, for the benchmark's bare moves of the same window.
+    platform::cursor::CursorPanel* dotPanel() const { return panel_.get(); }
     // Paths computed so far (once per aim).
     int aimCount() const { return aimCount_; }
     // Moves the dot one step of a running flight, as its timer does; false when none runs.
@@ -174,7 +178,9 @@ private:
         int moves = 0;
     };
 
-    runtime::TimerSource& timers() const { return *timers_; }
+    QCoro::Task<void> sendSequence(std::string key, CardCollapse& collapse, QRectF card,
+                                   std::optional<QRectF> onto, std::function<void()> close,
+                                   std::uint64_t generation);
     void setKey(std::optional<std::string> key);
     void startHop(std::string chatID);
     void waitForRow(std::string chatID, runtime::TimerSource::Duration started);

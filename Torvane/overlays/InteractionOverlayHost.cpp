@@ -80,6 +80,7 @@ InteractionOverlayHost::InteractionOverlayHost(CursorInteractionModel& cursorMod
     if (dock_.makeOverlay) {
         dockOverlay_ = dock_.makeOverlay();
     }
+    cursor_.cardFrames = [card = card_.get()] { return card->collapseFrames(); };
     using M = CursorInteractionModel;
     const auto again = [this] { refresh(); };
     for (auto signal :
@@ -126,7 +127,10 @@ InteractionOverlayHost::InteractionOverlayHost(CursorInteractionModel& cursorMod
     refresh();
 }
 
-InteractionOverlayHost::~InteractionOverlayHost() = default;
+InteractionOverlayHost::~InteractionOverlayHost() {
+    // The model outlives this host and its card.
+    cursor_.cardFrames = nullptr;
+}
 
 void InteractionOverlayHost::appBecameActive() {
     cursor_.refreshAccessibilityAccess();
@@ -324,6 +328,7 @@ CursorOverlayParameters InteractionOverlayHost::parameters() {
     }
     p.inlineActions = cursorInputActions();
     p.actionID = activeActionID(cursor_.activeItem());
+    p.collapse = &cursor_.collapse();
     p.disablesActions = false;
     p.rightClickReminder = rightClickReminder(cursor_.remindsToRightClick(),
                                               pointer_.usesTrackpad(), pointer_.trackpadGesture());

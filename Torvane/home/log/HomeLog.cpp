@@ -529,6 +529,24 @@ bool HomeLog::startChat() {
     return true;
 }
 
+bool HomeLog::startChatFromPeek() {
+    if (!model_) {
+        return false;
+    }
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
+        return false;
+    }
+    QPointer<HomeLog> self(this);
+    model_->analytics().task([model = model_.data(), self] {
+        return model->start(chat::PresentedIn::peek, [self](const std::string& chatID) {
+            if (self) {
+                emit self->sentFromPeek(QString::fromStdString(chatID));
+            }
+        });
+    });
+    return true;
+}
+
 void HomeLog::perform(const QString& itemID, const QString& action) {
     const auto item = itemOf(itemID);
     if (!item) {

@@ -4,6 +4,7 @@
 
 #include "Torvane/overlays/DockHop.h"
 
+#include "Torvane/overlays/CardCollapse.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/cursor/SimulatedCursorDesktop.h"
 
@@ -364,4 +365,79 @@ TEST_F(DockHopTest, ADotShownOffEveryScreenComesUpWhereItsPathCrossesOne) {
     hop.fade("k");
     advance(0.25);
     EXPECT_FALSE(hop.isBusy());
+}
+
+TEST_F(DockHopTest, ASendCollapsesTheCardShowsTheDotClosesTheCardAndFlies) {
+    struct Case {
+        const char* name;
+        std::optional<QRectF> onto;
+        QPointF dotAt;
+    };
+    const QRectF card(300, 200, 360, 240);
+    const Case cases[] = {
+        {"into a dot at the card's centre", std::nullopt, {480, 320}},
+        {"onto the run button", QRectF(600, 400, 28, 28), {614, 414}},
+    };
+    rows["chat"] = {{1380, 400}, 1};
+    for (const auto& c : cases) {
+        arrivals.clear();
+        CardCollapse collapse(timers);
+        int closed = 0;
+        std::optional<double> closedAt;
+        const double sent = now();
+        ASSERT_TRUE(hop.send("chat", collapse, card, c.onto, std::string("chat"), true, [&] {
+            ++closed;
+            closedAt = now();
+            EXPECT_EQ(collapse.stage(), CardCollapse::Stage::dot) << "closed while collapsed";
+        })) << c.name;
+        EXPECT_EQ(collapse.id(), std::optional<QString>("chat")) << c.name;
+
+        // Busy: another send is refused, never collapses and never closes its card.
+        CardCollapse other(timers);
+        bool otherClosed = false;
+        EXPECT_FALSE(hop.send("peek", other, card, std::nullopt, std::nullopt, false, [&] {
+            otherClosed = true;
+        })) << c.name;
+        EXPECT_FALSE(other.id()) << c.name;
+
+        advance(0.48 - 0.001);
+        EXPECT_FALSE(hop.isShown()) << c.name;
+        advance(0.001);
+        ASSERT_TRUE(hop.isShown()) << c.name;
+        expectNear(*hop.dotCenter(), c.dotAt, 1e-9, c.name);
+        EXPECT_TRUE(hop.isHolding()) << c.name;
+
+        advance(0.034);
+        EXPECT_EQ(closed, 1) << c.name;
+        EXPECT_NEAR(*closedAt - sent, 0.514, 1e-6) << c.name;
+        EXPECT_EQ(collapse.stage(), CardCollapse::Stage::card) << "whole again for a later show";
+        EXPECT_FALSE(collapse.id()) << c.name;
+        EXPECT_TRUE(hop.isHopping()) << "departs at once";
+
+        advance(0.66);
+        ASSERT_FALSE(hop.isBusy()) << c.name;
+        EXPECT_GE(arrivalTimes.back() - *closedAt, 0.65) << c.name;
+        EXPECT_LE(arrivalTimes.back() - *closedAt, 0.65 + 0.009) << c.name;
+        EXPECT_EQ(arrivals.back(), (Arrival{std::nullopt, true})) << c.name;
+        EXPECT_FALSE(otherClosed) << c.name;
+    }
+}
+
+TEST_F(DockHopTest, ASendWhoseHopEndedMeanwhileStillClosesItsCard) {
+    // A hand-off whose chat never came: the minute runs out while the card collapses.
+    CardCollapse collapse(timers);
+    ASSERT_TRUE(hop.begin("hand-off", std::nullopt, false));
+    advance(59.9);
+    hop.fade("hand-off");
+    advance(0.2);
+    EXPECT_FALSE(hop.isBusy()) << "a fade before the show ends at the show or at the minute";
+    bool closed = false;
+    ASSERT_TRUE(hop.send("peek", collapse, {0, 0, 200, 100}, std::nullopt, std::nullopt, false,
+                         [&] { closed = true; }));
+    // The peek's own hop runs; a late call from the ended one changes nothing.
+    hop.show("hand-off", {10, 10});
+    advance(0.6);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(*hop.key(), "peek");
+    EXPECT_TRUE(hop.isShown());
 }
