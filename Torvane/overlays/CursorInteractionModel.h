@@ -26,11 +26,13 @@
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CardCollapse.h"
 #include "Torvane/overlays/CursorIconParameters.h"
+#include "Torvane/overlays/DockHop.h"
 #include "Torvane/overlays/OverlayPresentation.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/suggestions/SuggestionActions.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
@@ -152,6 +154,11 @@ public:
 
     // The pointer card's collapse into the dock's dot, run by the shared hop.
     CardCollapse& collapse() const { return *collapse_; }
+    // The hop that a suggestion's run flies the card into the dock with; none closes the card
+    // at once.
+    void setDockHop(DockHop* hop) { dockHop_ = hop; }
+    // Where the next accept hands the card off from: the card's frame and the button pressed.
+    void handOffFrom(std::optional<QRectF> card, std::optional<QRectF> onto);
 
     // ---- published state ----
     const CursorSuggestion& suggestion() const { return suggestion_; }
@@ -301,6 +308,12 @@ private:
     std::optional<runtime::TimerSource::TimerId> dismissTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<CardCollapse> collapse_;
+    QPointer<DockHop> dockHop_;
+    struct HandOff {
+        QRectF card;
+        std::optional<QRectF> onto;
+    };
+    std::optional<HandOff> handOff_;
 };
 
 } // namespace torvane::overlays
