@@ -77,12 +77,23 @@ OverlayContext CursorInteractionModel::context() {
     return c;
 }
 
+void CursorInteractionModel::handOffFrom(std::optional<QRectF> card, std::optional<QRectF> onto) {
+    handOff_.reset();
+    if (card && card->isValid()) {
+        handOff_ = HandOff{*card, onto};
+    }
+}
+
 void CursorInteractionModel::acceptFromMenu() {
+    // The frames hold for this accept only.
+    const auto handOff = std::exchange(handOff_, std::nullopt);
     if (!isDetailPresented_) {
         return;
     }
     if (const auto s = activeSuggestion()) {
+        handOff_ = handOff;
         perform(*s);
+        handOff_.reset();
     } else {
         dismiss(OverlayOutcome::other);
     }
@@ -124,10 +135,32 @@ void CursorInteractionModel::perform(const Suggestion& suggestion) {
 }
 
 void CursorInteractionModel::runIntoDock(const Suggestion& suggestion) {
-    // The card ends as run, and the run starts as a task of the user's action. The dock's hop,
-    // which flies the card into its row first, comes with the dock; until then the card closes
-    // at once.
-    dismiss(OverlayOutcome::run);
+    // The card ends as run, and the run starts as a task of the user's action. The hop collapses
+    // the card onto the button pressed (or into a dot), closes it and flies the dot into the
+    // chat's row, which fills; without a hop, a frame, or with the hop busy, the card closes at
+    // once.
+    QPointer<CursorInteractionModel> self(this);
+    const auto revision = presentationRevision_;
+    const auto close = [self, revision] {
+        // Unless the card showed something else meanwhile.
+        if (self && self->presentationRevision_ == revision) {
+            self->dismiss(OverlayOutcome::run);
+        }
+    };
+    // A run not pressed on the card (its menu, a shortcut) collapses the card onto the run
+    // control its view shows.
+    auto handOff = handOff_;
+    if (!handOff && cardFrames) {
+        if (const auto frames = cardFrames()) {
+            handOff = HandOff{frames->card, frames->onto};
+        }
+    }
+    const bool sent = dockHop_ && handOff &&
+                      dockHop_->send(suggestion.id, *collapse_, handOff->card, handOff->onto,
+                                     suggestion.id, true, close);
+    if (!sent) {
+        dismiss(OverlayOutcome::run);
+    }
     auto* feed = &suggestionsModel();
     QPointer<suggestions::SuggestionsModel> guard(feed);
     home_.analytics().task([guard, suggestion]() -> identity::AppTask<void> {
