@@ -18,6 +18,12 @@
 
 namespace torvane::overlays {
 
+// Where a card and the round target it collapses onto (its run button) are on screen.
+struct CollapseFrames {
+    QRectF card;
+    QRectF onto;
+};
+
 // A share of the collapse's length, to the nearest tick of the steady clock.
 constexpr runtime::TimerSource::Duration collapseShare(double part) {
     using Duration = runtime::TimerSource::Duration;

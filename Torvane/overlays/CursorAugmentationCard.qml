@@ -16,6 +16,9 @@ Item {
     readonly property bool busy: overlay.suggestionAction === "checkingAccess"
                                  || overlay.suggestionAction === "executing"
 
+    // So the card and its run button can be found on screen when the card collapses.
+    Component.onCompleted: overlay.registerView(root)
+
     // Handed to the agent, the card collapses into the dock's dot at its run button.
     CollapsesIntoDot {
         id: collapsing
@@ -58,12 +61,7 @@ Item {
         SuggestionOverlayActions {
             id: suggestionRow
             suggestionAction: root.overlay.suggestionAction
-            acceptAction: function(onto) {
-                if (onto)
-                    root.overlay.acceptOnto(onto)
-                else
-                    root.overlay.accept()
-            }
+            acceptAction: function() { root.overlay.accept() }
             openChatAction: root.overlay.opensChat ? function() { root.overlay.openChat() } : null
         }
         ResultOverlayActions {

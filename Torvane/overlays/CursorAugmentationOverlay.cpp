@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -203,25 +204,12 @@ void CursorAugmentationOverlay::showCard() {
                  CursorOverlayPanel::Content::card);
 }
 
-void CursorAugmentationOverlay::acceptOnto(const QRectF& onto) {
-    acceptFrom(onto.isValid() ? std::optional(onto) : std::nullopt);
-}
-
 void CursorAugmentationOverlay::accept() {
-    acceptFrom(std::nullopt);
-}
-
-void CursorAugmentationOverlay::acceptFrom(std::optional<QRectF> onto) {
-    if (card_.disablesActions) {
-        return;
+    if (!card_.disablesActions) {
+        // A copy: the action may hand the card a new state that replaces this one.
+        auto action = parameters_.onSuggestionAccepted;
+        action();
     }
-    if (parameters_.onHandOff) {
-        auto handOff = parameters_.onHandOff;
-        handOff(panel_->screenFrame(), onto);
-    }
-    // A copy: the action may hand the card a new state that replaces this one.
-    auto action = parameters_.onSuggestionAccepted;
-    action();
 }
 
 void CursorAugmentationOverlay::minimize() {
@@ -382,6 +370,25 @@ QString CursorAugmentationOverlay::dismissalLabel() const {
 }
 QString CursorAugmentationOverlay::chatID() const {
     return qtext(card_.chatID);
+}
+
+void CursorAugmentationOverlay::registerView(QQuickItem* view) {
+    view_ = view;
+}
+
+std::optional<CollapseFrames> CursorAugmentationOverlay::collapseFrames() const {
+    if (!view_ || !view_->window() || !view_->window()->isVisible()) {
+        return std::nullopt;
+    }
+    const auto* card = view_->findChild<QQuickItem*>(QStringLiteral("cursorCardCollapse"));
+    const auto* run = view_->findChild<QQuickItem*>(QStringLiteral("overlayRunSuggestion"));
+    if (!card || !run || !run->isVisible()) {
+        return std::nullopt;
+    }
+    const auto onScreen = [](const QQuickItem& item) {
+        return QRectF(item.mapToGlobal(QPointF(0, 0)), QSizeF(item.width(), item.height()));
+    };
+    return CollapseFrames{onScreen(*card), onScreen(*run)};
 }
 
 } // namespace torvane::overlays

@@ -29,6 +29,8 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -92,9 +94,6 @@ struct CursorOverlayParameters {
         suggestions::SuggestionActionState::execute;
     bool isExecutionNotice = false;
     std::function<void()> onSuggestionAccepted = [] {};
-    // Where the card is handed off from, told just before `onSuggestionAccepted`: the card's
-    // frame on screen and the round button pressed, when known.
-    std::function<void(std::optional<QRectF> card, std::optional<QRectF> onto)> onHandOff;
     std::function<void()> onDetailDismissed = [] {};
     std::optional<OverlayDismissal> dismissal;
     // Empty: none.
@@ -177,8 +176,6 @@ public:
     // Starts watching the background under `rect` (panel coordinates); none stops.
     virtual void sampleBackground(std::optional<QRectF> rect) = 0;
     virtual bool isVisible() const = 0;
-    // Where the panel is on screen now; none when it cannot say.
-    virtual std::optional<QRectF> screenFrame() const { return std::nullopt; }
 
     std::optional<CursorPresentationKey> presentedKey;
     std::optional<std::string> impressionID;
@@ -262,8 +259,6 @@ public:
 
     // ---- the card's controls ----
     Q_INVOKABLE void accept();
-    // The same from a round button at `onto` (global points), which the card collapses onto.
-    Q_INVOKABLE void acceptOnto(const QRectF& onto);
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void dismiss();
     Q_INVOKABLE void openChat();
@@ -279,6 +274,13 @@ public:
     // The footer field's own links: the item's thread and, for a run, its result.
     Q_INVOKABLE void openThread();
     Q_INVOKABLE void openFooterResult();
+    // The card's view hands over its root item, so that the card and its run button can be found
+    // on screen when the card collapses into the dock.
+    Q_INVOKABLE void registerView(QQuickItem* view);
+
+    // Where the shown card and its run button are on screen (top-left origin, points), while
+    // the card's view is up and has a run button.
+    std::optional<CollapseFrames> collapseFrames() const;
 
     OverlayEnvironment* environment() const { return environment_; }
     home::HomeModel* home() const { return deps_.home; }
@@ -289,7 +291,6 @@ signals:
     void collapseChanged();
 
 private:
-    void acceptFrom(std::optional<QRectF> onto);
     void showIcon();
     void showCard();
 
@@ -331,6 +332,7 @@ private:
     int cardRevision_ = 0;
     OverlayEnvironment* environment_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QPointer<QQuickItem> view_;
 };
 
 } // namespace torvane::overlays

@@ -80,6 +80,7 @@ InteractionOverlayHost::InteractionOverlayHost(CursorInteractionModel& cursorMod
     if (dock_.makeOverlay) {
         dockOverlay_ = dock_.makeOverlay();
     }
+    cursor_.cardFrames = [card = card_.get()] { return card->collapseFrames(); };
     using M = CursorInteractionModel;
     const auto again = [this] { refresh(); };
     for (auto signal :
@@ -126,7 +127,10 @@ InteractionOverlayHost::InteractionOverlayHost(CursorInteractionModel& cursorMod
     refresh();
 }
 
-InteractionOverlayHost::~InteractionOverlayHost() = default;
+InteractionOverlayHost::~InteractionOverlayHost() {
+    // The model outlives this host and its card.
+    cursor_.cardFrames = nullptr;
+}
 
 void InteractionOverlayHost::appBecameActive() {
     cursor_.refreshAccessibilityAccess();
@@ -309,9 +313,6 @@ CursorOverlayParameters InteractionOverlayHost::parameters() {
     p.suggestionAction = cursor_.suggestionAction();
     p.isExecutionNotice = cursor_.isExecutionNotice();
     p.onSuggestionAccepted = [model] { model->acceptFromMenu(); };
-    p.onHandOff = [model](std::optional<QRectF> card, std::optional<QRectF> onto) {
-        model->handOffFrom(card, onto);
-    };
     p.onDetailDismissed = [model] { model->dismissOverlay(OverlayDismissMethod::minimize); };
     p.dismissal = cursorDismissal();
     if (homeItem) {

@@ -194,6 +194,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
                     nullptr});
     dismissals_ = std::make_unique<home::HomeLogDismissals>(defaults_);
     makeDock();
+    makePeek();
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

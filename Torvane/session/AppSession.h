@@ -20,6 +20,7 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -155,7 +156,9 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::chat::ChatModel* chats READ chats CONSTANT)
     Q_PROPERTY(torvane::home::HomeOrganization* folders READ folders CONSTANT)
     Q_PROPERTY(torvane::home::HomeModel* home READ home CONSTANT)
+    Q_PROPERTY(torvane::home::peek::HomePeek* peek READ peek CONSTANT)
     Q_PROPERTY(torvane::overlays::CursorInteractionModel* cursor READ cursor CONSTANT)
+    Q_PROPERTY(torvane::overlays::AmbientDockModel* dock READ dock CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -401,6 +404,14 @@ public:
     overlays::AmbientDockModel* dock() const { return dock_.get(); }
     // The one hop that every sender hands a card into the dock with.
     overlays::DockHop* dockHop() const { return dockHop_.get(); }
+    // The one Home peek, for the life of the session.
+    home::peek::HomePeek* peek() const { return peek_.get(); }
+    // Opens the Home: an open peek grows into the Home window, else the Home window comes up.
+    // Every path that opens the Home comes here.
+    Q_INVOKABLE void openHome();
+    // The on-demand ask (the dock's Ask, the modifier double tap): with `toggles`, an ask while
+    // the peek is open here closes it.
+    Q_INVOKABLE void ask(bool toggles);
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -555,6 +566,7 @@ private:
     // Makes the dock's model and its hooks.
     void makeDock();
     void makeDockHop(std::shared_ptr<runtime::TimerSource> timers);
+    void makePeek();
     void observeEvents();
     static OwnedTask readEvents(AppSession* session, runtime::RuntimeEventStream& stream,
                                 std::stop_token stop);
@@ -683,6 +695,8 @@ private:
     std::unique_ptr<overlays::AmbientDockModel> dock_;
     // Goes before the dock its hooks ask.
     std::unique_ptr<overlays::DockHop> dockHop_;
+    // Goes before the hop, the dock and the Home it uses.
+    std::unique_ptr<home::peek::HomePeek> peek_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

@@ -54,11 +54,16 @@ void AppSession::makeDock() {
     dock_ =
         std::make_unique<overlays::AmbientDockModel>(*home_, dockRecorder_.get(), std::move(deps));
 
-    // Each hook holds the session weakly; the Home window stands in for the Home peek.
+    // Each hook holds the session weakly.
     QPointer<AppSession> self(this);
     dock_->onOpenHome = [self] {
         if (self) {
-            self->requestHome();
+            self->openHome();
+        }
+    };
+    dock_->onAsk = [self](bool toggles) {
+        if (self) {
+            self->ask(toggles);
         }
     };
     dock_->onOpenResult = [self](const contracts::Execution& run) {

@@ -118,8 +118,8 @@ void AppSession::wireModels() {
     };
 
     // The pointer overlay's "turn on" reads the permissions again and resumes recording when
-    // both capture permissions are granted; else it shows the Home, where the recording switch
-    // says what is missing (the compact Home peek will take its place once it exists).
+    // both capture permissions are granted; else it opens the Home, where the recording switch
+    // says what is missing.
     cursor_->onTurnOn = [this] {
         QPointer<permissions::PermissionsModel> permissions(permissions_.get());
         const bool resumed = recording_->resume([permissions] {
@@ -130,7 +130,7 @@ void AppSession::wireModels() {
             return permissions->snapshot();
         });
         if (!resumed) {
-            requestHome();
+            openHome();
         }
     };
 

@@ -46,7 +46,7 @@ void SessionOverlays::follow() {
             dockModel->openChat(item);
         } else if (session) {
             session->home()->navigate(item);
-            session->requestHome();
+            session->openHome();
         }
     };
     dock.openResult = [session](const contracts::Execution& run) {

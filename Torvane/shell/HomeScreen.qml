@@ -14,6 +14,7 @@ WorkspaceReconnectPrompt {
     HomeWindow {
         anchors.fill: parent
         model: App.session.home
+        peek: App.session.peek
         chats: App.session.chats
         folders: App.session.folders
         browser: App.session.browser
@@ -30,6 +31,9 @@ WorkspaceReconnectPrompt {
         folderSlotSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationRowSlot.qml"
         folderSortSheetSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSortSheet.qml"
         meetingViewSource: "qrc:/qt/qml/Torvane/Meetings/MeetingView.qml"
+        // The dock page, which lists the dock's rail while the Home shows the dock.
+        dock: App.session.dock
+        dockPageSource: "qrc:/qt/qml/Torvane/Home/Peek/HomeDockView.qml"
         onSettingsRequested: App.command("TorvaneApp.settings")
         Component.onCompleted: App.shell.homeShown()
     }

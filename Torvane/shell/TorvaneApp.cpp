@@ -36,6 +36,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 // The meeting page the Home places by its URL, and the dock's meeting card.
 Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
+// The Home's dock page, which the Home window places by its URL.
+Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
 
 namespace torvane::shell {
 
@@ -106,7 +108,10 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
     shell_->moveToApplications = [this] {
         return InstallLocation::moveToApplications([this] { quit(); });
     };
-    delegate_.showHome = [this] { show(QLatin1String(mainWindow)); };
+    // Every path that opens the Home goes through the Home peek, which grows an open peek into
+    // the Home window or asks for the window; the peek's card is made in the app's engine.
+    delegate_.showHome = [this] { delegate_.session().openHome(); };
+    delegate_.session().peek()->setEngine(&engine_);
     auto& coordinator = delegate_.session().windows();
     coordinator.makeArtifactWindow = [this](runs::ArtifactModel& model) -> QWindow* {
         // The window owns the model once made; until then QML must not collect it.
@@ -146,7 +151,8 @@ void TorvaneApp::makeOverlays() {
     // The pointer's icon and card show in the pointer-following panel, their views made in the
     // app's engine; the card scales with the Home's zoom, half as far from 1.
     overlays_ = std::make_unique<session::SessionOverlays>(
-        delegate_.session(), overlays::PointerDevice::shared(), [this] {
+        delegate_.session(), overlays::PointerDevice::shared(),
+        [this] {
             auto panel = std::make_unique<overlays::CursorTrackingPanel>(engine_);
             auto* shown = panel.get();
             overlays::CursorAugmentationOverlay::Dependencies deps;
@@ -190,6 +196,7 @@ void TorvaneApp::makeOverlays() {
 TorvaneApp::~TorvaneApp() {
     // The pointer's panels go before the windows and the engine their views were made in.
     overlays_.reset();
+    delegate_.session().peek()->setEngine(nullptr);
     // The feedback store lives as long as the process; it must not keep reporting to the
     // analytics of a session that ends with this app.
     auto& feedback = sharing::FeedbackRequests::shared();

@@ -12,6 +12,7 @@
 // _NET_CLIENT_LIST_STACKING; the browser's windows are told by WM_CLASS; the input tap reads
 // XInput2 raw events and tells posted input by its source device (the XTEST devices).
 
+#include "platform/accessibility/AXValue.h"
 #include "platform/accessibility/Accessibility.h"
 
 #include <cstdint>
@@ -74,6 +75,12 @@ public:
     virtual std::optional<App> app(ProcessID pid) = 0;
     // Makes an app the front app again.
     virtual void bringBack(ProcessID pid) = 0;
+    // Makes the app's window with those bounds (global, top-left origin) the active window
+    // again: of the app's ordinary windows the one whose frame or content lies nearest them.
+    virtual void bringBack(ProcessID pid, const ax::Rect& bounds) {
+        (void)bounds;
+        bringBack(pid);
+    }
     // Whether another regular app's ordinary window lies in front of the app's frontmost
     // ordinary window; windows of other kinds, and of this program, never cover.
     virtual bool covered(ProcessID pid) = 0;

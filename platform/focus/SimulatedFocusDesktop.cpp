@@ -150,6 +150,19 @@ void SimulatedFocusDesktop::bringBack(ProcessID pid) {
     }
 }
 
+void SimulatedFocusDesktop::bringBack(ProcessID pid, const ax::Rect& bounds) {
+    {
+        std::lock_guard lock(mutex_);
+        broughtBackBounds_.push_back(bounds);
+    }
+    bringBack(pid);
+}
+
+std::vector<ax::Rect> SimulatedFocusDesktop::broughtBackBounds() const {
+    std::lock_guard lock(mutex_);
+    return broughtBackBounds_;
+}
+
 bool SimulatedFocusDesktop::covered(ProcessID pid) {
     std::lock_guard lock(mutex_);
     return covered_.contains(pid);

@@ -41,6 +41,8 @@ public:
 
     // ---- what the guard did ----
     std::vector<ProcessID> broughtBack() const;
+    // The bounds each bring-back by bounds named, in order.
+    std::vector<ax::Rect> broughtBackBounds() const;
     std::vector<ProcessID> raised() const;
     int frontReads() const;
 
@@ -50,6 +52,7 @@ public:
     std::optional<ProcessID> frontProcess() override;
     std::optional<App> app(ProcessID pid) override;
     void bringBack(ProcessID pid) override;
+    void bringBack(ProcessID pid, const ax::Rect& bounds) override;
     bool covered(ProcessID pid) override;
     std::set<std::uint32_t> browserWindows() override;
     void raise(ProcessID pid) override;
@@ -80,6 +83,7 @@ private:
     std::deque<Arrival> arrivals_;
     std::vector<ProcessID> broughtBack_;
     std::vector<ProcessID> raised_;
+    std::vector<ax::Rect> broughtBackBounds_;
     int frontReads_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -647,6 +648,45 @@ void X11FocusDesktop::bringBack(ProcessID pid) {
     }
     // As a pager asks: window managers that guard against focus stealing honour it.
     xcb::sendWindowManagerMessage(d.conn, d.root, *window, d.atom.active,
+                                  {2, XCB_CURRENT_TIME, d.active.value_or(XCB_NONE), 0, 0});
+    d.pendingFront = Impl::PendingFront{pid, steadyNow() + bringBackGrace};
+}
+
+void X11FocusDesktop::bringBack(ProcessID pid, const ax::Rect& bounds) {
+    auto& d = *impl_;
+    // How far a rectangle of the window lies from the bounds, edge by edge.
+    auto distance = [&bounds](double x, double y, double w, double h) {
+        return std::abs(x - bounds.x) + std::abs(y - bounds.y) + std::abs(w - bounds.width) +
+               std::abs(h - bounds.height);
+    };
+    std::optional<xcb_window_t> nearest;
+    double best = 0;
+    for (auto w : d.frontToBack()) {
+        const auto& f = d.facts[w];
+        if (f.pid != pid || !d.ordinaryType(f) || f.aboveOrBelow) {
+            continue;
+        }
+        // The bounds may be the frame's (the window manager's decorations included) or the
+        // content's: the nearer of the two counts.
+        Reply frame(xcb_get_geometry_reply(d.conn, xcb_get_geometry(d.conn, f.frame), nullptr));
+        Reply content(xcb_get_geometry_reply(d.conn, xcb_get_geometry(d.conn, w), nullptr));
+        Reply at(xcb_translate_coordinates_reply(
+            d.conn, xcb_translate_coordinates(d.conn, w, d.root, 0, 0), nullptr));
+        if (!frame || !content || !at) {
+            continue;
+        }
+        const double off =
+            std::min(distance(frame->x, frame->y, frame->width, frame->height),
+                     distance(at->dst_x, at->dst_y, content->width, content->height));
+        if (!nearest || off < best) {
+            nearest = w;
+            best = off;
+        }
+    }
+    if (!nearest) {
+        return;
+    }
+    xcb::sendWindowManagerMessage(d.conn, d.root, *nearest, d.atom.active,
                                   {2, XCB_CURRENT_TIME, d.active.value_or(XCB_NONE), 0, 0});
     d.pendingFront = Impl::PendingFront{pid, steadyNow() + bringBackGrace};
 }

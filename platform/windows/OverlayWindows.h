@@ -29,6 +29,9 @@ public:
     // Marks a window that is not mapped yet as an overlay; false when the desktop could not be
     // asked.
     virtual bool markOverlay(std::uint32_t window) = 0;
+    // As markOverlay, but the window stays on the desktop the user is on (_NET_WM_DESKTOP)
+    // instead of following the user to every desktop.
+    virtual bool markOverlayHere(std::uint32_t window) { return markOverlay(window); }
     // Asks the window manager to make that window active again.
     virtual void activate(std::uint32_t window) = 0;
     // Whether a compositing manager draws the screen (it owns _NET_WM_CM_S<screen>), so that
@@ -70,13 +73,20 @@ protected:
 class SimulatedOverlayWindows final : public OverlayWindows {
 public:
     struct Call {
-        std::string what; // "markOverlay" or "activate"
+        std::string what; // "markOverlay", "markOverlayHere" or "activate"
         std::uint32_t window = 0;
         friend bool operator==(const Call&, const Call&) = default;
     };
 
     bool markOverlay(std::uint32_t window) override {
         calls.push_back({"markOverlay", window});
+        return true;
+    }
+    bool markOverlayHere(std::uint32_t window) override {
+        calls.push_back({"markOverlayHere", window});
+        if (desktop) {
+            windowDesktops[window] = *desktop;
+        }
         return true;
     }
     void activate(std::uint32_t window) override { calls.push_back({"activate", window}); }
@@ -108,6 +118,7 @@ public:
     ~X11OverlayWindows() override;
 
     bool markOverlay(std::uint32_t window) override;
+    bool markOverlayHere(std::uint32_t window) override;
     void activate(std::uint32_t window) override;
     bool composited() override;
     std::optional<std::uint32_t> currentDesktop() override;
@@ -119,6 +130,7 @@ public:
     struct Impl;
 
 private:
+    bool mark(std::uint32_t window, bool sticky);
     std::unique_ptr<Impl> impl_;
 };
 

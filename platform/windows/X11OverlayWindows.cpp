@@ -102,6 +102,14 @@ X11OverlayWindows::X11OverlayWindows(std::string display)
 X11OverlayWindows::~X11OverlayWindows() = default;
 
 bool X11OverlayWindows::markOverlay(std::uint32_t window) {
+    return mark(window, true);
+}
+
+bool X11OverlayWindows::markOverlayHere(std::uint32_t window) {
+    return mark(window, false);
+}
+
+bool X11OverlayWindows::mark(std::uint32_t window, bool sticky) {
     if (!impl_->connect() || window == 0) {
         return false;
     }
@@ -111,9 +119,20 @@ bool X11OverlayWindows::markOverlay(std::uint32_t window) {
         return false; // no such window
     }
     auto& atoms = *held;
+    const auto stickyState = impl_->overlayStates[1];
     for (const auto a : impl_->overlayStates) {
-        if (a != XCB_NONE && std::find(atoms.begin(), atoms.end(), a) == atoms.end()) {
+        if (a != XCB_NONE && (sticky || a != stickyState) &&
+            std::find(atoms.begin(), atoms.end(), a) == atoms.end()) {
             atoms.push_back(a);
+        }
+    }
+    if (!sticky) {
+        atoms.erase(std::remove(atoms.begin(), atoms.end(), stickyState), atoms.end());
+        // A window mapped with _NET_WM_DESKTOP starts on that desktop; the window manager
+        // drops the property when the window is withdrawn, so each showing sets it anew.
+        if (const auto current = impl_->cardinal(impl_->root, impl_->currentDesktop)) {
+            xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, impl_->wmDesktop,
+                                XCB_ATOM_CARDINAL, 32, 1, &*current);
         }
     }
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, impl_->state, XCB_ATOM_ATOM, 32,

@@ -174,6 +174,29 @@ void HomeLog::setRecorderState(const QString& state) {
     scheduleRefresh();
 }
 
+void HomeLog::setListing(bool listing) {
+    if (listing == listing_) {
+        return;
+    }
+    listing_ = listing;
+    emit listingChanged();
+    if (listing_ && model_) {
+        // Back on screen: the rows as they are now, then a request that waited meanwhile.
+        refresh();
+        navigationRequested();
+    }
+}
+
+void HomeLog::setOnDockPage(bool onDockPage) {
+    if (onDockPage == onDockPage_) {
+        return;
+    }
+    onDockPage_ = onDockPage;
+    emit onDockPageChanged();
+    ++revision_;
+    emit revisionChanged();
+}
+
 void HomeLog::scheduleRefresh() {
     if (refreshPending_) {
         return;
@@ -237,7 +260,7 @@ std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t
 
 void HomeLog::refresh() {
     refreshPending_ = false;
-    if (!model_) {
+    if (!model_ || !listing_) {
         return;
     }
     auto& model = *model_;
@@ -276,7 +299,7 @@ void HomeLog::refresh() {
 }
 
 void HomeLog::navigationRequested() {
-    if (!model_ || !model_->navigationRequest()) {
+    if (!model_ || !listing_ || !model_->navigationRequest()) {
         return;
     }
     std::optional<std::string> target;
@@ -407,7 +430,7 @@ QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
     in.isSaved = in.hasChat && model.chat().isSaved(*item->chatID);
     in.isRunning = model.isRunning(*item);
     in.isDismissing = isDismissing;
-    if (sources.railDismissal && sources.hideActivity) {
+    if (onDockPage_ && sources.railDismissal && sources.hideActivity) {
         const auto dismissal = sources.railDismissal(*item);
         in.hasDock = true;
         in.railDismissalVersion = dismissal.version;
@@ -503,6 +526,24 @@ bool HomeLog::startChat() {
     // The composer's own "send_message" action is current; the start counts as its task.
     model_->analytics().task(
         [model = model_.data()] { return model->start(chat::PresentedIn::home); });
+    return true;
+}
+
+bool HomeLog::startChatFromPeek() {
+    if (!model_) {
+        return false;
+    }
+    if (trimmed(model_->draft()).empty() && model_->draftAttachments().empty()) {
+        return false;
+    }
+    QPointer<HomeLog> self(this);
+    model_->analytics().task([model = model_.data(), self] {
+        return model->start(chat::PresentedIn::peek, [self](const std::string& chatID) {
+            if (self) {
+                emit self->sentFromPeek(QString::fromStdString(chatID));
+            }
+        });
+    });
     return true;
 }
 

@@ -63,6 +63,14 @@ class HomeLog : public QObject {
     // or empty while unknown. It only changes the empty state's words.
     Q_PROPERTY(
         QString recorderState READ recorderState WRITE setRecorderState NOTIFY recorderStateChanged)
+    // Whether this log is the list on screen: only then does it build its rows, tell the Home
+    // model the order it lists items in and carry out the Home's navigation requests. Off while
+    // the dock page takes the log's place, and for the page's own log, which only serves the
+    // actions of the page's cards.
+    Q_PROPERTY(bool listing READ listing WRITE setListing NOTIFY listingChanged)
+    // The cards sit on the dock page: they offer hiding the item from the dock's rail instead of
+    // archiving its chat.
+    Q_PROPERTY(bool onDockPage READ onDockPage WRITE setOnDockPage NOTIFY onDockPageChanged)
 
 public:
     explicit HomeLog(QObject* parent = nullptr);
@@ -85,6 +93,10 @@ public:
     QString recorderState() const { return recorderState_; }
     int revision() const { return revision_; }
     void setRecorderState(const QString& state);
+    bool listing() const { return listing_; }
+    void setListing(bool listing);
+    bool onDockPage() const { return onDockPage_; }
+    void setOnDockPage(bool onDockPage);
     const std::vector<Instant>& days() const { return days_; }
     const std::optional<std::string>& pendingJump() const { return pendingJump_; }
 
@@ -132,15 +144,22 @@ public:
     // Sends the new-chat draft with its files; a blank draft without files sends nothing. True
     // when a chat was started.
     Q_INVOKABLE bool startChat();
+    // Sends the draft as `startChat` does, from the Home peek: the new chat is not opened in the
+    // Home; `sentFromPeek` tells its id once the message is queued, for the peek to carry the
+    // card into the chat's dock row.
+    Q_INVOKABLE bool startChatFromPeek();
 
 signals:
     void modelChanged();
     void listChanged();
     void recorderStateChanged();
+    void listingChanged();
+    void onDockPageChanged();
     // The view scrolls `id` to the top ("top") or the middle ("center").
     void scrollRequested(const QString& id, const QString& anchor);
     void revisionChanged();
     void rightNowChosen(const QString& suggestionID, const QString& action);
+    void sentFromPeek(const QString& chatID);
 
 private:
     void scheduleRefresh();
@@ -162,6 +181,8 @@ private:
     std::optional<std::string> pendingJump_;
     QString recorderState_;
     int revision_ = 0;
+    bool listing_ = true;
+    bool onDockPage_ = false;
     QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 

@@ -29,6 +29,23 @@ std::optional<QRectF> HomeWindowSize::grown(const QRectF& frame, const QRectF& v
 HomeWindowSize::HomeWindowSize(QObject* parent)
     : QObject(parent) {}
 
+void HomeWindowSize::setPeek(QObject* peek) {
+    if (peek == peek_) {
+        return;
+    }
+    peek_ = peek;
+    emit peekChanged();
+    QPointer<QObject> held(peek);
+    attachPeek = [held](QWindow& window) {
+        if (held) {
+            QMetaObject::invokeMethod(held, "attach", Q_ARG(QWindow*, &window));
+        }
+    };
+    if (sized_) {
+        attachPeek(*sized_);
+    }
+}
+
 void HomeWindowSize::setWindow(QWindow* window) {
     if (window == window_) {
         return;

@@ -24,6 +24,8 @@ class HomeWindowSize : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY windowChanged)
+    // The Home peek, held weakly: the window is handed to its `attach` (the app's Home sets it).
+    Q_PROPERTY(QObject* peek READ peek WRITE setPeek NOTIFY peekChanged)
 
 public:
     static constexpr double widthShare = 0.62;
@@ -42,6 +44,9 @@ public:
 
     QWindow* window() const { return window_; }
     void setWindow(QWindow* window);
+    QObject* peek() const { return peek_; }
+    // Sets `attachPeek` to the peek's `attach` and hands it the window already recorded.
+    void setPeek(QObject* peek);
 
     // The Home peek takes the window (its grown frame, when it holds one, becomes the window's);
     // absent until the peek exists.
@@ -59,6 +64,7 @@ public:
 
 signals:
     void windowChanged();
+    void peekChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +73,7 @@ private:
     void report();
 
     QPointer<QWindow> window_;
+    QPointer<QObject> peek_;
     QPointer<QWindow> sized_;
     std::optional<double> focusedAt_;
     QPointer<QWindow> watched_;

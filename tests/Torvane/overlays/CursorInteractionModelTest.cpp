@@ -374,7 +374,7 @@ TEST(CursorInteractionModel, ARunFromTheCardFliesTheCardIntoItsRowThroughTheHop)
         if (c.busy) {
             ASSERT_TRUE(hop.begin("hand-off", std::nullopt, false));
         }
-        h.cursor->handOffFrom(card, button);
+        h.cursor->cardFrames = [&] { return std::optional(CollapseFrames{card, button}); };
         h.cursor->acceptFromMenu();
         ASSERT_TRUE(h.chat.waitFor("executions.execute", c.busy ? 2 : 1)) << "runs at once";
         if (c.busy) {

@@ -12,6 +12,8 @@ public:
                      std::vector<contracts::JustInTimeSuggestion> suggestions) {
         watcher.setSuggestions(std::move(suggestions));
     }
+    // An ask for the list is in flight, or no longer.
+    static void loading(JustInTimeWatcher& watcher, bool loading) { watcher.setIsLoading(loading); }
 };
 
 } // namespace torvane::suggestions

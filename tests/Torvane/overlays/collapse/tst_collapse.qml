@@ -7,10 +7,12 @@ import CollapseTest
 // A card wearing the collapse as the pointer card does, on a clock that moves only when told:
 // what each layer shows through a plain collapse and one onto a button, keys, an inactive card,
 // the button's symbol, a reset, and a picture of the pointer card halfway into its run button.
-Item {
+Rectangle {
     id: root
     width: 480
     height: 360
+    // A desktop's mid tone, so that the dark and the light parts of the dot both show.
+    color: "#6b7b8c"
 
     // A plain 340 × 180 card.
     Component {
@@ -156,28 +158,42 @@ Item {
             fuzzyCompare(part(card, "collapseRing").opacity, 1, 1e-6)
         }
 
-        function test_pictureOfTheCollapseHalfway() {
+        function test_pictureOfTheCollapseHalfway_data() {
+            return [{tag: "onto the run button", name: "collapse", onto: true},
+                    {tag: "plain", name: "collapse-plain", onto: false}]
+        }
+        function test_pictureOfTheCollapseHalfway(data) {
             const card = wear(detailCard, {})
             waitForRendering(card)
             const button = findChild(card, "runButton")
             const b = button.mapToGlobal(0, 0)
-            const before = grabImage(root)
-            before.save(Probe.screenshot("collapse-start"))
-            Probe.run("card", frame(card), Qt.rect(b.x, b.y, 28, 28))
-            // Halfway in time: past the first phase onto the button (0.2976 s is 62 %), the card's
-            // content gone, the shape between the button's size and the dot's.
-            Probe.advance(240)
-            waitForRendering(card)
-            const half = grabImage(root)
-            half.save(Probe.screenshot("collapse-halfway"))
-            // The shape sits on the run button's centre.
-            const look = card.look
             const c = card.mapToGlobal(0, 0)
-            fuzzyCompare(look.shape.x + look.shape.width / 2, b.x - c.x + 14, 1.5)
-            fuzzyCompare(look.shape.y + look.shape.height / 2, b.y - c.y + 14, 1.5)
+            if (data.onto)
+                grabImage(root).save(Probe.screenshot(data.name + "-start"))
+            Probe.run("card", frame(card), data.onto ? Qt.rect(b.x, b.y, 28, 28)
+                                                     : Qt.rect(0, 0, 0, 0))
+            // Halfway in time (0.24 s of 0.48 s): onto the button, short of its dot stage at
+            // 0.2976 s, the content gone and the shape the button's tinted circle with its
+            // symbol; plain, short of the dot at 0.264 s, the shape nearly sprung into it.
             Probe.advance(240)
             waitForRendering(card)
-            grabImage(root).save(Probe.screenshot("collapse-end"))
+            grabImage(root).save(Probe.screenshot(data.name + "-halfway"))
+            const look = card.look
+            const centre = data.onto ? Qt.point(b.x - c.x + 14, b.y - c.y + 14)
+                                     : Qt.point(card.width / 2, card.height / 2)
+            fuzzyCompare(look.shape.x + look.shape.width / 2, centre.x, 1.5)
+            fuzzyCompare(look.shape.y + look.shape.height / 2, centre.y, 1.5)
+            // The spring (response 0.2976 s onto the button, 0.48 s plain) is most of the way in.
+            if (data.onto)
+                fuzzyCompare(look.shape.width, 28, 3)
+            else
+                verify(look.shape.width < 60, "the shape is still " + look.shape.width + " wide")
+            compare(part(card, "collapseSymbol").visible, data.onto)
+            compare(part(card, "collapseDot").visible, false)
+            Probe.advance(240)
+            waitForRendering(card)
+            grabImage(root).save(Probe.screenshot(data.name + "-end"))
+            compare(part(card, "collapseDot").visible, !data.onto)
         }
     }
 }

@@ -224,6 +224,13 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
     // The panel fits the card's own height once the card has told it.
     EXPECT_TRUE(spinUntil([&] { return fits(tracking); })) << "the panel never fit its card";
     EXPECT_TRUE(a.app->overlays()->host()->card().environment()->hasDismissal());
+    // The card and its run button are found on screen, for the card's collapse into the dock.
+    const auto frames =
+        a.session().cursor()->cardFrames ? a.session().cursor()->cardFrames() : std::nullopt;
+    ASSERT_TRUE(frames) << "the card's frames were not found";
+    EXPECT_EQ(frames->card.topLeft(), QPointF(card.topLeft() + QPoint(30, 30)));
+    EXPECT_FALSE(frames->onto.isEmpty());
+    EXPECT_TRUE(frames->card.contains(frames->onto)) << "the run button is not on the card";
     keep(tracking.cardPanel()->geometry().adjusted(10, 10, -10, -10), "card-at-pointer");
     EXPECT_EQ(x.active(), active) << "the card took the focus from the app";
     // A left click on the app, away from the card, comes after whatever the app got.

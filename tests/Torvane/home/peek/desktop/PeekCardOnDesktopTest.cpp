@@ -1,0 +1,94 @@
+// The Home peek's card read and pressed from outside, as a screen reader or an agent does:
+// through our AT-SPI backend on the test desktop, on the stand-in host. The close button, the
+// open button and the composer show with their names; the composer takes a task and sends it
+// into the dock, "Open Torvane" grows the peek into the Home and "Close" closes it. With
+// TORVANE_PEEK_PICTURE set, pictures of the open peek at zoom 1 and 2 are saved beside that path.
+
+#include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "tests/desktop/ElementSearch.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+
+using namespace torvane::platform;
+using namespace torvane::platform::ax;
+using torvane::testing::findElement;
+using torvane::testing::PeerApp;
+using torvane::testing::waitForWindow;
+using torvane::testing::waitUntil;
+
+namespace {
+
+const AtspiAccessibility& bus() {
+    return *desktopBackends().atspi;
+}
+
+// Sends a command and waits for its answer.
+std::optional<std::string> ask(PeerApp& host, const std::string& command) {
+    host.send(command);
+    return host.waitForLine(command.substr(0, command.find(' ')));
+}
+
+std::optional<Element> element(const Element& root, const std::string& role,
+                               const std::string& title) {
+    std::optional<Element> found;
+    waitUntil([&] {
+        found = findElement(bus(), root, role, title);
+        return found.has_value();
+    });
+    return found;
+}
+
+} // namespace
+
+TEST(PeekCardOnDesktopTest, TheCardsControlsAreNamedAndAnswerPresses) {
+    ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+    auto host = PeerApp::start(TORVANE_PEEK_CARD_HOST);
+    ASSERT_TRUE(host.waitForLine("ready"));
+    ASSERT_TRUE(ask(host, "open"));
+    const auto window = waitForWindow(bus(), host.pid(), "Torvane");
+    ASSERT_TRUE(window) << "the peek never showed on the accessibility bus";
+
+    const auto close = element(*window, "AXButton", "Close");
+    const auto open = element(*window, "AXButton", "Open Torvane");
+    const auto field = element(*window, "AXTextField", "Give Torvane a task\u2026");
+    ASSERT_TRUE(close) << "no \"Close\" button";
+    ASSERT_TRUE(open) << "no \"Open Torvane\" button";
+    ASSERT_TRUE(field) << "the composer's field is not named";
+    EXPECT_TRUE(element(*window, "AXButton", "Reply to Sam about the venue"))
+        << "the right-now suggestion is not above the composer";
+
+    if (const auto picture = qEnvironmentVariable("TORVANE_PEEK_PICTURE"); !picture.isEmpty()) {
+        for (const char* zoom : {"1", "2"}) {
+            ASSERT_TRUE(ask(host, std::string("zoom ") + zoom));
+            const auto path = QString(picture).replace(".png", QString("-zoom%1.png").arg(zoom));
+            EXPECT_EQ(ask(host, "shot " + path.toStdString()), "shot saved");
+        }
+        ASSERT_TRUE(ask(host, "zoom 1"));
+    }
+
+    // The composer sends a task from the peek into the dock.
+    ASSERT_EQ(ask(host, "draft Book the venue for Thursday"), "draft");
+    const auto send = element(*window, "AXButton", "Send message");
+    ASSERT_TRUE(send);
+    EXPECT_TRUE(waitUntil([&] {
+        return bus().performAction(*send, "AXPress") == AXError::success &&
+               host.waitForLine("sent", std::chrono::milliseconds(500)).has_value();
+    })) << "pressing \"Send message\" never sent the task from the peek";
+
+    // "Close" closes the peek; "Open Torvane" on a fresh open grows it into the Home window.
+    EXPECT_EQ(bus().performAction(*close, "AXPress"), AXError::success);
+    EXPECT_TRUE(waitUntil([&] { return ask(host, "peeking") == "peeking false"; }));
+    ASSERT_TRUE(ask(host, "open"));
+    EXPECT_TRUE(waitUntil([&] { return ask(host, "peeking") == "peeking true"; }));
+    const auto openAgain = element(*window, "AXButton", "Open Torvane");
+    ASSERT_TRUE(openAgain);
+    EXPECT_EQ(bus().performAction(*openAgain, "AXPress"), AXError::success);
+    EXPECT_TRUE(host.waitForLine("home")) << "\"Open Torvane\" never asked for the Home window";
+    EXPECT_EQ(ask(host, "peeking"), "peeking false");
+    host.stop();
+}

@@ -1,0 +1,22 @@
+// Runs the peek card's view tests (Qt Quick Test) on the Home model linked to the stand-in host.
+// QML reaches the test's tools through the singleton `Probe` of module HomePeekCardTest.
+
+#include "tests/Torvane/home/peek/views/HomePeekCardProbe.h"
+
+#include <QApplication>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    home_peek_card_test::Setup setup;
+    return quick_test_main_with_setup(argc, argv, "home_peek_card", TORVANE_VIEW_TESTS, &setup);
+}
+
+#include "moc_HomePeekCardProbe.cpp"
