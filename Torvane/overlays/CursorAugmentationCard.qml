@@ -61,12 +61,7 @@ Item {
         SuggestionOverlayActions {
             id: suggestionRow
             suggestionAction: root.overlay.suggestionAction
-            acceptAction: function(onto) {
-                if (onto)
-                    root.overlay.acceptOnto(onto)
-                else
-                    root.overlay.accept()
-            }
+            acceptAction: function() { root.overlay.accept() }
             openChatAction: root.overlay.opensChat ? function() { root.overlay.openChat() } : null
         }
         ResultOverlayActions {

@@ -205,25 +205,12 @@ void CursorAugmentationOverlay::showCard() {
                  CursorOverlayPanel::Content::card);
 }
 
-void CursorAugmentationOverlay::acceptOnto(const QRectF& onto) {
-    acceptFrom(onto.isValid() ? std::optional(onto) : std::nullopt);
-}
-
 void CursorAugmentationOverlay::accept() {
-    acceptFrom(std::nullopt);
-}
-
-void CursorAugmentationOverlay::acceptFrom(std::optional<QRectF> onto) {
-    if (card_.disablesActions) {
-        return;
+    if (!card_.disablesActions) {
+        // A copy: the action may hand the card a new state that replaces this one.
+        auto action = parameters_.onSuggestionAccepted;
+        action();
     }
-    if (parameters_.onHandOff) {
-        auto handOff = parameters_.onHandOff;
-        handOff(panel_->screenFrame(), onto);
-    }
-    // A copy: the action may hand the card a new state that replaces this one.
-    auto action = parameters_.onSuggestionAccepted;
-    action();
 }
 
 void CursorAugmentationOverlay::minimize() {

@@ -94,9 +94,6 @@ struct CursorOverlayParameters {
         suggestions::SuggestionActionState::execute;
     bool isExecutionNotice = false;
     std::function<void()> onSuggestionAccepted = [] {};
-    // Where the card is handed off from, told just before `onSuggestionAccepted`: the card's
-    // frame on screen and the round button pressed, when known.
-    std::function<void(std::optional<QRectF> card, std::optional<QRectF> onto)> onHandOff;
     std::function<void()> onDetailDismissed = [] {};
     std::optional<OverlayDismissal> dismissal;
     // Empty: none.
@@ -179,8 +176,6 @@ public:
     // Starts watching the background under `rect` (panel coordinates); none stops.
     virtual void sampleBackground(std::optional<QRectF> rect) = 0;
     virtual bool isVisible() const = 0;
-    // Where the panel is on screen now; none when it cannot say.
-    virtual std::optional<QRectF> screenFrame() const { return std::nullopt; }
 
     std::optional<CursorPresentationKey> presentedKey;
     std::optional<std::string> impressionID;
@@ -264,8 +259,6 @@ public:
 
     // ---- the card's controls ----
     Q_INVOKABLE void accept();
-    // The same from a round button at `onto` (global points), which the card collapses onto.
-    Q_INVOKABLE void acceptOnto(const QRectF& onto);
     Q_INVOKABLE void minimize();
     Q_INVOKABLE void dismiss();
     Q_INVOKABLE void openChat();
@@ -298,7 +291,6 @@ signals:
     void collapseChanged();
 
 private:
-    void acceptFrom(std::optional<QRectF> onto);
     void showIcon();
     void showCard();
 

@@ -77,23 +77,12 @@ OverlayContext CursorInteractionModel::context() {
     return c;
 }
 
-void CursorInteractionModel::handOffFrom(std::optional<QRectF> card, std::optional<QRectF> onto) {
-    handOff_.reset();
-    if (card && card->isValid()) {
-        handOff_ = HandOff{*card, onto};
-    }
-}
-
 void CursorInteractionModel::acceptFromMenu() {
-    // The frames hold for this accept only.
-    const auto handOff = std::exchange(handOff_, std::nullopt);
     if (!isDetailPresented_) {
         return;
     }
     if (const auto s = activeSuggestion()) {
-        handOff_ = handOff;
         perform(*s);
-        handOff_.reset();
     } else {
         dismiss(OverlayOutcome::other);
     }
@@ -147,16 +136,9 @@ void CursorInteractionModel::runIntoDock(const Suggestion& suggestion) {
             self->dismiss(OverlayOutcome::run);
         }
     };
-    // A run not pressed on the card (its menu, a shortcut) collapses the card onto the run
-    // control its view shows.
-    auto handOff = handOff_;
-    if (!handOff && cardFrames) {
-        if (const auto frames = cardFrames()) {
-            handOff = HandOff{frames->card, frames->onto};
-        }
-    }
-    const bool sent = dockHop_ && handOff &&
-                      dockHop_->send(suggestion.id, *collapse_, handOff->card, handOff->onto,
+    const auto frames = cardFrames ? cardFrames() : std::nullopt;
+    const bool sent = dockHop_ && frames &&
+                      dockHop_->send(suggestion.id, *collapse_, frames->card, frames->onto,
                                      suggestion.id, true, close);
     if (!sent) {
         dismiss(OverlayOutcome::run);

@@ -154,14 +154,12 @@ public:
 
     // The pointer card's collapse into the dock's dot, run by the shared hop.
     CardCollapse& collapse() const { return *collapse_; }
-    // Set by the card's host: where the shown card and its run button are on screen, when they
-    // are; a run into the dock collapses the card onto that button.
-    std::function<std::optional<CollapseFrames>()> cardFrames;
     // The hop that a suggestion's run flies the card into the dock with; none closes the card
     // at once.
     void setDockHop(DockHop* hop) { dockHop_ = hop; }
-    // Where the next accept hands the card off from: the card's frame and the button pressed.
-    void handOffFrom(std::optional<QRectF> card, std::optional<QRectF> onto);
+    // Set by the card's host: where the shown card and its run button are on screen, when they
+    // are; a run into the dock collapses the card onto that button.
+    std::function<std::optional<CollapseFrames>()> cardFrames;
 
     // ---- published state ----
     const CursorSuggestion& suggestion() const { return suggestion_; }
@@ -312,11 +310,6 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<CardCollapse> collapse_;
     QPointer<DockHop> dockHop_;
-    struct HandOff {
-        QRectF card;
-        std::optional<QRectF> onto;
-    };
-    std::optional<HandOff> handOff_;
 };
 
 } // namespace torvane::overlays

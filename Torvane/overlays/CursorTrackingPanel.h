@@ -35,9 +35,6 @@ public:
     void resizePreservingTopLeft(QSizeF size) override;
     void sampleBackground(std::optional<QRectF> rect) override;
     bool isVisible() const override { return tracking_.isVisible(); }
-    std::optional<QRectF> screenFrame() const override {
-        return tracking_.isVisible() ? std::optional(tracking_.currentFrame()) : std::nullopt;
-    }
 
 private:
     struct IconState {

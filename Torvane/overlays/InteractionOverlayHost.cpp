@@ -313,9 +313,6 @@ CursorOverlayParameters InteractionOverlayHost::parameters() {
     p.suggestionAction = cursor_.suggestionAction();
     p.isExecutionNotice = cursor_.isExecutionNotice();
     p.onSuggestionAccepted = [model] { model->acceptFromMenu(); };
-    p.onHandOff = [model](std::optional<QRectF> card, std::optional<QRectF> onto) {
-        model->handOffFrom(card, onto);
-    };
     p.onDetailDismissed = [model] { model->dismissOverlay(OverlayDismissMethod::minimize); };
     p.dismissal = cursorDismissal();
     if (homeItem) {

@@ -77,15 +77,10 @@ Item {
                 toolbarScale: row.sizes.buttonScale
                 enabled: row.shows.runEnabled
                 iconItem.visible: !row.shows.runSpins
-                // The card collapses onto this button: the action learns where it is on screen.
                 onClicked: OverlayCards.act(row.environment, "InteractionDetailOverlay.onaccept",
                                             function() {
-                                                if (!row.acceptAction)
-                                                    return
-                                                const a = run.mapToGlobal(0, 0)
-                                                const b = run.mapToGlobal(run.width, run.height)
-                                                row.acceptAction(Qt.rect(a.x, a.y, b.x - a.x,
-                                                                         b.y - a.y))
+                                                if (row.acceptAction)
+                                                    row.acceptAction()
                                             })
                 BusyIndicator {
                     objectName: "overlayRunSpinner"

@@ -357,20 +357,12 @@ TEST(CursorInteractionModel, ARunFromTheCardFliesTheCardIntoItsRowThroughTheHop)
     };
     h.cursor->setDockHop(&hop);
     const QRectF card(500, 300, 320, 180), button(780, 440, 28, 28);
-    // The run control the card's view shows, for a run not pressed on the card.
-    const QRectF shown(740, 440, 28, 28);
-    h.cursor->cardFrames = [&] { return std::optional<CollapseFrames>({card, shown}); };
 
     struct Case {
         const char* name;
         bool busy;
-        bool pressed;
     };
-    int runs = 0;
-    for (const Case c :
-         {Case{"the hop is free", false, true}, Case{"run from the menu", false, false},
-          Case{"the hop is busy", true, true}}) {
-
+    for (const Case c : {Case{"the hop is free", false}, Case{"the hop is busy", true}}) {
         auto s = offer("s1");
         h.feedOf({s});
         h.cursor->showLiveSuggestion(s);
@@ -382,11 +374,9 @@ TEST(CursorInteractionModel, ARunFromTheCardFliesTheCardIntoItsRowThroughTheHop)
         if (c.busy) {
             ASSERT_TRUE(hop.begin("hand-off", std::nullopt, false));
         }
-        if (c.pressed) {
-            h.cursor->handOffFrom(card, button);
-        }
+        h.cursor->cardFrames = [&] { return std::optional(CollapseFrames{card, button}); };
         h.cursor->acceptFromMenu();
-        ASSERT_TRUE(h.chat.waitFor("executions.execute", ++runs)) << "runs at once";
+        ASSERT_TRUE(h.chat.waitFor("executions.execute", c.busy ? 2 : 1)) << "runs at once";
         if (c.busy) {
             // Refused: the card closes at once as run, and the other hop goes on.
             EXPECT_FALSE(h.cursor->isInvoked()) << c.name;
@@ -405,7 +395,7 @@ TEST(CursorInteractionModel, ARunFromTheCardFliesTheCardIntoItsRowThroughTheHop)
         EXPECT_TRUE(h.cursor->isDetailPresented());
         h.wait(0.48);
         ASSERT_TRUE(hop.dotCenter());
-        EXPECT_EQ(*hop.dotCenter(), (c.pressed ? button : shown).center()) << c.name;
+        EXPECT_EQ(*hop.dotCenter(), button.center());
         EXPECT_TRUE(h.cursor->isDetailPresented());
         h.wait(0.034);
         EXPECT_FALSE(h.cursor->isInvoked()) << "closed as run";

@@ -1,9 +1,10 @@
 // The dock hop on the test desktop: the real dock model and windows over the stand-in host's
 // link, three chats on the rail, and a hop connected to the dock as the session connects it. Its
 // dot is a real window of the software cursor's kind, moved on a hand-driven clock: it shows
-// where the card was, passes above both ends mid-flight, never takes the focus or the pointer's
-// clicks, and lands in its chat's row, which fills. A picture of the dot in flight in
-// build/screenshots/dock-hop-flight.png.
+// where the card was, arcs above the straight way mid-flight, never takes the focus or the
+// pointer's clicks, and lands in its chat's row, which fills. A picture of the dot in flight in
+// build/screenshots/dock-hop-flight.png. A fade is the window's opacity under a compositing
+// manager, and without one the dot stays solid until it hides.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/messages/Theme.h"
@@ -217,6 +218,57 @@ TEST(DockHopOnDesktop, AHopFliesAlongTheArcAndLandsInItsRowWhichFills) {
     EXPECT_FALSE(d.dock->arrivingChatID());
     EXPECT_EQ(d.dock->filledChatID(), std::optional<std::string>("c2"));
     EXPECT_EQ(d.dock->poppedChatID(), std::optional<std::string>("c2"));
+}
+
+TEST(DockHopOnDesktop, AFadeIsTheWindowsOpacityWithACompositorAndAHideAtTheEndWithout) {
+    Dock d;
+    const torvane::testing::DisplayLooker x;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPointF at(screen.center());
+    const auto pixel = [&] {
+        auto* on = QGuiApplication::screenAt(at.toPoint());
+        return on->grabWindow(0, int(at.x()), int(at.y()), 1, 1).toImage().pixelColor(0, 0);
+    };
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without one");
+        std::optional<torvane::testing::PeerApp> compositor;
+        if (composited) {
+            compositor.emplace(torvane::testing::PeerApp::start("xcompmgr"));
+            ASSERT_TRUE(spin([&] { return x.compositorRuns(); }));
+            // The compositor paints the desktop's background itself.
+            ASSERT_TRUE(spin([&] { return pixel().redF() > 0.2; }));
+        }
+        const QColor before = pixel();
+        ASSERT_TRUE(d.hop.begin("hand-off", std::nullopt, true));
+        d.hop.show("hand-off", at);
+        QWindow* dot = nullptr;
+        ASSERT_TRUE(spin([&] { return (dot = dotWindow(at)) != nullptr; }));
+        ASSERT_TRUE(spin([&] { return pixel() != before; })) << "the dot shows";
+        const QColor full = pixel();
+        d.hop.fade("hand-off");
+        for (int i = 0; i < int(DockHop::fadeDuration / DockHop::moveInterval) / 2; ++i) {
+            d.step();
+        }
+        EXPECT_NEAR(dot->opacity(), 0.5, 0.1);
+        if (composited) {
+            EXPECT_TRUE(spin([&] {
+                const QColor now = pixel();
+                return now != full && now != before;
+            })) << "half faded";
+        } else {
+            // Nothing can be translucent: the dot stays as it is until it hides.
+            spin([] { return true; });
+            EXPECT_EQ(pixel(), full);
+        }
+        while (d.hop.isBusy()) {
+            d.step();
+        }
+        EXPECT_TRUE(spin([&] { return pixel() == before; })) << "gone at the end";
+        if (compositor) {
+            compositor->stop();
+            ASSERT_TRUE(spin([&] { return !x.compositorRuns(); }));
+        }
+    }
 }
 
 int main(int argc, char** argv) {
