@@ -144,6 +144,10 @@ public:
     // Sends the new-chat draft with its files; a blank draft without files sends nothing. True
     // when a chat was started.
     Q_INVOKABLE bool startChat();
+    // Sends the draft as `startChat` does, from the Home peek: the new chat is not opened in the
+    // Home; `sentFromPeek` tells its id once the message is queued, for the peek to carry the
+    // card into the chat's dock row.
+    Q_INVOKABLE bool startChatFromPeek();
 
 signals:
     void modelChanged();
@@ -155,6 +159,7 @@ signals:
     void scrollRequested(const QString& id, const QString& anchor);
     void revisionChanged();
     void rightNowChosen(const QString& suggestionID, const QString& action);
+    void sentFromPeek(const QString& chatID);
 
 private:
     void scheduleRefresh();
