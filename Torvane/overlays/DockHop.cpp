@@ -17,20 +17,20 @@ namespace {
 
 using Duration = runtime::TimerSource::Duration;
 
-double seconds(Duration d) {
+double hopSeconds(Duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-Duration duration(DockHop::Seconds s) {
+Duration toDuration(DockHop::Seconds s) {
     return std::chrono::duration_cast<Duration>(s);
 }
 
-bool contains(const platform::cursor::Rect& frame, QPointF p) {
+bool screenContains(const platform::cursor::Rect& frame, QPointF p) {
     return p.x() >= frame.minX() && p.x() < frame.maxX() && p.y() >= frame.minY() &&
            p.y() < frame.maxY();
 }
 
-bool intersects(const platform::cursor::Rect& frame, const QRectF& box) {
+bool screenMeets(const platform::cursor::Rect& frame, const QRectF& box) {
     return QRectF(frame.x, frame.y, frame.width, frame.height).intersects(box);
 }
 
@@ -73,8 +73,8 @@ void paintDot(QPainter& painter, bool filled) {
     painter.drawEllipse(c, r - 0.75, r - 0.75);
 }
 
-// `co_await Wait{timers, delay}` resumes once the delay has passed on the source.
-struct Wait {
+// `co_await HopWait{timers, delay}` resumes once the delay has passed on the source.
+struct HopWait {
     std::shared_ptr<runtime::TimerSource> timers;
     Duration delay;
     bool await_ready() const noexcept { return false; }
@@ -160,7 +160,7 @@ void DockHop::armChatWait() {
     if (chatNamed_ || !key_) {
         return;
     }
-    chatTimer_ = timers_->start(duration(chatWait), [this, key = *key_] {
+    chatTimer_ = timers_->start(toDuration(chatWait), [this, key = *key_] {
         chatTimer_.reset();
         chatWaitEnded(key);
     });
@@ -205,7 +205,7 @@ QCoro::Task<void> DockHop::sendSequence(std::string key, CardCollapse& collapse,
     if (current) {
         self->show(key, target, false);
     }
-    Wait wait{timers, duration(closeDelay)};
+    HopWait wait{timers, toDuration(closeDelay)};
     co_await wait;
     if (close) {
         close();
@@ -229,9 +229,10 @@ void DockHop::show(const std::string& key, QPointF at, bool departs) {
     at_ = at;
     if (desktop_) {
         const auto screens = desktop_->screens();
-        const bool onScreen = std::any_of(screens.begin(), screens.end(),
-                                          [&](const auto& s) { return contains(s.frame, at); }) ||
-                              desktop_->mainScreen().has_value();
+        const bool onScreen =
+            std::any_of(screens.begin(), screens.end(),
+                        [&](const auto& s) { return screenContains(s.frame, at); }) ||
+            desktop_->mainScreen().has_value();
         if (onScreen) {
             bringUp();
         }
@@ -288,7 +289,8 @@ void DockHop::fade(const std::string& key) {
 }
 
 void DockHop::stepFade(double from, Duration began, std::string key) {
-    const double progress = std::min(1.0, seconds(timers_->clock() - began) / fadeDuration.count());
+    const double progress =
+        std::min(1.0, hopSeconds(timers_->clock() - began) / fadeDuration.count());
     if (panel_ && panel_->isVisible()) {
         panel_->setAlpha(from * (1 - progress));
     }
@@ -319,9 +321,9 @@ void DockHop::startHop(std::string chatID) {
 void DockHop::waitForRow(std::string chatID, Duration started) {
     const bool found = dockLanding && dockLanding(chatID).has_value();
     const bool hidden = !isDockShown || !isDockShown();
-    const bool late = timers_->clock() - started >= duration(rowWait);
+    const bool late = timers_->clock() - started >= toDuration(rowWait);
     if (!found && !hidden && !late) {
-        waitTimer_ = timers_->start(duration(rowPoll), [this, chatID, started]() mutable {
+        waitTimer_ = timers_->start(toDuration(rowPoll), [this, chatID, started]() mutable {
             waitTimer_.reset();
             waitForRow(std::move(chatID), started);
         });
@@ -381,7 +383,7 @@ void DockHop::aim() {
     const QRectF box(minX - 24, minY - 24, maxX - minX + 48, maxY - minY + 48);
     const auto screens = desktop_->screens();
     if (std::any_of(screens.begin(), screens.end(),
-                    [&](const auto& s) { return intersects(s.frame, box); })) {
+                    [&](const auto& s) { return screenMeets(s.frame, box); })) {
         bringUp();
     }
 }
@@ -409,7 +411,7 @@ bool DockHop::tick() {
             aim();
         }
     }
-    const double elapsed = seconds(timers_->clock() - flight.began);
+    const double elapsed = hopSeconds(timers_->clock() - flight.began);
     const double phase = std::clamp(elapsed / hopDuration.count(), 0.0, 1.0);
     if (panel_ && panel_->isVisible()) {
         const double index = phase * steps;
