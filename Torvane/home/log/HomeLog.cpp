@@ -170,6 +170,11 @@ void HomeLog::setLists(bool lists) {
         return;
     }
     lists_ = lists;
+    // A model already set follows the change: it is taken again, with or without its rows.
+    if (QPointer<HomeModel> model = model_) {
+        setModel(nullptr);
+        setModel(model);
+    }
     emit listsChanged();
 }
 

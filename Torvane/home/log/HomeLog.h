@@ -65,7 +65,7 @@ class HomeLog : public QObject {
         QString recorderState READ recorderState WRITE setRecorderState NOTIFY recorderStateChanged)
     // Whether the log builds its rows and follows the Home's navigation; false for a composer and
     // a right-now row shown without the log (the Home peek), which must not take the Home
-    // window's jumps. Set before the model.
+    // window's jumps.
     Q_PROPERTY(bool lists READ lists WRITE setLists NOTIFY listsChanged)
 
 public:

@@ -50,7 +50,7 @@ TEST(PeekCardOnDesktopTest, TheCardsControlsAreNamedAndAnswerPresses) {
     auto host = PeerApp::start(TORVANE_PEEK_CARD_HOST);
     ASSERT_TRUE(host.waitForLine("ready"));
     ASSERT_TRUE(ask(host, "open"));
-    const auto window = waitForWindow(bus(), host.pid(), "Torvane");
+    const auto window = waitForWindow(bus(), host.pid(), "Ask Torvane");
     ASSERT_TRUE(window) << "the peek never showed on the accessibility bus";
 
     const auto close = element(*window, "AXButton", "Close");
