@@ -114,6 +114,13 @@ Point pointerVelocity(const std::vector<PointerSample>& samples, double now) {
 
 std::optional<CornerSlot> aim(const Rect& railFrame, Point velocity,
                               const std::vector<DisplayScreen>& screens, Size railSize) {
+    return aim(railFrame, velocity, screens,
+               [railSize](const DisplayScreen& s) { return slotsOn(s, railSize); });
+}
+
+std::optional<CornerSlot>
+aim(const Rect& railFrame, Point velocity, const std::vector<DisplayScreen>& screens,
+    const std::function<std::vector<CornerSlot>(const DisplayScreen&)>& slotsOf) {
     if (screens.empty()) {
         return std::nullopt;
     }
@@ -128,7 +135,10 @@ std::optional<CornerSlot> aim(const Rect& railFrame, Point velocity,
             }
         }
     }
-    const auto candidates = slotsOn(*under, railSize);
+    const auto candidates = slotsOf(*under);
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
     const Point q{c.x + flingReach * velocity.x, c.y + flingReach * velocity.y};
     const CornerSlot* best = &candidates.front();
     for (const auto& slot : candidates) {

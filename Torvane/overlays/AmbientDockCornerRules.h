@@ -11,12 +11,21 @@
 #include "Torvane/overlays/AmbientDockPlacement.h"
 #include "platform/accessibility/AXValue.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace torvane::overlays {
+
+// A corner at which the rail can rest, with the rail's frame there (global points, top-left
+// origin).
+struct AmbientDockSlot {
+    AmbientDockPlacement placement;
+    platform::ax::Rect frame;
+    friend bool operator==(const AmbientDockSlot&, const AmbientDockSlot&) = default;
+};
 
 namespace AmbientDockCornerRules {
 
@@ -46,12 +55,7 @@ double distance(Point a, Point b);
 double distance(Point p, const Rect& r);
 Point center(const Rect& r);
 
-// A corner at which the rail can rest, with the rail's frame there.
-struct CornerSlot {
-    AmbientDockPlacement placement;
-    Rect frame;
-    friend bool operator==(const CornerSlot&, const CornerSlot&) = default;
-};
+using CornerSlot = AmbientDockSlot;
 
 // Every corner of every screen, screen by screen in corner order, with a rail of `railSize`
 // inset in the screen's visible frame.
@@ -89,6 +93,10 @@ Point pointerVelocity(const std::vector<PointerSample>& samples, double now);
 // a screen.
 std::optional<CornerSlot> aim(const Rect& railFrame, Point velocity,
                               const std::vector<DisplayScreen>& screens, Size railSize);
+// The same with the slots of a screen as `slotsOf` gives them; none when it gives none.
+std::optional<CornerSlot>
+aim(const Rect& railFrame, Point velocity, const std::vector<DisplayScreen>& screens,
+    const std::function<std::vector<CornerSlot>(const DisplayScreen&)>& slotsOf);
 
 // A screen's identifier for the placement memory: its own, else its display number.
 std::string displayIdentifier(const DisplayScreen& screen);

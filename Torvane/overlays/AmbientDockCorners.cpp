@@ -31,12 +31,16 @@ AmbientDockCorners::AmbientDockCorners(AmbientDockModel& model, Dependencies dep
     : QObject(parent)
     , model_(model)
     , deps_(std::move(dependencies))
+    , guideModel_(std::make_unique<AmbientDockGuideModel>())
     , memory_(*deps_.defaults) {
     Q_ASSERT(deps_.panel && deps_.screens && deps_.defaults && deps_.timers);
     applyLock();
+    rebuildGuides();
     settle(false);
-    connect(deps_.screens, &platform::windows::DisplayScreens::screensChanged, this,
-            [this] { settle(false); });
+    connect(deps_.screens, &platform::windows::DisplayScreens::screensChanged, this, [this] {
+        rebuildGuides();
+        settle(false);
+    });
     // After the change that locks or unlocks has completed, on a later turn.
     connect(&model_, &AmbientDockModel::isPlacementLockedChanged, this, [this] {
         QMetaObject::invokeMethod(
@@ -56,6 +60,9 @@ AmbientDockCorners::~AmbientDockCorners() {
     *alive_ = false;
     stopAnimating();
     stopGrip();
+    if (hideTimer_) {
+        deps_.timers->cancel(*hideTimer_);
+    }
     deps_.panel->setDragHook(nullptr);
 }
 
@@ -196,8 +203,76 @@ platform::ax::Size AmbientDockCorners::railSize() const {
     return {frame.width(), frame.height()};
 }
 
+std::vector<AmbientDockSlot>
+AmbientDockCorners::slotsOn(const std::vector<platform::windows::DisplayScreen>& screens) const {
+    std::vector<AmbientDockSlot> out;
+    for (const auto& screen : screens) {
+        for (const auto corner : allCorners) {
+            const AmbientDockPlacement placement{screen.displayNumber, corner};
+            if (const auto frame = deps_.panel->railFrame(placement)) {
+                out.push_back({placement, toRect(*frame)});
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<R::CornerSlot> AmbientDockCorners::allSlots() const {
-    return R::cornerSlots(screens(), railSize());
+    return slotsOn(screens());
+}
+
+std::optional<AmbientDockSlot> AmbientDockCorners::aimAt(const QRectF& frame,
+                                                         Point velocity) const {
+    return R::aim(toRect(frame), velocity, screens(),
+                  [this](const platform::windows::DisplayScreen& s) { return slotsOn({s}); });
+}
+
+void AmbientDockCorners::rebuildGuides() {
+    for (auto& panel : guidePanels_) {
+        panel->orderOut();
+    }
+    guidePanels_.clear();
+    for (const auto& screen : screens()) {
+        const auto& f = screen.frame;
+        guidePanels_.push_back(
+            deps_.panel->makeGuidePanel(*guideModel_, QRectF(f.x, f.y, f.width, f.height)));
+    }
+}
+
+void AmbientDockCorners::showGuides() {
+    // Taken again at every drag, so the outlines have the rail's present size.
+    guideModel_->setSlotList(slotsOn(screens()));
+    guideModel_->setTarget(std::nullopt);
+    if (hideTimer_) {
+        deps_.timers->cancel(*hideTimer_);
+        hideTimer_.reset();
+    }
+    for (auto& panel : guidePanels_) {
+        panel->orderFront();
+    }
+    guideModel_->setVisible(true);
+}
+
+void AmbientDockCorners::hideGuides() {
+    guideModel_->setVisible(false);
+    // One wait, from the latest release: a drag that begins and ends within it waits again.
+    if (hideTimer_) {
+        deps_.timers->cancel(*hideTimer_);
+    }
+    std::weak_ptr<bool> alive = alive_;
+    hideTimer_ = deps_.timers->start(guidesLinger, [this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        hideTimer_.reset();
+        if (isDragging_) {
+            return;
+        }
+        for (auto& panel : guidePanels_) {
+            panel->orderOut();
+        }
+        deps_.panel->setLifted(false);
+    });
 }
 
 QPointF AmbientDockCorners::dragOrigin(QPointF pointer) const {
@@ -256,6 +331,7 @@ void AmbientDockCorners::drag(OverlayPanelDragPhase phase, QPointF pointer, doub
             });
         }
         deps_.panel->setLifted(true);
+        showGuides();
         return;
     }
     case OverlayPanelDragPhase::moved: {
@@ -266,7 +342,10 @@ void AmbientDockCorners::drag(OverlayPanelDragPhase phase, QPointF pointer, doub
         R::trimSamples(samples_, time);
         lastPointer_ = pointer;
         lastTime_ = time;
-        writeOverride(dragOrigin(pointer));
+        const QPointF o = dragOrigin(pointer);
+        writeOverride(o);
+        guideModel_->setTarget(
+            aimAt(QRectF(o, deps_.panel->dockFrame().size()), R::pointerVelocity(samples_, time)));
         return;
     }
     case OverlayPanelDragPhase::ended:
@@ -281,14 +360,14 @@ void AmbientDockCorners::endDrag(QPointF pointer, double time) {
     isDragging_ = false;
     stopGrip();
     model_.setLifted(false);
-    deps_.panel->setLifted(false);
+    hideGuides();
     if (pointer != lastPointer_ || time != lastTime_) {
         samples_.push_back({time, toPoint(pointer)});
         R::trimSamples(samples_, time);
     }
     const Point v = R::pointerVelocity(samples_, time);
     const auto all = screens();
-    const auto slot = R::aim(toRect(deps_.panel->dockFrame()), v, all, railSize());
+    const auto slot = aimAt(deps_.panel->dockFrame(), v);
     if (!slot) {
         // Nowhere to go: the rail drops back where it rests.
         writeOverride(std::nullopt);

@@ -9,10 +9,15 @@
 // and the model's placement lock (a change animates to the placement that applies, on a later
 // turn). Locking while a drag runs ends the drag as a release where the pointer last was.
 //
+// While a drag runs it shows the corner guides: one window per screen (made again whenever the
+// screens change) over one guide model, whose slots are taken at the drag's start and whose
+// target follows every move. The rail floats above them until they have gone.
+//
 // Media time is the timer source's clock; the spring and the grip step 120 times a second on
 // its timers. GUI thread only.
 
 #include "Torvane/overlays/AmbientDockCornerRules.h"
+#include "Torvane/overlays/AmbientDockGuideModel.h"
 #include "Torvane/overlays/DockSpring.h"
 #include "Torvane/overlays/OverlayPressTracker.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -32,6 +37,17 @@ namespace torvane::overlays {
 
 class AmbientDockModel;
 
+// One screen's corner guides window: covering the whole screen, letting every click through,
+// never the focus, on every desktop, above the other overlays and below the dragged rail.
+class AmbientDockGuidePanel {
+public:
+    virtual ~AmbientDockGuidePanel() = default;
+    // Shows the window in front of the other overlays, whatever app is active.
+    virtual void orderFront() = 0;
+    virtual void orderOut() = 0;
+    virtual bool isShown() const = 0;
+};
+
 // What the corner placement needs of the dock's panel.
 class AmbientDockCornersPanel {
 public:
@@ -49,8 +65,12 @@ public:
     virtual bool isRailShown() const = 0;
     // Installs the rail window's drag follower; none removes it (presses are then clicks).
     virtual void setDragHook(DragHook hook) = 0;
-    // Lifts the rail above the other overlays with a shadow while dragged, and lowers it.
+    // Lifts the rail above the guides and the other overlays while dragged, and lowers it
+    // back among the other overlays.
     virtual void setLifted(bool lifted) = 0;
+    // A guides window over the screen of this full frame, drawing the guide model; hidden.
+    virtual std::unique_ptr<AmbientDockGuidePanel> makeGuidePanel(AmbientDockGuideModel& model,
+                                                                  const QRectF& screenFrame) = 0;
     // The pointer on the desktop.
     virtual QPointF pointer() const = 0;
 };
@@ -60,6 +80,9 @@ class AmbientDockCorners : public QObject {
 
 public:
     static constexpr std::chrono::microseconds tickInterval{8333};
+    // How long after a release the guides' windows go and the rail is lowered: their fade
+    // (0.15 s) has ended by then, and a press again in between keeps them.
+    static constexpr std::chrono::milliseconds guidesLinger{200};
 
     struct Dependencies {
         AmbientDockCornersPanel* panel = nullptr;
@@ -76,6 +99,15 @@ public:
     bool isSettling() const { return timer_.has_value(); }
     const AmbientDockPlacementMemory& memory() const { return memory_; }
     QPointF gripOffset() const { return {gripOffset_.x, gripOffset_.y}; }
+    AmbientDockGuideModel& guideModel() const { return *guideModel_; }
+    const std::vector<std::unique_ptr<AmbientDockGuidePanel>>& guidePanels() const {
+        return guidePanels_;
+    }
+
+    // The corner slots of these screens in their order, each in the order top left, top right,
+    // bottom left, bottom right; a corner only where the panel has a rail frame for it.
+    std::vector<AmbientDockSlot>
+    slotsOn(const std::vector<platform::windows::DisplayScreen>& screens) const;
 
     // The drag's phases, as the rail window reports them.
     void drag(OverlayPanelDragPhase phase, QPointF pointer, double time);
@@ -100,9 +132,21 @@ private:
     platform::ax::Size railSize() const;
     std::vector<platform::windows::DisplayScreen> screens() const;
     void endDrag(QPointF pointer, double time);
+    // The slot a release of a rail at `frame` moving at `velocity` goes to.
+    std::optional<AmbientDockSlot> aimAt(const QRectF& frame, platform::ax::Point velocity) const;
+    // One hidden guides window per connected screen, in place of the present ones.
+    void rebuildGuides();
+    // At a drag's start: the slots as they are now, no target yet, the windows in front.
+    void showGuides();
+    // At a drag's end: the guides fade; their windows go and the rail is lowered a moment
+    // later, unless another drag has begun by then.
+    void hideGuides();
 
     AmbientDockModel& model_;
     Dependencies deps_;
+    std::unique_ptr<AmbientDockGuideModel> guideModel_;
+    std::vector<std::unique_ptr<AmbientDockGuidePanel>> guidePanels_;
+    std::optional<runtime::TimerSource::TimerId> hideTimer_;
     AmbientDockPlacementMemory memory_;
     DockSpring spring_{AmbientDockCornerRules::springResponse,
                        AmbientDockCornerRules::springDamping};

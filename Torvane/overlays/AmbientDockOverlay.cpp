@@ -1,10 +1,12 @@
 #include "Torvane/overlays/AmbientDockOverlay.h"
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/overlays/AmbientDockGuideWindow.h"
 #include "Torvane/overlays/AmbientDockKeys.h"
 #include "Torvane/overlays/AmbientDockLayout.h"
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/AmbientDockPanelWindow.h"
+#include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
@@ -24,6 +26,7 @@ namespace {
 
 const char* railViewUrl = "qrc:/qt/qml/Torvane/Overlays/AmbientDockRailView.qml";
 const char* cardViewUrl = "qrc:/qt/qml/Torvane/Overlays/AmbientDockDetailView.qml";
+const char* guideViewUrl = "qrc:/qt/qml/Torvane/Overlays/AmbientDockGuideView.qml";
 
 QRectF rectOf(const platform::ax::Rect& r) {
     return QRectF(r.x, r.y, r.width, r.height);
@@ -146,10 +149,22 @@ public:
         }
     }
     void setLifted(bool lifted) override {
-        // The dragged rail goes above the app's other panels; it stays there once dropped.
-        if (lifted) {
+        // The dragged rail floats over the guides, then goes back among the other overlays.
+        if (auto* rail = dynamic_cast<AmbientDockPanelWindow*>(&overlay_.panel_->railWindow())) {
+            rail->panel().setLevel(lifted ? InteractionOverlayPanel::draggingLevel
+                                          : InteractionOverlayPanel::floatingLevel);
+        } else if (lifted) {
             overlay_.panel_->railWindow().orderFront();
         }
+    }
+    std::unique_ptr<AmbientDockGuidePanel> makeGuidePanel(AmbientDockGuideModel& model,
+                                                          const QRectF& screenFrame) override {
+        auto view = overlay_.makeView(
+            QString::fromLatin1(guideViewUrl),
+            {{QStringLiteral("model"), QVariant::fromValue(static_cast<QObject*>(&model))},
+             {QStringLiteral("screenFrame"), screenFrame}});
+        return std::make_unique<AmbientDockGuideWindow>(std::move(view), screenFrame,
+                                                        overlay_.deps_.windows);
     }
     QPointF pointer() const override { return QPointF(QCursor::pos()); }
 
@@ -334,7 +349,8 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
         corners.panel = cornersPanel_.get();
         corners.screens = deps_.displays;
         corners.defaults = deps_.placementDefaults;
-        corners.timers = deps_.timers ? deps_.timers : std::make_shared<runtime::SystemTimerSource>();
+        corners.timers =
+            deps_.timers ? deps_.timers : std::make_shared<runtime::SystemTimerSource>();
         corners_ = std::make_unique<AmbientDockCorners>(model_, std::move(corners));
     }
     if (deps_.windows) {

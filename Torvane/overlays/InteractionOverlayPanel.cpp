@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QSurfaceFormat>
 #include <algorithm>
+#include <map>
 
 namespace torvane::overlays {
 
@@ -135,14 +136,58 @@ std::vector<InteractionOverlayPanel*> InteractionOverlayPanel::stacking() {
     return shown;
 }
 
+namespace {
+
+std::map<int, InteractionOverlayPanel::StackedWindow>& stackedWindows() {
+    static std::map<int, InteractionOverlayPanel::StackedWindow> all;
+    return all;
+}
+
+} // namespace
+
+int InteractionOverlayPanel::addStackedWindow(StackedWindow window) {
+    static int next = 0;
+    stackedWindows().emplace(++next, std::move(window));
+    return next;
+}
+
+void InteractionOverlayPanel::setStackedLevel(int token, int level) {
+    auto it = stackedWindows().find(token);
+    if (it == stackedWindows().end() || it->second.level == level) {
+        return;
+    }
+    it->second.level = level;
+    restack();
+}
+
+void InteractionOverlayPanel::removeStackedWindow(int token) {
+    stackedWindows().erase(token);
+}
+
 void InteractionOverlayPanel::restack() {
     auto& all = panels();
     std::stable_sort(all.begin(), all.end(),
                      [](auto* a, auto* b) { return a->level_ < b->level_; });
-    for (auto* p : all) {
-        if (p->isVisible()) {
-            p->raise();
+    // The other windows go after the panels of their level; a raise may add or remove one, so
+    // the raises work from a copy.
+    std::vector<StackedWindow> others;
+    for (const auto& [token, window] : stackedWindows()) {
+        if (window.isShown && window.isShown()) {
+            others.push_back(window);
         }
+    }
+    std::stable_sort(others.begin(), others.end(),
+                     [](const auto& a, const auto& b) { return a.level < b.level; });
+    auto next = others.begin();
+    const std::vector<InteractionOverlayPanel*> shown = stacking();
+    for (auto* p : shown) {
+        for (; next != others.end() && next->level < p->level_; ++next) {
+            next->raise();
+        }
+        p->raise();
+    }
+    for (; next != others.end(); ++next) {
+        next->raise();
     }
 }
 
@@ -317,14 +362,24 @@ void InteractionOverlayPanel::shapeTo(QRectF area, double radius) {
     applyShape();
 }
 
+void InteractionOverlayPanel::shapeToRegion(std::optional<QRegion> region) {
+    regionShape_ = std::move(region);
+    applyShape();
+}
+
 void InteractionOverlayPanel::applyShape() {
-    if (!shape_ || translucent_) {
+    if ((!shape_ && !regionShape_) || translucent_) {
         if (!mask().isEmpty()) {
             setMask(QRegion());
         }
         return;
     }
-    const auto region = roundedRegion(shape_->first.toAlignedRect(), shape_->second);
+    // An empty mask would show the whole window: one pixel stands for nothing.
+    auto region =
+        regionShape_ ? *regionShape_ : roundedRegion(shape_->first.toAlignedRect(), shape_->second);
+    if (regionShape_ && region.isEmpty()) {
+        region = QRegion(0, 0, 1, 1);
+    }
     if (region != mask()) {
         setMask(region);
     }

@@ -68,6 +68,28 @@ class InteractionOverlayPanel : public QQuickWindow {
 public:
     // The level a panel floats at until it is given another.
     static constexpr int floatingLevel = 3;
+    // The agent's cursor's level; the levels that must stay above every other overlay count
+    // down from it: the dock's corner guides, the rail while it is dragged over them, and what
+    // flies into the dock above both.
+    static constexpr int cursorLevel = 1000;
+    static constexpr int dimmingLevel = cursorLevel - 3;
+    static constexpr int draggingLevel = cursorLevel - 2;
+    static constexpr int aboveDraggingLevel = cursorLevel - 1;
+
+    // One of the app's windows that is not an overlay panel (the hop's dot) but keeps its place
+    // in the panels' order: while it shows it is raised after every panel of its level or
+    // below, each time the panels are restacked.
+    struct StackedWindow {
+        int level = floatingLevel;
+        std::function<bool()> isShown;
+        std::function<void()> raise;
+    };
+    // Returns a token for `setStackedLevel` and `removeStackedWindow`.
+    static int addStackedWindow(StackedWindow window);
+    static void setStackedLevel(int token, int level);
+    static void removeStackedWindow(int token);
+    // Raises the shown panels and windows from the lowest level to the highest.
+    static void restack();
 
     struct Dependencies {
         // The desktop's window states and activation; the desktop's own when none is given.
@@ -121,6 +143,8 @@ public:
     // The panel's content is a rounded rectangle: without a compositor the panel is cut to it
     // (so nothing of the window shows past its corners); with one nothing is cut.
     Q_INVOKABLE void shapeTo(QRectF area, double radius);
+    // The same for content of any shape (window coordinates); none cuts nothing.
+    void shapeToRegion(std::optional<QRegion> region);
     // The window region of a rounded rectangle, pixel by pixel.
     static QRegion roundedRegion(QRect area, double radius);
 
@@ -164,7 +188,6 @@ private:
     void applyShape();
     // Moves the panel with the pointer during a move; a left release ends the move.
     void followMove(const QMouseEvent& event);
-    static void restack();
     int walkthroughLevelOrNone() const { return walkthroughLevel_.value_or(-1); }
     void setWalkthroughLevelOrNone(int level) {
         setWalkthroughLevel(level < 0 ? std::nullopt : std::optional<int>(level));
@@ -195,6 +218,7 @@ private:
     bool translucent_ = false;
     // The rounded rectangle the content asked to be cut to.
     std::optional<std::pair<QRectF, double>> shape_;
+    std::optional<QRegion> regionShape_;
     // The window that was active when the panel took the keys (none: nothing to give back).
     std::optional<std::optional<std::uint32_t>> keysFrom_;
 };

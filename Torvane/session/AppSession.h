@@ -158,6 +158,7 @@ class AppSession : public QObject {
     Q_PROPERTY(torvane::home::HomeModel* home READ home CONSTANT)
     Q_PROPERTY(torvane::home::peek::HomePeek* peek READ peek CONSTANT)
     Q_PROPERTY(torvane::overlays::CursorInteractionModel* cursor READ cursor CONSTANT)
+    Q_PROPERTY(torvane::overlays::AmbientDockModel* dock READ dock CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own

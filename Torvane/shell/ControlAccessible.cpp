@@ -211,6 +211,33 @@ private:
     }
 };
 
+// An item made into a control of a role Qt offers no press for (a heading that is the window's
+// title bar): it says so with a property `accessiblePress` set to true and handles
+// `Accessible.onPressAction`, which the press then reaches.
+class PressableAccessible final : public ControlAccessible {
+public:
+    using ControlAccessible::ControlAccessible;
+
+    QAccessible::State state() const override { return itemState(); }
+    QStringList actionNames() const override {
+        if (!pressable()) {
+            return {};
+        }
+        return {pressAction()};
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && pressable() && actionable()) {
+            QMetaObject::invokeMethod(attachedOf(item()), "pressAction");
+        }
+    }
+
+protected:
+    QAccessible::Role fallbackRole() const override { return QAccessible::StaticText; }
+
+private:
+    bool pressable() const { return item()->property("accessiblePress").toBool(); }
+};
+
 QAccessibleInterface* controlFactory(const QString&, QObject* object) {
     auto* item = qobject_cast<QQuickItem*>(object);
     // Only items that take part in accessibility; the others stay out of the tree.
@@ -228,6 +255,11 @@ QAccessibleInterface* controlFactory(const QString&, QObject* object) {
     }
     if (isTextItem(item)) {
         return makeTextFieldAccessible(item);
+    }
+    // By the property's declaration, which the item has from the start; its value is read
+    // when asked.
+    if (item->metaObject()->indexOfProperty("accessiblePress") >= 0) {
+        return new PressableAccessible(item);
     }
     return nullptr;
 }

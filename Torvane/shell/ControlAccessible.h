@@ -17,6 +17,10 @@
 //  - every text field: its text, and its editing while it is editable, and a secret field's
 //    silence (TextFieldAccessible.h).
 //
+//  - every item that declares a property `accessiblePress` set to true: the press action, which
+//    reaches its `Accessible.onPressAction` whatever its role (Qt offers a press only to a few
+//    roles).
+//
 // Views need no handler of their own for these; a control of another kind (an item made into a
 // control) still declares its role, name and actions through `Accessible`.
 

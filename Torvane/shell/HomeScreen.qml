@@ -31,6 +31,9 @@ WorkspaceReconnectPrompt {
         folderSlotSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationRowSlot.qml"
         folderSortSheetSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSortSheet.qml"
         meetingViewSource: "qrc:/qt/qml/Torvane/Meetings/MeetingView.qml"
+        // The dock page, which lists the dock's rail while the Home shows the dock.
+        dock: App.session.dock
+        dockPageSource: "qrc:/qt/qml/Torvane/Home/Peek/HomeDockView.qml"
         onSettingsRequested: App.command("TorvaneApp.settings")
         Component.onCompleted: App.shell.homeShown()
     }

@@ -36,6 +36,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 // The meeting page the Home places by its URL, and the dock's meeting card.
 Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
+// The Home's dock page, which the Home window places by its URL.
+Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
 
 namespace torvane::shell {
 

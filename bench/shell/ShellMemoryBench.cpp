@@ -91,6 +91,20 @@ std::optional<double> settledMB(pid_t pid) {
     return std::nullopt;
 }
 
+// With TORVANE_BENCH_MAPS_DIR set, keeps the process's mappings at that point (its smaps, as
+// `<what>.<n>.smaps`), so that what is resident can be read by mapping.
+void keepMappings(pid_t pid, const char* what) {
+    const QString dir = qEnvironmentVariable("TORVANE_BENCH_MAPS_DIR");
+    if (dir.isEmpty()) {
+        return;
+    }
+    static int n = 0;
+    QFile out(QDir(dir).filePath(QStringLiteral("%1.%2.smaps").arg(what).arg(++n)));
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(QByteArray::fromStdString(readText(QStringLiteral("/proc/%1/smaps").arg(pid))));
+    }
+}
+
 // A chat of the Home: a question and its answer. Three a day, the newest at the start of the
 // run's year, so that the log holds about a year of days as a user's would.
 std::string chatJSON(int i) {
@@ -138,7 +152,9 @@ std::optional<double> floorMB() {
     if (!bare.waitForLine("first frame")) {
         return std::nullopt;
     }
-    return settledMB(bare.pid());
+    const auto settled = settledMB(bare.pid());
+    keepMappings(bare.pid(), "floor");
+    return settled;
 }
 
 // One run of the app through the run command, as a user with fresh folders.
@@ -255,6 +271,7 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
             if (run.app() && run.logged("[shell] first frame of the main window", 60s) &&
                 run.logged("[shell] phase signedOut", 60s)) {
                 signIn = settledMB(*run.app());
+                keepMappings(*run.app(), "sign-in");
             }
             if (!signIn) {
                 std::fprintf(stderr, "%s\n", run.log().c_str());
@@ -272,6 +289,7 @@ void BM_ResidentMemoryBesideABareWindow(benchmark::State& state) {
             if (run.app() && run.signIn() && run.logged("[shell] phase ready", 60s) &&
                 run.logged("[home] finished loading", 60s)) {
                 home = settledMB(*run.app());
+                keepMappings(*run.app(), "home");
             }
             if (!home) {
                 std::fprintf(stderr, "%s\n", run.log().c_str());

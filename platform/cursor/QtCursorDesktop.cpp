@@ -144,7 +144,10 @@ public:
         if (window_.isVisible()) {
             followCompositor();
         }
-        window_.requestUpdate();
+        // A raster window paints on an update request only what was marked dirty: a bare
+        // request would leave the face drawn at its last expose (with a compositor, where no
+        // shape change exposes the window, the pose of the frame it was shown at).
+        window_.update();
     }
 
 private:

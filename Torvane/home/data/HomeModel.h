@@ -82,6 +82,8 @@ class HomeModel : public QObject {
     Q_PROPERTY(QString selectedID READ selectedIDQ NOTIFY selectedIDChanged)
     Q_PROPERTY(bool showsThread READ showsThread NOTIFY showsThreadChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // The Home shows the dock page in place of the log (while the folder feature is on).
+    Q_PROPERTY(bool showsDock READ showsDock WRITE setShowsDock NOTIFY showsDockChanged)
     Q_PROPERTY(QString draft READ draftQ WRITE setDraftQ NOTIFY draftChanged)
     // The files of the new-chat draft, which the log's composer shows and edits.
     Q_PROPERTY(

@@ -125,7 +125,7 @@ void HomeLog::setModel(HomeModel* model) {
     }
     connections_.clear();
     model_ = model;
-    if (model_ && lists_) {
+    if (model_) {
         sources.install(*model_);
         const auto again = [this] { scheduleRefresh(); };
         for (auto signal : {&HomeModel::itemsChanged, &HomeModel::filtersChanged,
@@ -165,19 +165,6 @@ void HomeLog::setModel(HomeModel* model) {
     emit modelChanged();
 }
 
-void HomeLog::setLists(bool lists) {
-    if (lists == lists_) {
-        return;
-    }
-    lists_ = lists;
-    // A model already set follows the change: it is taken again, with or without its rows.
-    if (QPointer<HomeModel> model = model_) {
-        setModel(nullptr);
-        setModel(model);
-    }
-    emit listsChanged();
-}
-
 void HomeLog::setRecorderState(const QString& state) {
     if (state == recorderState_) {
         return;
@@ -185,6 +172,29 @@ void HomeLog::setRecorderState(const QString& state) {
     recorderState_ = state;
     emit recorderStateChanged();
     scheduleRefresh();
+}
+
+void HomeLog::setListing(bool listing) {
+    if (listing == listing_) {
+        return;
+    }
+    listing_ = listing;
+    emit listingChanged();
+    if (listing_ && model_) {
+        // Back on screen: the rows as they are now, then a request that waited meanwhile.
+        refresh();
+        navigationRequested();
+    }
+}
+
+void HomeLog::setOnDockPage(bool onDockPage) {
+    if (onDockPage == onDockPage_) {
+        return;
+    }
+    onDockPage_ = onDockPage;
+    emit onDockPageChanged();
+    ++revision_;
+    emit revisionChanged();
 }
 
 void HomeLog::scheduleRefresh() {
@@ -250,7 +260,7 @@ std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t
 
 void HomeLog::refresh() {
     refreshPending_ = false;
-    if (!model_) {
+    if (!model_ || !listing_) {
         return;
     }
     auto& model = *model_;
@@ -289,7 +299,7 @@ void HomeLog::refresh() {
 }
 
 void HomeLog::navigationRequested() {
-    if (!model_ || !model_->navigationRequest()) {
+    if (!model_ || !listing_ || !model_->navigationRequest()) {
         return;
     }
     std::optional<std::string> target;
@@ -420,7 +430,7 @@ QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
     in.isSaved = in.hasChat && model.chat().isSaved(*item->chatID);
     in.isRunning = model.isRunning(*item);
     in.isDismissing = isDismissing;
-    if (sources.railDismissal && sources.hideActivity) {
+    if (onDockPage_ && sources.railDismissal && sources.hideActivity) {
         const auto dismissal = sources.railDismissal(*item);
         in.hasDock = true;
         in.railDismissalVersion = dismissal.version;

@@ -63,10 +63,14 @@ class HomeLog : public QObject {
     // or empty while unknown. It only changes the empty state's words.
     Q_PROPERTY(
         QString recorderState READ recorderState WRITE setRecorderState NOTIFY recorderStateChanged)
-    // Whether the log builds its rows and follows the Home's navigation; false for a composer and
-    // a right-now row shown without the log (the Home peek), which must not take the Home
-    // window's jumps.
-    Q_PROPERTY(bool lists READ lists WRITE setLists NOTIFY listsChanged)
+    // Whether this log is the list on screen: only then does it build its rows, tell the Home
+    // model the order it lists items in and carry out the Home's navigation requests. Off while
+    // the dock page takes the log's place, and for the page's own log, which only serves the
+    // actions of the page's cards.
+    Q_PROPERTY(bool listing READ listing WRITE setListing NOTIFY listingChanged)
+    // The cards sit on the dock page: they offer hiding the item from the dock's rail instead of
+    // archiving its chat.
+    Q_PROPERTY(bool onDockPage READ onDockPage WRITE setOnDockPage NOTIFY onDockPageChanged)
 
 public:
     explicit HomeLog(QObject* parent = nullptr);
@@ -89,8 +93,10 @@ public:
     QString recorderState() const { return recorderState_; }
     int revision() const { return revision_; }
     void setRecorderState(const QString& state);
-    bool lists() const { return lists_; }
-    void setLists(bool lists);
+    bool listing() const { return listing_; }
+    void setListing(bool listing);
+    bool onDockPage() const { return onDockPage_; }
+    void setOnDockPage(bool onDockPage);
     const std::vector<Instant>& days() const { return days_; }
     const std::optional<std::string>& pendingJump() const { return pendingJump_; }
 
@@ -147,11 +153,12 @@ signals:
     void modelChanged();
     void listChanged();
     void recorderStateChanged();
+    void listingChanged();
+    void onDockPageChanged();
     // The view scrolls `id` to the top ("top") or the middle ("center").
     void scrollRequested(const QString& id, const QString& anchor);
     void revisionChanged();
     void rightNowChosen(const QString& suggestionID, const QString& action);
-    void listsChanged();
     void sentFromPeek(const QString& chatID);
 
 private:
@@ -174,7 +181,8 @@ private:
     std::optional<std::string> pendingJump_;
     QString recorderState_;
     int revision_ = 0;
-    bool lists_ = true;
+    bool listing_ = true;
+    bool onDockPage_ = false;
     QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 

@@ -39,16 +39,15 @@ Item {
     property string suggestedFolderId
     property bool threadPaneShows: false
 
+    // What a heading entry draws: the log's heading, unless a page that lists the log's rows
+    // gives its own.
+    property Component headingComponent: logHeading
+
     implicitHeight: isHeading ? heading.implicitHeight : row.implicitHeight
 
-    // Only the one the entry is: a list row's delegate is made for every entry that scrolls into
-    // view, and a heading and a row each hold controls of their own.
-    Loader {
-        id: heading
-        active: entry.isHeading
-        visible: active
-        width: parent.width
-        sourceComponent: HomeLogHeading {
+    Component {
+        id: logHeading
+        HomeLogHeading {
             log: entry.log
             entryId: entry.entryId
             title: entry.title
@@ -61,6 +60,16 @@ Item {
             zoom: entry.zoom
             cell: entry.cell
         }
+    }
+
+    // Only the one the entry is: a list row's delegate is made for every entry that scrolls into
+    // view, and a heading and a row each hold controls of their own.
+    Loader {
+        id: heading
+        active: entry.isHeading
+        visible: active
+        width: parent.width
+        sourceComponent: entry.headingComponent
     }
 
     Loader {

@@ -18,6 +18,9 @@ Item {
     property var organization: null
     property url folderDraggableSource: ""
     property url folderSlotSource: ""
+    // Off while another page takes the log's place: the log then lists nothing and leaves the
+    // Home's navigation requests to that page.
+    property bool listing: true
     readonly property alias log: log
     readonly property alias list: list
 
@@ -25,6 +28,7 @@ Item {
         id: log
         model: view.home
         recorderState: view.recorderState
+        listing: view.listing
     }
     MessageListScroll { id: scroll }
     Connections {

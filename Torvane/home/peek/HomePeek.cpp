@@ -222,6 +222,17 @@ bool HomePeek::onCurrentDesktop(QWindow& window) const {
     return deps_.windows->onCurrentDesktop(std::uint32_t(window.winId()));
 }
 
+bool HomePeek::isActive(QWindow& window) const {
+    // The window manager's word: the toolkit keeps a window active for a while after the
+    // window manager activated another app's.
+    if (deps_.activeWindows && window.handle()) {
+        if (const auto active = deps_.activeWindows->current().window) {
+            return *active == std::uint32_t(window.winId());
+        }
+    }
+    return window.isActive() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
 void HomePeek::setTourExamples(QStringList examples) {
     if (tourExamples_ == examples) {
         return;
@@ -327,6 +338,12 @@ void HomePeek::makeCard() {
         return;
     }
     QQmlComponent component(deps_.engine, deps_.cardUrl);
+    // (Qt 6.4 crashes making a component that failed to load.)
+    if (!component.isReady()) {
+        qCWarning(peekLog).noquote()
+            << "[peek] the card could not be loaded:" << component.errorString();
+        return;
+    }
     std::unique_ptr<QObject> made(component.createWithInitialProperties(
         {{QStringLiteral("peek"), QVariant::fromValue(static_cast<QObject*>(this))}}));
     auto* item = qobject_cast<QQuickItem*>(made.get());
@@ -361,8 +378,7 @@ void HomePeek::ask(bool overHome) {
         if (home_ && home_->isVisible()) {
             home_->close();
         }
-    } else if (home_ && home_->isActive() &&
-               QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    } else if (home_ && isActive(*home_)) {
         focusComposer(home_);
         return;
     }
@@ -560,7 +576,7 @@ void HomePeek::close() {
         setPeeking(false);
     }
     std::optional<Back> raise;
-    if (panel_ && panel_->isActive()) {
+    if (panel_ && isActive(*panel_)) {
         raise = back_;
     }
     back_.reset();
@@ -674,7 +690,18 @@ void HomePeek::hopIntoDock(const QString& chatID) {
     if (!isPeeking_ || collapseRunning() || !panel_ || !dockHop_ || dockHop_->isBusy()) {
         return;
     }
-    Q_UNUSED(chatID);
+    if (onEnded) {
+        onEnded();
+    }
+    // The card closes once it has collapsed into the dot; the collapse is then running, so the
+    // close does not end the ask a second time. A hop that does not start leaves the peek open.
+    QPointer<HomePeek> self(this);
+    dockHop_->send(hopKey, *collapse_, panelFrame(), std::nullopt, chatID.toStdString(), false,
+                   [self] {
+                       if (self) {
+                           self->close();
+                       }
+                   });
 }
 
 } // namespace torvane::home::peek

@@ -238,6 +238,8 @@ private:
     void setPanelFrame(const QRectF& frame);
     QRectF panelFrame() const;
     bool onCurrentDesktop(QWindow& window) const;
+    // The window is the active one, as the window manager tells.
+    bool isActive(QWindow& window) const;
     runtime::TimerSource::TimerId after(double seconds, std::function<void()> step);
 
     Dependencies deps_;

@@ -30,7 +30,7 @@ Item {
     // The composer's and the row's log: it lists nothing and leaves the Home's jumps alone.
     HomeLog {
         id: peekLog
-        lists: false
+        listing: false
         model: card.peek.model
     }
 

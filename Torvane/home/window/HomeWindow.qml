@@ -56,6 +56,13 @@ Control {
     property url folderSortSheetSource: ""
     // The meeting page, from the meetings' module.
     property url meetingViewSource: ""
+    // The dock page, from the Home peek's module, and the dock whose rail it lists; it takes the
+    // log's place while the Home shows the dock and the folders are on.
+    property url dockPageSource: ""
+    property QtObject dock: null
+    readonly property bool showsDockPage: dockPageSource.toString() !== "" && dock !== null
+                                          && model !== null && model.showsDock
+                                          && folders !== null && folders.enabled
     // Whether a chat is being dragged towards a folder of the sidebar.
     readonly property bool draggingChat: folders !== null && folders.isDraggingChat === true
 
@@ -155,6 +162,9 @@ Control {
                     }
                     HomeLogView {
                         id: log
+                        // Kept while the dock page shows, for the composer under both.
+                        visible: !root.showsDockPage
+                        listing: !root.showsDockPage
                         anchors.top: listChrome.bottom
                         anchors.left: parent.left
                         anchors.right: parent.right
@@ -176,7 +186,27 @@ Control {
                         focusRequest: navigation.newChatFocusRequest
                         zoom: root.zoom
                     }
+                    Loader {
+                        id: dockPage
+                        objectName: "dockPageSlot"
+                        anchors.top: listChrome.bottom
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: logComposer.top
+                        active: root.showsDockPage
+                        source: root.dockPageSource
+                        onLoaded: {
+                            item.model = Qt.binding(() => root.model)
+                            item.dock = Qt.binding(() => root.dock)
+                            item.organization = Qt.binding(() => root.folders)
+                            item.windowState = homeState
+                            item.zoom = Qt.binding(() => root.zoom)
+                            item.folderDraggableSource = Qt.binding(() => root.folderDraggableSource)
+                            item.folderSlotSource = Qt.binding(() => root.folderSlotSource)
+                        }
+                    }
                     HomeNotices {
+                        visible: !root.showsDockPage
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: logComposer.top
                         model: root.model

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace torvane;
 using namespace torvane::overlays;
@@ -26,7 +27,23 @@ namespace {
 const DisplayScreen laptopScreen{{0, 0, 1440, 900}, {0, 0, 1440, 900}, 5, "LAPTOP", "eDP-1"};
 const DisplayScreen deskScreen{{1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}, 6, "DESK", "DP-1"};
 
-// A rail of 52 × 200 at its corner, or at the override.
+// A screen's guides window that records whether it shows.
+struct FakeGuidePanel final : AmbientDockGuidePanel {
+    explicit FakeGuidePanel(QRectF f)
+        : frame(f) {}
+    void orderFront() override {
+        shown = true;
+        ++fronts;
+    }
+    void orderOut() override { shown = false; }
+    bool isShown() const override { return shown; }
+    QRectF frame;
+    bool shown = false;
+    int fronts = 0;
+};
+
+// A rail of 52 × `railHeight` at its corner, or at the override; no rail frame on a display
+// in `unknownDisplays`.
 class FakeCornersPanel final : public AmbientDockCornersPanel {
 public:
     FakeCornersPanel(SimulatedDisplayScreens& screens, AmbientDockModel*& model)
@@ -40,15 +57,16 @@ public:
     }
     QRectF dockFrame() const override {
         if (override_) {
-            return {*override_, QSizeF(52, 200)};
+            return {*override_, QSizeF(52, railHeight)};
         }
         return railFrame(model_->placement()).value_or(QRectF());
     }
     std::optional<QRectF> railFrame(const AmbientDockPlacement& placement) const override {
         for (const auto& s : screens_.screens()) {
-            if (s.displayNumber == placement.displayID) {
-                const auto r =
-                    AmbientDockLayout::panelFrame({52, 200}, s.visibleFrame, placement.corner);
+            if (s.displayNumber == placement.displayID &&
+                !unknownDisplays.contains(placement.displayID)) {
+                const auto r = AmbientDockLayout::panelFrame({52, railHeight}, s.visibleFrame,
+                                                             placement.corner);
                 return QRectF(r.x, r.y, r.width, r.height);
             }
         }
@@ -58,8 +76,18 @@ public:
     void setDragHook(DragHook h) override { hook = std::move(h); }
     void setLifted(bool l) override { lifted = l; }
     QPointF pointer() const override { return pointerAt; }
+    std::unique_ptr<AmbientDockGuidePanel> makeGuidePanel(AmbientDockGuideModel&,
+                                                          const QRectF& screenFrame) override {
+        auto made = std::make_unique<FakeGuidePanel>(screenFrame);
+        guides.push_back(made.get());
+        return made;
+    }
 
     DragHook hook;
+    double railHeight = 200;
+    std::set<std::uint32_t> unknownDisplays;
+    // Every guides window made, the dropped ones too (while the corner placement lives).
+    std::vector<FakeGuidePanel*> guides;
     bool shown = true;
     bool lifted = false;
     int renders = 0;
@@ -160,13 +188,14 @@ TEST(AmbientDockCorners, AFlingSpringsIntoTheCornerItIsThrownTowardAndIsRemember
     h.panel.hook(Phase::ended, {1421.0 - 600, 700}, t0 + 0.3);
     EXPECT_FALSE(h.corners->isDragging());
     EXPECT_FALSE(h.dock->isLifted());
-    EXPECT_FALSE(h.panel.lifted);
+    EXPECT_TRUE(h.panel.lifted) << "over the guides until they are gone";
     EXPECT_EQ(h.dock->placement(), (AmbientDockPlacement{5, C::bottomLeft}));
     EXPECT_EQ(h.defaults.string(AmbientDockPlacementMemory::cornerKey), "bottomLeft");
     EXPECT_TRUE(h.corners->isSettling());
     EXPECT_TRUE(h.dock->isRepositioning()) << "until the spring rests";
 
     ASSERT_TRUE(h.rest());
+    EXPECT_FALSE(h.panel.lifted);
     EXPECT_EQ(h.panel.railOriginOverride(), std::nullopt) << "snapped to its corner";
     EXPECT_FALSE(h.dock->isRepositioning());
     EXPECT_EQ(h.panel.dockFrame().topLeft(), QPointF(16, 684));
@@ -209,15 +238,139 @@ TEST(AmbientDockCorners, LockingDuringADragEndsItAsAReleaseWhereThePointerWas) {
     EXPECT_FALSE(h.panel.hook) << "locked: no more drags";
     EXPECT_FALSE(h.corners->isDragging());
     EXPECT_FALSE(h.dock->isLifted());
-    EXPECT_FALSE(h.panel.lifted);
+    EXPECT_FALSE(h.corners->guideModel().isVisible()) << "the guides fade";
     // Released over the laptop's top left, it springs there and the labels can show again.
     EXPECT_EQ(h.dock->placement(), (AmbientDockPlacement{5, C::topLeft}));
     ASSERT_TRUE(h.rest());
     EXPECT_FALSE(h.dock->isRepositioning());
     EXPECT_EQ(h.panel.railOriginOverride(), std::nullopt);
+    EXPECT_FALSE(h.panel.lifted);
+    EXPECT_FALSE(h.panel.guides[0]->shown || h.panel.guides[1]->shown);
 
     // Unlocking gives the rail its hook back.
     h.dock->setPlacementLocked(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(h.panel.hook);
+}
+
+namespace {
+
+std::vector<bool> shownGuides(const CornersHarness& h) {
+    std::vector<bool> out;
+    for (const auto& g : h.corners->guidePanels()) {
+        out.push_back(g->isShown());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(AmbientDockCorners, GuidesShowEveryCornerDuringADragAndGoAMomentAfterTheRelease) {
+    CornersHarness h;
+    h.start();
+    // One hidden window per screen, over its whole frame.
+    ASSERT_EQ(h.corners->guidePanels().size(), 2u);
+    EXPECT_EQ(h.panel.guides[0]->frame, QRectF(0, 0, 1440, 900));
+    EXPECT_EQ(h.panel.guides[1]->frame, QRectF(1440, 0, 1920, 1080));
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{false, false}));
+    const auto& guides = h.corners->guideModel();
+    EXPECT_FALSE(guides.isVisible());
+
+    const double t0 = h.seconds();
+    h.panel.hook(Phase::began, {1398, 780}, t0);
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{true, true}));
+    EXPECT_TRUE(guides.isVisible());
+    EXPECT_EQ(guides.target(), std::nullopt) << "nothing highlighted before the first move";
+    // Screen by screen, corner by corner, at the panel's rail frames.
+    ASSERT_EQ(guides.slotList().size(), 8u);
+    std::vector<AmbientDockPlacement> order;
+    for (const auto& slot : guides.slotList()) {
+        order.push_back(slot.placement);
+        const auto frame = *h.panel.railFrame(slot.placement);
+        EXPECT_EQ(slot.frame, (platform::ax::Rect{frame.x(), frame.y(), 52, 200}));
+    }
+    EXPECT_EQ(order, (std::vector<AmbientDockPlacement>{{5, C::topLeft},
+                                                        {5, C::topRight},
+                                                        {5, C::bottomLeft},
+                                                        {5, C::bottomRight},
+                                                        {6, C::topLeft},
+                                                        {6, C::topRight},
+                                                        {6, C::bottomLeft},
+                                                        {6, C::bottomRight}}));
+
+    // The highlight follows the drag onto the desk's top left, and the release goes there.
+    h.panel.hook(Phase::moved, {1300, 700}, t0 + 0.3);
+    ASSERT_TRUE(guides.target());
+    EXPECT_EQ(guides.target()->placement, (AmbientDockPlacement{5, C::bottomRight}));
+    h.panel.hook(Phase::moved, {1500, 100}, t0 + 0.6);
+    ASSERT_TRUE(guides.target());
+    EXPECT_EQ(*guides.target(), guides.slotList()[4]);
+    h.panel.hook(Phase::ended, {1500, 100}, t0 + 0.9);
+    EXPECT_EQ(h.dock->placement(), guides.target()->placement);
+
+    // They fade at once; the windows and the rail's lift stay for 0.2 s.
+    EXPECT_FALSE(guides.isVisible());
+    h.advance(199ms);
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{true, true}));
+    EXPECT_TRUE(h.panel.lifted);
+    h.advance(1ms);
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{false, false}));
+    EXPECT_FALSE(h.panel.lifted);
+}
+
+TEST(AmbientDockCorners, APressAgainWithinTheFadeKeepsTheGuidesUntilTheLastRelease) {
+    CornersHarness h;
+    h.start();
+    const double t0 = h.seconds();
+    h.panel.hook(Phase::began, {1398, 780}, t0);
+    h.panel.hook(Phase::ended, {1398, 780}, t0 + 0.1);
+    h.advance(150ms);
+    h.panel.hook(Phase::began, {1398, 780}, h.seconds());
+    EXPECT_TRUE(h.corners->guideModel().isVisible());
+    h.advance(100ms);
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{true, true})) << "the first wait is over";
+    EXPECT_TRUE(h.panel.lifted);
+    h.panel.hook(Phase::ended, {1398, 780}, h.seconds());
+    h.advance(150ms);
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{true, true}));
+    h.advance(50ms);
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{false, false}));
+    EXPECT_FALSE(h.panel.lifted);
+}
+
+TEST(AmbientDockCorners, SlotsFollowTheRailsSizeAndTheScreensThatHaveARailFrame) {
+    CornersHarness h;
+    h.start();
+    const double t0 = h.seconds();
+    h.panel.hook(Phase::began, {1398, 780}, t0);
+    h.panel.hook(Phase::ended, {1398, 780}, t0 + 0.1);
+    ASSERT_TRUE(h.rest());
+
+    // A taller rail by the next drag: taller outlines. A display without a rail frame gives
+    // none, and its window still dims it.
+    h.panel.railHeight = 320;
+    h.panel.unknownDisplays = {6};
+    h.panel.hook(Phase::began, {1398, 700}, h.seconds());
+    const auto& taken = h.corners->guideModel().slotList();
+    ASSERT_EQ(taken.size(), 4u);
+    for (const auto& slot : taken) {
+        EXPECT_EQ(slot.placement.displayID, 5u);
+        EXPECT_EQ(slot.frame.height, 320);
+    }
+    EXPECT_EQ(shownGuides(h), (std::vector<bool>{true, true}));
+    h.panel.hook(Phase::ended, {1398, 700}, h.seconds());
+    ASSERT_TRUE(h.rest());
+
+    // Screens that change give one window per screen again, the old ones out.
+    h.panel.unknownDisplays.clear();
+    const auto before = h.panel.guides.size();
+    h.screens.setScreens({deskScreen}, 0);
+    ASSERT_EQ(h.corners->guidePanels().size(), 1u);
+    EXPECT_EQ(h.panel.guides.size(), before + 1);
+    EXPECT_EQ(h.panel.guides.back()->frame, QRectF(1440, 0, 1920, 1080));
+    EXPECT_EQ(h.corners->slotsOn({laptopScreen, deskScreen}).size(), 4u)
+        << "the laptop, gone, has no rail frames";
+    h.screens.setScreens({}, std::nullopt);
+    EXPECT_TRUE(h.corners->guidePanels().empty());
+    EXPECT_TRUE(h.corners->slotsOn({}).empty());
 }

@@ -272,6 +272,42 @@ TEST(InteractionOverlayPanel, TheWalkthroughLevelHoldsEveryLaterLevel) {
     EXPECT_EQ(order[1], f.panel.get());
 }
 
+TEST(InteractionOverlayPanel, OtherWindowsKeepTheirLevelInTheOrderWhileTheyShow) {
+    // The dock's guides, the dragged rail and what flies into the dock above both.
+    EXPECT_LT(InteractionOverlayPanel::floatingLevel, InteractionOverlayPanel::dimmingLevel);
+    EXPECT_LT(InteractionOverlayPanel::dimmingLevel, InteractionOverlayPanel::draggingLevel);
+    EXPECT_LT(InteractionOverlayPanel::draggingLevel, InteractionOverlayPanel::aboveDraggingLevel);
+
+    std::vector<std::string> raised;
+    bool dotShown = true;
+    auto window = [&](int level, std::string name, bool* shown) {
+        return InteractionOverlayPanel::StackedWindow{level, [shown] { return !shown || *shown; },
+                                                      [&raised, name] { raised.push_back(name); }};
+    };
+    const int dot = InteractionOverlayPanel::addStackedWindow(
+        window(InteractionOverlayPanel::aboveDraggingLevel, "dot", &dotShown));
+    const int low = InteractionOverlayPanel::addStackedWindow(
+        window(InteractionOverlayPanel::floatingLevel, "low", nullptr));
+    InteractionOverlayPanel::restack();
+    EXPECT_EQ(raised, (std::vector<std::string>{"low", "dot"}));
+
+    raised.clear();
+    dotShown = false;
+    InteractionOverlayPanel::restack();
+    EXPECT_EQ(raised, (std::vector<std::string>{"low"})) << "a hidden window is left alone";
+
+    // A new level restacks at once; a removed window is never raised again.
+    raised.clear();
+    dotShown = true;
+    InteractionOverlayPanel::setStackedLevel(dot, 1);
+    EXPECT_EQ(raised, (std::vector<std::string>{"dot", "low"}));
+    raised.clear();
+    InteractionOverlayPanel::removeStackedWindow(dot);
+    InteractionOverlayPanel::removeStackedWindow(low);
+    InteractionOverlayPanel::restack();
+    EXPECT_TRUE(raised.empty());
+}
+
 TEST(InteractionOverlayPanel, ItTakesTheKeysOnlyForAFieldAndGivesThemBackWhenItHides) {
     PanelFixture f;
     f.active.activate({7, 1234});

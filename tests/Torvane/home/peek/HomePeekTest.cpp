@@ -2,6 +2,7 @@
 // two screens) and manual timers, with its panel shown offscreen.
 #include "Torvane/home/peek/HomePeek.h"
 
+#include "Torvane/overlays/DockHop.h"
 #include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/windows/ActiveWindowMonitor.h"
@@ -443,6 +444,53 @@ TEST_F(HomePeekTest, TheComposerFieldIsTheLowestLeftmostEditableText) {
     advance(1);
     EXPECT_FALSE(peek->panel()->activeFocusItem() &&
                  peek->panel()->activeFocusItem()->objectName() == "bottomLeft");
+}
+
+TEST_F(HomePeekTest, AMessageSentHopsTheCardIntoTheDockAndClosesThePeekOnce) {
+    overlays::DockHop hop(overlays::DockHop::Dependencies{nullptr, timers});
+    std::vector<std::string> asked;
+    hop.isDockShown = [] { return true; };
+    hop.dockLanding = [&](const std::string& chat) -> std::optional<overlays::DockHop::Landing> {
+        asked.push_back(chat);
+        return overlays::DockHop::Landing{{1800, 900}, 1};
+    };
+    peek->setDockHop(&hop);
+
+    // Closed, or while another card is hopping: nothing happens and the peek stays as it is.
+    peek->hopIntoDock(QStringLiteral("chat-1"));
+    EXPECT_FALSE(hop.isBusy());
+    peek->ask(false);
+    turn();
+    ASSERT_TRUE(hop.begin("pointer-card", std::string("chat-0"), true));
+    peek->hopIntoDock(QStringLiteral("chat-1"));
+    EXPECT_TRUE(peek->isPeeking());
+    EXPECT_EQ(ended, 0);
+    // (A hop faded before its dot shows ends at the show.)
+    hop.fade("pointer-card");
+    hop.show("pointer-card", QPointF(10, 10));
+    ASSERT_FALSE(hop.isBusy());
+
+    peek->hopIntoDock(QStringLiteral("chat-1"));
+    EXPECT_EQ(ended, 1);
+    ASSERT_TRUE(hop.isBusy());
+    EXPECT_EQ(hop.key(), std::optional<std::string>(HomePeek::hopKey));
+    EXPECT_TRUE(peek->collapse()->hasID());
+    // A second send while the card collapses is refused.
+    peek->hopIntoDock(QStringLiteral("chat-2"));
+    // The card collapses into the dot (0.48 s), and closes 0.034 s after the dot shows.
+    advance(0.5);
+    EXPECT_TRUE(peek->isPeeking());
+    advance(0.05);
+    EXPECT_FALSE(peek->isPeeking());
+    EXPECT_FALSE(peek->panel()->isVisible());
+    // The close found the collapse running: the ask ended once.
+    EXPECT_EQ(ended, 1);
+    advance(2);
+    EXPECT_FALSE(hop.isBusy());
+    EXPECT_FALSE(peek->collapse()->hasID());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "chat-1");
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "chat-2"), 0);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 // stand-in host's link, and the pointer moved and pressed through XTEST. The rail rests at the
 // bottom right of the main display, follows the drag onto the other display, springs into a
 // corner of it and is remembered there for this pair of displays; with one display again it
-// goes back at once. A picture in build/screenshots/dock-corners-moved.png.
+// goes back at once. A picture in build/screenshots/dock-corners-moved.png. While the rail is
+// dragged both displays show the corner guides, shaped to their outlines without a compositing
+// manager and dimmed under one (build/screenshots/dock-guides-*.png).
 
 #include "Torvane/home/log/HomeLogDismissals.h"
+#include "Torvane/overlays/AmbientDockGuideWindow.h"
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/AmbientDockOverlay.h"
 #include "Torvane/overlays/AmbientDockPanelWindow.h"
@@ -171,6 +174,188 @@ TEST(DockCornersOnDesktop, TheRailIsDraggedOntoTheOtherDisplayAndRemembersIt) {
     ASSERT_TRUE(spin([&] { return screens.screens().size() == 2; }));
     EXPECT_EQ(c.dock->placement(),
               (AmbientDockPlacement{other.displayNumber, AmbientDockCorner::bottomRight}));
+    xrandr({"--delmonitor", "torvane-right"});
+    xrandr({"--delmonitor", "torvane-left"});
+}
+
+namespace {
+
+// The windows on the root from the bottom up, each as the top-level ancestor of `windows`
+// (their frames under a reparenting window manager); -1 for one not found.
+std::vector<int> stackingOf(const torvane::testing::DisplayLooker& x,
+                            const std::vector<std::uint32_t>& windows) {
+    auto topLevel = [&](xcb_window_t w) {
+        for (int depth = 0; depth < 32; ++depth) {
+            auto* tree = xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, w), nullptr);
+            if (!tree) {
+                return xcb_window_t(XCB_NONE);
+            }
+            const auto parent = tree->parent;
+            free(tree);
+            if (parent == x.root || parent == XCB_NONE) {
+                return w;
+            }
+            w = parent;
+        }
+        return xcb_window_t(XCB_NONE);
+    };
+    auto* tree = xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, x.root), nullptr);
+    std::vector<xcb_window_t> children;
+    if (tree) {
+        auto* c = xcb_query_tree_children(tree);
+        children.assign(c, c + xcb_query_tree_children_length(tree));
+        free(tree);
+    }
+    std::vector<int> out;
+    for (auto w : windows) {
+        const auto top = topLevel(w);
+        const auto it = std::find(children.begin(), children.end(), top);
+        out.push_back(it == children.end() ? -1 : int(it - children.begin()));
+    }
+    return out;
+}
+
+QImage grabDesktop(const QRect& area) {
+    auto* screen = QGuiApplication::primaryScreen();
+    const QPoint on = area.topLeft() - screen->geometry().topLeft();
+    return screen->grabWindow(0, on.x(), on.y(), area.width(), area.height()).toImage();
+}
+
+} // namespace
+
+TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutACompositor) {
+    xrandr({"--setmonitor", "torvane-left", "1280/338x1600/423+0+0", "screen"});
+    xrandr({"--setmonitor", "torvane-right", "1280/338x1600/423+1280+0", "none"});
+    auto& screens = platform::windows::applicationScreens();
+    ASSERT_TRUE(spin([&] { return screens.screens().size() == 2; }));
+    const auto main = *screens.mainScreen();
+    const auto other = screens.screens()[screens.screens()[0] == main ? 1 : 0];
+    const torvane::testing::DisplayLooker x;
+
+    Corners c;
+    ASSERT_NE(c.overlay->corners(), nullptr);
+    auto& corners = *c.overlay->corners();
+    ASSERT_EQ(corners.guidePanels().size(), 2u);
+    std::vector<InteractionOverlayPanel*> guides;
+    for (const auto& g : corners.guidePanels()) {
+        auto* window = dynamic_cast<AmbientDockGuideWindow*>(g.get());
+        ASSERT_NE(window, nullptr);
+        guides.push_back(&window->panel());
+        EXPECT_FALSE(window->panel().isVisible()) << "hidden until a drag";
+        EXPECT_TRUE(window->panel().flags().testFlag(Qt::WindowTransparentForInput));
+        EXPECT_TRUE(window->panel().flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_EQ(window->panel().level(), InteractionOverlayPanel::dimmingLevel);
+    }
+    ASSERT_TRUE(spin([&] { return c.rail().isVisible() && c.rail().opacity() > 0; }));
+    const QRectF mainFrame(main.visibleFrame.x, main.visibleFrame.y, main.visibleFrame.width,
+                           main.visibleFrame.height);
+    ASSERT_TRUE(spin([&] { return mainFrame.contains(c.rail().geometry()); }));
+    const QPoint middleOfMain(int(main.frame.x + main.frame.width / 2),
+                              int(main.frame.y + main.frame.height / 2));
+    const QColor undimmed = grabDesktop(QRect(middleOfMain, QSize(1, 1))).pixelColor(0, 0);
+
+    // Presses the rail and drags it onto the other display's lower half, holding the button.
+    auto dragAcross = [&] {
+        const QRect at = c.rail().geometry();
+        const QPoint p(at.center().x(), at.top() + 20);
+        x.movePointer(p.x(), p.y());
+        spin([] { return true; });
+        x.fake(XCB_BUTTON_PRESS, 1);
+        const QPoint to(int(other.frame.x + other.frame.width / 2), p.y());
+        for (int i = 1; i <= 30; ++i) {
+            x.movePointer(p.x() + (to.x() - p.x()) * i / 30, p.y());
+            QCoreApplication::processEvents();
+        }
+        return spin([&] {
+            const auto& target = corners.guideModel().target();
+            return target && target->placement.displayID == other.displayNumber;
+        });
+    };
+    auto release = [&] {
+        x.fake(XCB_BUTTON_RELEASE, 1);
+        EXPECT_TRUE(spin([&] { return !corners.isDragging(); }));
+        // The guides fade, then go with the rail's lift.
+        EXPECT_TRUE(spin([&] { return !guides[0]->isVisible() && !guides[1]->isVisible(); }));
+        EXPECT_EQ(c.rail().level(), InteractionOverlayPanel::floatingLevel);
+        EXPECT_TRUE(spin([&] { return !corners.isSettling(); }));
+    };
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+
+    // Without a compositing manager: cut to the outlines, nothing dimmed.
+    ASSERT_TRUE(dragAcross()) << "the highlight follows the rail onto the other display";
+    ASSERT_TRUE(spin([&] { return guides[0]->isVisible() && guides[1]->isVisible(); }));
+    for (auto* g : guides) {
+        const auto frame = x.frameOf(std::uint32_t(g->winId()));
+        EXPECT_TRUE(frame == QRect(0, 0, 1280, 1600) || frame == QRect(1280, 0, 1280, 1600))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_FALSE(g->translucent());
+        EXPECT_FALSE(g->mask().isEmpty());
+        EXPECT_FALSE(g->mask().contains(QPoint(640, 800))) << "the middle stays uncovered";
+    }
+    EXPECT_EQ(c.rail().level(), InteractionOverlayPanel::draggingLevel);
+    EXPECT_TRUE(spin([&] {
+        const auto order =
+            stackingOf(x, {std::uint32_t(guides[0]->winId()), std::uint32_t(guides[1]->winId()),
+                           std::uint32_t(c.rail().winId())});
+        return order[0] >= 0 && order[1] >= 0 && order[2] > order[0] && order[2] > order[1];
+    })) << "the dragged rail floats above the guides";
+    EXPECT_TRUE(spin([&] {
+        return grabDesktop(QRect(middleOfMain, QSize(1, 1))).pixelColor(0, 0) == undimmed;
+    }));
+    QImage solid;
+    EXPECT_TRUE(spin([&] {
+        solid = grabDesktop(QRect(0, 0, 2560, 1600));
+        // The highlighted outline on the other display, solid, drawn.
+        const auto target = corners.guideModel().target();
+        return target &&
+               solid.pixelColor(int(target->frame.x + 4),
+                                int(target->frame.y + target->frame.height / 2)) != undimmed;
+    })) << "the outlines show";
+    EXPECT_TRUE(solid.save(dir + "/dock-guides-two-displays-solid.png"));
+    release();
+
+    // Under a compositing manager: both displays dimmed but for the holes at their corners.
+    auto compositor = PeerApp::start("xcompmgr");
+    ASSERT_TRUE(spin([&] { return x.compositorRuns(); })) << "the compositor did not start";
+    // The compositor paints the desktop's background itself.
+    const QPoint middleOfOther(int(other.frame.x + other.frame.width / 2),
+                               int(other.frame.y + other.frame.height / 4));
+    QColor composited;
+    ASSERT_TRUE(spin([&] {
+        const auto picture = grabDesktop(QRect(0, 0, 2560, 1600));
+        composited = picture.pixelColor(middleOfMain);
+        return composited.redF() > 0.2 && picture.pixelColor(middleOfOther) == composited;
+    }));
+    ASSERT_TRUE(dragAcross());
+    ASSERT_TRUE(spin([&] { return guides[0]->isVisible() && guides[1]->isVisible(); }));
+    for (auto* g : guides) {
+        EXPECT_TRUE(spin([&] { return g->translucent() && g->mask().isEmpty(); }));
+    }
+    QImage dimmed;
+    EXPECT_TRUE(spin([&] {
+        dimmed = grabDesktop(QRect(0, 0, 2560, 1600));
+        auto darker = [&](QPoint p) {
+            const QColor now = dimmed.pixelColor(p);
+            return now.redF() < composited.redF() * 0.6;
+        };
+        // The main display's top left hole, left clear.
+        const auto& all = corners.guideModel().slotList();
+        const auto hole = std::find_if(all.begin(), all.end(), [&](const AmbientDockSlot& s) {
+            return s.placement ==
+                   AmbientDockPlacement{main.displayNumber, AmbientDockCorner::topLeft};
+        });
+        return darker(middleOfMain) && darker(middleOfOther) && hole != all.end() &&
+               dimmed.pixelColor(int(hole->frame.x + hole->frame.width / 2),
+                                 int(hole->frame.y + hole->frame.height / 2)) == composited;
+    })) << "both displays dimmed but for the holes: "
+        << qPrintable(composited.name()) << " became "
+        << qPrintable(dimmed.pixelColor(middleOfMain).name()) << " and "
+        << qPrintable(dimmed.pixelColor(middleOfOther).name());
+    // The window itself holds black at 0.74 there.
+    EXPECT_EQ(guides[0]->grabWindow().pixelColor(640, 800).alpha(), 189);
+    EXPECT_TRUE(dimmed.save(dir + "/dock-guides-two-displays.png"));
+    release();
     xrandr({"--delmonitor", "torvane-right"});
     xrandr({"--delmonitor", "torvane-left"});
 }

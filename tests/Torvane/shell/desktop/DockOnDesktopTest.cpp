@@ -2,9 +2,10 @@
 // host: the rail at the bottom right of the screen, the tray's item and the Super double tap
 // hiding and showing it, and a live suggestion's row on the accessibility bus whose card opens
 // beside the rail under the pointer and is pinned by a click (XTEST), counts its impression and
-// goes when the suggestion is rejected, while the editor keeps the focus. Pictures in
-// build/screenshots/app-dock-*.png.
+// goes when the suggestion is rejected, while the editor keeps the focus; the rail dragged to
+// another corner over the corner guides. Pictures in build/screenshots/app-dock-*.png.
 
+#include "Torvane/overlays/AmbientDockGuideWindow.h"
 #include "Torvane/overlays/AmbientDockModel.h"
 #include "Torvane/overlays/AmbientDockOverlay.h"
 #include "Torvane/overlays/AmbientDockPanelWindow.h"
@@ -19,6 +20,7 @@
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -251,6 +253,52 @@ TEST_F(DockOnDesktop, TheTrayAndTheDoubleTapShowAndHideTheDockAndARowsCardActsAn
     EXPECT_FALSE(a.app->overlays()->host());
     EXPECT_TRUE(spinUntil([&] { return !mapped(x, railID); }))
         << "the dock stayed on screen after sign-out";
+}
+
+TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesItThere) {
+    auto app = setUpApp();
+    auto& a = *app;
+    launch(a);
+    auto* model = a.session().dock();
+    ASSERT_TRUE(model);
+    auto& rail = window(a, false);
+    ASSERT_TRUE(spinUntil([&] { return rail.isVisible() && mapped(x, rail.winId()); }));
+    auto* corners = dock(a).corners();
+    ASSERT_TRUE(corners) << "the app's dock cannot be moved";
+    ASSERT_EQ(corners->guidePanels().size(), 1u);
+    auto& guides =
+        dynamic_cast<overlays::AmbientDockGuideWindow&>(*corners->guidePanels().front()).panel();
+    EXPECT_FALSE(guides.isVisible());
+
+    // Pressed on the rail and dragged to the screen's upper left, the button held.
+    const QRect at = rail.geometry();
+    const QPoint from(at.center().x(), at.top() + 20);
+    x.movePointer(from.x(), from.y());
+    ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == from; }));
+    x.fake(XCB_BUTTON_PRESS, 1);
+    const QPoint to(200, 200);
+    for (int i = 1; i <= 30; ++i) {
+        x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
+                      from.y() + (to.y() - from.y()) * i / 30);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& target = corners->guideModel().target();
+        return target && target->placement.corner == overlays::AmbientDockCorner::topLeft;
+    })) << "the top left corner was never aimed at";
+    ASSERT_TRUE(spinUntil([&] { return mapped(x, guides.winId()); }));
+    EXPECT_EQ(x.frameOf(std::uint32_t(guides.winId())),
+              QGuiApplication::primaryScreen()->geometry())
+        << "the guides cover the whole screen";
+    EXPECT_EQ(x.active(), editorWindow) << "the guides took the focus";
+    keep(QGuiApplication::primaryScreen()->geometry(), "guides");
+
+    x.fake(XCB_BUTTON_RELEASE, 1);
+    EXPECT_TRUE(spinUntil([&] { return !mapped(x, guides.winId()); }))
+        << "the guides stayed after the release";
+    EXPECT_EQ(model->placement().corner, overlays::AmbientDockCorner::topLeft);
+    EXPECT_TRUE(spinUntil([&] { return !corners->isSettling(); }));
+    EXPECT_EQ(x.active(), editorWindow);
 }
 
 } // namespace

@@ -113,6 +113,9 @@ protected:
     ScreenReader reader;
     KeysArriving keys;
     std::unique_ptr<AppHarness> a;
+    // The Home opens on its dock page; the tests of the log leave it for the log of all chats,
+    // as the sidebar's "All chats" does.
+    bool showsLog = true;
 
     // The app signed in and ready, its Home showing the chats of `chats` (the stand-in's
     // "chat" section members after "agent"), its keys going to the main window.
@@ -132,6 +135,9 @@ protected:
         ASSERT_EQ(a->session().phase(), AppPhase::ready)
             << a->session().startupErrorText().toStdString();
         a->probe().setRuntimeConnected(true);
+        if (showsLog) {
+            a->session().home()->setShowsDock(false);
+        }
         a->app->show("main");
         // The keys go to the active window; a window manager that was still starting may have
         // left the new window without the focus, so it is asked for again until it has it.
@@ -539,6 +545,58 @@ TEST_F(HomeInApp, AnOpenedSharedChatShowsInTheHome) {
     EXPECT_TRUE(spinUntil([&] { return openItem() == "chat-trip"; }))
         << "the imported chat was not opened";
     need("AXButton", "Trip to Lisbon", showing);
+}
+
+// The Home opens on the dock's page: the chats of the dock's rail as the log's cards, under the
+// heading "Home" that counts them, in the log's place; showing the log of all chats hides it.
+// The heading is the window's title bar there, and pressed it does what a double click does.
+TEST_F(HomeInApp, TheDockPageShowsWhileTheHomeShowsTheDock) {
+    showsLog = false;
+    // Chats of the last hour, which the rail lists.
+    launch([](const identity::Clock& clock) {
+        const auto ago = [&](int minutes) {
+            return QDateTime::fromSecsSinceEpoch(identity::unixSeconds(clock.now()) - 60 * minutes)
+                .toUTC()
+                .toString(Qt::ISODate)
+                .toStdString();
+        };
+        return R"("chats": [)" + chat("chat-a", "Plan the offsite", ago(20), "Plan it") + "," +
+               chat("chat-b", "Book flights", ago(10), "Book them") + "]";
+    });
+    ASSERT_TRUE(home().showsDockPage());
+    const auto heading = need("AXHeading", "Home, 2 threads", showing);
+    need("AXButton", "Plan the offsite", showing);
+    need("AXButton", "Book flights", showing);
+    EXPECT_TRUE(gone("AXList", "Home log"));
+    picture("dock-page");
+
+    ASSERT_NE(std::find(heading.actions.begin(), heading.actions.end(), "AXPress"),
+              heading.actions.end());
+    press(heading);
+    EXPECT_TRUE(spinUntil([&] { return mainWindow()->visibility() == QWindow::Maximized; }));
+    press(need("AXHeading", "Home, 2 threads", showing));
+    EXPECT_TRUE(spinUntil([&] { return mainWindow()->visibility() != QWindow::Maximized; }));
+
+    home().setShowsDock(false);
+    EXPECT_TRUE(gone("AXHeading", "Home, 2 threads"));
+    need("AXList", "Home log", showing);
+    home().setShowsDock(true);
+    need("AXHeading", "Home, 2 threads", showing);
+}
+
+// An empty rail: "All clear!" and the "All chats" link, which over AT-SPI shows the log of all
+// chats in the page's place.
+TEST_F(HomeInApp, TheEmptyDockPagesAllChatsLinkShowsTheLog) {
+    showsLog = false;
+    launch([](const identity::Clock&) { return std::string(R"("chats": [])"); });
+    need("AXHeading", "Home", showing);
+    const auto link = need("AXLink", "All chats", showing);
+    picture("dock-page-empty");
+    press(link);
+    EXPECT_TRUE(spinUntil([&] { return !home().showsDock(); }));
+    EXPECT_EQ(home().showing(), home::HomeModel::List::all);
+    need("AXList", "Home log", showing);
+    EXPECT_TRUE(gone("AXLink", "All chats"));
 }
 
 } // namespace

@@ -677,6 +677,33 @@ TEST_F(CursorOnDesktop, ShapedWithoutACompositorAndTranslucentWithOne) {
         const QColor below = shown.pixelColor(int(tipAnchor.x), int(tipAnchor.y + 10.3));
         EXPECT_LT(below.blue(), fill(blue).blue() - 20);
     }
+    // Every frame is drawn: mid-click the screen shows the click's hop, not the face of the
+    // frame at which the window was last exposed (with a compositor nothing else exposes it).
+    std::optional<bool> clicked;
+    desktop.clock().onFrame([&](int) {
+        if (clicked || overlay.view()->clickProgress <= 0.8) {
+            return;
+        }
+        clicked = true;
+        const QImage reference = kinesto::testing::glyphReference(shownPose(), 1);
+        QImage shown;
+        waitUntil([&] {
+            QCoreApplication::processEvents();
+            syncApplication();
+            shown = x.grab(QRect(x.origin(cursor()), QSize(126, 126)));
+            return kinesto::testing::compareWithGlyphReference(shown, reference, fill(blue))
+                .matches();
+        });
+        kinesto::testing::expectMatchesGlyphReference(shown, reference, "composited, mid-click",
+                                                      fill(blue));
+    });
+    overlay.pulseClick(point, 1, MouseButtonKind::left, aim);
+    desktop.runFrames();
+    desktop.clock().onFrame({});
+    EXPECT_TRUE(clicked);
+    for (int i = 0; i < 60; ++i) {
+        desktop.advance(tick);
+    }
 
     // The compositor goes away while the cursor shows: from its next frame on the window is
     // shaped again, and the target shows around the face, not the window's clear square.

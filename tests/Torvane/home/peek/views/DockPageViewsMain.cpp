@@ -1,0 +1,23 @@
+// Runs the dock page view's tests (Qt Quick Test) on the Home and dock models linked to the
+// stand-in host. QML reaches the test's tools through the singleton `Probe` of module
+// DockPageTest.
+
+#include "tests/Torvane/home/peek/views/DockPageViewsProbe.h"
+
+#include <QApplication>
+#include <QQmlExtensionPlugin>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    dock_page_views_test::Setup setup;
+    return quick_test_main_with_setup(argc, argv, "dock_page_views", TORVANE_VIEW_TESTS, &setup);
+}
+
+#include "moc_DockPageViewsProbe.cpp"

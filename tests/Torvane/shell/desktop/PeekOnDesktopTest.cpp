@@ -1,0 +1,208 @@
+// The Home peek in the whole app on the test desktop, over Mousepad, against the stand-in host:
+// the Alt double tap opens it near the bottom of the screen as the active window on the
+// desktop the user is on (not on every desktop), another double tap closes it and Mousepad has
+// the keys again, Escape closes it, and opening the Home grows it into the Home window, which
+// shows where the peek grew to. Pictures of the growing in build/screenshots/app-peek-*.png.
+
+#include "Torvane/home/peek/HomePeek.h"
+#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "tests/Torvane/session/SessionTest.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <X11/keysym.h>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using torvane::testing::PeerApp;
+
+namespace {
+
+using Looker = torvane::testing::DisplayLooker;
+
+bool mapped(const Looker& x, std::uint32_t w) {
+    auto* r =
+        xcb_get_window_attributes_reply(x.conn, xcb_get_window_attributes(x.conn, w), nullptr);
+    const bool on = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(r);
+    return on;
+}
+
+// A 32-bit list property of a window.
+std::vector<std::uint32_t> cardinals(const Looker& x, std::uint32_t w, const char* name,
+                                     xcb_atom_t type) {
+    auto* r = xcb_get_property_reply(
+        x.conn, xcb_get_property(x.conn, 0, w, x.atom(name), type, 0, 64), nullptr);
+    std::vector<std::uint32_t> out;
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    free(r);
+    return out;
+}
+
+void keep(const QRect& around, const QString& name) {
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    const QRect area =
+        around.adjusted(-40, -40, 40, 40) & QGuiApplication::primaryScreen()->geometry();
+    QCoreApplication::processEvents();
+    const auto image = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                           .toImage();
+    EXPECT_TRUE(image.save(dir + "/app-peek-" + name + ".png"));
+}
+
+class PeekOnDesktop : public ::testing::Test {
+protected:
+    void launch(AppHarness& a) {
+        a.harness.storeSignIn("u1", true);
+        QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+        a.app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(a.session().phase(), session::AppPhase::ready)
+            << a.session().startupErrorText().toStdString();
+        ASSERT_TRUE(a.app->overlays()->host());
+        editor.emplace(PeerApp::start("mousepad", {"--disable-server"}));
+        ASSERT_TRUE(spinUntil(
+            [&] { return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(editor->pid()); },
+            std::chrono::seconds(60)))
+            << "Mousepad did not come to the front";
+        editorWindow = x.active();
+    }
+    static std::unique_ptr<AppHarness> setUpApp() {
+        return std::make_unique<AppHarness>(
+            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    }
+    // Moves the session's hand-driven time on in steps, letting the desktop answer between them.
+    static void advance(AppHarness& a, double seconds) {
+        for (double done = 0; done < seconds; done += 0.01) {
+            a.harness.timers->advance(std::chrono::milliseconds(10));
+            QCoreApplication::processEvents();
+        }
+    }
+    void doubleTapAlt() const {
+        x.tap(XK_Alt_L);
+        x.tap(XK_Alt_L);
+    }
+
+    Looker x;
+    std::optional<PeerApp> editor;
+    std::uint32_t editorWindow = 0;
+};
+
+TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItIntoTheHome) {
+    auto app = setUpApp();
+    auto& a = *app;
+    launch(a);
+    auto* peek = a.session().peek();
+    ASSERT_TRUE(peek);
+
+    // The Alt double tap opens the peek as the active window, under the editor's ask.
+    doubleTapAlt();
+    ASSERT_TRUE(spinUntil([&] { return peek->isPeeking() && peek->panel(); }))
+        << "the double tap did not open the peek";
+    auto& panel = *peek->panel();
+    const auto panelID = std::uint32_t(panel.winId());
+    EXPECT_TRUE(spinUntil([&] { return mapped(x, panelID) && x.active() == panelID; }))
+        << "the peek did not become the active window";
+    ASSERT_TRUE(peek->back());
+    EXPECT_EQ(peek->back()->pid, editor->pid());
+    // 500 wide, centred, its bottom 10 % of the free height up.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(spinUntil([&] { return panel.opacity() == 1; }));
+    const QRect frame = x.frameOf(panelID);
+    EXPECT_EQ(frame.width(), 500);
+    EXPECT_NEAR(frame.center().x(), area.center().x(), 1);
+    EXPECT_NEAR(frame.bottom() + 1, area.bottom() + 1 - 0.1 * area.height(), 1);
+    // On the desktop the user is on, not on every desktop.
+    const auto desktop = cardinals(x, x.root, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+    ASSERT_EQ(desktop.size(), 1u);
+    EXPECT_EQ(cardinals(x, panelID, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), desktop);
+    const auto states = cardinals(x, panelID, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    EXPECT_EQ(std::count(states.begin(), states.end(), x.atom("_NET_WM_STATE_STICKY")), 0);
+    EXPECT_TRUE(peek->isPeekingHere());
+
+    // Another double tap closes it; the editor has the keys again.
+    doubleTapAlt();
+    EXPECT_TRUE(spinUntil([&] { return !peek->isPeeking() && !mapped(x, panelID); }))
+        << "the second double tap did not close the peek";
+    EXPECT_TRUE(spinUntil([&] { return x.active() == editorWindow; }))
+        << "closing the peek did not return to the editor";
+
+    // Escape in the peek closes it too.
+    doubleTapAlt();
+    ASSERT_TRUE(spinUntil([&] { return x.active() == panelID; }));
+    x.tap(XK_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !peek->isPeeking() && x.active() == editorWindow; }))
+        << "Escape did not close the peek";
+
+    // Opening the Home grows the open peek into the Home window's frame.
+    doubleTapAlt();
+    ASSERT_TRUE(spinUntil([&] { return x.active() == panelID && panel.opacity() == 1; }));
+    keep(x.frameOf(panelID), "open");
+    const QRect from = x.frameOf(panelID);
+    // The Home window's size as the app keeps it, else the default for the screen.
+    QWindow* home = a.app->window(QStringLiteral("main"));
+    const QSizeF size =
+        home && home->isVisible()
+            ? QSizeF(std::min<double>(area.width(), home->frameGeometry().width()),
+                     std::min<double>(area.height(), home->frameGeometry().height()))
+            : home::peek::HomePeek::homeSize(QRectF(area));
+    a.session().openHome();
+    EXPECT_FALSE(peek->isPeeking());
+    // Halfway (0.35 s in all): wider than the peek, not yet the Home's size.
+    advance(a, 0.17);
+    const QRect halfway = panel.geometry();
+    EXPECT_GT(halfway.width(), from.width() + 40)
+        << "toward " << size.width() << "x" << size.height();
+    EXPECT_LT(halfway.width(), size.width() - 40);
+    keep(halfway, "growing");
+    advance(a, 0.2);
+    // (The toolkit's geometry may lag behind the window manager's answers: the display tells.)
+    EXPECT_TRUE(spinUntil([&] { return QSizeF(x.frameOf(panelID).size()) == size; }))
+        << x.frameOf(panelID).width() << "x" << x.frameOf(panelID).height() << " for "
+        << size.width() << "x" << size.height();
+    const QRect grown = x.frameOf(panelID);
+    EXPECT_NEAR(grown.center().x(), from.center().x(), 1);
+    EXPECT_EQ(grown.bottom(), from.bottom());
+    keep(grown, "grown");
+
+    // The Home window comes up where the peek grew to (its frame, title bar included), and the
+    // panel fades out and goes.
+    ASSERT_TRUE(spinUntil([&] {
+        home = a.app->window(QStringLiteral("main"));
+        return home && home->isVisible() && mapped(x, std::uint32_t(home->winId()));
+    })) << "the Home window did not come up";
+    // 0.15 s later the panel fades out over 0.25 s and goes.
+    advance(a, 0.45);
+    EXPECT_TRUE(spinUntil([&] { return !mapped(x, panelID); })) << "the peek stayed on screen";
+    EXPECT_TRUE(spinUntil([&] {
+        const auto f = home->frameGeometry();
+        return std::abs(f.left() - grown.left()) <= 1 && std::abs(f.top() - grown.top()) <= 1;
+    })) << "the Home window is not where the peek grew to: "
+        << home->frameGeometry().x() << "," << home->frameGeometry().y() << " for " << grown.x()
+        << "," << grown.y();
+    keep(home->frameGeometry(), "home");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}
