@@ -182,8 +182,8 @@ AppSession::completeOnboarding(std::function<identity::AppTask<void>()> leaving)
     if (!self) {
         co_return;
     }
-    // (The first-suggestion walkthrough, or else the Home peek, takes over here once they
-    // exist.)
+    // The Home opens (the first-suggestion walkthrough takes over here once it exists).
+    openHome();
     openPendingSharedChat();
 }
 

@@ -106,7 +106,7 @@ identity::AppTask<void> AppSession::importSharedChat(SharedChatLink link, std::s
     if (!imported.error && activeUserID_ == user) {
         // The imported chat opens in the Home once the Home lists it; one that does not show up
         // within the wait opens nothing.
-        requestHome();
+        openHome();
         const std::string chatID = imported.value->chatId;
         auto waiting = home_->waitForItem(chatID);
         const auto item = co_await waiting;

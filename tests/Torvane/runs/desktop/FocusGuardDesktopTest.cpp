@@ -174,6 +174,48 @@ TEST(FocusGuardDesktopTest, TheWindowQueriesFollowTheWindowManager) {
     }));
 }
 
+TEST(FocusGuardDesktopTest, BringingBackByBoundsActivatesTheAppsWindowWithThoseBounds) {
+    auto desktop = connectDesktop();
+    ASSERT_TRUE(desktop);
+    auto pump = [&] { desktop->pump({}, {}); };
+    auto app = userApp(*desktop);
+    const auto main = desktop->readActiveWindow();
+    ASSERT_TRUE(main);
+    app.send("open-details");
+    ASSERT_TRUE(app.waitForLine("ok open-details"));
+    std::optional<std::uint32_t> details;
+    ASSERT_TRUE(waitUntil([&] {
+        pump();
+        details = desktop->readActiveWindow();
+        return details && *details != *main;
+    })) << "the second window never became active";
+    // The second window's bounds, as the test's own connection sees them.
+    Display display;
+    auto* g = xcb_get_geometry_reply(display.conn, xcb_get_geometry(display.conn, *details),
+                                     nullptr);
+    auto* at = xcb_translate_coordinates_reply(
+        display.conn, xcb_translate_coordinates(display.conn, *details, display.root, 0, 0),
+        nullptr);
+    ASSERT_TRUE(g && at);
+    const platform::ax::Rect detailsBounds{double(at->dst_x), double(at->dst_y), double(g->width),
+                                           double(g->height)};
+    free(g);
+    free(at);
+
+    // Both windows are the same app's: the bounds tell which one comes back.
+    const struct {
+        platform::ax::Rect bounds;
+        std::uint32_t expected;
+    } cases[] = {{{40, 40, 600, 400}, *main}, {detailsBounds, *details}, {{42, 38, 600, 404}, *main}};
+    for (const auto& c : cases) {
+        desktop->bringBack(app.pid(), c.bounds);
+        EXPECT_TRUE(waitUntil([&] {
+            pump();
+            return desktop->readActiveWindow() == std::optional<std::uint32_t>(c.expected);
+        })) << c.bounds.x << "," << c.bounds.y;
+    }
+}
+
 TEST(FocusGuardDesktopTest, TheTapHearsPostedInputAsAProgramsWithoutKeys) {
     auto desktop = connectDesktop();
     ASSERT_TRUE(desktop);

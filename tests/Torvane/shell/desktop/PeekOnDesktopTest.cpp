@@ -5,11 +5,14 @@
 // shows where the peek grew to. Pictures of the growing in build/screenshots/app-peek-*.png.
 
 #include "Torvane/home/peek/HomePeek.h"
+#include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/overlays/DockHop.h"
 #include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,12 +23,14 @@
 #include <X11/keysym.h>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <set>
 #include <xcb/xcb.h>
 
 using namespace torvane;
 using namespace torvane::shell;
 using namespace torvane::shell::testing;
 using torvane::testing::PeerApp;
+using torvane::testing::ScreenReader;
 
 namespace {
 
@@ -53,6 +58,9 @@ std::vector<std::uint32_t> cardinals(const Looker& x, std::uint32_t w, const cha
     return out;
 }
 
+// Waits until the window has drawn a frame at its present size, then keeps the picture.
+void keepDrawn(QQuickWindow& window, const QRect& around, const QString& name);
+
 void keep(const QRect& around, const QString& name) {
     const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
     QDir().mkpath(dir);
@@ -63,6 +71,13 @@ void keep(const QRect& around, const QString& name) {
                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                            .toImage();
     EXPECT_TRUE(image.save(dir + "/app-peek-" + name + ".png"));
+}
+
+void keepDrawn(QQuickWindow& window, const QRect& around, const QString& name) {
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    EXPECT_TRUE(spinUntil([&] { return swapped.count() > 0; }));
+    keep(around, name);
 }
 
 class PeekOnDesktop : public ::testing::Test {
@@ -149,10 +164,52 @@ TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItInto
     EXPECT_TRUE(spinUntil([&] { return !peek->isPeeking() && x.active() == editorWindow; }))
         << "Escape did not close the peek";
 
-    // Opening the Home grows the open peek into the Home window's frame.
+    // A message typed into the peek goes out, the card collapses into the dock's dot, the peek
+    // closes and the dot flies into the new chat's row.
+    std::set<std::string> rowsBefore;
+    for (const auto& row : a.session().dock()->items()) {
+        rowsBefore.insert(row.id());
+    }
     doubleTapAlt();
     ASSERT_TRUE(spinUntil([&] { return x.active() == panelID && panel.opacity() == 1; }));
+    advance(a, 0.2);
+    for (const char c : std::string("book the venue")) {
+        x.tap(std::uint32_t(c));
+    }
+    x.tap(XK_Return);
+    auto* hop = a.session().dockHop();
+    ASSERT_TRUE(hop);
+    ASSERT_TRUE(spinUntil([&] { return hop->isBusy(); })) << "the message never left the peek";
+    EXPECT_EQ(hop->key(), std::optional<std::string>(home::peek::HomePeek::hopKey));
+    bool flew = false;
+    std::optional<std::string> newRow;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            advance(a, 0.02);
+            flew = flew || hop->isHopping();
+            for (const auto& row : a.session().dock()->items()) {
+                if (!rowsBefore.count(row.id())) {
+                    newRow = row.id();
+                }
+            }
+            return !hop->isBusy();
+        },
+        std::chrono::seconds(30)))
+        << "the hop never ended";
+    EXPECT_TRUE(flew) << "the dot never flew";
+    EXPECT_TRUE(newRow) << "the sent chat has no row on the rail";
+    EXPECT_FALSE(peek->isPeeking());
+    EXPECT_TRUE(spinUntil([&] { return !mapped(x, panelID); }));
+
+    // "Open Torvane", pressed over the accessibility bus, grows the open peek into the Home
+    // window's frame.
+    doubleTapAlt();
+    ASSERT_TRUE(spinUntil([&] { return x.active() == panelID && panel.opacity() == 1; }));
+    advance(a, 0.2);
     keep(x.frameOf(panelID), "open");
+    ScreenReader reader;
+    const auto open = reader.waitFor(home::peek::HomePeek::panelTitle, "AXButton", "Open Torvane");
+    ASSERT_TRUE(open) << "the peek offers no \"Open Torvane\" on the accessibility bus";
     const QRect from = x.frameOf(panelID);
     // The Home window's size as the app keeps it, else the default for the screen.
     QWindow* home = a.app->window(QStringLiteral("main"));
@@ -161,15 +218,16 @@ TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItInto
             ? QSizeF(std::min<double>(area.width(), home->frameGeometry().width()),
                      std::min<double>(area.height(), home->frameGeometry().height()))
             : home::peek::HomePeek::homeSize(QRectF(area));
-    a.session().openHome();
-    EXPECT_FALSE(peek->isPeeking());
+    ASSERT_EQ(reader.act(*open, "AXPress"), platform::ax::AXError::success);
+    ASSERT_TRUE(spinUntil([&] { return !peek->isPeeking(); }))
+        << "\"Open Torvane\" did not open the Home";
     // Halfway (0.35 s in all): wider than the peek, not yet the Home's size.
     advance(a, 0.17);
     const QRect halfway = panel.geometry();
     EXPECT_GT(halfway.width(), from.width() + 40)
         << "toward " << size.width() << "x" << size.height();
     EXPECT_LT(halfway.width(), size.width() - 40);
-    keep(halfway, "growing");
+    keepDrawn(panel, halfway, "growing");
     advance(a, 0.2);
     // (The toolkit's geometry may lag behind the window manager's answers: the display tells.)
     EXPECT_TRUE(spinUntil([&] { return QSizeF(x.frameOf(panelID).size()) == size; }))
@@ -178,7 +236,7 @@ TEST_F(PeekOnDesktop, AnAskOpensThePeekOverTheEditorAndOpeningTheHomeGrowsItInto
     const QRect grown = x.frameOf(panelID);
     EXPECT_NEAR(grown.center().x(), from.center().x(), 1);
     EXPECT_EQ(grown.bottom(), from.bottom());
-    keep(grown, "grown");
+    keepDrawn(panel, grown, "grown");
 
     // The Home window comes up where the peek grew to (its frame, title bar included), and the
     // panel fades out and goes.
