@@ -197,14 +197,14 @@ TEST(FocusGuardDesktopTest, BringingBackByBoundsActivatesTheAppsWindowWithThoseB
         display.conn, xcb_translate_coordinates(display.conn, *details, display.root, 0, 0),
         nullptr);
     ASSERT_TRUE(g && at);
-    const platform::ax::Rect detailsBounds{double(at->dst_x), double(at->dst_y), double(g->width),
-                                           double(g->height)};
+    const torvane::platform::ax::Rect detailsBounds{double(at->dst_x), double(at->dst_y),
+                                                    double(g->width), double(g->height)};
     free(g);
     free(at);
 
     // Both windows are the same app's: the bounds tell which one comes back.
     const struct {
-        platform::ax::Rect bounds;
+        torvane::platform::ax::Rect bounds;
         std::uint32_t expected;
     } cases[] = {{{40, 40, 600, 400}, *main}, {detailsBounds, *details}, {{42, 38, 600, 404}, *main}};
     for (const auto& c : cases) {
