@@ -177,12 +177,17 @@ Item {
 
         function test_close_button() {
             const close = findChild(card.composer, "peekClose")
+            const field = findChild(card.composer, "homeLogComposer")
             Probe.setLocksDraft(true)
             verify(!close.enabled)
+            // The walkthrough's draft stays as it is.
+            verify(field.locked)
             mouseClick(close)
             verify(card.peek.isPeeking)
+            compare(Probe.actions("HomePeek.close"), 0)
             Probe.setLocksDraft(false)
             verify(close.enabled)
+            verify(!field.locked)
             mouseClick(close)
             tryVerify(() => !card.peek.isPeeking)
             compare(Probe.actions("HomePeek.close"), 1)
