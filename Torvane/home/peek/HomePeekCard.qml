@@ -16,9 +16,13 @@ Item {
 
     required property HomePeek peek
     property real zoom: HomeZoom.scale
+    // The clock the card's collapse into the dock is drawn on: the system's unless a test gives
+    // its own.
+    property QtObject collapseTimers: null
     readonly property alias drop: peekDrop
     readonly property alias log: peekLog
     readonly property alias placeholder: placeholder
+    readonly property alias collapsing: presentation.collapsing
     readonly property Item composer: content.item ? content.item.composer : null
     readonly property Item rightNow: content.item ? content.item.rightNow : null
 
@@ -31,8 +35,10 @@ Item {
     }
 
     HomePeekPresentation {
+        id: presentation
         anchors.fill: parent
         peek: card.peek
+        timers: card.collapseTimers
 
         HomePeekLogPlaceholder {
             id: placeholder

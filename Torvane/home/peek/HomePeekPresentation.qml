@@ -1,12 +1,13 @@
 import QtQuick
 import Torvane.Messages
+import Torvane.Overlays
 import Torvane.Home.Peek
 
 // The peek card's shape: its content on the window's backdrop, rounded by the peek's corner
 // radius while it floats and square once it grows into the Home window (the corners follow the
 // grow's 0.35 s). The content keeps inside the rounded shape by its own insets; X11 Qt Quick has
 // no rounded clip. While a sent message hops into the dock the card collapses into the dock's
-// dot.
+// dot with a check mark; grown into the Home it would only shrink and fade.
 Item {
     id: presentation
     objectName: "peekPresentation"
@@ -14,23 +15,40 @@ Item {
     required property HomePeek peek
     default property alias content: body.data
     readonly property real radius: peek.isPeeking ? peek.cornerRadius : 0
-    readonly property real shownRadius: backdrop.radius
+    readonly property alias collapsing: collapsing
+    // The clock the collapse is drawn on: the system's unless a test gives its own.
+    property OverlayTimers timers: null
 
-    Rectangle {
-        id: backdrop
-        objectName: "peekBackdrop"
+    CollapsesIntoDot {
+        id: collapsing
+        objectName: "peekCollapse"
         anchors.fill: parent
-        radius: presentation.radius
-        color: Theme.background
-        border.width: 0.5
-        border.color: Theme.separator
-        Behavior on radius {
-            enabled: !MotionPreference.reduceMotion
-            NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
+        collapse: presentation.peek.collapse
+        cornerRadius: presentation.peek.cornerRadius
+        symbol: "checkmark"
+        isActive: presentation.peek.isPeeking
+        timers: presentation.timers
+
+        Item {
+            width: presentation.width
+            height: presentation.height
+            Rectangle {
+                id: backdrop
+                objectName: "peekBackdrop"
+                anchors.fill: parent
+                radius: presentation.radius
+                color: Theme.background
+                border.width: 0.5
+                border.color: Theme.separator
+                Behavior on radius {
+                    enabled: !MotionPreference.reduceMotion
+                    NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
+                }
+            }
+            Item {
+                id: body
+                anchors.fill: parent
+            }
         }
-    }
-    Item {
-        id: body
-        anchors.fill: parent
     }
 }

@@ -8,6 +8,8 @@
 //   draft <text>  sets the Home's draft and answers "draft"
 //   zoom <factor> sets the card's zoom and answers "zoom"
 //   shot <path>   saves a picture of the peek's panel there and answers "shot saved"
+//   frame         answers "frame <x> <y> <width> <height>" of the peek's panel on the screen
+//   grip          answers "grip <x> <y>", a point of the composer row's drag area on the screen
 
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/peek/HomePeek.h"
@@ -115,6 +117,15 @@ int main(int argc, char** argv) {
                 panel->update();
             });
             settle->start(50);
+        } else if (command == "frame") {
+            const QRect f = peek.panel() ? peek.panel()->geometry() : QRect();
+            std::cout << "frame " << f.x() << " " << f.y() << " " << f.width() << " " << f.height()
+                      << std::endl;
+        } else if (command == "grip") {
+            // In the row's margin before the close button, halfway up the row.
+            const QRect f = peek.panel() ? peek.panel()->geometry() : QRect();
+            std::cout << "grip " << f.x() + 4 << " "
+                      << f.y() + f.height() - int(peek.composerHeight() / 2) << std::endl;
         } else if (command == "shot") {
             auto* panel = peek.panel();
             const bool saved = panel && panel->grabWindow().save(QString::fromStdString(argument));

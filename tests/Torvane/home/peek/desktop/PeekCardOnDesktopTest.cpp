@@ -12,7 +12,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace torvane::platform;
 using namespace torvane::platform::ax;
@@ -79,6 +81,43 @@ TEST(PeekCardOnDesktopTest, TheCardsControlsAreNamedAndAnswerPresses) {
         return bus().performAction(*send, "AXPress") == AXError::success &&
                host.waitForLine("sent", std::chrono::milliseconds(500)).has_value();
     })) << "pressing \"Send message\" never sent the task from the peek";
+
+    // A drag on the composer row's background moves the peek with the pointer.
+    auto* input = desktopBackends().input;
+    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+    const auto numbers = [&](const std::string& command) {
+        std::istringstream in(ask(host, command).value_or(""));
+        std::string word;
+        std::vector<double> out;
+        in >> word;
+        for (double v; in >> v;) {
+            out.push_back(v);
+        }
+        return out;
+    };
+    const auto before = numbers("frame");
+    const auto grip = numbers("grip");
+    ASSERT_EQ(before.size(), 4U);
+    ASSERT_EQ(grip.size(), 2U);
+    const auto post = [&](input::MouseEventType type, double dx, double dy) {
+        input::MouseEvent e;
+        e.type = type;
+        e.point = {grip[0] + dx, grip[1] + dy};
+        return !input->postMouse(input::Route::toGlobal(), e);
+    };
+    ASSERT_TRUE(post(input::MouseEventType::mouseMoved, 0, 0));
+    ASSERT_TRUE(post(input::MouseEventType::leftMouseDown, 0, 0));
+    for (int step = 1; step <= 10; ++step) {
+        ASSERT_TRUE(post(input::MouseEventType::leftMouseDragged, 6 * step, -4 * step));
+        // Each step reaches the peek before the next, as a hand moves.
+        ask(host, "peeking");
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        const auto now = numbers("frame");
+        return now.size() == 4 && now[0] == before[0] + 60 && now[1] == before[1] - 40;
+    })) << "the peek did not follow the drag";
+    ASSERT_TRUE(post(input::MouseEventType::leftMouseUp, 60, -40));
+    EXPECT_EQ(ask(host, "peeking"), "peeking true") << "the drag pressed a control";
 
     // "Close" closes the peek; "Open Torvane" on a fresh open grows it into the Home window.
     EXPECT_EQ(bus().performAction(*close, "AXPress"), AXError::success);

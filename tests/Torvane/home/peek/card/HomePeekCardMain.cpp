@@ -1,7 +1,7 @@
 // Runs the peek card's view tests (Qt Quick Test) on the Home model linked to the stand-in host.
 // QML reaches the test's tools through the singleton `Probe` of module HomePeekCardTest.
 
-#include "tests/Torvane/home/peek/views/HomePeekCardProbe.h"
+#include "tests/Torvane/home/peek/card/HomePeekCardProbe.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>

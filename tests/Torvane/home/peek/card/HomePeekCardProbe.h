@@ -5,6 +5,8 @@
 // the choices it was handed, and the user actions reported.
 
 #include "Torvane/home/peek/HomePeek.h"
+#include "Torvane/overlays/CardCollapse.h"
+#include "Torvane/overlays/CursorAdaptiveIcon.h"
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/OverlayWindows.h"
 #include "tests/Torvane/home/HomeHarness.h"
@@ -43,6 +45,25 @@ public:
     Q_INVOKABLE void closePeek() { peek_->close(); }
     Q_INVOKABLE void setLocksDraft(bool locks) { peek_->setLocksDraft(locks); }
     Q_INVOKABLE int windowShows() const { return windowShows_; }
+    // The hand-driven clock of the peek and of its card's collapse.
+    Q_INVOKABLE QObject* timers() { return own(&overlayTimers_); }
+    Q_INVOKABLE void advance(double seconds) {
+        timers_->advance(std::chrono::duration_cast<runtime::TimerSource::Duration>(
+            std::chrono::duration<double>(seconds)));
+    }
+    // Collapses the peek's card of this size into a dot, as its hop into the dock does.
+    Q_INVOKABLE void collapsePeek(double width, double height) {
+        collapsing_.emplace(
+            peek_->collapse()->run(QStringLiteral("peek"), QRectF(100, 400, width, height)));
+    }
+    Q_INVOKABLE void resetCollapse() { peek_->collapse()->reset(); }
+    // The Home is asked to show an item, as a link or the dock asks the Home window.
+    Q_INVOKABLE void requestNavigation(const QString& id) {
+        harness_.model->requestNavigation(id.toStdString());
+    }
+    Q_INVOKABLE bool navigationPending() const {
+        return harness_.model->navigationRequest().has_value();
+    }
 
     // The watcher's right-now list: each {id, title, message}.
     Q_INVOKABLE void listRightNow(const QVariantList& list) {
@@ -118,8 +139,10 @@ private:
     platform::windows::SimulatedActiveWindowMonitor active_;
     std::shared_ptr<runtime::ManualTimerSource> timers_ =
         std::make_shared<runtime::ManualTimerSource>();
+    overlays::OverlayTimers overlayTimers_{timers_};
     std::unique_ptr<HomePeek> peek_;
     std::unique_ptr<HomePeek> bare_;
+    std::optional<QCoro::Task<QPointF>> collapsing_;
     int windowShows_ = 0;
     QStringList acts_;
 };

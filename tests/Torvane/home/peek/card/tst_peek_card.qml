@@ -18,6 +18,7 @@ Item {
         id: card
         anchors.fill: parent
         peek: Probe.peek()
+        collapseTimers: Probe.timers()
     }
     // A card of a peek that has no Home model.
     HomePeekCard {
@@ -122,6 +123,26 @@ Item {
             tryCompare(card.placeholder, "opacity", 1)
         }
 
+        Component {
+            id: cardMaker
+            HomePeekCard {
+                width: 500
+                height: 120
+                opacity: 0
+            }
+        }
+        function test_a_new_card_leaves_the_homes_navigation_to_the_home_window() {
+            // A request for the Home window's log to show an item stays pending there: the
+            // card's own log neither lists the Home nor takes the request.
+            Probe.requestNavigation("chat-1")
+            verify(Probe.navigationPending())
+            const made = createTemporaryObject(cardMaker, screen, { peek: Probe.peek() })
+            verify(made && made.composer)
+            wait(0)
+            verify(Probe.navigationPending())
+            compare(made.log.entries.rowCount(), 0)
+        }
+
         function test_without_a_model_the_card_is_only_the_outline() {
             compare(bare.composer, null)
             compare(bare.rightNow, null)
@@ -156,12 +177,17 @@ Item {
 
         function test_close_button() {
             const close = findChild(card.composer, "peekClose")
+            const field = findChild(card.composer, "homeLogComposer")
             Probe.setLocksDraft(true)
             verify(!close.enabled)
+            // The walkthrough's draft stays as it is.
+            verify(field.locked)
             mouseClick(close)
             verify(card.peek.isPeeking)
+            compare(Probe.actions("HomePeek.close"), 0)
             Probe.setLocksDraft(false)
             verify(close.enabled)
+            verify(!field.locked)
             mouseClick(close)
             tryVerify(() => !card.peek.isPeeking)
             compare(Probe.actions("HomePeek.close"), 1)
@@ -178,6 +204,35 @@ Item {
             compare(settledSlots(), [])
             tryCompare(card.placeholder, "opacity", 1)
             tryCompare(findChild(card, "peekBackdrop"), "radius", 0)
+        }
+
+        function test_a_hop_collapses_the_card_into_a_check_mark_data() {
+            return [
+                // Floating, the card springs into the dock's dot, a check mark inside.
+                { tag: "peeking", peeking: true, shape: true },
+                // Grown into the Home it only shrinks and fades.
+                { tag: "grown", peeking: false, shape: false },
+            ]
+        }
+        function test_a_hop_collapses_the_card_into_a_check_mark(data) {
+            if (!data.peeking)
+                Probe.closePeek()
+            const look = card.collapsing.look
+            compare(look.running, false)
+            Probe.collapsePeek(card.width, card.height)
+            Probe.advance(0.24)
+            verify(look.running)
+            verify(look.contentScale < 1, look.contentScale)
+            verify(look.contentOpacity < 1, look.contentOpacity)
+            compare(look.drawsShape, data.shape)
+            Probe.advance(0.3)
+            if (data.shape)
+                compare(look.symbolName, "checkmark")
+            else
+                verify(!look.drawsDot && !look.drawsSymbol)
+            Probe.resetCollapse()
+            Probe.advance(0.1)
+            compare(look.contentScale, 1)
         }
 
         function test_right_now_row_shows_data() {
