@@ -12,7 +12,7 @@ using Stage = CardCollapse::Stage;
 
 // The y of the cubic Bézier timing curve through (0, 0), (x1, y1), (x2, y2), (1, 1) where its x
 // is `x`.
-double cubic(double x1, double y1, double x2, double y2, double x) {
+double collapseTiming(double x1, double y1, double x2, double y2, double x) {
     const auto at = [](double a, double b, double u) {
         const double v = 1 - u;
         return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;
@@ -28,9 +28,9 @@ double cubic(double x1, double y1, double x2, double y2, double x) {
 }
 
 // How far a spring let go from rest still is from its end, as a share of the way, at most.
-constexpr double springRest = 1e-3;
+constexpr double collapseSpringRest = 1e-3;
 
-double seconds(std::chrono::nanoseconds d) {
+double secondsOf(std::chrono::nanoseconds d) {
     return std::chrono::duration<double>(d).count();
 }
 
@@ -45,7 +45,8 @@ double CollapseCurve::progress(double t) const {
             return 1;
         }
         const double x = t / duration;
-        return kind == Kind::easeIn ? cubic(0.42, 0, 1, 1, x) : cubic(0, 0, 0.58, 1, x);
+        return kind == Kind::easeIn ? collapseTiming(0.42, 0, 1, 1, x)
+                                    : collapseTiming(0, 0, 0.58, 1, x);
     }
     if (isOver(t)) {
         return 1;
@@ -72,7 +73,7 @@ bool CollapseCurve::isOver(double t) const {
         const double w = 2 * std::numbers::pi / duration;
         const double z = std::min(dampingFraction, 1.0);
         const double spread = z < 1 ? 1 + z / std::sqrt(1 - z * z) : 1 + w * t;
-        return std::exp(-z * w * t) * spread < springRest;
+        return std::exp(-z * w * t) * spread < collapseSpringRest;
     }
     }
     return true;
@@ -234,11 +235,11 @@ bool CardCollapseLook::hasButton() const {
 }
 
 double CardCollapseLook::first() const {
-    const double whole = seconds(CardCollapse::whole);
+    const double whole = secondsOf(CardCollapse::whole);
     if (!hasButton() || collapse_->straight()) {
         return whole;
     }
-    return seconds(CardCollapse::ontoFirst);
+    return secondsOf(CardCollapse::ontoFirst);
 }
 
 std::array<double, CardCollapseLook::channelCount> CardCollapseLook::targets(Stage stage) const {
@@ -301,8 +302,9 @@ void CardCollapseLook::follow() {
     if (next == Stage::collapsing) {
         shapeCurve = CollapseCurve::spring(first(), button ? 0.88 : 0.82);
     } else if (next == Stage::dot && button) {
-        shapeCurve = CollapseCurve::easeIn(collapse_->straight() ? seconds(CardCollapse::whole)
-                                                                 : seconds(CardCollapse::ontoRest));
+        shapeCurve =
+            CollapseCurve::easeIn(collapse_->straight() ? secondsOf(CardCollapse::whole)
+                                                        : secondsOf(CardCollapse::ontoRest));
     }
     for (Channel c : {centreXChannel, centreYChannel, widthChannel, heightChannel, radiusChannel,
                       tintChannel, ringChannel, shadowChannel}) {
@@ -339,7 +341,7 @@ void CardCollapseLook::retarget(bool animate) {
             continue;
         }
         moved = true;
-        if (!animate && m.curve.isOver(seconds(at_ - m.began))) {
+        if (!animate && m.curve.isOver(secondsOf(at_ - m.began))) {
             m = Motion{t[c], t[c], CollapseCurve{}, at_};
         } else {
             m.to = t[c];
@@ -360,7 +362,7 @@ void CardCollapseLook::moveTo(Channel channel, double to, CollapseCurve curve) {
 double CardCollapseLook::value(Channel channel) const {
     const auto& m = motions_[channel];
     // Read at the clock's present time, so a value is right between frames as well.
-    return m.from + (m.to - m.from) * m.curve.progress(seconds(now() - m.began));
+    return m.from + (m.to - m.from) * m.curve.progress(secondsOf(now() - m.began));
 }
 
 void CardCollapseLook::tick() {
@@ -373,7 +375,7 @@ void CardCollapseLook::tick() {
 bool CardCollapseLook::running() const {
     const auto t = now();
     return std::any_of(motions_.begin(), motions_.end(),
-                       [t](const Motion& m) { return !m.curve.isOver(seconds(t - m.began)); });
+                       [t](const Motion& m) { return !m.curve.isOver(secondsOf(t - m.began)); });
 }
 
 void CardCollapseLook::scheduleTick() {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace torvane::overlays {
 
@@ -380,9 +381,28 @@ std::optional<CollapseFrames> CursorAugmentationOverlay::collapseFrames() const 
     if (!view_ || !view_->window() || !view_->window()->isVisible()) {
         return std::nullopt;
     }
-    const auto* card = view_->findChild<QQuickItem*>(QStringLiteral("cursorCardCollapse"));
-    const auto* run = view_->findChild<QQuickItem*>(QStringLiteral("overlayRunSuggestion"));
-    if (!card || !run || !run->isVisible()) {
+    // Through the items on show: a footer sits in the card's slot whatever object owns it, and
+    // the footers the card does not show stay hidden.
+    const QQuickItem* card = nullptr;
+    const QQuickItem* run = nullptr;
+    std::vector<const QQuickItem*> open{view_};
+    while (!open.empty() && !(card && run)) {
+        const auto* item = open.back();
+        open.pop_back();
+        if (!item->isVisible()) {
+            continue;
+        }
+        const QString name = item->objectName();
+        if (!card && name == QLatin1String("cursorCardCollapse")) {
+            card = item;
+        } else if (!run && (name == QLatin1String("overlayRunSuggestion") ||
+                            name == QLatin1String("overlay-proceed"))) {
+            run = item;
+        }
+        const auto children = item->childItems();
+        open.insert(open.end(), children.begin(), children.end());
+    }
+    if (!card || !run) {
         return std::nullopt;
     }
     const auto onScreen = [](const QQuickItem& item) {

@@ -124,10 +124,25 @@ void CursorInteractionModel::perform(const Suggestion& suggestion) {
 }
 
 void CursorInteractionModel::runIntoDock(const Suggestion& suggestion) {
-    // The card ends as run, and the run starts as a task of the user's action. The dock's hop,
-    // which flies the card into its row first, comes with the dock; until then the card closes
-    // at once.
-    dismiss(OverlayOutcome::run);
+    // The card ends as run, and the run starts as a task of the user's action. The hop collapses
+    // the card onto the button pressed (or into a dot), closes it and flies the dot into the
+    // chat's row, which fills; without a hop, a frame, or with the hop busy, the card closes at
+    // once.
+    QPointer<CursorInteractionModel> self(this);
+    const auto revision = presentationRevision_;
+    const auto close = [self, revision] {
+        // Unless the card showed something else meanwhile.
+        if (self && self->presentationRevision_ == revision) {
+            self->dismiss(OverlayOutcome::run);
+        }
+    };
+    const auto frames = cardFrames ? cardFrames() : std::nullopt;
+    const bool sent = dockHop_ && frames &&
+                      dockHop_->send(suggestion.id, *collapse_, frames->card, frames->onto,
+                                     suggestion.id, true, close);
+    if (!sent) {
+        dismiss(OverlayOutcome::run);
+    }
     auto* feed = &suggestionsModel();
     QPointer<suggestions::SuggestionsModel> guard(feed);
     home_.analytics().task([guard, suggestion]() -> identity::AppTask<void> {

@@ -26,11 +26,13 @@
 #include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/CardCollapse.h"
 #include "Torvane/overlays/CursorIconParameters.h"
+#include "Torvane/overlays/DockHop.h"
 #include "Torvane/overlays/OverlayPresentation.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/suggestions/SuggestionActions.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
@@ -152,6 +154,9 @@ public:
 
     // The pointer card's collapse into the dock's dot, run by the shared hop.
     CardCollapse& collapse() const { return *collapse_; }
+    // The hop that a suggestion's run flies the card into the dock with; none closes the card
+    // at once.
+    void setDockHop(DockHop* hop) { dockHop_ = hop; }
     // Set by the card's host: where the shown card and its run button are on screen, when they
     // are; a run into the dock collapses the card onto that button.
     std::function<std::optional<CollapseFrames>()> cardFrames;
@@ -304,6 +309,7 @@ private:
     std::optional<runtime::TimerSource::TimerId> dismissTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<CardCollapse> collapse_;
+    QPointer<DockHop> dockHop_;
 };
 
 } // namespace torvane::overlays

@@ -2,6 +2,7 @@
 
 #include "Torvane/messages/Theme.h"
 #include "Torvane/overlays/CardCollapse.h"
+#include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "platform/cursor/CursorDesktop.h"
 
 #include <QPainter>
@@ -92,8 +93,13 @@ DockHop::DockHop(Dependencies dependencies, QObject* parent)
     , timers_(dependencies.timers ? std::move(dependencies.timers)
                                   : std::make_shared<runtime::SystemTimerSource>()) {}
 
+static_assert(DockHop::defaultDotLevel == InteractionOverlayPanel::aboveDraggingLevel);
+
 DockHop::~DockHop() {
     cancelTimers();
+    if (stackToken_) {
+        InteractionOverlayPanel::removeStackedWindow(*stackToken_);
+    }
     if (panel_) {
         panel_->orderOut();
     }
@@ -119,6 +125,9 @@ void DockHop::setDotLevel(std::optional<int> level) {
         return;
     }
     dotLevel_ = level;
+    if (stackToken_) {
+        InteractionOverlayPanel::setStackedLevel(*stackToken_, dotLevel_.value_or(defaultDotLevel));
+    }
     if (panel_ && panel_->isVisible()) {
         panel_->setLevel(dotLevel_.value_or(defaultDotLevel));
         panel_->orderFront();
@@ -440,7 +449,15 @@ bool DockHop::ensurePanel() {
     }
     panel_ = desktop_->makePanel({viewSize, viewSize},
                                  [this](QPainter& painter) { paintDot(painter, drawsFilled_); });
-    return panel_ != nullptr;
+    if (!panel_) {
+        return false;
+    }
+    // X11 has no levels: the overlay panels' restack raises the shown dot after every panel of
+    // its level or below.
+    stackToken_ = InteractionOverlayPanel::addStackedWindow({dotLevel_.value_or(defaultDotLevel),
+                                                             [this] { return panel_->isVisible(); },
+                                                             [this] { panel_->orderFront(); }});
+    return true;
 }
 
 void DockHop::bringUp() {

@@ -80,8 +80,9 @@ public:
     static constexpr int movesPerLandingCheck = 2;
     // The dot's window, centred on the dot, in points.
     static constexpr double viewSize = 24;
-    // The dot window's level when `dotLevel` is absent.
-    static constexpr int defaultDotLevel = 4;
+    // The dot window's level among the app's overlays when `dotLevel` is absent: above the
+    // corner guides and the dragged rail, below the agent's cursor.
+    static constexpr int defaultDotLevel = 999;
 
     // Where a hop into a chat lands: the row icon's centre and the dot's final opacity.
     struct Landing {
@@ -216,6 +217,8 @@ private:
     // The one dot window, made at the first show and reused by every later hop.
     std::unique_ptr<platform::cursor::CursorPanel> panel_;
     bool drawsFilled_ = false;
+    // Its place in the overlay panels' order, once made.
+    std::optional<int> stackToken_;
     std::optional<QPointF> dotCenter_;
 
     std::optional<runtime::TimerSource::TimerId> moveTimer_;

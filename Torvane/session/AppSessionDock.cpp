@@ -127,6 +127,10 @@ void AppSession::makeDockHop(std::shared_ptr<runtime::TimerSource> timers) {
             dock->arrive(std::move(chatID), fills);
         }
     };
+    // A suggestion run from the pointer card flies the card into its row.
+    cursor_->setDockHop(dockHop_.get());
+    // An accepted just-in-time suggestion's card hops into the chat the acceptance made.
+    windows_->setDockHop(dockHop_.get());
 }
 
 } // namespace torvane::session

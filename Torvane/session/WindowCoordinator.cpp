@@ -64,11 +64,20 @@ constexpr const char* runFailed = "The run couldn't start.";
 // The accept, then the thread or the run, for as long as the models are there.
 identity::AppTask<void> accepting(std::shared_ptr<bool> alive, std::function<void()> openHome,
                                   QPointer<home::HomeModel> home, QPointer<JustInTimeModel> model,
+                                  QPointer<overlays::DockHop> hop,
                                   contracts::JustInTimeSuggestion suggestion,
                                   JustInTimeAction action) {
     auto accepted = model->accept(suggestion);
     const auto record = co_await accepted;
-    // (The card's hop into the dock, or its fade when nothing came, comes with the dock.)
+    // The card's hop, begun under the suggestion's id, flies into the chat the acceptance made,
+    // or fades when none came.
+    if (hop) {
+        if (model && record) {
+            hop->hop(suggestion.id, record->id);
+        } else {
+            hop->fade(suggestion.id);
+        }
+    }
     if (!model || !record) {
         co_return;
     }
@@ -159,9 +168,10 @@ void WindowCoordinator::act(const contracts::JustInTimeSuggestion& suggestion,
         return;
     }
     QPointer<home::HomeModel> home(services_.home);
-    services_.analytics->task([alive = alive_, openHome = onOpenHome, home, m, suggestion, action] {
-        return accepting(alive, openHome, home, m, suggestion, action);
-    });
+    services_.analytics->task(
+        [alive = alive_, openHome = onOpenHome, home, m, hop = dockHop_, suggestion, action] {
+            return accepting(alive, openHome, home, m, hop, suggestion, action);
+        });
 }
 
 void WindowCoordinator::apply(const runtime::RuntimeEvent& event) {

@@ -11,6 +11,7 @@
 
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/overlays/DockHop.h"
 #include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/RuntimeClient.h"
@@ -57,6 +58,9 @@ public:
         home::HomeModel* home = nullptr;
     };
     void setServices(Services services) { services_ = services; }
+    // The hop that flies an accepted just-in-time suggestion's card into its chat's row, or
+    // fades it when the acceptance produced no chat.
+    void setDockHop(overlays::DockHop* hop) { dockHop_ = hop; }
     // Makes the artifact window of a model (not yet shown); set by the shell, which owns the
     // views. None leaves text and artifact results unopened.
     std::function<QWindow*(runs::ArtifactModel& model)> makeArtifactWindow;
@@ -105,6 +109,7 @@ private:
     static void end(Entry& entry);
 
     Services services_;
+    QPointer<overlays::DockHop> dockHop_;
     std::map<std::string, Entry> windows_;
     // Lets a task that outlives the coordinator see that it has gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

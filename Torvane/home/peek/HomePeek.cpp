@@ -316,8 +316,7 @@ QRectF HomePeek::panelFrame() const {
 }
 
 void HomePeek::setPanelFrame(const QRectF& frame) {
-    panel_->setGeometry(frame.toAlignedRect() == frame.toRect() ? frame.toRect()
-                                                                : frame.toAlignedRect());
+    panel_->setGeometry(frame.toRect());
 }
 
 void HomePeek::makePanel() {

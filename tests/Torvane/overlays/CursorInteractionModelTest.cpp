@@ -3,6 +3,8 @@
 // walkthrough's and the playground's entry points, and every way a showing ends with the one
 // outcome it reports.
 
+#include "Torvane/overlays/DockHop.h"
+#include "platform/cursor/SimulatedCursorDesktop.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +345,66 @@ TEST(CursorInteractionModel, ARunThatFinishesOverTheLinkBringsItsNotice) {
     EXPECT_EQ(h.cursor->suggestion().title, "Tidy downloads");
     EXPECT_EQ(h.cursor->suggestion().message, "Done: Tidy downloads.");
     EXPECT_EQ(h.cursor->activeChatID(), "s1");
+}
+
+TEST(CursorInteractionModel, ARunFromTheCardFliesTheCardIntoItsRowThroughTheHop) {
+    OverlaysHarness h(R"({"chat": {"agent": false}})");
+    torvane::platform::cursor::SimulatedCursorDesktop desktop;
+    DockHop hop({&desktop, h.dismissals});
+    std::vector<std::pair<std::optional<std::string>, bool>> arrivals;
+    hop.onArrival = [&](std::optional<std::string> chat, bool fills) {
+        arrivals.emplace_back(std::move(chat), fills);
+    };
+    h.cursor->setDockHop(&hop);
+    const QRectF card(500, 300, 320, 180), button(780, 440, 28, 28);
+
+    struct Case {
+        const char* name;
+        bool busy;
+    };
+    for (const Case c : {Case{"the hop is free", false}, Case{"the hop is busy", true}}) {
+        auto s = offer("s1");
+        h.feedOf({s});
+        h.cursor->showLiveSuggestion(s);
+        ASSERT_TRUE(spinUntil([&] {
+            return h.feed->action(s) == suggestions::SuggestionActionState::execute;
+        })) << c.name;
+        h.cursor->presentDetail();
+        arrivals.clear();
+        if (c.busy) {
+            ASSERT_TRUE(hop.begin("hand-off", std::nullopt, false));
+        }
+        h.cursor->cardFrames = [&] { return std::optional(CollapseFrames{card, button}); };
+        h.cursor->acceptFromMenu();
+        ASSERT_TRUE(h.chat.waitFor("executions.execute", c.busy ? 2 : 1)) << "runs at once";
+        if (c.busy) {
+            // Refused: the card closes at once as run, and the other hop goes on.
+            EXPECT_FALSE(h.cursor->isInvoked()) << c.name;
+            EXPECT_EQ(h.lastOutcome(), "run");
+            EXPECT_EQ(*hop.key(), "hand-off");
+            EXPECT_FALSE(h.cursor->collapse().id());
+            hop.fade("hand-off");
+            h.wait(0.1);
+            continue;
+        }
+        // The card collapses onto the run button under the chat's key while it still shows.
+        EXPECT_EQ(*hop.key(), "s1");
+        EXPECT_EQ(arrivals.front(), (std::pair<std::optional<std::string>, bool>{"s1", true}));
+        EXPECT_EQ(h.cursor->collapse().id(), std::optional<QString>("s1"));
+        EXPECT_TRUE(h.cursor->collapse().button());
+        EXPECT_TRUE(h.cursor->isDetailPresented());
+        h.wait(0.48);
+        ASSERT_TRUE(hop.dotCenter());
+        EXPECT_EQ(*hop.dotCenter(), button.center());
+        EXPECT_TRUE(h.cursor->isDetailPresented());
+        h.wait(0.034);
+        EXPECT_FALSE(h.cursor->isInvoked()) << "closed as run";
+        EXPECT_EQ(h.lastOutcome(), "run");
+        EXPECT_FALSE(h.cursor->collapse().id()) << "whole again";
+        EXPECT_TRUE(hop.isHopping());
+        h.wait(4);
+        EXPECT_FALSE(hop.isBusy());
+    }
 }
 
 TEST(CursorInteractionModel, RunningFromTheCardSettlesAccessFirstAndShowsWhyItFailed) {

@@ -5,6 +5,7 @@
 #include "Torvane/overlays/DockHop.h"
 
 #include "Torvane/overlays/CardCollapse.h"
+#include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/cursor/SimulatedCursorDesktop.h"
 
@@ -339,6 +340,11 @@ TEST_F(DockHopTest, TheDotWindowIsMadeOnceAndKeepsItsLevel) {
         hop.setDotLevel(std::nullopt);
         EXPECT_EQ(panel()->level(), DockHop::defaultDotLevel) << "restacked at once";
         hop.setDotLevel(7);
+        // The panels' restack raises the shown dot after them.
+        const auto before = panel()->orderings().size();
+        InteractionOverlayPanel::restack();
+        ASSERT_GT(panel()->orderings().size(), before);
+        EXPECT_EQ(panel()->orderings().back(), "front");
         hop.fade("k");
         advance(0.25);
     }

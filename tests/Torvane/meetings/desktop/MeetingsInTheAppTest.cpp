@@ -214,6 +214,18 @@ protected:
             << "the session never became ready";
     }
 
+    // The Home opens on its dock page; the sidebar's "All chats" shows the log of every chat
+    // and meeting, as a person does to find an older one.
+    void showAllChats(const Element& window) {
+        std::optional<Element> row;
+        ASSERT_TRUE(waitUntil([&] {
+            row = torvane::testing::findElement(bus(), window, "AXButton", "All chats");
+            return row.has_value();
+        })) << "the sidebar's \"All chats\" never showed";
+        ASSERT_TRUE(
+            waitUntil([&] { return bus().performAction(*row, "AXPress") == AXError::success; }));
+    }
+
     // Waits for a line of the app's meetings.
     std::optional<std::string>
     appLine(const std::string& text,
@@ -445,6 +457,7 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
 
     // A meeting with notes: the warnings, the notes as text, the switch with Notes chosen, and
     // the one link of what came from outside the meeting.
+    ASSERT_NO_FATAL_FAILURE(showAllChats(*window));
     ASSERT_NO_FATAL_FAILURE(openItem("Design review"));
     EXPECT_TRUE(waitFor("AXStaticText", "These notes were made from interrupted audio"));
     EXPECT_TRUE(waitFor("AXStaticText", "Your mic wasn't recorded"));
@@ -616,6 +629,7 @@ TEST_F(MeetingsInTheApp, TheMeetingPageAtHomeZoomTwo) {
     const auto shows = [&](const std::string& part) {
         return waitUntil([&] { return elementWith(page(), "AXStaticText", part).has_value(); });
     };
+    ASSERT_NO_FATAL_FAILURE(showAllChats(*window));
     ASSERT_NO_FATAL_FAILURE(openItem("Design review"));
     EXPECT_TRUE(shows("We agreed on the new onboarding flow"));
     picture("page-notes-zoom2");

@@ -352,8 +352,8 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
         << qPrintable(composited.name()) << " became "
         << qPrintable(dimmed.pixelColor(middleOfMain).name()) << " and "
         << qPrintable(dimmed.pixelColor(middleOfOther).name());
-    // The window itself holds black at 0.74 there.
-    EXPECT_EQ(guides[0]->grabWindow().pixelColor(640, 800).alpha(), 189);
+    // The window itself holds black at 0.74 there, once faded in.
+    EXPECT_TRUE(spin([&] { return guides[0]->grabWindow().pixelColor(640, 800).alpha() == 189; }));
     EXPECT_TRUE(dimmed.save(dir + "/dock-guides-two-displays.png"));
     release();
     xrandr({"--delmonitor", "torvane-right"});

@@ -191,8 +191,8 @@ TEST(FocusGuardDesktopTest, BringingBackByBoundsActivatesTheAppsWindowWithThoseB
     })) << "the second window never became active";
     // The second window's bounds, as the test's own connection sees them.
     Display display;
-    auto* g = xcb_get_geometry_reply(display.conn, xcb_get_geometry(display.conn, *details),
-                                     nullptr);
+    auto* g =
+        xcb_get_geometry_reply(display.conn, xcb_get_geometry(display.conn, *details), nullptr);
     auto* at = xcb_translate_coordinates_reply(
         display.conn, xcb_translate_coordinates(display.conn, *details, display.root, 0, 0),
         nullptr);
@@ -206,13 +206,15 @@ TEST(FocusGuardDesktopTest, BringingBackByBoundsActivatesTheAppsWindowWithThoseB
     const struct {
         torvane::platform::ax::Rect bounds;
         std::uint32_t expected;
-    } cases[] = {{{40, 40, 600, 400}, *main}, {detailsBounds, *details}, {{42, 38, 600, 404}, *main}};
+    } cases[] = {
+        {{40, 40, 600, 400}, *main}, {detailsBounds, *details}, {{42, 38, 600, 404}, *main}};
     for (const auto& c : cases) {
         desktop->bringBack(app.pid(), c.bounds);
         EXPECT_TRUE(waitUntil([&] {
             pump();
             return desktop->readActiveWindow() == std::optional<std::uint32_t>(c.expected);
-        })) << c.bounds.x << "," << c.bounds.y;
+        })) << c.bounds.x
+            << "," << c.bounds.y;
     }
 }
 
@@ -269,19 +271,20 @@ TEST(FocusGuardDesktopTest, ABrowserWindowThatTakesTheFrontDuringATaskIsHandedBa
     ASSERT_TRUE(waitUntil([&] {
         std::lock_guard lock(mutex);
         return !reports.empty();
-    })) << [&] {
-        probe->pump({}, {});
-        const auto front = probe->frontProcess();
-        const auto a = front ? probe->app(*front) : std::nullopt;
-        std::string userKnown;
-        guard.inspect([&](const FocusGuardLogic& logic) {
-            userKnown = logic.userApp() ? std::to_string(logic.userApp()->pid) : "none";
-        });
-        return "front " + (front ? std::to_string(*front) : "none") + " app " +
-               std::to_string(app.pid()) + " owner " + std::to_string(owner.pid()) +
-               " front is app " + (a ? "yes browser " + std::to_string(a->isBrowser) : "no") +
-               " user " + userKnown;
-    }();
+    })) <<
+        [&] {
+            probe->pump({}, {});
+            const auto front = probe->frontProcess();
+            const auto a = front ? probe->app(*front) : std::nullopt;
+            std::string userKnown;
+            guard.inspect([&](const FocusGuardLogic& logic) {
+                userKnown = logic.userApp() ? std::to_string(logic.userApp()->pid) : "none";
+            });
+            return "front " + (front ? std::to_string(*front) : "none") + " app " +
+                   std::to_string(app.pid()) + " owner " + std::to_string(owner.pid()) +
+                   " front is app " + (a ? "yes browser " + std::to_string(a->isBrowser) : "no") +
+                   " user " + userKnown;
+        }();
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(reports[0].outcome, "handed_back");

@@ -159,17 +159,9 @@ TEST_F(RunningApp, ShowsSetupsSignInStepWithItsButtonToScreenReaders) {
     EXPECT_TRUE(find(all, "AXImage", "Torvane")) << "the product mark has its name";
     EXPECT_TRUE(find(all, "AXMenuBar", "Main menu") || find(all, "AXMenuBar", ""))
         << "the menu bar is there";
-}
 
-// What a feature needs loads when the feature is first used: at the sign-in screen the app maps
-// no meeting codec (FFmpeg), no web engine and no OpenGL.
-TEST_F(RunningApp, AtSignInMapsNoLibraryOfAFeatureNotInUse) {
-    const auto window = windowOf(app->pid(), "Torvane");
-    ASSERT_TRUE(window) << "the main window never showed on the accessibility bus";
-    ASSERT_TRUE(waitUntil([&] {
-        const auto button = find(controls(*window), "AXButton", "Sign in with Google");
-        return button && button->enabled;
-    })) << "the sign-in button never showed enabled";
+    // What a feature needs loads when the feature is first used: at the sign-in screen the app
+    // maps no meeting codec (FFmpeg), no web engine and no OpenGL.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app->pid()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();

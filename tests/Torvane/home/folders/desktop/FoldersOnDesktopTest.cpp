@@ -636,6 +636,8 @@ TEST_F(FoldersOnDesktop, AChatIsFiledFromTheToolbar) {
 // zoom 2.
 TEST_F(FoldersOnDesktop, StatusMenusAndPaneButtonAtZoomTwo) {
     launch(R"("stepMs": 60000)");
+    // The log of all chats, whose cards open the chats.
+    a.session().home()->setShowsDock(false);
     for (int i = 0; i < 6; ++i) {
         home::HomeZoom::shared().zoomIn();
     }
@@ -668,6 +670,8 @@ TEST_F(FoldersOnDesktop, StatusMenusAndPaneButtonAtZoomTwo) {
 // the sidebar onto "Other"; a folder is dragged above another.
 TEST_F(FoldersOnDesktop, ChatsAndFoldersAreDraggedByThePointer) {
     launch();
+    // The log of all chats, whose cards are dragged.
+    a.session().home()->setShowsDock(false);
     press(need("AXButton", "Work", expandable));
     ASSERT_TRUE(spinUntil([&] { return sidebarRow("Team offsite").has_value(); }));
 

@@ -2,7 +2,7 @@
 // stand-in host. QML reaches the test's tools through the singleton `Probe` of module
 // DockPageTest.
 
-#include "tests/Torvane/home/peek/views/DockPageViewsProbe.h"
+#include "tests/Torvane/home/peek/dockpage/DockPageViewsProbe.h"
 
 #include <QApplication>
 #include <QQmlExtensionPlugin>
