@@ -50,7 +50,15 @@ int main(int argc, char** argv) {
     home::peek::HomePeek peek;
     peek.setEngine(&engine);
     peek.setModel(harness.model.get());
-    peek.onShowWindow = [] { std::cout << "home" << std::endl; };
+    // With TORVANE_PEEK_GROWN_PICTURE set, the panel grown to the Home's frame is pictured as it
+    // hands over to the Home window, before it fades.
+    peek.onShowWindow = [&peek] {
+        const auto grown = qEnvironmentVariable("TORVANE_PEEK_GROWN_PICTURE");
+        if (auto* panel = peek.panel(); panel && panel->isVisible() && !grown.isEmpty()) {
+            panel->grabWindow().save(grown);
+        }
+        std::cout << "home" << std::endl;
+    };
 
     // The card, once the first open made it.
     const auto card = [&peek]() -> QQuickItem* {

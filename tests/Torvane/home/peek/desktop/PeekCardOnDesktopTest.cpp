@@ -2,7 +2,8 @@
 // through our AT-SPI backend on the test desktop, on the stand-in host. The close button, the
 // open button and the composer show with their names; the composer takes a task and sends it
 // into the dock, "Open Torvane" grows the peek into the Home and "Close" closes it. With
-// TORVANE_PEEK_PICTURE set, pictures of the open peek at zoom 1 and 2 are saved beside that path.
+// TORVANE_PEEK_PICTURE set, pictures of the open peek at zoom 1 and 2 are saved beside that path,
+// and one of the peek grown into the Home's frame as it hands over to the Home window.
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -49,6 +50,11 @@ std::optional<Element> element(const Element& root, const std::string& role,
 
 TEST(PeekCardOnDesktopTest, TheCardsControlsAreNamedAndAnswerPresses) {
     ASSERT_NE(desktopBackends().atspi, nullptr) << desktopBackends().reason;
+    const auto picture = qEnvironmentVariable("TORVANE_PEEK_PICTURE");
+    if (!picture.isEmpty()) {
+        qputenv("TORVANE_PEEK_GROWN_PICTURE",
+                QString(picture).replace(".png", "-grown.png").toUtf8());
+    }
     auto host = PeerApp::start(TORVANE_PEEK_CARD_HOST);
     ASSERT_TRUE(host.waitForLine("ready"));
     ASSERT_TRUE(ask(host, "open"));
@@ -64,7 +70,7 @@ TEST(PeekCardOnDesktopTest, TheCardsControlsAreNamedAndAnswerPresses) {
     EXPECT_TRUE(element(*window, "AXButton", "Reply to Sam about the venue"))
         << "the right-now suggestion is not above the composer";
 
-    if (const auto picture = qEnvironmentVariable("TORVANE_PEEK_PICTURE"); !picture.isEmpty()) {
+    if (!picture.isEmpty()) {
         for (const char* zoom : {"1", "2"}) {
             ASSERT_TRUE(ask(host, std::string("zoom ") + zoom));
             const auto path = QString(picture).replace(".png", QString("-zoom%1.png").arg(zoom));
