@@ -301,7 +301,10 @@ void AmbientDockPanel::render() {
     if (!rail_->isShown()) {
         showRail();
     }
-    if (deps_.setKeys) {
+    // Asking where the pointer is waits for the display server. While the rail is dragged or
+    // springs into its corner it renders on every tick, under the pointer that pressed it, so
+    // the keys are decided once it rests (that render clears the moved origin).
+    if (deps_.setKeys && !railOriginOverride_) {
         deps_.setKeys(pointerInsideRail() || pointerInsideDetail());
     }
 }

@@ -89,7 +89,10 @@ struct Panel {
         deps.rail = std::move(r);
         deps.card = std::move(c);
         deps.screens = [this] { return screens; };
-        deps.pointer = [this] { return pointer; };
+        deps.pointer = [this] {
+            ++pointerReads;
+            return pointer;
+        };
         deps.buttonsDown = [this] { return buttonsDown; };
         deps.homeZoom = [zoom] { return zoom; };
         deps.scheduler = &scheduler;
@@ -105,6 +108,7 @@ struct Panel {
     ManualScheduler scheduler;
     std::vector<AmbientDockScreen> screens{{0, QRectF(0, 0, 1440, 875)}};
     QPointF pointer{-100, -100};
+    int pointerReads = 0;
     bool buttonsDown = false;
     std::vector<bool> keys;
     int keysGivenBack = 0;
@@ -349,6 +353,28 @@ TEST(AmbientDockPanel, AnImpressionOncePerFreshShowingAndAReadMarkOnEveryRender)
     p.panel->render();
     EXPECT_EQ(p.impressions(), 2u);
     EXPECT_EQ(d.readMarks.size(), marks);
+}
+
+// Asking where the pointer is waits for the display server, and a rail that is dragged or
+// springs into its corner renders on every tick: its keys are decided once it rests.
+TEST(AmbientDockPanel, AMovingRailDecidesItsKeysOnceItRests) {
+    FakeDock d;
+    d.rows = {"a"};
+    Panel p(d);
+    p.pointer = QPointF(1390, 700);
+    p.panel->render();
+    ASSERT_EQ(p.keys, std::vector<bool>{true});
+    const int reads = p.pointerReads;
+    for (int i = 1; i <= 30; ++i) {
+        p.panel->setRailOriginOverride(QPointF(1372 - 20.0 * i, 659));
+    }
+    EXPECT_EQ(p.rail->at.topLeft(), QPointF(772, 659));
+    EXPECT_EQ(p.pointerReads, reads) << "the pointer was asked for on a moving rail's ticks";
+    EXPECT_EQ(p.keys, std::vector<bool>{true});
+    // At rest in the bottom left corner, away from the pointer: the keys go.
+    d.where.isLeft = true;
+    p.panel->setRailOriginOverride(std::nullopt);
+    EXPECT_EQ(p.keys.back(), false);
 }
 
 TEST(AmbientDockPanel, HiddenBothWindowsGoAndNoKeysAreHeld) {
