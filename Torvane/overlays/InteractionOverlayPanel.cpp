@@ -387,17 +387,25 @@ void InteractionOverlayPanel::applyShape() {
 
 void InteractionOverlayPanel::beginMove(QPointF pressedAt) {
     move_ = Move{position(), pressedAt};
+    // A drag is begun once the pointer has gone some way, and the motion that began it may be
+    // the last one for a while (the toolkit merges motions that queue up): the panel catches up
+    // with the pointer at once instead of waiting for the next motion.
+    followPointer();
+}
+
+void InteractionOverlayPanel::followPointer() {
+    const QPointF travelled = deps_.pointer() - move_->pressedAt;
+    const QPoint to = move_->origin + travelled.toPoint();
+    if (to != position()) {
+        setPosition(to);
+    }
 }
 
 void InteractionOverlayPanel::followMove(const QMouseEvent& event) {
     if (!move_) {
         return;
     }
-    const QPointF travelled = deps_.pointer() - move_->pressedAt;
-    const QPoint to = move_->origin + travelled.toPoint();
-    if (to != position()) {
-        setPosition(to);
-    }
+    followPointer();
     if (event.type() == QEvent::MouseButtonRelease && event.button() == Qt::LeftButton) {
         move_.reset();
         emit moveEnded(position());

@@ -188,6 +188,8 @@ private:
     void applyShape();
     // Moves the panel with the pointer during a move; a left release ends the move.
     void followMove(const QMouseEvent& event);
+    // Puts the panel where the pointer has moved it since the move began.
+    void followPointer();
     int walkthroughLevelOrNone() const { return walkthroughLevel_.value_or(-1); }
     void setWalkthroughLevelOrNone(int level) {
         setWalkthroughLevel(level < 0 ? std::nullopt : std::optional<int>(level));

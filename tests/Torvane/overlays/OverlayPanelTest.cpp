@@ -380,8 +380,12 @@ TEST(InteractionOverlayPanel, FollowsThePointerFromAMovesPressUntilTheRelease) {
     // The press that began the move was at the global (310, 210); the pointer is read globally,
     // so the window's own motion under it does not feed back.
     f.press({10, 10});
+    // The move begins once the pointer has gone some way, with that motion perhaps the last one
+    // for a while: the panel catches up at once.
+    f.pointer = QPointF(318, 214);
     f.panel->beginMove(QPointF(310, 210));
     EXPECT_TRUE(f.panel->isMoving());
+    EXPECT_EQ(f.panel->position(), origin + QPoint(8, 4));
     f.pointer = QPointF(340, 250);
     QTest::mouseMove(f.panel.get(), {12, 12});
     EXPECT_EQ(f.panel->position(), origin + QPoint(30, 40));
