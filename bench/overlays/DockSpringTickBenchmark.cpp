@@ -11,6 +11,7 @@
 #include "platform/windows/OverlayWindows.h"
 
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -45,6 +46,9 @@ QGuiApplication& application() {
     static int argc = 1;
     static char name[] = "dock-spring-tick-bench";
     static char* argv[] = {name, nullptr};
+    // The app's views draw with Qt Quick's software renderer, without OpenGL.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     static auto* app = new QGuiApplication(argc, argv);
     return *app;
 }
