@@ -17,6 +17,7 @@
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/X11DisplayScreens.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
+#include "tests/Torvane/overlays/desktop/DockOnScreenHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 
@@ -59,44 +60,7 @@ void xrandr(const std::vector<std::string>& args) {
     EXPECT_EQ(run.wait(20s), torvane::testing::ProcessEnding::exited(0)) << args.front();
 }
 
-struct Corners : OverlaysHarness {
-    Corners() {
-        chat.clock.set(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} + 11h);
-        store = std::make_unique<home::HomeLogDismissals>(chat.defaults);
-        AmbientDockModel::Dependencies deps;
-        deps.dismissals = store.get();
-        deps.defaults = &chat.defaults;
-        deps.timers = timers;
-        deps.minuteTimers = timers;
-        deps.clock = &chat.clock;
-        deps.screens = &platform::windows::applicationScreens();
-        dock = std::make_unique<AmbientDockModel>(*model, nullptr, deps);
-        engine.addImportPath(QStringLiteral(":/qt/qml"));
-        AmbientDockOverlay::Dependencies show;
-        show.engine = &engine;
-        show.windows = &windows;
-        show.displays = &platform::windows::applicationScreens();
-        show.placementDefaults = &placement;
-        overlay = std::make_unique<AmbientDockOverlay>(*dock, std::move(show));
-    }
-    ~Corners() {
-        overlay.reset();
-        dock.reset();
-    }
-    InteractionOverlayPanel& rail() const {
-        return static_cast<AmbientDockPanelWindow&>(overlay->panel().railWindow()).panel();
-    }
-
-    std::shared_ptr<runtime::ManualTimerSource> timers =
-        std::make_shared<runtime::ManualTimerSource>();
-    QTemporaryDir dir;
-    identity::UserDefaults placement{dir.filePath(QStringLiteral("placement.ini"))};
-    std::unique_ptr<home::HomeLogDismissals> store;
-    std::unique_ptr<AmbientDockModel> dock;
-    QQmlEngine engine;
-    platform::windows::X11OverlayWindows windows;
-    std::unique_ptr<AmbientDockOverlay> overlay;
-};
+struct Corners : DockOnScreen {};
 
 } // namespace
 

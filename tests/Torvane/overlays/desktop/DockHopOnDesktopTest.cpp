@@ -19,6 +19,7 @@
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/X11DisplayScreens.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
+#include "tests/Torvane/overlays/desktop/DockOnScreenHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 
@@ -54,27 +55,8 @@ bool spin(const std::function<bool()>& condition) {
     });
 }
 
-struct Dock : OverlaysHarness {
+struct Dock : DockOnScreen {
     Dock() {
-        chat.clock.set(std::chrono::sys_days{std::chrono::year{2026} / 3 / 1} +
-                       std::chrono::hours(11));
-        store = std::make_unique<home::HomeLogDismissals>(chat.defaults);
-        AmbientDockModel::Dependencies deps;
-        deps.dismissals = store.get();
-        deps.defaults = &chat.defaults;
-        deps.timers = timers;
-        deps.minuteTimers = timers;
-        deps.clock = &chat.clock;
-        deps.screens = &platform::windows::applicationScreens();
-        dock = std::make_unique<AmbientDockModel>(*model, nullptr, deps);
-        engine.addImportPath(QStringLiteral(":/qt/qml"));
-        AmbientDockOverlay::Dependencies show;
-        show.engine = &engine;
-        show.windows = &windows;
-        show.displays = &platform::windows::applicationScreens();
-        show.placementDefaults = &placement;
-        overlay = std::make_unique<AmbientDockOverlay>(*dock, std::move(show));
-
         // As the session connects them.
         QPointer<AmbientDockModel> model(dock.get());
         hop.dockLanding = [model](const std::string& id) -> std::optional<DockHop::Landing> {
@@ -90,13 +72,6 @@ struct Dock : OverlaysHarness {
                 model->arrive(std::move(id), fills);
             }
         };
-    }
-    ~Dock() {
-        overlay.reset();
-        dock.reset();
-    }
-    InteractionOverlayPanel& rail() const {
-        return static_cast<AmbientDockPanelWindow&>(overlay->panel().railWindow()).panel();
     }
     // Chats c1 (newest) to c3 on the stand-in host.
     void holdChats() {
@@ -117,15 +92,6 @@ struct Dock : OverlaysHarness {
         QCoreApplication::processEvents();
     }
 
-    std::shared_ptr<runtime::ManualTimerSource> timers =
-        std::make_shared<runtime::ManualTimerSource>();
-    QTemporaryDir dir;
-    identity::UserDefaults placement{dir.filePath(QStringLiteral("placement.ini"))};
-    std::unique_ptr<home::HomeLogDismissals> store;
-    std::unique_ptr<AmbientDockModel> dock;
-    QQmlEngine engine;
-    platform::windows::X11OverlayWindows windows;
-    std::unique_ptr<AmbientDockOverlay> overlay;
     platform::cursor::QtCursorDesktop desktop;
     DockHop hop{{&desktop, timers}};
 };
@@ -149,8 +115,11 @@ TEST(DockHopOnDesktop, AHopFliesAlongTheArcAndLandsInItsRowWhichFills) {
     ASSERT_EQ(d.dock->items().size(), 3u);
     ASSERT_TRUE(spin([&] { return d.rail().isVisible() && d.rail().opacity() > 0; }));
     std::optional<AmbientDockModel::Landing> row;
-    ASSERT_TRUE(spin([&] { return (row = d.dock->iconLanding("c2")).has_value(); }));
-    EXPECT_TRUE(QRectF(d.rail().geometry()).contains(row->center)) << "the row is on the rail";
+    // The rail's window takes its rows' height a moment after the model has them.
+    ASSERT_TRUE(spin([&] {
+        row = d.dock->iconLanding("c2");
+        return row && QRectF(d.rail().geometry()).contains(row->center);
+    })) << "the row is never on the rail";
 
     // From the middle of the screen, where a card collapsed, into the second row (the rail is
     // at the bottom right).
