@@ -172,6 +172,13 @@ TEST_F(RunningApp, ShowsSetupsSignInStepWithItsButtonToScreenReaders) {
           "libQt6WebEngineCore.so", "libGLX_mesa", "libLLVM", "_dri.so", "libcrypto.so"}) {
         EXPECT_FALSE(mapped.contains(library)) << library << " is mapped";
     }
+    // Nor does it follow the sound server before anyone signs in: its thread is not there.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(app->pid()));
+    for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        ASSERT_TRUE(name.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(name.readAll().startsWith("torvane.meeting")) << "the sound thread runs";
+    }
 }
 
 // ---- the tray ---------------------------------------------------------------------
