@@ -161,15 +161,17 @@ TEST_F(RunningApp, ShowsSetupsSignInStepWithItsButtonToScreenReaders) {
         << "the menu bar is there";
 
     // What a feature needs loads when the feature is first used: at the sign-in screen the app
-    // maps no meeting codec (FFmpeg), no web engine, no OpenGL and no OpenSSL (an update's
-    // signature check loads it).
+    // maps no meeting codec (FFmpeg), no web engine, no OpenGL, no OpenSSL (an update's
+    // signature check loads it) and no libpulse (the sound module brings it once the sound
+    // server is first needed).
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app->pid()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     ASSERT_TRUE(mapped.contains("libQt6Quick.so")) << "the app's own libraries are listed";
     for (const char* library :
          {"libavcodec.so", "libavformat.so", "libtorvane-meeting-codec.so",
-          "libQt6WebEngineCore.so", "libGLX_mesa", "libLLVM", "_dri.so", "libcrypto.so"}) {
+          "libQt6WebEngineCore.so", "libGLX_mesa", "libLLVM", "_dri.so", "libcrypto.so",
+          "libpulse.so", "libsndfile.so", "libtorvane-sound.so"}) {
         EXPECT_FALSE(mapped.contains(library)) << library << " is mapped";
     }
     // Nor does it follow the sound server before anyone signs in: its thread is not there.
