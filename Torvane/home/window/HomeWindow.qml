@@ -297,9 +297,23 @@ Control {
         }
     }
 
-    HomeDeleteConfirmation {
-        windowState: homeState
-        zoom: root.zoom
+    // The question is made when a deletion first asks it, not with every Home, and kept.
+    Loader {
+        id: deleteConfirmation
+        property bool made: homeState.confirmsDelete
+        active: made
+        Connections {
+            target: homeState
+            function onDeleteChanged() {
+                if (homeState.confirmsDelete)
+                    deleteConfirmation.made = true
+            }
+        }
+        sourceComponent: HomeDeleteConfirmation {
+            parent: root
+            windowState: homeState
+            zoom: root.zoom
+        }
     }
 
     Loader {
