@@ -245,33 +245,14 @@ Control {
                     }
                 }
             }
+            // By its address: the thread's views load with the first thread shown.
             chat: Component {
-                Item {
-                    HomeChatPane {
-                        id: chatPane
-                        anchors.fill: parent
-                        model: root.model
-                        chats: root.chats
-                        browser: root.browser
-                        executions: root.executions
-                        zoom: root.zoom
-                        appearsActive: root.Window.active
-                        replyFocusRequest: navigation.replyFocusRequest
-                        previewID: homeState.previewedID
-                        meetingViewSource: root.meetingViewSource
-                    }
-                    Loader {
-                        objectName: "folderThreadTintSlot"
-                        anchors.fill: parent
-                        active: root.folderPaneTintSource.toString() !== "" && root.folders !== null
-                        source: root.folderPaneTintSource
-                        onLoaded: item.organization = Qt.binding(() => root.folders)
-                    }
-                    HomeAloneZoomBadge {
-                        windowState: homeState
-                        zoom: root.zoom
-                        footerSpan: chatPane.footerSpan
-                    }
+                Loader {
+                    Component.onCompleted: setSource(Qt.resolvedUrl("HomeThreadColumn.qml"), {
+                        "home": root,
+                        "windowState": homeState,
+                        "navigation": navigation
+                    })
                 }
             }
             toolbar: Component {
