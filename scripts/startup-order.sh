@@ -24,7 +24,7 @@ scratch="$(mktemp -d)"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true; done
-  [ -n "${TORVANE_STARTUP_ORDER_KEEP:-}" ] || rm -rf "$scratch"
+  rm -rf "$scratch"
 }
 trap cleanup EXIT
 
