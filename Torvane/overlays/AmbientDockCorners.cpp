@@ -176,8 +176,16 @@ void AmbientDockCorners::tick() {
         timer_.reset();
         state_.velocity = QPointF();
         writeOverride(std::nullopt);
-        model_.setRepositioning(false);
-        model_.setRailHovered(deps_.panel->dockFrame().contains(deps_.panel->pointer()));
+        // The display server is still taking the spring's moves: the rail is done moving, and
+        // hovered or not, once it answered where the pointer is. Until then it stays folded as it
+        // moved, whatever hover its view heard on the way. Taken again by then, it moves on.
+        std::weak_ptr<bool> alive = alive_;
+        deps_.panel->whenPointerKnown([this, alive](QPointF pointer) {
+            if (!alive.expired() && !timer_ && !isDragging_) {
+                model_.setRepositioning(false);
+                model_.setRailHovered(deps_.panel->dockFrame().contains(pointer));
+            }
+        });
         return;
     }
     writeOverride(state_.position);

@@ -73,6 +73,9 @@ public:
                                                                   const QRectF& screenFrame) = 0;
     // The pointer on the desktop.
     virtual QPointF pointer() const = 0;
+    // Runs `then` with where the pointer is on the desktop: at once, or once the desktop
+    // answered, without waiting for it in between.
+    virtual void whenPointerKnown(std::function<void(QPointF)> then) { then(pointer()); }
 };
 
 class AmbientDockCorners : public QObject {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace torvane::overlays {
 
@@ -273,9 +274,25 @@ AmbientDockMetrics AmbientDockLabels::metricsFor(const DockLabelState& state,
                                                  double labelFontSize, AmbientDockCorner corner,
                                                  const std::optional<Rect>& placedVisibleFrame) {
     AmbientDockMetrics m;
+    // What depends on the labels' font size and the rail's side alone (the font's family is the
+    // theme's, fixed) is measured again only when they change: every change of the rail's state
+    // asks for all its sizes, its moves' among them, and each measure builds the font and its
+    // cache's keys.
+    struct Sized {
+        double size = 0;
+        bool left = false;
+        double lastRowLabelWidth = 0;
+        double labelIconGap = 0;
+        double askInkShift = 0;
+    };
+    static std::optional<Sized> sized;
+    if (!sized || sized->size != labelFontSize || sized->left != isLeft(corner)) {
+        sized = Sized{labelFontSize, isLeft(corner), lastRowLabelWidth(labelFontSize),
+                      labelIconGap(labelFontSize, corner), askInkShift(labelFontSize, corner)};
+    }
     m.rowHeight = dockRowHeight(labelFontSize);
     m.labelContentWidth = labelContentWidth;
-    m.lastRowLabelWidth = lastRowLabelWidth(labelFontSize);
+    m.lastRowLabelWidth = sized->lastRowLabelWidth;
     m.showsIconLabels = showsIconLabels(state);
     m.showsHideRow = showsHideRow(state);
     m.rowsWidth = rowsWidth(labelContentWidth);
@@ -283,8 +300,8 @@ AmbientDockMetrics AmbientDockLabels::metricsFor(const DockLabelState& state,
     m.dockPanelWidth = dockPanelWidth(m.showsIconLabels, labelContentWidth);
     m.openPanelSize = openPanelSize(labelContentWidth, itemCount, m.rowHeight, placedVisibleFrame);
     m.dockPanelHeight = dockPanelHeight(itemCount, m.rowHeight, placedVisibleFrame, m.showsHideRow);
-    m.labelIconGap = labelIconGap(labelFontSize, corner);
-    m.askInkShift = askInkShift(labelFontSize, corner);
+    m.labelIconGap = sized->labelIconGap;
+    m.askInkShift = sized->askInkShift;
     m.placedVisibleFrame = placedVisibleFrame;
     return m;
 }

@@ -49,6 +49,33 @@ std::vector<AmbientDockScreen> qtScreens() {
     return out;
 }
 
+// Asks where the pointer is, for an answer in Qt's coordinates. On X11 the desktop backend asks
+// on a connection of its own without waiting: the toolkit's question waits for the display
+// server, and as the rail comes to rest the server is still taking a move of its window for
+// every tick of its spring.
+void askPointer(platform::windows::OverlayWindows* windows, std::function<void(QPointF)> answer) {
+    if (!windows || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        answer(QPointF(QCursor::pos()));
+        return;
+    }
+    windows->askPointer([answer = std::move(answer)](std::optional<platform::ax::Point> p) {
+        if (p) {
+            const QPoint at(int(p->x), int(p->y));
+            // Qt keeps a screen's origin in the display's pixels and scales its size.
+            for (auto* s : QGuiApplication::screens()) {
+                const QRect frame = s->geometry();
+                const double ratio = s->devicePixelRatio();
+                if (QRect(frame.topLeft(), frame.size() * ratio).contains(at)) {
+                    answer({frame.x() + (p->x - frame.x()) / ratio,
+                            frame.y() + (p->y - frame.y()) / ratio});
+                    return;
+                }
+            }
+        }
+        answer(QPointF(QCursor::pos()));
+    });
+}
+
 } // namespace
 
 // The panel's view of the dock model.
@@ -166,7 +193,11 @@ public:
         return std::make_unique<AmbientDockGuideWindow>(std::move(view), screenFrame,
                                                         overlay_.deps_.windows);
     }
-    QPointF pointer() const override { return QPointF(QCursor::pos()); }
+    QPointF pointer() const override { return overlay_.panel_->pointer(); }
+    void whenPointerKnown(std::function<void(QPointF)> then) override {
+        auto* panel = overlay_.panel_.get();
+        panel->whenPointerKnown([panel, then = std::move(then)] { then(panel->pointer()); });
+    }
 
 private:
     AmbientDockOverlay& overlay_;
@@ -282,6 +313,9 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
     panel.screens = deps_.screens;
     panel.pointer = [] { return QPointF(QCursor::pos()); };
     auto* windows = deps_.windows;
+    panel.askPointer = [windows](std::function<void(QPointF)> answer) {
+        askPointer(windows, std::move(answer));
+    };
     panel.buttonsDown = [windows] { return windows && windows->pointerButtonsDown(); };
     panel.homeZoom = deps_.homeZoom;
     panel.analytics = deps_.analytics;

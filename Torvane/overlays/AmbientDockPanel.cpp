@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace torvane::overlays {
 
@@ -86,11 +87,59 @@ void AmbientDockPanel::setRailOriginOverride(std::optional<QPointF> origin) {
 }
 
 bool AmbientDockPanel::pointerInsideRail() const {
-    return deps_.pointer && rail_->isShown() && dockFrame_.contains(deps_.pointer());
+    return (deps_.pointer || knownPointer_) && rail_->isShown() && dockFrame_.contains(pointer());
 }
 
 bool AmbientDockPanel::pointerInsideDetail() const {
-    return deps_.pointer && card_->isShown() && card_->frame().contains(deps_.pointer());
+    return (deps_.pointer || knownPointer_) && card_->isShown() &&
+           card_->frame().contains(pointer());
+}
+
+QPointF AmbientDockPanel::pointer() const {
+    if (knownPointer_) {
+        return *knownPointer_;
+    }
+    return deps_.pointer ? deps_.pointer() : QPointF();
+}
+
+void AmbientDockPanel::whenPointerKnown(std::function<void()> then) {
+    if (then) {
+        pointerWaiters_.push_back(std::move(then));
+    }
+    if (!deps_.askPointer) {
+        pointerKnown(std::nullopt);
+        return;
+    }
+    if (pointerAsked_) {
+        return;
+    }
+    pointerAsked_ = true;
+    const std::weak_ptr<bool> alive = alive_;
+    deps_.askPointer([this, alive](QPointF pointer) {
+        if (!alive.expired()) {
+            pointerKnown(pointer);
+        }
+    });
+}
+
+void AmbientDockPanel::pointerKnown(std::optional<QPointF> pointer) {
+    pointerAsked_ = false;
+    knownPointer_ = pointer;
+    const auto waiters = std::exchange(pointerWaiters_, {});
+    if (std::exchange(keysAwaitPointer_, false)) {
+        decideKeys();
+    }
+    for (const auto& then : waiters) {
+        then();
+    }
+    knownPointer_.reset();
+}
+
+void AmbientDockPanel::decideKeys() {
+    // Decided by the render that asked, unless the dock hid or its rail was moved since.
+    if (deps_.setKeys && !removed_ && !railOriginOverride_ && rail_->isShown()) {
+        deps_.setKeys(pointerInsideRail() || pointerInsideDetail());
+    }
 }
 
 void AmbientDockPanel::cardClicked() {
@@ -303,9 +352,11 @@ void AmbientDockPanel::render() {
     }
     // Asking where the pointer is waits for the display server. While the rail is dragged or
     // springs into its corner it renders on every tick, under the pointer that pressed it, so
-    // the keys are decided once it rests (that render clears the moved origin).
+    // the keys are decided once it rests (that render clears the moved origin), when the
+    // display server answers: it is still taking the moves of the spring then.
     if (deps_.setKeys && !railOriginOverride_) {
-        deps_.setKeys(pointerInsideRail() || pointerInsideDetail());
+        keysAwaitPointer_ = true;
+        whenPointerKnown(nullptr);
     }
 }
 
@@ -329,6 +380,7 @@ void AmbientDockPanel::hideCard() {
 }
 
 void AmbientDockPanel::hide() {
+    keysAwaitPointer_ = false;
     ++renderGeneration_;
     renderPending_ = false;
     presentedItemID_.reset();

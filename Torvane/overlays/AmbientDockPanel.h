@@ -136,6 +136,9 @@ public:
         std::function<std::vector<AmbientDockScreen>()> screens;
         // The pointer on the desktop.
         std::function<QPointF()> pointer;
+        // Asks where the pointer is on the desktop without waiting for the display server: the
+        // answer runs once it replied, or before this returns. None: `pointer` answers.
+        std::function<void(std::function<void(QPointF)>)> askPointer;
         // A pointer button is held down anywhere on the desktop.
         std::function<bool()> buttonsDown;
         // The Home window's zoom scale.
@@ -189,6 +192,13 @@ public:
     // A desktop or screen change: the card is placed afresh beside the rail.
     void moveToActiveDesktop();
 
+    // Runs `then` once where the pointer is is known: at once without `askPointer`, else when
+    // the desktop answered the one question out (asked now if none is), the renders' keys
+    // decided first; while it runs, `pointer()` gives that answer.
+    void whenPointerKnown(std::function<void()> then);
+    // The answer `whenPointerKnown` waited for, while its callers run; else asked now.
+    QPointF pointer() const;
+
     AmbientDockWindow& railWindow() const { return *rail_; }
     AmbientDockWindow& cardWindow() const { return *card_; }
 
@@ -199,6 +209,8 @@ private:
     void cardClicked();
     bool pointerInsideRail() const;
     bool pointerInsideDetail() const;
+    void pointerKnown(std::optional<QPointF> pointer);
+    void decideKeys();
 
     AmbientDockPanelModel& model_;
     Dependencies deps_;
@@ -216,6 +228,11 @@ private:
     // Raised whenever the held size's pending release is cancelled.
     std::uint64_t releaseGeneration_ = 0;
     bool removed_ = false;
+    // A question of where the pointer is is out; the keys and these wait for its answer.
+    bool pointerAsked_ = false;
+    bool keysAwaitPointer_ = false;
+    std::vector<std::function<void()>> pointerWaiters_;
+    std::optional<QPointF> knownPointer_;
     // Closures handed out check this, so they do nothing once the panel is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -12,6 +12,8 @@
 //
 // GUI thread only.
 
+#include "platform/accessibility/AXValue.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +49,14 @@ public:
     // A pointer button is down anywhere on the desktop, as the display server tells (the
     // toolkit sees presses on its own windows only).
     virtual bool pointerButtonsDown() { return false; }
+    // Asks where the pointer is on the desktop, in the display's pixels, without waiting for
+    // the display server: `answer` runs on the GUI thread once it replied (none when it cannot
+    // be asked, then before this returns). The display server takes each client's requests in
+    // turn: a question that waited for it would wait as long as it is busy, as it is after a run
+    // of window moves.
+    virtual void askPointer(std::function<void(std::optional<ax::Point>)> answer) {
+        answer(std::nullopt);
+    }
     // `changed` runs on the GUI thread after each change of the current desktop, until the
     // token is given back.
     virtual int watchDesktops(std::function<void()> changed) {
@@ -97,6 +107,11 @@ public:
         return it == windowDesktops.end() || !desktop || it->second == *desktop;
     }
     bool pointerButtonsDown() override { return buttonsDown; }
+    // Answers at once.
+    void askPointer(std::function<void(std::optional<ax::Point>)> answer) override {
+        ++pointerQuestions;
+        answer(pointer);
+    }
     // The user went to another desktop.
     void switchDesktop(std::uint32_t to) {
         desktop = to;
@@ -109,6 +124,9 @@ public:
     // Windows kept on one desktop; any other is on all of them.
     std::map<std::uint32_t, std::uint32_t> windowDesktops;
     bool buttonsDown = false;
+    // Where the pointer is, in the display's pixels; none: the display server cannot be asked.
+    std::optional<ax::Point> pointer;
+    int pointerQuestions = 0;
 };
 
 class X11OverlayWindows final : public OverlayWindows {
@@ -124,6 +142,7 @@ public:
     std::optional<std::uint32_t> currentDesktop() override;
     bool onCurrentDesktop(std::uint32_t window) override;
     bool pointerButtonsDown() override;
+    void askPointer(std::function<void(std::optional<ax::Point>)> answer) override;
     int watchDesktops(std::function<void()> changed) override;
     void unwatchDesktops(int token) override;
 

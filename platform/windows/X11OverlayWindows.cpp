@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
+#include <xcb/xcbext.h>
 
 namespace torvane::platform::windows {
 
@@ -28,8 +30,21 @@ struct X11OverlayWindows::Impl {
     // socket has data (the requests' connection reads replies, which would leave events unseen).
     xcb_connection_t* watch = nullptr;
     std::unique_ptr<QSocketNotifier> notifier;
+    // The connection of the pointer's questions, its replies read on the GUI thread when its
+    // socket has data; nothing else is asked on it, so no other call reads them first.
+    xcb_connection_t* asks = nullptr;
+    std::unique_ptr<QSocketNotifier> asksNotifier;
+    struct PointerAsk {
+        unsigned int sequence = 0;
+        std::function<void(std::optional<ax::Point>)> answer;
+    };
+    std::deque<PointerAsk> pointerAsks;
 
     ~Impl() {
+        asksNotifier.reset();
+        if (asks) {
+            xcb_disconnect(asks);
+        }
         notifier.reset();
         if (watch) {
             xcb_disconnect(watch);
@@ -86,6 +101,36 @@ struct X11OverlayWindows::Impl {
             out.assign(data, data + xcb_get_property_value_length(r.p) / 4);
         }
         return out;
+    }
+
+    // Answers the pointer's questions whose replies came, in the order asked; all of them, with
+    // none, once the connection broke.
+    void answerPointer() {
+        while (!pointerAsks.empty()) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            const bool broken = xcb_connection_has_error(asks) != 0;
+            if (!broken &&
+                !xcb_poll_for_reply(asks, pointerAsks.front().sequence, &reply, &error)) {
+                break;
+            }
+            free(error);
+            Reply r(static_cast<xcb_query_pointer_reply_t*>(reply));
+            auto answer = std::move(pointerAsks.front().answer);
+            pointerAsks.pop_front();
+            // On another screen of the display the root coordinates are not the pointer's.
+            answer(r && r->same_screen
+                       ? std::optional<ax::Point>(ax::Point{double(r->root_x), double(r->root_y)})
+                       : std::nullopt);
+        }
+        // What else the display server sends every client (a keyboard mapping's change) is read
+        // too, or the socket would stay readable.
+        while (auto* event = xcb_poll_for_event(asks)) {
+            free(event);
+        }
+        if (xcb_connection_has_error(asks)) {
+            asksNotifier->setEnabled(false);
+        }
     }
 
     // Waits until the server has handled every request sent so far, so that another
@@ -230,6 +275,27 @@ bool X11OverlayWindows::pointerButtonsDown() {
     constexpr std::uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
                                       XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
     return r && (r->mask & buttons) != 0;
+}
+
+void X11OverlayWindows::askPointer(std::function<void(std::optional<ax::Point>)> answer) {
+    auto& d = *impl_;
+    if (!d.asks && d.connect()) {
+        xcb_window_t root = 0;
+        d.asks = xcb::connectDisplay(d.display, &root);
+        if (!xcb_connection_has_error(d.asks)) {
+            d.asksNotifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(d.asks),
+                                                               QSocketNotifier::Read);
+            QObject::connect(d.asksNotifier.get(), &QSocketNotifier::activated,
+                             [this] { impl_->answerPointer(); });
+        }
+    }
+    if (!d.asks || xcb_connection_has_error(d.asks)) {
+        answer(std::nullopt);
+        return;
+    }
+    const auto cookie = xcb_query_pointer(d.asks, d.root);
+    xcb_flush(d.asks);
+    d.pointerAsks.push_back({cookie.sequence, std::move(answer)});
 }
 
 int X11OverlayWindows::watchDesktops(std::function<void()> changed) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 using namespace torvane;
 using namespace torvane::overlays;
@@ -76,6 +77,18 @@ public:
     void setDragHook(DragHook h) override { hook = std::move(h); }
     void setLifted(bool l) override { lifted = l; }
     QPointF pointer() const override { return pointerAt; }
+    void whenPointerKnown(std::function<void(QPointF)> then) override {
+        if (answersLater) {
+            questions.push_back(std::move(then));
+        } else {
+            then(pointerAt);
+        }
+    }
+    void answer() {
+        for (auto& then : std::exchange(questions, {})) {
+            then(pointerAt);
+        }
+    }
     std::unique_ptr<AmbientDockGuidePanel> makeGuidePanel(AmbientDockGuideModel&,
                                                           const QRectF& screenFrame) override {
         auto made = std::make_unique<FakeGuidePanel>(screenFrame);
@@ -92,6 +105,9 @@ public:
     bool lifted = false;
     int renders = 0;
     QPointF pointerAt;
+    // The desktop answers where the pointer is only when `answer` is called.
+    bool answersLater = false;
+    std::vector<std::function<void(QPointF)>> questions;
 
 private:
     SimulatedDisplayScreens& screens_;
@@ -194,11 +210,19 @@ TEST(AmbientDockCorners, AFlingSpringsIntoTheCornerItIsThrownTowardAndIsRemember
     EXPECT_TRUE(h.corners->isSettling());
     EXPECT_TRUE(h.dock->isRepositioning()) << "until the spring rests";
 
+    // At rest under the pointer, the rail is hovered once the desktop answers where it is.
+    h.panel.answersLater = true;
+    h.panel.pointerAt = QPointF(30, 700);
     ASSERT_TRUE(h.rest());
     EXPECT_FALSE(h.panel.lifted);
     EXPECT_EQ(h.panel.railOriginOverride(), std::nullopt) << "snapped to its corner";
-    EXPECT_FALSE(h.dock->isRepositioning());
     EXPECT_EQ(h.panel.dockFrame().topLeft(), QPointF(16, 684));
+    ASSERT_EQ(h.panel.questions.size(), 1u);
+    EXPECT_TRUE(h.dock->isRepositioning()) << "folded until the pointer is known";
+    EXPECT_FALSE(h.dock->isRailHovered());
+    h.panel.answer();
+    EXPECT_FALSE(h.dock->isRepositioning());
+    EXPECT_TRUE(h.dock->isRailHovered());
 }
 
 TEST(AmbientDockCorners, ScreensThatGoAndComeBackJumpToTheirRememberedPlacement) {

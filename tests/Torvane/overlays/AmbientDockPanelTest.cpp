@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <map>
+#include <utility>
 
 namespace torvane::overlays {
 namespace {
@@ -80,7 +81,8 @@ struct FakeDock final : AmbientDockPanelModel {
 };
 
 struct Panel {
-    explicit Panel(FakeDock& d, double zoom = 1) {
+    // `asking`: the pointer is asked of a desktop that answers later, by `answer`.
+    explicit Panel(FakeDock& d, double zoom = 1, bool asking = false) {
         AmbientDockPanel::Dependencies deps;
         auto r = std::make_unique<RecordingDockWindow>();
         auto c = std::make_unique<RecordingDockWindow>();
@@ -93,6 +95,11 @@ struct Panel {
             ++pointerReads;
             return pointer;
         };
+        if (asking) {
+            deps.askPointer = [this](std::function<void(QPointF)> a) {
+                questions.push_back(std::move(a));
+            };
+        }
         deps.buttonsDown = [this] { return buttonsDown; };
         deps.homeZoom = [zoom] { return zoom; };
         deps.scheduler = &scheduler;
@@ -102,6 +109,12 @@ struct Panel {
         deps.removeKeys = [this] { ++keysRemoved; };
         panel = std::make_unique<AmbientDockPanel>(d, std::move(deps));
     }
+    // The desktop answers every question out.
+    void answer(QPointF at) {
+        for (auto& a : std::exchange(questions, {})) {
+            a(at);
+        }
+    }
     std::size_t impressions() const { return kept.recorded("suggestion_impression").size(); }
 
     identity::test::KeptAnalytics kept;
@@ -109,6 +122,7 @@ struct Panel {
     std::vector<AmbientDockScreen> screens{{0, QRectF(0, 0, 1440, 875)}};
     QPointF pointer{-100, -100};
     int pointerReads = 0;
+    std::vector<std::function<void(QPointF)>> questions;
     bool buttonsDown = false;
     std::vector<bool> keys;
     int keysGivenBack = 0;
@@ -375,6 +389,43 @@ TEST(AmbientDockPanel, AMovingRailDecidesItsKeysOnceItRests) {
     d.where.isLeft = true;
     p.panel->setRailOriginOverride(std::nullopt);
     EXPECT_EQ(p.keys.back(), false);
+}
+
+// As the rail comes to rest the display server is still taking its moves: the keys are decided
+// when it answers where the pointer is, one question for every render and caller meanwhile, and
+// an answer that comes after the dock hid or its rail was taken again decides nothing.
+TEST(AmbientDockPanel, TheKeysWaitForTheDesktopsAnswerAndOneQuestionServesEveryoneWaiting) {
+    FakeDock d;
+    d.rows = {"a"};
+    Panel p(d, 1, true);
+    p.panel->render();
+    p.panel->render();
+    ASSERT_EQ(p.questions.size(), 1u);
+    EXPECT_TRUE(p.keys.empty());
+    std::vector<QPointF> heard;
+    p.panel->whenPointerKnown([&] { heard.push_back(p.panel->pointer()); });
+    EXPECT_EQ(p.questions.size(), 1u);
+    p.answer(QPointF(1390, 700));
+    EXPECT_EQ(p.keys, std::vector<bool>{true});
+    EXPECT_EQ(heard, std::vector<QPointF>{QPointF(1390, 700)});
+    EXPECT_EQ(p.pointerReads, 0) << "the pointer was asked for while waiting";
+
+    // Away from the rail: the keys go.
+    p.panel->render();
+    p.answer(QPointF(10, 10));
+    EXPECT_EQ(p.keys, (std::vector<bool>{true, false}));
+
+    // Taken again, or hidden, before the answer: nothing is decided by it.
+    p.panel->render();
+    p.panel->setRailOriginOverride(QPointF(700, 659));
+    p.answer(QPointF(1390, 700));
+    EXPECT_EQ(p.keys, (std::vector<bool>{true, false}));
+    p.panel->setRailOriginOverride(std::nullopt);
+    ASSERT_EQ(p.questions.size(), 1u);
+    d.visible = false;
+    p.panel->render();
+    p.answer(QPointF(1390, 700));
+    EXPECT_EQ(p.keys, (std::vector<bool>{true, false, false}));
 }
 
 TEST(AmbientDockPanel, HiddenBothWindowsGoAndNoKeysAreHeld) {

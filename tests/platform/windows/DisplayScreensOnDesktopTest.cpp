@@ -1,7 +1,9 @@
 // The screens of the test desktop's display: one Xvfb screen split into two monitors with
 // `xrandr --setmonitor`, as Qt lists them and as our layer numbers and names them, with the
 // change reported; and the visible frames cut from the work area the window manager publishes.
+// And the pointer's place, as the overlay windows' backend asks it.
 
+#include "platform/windows/OverlayWindows.h"
 #include "platform/windows/X11DisplayScreens.h"
 #include "platform/windows/XcbSupport.h"
 #include "tests/desktop/PeerApp.h"
@@ -173,6 +175,33 @@ TEST(EdidIdentifierTest, SameBaseBlockSameIdentifier) {
     EXPECT_NE(edidIdentifier(other), id);
     EXPECT_EQ(edidIdentifier(edid.substr(0, 127)), "");
     EXPECT_EQ(edidIdentifier(""), "");
+}
+
+// The pointer is asked of the display server without waiting for it: each answer comes later,
+// on the GUI thread, in the order asked, where the pointer was put.
+TEST(OverlayWindowsOnDesktop, WhereThePointerIsIsAnsweredLaterInTheOrderAsked) {
+    xcb_window_t root = 0;
+    auto* conn = torvane::platform::xcb::connectDisplay({}, &root);
+    ASSERT_FALSE(xcb_connection_has_error(conn));
+    auto warp = [&](int x, int y) {
+        xcb_warp_pointer(conn, XCB_NONE, root, 0, 0, 0, 0, std::int16_t(x), std::int16_t(y));
+        free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    };
+    X11OverlayWindows windows;
+    std::vector<std::optional<torvane::platform::ax::Point>> answers;
+    auto ask = [&] { windows.askPointer([&](auto at) { answers.push_back(at); }); };
+    warp(321, 123);
+    ask();
+    ask();
+    EXPECT_TRUE(answers.empty()) << "answered before the display server replied";
+    ASSERT_TRUE(waitWithEvents([&] { return answers.size() == 2; }));
+    const torvane::platform::ax::Point at{321, 123};
+    EXPECT_EQ(answers, (std::vector<std::optional<torvane::platform::ax::Point>>{at, at}));
+    warp(40, 1500);
+    ask();
+    ASSERT_TRUE(waitWithEvents([&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers.back(), (torvane::platform::ax::Point{40, 1500}));
+    xcb_disconnect(conn);
 }
 
 } // namespace

@@ -102,7 +102,8 @@ TEST(DockCornersOnDesktop, TheRailIsDraggedOntoTheOtherDisplayAndRemembersIt) {
     EXPECT_EQ(c.dock->placement().corner, AmbientDockCorner::bottomRight);
     // The spring runs on the app's own timers, in real time.
     EXPECT_TRUE(spin([&] { return !c.overlay->corners()->isSettling(); }));
-    EXPECT_FALSE(c.dock->isRepositioning());
+    // Done moving once the display server answered where the pointer is.
+    EXPECT_TRUE(spin([&] { return !c.dock->isRepositioning(); }));
     const QRectF otherFrame(other.visibleFrame.x, other.visibleFrame.y, other.visibleFrame.width,
                             other.visibleFrame.height);
     ASSERT_TRUE(spin([&] { return otherFrame.contains(c.rail().geometry()); }))
