@@ -50,7 +50,13 @@ MessageTextView {
     // The question asked before a link that needs the user's agreement (made on first use).
     property Dialog confirmation: null
 
-    onMenuRequested: (x, y) => menu.popup(view, x, y)
+    // Made on the first right click: every message and card has this view.
+    property Menu menu: null
+    onMenuRequested: (x, y) => {
+        if (!menu)
+            menu = menuComponent.createObject(view)
+        menu.popup(view, x, y)
+    }
     onLinkConfirmationRequested: target => {
         if (!confirmation)
             confirmation = confirmationComponent.createObject(view)
@@ -58,11 +64,13 @@ MessageTextView {
         confirmation.open()
     }
 
-    Menu {
-        id: menu
-        MenuItem {
-            text: "Copy"
-            onTriggered: view.copy()
+    Component {
+        id: menuComponent
+        Menu {
+            MenuItem {
+                text: "Copy"
+                onTriggered: view.copy()
+            }
         }
     }
 

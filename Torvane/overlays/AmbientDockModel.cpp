@@ -44,13 +44,7 @@ const HomeItem* homeItemWithID(const home::HomeItemList& items, const std::strin
 
 // The Home log's items, newest first.
 std::vector<const HomeItem*> historyOf(home::HomeModel& home) {
-    const auto& history = home.unfilteredHistory();
-    std::vector<const HomeItem*> out;
-    out.reserve(history.size());
-    for (const auto& item : history) {
-        out.push_back(&item);
-    }
-    return out;
+    return home.unfilteredHistory();
 }
 
 } // namespace

@@ -564,17 +564,8 @@ const std::unordered_map<std::string_view, HomeFilters::State>& HomeModel::Lists
     return *states;
 }
 
-const std::vector<HomeItem>& HomeModel::unfilteredHistory() {
-    lists();
-    auto& l = cachedLists_->second;
-    if (!l.historyItems) {
-        auto& made = l.historyItems.emplace();
-        made.reserve(l.history.size());
-        for (const auto* item : l.history) {
-            made.push_back(*item);
-        }
-    }
-    return *l.historyItems;
+const std::vector<const HomeItem*>& HomeModel::unfilteredHistory() {
+    return lists().history;
 }
 
 HomeFilterCounts HomeModel::filterCounts() {

@@ -203,7 +203,9 @@ public:
     std::string feedbackTranscript(const HomeItem& item) const;
 
     // ---- lists and filters ----
-    const std::vector<HomeItem>& unfilteredHistory();
+    // The items of the history, newest first, before the filters: pointers into the Home's
+    // items, valid until they or the filters change.
+    const std::vector<const HomeItem*>& unfilteredHistory();
     HomeFilterCounts filterCounts();
     HomeItemList passingFilters(const HomeItemList& items);
     // Whether an item of `items()` passes the filters, without copying it; valid until the
@@ -409,8 +411,6 @@ private:
         mutable std::optional<std::unordered_map<std::string_view, HomeFilters::State>> states;
         const std::unordered_map<std::string_view, HomeFilters::State>& byID() const;
         HomeFilterCounts counts;
-        // The history as items, made when first asked for.
-        std::optional<std::vector<HomeItem>> historyItems;
     };
     struct CachedItems {
         std::int64_t version = 0;

@@ -519,10 +519,10 @@ Item {
         }
     }
 
-    // One menu for every folder's row, opened for the folder whose ellipsis was pressed.
-    Menu {
+    // One menu for every folder's row, opened for the folder whose ellipsis was pressed; made
+    // when it first opens, not with every sidebar.
+    QtObject {
         id: folderMenu
-        objectName: "folderActionsMenu"
 
         property string shownFor
         property var info: ({})
@@ -530,61 +530,73 @@ Item {
         function openFor(folderID, button) {
             shownFor = folderID
             info = list.sidebar.folderMenu(folderID)
-            popup(button, 0, button.height)
+            folderMenuSlot.active = true
+            folderMenuSlot.item.popup(button, 0, button.height)
         }
-        onClosed: shownFor = ""
+    }
+    Loader {
+        id: folderMenuSlot
+        active: false
+        // No place in the list: the menu shows at the button that opened it.
+        visible: false
+        sourceComponent: Menu {
+            objectName: "folderActionsMenu"
+            onClosed: folderMenu.shownFor = ""
 
-        MenuItem {
-            text: "Rename\u2026"
-            onTriggered: list.sidebar.rename(folderMenu.shownFor)
-        }
-        MenuItem {
-            text: folderMenu.info.describe !== undefined ? folderMenu.info.describe : ""
-            onTriggered: list.sidebar.describe(folderMenu.shownFor)
-        }
-        Menu {
-            id: colorMenu
-            objectName: "folderColorMenu"
-            title: "Color"
-            Instantiator {
-                model: folderMenu.info.colors !== undefined ? folderMenu.info.colors : []
-                delegate: MenuItem {
-                    required property var modelData
-                    required property int index
-                    text: modelData.name
-                    checkable: true
-                    checked: modelData.checked
-                    icon.source: list.organization
-                                 ? HomeFolderImages.colorImage(list.organization.folderPaletteName,
-                                                               index, Theme.isDark, Theme.accent)
-                                 : ""
-                    icon.color: "transparent"
-                    onTriggered: {
-                        list.sidebar.recolor(folderMenu.shownFor, index)
-                        checked = Qt.binding(() => modelData.checked)
-                    }
-                }
-                onObjectAdded: (index, object) => colorMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => colorMenu.removeItem(object)
+            MenuItem {
+                text: "Rename\u2026"
+                onTriggered: list.sidebar.rename(folderMenu.shownFor)
             }
-        }
-        MenuSeparator {}
-        MenuItem {
-            text: "Move Up"
-            enabled: folderMenu.info.canMoveUp === true
-            onTriggered: list.sidebar.moveFolder(folderMenu.shownFor, -1)
-        }
-        MenuItem {
-            text: "Move Down"
-            enabled: folderMenu.info.canMoveDown === true
-            onTriggered: list.sidebar.moveFolder(folderMenu.shownFor, 1)
-        }
-        MenuSeparator {}
-        MenuItem {
-            text: "Remove Folder"
-            palette.windowText: Theme.red
-            palette.text: Theme.red
-            onTriggered: list.sidebar.remove(folderMenu.shownFor)
+            MenuItem {
+                text: folderMenu.info.describe !== undefined ? folderMenu.info.describe : ""
+                onTriggered: list.sidebar.describe(folderMenu.shownFor)
+            }
+            Menu {
+                id: colorMenu
+                objectName: "folderColorMenu"
+                title: "Color"
+                Instantiator {
+                    model: folderMenu.info.colors !== undefined ? folderMenu.info.colors : []
+                    delegate: MenuItem {
+                        required property var modelData
+                        required property int index
+                        text: modelData.name
+                        checkable: true
+                        checked: modelData.checked
+                        icon.source: list.organization
+                                     ? HomeFolderImages.colorImage(
+                                           list.organization.folderPaletteName, index,
+                                           Theme.isDark, Theme.accent)
+                                     : ""
+                        icon.color: "transparent"
+                        onTriggered: {
+                            list.sidebar.recolor(folderMenu.shownFor, index)
+                            checked = Qt.binding(() => modelData.checked)
+                        }
+                    }
+                    onObjectAdded: (index, object) => colorMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => colorMenu.removeItem(object)
+                }
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: "Move Up"
+                enabled: folderMenu.info.canMoveUp === true
+                onTriggered: list.sidebar.moveFolder(folderMenu.shownFor, -1)
+            }
+            MenuItem {
+                text: "Move Down"
+                enabled: folderMenu.info.canMoveDown === true
+                onTriggered: list.sidebar.moveFolder(folderMenu.shownFor, 1)
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: "Remove Folder"
+                palette.windowText: Theme.red
+                palette.text: Theme.red
+                onTriggered: list.sidebar.remove(folderMenu.shownFor)
+            }
+    
         }
     }
 }

@@ -15,8 +15,9 @@ Item {
     // The folder model.
     property QtObject organization: null
     property real zoom: 1
-    readonly property alias alert: alert
-    readonly property alias sheet: sheet
+    // Made when first asked for, not with every Home.
+    readonly property Dialog alert: alertSlot.item
+    readonly property Dialog sheet: sheetSlot.item
 
     HomeOrganizationPromptsState {
         id: promptsState
@@ -24,14 +25,18 @@ Item {
     }
 
     function sync() {
-        if (promptsState.alertShown && !alert.visible)
+        if (promptsState.alertShown && !(alert && alert.visible)) {
+            alertSlot.active = true
             alert.open()
-        else if (!promptsState.alertShown && alert.visible)
+        } else if (!promptsState.alertShown && alert && alert.visible) {
             alert.close()
-        if (promptsState.sheetShown && !sheet.visible)
+        }
+        if (promptsState.sheetShown && !(sheet && sheet.visible)) {
+            sheetSlot.active = true
             sheet.open()
-        else if (!promptsState.sheetShown && sheet.visible)
+        } else if (!promptsState.sheetShown && sheet && sheet.visible) {
             sheet.close()
+        }
     }
     Connections {
         target: promptsState
@@ -39,112 +44,125 @@ Item {
     }
     Component.onCompleted: sync()
 
-    Dialog {
-        id: alert
-        objectName: "folderPrompt"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        // Wide enough for the row of buttons, which the removal's question makes wider.
-        width: Math.max(300, footerItem.implicitWidth)
-        title: promptsState.title
-        closePolicy: Popup.CloseOnEscape
-        onOpened: {
-            // A fresh question starts from what the model says.
-            nameField.text = promptsState.name
-            dontAsk.checked = promptsState.dontAsk
-            if (promptsState.asksName)
-                nameField.forceActiveFocus()
-        }
-        onClosed: promptsState.alertClosed()
+    Loader {
+        id: alertSlot
+        active: false
+        sourceComponent: alertComponent
+    }
+    Component {
+        id: alertComponent
+        Dialog {
+            id: alert
+            objectName: "folderPrompt"
+            parent: Overlay.overlay
+            modal: true
+            anchors.centerIn: Overlay.overlay
+            // Wide enough for the row of buttons, which the removal's question makes wider.
+            width: Math.max(300, footerItem.implicitWidth)
+            title: promptsState.title
+            closePolicy: Popup.CloseOnEscape
+            onOpened: {
+                // A fresh question starts from what the model says.
+                nameField.text = promptsState.name
+                dontAsk.checked = promptsState.dontAsk
+                if (promptsState.asksName)
+                    nameField.forceActiveFocus()
+            }
+            onClosed: promptsState.alertClosed()
 
-        contentItem: ColumnLayout {
-            spacing: 10
-            Text {
-                objectName: "folderPromptMessage"
-                Layout.fillWidth: true
-                visible: text !== ""
-                text: promptsState.message
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: Theme.secondary
-                font: HomeFonts.font("body", 1)
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            TextField {
-                id: nameField
-                objectName: "folderPromptName"
-                Layout.fillWidth: true
-                visible: promptsState.asksName
-                placeholderText: promptsState.placeholder
-                Accessible.name: promptsState.placeholder
-                onTextChanged: promptsState.name = text
-                onAccepted: confirm.clicked()
-                Connections {
-                    target: promptsState
-                    function onNameChanged() {
-                        if (nameField.text !== promptsState.name)
-                            nameField.text = promptsState.name
-                    }
-                }
-            }
-        }
-        // A row rather than a button box: the box of Qt Quick Controls 6.4 keeps the place of a
-        // hidden button and pushes the others out of the dialog.
-        footer: Item {
-            id: footerItem
-            implicitWidth: footerRow.implicitWidth + 24
-            implicitHeight: footerRow.implicitHeight + 24
-            RowLayout {
-                id: footerRow
-                anchors.fill: parent
-                anchors.margins: 12
-                spacing: 8
-                CheckBox {
-                    id: dontAsk
-                    objectName: "folderPromptDontAsk"
-                    visible: !promptsState.asksName
-                    text: promptsState.dontAskText
-                    // Acted on by its value: a toggle over the accessibility bus sends no
-                    // toggled().
-                    onCheckedChanged: if (alert.visible && checked !== promptsState.dontAsk)
-                                          promptsState.dontAsk = checked
-                }
-                Item {
+            contentItem: ColumnLayout {
+                spacing: 10
+                Text {
+                    objectName: "folderPromptMessage"
                     Layout.fillWidth: true
+                    visible: text !== ""
+                    text: promptsState.message
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.secondary
+                    font: HomeFonts.font("body", 1)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
-                Button {
-                    objectName: "folderPromptCancel"
-                    text: "Cancel"
-                    onClicked: alert.close()
-                }
-                Button {
-                    id: confirm
-                    objectName: "folderPromptConfirm"
+                TextField {
+                    id: nameField
+                    objectName: "folderPromptName"
+                    Layout.fillWidth: true
                     visible: promptsState.asksName
-                    text: promptsState.confirmText
-                    onClicked: {
-                        promptsState.commit()
-                        alert.close()
+                    placeholderText: promptsState.placeholder
+                    Accessible.name: promptsState.placeholder
+                    onTextChanged: promptsState.name = text
+                    onAccepted: confirm.clicked()
+                    Connections {
+                        target: promptsState
+                        function onNameChanged() {
+                            if (nameField.text !== promptsState.name)
+                                nameField.text = promptsState.name
+                        }
                     }
                 }
-                Button {
-                    objectName: "folderPromptRemove"
-                    visible: !promptsState.asksName
-                    text: promptsState.removeText
-                    palette.buttonText: Theme.red
-                    onClicked: {
-                        promptsState.remove()
-                        alert.close()
+            }
+            // A row rather than a button box: the box of Qt Quick Controls 6.4 keeps the place of a
+            // hidden button and pushes the others out of the dialog.
+            footer: Item {
+                id: footerItem
+                implicitWidth: footerRow.implicitWidth + 24
+                implicitHeight: footerRow.implicitHeight + 24
+                RowLayout {
+                    id: footerRow
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 8
+                    CheckBox {
+                        id: dontAsk
+                        objectName: "folderPromptDontAsk"
+                        visible: !promptsState.asksName
+                        text: promptsState.dontAskText
+                        // Acted on by its value: a toggle over the accessibility bus sends no
+                        // toggled().
+                        onCheckedChanged: if (alert.visible && checked !== promptsState.dontAsk)
+                                              promptsState.dontAsk = checked
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Button {
+                        objectName: "folderPromptCancel"
+                        text: "Cancel"
+                        onClicked: alert.close()
+                    }
+                    Button {
+                        id: confirm
+                        objectName: "folderPromptConfirm"
+                        visible: promptsState.asksName
+                        text: promptsState.confirmText
+                        onClicked: {
+                            promptsState.commit()
+                            alert.close()
+                        }
+                    }
+                    Button {
+                        objectName: "folderPromptRemove"
+                        visible: !promptsState.asksName
+                        text: promptsState.removeText
+                        palette.buttonText: Theme.red
+                        onClicked: {
+                            promptsState.remove()
+                            alert.close()
+                        }
                     }
                 }
             }
         }
     }
 
-    HomeFolderDescriptionSheet {
-        id: sheet
-        promptsState: promptsState
-        onClosed: promptsState.sheetClosed()
+    Loader {
+        id: sheetSlot
+        active: false
+        sourceComponent: HomeFolderDescriptionSheet {
+            parent: Overlay.overlay
+            promptsState: promptsState
+            onClosed: promptsState.sheetClosed()
+        }
     }
 }

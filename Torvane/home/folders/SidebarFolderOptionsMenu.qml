@@ -20,7 +20,9 @@ AbstractButton {
         organization: button.organization
         model: button.model
     }
-    readonly property alias menu: menu
+    // The menu is made when it first opens, not with every sidebar.
+    readonly property Menu menu: menuSlot.item
+    readonly property bool menuOpened: menu !== null && menu.opened
 
     // The item of a kind as the state lists it now, or none while the menu does not offer it.
     function entry(kind) {
@@ -47,17 +49,24 @@ AbstractButton {
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: text
     Accessible.onPressAction: button.clicked()
-    onClicked: menu.opened ? menu.close() : menu.popup(button, 0, button.height)
+    onClicked: {
+        if (menuOpened) {
+            menu.close()
+        } else {
+            menuSlot.active = true
+            menu.popup(button, 0, button.height)
+        }
+    }
     background: Item {}
     contentItem: SidebarMoreLabel {
         id: label
-        hovered: button.hovered || menu.opened
+        hovered: button.hovered || button.menuOpened
         zoom: button.zoom
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     MessageTooltipPresenter {
         text: button.text
-        hovered: button.hovered && !menu.opened
+        hovered: button.hovered && !button.menuOpened
         edge: Qt.BottomEdge
         alignment: Qt.AlignRight
     }
@@ -120,25 +129,31 @@ AbstractButton {
         onTriggered: options.choose(kind, false)
     }
 
-    Menu {
-        id: menu
-        objectName: "folderOptionsMenu"
-        // As wide as a note of two lines needs, beside the check marks.
-        width: 330
-        // Qt Quick Controls 6.4 keeps the places of items shown or hidden while the menu was
-        // closed; it lays them out anew each time it opens.
-        onAboutToShow: contentItem.forceLayout()
+    Loader {
+        id: menuSlot
+        active: false
+        // No place in the row: the menu shows under the button.
+        visible: false
+        sourceComponent: Menu {
+            id: menu
+            objectName: "folderOptionsMenu"
+            // As wide as a note of two lines needs, beside the check marks.
+            width: 330
+            // Qt Quick Controls 6.4 keeps the places of items shown or hidden while the menu was
+            // closed; it lays them out anew each time it opens.
+            onAboutToShow: contentItem.forceLayout()
 
-        SectionHeader { text: button.header(0) }
-        CheckItem { kind: "auto" }
-        CheckItem { kind: "manual" }
-        MenuSeparator {}
-        SectionHeader { text: button.header(1) }
-        CheckItem { kind: "suggestions" }
-        MenuSeparator {}
-        SectionHeader { text: button.header(2) }
-        CommandItem { kind: "showProgress" }
-        CommandItem { kind: "resortAll" }
-        CommandItem { kind: "sortUnfiled" }
+            SectionHeader { text: button.header(0) }
+            CheckItem { kind: "auto" }
+            CheckItem { kind: "manual" }
+            MenuSeparator {}
+            SectionHeader { text: button.header(1) }
+            CheckItem { kind: "suggestions" }
+            MenuSeparator {}
+            SectionHeader { text: button.header(2) }
+            CommandItem { kind: "showProgress" }
+            CommandItem { kind: "resortAll" }
+            CommandItem { kind: "sortUnfiled" }
+        }
     }
 }

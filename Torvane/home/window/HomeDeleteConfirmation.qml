@@ -30,6 +30,8 @@ Dialog {
         }
     }
     onWindowStateChanged: sync()
+    // Made while a deletion asks already.
+    Component.onCompleted: sync()
     Connections {
         target: confirm.windowState
         function onDeleteChanged() { confirm.sync() }

@@ -12,6 +12,11 @@ Item {
     property Component header
     property real zoom: 1
     property real bottomPadding: 0
+    // Off while the pane is collapsed. Its views are made when it first shows and then kept, so
+    // that a thread pane that never opened holds none of a thread's views.
+    property bool shows: true
+    property bool made: shows
+    onShowsChanged: if (shows) made = true
     readonly property var sizes: HomeFonts.sizes(zoom)
     readonly property alias contentItem: body.item
     readonly property alias headerItem: bar.item
@@ -32,6 +37,7 @@ Item {
             y: 8
             width: Math.max(0, parent.width - 32)
             height: pane.sizes.headerRow
+            active: pane.made
             sourceComponent: pane.header
         }
     }
@@ -41,6 +47,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        active: pane.made
         sourceComponent: pane.content
     }
 }

@@ -133,16 +133,29 @@ Item {
             }
             onClicked: search.toggleFilters()
             HoverHandler { cursorShape: Qt.PointingHandCursor }
-            ToolTip.visible: hovered && !popover.visible
+            ToolTip.visible: hovered && !(popover.item && popover.item.visible)
             ToolTip.text: "Filter Home"
 
-            HomeFilterPopover {
+            // The popover is made when the filters first open, not with the toolbar, and kept.
+            Loader {
                 id: popover
-                model: bar.model
-                y: filters.height
-                x: filters.width - width
-                visible: search.showsFilters
-                onClosed: search.showsFilters = false
+                property bool made: search.showsFilters
+                active: made
+                Connections {
+                    target: search
+                    function onShowsFiltersChanged() {
+                        if (search.showsFilters)
+                            popover.made = true
+                    }
+                }
+                sourceComponent: HomeFilterPopover {
+                    parent: filters
+                    model: bar.model
+                    y: filters.height
+                    x: filters.width - width
+                    visible: search.showsFilters
+                    onClosed: search.showsFilters = false
+                }
             }
         }
     }

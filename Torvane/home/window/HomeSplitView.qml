@@ -89,6 +89,7 @@ Item {
         width: controller.threadWidth
         height: split.height
         visible: !controller.threadCollapsed
+        shows: !controller.threadCollapsed
         zoom: split.zoom
         bottomPadding: 8
         content: split.chat

@@ -245,33 +245,14 @@ Control {
                     }
                 }
             }
+            // By its address: the thread's views load with the first thread shown.
             chat: Component {
-                Item {
-                    HomeChatPane {
-                        id: chatPane
-                        anchors.fill: parent
-                        model: root.model
-                        chats: root.chats
-                        browser: root.browser
-                        executions: root.executions
-                        zoom: root.zoom
-                        appearsActive: root.Window.active
-                        replyFocusRequest: navigation.replyFocusRequest
-                        previewID: homeState.previewedID
-                        meetingViewSource: root.meetingViewSource
-                    }
-                    Loader {
-                        objectName: "folderThreadTintSlot"
-                        anchors.fill: parent
-                        active: root.folderPaneTintSource.toString() !== "" && root.folders !== null
-                        source: root.folderPaneTintSource
-                        onLoaded: item.organization = Qt.binding(() => root.folders)
-                    }
-                    HomeAloneZoomBadge {
-                        windowState: homeState
-                        zoom: root.zoom
-                        footerSpan: chatPane.footerSpan
-                    }
+                Loader {
+                    Component.onCompleted: setSource(Qt.resolvedUrl("HomeThreadColumn.qml"), {
+                        "home": root,
+                        "windowState": homeState,
+                        "navigation": navigation
+                    })
                 }
             }
             toolbar: Component {
@@ -297,9 +278,23 @@ Control {
         }
     }
 
-    HomeDeleteConfirmation {
-        windowState: homeState
-        zoom: root.zoom
+    // The question is made when a deletion first asks it, not with every Home, and kept.
+    Loader {
+        id: deleteConfirmation
+        property bool made: homeState.confirmsDelete
+        active: made
+        Connections {
+            target: homeState
+            function onDeleteChanged() {
+                if (homeState.confirmsDelete)
+                    deleteConfirmation.made = true
+            }
+        }
+        sourceComponent: HomeDeleteConfirmation {
+            parent: root
+            windowState: homeState
+            zoom: root.zoom
+        }
     }
 
     Loader {

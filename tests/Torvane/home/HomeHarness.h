@@ -93,6 +93,13 @@ public:
         }
         return out;
     }
+    std::vector<std::string> ids(const std::vector<const HomeItem*>& items) {
+        std::vector<std::string> out;
+        for (const auto* i : items) {
+            out.push_back(i->id);
+        }
+        return out;
+    }
     // Runs a waiting matching job on a thread of its own and waits for its result to arrive.
     void runMatchJob(std::size_t index) {
         auto job = std::move(matchJobs.at(index));

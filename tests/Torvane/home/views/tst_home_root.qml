@@ -101,8 +101,9 @@ Item {
             tryCompare(HomeThreadPane, "splitWidth", 600)
             compare(HomeThreadPane.roomBesideList, false)
             Probe.open("long")
+            // The thread pane's views are made when it first shows.
+            tryVerify(() => find(home, "aloneBadge"))
             const badge = find(home, "aloneBadge")
-            verify(badge)
             tryVerify(() => badge.visible)
             // The reply row sits at the pane's foot, within the badge's reach: the badge sits
             // 10 points above the row's top.

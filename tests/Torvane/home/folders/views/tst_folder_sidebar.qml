@@ -64,9 +64,9 @@ Item {
             settle()
         }
         function cleanup() {
-            if (prompts.alert.visible)
+            if (prompts.alert && prompts.alert.visible)
                 prompts.alert.close()
-            if (prompts.sheet.visible)
+            if (prompts.sheet && prompts.sheet.visible)
                 prompts.sheet.close()
             const menu = find("folderActionsMenu")
             if (menu && menu.visible)
