@@ -151,14 +151,21 @@ bool TrayMenu::trayAvailable() {
 
 void TrayMenu::showIcon(const QIcon& icon, const QString& accessibleName) {
     if (!icon_) {
-        QMenu* contextMenu = menu();
         icon_ = std::make_unique<QSystemTrayIcon>();
-        icon_->setContextMenu(contextMenu);
+        // Without a tray now, the icon waits for one that may come later, and the menu for the
+        // icon's first click there: made before, it would set up Qt Widgets' style for a menu
+        // nobody can open.
+        if (trayAvailable()) {
+            icon_->setContextMenu(menu());
+        }
         // A left click opens the menu too, as a menu-bar item does.
         connect(icon_.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger) {
-                        menu_->popup(QCursor::pos());
+                    if (reason == QSystemTrayIcon::Context && !icon_->contextMenu()) {
+                        icon_->setContextMenu(menu());
+                        menu()->popup(QCursor::pos());
+                    } else if (reason == QSystemTrayIcon::Trigger) {
+                        menu()->popup(QCursor::pos());
                     }
                 });
     }
