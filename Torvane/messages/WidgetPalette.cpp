@@ -41,12 +41,19 @@ QPalette widgetPalette(const Theme& theme) {
 }
 
 void applyWidgetTheme() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Theme& theme = Theme::shared();
     QApplication::setPalette(widgetPalette(theme));
     QApplication::setFont(theme.font());
     QObject::connect(&theme, &Theme::changed, qApp,
                      [&theme] { QApplication::setPalette(widgetPalette(theme)); });
+}
+
+void useWidgetStyle() {
+    static const bool set = [] {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        return true;
+    }();
+    Q_UNUSED(set);
 }
 
 } // namespace torvane::messages

@@ -12,8 +12,12 @@ class Theme;
 
 // The widgets' palette for the theme as it is now.
 QPalette widgetPalette(const Theme& theme);
-// Gives the application's widgets the Fusion style and the shared theme's palette, now and
-// after every change of the theme. Needs a QApplication.
+// Gives the application the shared theme's palette and font, now and after every change of the
+// theme. Needs a QApplication.
 void applyWidgetTheme();
+// Gives the widgets the Fusion style, once; called before the first widget is made. The style is
+// Qt Widgets' largest part to set up, and a session without a tray or a file chooser open makes
+// no widget.
+void useWidgetStyle();
 
 } // namespace torvane::messages

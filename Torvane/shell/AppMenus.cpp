@@ -1,5 +1,7 @@
 #include "Torvane/shell/AppMenus.h"
 
+#include "Torvane/messages/WidgetPalette.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -64,9 +66,16 @@ std::vector<MenuItem> AppMenus::trayItems(const MenuState& s) {
 }
 
 TrayMenu::TrayMenu(QObject* parent)
-    : QObject(parent)
-    , menu_(std::make_unique<QMenu>()) {
-    menu_->setAccessibleName(QStringLiteral("Torvane"));
+    : QObject(parent) {}
+
+QMenu* TrayMenu::menu() {
+    if (!menu_) {
+        messages::useWidgetStyle();
+        menu_ = std::make_unique<QMenu>();
+        menu_->setAccessibleName(QStringLiteral("Torvane"));
+        fillMenu();
+    }
+    return menu_.get();
 }
 
 TrayMenu::~TrayMenu() = default;
@@ -78,8 +87,10 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
     const bool sameShape = items.size() == items_.size();
     items_ = items;
     if (!sameShape) {
-        for (QAction* action : menu_->actions()) {
-            menu_->removeAction(action);
+        if (menu_) {
+            for (QAction* action : menu_->actions()) {
+                menu_->removeAction(action);
+            }
         }
         qDeleteAll(actions_);
         actions_.clear();
@@ -90,7 +101,9 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
                 connect(action, &QAction::triggered, this, [this, i] {
                     // A click closes the menu itself; an item pressed through accessibility
                     // is only triggered, and the menu would stay open over the app.
-                    menu_->hide();
+                    if (menu_) {
+                        menu_->hide();
+                    }
                     if (onChosen && i < items_.size()) {
                         onChosen(items_[i]);
                     }
@@ -99,12 +112,12 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
             actions_.push_back(action);
         }
     }
-    QList<QAction*> shown;
+    shown_.clear();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const auto& item = items_[i];
         QAction* action = actions_[i];
         if (item.visible) {
-            shown.append(action);
+            shown_.append(action);
         }
         if (item.separator) {
             continue;
@@ -116,14 +129,19 @@ void TrayMenu::update(const std::vector<MenuItem>& items) {
         action->setEnabled(item.enabled);
         action->setShortcut(item.shortcut);
     }
+    fillMenu();
+}
+
+void TrayMenu::fillMenu() {
     // The menu holds only the items shown: screen readers list every item a menu holds, hidden
     // ones too.
-    if (menu_->actions() != shown) {
-        for (QAction* action : menu_->actions()) {
-            menu_->removeAction(action);
-        }
-        menu_->addActions(shown);
+    if (!menu_ || menu_->actions() == shown_) {
+        return;
     }
+    for (QAction* action : menu_->actions()) {
+        menu_->removeAction(action);
+    }
+    menu_->addActions(shown_);
 }
 
 bool TrayMenu::trayAvailable() {
@@ -134,12 +152,20 @@ bool TrayMenu::trayAvailable() {
 void TrayMenu::showIcon(const QIcon& icon, const QString& accessibleName) {
     if (!icon_) {
         icon_ = std::make_unique<QSystemTrayIcon>();
-        icon_->setContextMenu(menu_.get());
+        // Without a tray now, the icon waits for one that may come later, and the menu for the
+        // icon's first click there: made before, it would set up Qt Widgets' style for a menu
+        // nobody can open.
+        if (trayAvailable()) {
+            icon_->setContextMenu(menu());
+        }
         // A left click opens the menu too, as a menu-bar item does.
         connect(icon_.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger) {
-                        menu_->popup(QCursor::pos());
+                    if (reason == QSystemTrayIcon::Context && !icon_->contextMenu()) {
+                        icon_->setContextMenu(menu());
+                        menu()->popup(QCursor::pos());
+                    } else if (reason == QSystemTrayIcon::Trigger) {
+                        menu()->popup(QCursor::pos());
                     }
                 });
     }

@@ -82,7 +82,8 @@ public:
 
     std::function<void(const MenuItem&)> onChosen;
     void update(const std::vector<MenuItem>& items);
-    QMenu* menu() const { return menu_.get(); }
+    // The menu, made with the first call (the icon's showing makes it).
+    QMenu* menu();
     // Shows the icon (with its menu) in the desktop's system tray.
     void showIcon(const QIcon& icon, const QString& accessibleName);
     // Whether the session shows tray icons at all: a StatusNotifierWatcher with a host on the
@@ -92,11 +93,16 @@ public:
     QSystemTrayIcon* icon() const { return icon_.get(); }
 
 private:
+    // Puts the shown actions into the menu, when there is one.
+    void fillMenu();
+
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
     std::vector<MenuItem> items_;
     // One action per item, hidden ones too.
     std::vector<QAction*> actions_;
+    // The actions of the items shown, in order.
+    QList<QAction*> shown_;
 };
 
 } // namespace torvane::shell

@@ -1,5 +1,7 @@
 #include "Torvane/settings/sections/SyncedFolderChooser.h"
 
+#include "Torvane/messages/WidgetPalette.h"
+
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -10,8 +12,18 @@
 
 namespace torvane::settings {
 
+namespace {
+
+// The widgets' style is set before the first widget is made, and this panel may be the first.
+QWidget* styled(QWidget* parent) {
+    messages::useWidgetStyle();
+    return parent;
+}
+
+} // namespace
+
 SyncedFolderChooser::SyncedFolderChooser(QWidget* parent)
-    : QFileDialog(parent) {
+    : QFileDialog(styled(parent)) {
     // Qt's own panel: the desktop's panels pick files or a folder, never both.
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::ExistingFiles);
