@@ -2,6 +2,7 @@
 # Installs what the project needs from Debian 12's packages.
 # Idempotent and quick when everything is already there.
 #   scripts/setup-deps.sh [fuzz]   # "fuzz" adds clang and its libFuzzer runtime (scripts/fuzz.sh)
+#   scripts/setup-deps.sh order    # "order" adds Valgrind (scripts/startup-order.sh)
 set -euo pipefail
 
 packages=(
@@ -55,6 +56,9 @@ packages=(
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = order ]; then
+  packages+=(valgrind)
 fi
 
 missing=()

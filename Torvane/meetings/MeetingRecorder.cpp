@@ -112,26 +112,6 @@ MeetingRecorder::MeetingRecorder(runtime::RuntimeClient& runtime, Dependencies d
         // What a crash or a power cut left of an earlier run's recordings.
         deps_.chunks->removeLeftovers();
     }
-    if (auto* server = deps_.server) {
-        // Whether there is a microphone, as the server's events tell; read here without waiting.
-        microphoneAvailable_ = server->state().givesCaptureSource();
-        auto known = std::make_shared<std::atomic<int>>(microphoneAvailable_ ? 1 : 0);
-        std::weak_ptr<runtime::MainThreadHandoff> home = home_;
-        serverObserver_ = server->observe([server, known, home, self] {
-            const int now = server->state().givesCaptureSource() ? 1 : 0;
-            if (known->exchange(now) == now) {
-                return;
-            }
-            if (auto h = home.lock()) {
-                h->post([self, now] {
-                    if (self && self->microphoneAvailable_ != (now == 1)) {
-                        self->microphoneAvailable_ = now == 1;
-                        emit self->accessMessageChanged();
-                    }
-                });
-            }
-        });
-    }
     lastCanRecord_ = canRecord();
 }
 
@@ -185,7 +165,7 @@ bool MeetingRecorder::canRecord() const {
 std::optional<std::string> MeetingRecorder::accessMessage() const {
     // The microphone is the sound server giving something to record from; nothing here is
     // captured through the screen, so there is no second permission to name.
-    if (!microphoneAvailable_) {
+    if (!microphoneAvailable()) {
         return "Grant microphone access";
     }
     return std::nullopt;
@@ -319,15 +299,46 @@ identity::AppTask<bool> MeetingRecorder::wait(std::shared_ptr<runtime::TimerSour
 
 // ---- monitoring and access ----
 
+// Followed from the first time it is asked (the access message, an access request, watching
+// for calls), not from the recorder's making: following it starts the sound server's
+// connection, which a session that has not signed in does without.
+bool MeetingRecorder::microphoneAvailable() const {
+    auto* server = deps_.server;
+    if (!server || serverObserver_) {
+        return microphoneAvailable_;
+    }
+    // Whether there is a microphone, as the server's events tell; read here without waiting.
+    microphoneAvailable_ = server->state().givesCaptureSource();
+    auto known = std::make_shared<std::atomic<int>>(microphoneAvailable_ ? 1 : 0);
+    std::weak_ptr<runtime::MainThreadHandoff> home = home_;
+    QPointer<MeetingRecorder> self(const_cast<MeetingRecorder*>(this));
+    serverObserver_ = server->observe([server, known, home, self] {
+        const int now = server->state().givesCaptureSource() ? 1 : 0;
+        if (known->exchange(now) == now) {
+            return;
+        }
+        if (auto h = home.lock()) {
+            h->post([self, now] {
+                if (self && self->microphoneAvailable_ != (now == 1)) {
+                    self->microphoneAvailable_ = now == 1;
+                    emit self->accessMessageChanged();
+                }
+            });
+        }
+    });
+    return microphoneAvailable_;
+}
+
 void MeetingRecorder::startMonitoring() {
     qCInfo(meetingLog).noquote() << QStringLiteral("[meeting] watching for calls");
+    microphoneAvailable();
     call_->start();
 }
 
 identity::AppTask<void> MeetingRecorder::requestAccess() {
     // Linux asks nobody for the microphone: without a source to record from, the desktop's
     // sound input settings are where the user finds one.
-    if (!microphoneAvailable_ && deps_.openSoundSettings) {
+    if (!microphoneAvailable() && deps_.openSoundSettings) {
         deps_.openSoundSettings();
     }
     ++accessVersion_;

@@ -344,9 +344,11 @@ private:
     Instant notQuietAt_;
     std::optional<Instant> muteUnknownSince_;
     std::optional<Instant> promptShownAt_;
-    // Whether the server gave something to record from, as last told (accessMessage).
-    bool microphoneAvailable_ = false;
-    std::optional<platform::audio::SoundServer::ObserverID> serverObserver_;
+    // Whether the server gave something to record from, as last told (accessMessage); followed
+    // from the first time it is asked.
+    bool microphoneAvailable() const;
+    mutable bool microphoneAvailable_ = false;
+    mutable std::optional<platform::audio::SoundServer::ObserverID> serverObserver_;
     // Counts the waits for the audio threads and the mute reader; each wait holds it.
     std::shared_ptr<std::int64_t> audioWork_ = std::make_shared<std::int64_t>(0);
     struct AudioWork {

@@ -35,11 +35,29 @@ AppWindow {
             }
         }
         // The Home's commands; all but "New Chat" act on the Home while it is the window's
-        // screen and the window is active.
-        HomeMenu { name: "File"; commands: homeCommands }
-        HomeMenu { name: "Edit"; commands: homeCommands }
-        HomeMenu { name: "View"; commands: homeCommands }
-        HomeMenu { name: "Chat"; commands: homeCommands }
+        // screen and the window is active. Their items are made once the Home first shows or
+        // one of these menus first opens: before that (setup, sign-in) nothing uses them, and
+        // the four menus' items and shortcuts held over a megabyte.
+        HomeMenu {
+            name: "File"
+            commands: window.homeMenusFilled ? homeCommands : null
+            onAboutToShow: window.homeMenusFilled = true
+        }
+        HomeMenu {
+            name: "Edit"
+            commands: window.homeMenusFilled ? homeCommands : null
+            onAboutToShow: window.homeMenusFilled = true
+        }
+        HomeMenu {
+            name: "View"
+            commands: window.homeMenusFilled ? homeCommands : null
+            onAboutToShow: window.homeMenusFilled = true
+        }
+        HomeMenu {
+            name: "Chat"
+            commands: window.homeMenusFilled ? homeCommands : null
+            onAboutToShow: window.homeMenusFilled = true
+        }
         Menu {
             title: "Help"
             Action {
@@ -52,6 +70,13 @@ AppWindow {
             }
         }
     }
+
+    // Set for good once the Home first shows (its shortcuts act from then on) or a Home menu
+    // first opens.
+    property bool homeMenusFilled: false
+    readonly property bool showsHome: App.shell.screenName === "home"
+    onShowsHomeChanged: if (showsHome) homeMenusFilled = true
+    Component.onCompleted: if (showsHome) homeMenusFilled = true
 
     HomeMenuCommands {
         id: homeCommands

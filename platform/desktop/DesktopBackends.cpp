@@ -3,8 +3,8 @@
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/accessibility/AtspiFocusMonitor.h"
 #include "platform/accessibility/SimulatedAccessibility.h"
-#include "platform/audio/PulseSoundServer.h"
 #include "platform/audio/SimulatedSoundServer.h"
+#include "platform/audio/SoundModule.h"
 #include "platform/clock/Clock.h"
 #include "platform/input/DockKeyGrab.h"
 #include "platform/input/PointerMotionSource.h"
@@ -131,13 +131,13 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<input::XIPointerMotionSource> pointerMotion;
         std::unique_ptr<windows::X11OverlayWindows> overlayWindows;
         std::unique_ptr<windows::X11FrontWindows> frontWindows;
-        std::unique_ptr<audio::PulseSoundServer> sound;
+        std::unique_ptr<audio::ModuleSoundServer> sound;
         std::unique_ptr<input::X11RightButtonGrab> rightButtonGrab;
         std::unique_ptr<input::X11DockKeyGrab> dockKeyGrab;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
-    owned->sound = std::make_unique<audio::PulseSoundServer>();
+    owned->sound = std::make_unique<audio::ModuleSoundServer>();
     owned->input = input::X11InputDesktop::connect(*owned->x11, *display);
     ax::AtspiAccessibility::Options options;
     if (auto address = nonEmpty("AT_SPI_BUS_ADDRESS")) {
@@ -189,7 +189,6 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::make_unique<windows::X11FrontWindows>(*owned->activeWindows, *display);
     b.frontWindows = owned->frontWindows.get();
     b.sound = owned->sound.get();
-    b.pulse = owned->sound.get();
     owned->rightButtonGrab = std::make_unique<input::X11RightButtonGrab>(*display);
     b.rightButtonGrab = owned->rightButtonGrab.get();
     owned->dockKeyGrab = std::make_unique<input::X11DockKeyGrab>(*display);

@@ -58,7 +58,6 @@ class SimulatedPermissionChecks;
 namespace audio {
 class SoundServer;
 class SimulatedSoundServer;
-class PulseSoundServer;
 } // namespace audio
 
 struct DesktopBackends {
@@ -94,7 +93,7 @@ struct DesktopBackends {
     // The front app's front window with its title, as the window readers ask for it.
     const windows::FrontWindows* frontWindows = nullptr;
     // The sound server: the simulated one with the simulated desktop, else the session's own
-    // through libpulse (which keeps looking for it while it is not there).
+    // through libpulse in the sound module (which keeps looking for it while it is not there).
     audio::SoundServer* sound = nullptr;
     // The right mouse button, taken from the apps while the pointer overlay waits for a right
     // click (GUI thread only).
@@ -118,7 +117,6 @@ struct DesktopBackends {
     windows::SimulatedFrontWindows* simulatedFrontWindows = nullptr;
     input::SimulatedTouchContactSource* simulatedTouchContacts = nullptr;
     audio::SimulatedSoundServer* simulatedSound = nullptr;
-    audio::PulseSoundServer* pulse = nullptr;
     input::SimulatedPointerMotionSource* simulatedPointerMotion = nullptr;
     windows::SimulatedOverlayWindows* simulatedOverlayWindows = nullptr;
     input::SimulatedRightButtonGrab* simulatedRightButtonGrab = nullptr;

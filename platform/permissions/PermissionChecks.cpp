@@ -1,6 +1,6 @@
 #include "platform/permissions/PermissionChecks.h"
 
-#include "platform/permissions/SoundSources.h"
+#include "platform/audio/SoundModule.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -134,7 +134,9 @@ bool DesktopPermissionChecks::microphoneGranted() const {
     if (sound_) {
         return sound_->state().givesCaptureSource();
     }
-    return soundServerGivesSource(std::chrono::milliseconds(1000));
+    // The check runs in the sound module, with libpulse; without the module nothing is heard.
+    const auto* sound = audio::module::functions();
+    return sound && sound->givesSource(std::chrono::milliseconds(1000));
 }
 
 void DesktopPermissionChecks::requestAccessibility() {

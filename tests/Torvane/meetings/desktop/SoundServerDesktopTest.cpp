@@ -9,6 +9,7 @@
 #include "Torvane/meetings/MeetingCatalog.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "platform/audio/PulseSoundServer.h"
+#include "platform/audio/SoundModule.h"
 #include "platform/desktopapps/LinuxDesktopApps.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/meetings/ChunkFileReader.h"
@@ -127,6 +128,28 @@ TEST_F(OnTheSoundServer, TheBackendFollowsACallAppsStreamsAndTheMicrophone) {
                     "source_name=microphone > /dev/null && pactl set-default-source microphone"),
               0);
     EXPECT_TRUE(waitUntil([&] { return checks.microphoneGranted(); }));
+}
+
+// The app's server: the same backend from the sound module, made with its first use, naming
+// clients by the namer it was given before; and the microphone check the module runs for a
+// session without a server of its own.
+TEST_F(OnTheSoundServer, TheModulesServerStartsWithItsFirstUseAndNamesAsToldBefore) {
+    audio::ModuleSoundServer sound;
+    sound.setNamer([](const audio::ClientFacts& f) {
+        return f.binary == "torvane-fake-call" ? std::string("us.zoom.xos") : std::string();
+    });
+    EXPECT_FALSE(sound.onServerThread());
+    auto call = startCall();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto s = sound.state();
+        const auto* c = clientOf(s, call.pid());
+        return c && c->identifier == "us.zoom.xos";
+    })) << "the call app was never named";
+    EXPECT_TRUE(sound.state().givesCaptureSource());
+    permissions::DesktopPermissionChecks checks(nullptr, true, nullptr);
+    EXPECT_TRUE(checks.microphoneGranted());
+    call.send("quit");
+    call.wait();
 }
 
 TEST_F(OnTheSoundServer, ACallOfAMeetingAppIsDetectedAndItsPlaybackAndTheMicrophoneRecorded) {

@@ -161,14 +161,25 @@ TEST_F(RunningApp, ShowsSetupsSignInStepWithItsButtonToScreenReaders) {
         << "the menu bar is there";
 
     // What a feature needs loads when the feature is first used: at the sign-in screen the app
-    // maps no meeting codec (FFmpeg), no web engine and no OpenGL.
+    // maps no meeting codec (FFmpeg), no web engine, no OpenGL, no OpenSSL (an update's
+    // signature check loads it) and no libpulse (the sound module brings it once the sound
+    // server is first needed).
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app->pid()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     ASSERT_TRUE(mapped.contains("libQt6Quick.so")) << "the app's own libraries are listed";
-    for (const char* library : {"libavcodec.so", "libavformat.so", "libtorvane-meeting-codec.so",
-                                "libQt6WebEngineCore.so", "libGLX_mesa", "libLLVM", "_dri.so"}) {
+    for (const char* library :
+         {"libavcodec.so", "libavformat.so", "libtorvane-meeting-codec.so",
+          "libQt6WebEngineCore.so", "libGLX_mesa", "libLLVM", "_dri.so", "libcrypto.so",
+          "libpulse.so", "libsndfile.so", "libtorvane-sound.so"}) {
         EXPECT_FALSE(mapped.contains(library)) << library << " is mapped";
+    }
+    // Nor does it follow the sound server before anyone signs in: its thread is not there.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(app->pid()));
+    for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        ASSERT_TRUE(name.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(name.readAll().startsWith("torvane.meeting")) << "the sound thread runs";
     }
 }
 

@@ -1,0 +1,136 @@
+#include "platform/audio/SoundModule.h"
+
+#include <ctime>
+#include <dlfcn.h>
+#include <filesystem>
+
+namespace torvane::platform::audio::module {
+
+std::string modulePath() {
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (program.parent_path().parent_path() / "lib/torvane/libtorvane-sound.so").string();
+}
+
+const Functions* functions(std::string* why) {
+    struct Loaded {
+        const Functions* functions = nullptr;
+        std::string why;
+    };
+    // Loaded once and kept: its server's thread runs as long as the process.
+    static const Loaded loaded = [] {
+        Loaded out;
+        const std::string path = modulePath();
+        void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* error = ::dlerror();
+            out.why = error ? error : "the sound module " + path + " could not be loaded";
+            return out;
+        }
+        using Entry = const Functions* (*)();
+        auto entry = reinterpret_cast<Entry>(::dlsym(library, "torvane_sound_module"));
+        const Functions* functions = entry ? entry() : nullptr;
+        if (!functions || functions->version != Functions::current || !functions->makeServer ||
+            !functions->givesSource) {
+            out.why = "the sound module " + path + " is not of this build";
+            return out;
+        }
+        out.functions = functions;
+        return out;
+    }();
+    if (why) {
+        *why = loaded.why;
+    }
+    return loaded.functions;
+}
+
+} // namespace torvane::platform::audio::module
+
+namespace torvane::platform::audio {
+
+ModuleSoundServer::ModuleSoundServer() = default;
+
+ModuleSoundServer::~ModuleSoundServer() = default;
+
+SoundServer* ModuleSoundServer::server() const {
+    std::call_once(making_, [this] {
+        const auto* functions = module::functions();
+        if (!functions) {
+            return;
+        }
+        server_.reset(functions->makeServer());
+        std::lock_guard guard(namerMutex_);
+        if (server_ && namer_) {
+            server_->setNamer(namer_);
+        }
+        made_ = server_.get();
+    });
+    return server_.get();
+}
+
+ServerState ModuleSoundServer::state() const {
+    auto* s = server();
+    return s ? s->state() : ServerState{};
+}
+
+SoundServer::ObserverID ModuleSoundServer::observe(std::function<void()> changed) {
+    auto* s = server();
+    return s ? s->observe(std::move(changed)) : 0;
+}
+
+void ModuleSoundServer::unobserve(ObserverID id) {
+    if (auto* s = server()) {
+        s->unobserve(id);
+    }
+}
+
+void ModuleSoundServer::setNamer(Namer namer) {
+    SoundServer* made = nullptr;
+    {
+        std::lock_guard guard(namerMutex_);
+        namer_ = namer;
+        made = made_;
+    }
+    // A server made already takes it now; one made later takes it as it is made.
+    if (made) {
+        made->setNamer(std::move(namer));
+    }
+}
+
+void ModuleSoundServer::post(std::function<void()> work) {
+    if (auto* s = server()) {
+        s->post(std::move(work));
+    }
+}
+
+void ModuleSoundServer::run(const std::function<void()>& work) {
+    if (auto* s = server()) {
+        s->run(work);
+        return;
+    }
+    work();
+}
+
+bool ModuleSoundServer::onServerThread() const {
+    auto* s = made_.load();
+    return s && s->onServerThread();
+}
+
+double ModuleSoundServer::hostTime() const {
+    // The server's clock: the monotonic one.
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+std::unique_ptr<RecordStream> ModuleSoundServer::record(const RecordTarget& target,
+                                                        RecordCallbacks callbacks) {
+    if (auto* s = server()) {
+        return s->record(target, std::move(callbacks));
+    }
+    // libpulse's code of a refused connection, as its own server answers without a server.
+    constexpr int connectionRefused = 6;
+    throw SoundServerError(connectionRefused, "The sound server is not there.");
+}
+
+} // namespace torvane::platform::audio
