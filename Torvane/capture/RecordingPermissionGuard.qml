@@ -30,8 +30,10 @@ Item {
     Loader {
         id: sheetSlot
         function make() {
-            if (!item)
-                setSource(Qt.resolvedUrl("RecordingPermissionsSheet.qml"), {"presenter": guardState})
+            if (!item) {
+                setSource(Qt.resolvedUrl("RecordingPermissionsSheet.qml"),
+                          {"presenter": guardState})
+            }
         }
         Component.onCompleted: if (guardState.showsPermissions) make()
         Connections {
