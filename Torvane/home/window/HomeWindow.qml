@@ -264,15 +264,27 @@ Control {
                     onSettingsRequested: root.settingsRequested()
                 }
             }
+            // By its address too, with the thread column.
             chatToolbar: Component {
-                HomeChatToolbar {
-                    model: root.model
-                    chats: root.chats
-                    organization: root.folders
-                    folderPaneButtonSource: root.folderPaneButtonSource
-                    zoom: root.zoom
-                    splitWidth: split.width
-                    appearsActive: root.Window.active
+                Loader {
+                    Component.onCompleted: setSource(Qt.resolvedUrl("HomeChatToolbar.qml"), {
+                        "model": root.model,
+                        "chats": root.chats,
+                        "organization": root.folders,
+                        "folderPaneButtonSource": root.folderPaneButtonSource,
+                        "zoom": root.zoom,
+                        "splitWidth": split.width,
+                        "appearsActive": root.Window.active
+                    })
+                    onLoaded: {
+                        item.model = Qt.binding(() => root.model)
+                        item.chats = Qt.binding(() => root.chats)
+                        item.organization = Qt.binding(() => root.folders)
+                        item.folderPaneButtonSource = Qt.binding(() => root.folderPaneButtonSource)
+                        item.zoom = Qt.binding(() => root.zoom)
+                        item.splitWidth = Qt.binding(() => split.width)
+                        item.appearsActive = Qt.binding(() => root.Window.active)
+                    }
                 }
             }
         }

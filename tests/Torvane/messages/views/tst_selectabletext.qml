@@ -142,6 +142,14 @@ Item {
             view.select(0, 4)
             mouseClick(view, 10, 8, Qt.RightButton)
             compare(menus.count, 1)
+            // Made on the first right click; its one item copies the selection.
+            tryVerify(() => view.menu !== null && view.menu.opened)
+            compare(view.menu.count, 1)
+            compare(view.menu.itemAt(0).text, "Copy")
+            view.menu.itemAt(0).triggered()
+            compare(Probe.clipboardText(), "Some")
+            view.menu.close()
+            tryVerify(() => !view.menu.visible)
         }
 
         function test_dragSelectsAndTheCopyKeyCopies() {
