@@ -52,6 +52,9 @@ void AmbientDockGuideWindow::orderFront() {
         panel_->setGeometry(screenFrame_.toAlignedRect());
     }
     if (!panel_->isVisible()) {
+        if (shapeStale_) {
+            applyShape();
+        }
         panel_->show();
     }
     InteractionOverlayPanel::restack();
@@ -66,6 +69,17 @@ bool AmbientDockGuideWindow::isShown() const {
 }
 
 void AmbientDockGuideWindow::reshape() {
+    // The shape is cut from a screen-sized image: a hidden window, as the guides are from the
+    // session's start until the first drag of the rail, cuts it as it shows.
+    if (!panel_->isVisible()) {
+        shapeStale_ = true;
+        return;
+    }
+    applyShape();
+}
+
+void AmbientDockGuideWindow::applyShape() {
+    shapeStale_ = false;
     // Before the first showing the panel does not know yet; the desktop does.
     const bool translucent =
         panel_->isVisible() ? panel_->translucent() : (windows_ && windows_->composited());

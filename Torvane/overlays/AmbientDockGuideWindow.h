@@ -46,11 +46,14 @@ private slots:
     void reshape();
 
 private:
+    void applyShape();
+
     platform::windows::OverlayWindows* windows_ = nullptr;
     std::unique_ptr<InteractionOverlayPanel> panel_;
     QPointer<QQuickItem> view_;
     QPointer<AmbientDockGuideLayers> layers_;
     QRectF screenFrame_;
+    bool shapeStale_ = false;
 };
 
 } // namespace torvane::overlays

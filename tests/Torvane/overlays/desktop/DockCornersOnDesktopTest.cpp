@@ -207,6 +207,8 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
         ASSERT_NE(window, nullptr);
         guides.push_back(&window->panel());
         EXPECT_FALSE(window->panel().isVisible()) << "hidden until a drag";
+        // Cutting the shape paints a screen-sized image; a hidden window waits for its showing.
+        EXPECT_TRUE(window->panel().mask().isEmpty());
         EXPECT_TRUE(window->panel().flags().testFlag(Qt::WindowTransparentForInput));
         EXPECT_TRUE(window->panel().flags().testFlag(Qt::WindowDoesNotAcceptFocus));
         EXPECT_EQ(window->panel().level(), InteractionOverlayPanel::dimmingLevel);
