@@ -1,43 +1,23 @@
 #include "Torvane/meetings/MeetingAudioCodec.h"
 
-#include <dlfcn.h>
-#include <filesystem>
+#include "platform/appinfo/AppModule.h"
 
 namespace torvane::meetings::codec {
 
+namespace {
+constexpr std::string_view fileName = "libtorvane-meeting-codec.so";
+} // namespace
+
 std::string modulePath() {
-    std::error_code ec;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (program.parent_path().parent_path() / "lib/torvane/libtorvane-meeting-codec.so")
-        .string();
+    return platform::appinfo::appModulePath(fileName);
 }
 
 const Functions* functions(std::string* why) {
-    struct Loaded {
-        const Functions* functions = nullptr;
-        std::string why;
-    };
     // Loaded once and kept: its encoders may be running on any capture's thread.
-    static const Loaded loaded = [] {
-        Loaded out;
-        const std::string path = modulePath();
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            const char* error = ::dlerror();
-            out.why = error ? error : "the meeting codec " + path + " could not be loaded";
-            return out;
-        }
-        using Entry = const Functions* (*)();
-        auto entry = reinterpret_cast<Entry>(::dlsym(module, "torvane_meeting_codec"));
-        const Functions* functions = entry ? entry() : nullptr;
-        if (!functions || functions->version != Functions::current || !functions->openEncoder ||
-            !functions->makeResampler) {
-            out.why = "the meeting codec " + path + " is not of this build";
-            return out;
-        }
-        out.functions = functions;
-        return out;
-    }();
+    static const auto loaded = platform::appinfo::openAppModule<Functions>(
+        fileName, "torvane_meeting_codec", "the meeting codec", [](const Functions& f) {
+            return f.version == Functions::current && f.openEncoder && f.makeResampler;
+        });
     if (why) {
         *why = loaded.why;
     }

@@ -1,43 +1,25 @@
 #include "platform/audio/SoundModule.h"
 
+#include "platform/appinfo/AppModule.h"
+
 #include <ctime>
-#include <dlfcn.h>
-#include <filesystem>
 
 namespace torvane::platform::audio::module {
 
+namespace {
+constexpr std::string_view fileName = "libtorvane-sound.so";
+} // namespace
+
 std::string modulePath() {
-    std::error_code ec;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (program.parent_path().parent_path() / "lib/torvane/libtorvane-sound.so").string();
+    return appinfo::appModulePath(fileName);
 }
 
 const Functions* functions(std::string* why) {
-    struct Loaded {
-        const Functions* functions = nullptr;
-        std::string why;
-    };
     // Loaded once and kept: its server's thread runs as long as the process.
-    static const Loaded loaded = [] {
-        Loaded out;
-        const std::string path = modulePath();
-        void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* error = ::dlerror();
-            out.why = error ? error : "the sound module " + path + " could not be loaded";
-            return out;
-        }
-        using Entry = const Functions* (*)();
-        auto entry = reinterpret_cast<Entry>(::dlsym(library, "torvane_sound_module"));
-        const Functions* functions = entry ? entry() : nullptr;
-        if (!functions || functions->version != Functions::current || !functions->makeServer ||
-            !functions->givesSource) {
-            out.why = "the sound module " + path + " is not of this build";
-            return out;
-        }
-        out.functions = functions;
-        return out;
-    }();
+    static const auto loaded = appinfo::openAppModule<Functions>(
+        fileName, "torvane_sound_module", "the sound module", [](const Functions& f) {
+            return f.version == Functions::current && f.makeServer && f.givesSource;
+        });
     if (why) {
         *why = loaded.why;
     }
