@@ -7,6 +7,7 @@
 
 #include "Torvane/overlays/DockHop.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "bench/overlays/SettleDisplay.h"
 #include "platform/cursor/QtCursorDesktop.h"
 
 #include <QGuiApplication>
@@ -39,18 +40,7 @@ private:
     TimerId next_ = 0;
 };
 
-// Waits until the display server has handled every request so far, and takes the events it sent
-// back, so that one side's moves do not slow down the other's.
-void settle() {
-    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    if (x11) {
-        xcb_connection_t* connection = x11->connection();
-        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-    QCoreApplication::processEvents();
-}
+using bench::settle;
 
 QGuiApplication& application() {
     static int argc = 1;

@@ -8,6 +8,7 @@
 #include "Torvane/overlays/AmbientDockOverlay.h"
 #include "Torvane/overlays/AmbientDockPanel.h"
 #include "bench/overlays/DockBenchHome.h"
+#include "bench/overlays/SettleDisplay.h"
 #include "platform/windows/OverlayWindows.h"
 
 #include <QGuiApplication>
@@ -29,18 +30,7 @@ using Phase = OverlayPanelDragPhase;
 
 constexpr double goal = 2.0;
 
-// Waits until the display server has handled every request so far, and takes the events it sent
-// back, so that one side's moves do not slow down the other's.
-void settle() {
-    auto* x11 = QGuiApplication::platformName() == QLatin1String("xcb")
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
-    if (x11) {
-        xcb_connection_t* connection = x11->connection();
-        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-    QCoreApplication::processEvents();
-}
+using bench::settle;
 
 QGuiApplication& application() {
     static int argc = 1;
