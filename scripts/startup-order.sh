@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Writes Torvane/shell/startup-order.txt: the app's own functions that run from its start to a
-# new user's sign-in screen, and the compiled QML units it loads on the way, which the app's link
-# lays out next to each other (see Torvane/shell/CMakeLists.txt). Run it after changes to what
-# the app does at start, and commit the list; what the list misses only lies among the rest.
+# new user's sign-in screen, then those that run on from a returning user's sign-in to the Home of
+# a thousand chats, and the compiled QML units each of the two loads, which the app's link lays
+# out in that order (see Torvane/shell/CMakeLists.txt). Run it after changes to what the app does
+# at start, and commit the list; what the list misses only lies among the rest.
 # It starts the built app (build/, or TORVANE_BUILD_DIR) under Callgrind on a private test
-# desktop, as the memory benchmark does: through the run command, with the stand-in host, fresh
-# folders and a keyring of its own, and reads what ran once the sign-in screen shows.
+# desktop twice, as the memory benchmark does: through the run command, with the stand-in host,
+# fresh folders and a keyring of its own, and reads what ran once the sign-in screen, and then
+# the Home, shows. The Home's run presses "Sign in with Google" through kinesto.
 # Needs Valgrind: scripts/setup-deps.sh order.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,73 +42,152 @@ cat >"$scratch/build/bin/Torvane" <<EOF
 #!/usr/bin/env bash
 case " \$* " in *" --setup "*) exec "$build/bin/Torvane" "\$@" ;; esac
 exec valgrind --tool=callgrind --demangle=no --dump-instr=no --collect-atstart=yes \\
-  --callgrind-out-file="$scratch/profile" "$build/bin/Torvane" "\$@"
+  --callgrind-out-file="\$TORVANE_ORDER_PROFILE" "$build/bin/Torvane" "\$@"
 EOF
 chmod +x "$scratch/build/bin/Torvane"
 
-# A new user: fresh folders and a keyring that holds no sign-in.
-for dir in CONFIG DATA CACHE STATE; do
-  mkdir -p "$scratch/home/$dir"
-  export "XDG_${dir}_HOME=$scratch/home/$dir"
-done
-echo throw-away | setsid gnome-keyring-daemon --foreground --unlock --components=secrets \
-  >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-  if dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; then
-    break
-  fi
-  sleep 0.1
-done
-
-# The QML type loader names every file it loads.
-TORVANE_BUILD_DIR="$scratch/build" TORVANE_RUN_SKIP_BUILD=1 \
-  QT_LOGGING_RULES="torvane.*.info=true;qt.qml.import.debug=true" setsid bash "$root/scripts/run.sh" >/dev/null 2>"$scratch/app.log" &
-pids+=($!)
-# Slowed down some fifty times, the app takes a minute or two to reach its sign-in screen.
-shown=
-for _ in $(seq 1 1200); do
-  if grep -q "\[shell\] phase signedOut" "$scratch/app.log"; then
-    shown=1
-    break
-  fi
-  sleep 0.5
-done
-if [ -z "$shown" ]; then
-  echo "startup-order: the app never showed its sign-in screen" >&2
-  cat "$scratch/app.log" >&2
-  exit 1
-fi
-# What the screen's first frames draw counts too.
-sleep 10
-app="$(pgrep -f -- "--callgrind-out-file=$scratch/profile" | head -n1)"
-callgrind_control --dump=sign-in "$app" >/dev/null
-for _ in $(seq 1 100); do
-  ls "$scratch"/profile.* >/dev/null 2>&1 && break
-  sleep 0.2
-done
-sleep 2
-
-# The app's own functions (mangled, as the sections they lie in are named), once each. The
-# complete and base objects' constructors and destructors share a section named after the base
-# object's. Then each loaded file's compiled unit, named as qmlcachegen names it.
+# A thousand chats of three a day, as the memory benchmark's Home holds.
 {
-  echo "# The app's own functions that run from its start to a new user's sign-in screen, and the"
-  echo "# compiled QML units it loads, which its link lays out together. Written by"
-  echo "# scripts/startup-order.sh; do not edit."
-  # Valgrind names no object for code outside a program's .text section, where the link put
-  # the functions of the last list: those count when the app defines them.
-  nm --defined-only "$build/bin/Torvane" | awk '{ print $3 }' | LC_ALL=C sort -u >"$scratch/defined"
-  callgrind_annotate --threshold=100 "$scratch"/profile.* |
+  printf '{"chat":{"agent":false,"chats":['
+  for i in $(seq 0 999); do
+    at="$(date -u -d "2026-01-01T21:00:00Z - $((8 * i)) hours" +%Y-%m-%dT%H:%M:%SZ)"
+    [ "$i" = 0 ] || printf ','
+    printf '{"id":"chat-%d","title":"A chat about topic %d","createdAt":"%s","updatedAt":"%s",' \
+      "$i" "$i" "$at" "$at"
+    printf '"engagements":[],"entries":[],"isUnread":false,"messages":['
+    printf '{"id":"chat-%d-q","role":"user","capturedLocalTime":"","text":"Please look into item %d for me.","createdAt":"%s"},' \
+      "$i" "$i" "$at"
+    printf '{"id":"chat-%d-a","role":"assistant","capturedLocalTime":"","text":"Here is what I found about item %d.","createdAt":"%s"}]}' \
+      "$i" "$i" "$at"
+  done
+  printf ']}}'
+} >"$scratch/home.json"
+
+secrets_served() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true
+}
+# Waits up to $2 half-seconds for the run's log to hold $1.
+logged() {
+  for _ in $(seq 1 "$2"); do
+    grep -q -- "$1" "$run/app.log" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+# Presses "Sign in with Google" once it is on the accessibility bus and can be pressed.
+press_sign_in() {
+  local state index
+  state="$("$build/bin/kinesto" call get_app_state --args '{"app":"Torvane"}' 2>/dev/null)" || return 1
+  index="$(printf '%s' "$state" | grep -o '[0-9]* button Sign in with Google' | head -n1 | cut -d' ' -f1)"
+  [ -n "$index" ] || return 1
+  "$build/bin/kinesto" call --sleep 0 --calls "[{\"tool\":\"get_app_state\",\"args\":{\"app\":\"Torvane\"}},{\"tool\":\"click\",\"args\":{\"app\":\"Torvane\",\"element_index\":$index}}]" \
+    >/dev/null 2>&1
+}
+
+# One run under Callgrind: "sign-in" as a new user, "home" as a returning one with the chats.
+# Slowed down some fifty times, the app takes a minute or two to reach its sign-in screen.
+profile() {
+  run="$scratch/$1"
+  for dir in CONFIG DATA CACHE STATE; do
+    mkdir -p "$run/$dir"
+    export "XDG_${dir}_HOME=$run/$dir"
+  done
+  if [ "$1" = home ]; then
+    mkdir -p "$run/CONFIG/Torvane"
+    printf '[General]\nhasCompletedOnboarding=true\n' >"$run/CONFIG/Torvane/Torvane.conf"
+    export TORVANE_RUNTIME_SCENARIO="$scratch/home.json"
+  else
+    unset TORVANE_RUNTIME_SCENARIO
+  fi
+  echo throw-away | setsid gnome-keyring-daemon --foreground --unlock --components=secrets \
+    >/dev/null 2>&1 &
+  local keyring=$!
+  pids+=($keyring)
+  for _ in $(seq 1 100); do
+    secrets_served && break
+    sleep 0.1
+  done
+  # The QML type loader names every file it loads.
+  TORVANE_ORDER_PROFILE="$run/profile" TORVANE_BUILD_DIR="$scratch/build" TORVANE_RUN_SKIP_BUILD=1 \
+    QT_LOGGING_RULES="torvane.*.info=true;qt.qml.import.debug=true" \
+    setsid bash "$root/scripts/run.sh" >/dev/null 2>"$run/app.log" &
+  local app_run=$!
+  pids+=($app_run)
+  if ! logged "\[shell\] phase signedOut" 1200; then
+    echo "startup-order: the app never showed its sign-in screen" >&2
+    cat "$run/app.log" >&2
+    exit 1
+  fi
+  if [ "$1" = home ]; then
+    local shown=
+    for _ in $(seq 1 40); do
+      press_sign_in || true
+      if logged "\[home\] finished loading" 60; then
+        shown=1
+        break
+      fi
+    done
+    if [ -z "$shown" ]; then
+      echo "startup-order: the app never showed the Home of its chats" >&2
+      cat "$run/app.log" >&2
+      exit 1
+    fi
+  fi
+  # What the screen's first frames draw counts too.
+  sleep 10
+  local app
+  app="$(pgrep -f -- "--callgrind-out-file=$run/profile" | head -n1)"
+  callgrind_control --dump="$1" "$app" >/dev/null
+  for _ in $(seq 1 100); do
+    ls "$run"/profile.* >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  sleep 2
+  kill -- "-$app_run" 2>/dev/null || kill "$app_run" 2>/dev/null || true
+  kill "$keyring" 2>/dev/null || true
+  # The next run's keyring takes the name only once this one has let it go.
+  for _ in $(seq 1 100); do
+    secrets_served || break
+    sleep 0.1
+  done
+}
+
+
+# The app's own functions (mangled, as the sections they lie in are named) that a run's profile
+# names, once each. The complete and base objects' constructors and destructors share a section
+# named after the base object's.
+functions() {
+  callgrind_annotate --threshold=100 "$scratch/$1"/profile.* |
     sed -n "s#.*:\([^ :]*\) \[\($build/bin/Torvane\|???\)\]\$#\1#p" | sed "s/'[0-9]*\$//" |
     grep '^_Z' | LC_ALL=C sort -u | LC_ALL=C comm -12 - "$scratch/defined" |
     sed -e 'p' -e 's/\(C\|D\)[01]\(E\|I\)/\12\2/;t' -e 'd' | LC_ALL=C sort -u
-  grep -o 'addLibraryImport: qrc:/qt/qml/[^ ]*\.qml' "$scratch/app.log" | sed 's/^[^/]*qrc://' |
+}
+# Each file a run's QML type loader loaded, as qmlcachegen names its compiled unit.
+units() {
+  grep -o 'addLibraryImport: qrc:/qt/qml/[^ ]*\.qml' "$scratch/$1/app.log" | sed 's/^[^/]*qrc://' |
     LC_ALL=C sort -u | while read -r file; do
       unit="$(printf '%s' "$file" | tr -c 'A-Za-z0-9' '_')"
       echo "_ZN21QmlCacheGeneratedCode${#unit}${unit}7qmlDataE"
     done
+}
+
+profile sign-in
+profile home
+
+{
+  echo "# The app's own functions that run from its start to a new user's sign-in screen, then"
+  echo "# those that run on to a returning user's Home, and the compiled QML units each loads,"
+  echo "# which its link lays out in that order. Written by scripts/startup-order.sh; do not edit."
+  # Valgrind names no object for code outside a program's .text section, where the link put
+  # the functions of the last list: those count when the app defines them.
+  nm --defined-only "$build/bin/Torvane" | awk '{ print $3 }' | LC_ALL=C sort -u >"$scratch/defined"
+  functions sign-in >"$scratch/sign-in.functions"
+  cat "$scratch/sign-in.functions"
+  functions home | LC_ALL=C comm -23 - "$scratch/sign-in.functions"
+  units sign-in >"$scratch/sign-in.units"
+  cat "$scratch/sign-in.units"
+  units home | LC_ALL=C sort -u | LC_ALL=C comm -23 - <(LC_ALL=C sort -u "$scratch/sign-in.units")
 } >"$out.new"
 mv "$out.new" "$out"
 echo "startup-order: $(grep -vc '^#' "$out") functions in $out"
