@@ -2,6 +2,7 @@
 
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TrayIcon.h"
@@ -77,32 +78,13 @@ void PopupWatcher::stateChanged(const QDBusMessage& message) {
 }
 
 void rightClick(unsigned window) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 4, 4),
-                                               nullptr);
-    for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
-        xcb_button_press_event_t event{};
-        event.response_type = type;
-        event.detail = 3;
-        event.time = XCB_CURRENT_TIME;
-        event.root = root;
-        event.event = window;
-        event.child = XCB_NONE;
-        event.event_x = 4;
-        event.event_y = 4;
-        event.root_x = at ? at->dst_x : 0;
-        event.root_y = at ? at->dst_y : 0;
-        event.same_screen = 1;
-        event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_3 : 0;
-        xcb_send_event(c, 0, window,
-                       type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS
-                                                : XCB_EVENT_MASK_BUTTON_RELEASE,
-                       reinterpret_cast<const char*>(&event));
-    }
-    xcb_flush(c);
-    std::free(at);
-    xcb_disconnect(c);
+    // Through XTEST, as a user's click comes: the pointer on the icon and the button pressed
+    // there. A press and release sent to the icon window alone do not open a context menu the
+    // icon was given in advance, which Qt opens at the press's place.
+    const DisplayLooker display;
+    const QRect icon = display.frameOf(window);
+    display.movePointer(icon.center().x(), icon.center().y());
+    display.click(3);
 }
 
 ax::Element openTrayMenu(PopupWatcher& popups, pid_t pid) {

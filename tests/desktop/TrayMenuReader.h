@@ -53,7 +53,7 @@ struct MenuEntry {
     bool enabled = false;
 };
 
-// A right click on a window, as the tray's icon gets it.
+// A right click on a window, made as a user makes it (the pointer moves there).
 void rightClick(unsigned window);
 // The tray menu, opened by a right click on the app's tray icon once the app's window titled
 // "Torvane" shows (a click before the app answers is not seen).
