@@ -2,24 +2,38 @@
 
 #include "Torvane/identity/Errors.h"
 
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QUuid>
+#include <cctype>
 
 namespace torvane::identity::DeviceIdentityStore {
 
+// Checked by hand rather than by a regular expression: this runs at every start, and the
+// expression engine's compiler would be brought into memory for these two checks alone.
 bool isUUIDv4(const std::string& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(QString::fromStdString(text)).hasMatch();
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') {
+                return false;
+            }
+        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    const char variant = static_cast<char>(std::tolower(static_cast<unsigned char>(text[19])));
+    return text[14] == '4' &&
+           (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
 }
 
 QString deviceName(const QString& hostName) {
-    static const QRegularExpression local(QStringLiteral("\\.local$"),
-                                          QRegularExpression::CaseInsensitiveOption);
     QString name = hostName;
-    name.remove(local);
+    if (name.endsWith(QLatin1String(".local"), Qt::CaseInsensitive)) {
+        name.chop(6);
+    }
     return name.trimmed();
 }
 

@@ -243,7 +243,9 @@ TEST(DeviceIdentity, AcceptsUpperCaseAndRefusesMalformedIdsOnEveryLaunch) {
 
     for (const char* bad : {"0f8fad5b-d9cb-369f-a165-70867728950e", // version 3
                             "0f8fad5b-d9cb-469f-c165-70867728950e", // variant c
-                            "not-a-uuid", ""}) {
+                            "0f8fad5bd-9cb-469f-a165-70867728950e", // a dash out of place
+                            "0f8fad5b-d9cb-469f-a165-70867728950g", // not hexadecimal
+                            "0f8fad5b-d9cb-469f-a165-70867728950e\n", "not-a-uuid", ""}) {
         keychain.put(service, "device-id", QByteArray(bad));
         for (int launch = 0; launch < 2; ++launch) {
             try {
