@@ -18,30 +18,89 @@ Item {
 
     objectName: "onboardingView"
 
+    // The step on screen; the flow says each change of any of its values, and a step is loaded
+    // only when it is new.
+    property string shownStep
+    // The file of the step on screen, once loaded ("" for the sign-in step).
+    property string shownFile
+
     OnboardingFlow {
         id: onboarding
         session: root.session
         window: root.Window.window
     }
-    Component.onCompleted: onboarding.shown()
+    Component.onCompleted: {
+        root.showStep()
+        onboarding.shown()
+    }
+    Connections {
+        target: onboarding
+        function onChanged() { root.showStep() }
+    }
+
+    // The steps after sign-in are loaded by address when the flow reaches one, not with this
+    // view: a new user's sign-in screen would otherwise load every later step's screen too.
+    function showStep() {
+        if (onboarding.step === shownStep)
+            return
+        shownStep = onboarding.step
+        const common = { session: root.session, flow: onboarding }
+        switch (onboarding.step) {
+        case "intro":
+            shownFile = ""
+            stepView.sourceComponent = intro
+            return
+        case "legal": return show("LegalStep.qml", { flow: onboarding })
+        case "firstDay": return show("FirstDayPage.qml", { flow: onboarding })
+        case "privacy":
+            return show("PrivacyStep.qml", Object.assign({ isDetour: onboarding.isDetour }, common))
+        case "workspace": return show("WorkspaceStep.qml", common)
+        case "accessibility":
+        case "screenRecording":
+            return show("PermissionStep.qml", Object.assign({ permission: onboarding.step }, common))
+        case "chrome": return show("ChromeStep.qml", common)
+        default:
+            show("ReadyPage.qml", { isLeaving: onboarding.isLeaving, error: onboarding.readyError })
+            // The check before finishing, each time the page comes on screen.
+            onboarding.finishShown()
+        }
+    }
+    function show(file, properties) {
+        // Cleared first: the two permission steps share a file but are two pages.
+        shownFile = ""
+        stepView.source = ""
+        stepView.setSource(Qt.resolvedUrl(file), properties)
+        shownFile = file
+    }
 
     Loader {
         id: stepView
         objectName: "onboardingStep"
         anchors.fill: parent
-        sourceComponent: {
-            switch (onboarding.step) {
-            case "intro": return intro
-            case "legal": return legal
-            case "firstDay": return firstDay
-            case "privacy": return privacy
-            case "workspace": return workspace
-            case "accessibility": return accessibility
-            case "screenRecording": return screenRecording
-            case "chrome": return chrome
-            default: return finish
-            }
-        }
+    }
+    Connections {
+        target: stepView.item
+        ignoreUnknownSignals: true
+        function onPrivacyRequested() { onboarding.showPrivacy() }
+        function onStart() { onboarding.startWalkthrough() }
+    }
+    Binding {
+        target: stepView.item
+        when: root.shownFile === "PrivacyStep.qml"
+        property: "isDetour"
+        value: onboarding.isDetour
+    }
+    Binding {
+        target: stepView.item
+        when: root.shownFile === "ReadyPage.qml"
+        property: "isLeaving"
+        value: onboarding.isLeaving
+    }
+    Binding {
+        target: stepView.item
+        when: root.shownFile === "ReadyPage.qml"
+        property: "error"
+        value: onboarding.readyError
     }
     SetupProgress {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -63,62 +122,6 @@ Item {
             header: root.introHeader
             hasContinue: true
             onContinued: onboarding.continueFrom("intro")
-        }
-    }
-    Component {
-        id: legal
-        LegalStep { flow: onboarding }
-    }
-    Component {
-        id: firstDay
-        FirstDayPage { flow: onboarding }
-    }
-    Component {
-        id: privacy
-        PrivacyStep { session: root.session; flow: onboarding; isDetour: onboarding.isDetour }
-    }
-    Component {
-        id: workspace
-        WorkspaceStep {
-            session: root.session
-            flow: onboarding
-            onPrivacyRequested: onboarding.showPrivacy()
-        }
-    }
-    Component {
-        id: accessibility
-        PermissionStep {
-            session: root.session
-            flow: onboarding
-            permission: "accessibility"
-            onPrivacyRequested: onboarding.showPrivacy()
-        }
-    }
-    Component {
-        id: screenRecording
-        PermissionStep {
-            session: root.session
-            flow: onboarding
-            permission: "screenRecording"
-            onPrivacyRequested: onboarding.showPrivacy()
-        }
-    }
-    Component {
-        id: chrome
-        ChromeStep {
-            session: root.session
-            flow: onboarding
-            onPrivacyRequested: onboarding.showPrivacy()
-        }
-    }
-    Component {
-        id: finish
-        ReadyPage {
-            isLeaving: onboarding.isLeaving
-            error: onboarding.readyError
-            onStart: onboarding.startWalkthrough()
-            // The check before finishing, each time the page comes on screen.
-            Component.onCompleted: onboarding.finishShown()
         }
     }
 }

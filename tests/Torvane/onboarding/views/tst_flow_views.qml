@@ -124,6 +124,37 @@ Item {
             compare(bar.Accessible.name, "Step 2 of 4")
         }
 
+        function test_eachStepOnScreenIsTheFlowsWithItsValuesAndSignals() {
+            Probe.start('{"workspace":{"snapshot":{"state":"disconnected"}}}')
+            var view = make(onboardingView, {"session": Probe.session})
+            tryCompare(view.flow, "step", "legal")
+            var loader = findChild(view, "onboardingStep")
+            verify(findChild(loader, "legalStep"))
+            view.flow.continueFrom("firstDay")
+            compare(view.flow.step, "privacy")
+            compare(loader.item.flow, view.flow)
+            verify(!loader.item.isDetour)
+            view.flow.continueFrom("privacy")
+            compare(view.flow.step, "workspace")
+            loader.item.privacyRequested()
+            compare(view.flow.step, "privacy", "the step's privacy link opens the detour")
+            verify(loader.item.isDetour)
+            view.flow.continueFrom("privacy")
+            compare(view.flow.step, "workspace")
+            view.flow.continueFrom("workspace")
+            compare(view.flow.step, "accessibility")
+            var first = loader.item
+            compare(first.permission, "accessibility")
+            compare(first.session, Probe.session)
+            view.flow.continueFrom("accessibility")
+            compare(view.flow.step, "screenRecording")
+            verify(loader.item !== first, "each permission is a page of its own")
+            compare(loader.item.permission, "screenRecording")
+            view.flow.continueFrom("screenRecording")
+            view.flow.continueFrom("chrome")
+            verify(findChild(loader, "startWalkthrough"), "the last page")
+        }
+
         function test_segmentsUpToTheCurrentStepAreFilled() {
             var cases = [{"current": 0, "filled": 1}, {"current": 3, "filled": 4}]
             for (var i = 0; i < cases.length; ++i) {
