@@ -9,23 +9,47 @@ Item {
     id: root
     required property AppShell shell
 
+    // The screens a new user's sign-in screen does not lead to load by their files when they
+    // show; the sign-in screen and its setup are made with this view.
     Loader {
         id: screen
         objectName: "screen"
         anchors.fill: parent
-        active: root.shell.screenName !== "home"
-        sourceComponent: {
-            switch (root.shell.screenName) {
-            case "updateRequired": return updateRequired
-            case "moveToApplications": return moveToApplications
-            case "intro": return intro
-            case "introHeader": return introHeader
-            case "onboarding": return onboarding
-            case "signIn": return signIn
-            case "inviteGate": return inviteGate
-            case "devicePairing": return devicePairing
-            default: return failure
+        readonly property var files: ({
+            "updateRequired": "UpdateRequiredView.qml",
+            "moveToApplications": "MoveToApplicationsView.qml",
+            "inviteGate": "../Onboarding/InviteGateView.qml",
+            "devicePairing": "DevicePairingView.qml"
+        })
+        readonly property var components: ({
+            "intro": intro,
+            "introHeader": introHeader,
+            "onboarding": onboarding,
+            "signIn": signIn
+        })
+        readonly property string name: root.shell.screenName
+        // The screen made last: a screen is made once each time it comes.
+        property string shown
+        onNameChanged: show()
+        Component.onCompleted: show()
+        function show() {
+            if (name === shown)
+                return
+            shown = name
+            if (name === "home") {
+                source = ""
+                sourceComponent = null
+                return
             }
+            if (components[name] !== undefined) {
+                sourceComponent = components[name]
+                return
+            }
+            const file = files[name] !== undefined ? files[name] : "StartupFailureView.qml"
+            const properties = name === "inviteGate" ? { session: App.session }
+                                                     : { shell: root.shell }
+            source = ""
+            setSource(Qt.resolvedUrl(file), properties)
         }
     }
     // By its address: the Home's views load when it first shows (HomeScreen.qml).
@@ -36,14 +60,6 @@ Item {
         source: "HomeScreen.qml"
     }
 
-    Component {
-        id: updateRequired
-        UpdateRequiredView { shell: root.shell }
-    }
-    Component {
-        id: moveToApplications
-        MoveToApplicationsView { shell: root.shell }
-    }
     Component {
         id: intro
         // Still starting half a minute later: the feedback offer over the bottom of the window.
@@ -79,18 +95,17 @@ Item {
             header: Component { IntroHeader {} }
         }
     }
-    Component {
-        id: inviteGate
-        InviteGateView { session: App.session }
-    }
-    Component {
-        id: devicePairing
-        DevicePairingView { shell: root.shell }
-    }
-    Component {
-        id: failure
-        StartupFailureView { shell: root.shell }
-    }
 
-    SharedChatPrompts { shell: root.shell }
+    // Made when a shared chat first waits for its go-ahead or could not be opened, and kept.
+    Loader {
+        anchors.fill: parent
+        readonly property bool needed: root.shell.sharedChatOffer.length > 0
+                                       || root.shell.sharedChatFailure.length > 0
+        onNeededChanged: make()
+        Component.onCompleted: make()
+        function make() {
+            if (needed && !item)
+                setSource(Qt.resolvedUrl("SharedChatPrompts.qml"), { shell: root.shell })
+        }
+    }
 }
