@@ -14,7 +14,7 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-templates qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel
-  qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  qcoro-qt6-dev libgl-dev
   # artifact pages: the web view and its request interceptor
   qml6-module-qtwebengine qt6-webengine-dev
   # the views' look: SVG icons (Qt's image and icon plugins), the icon theme the app's icon table
@@ -31,6 +31,8 @@ packages=(
   libqrencode-dev
   # update signatures (Ed25519)
   libssl-dev
+  # the keyring's transfer encryption (Diffie-Hellman, HKDF, AES)
+  libgcrypt20-dev
   # the sound server's client library (PulseAudio, which PipeWire serves too): the microphone's
   # check, the calls the meetings detect and the audio they record
   libpulse-dev

@@ -1,12 +1,16 @@
 #pragma once
-// Keychain items in the desktop's Secret Service (GNOME Keyring, KWallet) through QtKeychain.
-// The plain-file fallback is switched off: when no Secret Service answers, calls fail instead of
-// writing a secret to disk in the clear.
+// Keychain items in the desktop's Secret Service (GNOME Keyring, KWallet), reached over the
+// session bus through the freedesktop Secret Service API. Secrets travel encrypted
+// (dh-ietf1024-sha256-aes128-cbc-pkcs7); a service that does not offer it gets none. Nothing
+// falls back to a plain file: when no Secret Service answers, calls fail instead of writing a
+// secret to disk in the clear. A locked keyring is unlocked through the service's own prompt.
+// Items keep the form the app's earlier keychain library gave them, so existing items stay
+// readable.
 //
 // Each call is awaited, never waited for in a nested event loop, and gives up when the service
 // leaves it unanswered for the answer limit (a locked keyring whose password nobody types, a
 // service that hangs): it then answers KeychainStatus::noAnswer with a text the user can read.
-// The job given up on still runs, so a write may land after all; the keychain store reads the
+// The call given up on still runs, so a write may land after all; the keychain store reads the
 // item back to tell.
 
 #include "Torvane/identity/Clock.h"

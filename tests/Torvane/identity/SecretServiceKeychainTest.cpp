@@ -9,9 +9,14 @@
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,7 +31,16 @@ using namespace torvane::identity;
 namespace {
 
 const char* const insideMarker = "TORVANE_TEST_PRIVATE_BUS";
+// The marker's value on a bus where no Secret Service runs.
+const char* const withoutService = "no-service";
 const QString secretsName = QStringLiteral("org.freedesktop.secrets");
+const QString servicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString serviceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString itemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+
+const char* const keyringPassword = "torvane-test";
+
+using Attributes = QMap<QString, QString>;
 
 bool waitForSecretService() {
     auto* bus = QDBusConnection::sessionBus().interface();
@@ -65,6 +79,125 @@ T finish(const AppTask<T>& task) {
         throw std::runtime_error("the keychain did not answer");
     }
     return task.result();
+}
+
+// The Secret Service as another program sees it: blocking calls on a session that sends
+// secrets unencrypted, independent of the keychain under test.
+class PlainSecrets {
+public:
+    struct Stored {
+        Attributes attributes;
+        QString label;
+        QByteArray secret;
+        QString contentType;
+    };
+
+    PlainSecrets() {
+        qDBusRegisterMetaType<Attributes>();
+        const auto reply =
+            call(servicePath, serviceInterface, "OpenSession",
+                 {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+        session_ = reply.arguments().value(1).value<QDBusObjectPath>();
+    }
+
+    void store(const Attributes& attributes, const QString& label, const QByteArray& secret) {
+        const auto collection =
+            call(servicePath, serviceInterface, "ReadAlias", {QStringLiteral("default")})
+                .arguments()
+                .value(0)
+                .value<QDBusObjectPath>();
+        QDBusArgument value;
+        value.beginStructure();
+        value << session_ << QByteArray() << secret << QStringLiteral("text/plain");
+        value.endStructure();
+        const QVariantMap properties{
+            {itemInterface + ".Label", label},
+            {itemInterface + ".Attributes", QVariant::fromValue(attributes)}};
+        call(collection.path(), "org.freedesktop.Secret.Collection", "CreateItem",
+             {properties, QVariant::fromValue(value), true});
+    }
+
+    // The unlocked items that have these attributes (and maybe more).
+    std::vector<Stored> find(const Attributes& attributes) {
+        const auto reply =
+            call(servicePath, serviceInterface, "SearchItems", {QVariant::fromValue(attributes)});
+        std::vector<Stored> found;
+        for (const auto& item : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0))) {
+            Stored stored;
+            const auto secret =
+                call(item.path(), itemInterface, "GetSecret", {QVariant::fromValue(session_)})
+                    .arguments()
+                    .value(0)
+                    .value<QDBusArgument>();
+            QDBusObjectPath session;
+            QByteArray parameters;
+            secret.beginStructure();
+            secret >> session >> parameters >> stored.secret >> stored.contentType;
+            secret.endStructure();
+            stored.label = property(item, "Label").toString();
+            property(item, "Attributes").value<QDBusArgument>() >> stored.attributes;
+            found.push_back(stored);
+        }
+        return found;
+    }
+
+    // Locks the default collection, or unlocks it with the test keyring's password (through
+    // GNOME Keyring's own call, without a prompt).
+    void setLocked(bool locked) {
+        const auto collection =
+            call(servicePath, serviceInterface, "ReadAlias", {QStringLiteral("default")})
+                .arguments()
+                .value(0)
+                .value<QDBusObjectPath>();
+        if (locked) {
+            call(servicePath, serviceInterface, "Lock",
+                 {QVariant::fromValue(QList<QDBusObjectPath>{collection})});
+            return;
+        }
+        QDBusArgument password;
+        password.beginStructure();
+        password << session_ << QByteArray() << QByteArray(keyringPassword)
+                 << QStringLiteral("text/plain");
+        password.endStructure();
+        call(servicePath, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+             "UnlockWithMasterPassword",
+             {QVariant::fromValue(collection), QVariant::fromValue(password)});
+    }
+
+    static QDBusMessage call(const QString& path, const QString& interface, const char* name,
+                             const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(secretsName, path, interface, name);
+        message.setArguments(arguments);
+        const auto reply = QDBusConnection::sessionBus().call(message);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << name << ": " << reply.errorMessage().toStdString();
+        return reply;
+    }
+
+private:
+    static QVariant property(const QDBusObjectPath& item, const char* name) {
+        return call(item.path(), "org.freedesktop.DBus.Properties", "Get",
+                    {itemInterface, QString(name)})
+            .arguments()
+            .value(0)
+            .value<QDBusVariant>()
+            .variant();
+    }
+
+    QDBusObjectPath session_;
+};
+
+KeychainQuery queryOf(const std::string& service, const std::string& account) {
+    KeychainQuery query;
+    query.service = service;
+    query.account = account;
+    return query;
+}
+
+Attributes lookupOf(const KeychainQuery& query) {
+    return {{"xdg:schema", "org.qt.keychain"},
+            {"server", QString::fromStdString(query.service)},
+            {"user", QString::fromStdString(query.account)}};
 }
 
 } // namespace
@@ -160,12 +293,178 @@ TEST(SecretServiceKeychain, AWriteWhoseTimeIsUpCountsOnceTheItemShowsIt) {
 TEST(SecretServiceKeychain, NothingIsWrittenToAPlainFile) {
     KeychainStore store(SecretServiceKeychain::shared(), bundle());
     finish(store.addIfAbsent("do-not-leak-7f3a", store.service(), "plain-check"));
-    // QtKeychain's fallback would write an INI file under the config home; our secret must not
+    // A plain-file fallback would write under the config home; our secret must not
     // appear in any file of the temporary home outside the keyring itself.
     QProcess grep;
     grep.start("grep", {"-rl", "do-not-leak-7f3a", QDir::homePath()});
     ASSERT_TRUE(grep.waitForFinished(20000));
     EXPECT_EQ(grep.readAllStandardOutput(), QByteArray());
+}
+
+TEST(SecretServiceKeychain, BytesTravelEncryptedAndArriveIntact) {
+    auto& keychain = SecretServiceKeychain::shared();
+    PlainSecrets plain;
+    // Block boundaries of the padding, and every byte value.
+    for (const int length : {0, 1, 15, 16, 17, 1000}) {
+        QByteArray bytes(length, '\0');
+        for (int i = 0; i < length; ++i) {
+            bytes[i] = char((i * 131 + length) & 0xff);
+        }
+        const auto query =
+            queryOf("app.torvane.keychaintest.bytes", "length-" + std::to_string(length));
+        EXPECT_EQ(finish(keychain.add(query, bytes)).code, KeychainStatus::success) << length;
+        // The service decrypted what this client encrypted...
+        const auto stored = plain.find(lookupOf(query));
+        ASSERT_EQ(stored.size(), 1u) << length;
+        EXPECT_EQ(QByteArray::fromBase64(stored[0].secret), bytes) << length;
+        // ...and this client decrypts what the service encrypted.
+        const auto read = finish(keychain.copyMatching(query));
+        EXPECT_EQ(read.first.code, KeychainStatus::success) << length;
+        EXPECT_EQ(read.second, bytes) << length;
+    }
+}
+
+TEST(SecretServiceKeychain, ItemsTheEarlierKeychainLibraryWroteAreReadReplacedAndRemoved) {
+    auto& keychain = SecretServiceKeychain::shared();
+    PlainSecrets plain;
+    struct Form {
+        const char* type;
+        QByteArray secret;
+        QByteArray bytes;
+    };
+    // As QtKeychain stored bytes, and text.
+    const Form forms[] = {
+        {"base64", QByteArray("b2xkAAFieXRlcw=="),
+         QByteArray("old\0\x01"
+                    "bytes",
+                    10)},
+        {"plaintext", "old text", "old text"},
+    };
+    for (const auto& form : forms) {
+        const auto query = queryOf("app.torvane.keychaintest.earlier", form.type);
+        auto attributes = lookupOf(query);
+        attributes.insert("type", form.type);
+        plain.store(attributes, QString::fromStdString(query.service), form.secret);
+
+        const auto read = finish(keychain.copyMatching(query));
+        EXPECT_EQ(read.first.code, KeychainStatus::success) << form.type;
+        EXPECT_EQ(read.second, form.bytes) << form.type;
+        EXPECT_EQ(finish(keychain.add(query, "other")).code, KeychainStatus::duplicateItem)
+            << form.type;
+
+        EXPECT_EQ(finish(keychain.update(query, "new")).code, KeychainStatus::success) << form.type;
+        // One item is left, in the form the earlier library gave bytes.
+        const auto stored = plain.find(lookupOf(query));
+        ASSERT_EQ(stored.size(), 1u) << form.type;
+        attributes.insert("type", "base64");
+        EXPECT_EQ(stored[0].attributes, attributes) << form.type;
+        EXPECT_EQ(stored[0].label, QString::fromStdString(query.service)) << form.type;
+        EXPECT_EQ(stored[0].contentType, "text/plain") << form.type;
+        EXPECT_EQ(stored[0].secret, QByteArray("new").toBase64()) << form.type;
+        EXPECT_EQ(finish(keychain.copyMatching(query)).second, QByteArray("new")) << form.type;
+
+        EXPECT_EQ(finish(keychain.remove(query)).code, KeychainStatus::success) << form.type;
+        EXPECT_TRUE(plain.find(lookupOf(query)).empty()) << form.type;
+    }
+}
+
+TEST(SecretServiceKeychain, AnAbsentItemIsNotFoundByEveryCall) {
+    auto& keychain = SecretServiceKeychain::shared();
+    const auto query = queryOf("app.torvane.keychaintest.absent", "nobody");
+    const auto read = finish(keychain.copyMatching(query));
+    EXPECT_EQ(read.first.code, KeychainStatus::itemNotFound);
+    EXPECT_EQ(read.second, std::nullopt);
+    EXPECT_EQ(finish(keychain.update(query, "x")).code, KeychainStatus::itemNotFound);
+    EXPECT_EQ(finish(keychain.remove(query)).code, KeychainStatus::itemNotFound);
+    // Nothing was made on the way.
+    EXPECT_TRUE(PlainSecrets().find(lookupOf(query)).empty());
+}
+
+TEST(SecretServiceKeychain, ALockedKeyringWhosePromptIsDismissedFailsAndKeepsTheItem) {
+    auto& keychain = SecretServiceKeychain::shared();
+    PlainSecrets plain;
+    const auto query = queryOf("app.torvane.keychaintest.locked", "item");
+    ASSERT_EQ(finish(keychain.add(query, "kept")).code, KeychainStatus::success);
+    plain.setLocked(true);
+    // The keyring asks for its password through a prompt; with no display to show it on, the
+    // prompt ends dismissed.
+    struct Call {
+        const char* name;
+        AppTask<KeychainStatus> status;
+    };
+    auto read = keychain.copyMatching(query);
+    Call calls[] = {
+        {"read",
+         [](AppTask<KeychainBackend::Item> r) -> AppTask<KeychainStatus> {
+             co_return (co_await r).first;
+         }(read)},
+        {"add", keychain.add(queryOf("app.torvane.keychaintest.locked", "new"), "x")},
+        {"update", keychain.update(query, "replaced")},
+        {"remove", keychain.remove(query)},
+    };
+    for (auto& call : calls) {
+        const auto status = finish(call.status);
+        EXPECT_EQ(status.code, -128) << call.name;
+        EXPECT_EQ(status.message, "The keyring's prompt was dismissed.") << call.name;
+    }
+    EXPECT_EQ(finish(read).second, std::nullopt);
+    plain.setLocked(false);
+    EXPECT_EQ(finish(keychain.copyMatching(query)).second, QByteArray("kept"));
+    EXPECT_EQ(finish(keychain.remove(query)).code, KeychainStatus::success);
+}
+
+// Run by WithoutASecretServiceEveryCallFails, on a bus of its own.
+TEST(NoSecretService, EveryCallFailsWithTheReason) {
+    if (qEnvironmentVariable(insideMarker) != withoutService) {
+        GTEST_SKIP() << "runs on a bus without a Secret Service";
+    }
+    auto& keychain = SecretServiceKeychain::shared();
+    const auto query = queryOf("app.torvane.keychaintest", "no-service");
+    const KeychainStatus statuses[] = {
+        finish(keychain.copyMatching(query)).first,
+        finish(keychain.add(query, "x")),
+        finish(keychain.update(query, "x")),
+        finish(keychain.remove(query)),
+    };
+    for (const auto& status : statuses) {
+        EXPECT_FALSE(status.ok());
+        EXPECT_NE(status.code, KeychainStatus::itemNotFound);
+        EXPECT_NE(status.code, KeychainStatus::noAnswer);
+        EXPECT_EQ(status.message, "No keyring (Secret Service) is running on this desktop.");
+    }
+}
+
+TEST(SecretServiceKeychain, WithoutASecretServiceEveryCallFails) {
+    // A bus that starts no services on demand, so no keyring comes up.
+    QTemporaryDir dir;
+    QFile config(dir.filePath("bus.conf"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+    config.close();
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(insideMarker, withoutService);
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    child.setProcessEnvironment(env);
+    child.start("dbus-run-session",
+                {"--config-file=" + config.fileName(), "--",
+                 QCoreApplication::applicationFilePath(), "--gtest_filter=NoSecretService.*"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
 }
 
 int main(int argc, char** argv) {
@@ -182,6 +481,9 @@ int main(int argc, char** argv) {
         env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
         env.remove("DBUS_SESSION_BUS_ADDRESS");
         env.remove("XDG_CURRENT_DESKTOP");
+        // Nowhere to show the keyring's prompts: they end dismissed.
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
         QDir().mkpath(home.filePath("run"));
         QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner |
                                                         QFileDevice::WriteOwner |
@@ -208,10 +510,14 @@ int main(int argc, char** argv) {
     }
 
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariable(insideMarker) == withoutService) {
+        ::testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    }
     // A fresh login keyring, unlocked with a throw-away password given on stdin.
     QProcess daemon;
     daemon.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
-    daemon.write("torvane-test");
+    daemon.write(keyringPassword);
     daemon.closeWriteChannel();
     if (!daemon.waitForFinished(20000) || !waitForSecretService()) {
         fprintf(stderr, "the keyring daemon did not start\n");
