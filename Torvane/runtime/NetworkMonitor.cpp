@@ -2,7 +2,10 @@
 
 #include "Torvane/contracts/RecordCoding.h"
 
-#include <QNetworkInformation>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QTimer>
 #include <boost/describe/class.hpp>
@@ -13,22 +16,78 @@ namespace {
 
 constexpr int pollIntervalMs = 5000;
 
-std::optional<bool> reachability() {
-    auto* info = QNetworkInformation::instance();
-    if (!info) {
+constexpr const char* networkManager = "org.freedesktop.NetworkManager";
+constexpr const char* networkManagerPath = "/org/freedesktop/NetworkManager";
+
+// NetworkManager's overall state, asked over the system bus; none where it does not run.
+std::optional<bool> networkManagerReachability() {
+    const auto bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
         return std::nullopt;
     }
-    switch (info->reachability()) {
-    case QNetworkInformation::Reachability::Online:
-        return true;
-    case QNetworkInformation::Reachability::Unknown:
+    auto call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(networkManager), QString::fromLatin1(networkManagerPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QString::fromLatin1(networkManager) << QStringLiteral("State");
+    // A service that does not answer soon leaves the interfaces to tell.
+    const auto reply = bus.call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return std::nullopt;
-    default:
-        return false;
     }
+    bool ok = false;
+    const uint state = qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toUInt(&ok);
+    return ok ? SystemNetworkPathMonitor::reachabilityOf(state) : std::nullopt;
+}
+
+// A routing table's text as the kernel shows it under /proc/net; empty when it can't be read.
+QByteArray routingTable(const char* path) {
+    QFile file(QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
+
+std::optional<bool> SystemNetworkPathMonitor::defaultRouteIn(const QByteArray& ipv4,
+                                                             const QByteArray& ipv6) {
+    // The kernel's route flags.
+    constexpr unsigned up = 0x1;
+    constexpr unsigned reject = 0x200;
+    if (ipv4.isEmpty() && ipv6.isEmpty()) {
+        return std::nullopt;
+    }
+    // IPv4: a header, then Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+    const auto v4 = ipv4.split('\n');
+    for (qsizetype i = 1; i < v4.size(); ++i) {
+        const auto f = v4[i].simplified().split(' ');
+        if (f.size() >= 8 && f[0] != "lo" && f[1] == "00000000" && f[7] == "00000000" &&
+            (f[3].toUInt(nullptr, 16) & up) && !(f[3].toUInt(nullptr, 16) & reject)) {
+            return true;
+        }
+    }
+    // IPv6: Destination PrefixLength Source SourcePrefix NextHop Metric RefCnt Use Flags Iface.
+    for (const auto& line : ipv6.split('\n')) {
+        const auto f = line.simplified().split(' ');
+        if (f.size() >= 10 && f[9] != "lo" && f[1] == "00" && f[0] == QByteArray(32, '0') &&
+            (f[8].toUInt(nullptr, 16) & up) && !(f[8].toUInt(nullptr, 16) & reject)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<bool> SystemNetworkPathMonitor::reachabilityOf(unsigned networkManagerState) {
+    switch (networkManagerState) {
+    case 70: // connected, with the internet
+        return true;
+    case 10: // asleep
+    case 20: // disconnected
+    case 50: // connected to the local network only
+    case 60: // connected to a site only
+        return false;
+    default: // unknown, or connecting or disconnecting: the interfaces tell
+        return std::nullopt;
+    }
+}
 
 SystemNetworkPathMonitor::SystemNetworkPathMonitor() = default;
 SystemNetworkPathMonitor::~SystemNetworkPathMonitor() = default;
@@ -51,28 +110,40 @@ NetworkPath SystemNetworkPathMonitor::readPath(std::optional<bool> reachable) {
             }
         }
     }
-    // Without a reachability report, a running interface with a routable address counts.
-    path.satisfied = reachable.value_or(hasAddress);
+    // Without a reachability report, a running interface with a routable address and a default
+    // route count (when the routing tables can't be read, the address alone).
+    if (!reachable) {
+        reachable = hasAddress && defaultRouteIn(routingTable("/proc/net/route"),
+                                                 routingTable("/proc/net/ipv6_route"))
+                                      .value_or(true);
+    }
+    path.satisfied = *reachable;
     return path;
 }
 
 void SystemNetworkPathMonitor::start(SerialQueue& queue, Handler handler) {
     queue_ = &queue;
     handler_ = std::move(handler);
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        auto* info = QNetworkInformation::instance();
-        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { check(); });
-        connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { check(); });
-    }
+    // NetworkManager's state, over D-Bus as the app's other desktop services, and each change of
+    // it at once. Not through QNetworkInformation: it loads each of Qt's backends to learn its
+    // name, and GLib's brings GIO (2 MB resident) into the process.
+    QDBusConnection::systemBus().connect(
+        QString::fromLatin1(networkManager), QString::fromLatin1(networkManagerPath),
+        QString::fromLatin1(networkManager), QStringLiteral("StateChanged"), this,
+        SLOT(networkManagerStateChanged(uint)));
     poll_ = new QTimer(this);
     connect(poll_, &QTimer::timeout, this, [this] { check(); });
     poll_->start(pollIntervalMs);
     check();
 }
 
+void SystemNetworkPathMonitor::networkManagerStateChanged(uint) {
+    check();
+}
+
 void SystemNetworkPathMonitor::check() {
-    const auto reachable = reachability();
-    queue_->submit([handler = handler_, reachable] { handler(readPath(reachable)); });
+    // Off the GUI thread: the system bus may be slow to answer.
+    queue_->submit([handler = handler_] { handler(readPath(networkManagerReachability())); });
 }
 
 void ScriptedNetworkPathMonitor::start(SerialQueue& queue, Handler handler) {

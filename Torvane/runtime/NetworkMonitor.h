@@ -5,6 +5,7 @@
 #include "SerialQueue.h"
 #include "Torvane/contracts/JsonCoding.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -39,9 +40,10 @@ public:
     virtual void start(SerialQueue& queue, Handler handler) = 0;
 };
 
-// Qt's view of the network: QNetworkInformation for reachability (when a backend loads) and
-// QNetworkInterface for the interfaces. Interface moves that reachability does not signal are
-// caught by a periodic look.
+// The system's view of the network: NetworkManager's state over the system bus (where it runs)
+// and QNetworkInterface for the interfaces; without NetworkManager, the interfaces and the
+// kernel's default routes. Interface moves that reachability does not signal are caught by a
+// periodic look.
 class SystemNetworkPathMonitor final : public QObject, public NetworkPathMonitor {
     Q_OBJECT
 public:
@@ -51,6 +53,15 @@ public:
 
     // The path as the system shows it now (blocking; any thread).
     static NetworkPath readPath(std::optional<bool> reachable);
+    // Whether the routing tables (the text of /proc/net/route and /proc/net/ipv6_route) hold a
+    // default route that is up; none when neither could be read.
+    static std::optional<bool> defaultRouteIn(const QByteArray& ipv4, const QByteArray& ipv6);
+    // Whether NetworkManager's overall state (NMState) says the internet is reachable; none in
+    // the states between two others.
+    static std::optional<bool> reachabilityOf(unsigned networkManagerState);
+
+private slots:
+    void networkManagerStateChanged(uint state);
 
 private:
     void check();

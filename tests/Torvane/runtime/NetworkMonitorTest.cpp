@@ -92,3 +92,49 @@ TEST(NetworkMonitor, ReportsTheSystemPath) {
         EXPECT_EQ(monitor.current()->network, "");
     }
 }
+
+TEST(NetworkMonitor, ADefaultRouteThatIsUpInEitherTableCounts) {
+    const QByteArray header =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const QByteArray v4Default = header +
+                                 "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                                 "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    const QByteArray v4LocalOnly =
+        header + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    const QByteArray v4DefaultDown =
+        header + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const QByteArray zero(32, '0');
+    const QByteArray v6Default = "fd000000000000000000000000000000 40 " + zero + " 00 " + zero +
+                                 " 00000100 00000001 00000000 00000001     eth0\n" + zero + " 00 " +
+                                 zero +
+                                 " 00 fd000000000000000000000000000001 00000400 00000006 "
+                                 "00000000 00000003     eth0\n";
+    // The kernel's unreachable route on the loopback device, present without any network.
+    const QByteArray v6Unreachable =
+        zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200200       lo\n";
+    const struct {
+        const char* what;
+        QByteArray ipv4, ipv6;
+        std::optional<bool> found;
+    } cases[] = {
+        {"an IPv4 default route", v4Default, v6Unreachable, true},
+        {"an IPv6 default route", v4LocalOnly, v6Unreachable + v6Default, true},
+        {"only a local network", v4LocalOnly, v6Unreachable, false},
+        {"a default route that is down", v4DefaultDown, {}, false},
+        {"only the header", header, {}, false},
+        {"neither table readable", {}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SystemNetworkPathMonitor::defaultRouteIn(c.ipv4, c.ipv6), c.found) << c.what;
+    }
+}
+
+TEST(NetworkMonitor, NetworkManagersStateSaysReachableOnlyWithTheInternet) {
+    const std::pair<unsigned, std::optional<bool>> cases[] = {
+        {70, true},  {60, false},        {50, false},        {20, false},
+        {10, false}, {40, std::nullopt}, {30, std::nullopt}, {0, std::nullopt},
+    };
+    for (const auto& [state, reachable] : cases) {
+        EXPECT_EQ(SystemNetworkPathMonitor::reachabilityOf(state), reachable) << state;
+    }
+}
