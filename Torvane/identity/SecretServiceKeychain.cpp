@@ -147,17 +147,26 @@ AppTask<QDBusVariant> followPrompt(QString owner, QDBusObjectPath path) {
     co_return result.value;
 }
 
+// The prompt a call answered at `index` of its reply, followed when there is one: the prompt's
+// result once the user has answered, or none when the call needed no prompt.
+AppTask<std::optional<QDBusVariant>> promptIn(QDBusMessage reply, int index) {
+    const auto prompt = argument<QDBusObjectPath>(reply, index);
+    if (!isObject(prompt)) {
+        co_return std::nullopt;
+    }
+    auto followed = followPrompt(reply.service(), prompt);
+    co_return co_await followed;
+}
+
 // `objects` unlocked, after the user's answer where the service asks for one.
 AppTask<Paths> unlock(Paths objects) {
     auto asked = ask(method(servicePath, serviceInterface, QStringLiteral("Unlock"),
                             {QVariant::fromValue(objects)}));
     const auto reply = co_await asked;
     Paths unlocked = argument<Paths>(reply, 0);
-    const auto prompt = argument<QDBusObjectPath>(reply, 1);
-    if (isObject(prompt)) {
-        auto followed = followPrompt(reply.service(), prompt);
-        const auto result = co_await followed;
-        unlocked += qdbus_cast<Paths>(result.variant());
+    auto followed = promptIn(reply, 1);
+    if (const auto result = co_await followed) {
+        unlocked += qdbus_cast<Paths>(result->variant());
     }
     co_return unlocked;
 }
@@ -176,11 +185,9 @@ AppTask<QDBusObjectPath> defaultCollection() {
                                {properties, QStringLiteral("default")}));
         const auto reply = co_await made;
         collection = argument<QDBusObjectPath>(reply, 0);
-        const auto prompt = argument<QDBusObjectPath>(reply, 1);
-        if (isObject(prompt)) {
-            auto followed = followPrompt(reply.service(), prompt);
-            const auto result = co_await followed;
-            collection = result.variant().value<QDBusObjectPath>();
+        auto followed = promptIn(reply, 1);
+        if (const auto result = co_await followed) {
+            collection = result->variant().value<QDBusObjectPath>();
         }
         if (!isObject(collection)) {
             fail(notAvailable, "The keyring did not make a default collection.");
@@ -277,11 +284,8 @@ AppTask<Attributes> attributesOf(QDBusObjectPath item) {
 AppTask<void> deleteItem(QDBusObjectPath item) {
     auto asked = ask(method(item.path(), itemInterface, QStringLiteral("Delete"), {}));
     const auto reply = co_await asked;
-    const auto prompt = argument<QDBusObjectPath>(reply, 0);
-    if (isObject(prompt)) {
-        auto followed = followPrompt(reply.service(), prompt);
-        co_await followed;
-    }
+    auto followed = promptIn(reply, 0);
+    co_await followed;
 }
 
 AppTask<KeychainBackend::Item> readItem(KeychainQuery query) {
@@ -349,11 +353,9 @@ AppTask<KeychainBackend::Item> writeItem(KeychainQuery query, QByteArray data) {
                               {properties, QVariant::fromValue(secret), true}));
     const auto reply = co_await created;
     auto item = argument<QDBusObjectPath>(reply, 0);
-    const auto prompt = argument<QDBusObjectPath>(reply, 1);
-    if (isObject(prompt)) {
-        auto followed = followPrompt(reply.service(), prompt);
-        const auto result = co_await followed;
-        item = result.variant().value<QDBusObjectPath>();
+    auto followed = promptIn(reply, 1);
+    if (const auto result = co_await followed) {
+        item = result->variant().value<QDBusObjectPath>();
     }
     for (const auto& other : before) {
         if (other != item) {
