@@ -152,7 +152,12 @@ Item {
             compare(loader.item.permission, "screenRecording")
             view.flow.continueFrom("screenRecording")
             view.flow.continueFrom("chrome")
-            verify(findChild(loader, "startWalkthrough"), "the last page")
+            var start = findChild(loader, "startWalkthrough")
+            verify(start, "the last page")
+            mouseClick(start)
+            tryVerify(function() {
+                return Probe.actions().indexOf("OnboardingView.start_walkthrough") >= 0
+            }, 5000, "the page's start reaches the flow")
         }
 
         function test_segmentsUpToTheCurrentStepAreFilled() {
