@@ -21,8 +21,6 @@ Item {
     // The step on screen; the flow says each change of any of its values, and a step is loaded
     // only when it is new.
     property string shownStep
-    // The file of the step on screen, once loaded ("" for the sign-in step).
-    property string shownFile
 
     OnboardingFlow {
         id: onboarding
@@ -47,7 +45,7 @@ Item {
         const common = { session: root.session, flow: onboarding }
         switch (onboarding.step) {
         case "intro":
-            shownFile = ""
+            stepView.source = ""
             stepView.sourceComponent = intro
             return
         case "legal": return show("LegalStep.qml", { flow: onboarding })
@@ -66,11 +64,14 @@ Item {
         }
     }
     function show(file, properties) {
-        // Cleared first: the two permission steps share a file but are two pages.
-        shownFile = ""
+        // Cleared first: the two permission steps share a file but are two pages, and the
+        // bindings below see no item until the new one is there.
         stepView.source = ""
         stepView.setSource(Qt.resolvedUrl(file), properties)
-        shownFile = file
+    }
+    // Whether the step on screen comes from `file`.
+    function showing(file) {
+        return stepView.item !== null && String(stepView.source).endsWith("/" + file)
     }
 
     Loader {
@@ -86,19 +87,19 @@ Item {
     }
     Binding {
         target: stepView.item
-        when: root.shownFile === "PrivacyStep.qml"
+        when: root.showing("PrivacyStep.qml")
         property: "isDetour"
         value: onboarding.isDetour
     }
     Binding {
         target: stepView.item
-        when: root.shownFile === "ReadyPage.qml"
+        when: root.showing("ReadyPage.qml")
         property: "isLeaving"
         value: onboarding.isLeaving
     }
     Binding {
         target: stepView.item
-        when: root.shownFile === "ReadyPage.qml"
+        when: root.showing("ReadyPage.qml")
         property: "error"
         value: onboarding.readyError
     }
