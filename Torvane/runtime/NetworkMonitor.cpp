@@ -49,26 +49,28 @@ QByteArray routingTable(const char* path) {
 
 std::optional<bool> SystemNetworkPathMonitor::defaultRouteIn(const QByteArray& ipv4,
                                                              const QByteArray& ipv6) {
-    // The kernel's route flags.
-    constexpr unsigned up = 0x1;
-    constexpr unsigned reject = 0x200;
     if (ipv4.isEmpty() && ipv6.isEmpty()) {
         return std::nullopt;
     }
+    // A route that is up, is no "reject" route and leaves by a device other than the loopback.
+    const auto usable = [](const QByteArray& device, const QByteArray& flags) {
+        constexpr unsigned up = 0x1;
+        constexpr unsigned reject = 0x200;
+        const unsigned bits = flags.toUInt(nullptr, 16);
+        return device != "lo" && (bits & up) && !(bits & reject);
+    };
     // IPv4: a header, then Iface Destination Gateway Flags RefCnt Use Metric Mask ...
     const auto v4 = ipv4.split('\n');
     for (qsizetype i = 1; i < v4.size(); ++i) {
         const auto f = v4[i].simplified().split(' ');
-        if (f.size() >= 8 && f[0] != "lo" && f[1] == "00000000" && f[7] == "00000000" &&
-            (f[3].toUInt(nullptr, 16) & up) && !(f[3].toUInt(nullptr, 16) & reject)) {
+        if (f.size() >= 8 && f[1] == "00000000" && f[7] == "00000000" && usable(f[0], f[3])) {
             return true;
         }
     }
     // IPv6: Destination PrefixLength Source SourcePrefix NextHop Metric RefCnt Use Flags Iface.
     for (const auto& line : ipv6.split('\n')) {
         const auto f = line.simplified().split(' ');
-        if (f.size() >= 10 && f[9] != "lo" && f[1] == "00" && f[0] == QByteArray(32, '0') &&
-            (f[8].toUInt(nullptr, 16) & up) && !(f[8].toUInt(nullptr, 16) & reject)) {
+        if (f.size() >= 10 && f[0] == QByteArray(32, '0') && f[1] == "00" && usable(f[9], f[8])) {
             return true;
         }
     }
