@@ -47,52 +47,32 @@ MessageTextView {
         }
     }
 
-    // The question asked before a link that needs the user's agreement (made on first use).
-    property Dialog confirmation: null
-
-    // Made on the first right click: every message and card has this view.
-    property Menu menu: null
+    // Both are made from their files on first use, so that the many views of this kind load
+    // neither the menu's nor the dialog's types before anyone right-clicks or follows such a
+    // link (a new user's sign-in screen has several).
+    // The question asked before a link that needs the user's agreement.
+    property QtObject confirmation: null
+    // The menu of a right click.
+    property QtObject menu: null
     onMenuRequested: (x, y) => {
         if (!menu)
-            menu = menuComponent.createObject(view)
-        menu.popup(view, x, y)
+            menu = make("SelectableTextMenu.qml")
+        if (menu)
+            menu.popup(view, x, y)
     }
     onLinkConfirmationRequested: target => {
         if (!confirmation)
-            confirmation = confirmationComponent.createObject(view)
+            confirmation = make("LinkConfirmation.qml")
+        if (!confirmation)
+            return
         confirmation.target = target
         confirmation.open()
     }
-
-    Component {
-        id: menuComponent
-        Menu {
-            MenuItem {
-                text: "Copy"
-                onTriggered: view.copy()
-            }
-        }
-    }
-
-    // Asked only for links that are no web, mail or app file link: the real target first.
-    Component {
-        id: confirmationComponent
-        Dialog {
-            property string target
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            modal: true
-            title: "Open this link?"
-            standardButtons: Dialog.Open | Dialog.Cancel
-            width: Math.min(parent ? parent.width - 40 : 420, 420)
-            Label {
-                width: parent.width
-                text: target
-                textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
-                Accessible.name: text
-            }
-            onAccepted: view.openConfirmed(target)
-        }
+    function make(file) {
+        const component = Qt.createComponent(Qt.resolvedUrl(file))
+        const made = component.createObject(view, { view: view })
+        if (!made)
+            console.warn("SelectableText could not make " + file + ": " + component.errorString())
+        return made
     }
 }

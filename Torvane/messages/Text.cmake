@@ -20,6 +20,8 @@ list(APPEND torvane_messages_sources
 )
 list(APPEND torvane_messages_qml
     SelectableText.qml
+    SelectableTextMenu.qml
+    LinkConfirmation.qml
     PlainTextEditor.qml
 )
 list(APPEND torvane_messages_libs torvane_timestamp torvane_workspace)

@@ -17,45 +17,21 @@ Column {
         onContinued: root.continued()
     }
 
-    Column {
+    // Made from its file only after a failure, so that the sign-in screen loads no scroll
+    // view or text area before anything has gone wrong.
+    Loader {
+        id: error
         objectName: "signInError"
         anchors.horizontalCenter: parent.horizontalCenter
-        visible: model.error.length > 0
-        width: Math.min(440, implicitWidth)
-        spacing: 6
-
-        Button {
-            id: disclosure
-            objectName: "errorDisclosure"
-            anchors.horizontalCenter: parent.horizontalCenter
-            flat: true
-            checkable: true
-            text: (checked ? "▾ " : "▸ ") + "⚠ Unable to sign in. Please try again."
-            font.pixelSize: Theme.callout
-            Accessible.name: "Unable to sign in. Please try again."
-        }
-        ScrollView {
-            visible: disclosure.checked
-            width: 440
-            height: Math.min(100, detail.implicitHeight)
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-            TextArea {
-                id: detail
-                objectName: "errorDetail"
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.PlainText
-                text: model.error
-                font.family: "monospace"
-                font.pixelSize: Theme.caption
-                color: Theme.secondary
-                background: null
-                Accessible.name: "Sign-in error"
-                // Read-only: screen readers are not to offer to edit it.
-                Accessible.editable: false
-            }
-        }
+        active: model.error.length > 0
+        visible: active
+        source: "SignInError.qml"
+    }
+    Binding {
+        target: error.item
+        property: "error"
+        value: model.error
+        when: error.item !== null
     }
 
     Button {
