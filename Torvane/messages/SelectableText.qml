@@ -47,12 +47,10 @@ MessageTextView {
         }
     }
 
-    // Both are made from their files on first use, so that the many views of this kind load
-    // neither the menu's nor the dialog's types before anyone right-clicks or follows such a
-    // link (a new user's sign-in screen has several).
-    // The question asked before a link that needs the user's agreement.
+    // The question asked before a link that needs the user's agreement, and the menu of a
+    // right click. Both are made from their files on first use: every message and card has this
+    // view, and a new user's sign-in screen has several, which then load neither control.
     property QtObject confirmation: null
-    // The menu of a right click.
     property QtObject menu: null
     onMenuRequested: (x, y) => {
         if (!menu)
