@@ -16,8 +16,8 @@
 //
 // GUI thread only.
 
-#include "Torvane/overlays/CursorAdaptiveIcon.h"
-#include "Torvane/overlays/CursorBackgroundContrast.h"
+#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/session/AppSession.h"
 

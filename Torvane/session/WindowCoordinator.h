@@ -11,7 +11,7 @@
 
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/overlays/DockHop.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/RuntimeClient.h"

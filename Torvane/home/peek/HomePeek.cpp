@@ -1,8 +1,8 @@
 #include "Torvane/home/peek/HomePeek.h"
 
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/overlays/DockHop.h"
-#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/focus/FocusDesktop.h"
 #include "platform/windows/ActiveWindowMonitor.h"

@@ -6,7 +6,7 @@
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/onboarding/PermissionStepModel.h"
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
-#include "Torvane/overlays/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/settings/SettingsPages.h"
 #include "Torvane/sharing/FeedbackRequests.h"
 #include "platform/desktop/DesktopBackends.h"

@@ -13,7 +13,7 @@
 
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/peek/HomePeek.h"
-#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QApplication>
