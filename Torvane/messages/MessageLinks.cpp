@@ -1,6 +1,6 @@
 #include "Torvane/messages/MessageLinks.h"
 
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "platform/workspace/PathOpening.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Torvane/messages/Theme.h"
 
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/messages/PortalSetting.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
 #include "Torvane/shell/TorvaneApp.h"
 
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorTrackingPanel.h"
 #include "Torvane/overlays/pointer/PointerDevice.h"

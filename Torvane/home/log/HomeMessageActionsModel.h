@@ -14,9 +14,9 @@
 //
 // GUI thread only.
 
+#include "Torvane/core/AppTask.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
-#include "Torvane/identity/AppTask.h"
 #include "Torvane/sharing/ChatShareModel.h"
 #include "Torvane/sharing/FeedbackRequests.h"
 

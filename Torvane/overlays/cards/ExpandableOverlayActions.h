@@ -14,7 +14,7 @@
 // Every property notifies only on a real change. GUI thread only.
 
 #include "Torvane/contracts/JsonCoding.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/overlays/cards/OverlayEnvironment.h"
 #include "Torvane/overlays/cards/OverlayPresentation.h"

@@ -14,8 +14,8 @@
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/InterfaceEventRecords.h"
 #include "Torvane/contracts/JsonCoding.h"
-#include "Torvane/identity/AppTask.h"
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/AppTask.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/NativeAnalytics.h"
 
 #include <functional>

@@ -7,7 +7,7 @@
 // Coordinates are global screen points with a top-left origin; a rail origin is the rail's
 // top-left corner.
 
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/overlays/dock/AmbientDockPlacement.h"
 #include "platform/accessibility/AXValue.h"
 

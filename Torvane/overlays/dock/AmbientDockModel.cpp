@@ -1,11 +1,11 @@
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 
 #include "Torvane/chat/ChatModel.h"
+#include "Torvane/core/Clock.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/identity/Clock.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 

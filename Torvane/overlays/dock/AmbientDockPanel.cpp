@@ -1,6 +1,6 @@
 #include "Torvane/overlays/dock/AmbientDockPanel.h"
 
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/NativeAnalytics.h"
 
 #include <QMetaObject>

@@ -17,7 +17,7 @@
 //
 // The process's one instance is the QML singleton `PointerDevice`. GUI thread only.
 
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/UserDefaults.h"
 #include "platform/input/PointerMotionSource.h"
 
 #include <QObject>

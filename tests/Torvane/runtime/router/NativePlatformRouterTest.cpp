@@ -3,7 +3,7 @@
 
 #include "Torvane/runtime/router/NativePlatformRouter.h"
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 #include "tests/Torvane/capture/CaptureTestSupport.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "Torvane/identity/AppConfiguration.h"
+#include "Torvane/core/AppConfiguration.h"
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/Clock.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 
 namespace torvane::identity {
 

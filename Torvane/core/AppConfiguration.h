@@ -4,7 +4,7 @@
 // ".env.client" among the app's resources and the app's own environment.
 
 #include "Torvane/contracts/RuntimeSessionRecords.h"
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/Clock.h"
 #include "platform/appinfo/AppBundle.h"
 
 #include <QString>

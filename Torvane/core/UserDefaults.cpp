@@ -1,4 +1,4 @@
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/UserDefaults.h"
 
 namespace torvane::identity {
 

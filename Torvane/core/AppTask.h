@@ -8,7 +8,7 @@
 // It can await QCoro tasks, other AppTasks and any awaitable; QCoro coroutines can await it.
 // A task's frame frees itself when it ends; the AppTask handle keeps its result.
 
-#include "Torvane/identity/UIInteraction.h"
+#include "Torvane/core/UIInteraction.h"
 
 #include <QCoroTask>
 #include <coroutine>

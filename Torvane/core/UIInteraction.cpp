@@ -1,16 +1,14 @@
-#include "Torvane/identity/UIInteraction.h"
-
-#include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/core/UIInteraction.h"
 
 #include <QUuid>
 
 namespace torvane::identity {
 
-UIInteraction::UIInteraction(NativeAnalytics& analytics, double started)
+UIInteraction::UIInteraction(InteractionEvents& analytics, double started)
     : analytics_(analytics)
     , started_(started) {}
 
-std::shared_ptr<UIInteraction> UIInteraction::create(NativeAnalytics& analytics,
+std::shared_ptr<UIInteraction> UIInteraction::create(InteractionEvents& analytics,
                                                      const std::string& controlID,
                                                      const std::string& surface,
                                                      const Properties& properties) {

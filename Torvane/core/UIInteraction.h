@@ -2,11 +2,12 @@
 // One user action followed through the work it starts: created by NativeAnalytics::action, it
 // reports "ui_action" at once and "ui_action_completed" when its handler and every counted task
 // have ended. While it is open it is the active interaction of the code that runs for it, also
-// across the awaits of the tasks started under it (see AppTask).
+// across the awaits of the tasks started under it (see AppTask). It reports through
+// `InteractionEvents`, which the app's analytics (identity's NativeAnalytics) implements.
 //
 // Main thread only.
 
-#include "Torvane/identity/AnalyticsClient.h"
+#include "Torvane/core/EventProperties.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,12 +15,19 @@
 
 namespace torvane::identity {
 
-class NativeAnalytics;
+// Where an interaction's events go, and the clock its durations are measured on.
+class InteractionEvents {
+public:
+    virtual ~InteractionEvents() = default;
+    // Seconds since the process started.
+    virtual double uptime() const = 0;
+    virtual void capture(const std::string& event, const Properties& properties) = 0;
+};
 
 class UIInteraction : public std::enable_shared_from_this<UIInteraction> {
 public:
     // Creates the interaction and sends "ui_action" with its properties.
-    static std::shared_ptr<UIInteraction> create(NativeAnalytics& analytics,
+    static std::shared_ptr<UIInteraction> create(InteractionEvents& analytics,
                                                  const std::string& controlID,
                                                  const std::string& surface,
                                                  const Properties& properties = {});
@@ -59,10 +67,10 @@ public:
         return std::exchange(current_, std::move(next));
     }
 
-    UIInteraction(NativeAnalytics& analytics, double started);
+    UIInteraction(InteractionEvents& analytics, double started);
 
 private:
-    NativeAnalytics& analytics_;
+    InteractionEvents& analytics_;
     double started_;
     static inline thread_local std::shared_ptr<UIInteraction> current_;
 };

@@ -1,4 +1,4 @@
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/UserDefaults.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
