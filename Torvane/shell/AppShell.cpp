@@ -1,6 +1,6 @@
 #include "Torvane/shell/AppShell.h"
 
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 
 #include <QMetaEnum>
 #include <QPointer>

@@ -17,8 +17,8 @@
 #include "Torvane/core/AppTask.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/sharing/ChatShareModel.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>

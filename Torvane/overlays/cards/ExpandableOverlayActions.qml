@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The action bar at the foot of an overlay card: the round "Open thread" button at the leading

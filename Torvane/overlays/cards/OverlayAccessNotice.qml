@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // A card's access prompt: what a suggestion still needs, in orange with a key, in the cards'

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // A card's dismiss control: the toolbar's "xmark" with the dismissal's label as its tooltip and

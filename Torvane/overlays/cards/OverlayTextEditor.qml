@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The growing field of the overlays: one line high when empty, growing with the text up to three

@@ -1,6 +1,6 @@
 #include "Torvane/overlays/cards/OverlayTypography.h"
 
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/Theme.h"
 
 #include <QQmlEngine>
 #include <algorithm>

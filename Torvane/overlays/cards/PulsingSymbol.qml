@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // A symbol with a second one pulsing over it: the pulse fades in and out once a second, every

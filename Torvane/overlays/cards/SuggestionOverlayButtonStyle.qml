@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The cards' rounded, tinted text button (the access prompt, and the share, artifact and

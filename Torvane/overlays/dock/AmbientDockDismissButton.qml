@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The control in place of a rail row's icon when its item can be dismissed. At rest it shows

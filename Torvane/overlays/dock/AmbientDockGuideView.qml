@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The corner guides over one screen while the dock's rail is dragged: the screen dimmed with

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The rail's far-end row, "Hide dock" with the shortcut that shows and hides the dock, which

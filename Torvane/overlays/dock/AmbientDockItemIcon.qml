@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The icon of one dock item: its meeting's icon, the running circle while a run is under way,

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // A rail row of one dock item (a delegate of the model's items): its icon, or the dismiss control

@@ -1,7 +1,7 @@
 #include "Torvane/overlays/dock/AmbientDockLayout.h"
 
-#include "Torvane/messages/AppIcons.h"
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/AppIcons.h"
+#include "Torvane/kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <QHash>

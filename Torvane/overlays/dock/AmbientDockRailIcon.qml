@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The icon in a rail row's slot: the item's own icon, or while a hop lands in the row the empty

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // One row of the dock's rail, as every rail row is built: the icon on the screen-edge side, then

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The dock's rail: a rounded column in the corner of its panel listing the dock's items, one row

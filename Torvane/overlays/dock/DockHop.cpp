@@ -1,6 +1,6 @@
 #include "Torvane/overlays/dock/DockHop.h"
 
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/CardCollapse.h"
 #include "platform/cursor/CursorDesktop.h"

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The dot a card becomes on its way into the dock: solid once its row is to fill, else the

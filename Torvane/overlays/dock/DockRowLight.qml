@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Torvane.Messages
+import Torvane.Kit
 
 // The hover light behind a rail row: the primary colour at 0.12 over the row grown by `reach`
 // on each edge, easing in and out over 0.12 s. It fills its parent and stays behind it, so it

@@ -1,6 +1,6 @@
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/overlays/pointer/CursorTrackingOverlay.h"
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // The small label that waits beside the pointer: a dark rounded plate with a symbol and the

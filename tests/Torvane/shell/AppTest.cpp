@@ -3,10 +3,10 @@
 // what screen readers learn of the unlock screen's code field.
 
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/messages/Theme.h"
-#include "Torvane/messages/WidgetPalette.h"
+#include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/kit/Theme.h"
+#include "Torvane/kit/WidgetPalette.h"
 #include "Torvane/session/WindowCoordinator.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"

@@ -6,7 +6,7 @@
 // build/screenshots/dock-*.png, dark and light, with and without the compositor.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/AmbientDockOverlay.h"
@@ -37,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 using namespace torvane;

@@ -6,7 +6,7 @@
 // build/screenshots/dock-rail-<corner>-<folded|open|open-light>.png.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/AmbientDockRail.h"
@@ -41,6 +41,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 using namespace torvane;

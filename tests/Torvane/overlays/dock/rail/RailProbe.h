@@ -4,7 +4,7 @@
 // the manual timers that the model's delays and the rail's springs run on.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/messages/MotionPreference.h"
+#include "Torvane/kit/MotionPreference.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "platform/windows/DisplayScreens.h"

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 import RailTest
 

@@ -28,6 +28,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 using namespace torvane;
