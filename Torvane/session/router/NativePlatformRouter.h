@@ -16,7 +16,7 @@
 #include "Torvane/runtime/JSONValue.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/RuntimeClient.h"
-#include "Torvane/runtime/router/PlatformRouterError.h"
+#include "Torvane/session/router/PlatformRouterError.h"
 #include "platform/session/LoginSession.h"
 #include "platform/workspace/Workspace.h"
 

@@ -1,4 +1,4 @@
-#include "Torvane/runtime/router/PlatformRouterError.h"
+#include "Torvane/session/router/PlatformRouterError.h"
 
 namespace torvane::runtime {
 

@@ -1,7 +1,7 @@
 // The platform router through the real link: the stand-in host, scripted, sends platform
 // requests and the tests read the answer lines it received. The desktop is simulated.
 
-#include "Torvane/runtime/router/NativePlatformRouter.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
 
 #include "Torvane/core/Errors.h"
 #include "tests/Torvane/capture/CaptureTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Torvane/runtime/router/PlatformRequests.h"
+#include "Torvane/session/router/PlatformRequests.h"
 
 #include "Torvane/contracts/RecordCoding.h"
 

@@ -1,6 +1,6 @@
-#include "Torvane/runtime/router/NativePlatformRouter.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
 
-#include "Torvane/runtime/router/PlatformRequests.h"
+#include "Torvane/session/router/PlatformRequests.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/workspace/PathOpening.h"
 
