@@ -1,6 +1,5 @@
 #include "Torvane/onboarding/OnboardingFlow.h"
 
-#include "Torvane/session/WindowCoordinator.h"
 #include "platform/appinfo/AppBundle.h"
 #include "platform/workspace/Workspace.h"
 
@@ -8,6 +7,8 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QPropertyAnimation>
+#include <qcoro/qcorosignal.h>
 
 namespace torvane::onboarding {
 
@@ -32,11 +33,29 @@ bool isLoopback(const QString& host) {
 OnboardingFlow::Services& OnboardingFlow::services() {
     static Services s{
         [] { return QGuiApplication::focusWindow(); },
-        [](QWindow* window, double seconds) {
-            return session::WindowCoordinator::fadeOutAndClose(window, seconds);
-        },
+        [](QWindow* window, double seconds) { return fadeOutAndClose(window, seconds); },
     };
     return s;
+}
+
+QCoro::Task<void> OnboardingFlow::fadeOutAndClose(QWindow* window, double seconds) {
+    QPointer<QWindow> target(window);
+    if (!target) {
+        co_return;
+    }
+    // Kept until the await has resumed: the awaited signal's sender must outlive its emission.
+    QPointer<QPropertyAnimation> fade = new QPropertyAnimation(target, "opacity", target);
+    fade->setDuration(static_cast<int>(seconds * 1000));
+    fade->setStartValue(target->opacity());
+    fade->setEndValue(0.0);
+    fade->start();
+    co_await qCoro(fade.data(), &QPropertyAnimation::finished);
+    delete fade.data();
+    if (!target) {
+        co_return;
+    }
+    target->close();
+    target->setOpacity(1.0);
 }
 
 std::string_view OnboardingFlow::name(Step step) {
