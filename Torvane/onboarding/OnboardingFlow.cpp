@@ -1,5 +1,9 @@
 #include "Torvane/onboarding/OnboardingFlow.h"
 
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/permissions/PermissionsModel.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "platform/appinfo/AppBundle.h"
 #include "platform/workspace/Workspace.h"
 
@@ -116,7 +120,7 @@ OnboardingFlow::OnboardingFlow(QObject* parent)
     : SetupStepModel(parent) {}
 
 void OnboardingFlow::attach() {
-    connect(session_, &session::AppSession::phaseChanged, this, [this] {
+    connect(session_, &OnboardingSession::phaseChanged, this, [this] {
         if (shown_) {
             handlePhase();
         }
@@ -181,28 +185,21 @@ QString OnboardingFlow::readyError() const {
 }
 
 void OnboardingFlow::handlePhase() {
-    switch (session_->phase()) {
-    case session::AppPhase::signedOut:
+    if (session_->isSignedOut()) {
         if (step_ != Step::intro) {
             agreedToLegal_ = false;
             privacyReturn_.reset();
             setStep(Step::intro);
             publish();
         }
-        break;
-    case session::AppPhase::ready:
-        if (step_ == Step::intro) {
-            if (!session_->hasAcceptedLegal()) {
-                setStep(Step::legal);
-            } else if (session_->isReplayingSetup()) {
-                setStep(Step::firstDay); // a replay runs the whole flow again
-            } else {
-                setStep(firstSetupStep());
-            }
+    } else if (session_->isReady() && step_ == Step::intro) {
+        if (!session_->hasAcceptedLegal()) {
+            setStep(Step::legal);
+        } else if (session_->isReplayingSetup()) {
+            setStep(Step::firstDay); // a replay runs the whole flow again
+        } else {
+            setStep(firstSetupStep());
         }
-        break;
-    default:
-        break;
     }
 }
 
@@ -211,7 +208,7 @@ void OnboardingFlow::trackStep(const std::string& reason) {
         return;
     }
     // The sign-in step is about to be left for good: it is not reported.
-    if (step_ == Step::intro && session_->phase() == session::AppPhase::ready) {
+    if (step_ == Step::intro && session_->isReady()) {
         return;
     }
     auto& funnel = session_->onboardingAnalytics();
@@ -229,7 +226,7 @@ bool OnboardingFlow::workspaceMissing() const {
 }
 
 bool OnboardingFlow::chromeInstalled() const {
-    auto* workspace = session_->platform().workspace();
+    auto* workspace = session_->systemWorkspace();
     return workspace && workspace->applicationPath(chromeBundleIdentifier).has_value();
 }
 
@@ -346,7 +343,7 @@ void OnboardingFlow::dismissDocument() {
 
 void OnboardingFlow::openDocumentInBrowser() {
     const QUrl url = presentedURL();
-    auto* workspace = session_ ? session_->platform().workspace() : nullptr;
+    auto* workspace = session_ ? session_->systemWorkspace() : nullptr;
     if (url.isEmpty() || !workspace) {
         return;
     }
@@ -401,7 +398,7 @@ identity::AppTask<void> OnboardingFlow::handOff() {
         co_return;
     }
     QPointer<OnboardingFlow> self(this);
-    QPointer<session::AppSession> session(session_);
+    QPointer<OnboardingSession> session(session_);
     isLeaving_ = true;
     publish();
     auto completed = session->completeOnboarding([]() -> identity::AppTask<void> {

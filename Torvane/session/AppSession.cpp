@@ -100,7 +100,7 @@ AppSession::AppSession()
     : AppSession(Dependencies::current()) {}
 
 AppSession::AppSession(Dependencies dependencies, QObject* parent)
-    : QObject(parent)
+    : OnboardingSession(parent)
     , deps_(std::move(dependencies))
     , analytics_(*deps_.analytics)
     , defaults_(*deps_.defaults) {
