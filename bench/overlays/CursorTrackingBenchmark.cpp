@@ -10,7 +10,7 @@
 
 #include "Torvane/overlays/CursorBackgroundContrast.h"
 #include "Torvane/overlays/CursorTrackingOverlay.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "platform/windows/FollowingWindow.h"
 
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "Torvane/overlays/InteractionOverlayPanel.h"
 #include "Torvane/overlays/OverlayEnvironment.h"
 #include "platform/desktop/DesktopBackends.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
