@@ -34,8 +34,10 @@
 #include <QPointer>
 #include <QWindow>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 Q_LOGGING_CATEGORY(lcDesktop, "torvane.desktop")
 Q_LOGGING_CATEGORY(lcFocusDesktop, "torvane.focus")
@@ -301,6 +303,36 @@ void moveToFront(QWindow& window, QPoint origin) {
     } else {
         window.setPosition(origin);
     }
+}
+
+DisplayAnswer askDisplay(const std::string& display) {
+    DisplayAnswer answer;
+    if (asksSimulated(processEnvironment) || display.empty()) {
+        return answer;
+    }
+    auto* conn = xcb_connect(display.c_str(), nullptr);
+    if (conn && !xcb_connection_has_error(conn)) {
+        answer.reachable = true;
+        constexpr const char* name = "XTEST";
+        auto* reply = xcb_query_extension_reply(
+            conn, xcb_query_extension(conn, std::uint16_t(std::strlen(name)), name), nullptr);
+        answer.xtest = reply && reply->present;
+        std::free(reply);
+    }
+    if (conn) {
+        xcb_disconnect(conn);
+    }
+    return answer;
+}
+
+bool accessibilityRegistryAnswers() {
+    if (asksSimulated(processEnvironment)) {
+        return false;
+    }
+    ax::AtspiAccessibility::Options options;
+    options.enableToolkits = false; // a report switches nothing on
+    auto bus = ax::AtspiAccessibility::connect(options);
+    return bus && bus->isProcessTrusted();
 }
 
 } // namespace torvane::platform

@@ -195,4 +195,16 @@ bool setKeptAbove(QWindow& window, bool above);
 // own move.
 void moveToFront(QWindow& window, QPoint origin);
 
+// What the computer-use doctor reads of the real desktop, asked afresh on connections of its
+// own that switch nothing on. With TORVANE_DESKTOP=simulated nothing is asked and nothing
+// answers.
+struct DisplayAnswer {
+    // The display accepted a connection, and it has XTEST for synthetic input.
+    bool reachable = false;
+    bool xtest = false;
+};
+DisplayAnswer askDisplay(const std::string& display);
+// The accessibility bus's registry answers.
+bool accessibilityRegistryAnswers();
+
 } // namespace torvane::platform
