@@ -218,7 +218,7 @@ void SignInTourScript::setTimers(overlays::OverlayTimers* timers) {
     moveWaitingStep();
 }
 
-void SignInTourScript::setSession(session::AppSession* session) {
+void SignInTourScript::setSession(OnboardingSession* session) {
     if (session == session_) {
         return;
     }

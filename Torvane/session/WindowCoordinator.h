@@ -95,9 +95,6 @@ public:
     void closeUserWindows();
     std::size_t count() const { return windows_.size(); }
 
-    // Fades the window out over `seconds`, closes it and gives it back full opacity.
-    static QCoro::Task<void> fadeOutAndClose(QWindow* window, double seconds);
-
 private:
     struct Entry {
         QPointer<QWindow> window;

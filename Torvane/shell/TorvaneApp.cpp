@@ -292,8 +292,8 @@ void TorvaneApp::react() {
     // The meeting items follow the meeting recorder's state.
     connect(session.meeting(), &meetings::MeetingRecorder::stateChanged, this,
             [this] { refreshTray(); });
-    for (auto signal :
-         {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
+    for (auto signal : std::initializer_list<void (S::*)()>{
+             &S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session, signal, this, [this] {
             refreshTray();
             const bool available = settingsHubAvailable();

@@ -10,7 +10,7 @@
 
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/overlays/pointer/CursorTrackingOverlay.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "platform/windows/FollowingWindow.h"
 
 #include <QElapsedTimer>

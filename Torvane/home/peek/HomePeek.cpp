@@ -150,7 +150,7 @@ HomePeek::HomePeek(Dependencies dependencies, QObject* parent)
         deps_.raise =
             [desktop = std::shared_ptr<platform::focus::FocusDesktop>()](const Back& back) mutable {
                 if (!desktop) {
-                    desktop = platform::focus::makeFocusDesktop();
+                    desktop = platform::makeFocusDesktop();
                 }
                 desktop->bringBack(back.pid,
                                    platform::ax::Rect{back.bounds.x(), back.bounds.y(),

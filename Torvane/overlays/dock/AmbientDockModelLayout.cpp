@@ -3,7 +3,8 @@
 // when a size really changed.
 
 #include "Torvane/overlays/dock/AmbientDockModel.h"
-#include "platform/windows/X11DisplayScreens.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 
 #include <QGuiApplication>
 
@@ -61,7 +62,7 @@ void AmbientDockModel::observeLayout() {
     }
     // The app's own screens unless the model was given others.
     if (!deps_.screens && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        deps_.screens = &platform::windows::applicationScreens();
+        deps_.screens = &platform::applicationScreens();
     }
     if (deps_.screens) {
         connect(deps_.screens, &platform::windows::DisplayScreens::screensChanged, this,

@@ -10,7 +10,6 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
-#include "platform/windows/X11DisplayScreens.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -214,7 +213,7 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
     // The app's own screens, numbered as the corner placement numbers them.
     if (!deps_.screens && !deps_.displays &&
         qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        deps_.displays = &platform::windows::applicationScreens();
+        deps_.displays = &platform::applicationScreens();
     }
     if (!deps_.screens && deps_.displays) {
         auto* displays = deps_.displays;

@@ -19,12 +19,13 @@ namespace torvane::overlays {
 
 namespace {
 
-// The root window of the app's own display, read on its own connection; none off X11.
+// The root window of the app's own display, read on its own connection; none off X11 and on
+// the simulated desktop.
 std::shared_ptr<platform::screenshot::ScreenCapture> desktopCapture() {
     static const std::shared_ptr<platform::screenshot::ScreenCapture> capture = [] {
         std::shared_ptr<platform::screenshot::ScreenCapture> made;
         if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")) {
-            made = platform::screenshot::connectX11();
+            made = platform::connectScreenCapture();
         }
         return made;
     }();

@@ -3,7 +3,6 @@
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/PointerMotionSource.h"
-#include "platform/windows/FollowingWindow.h"
 #include "platform/windows/OverlayWindows.h"
 
 #include <QCursor>
@@ -126,7 +125,7 @@ CursorTrackingOverlay::CursorTrackingOverlay(Dependencies dependencies, QObject*
     }
     if (!deps_.move) {
         deps_.move = [](QWindow& window, QPointF origin) {
-            platform::windows::moveToFront(window, (origin * window.devicePixelRatio()).toPoint());
+            platform::moveToFront(window, (origin * window.devicePixelRatio()).toPoint());
         };
     }
     if (!deps_.windows) {

@@ -130,7 +130,7 @@ public:
         // The screens, and the main one; Qt's when none is given.
         std::function<std::vector<CursorScreen>()> screens;
         std::function<std::optional<CursorScreen>()> mainScreen;
-        // One move of the icon window; platform/windows' moveToFront when none is given.
+        // One move of the icon window; platform/desktop's moveToFront when none is given.
         std::function<void(QWindow&, QPointF)> move;
         // Whether a compositing manager runs; the overlay windows' answer when none is given.
         std::function<bool()> compositing;

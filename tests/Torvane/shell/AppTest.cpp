@@ -699,15 +699,6 @@ TEST(WindowCoordinatorTest, ClosingTheUsersWindowsClosesHiddenOnesAndForgetsThem
     EXPECT_EQ(coordinator.window("chat-2"), nullptr);
 }
 
-TEST(WindowCoordinatorTest, AFadedWindowClosesWithItsOpacityBack) {
-    QWindow window;
-    window.show();
-    auto fade = runtime::testing::watch(session::WindowCoordinator::fadeOutAndClose(&window, 0.05));
-    ASSERT_TRUE(spinUntil([&] { return fade->done; }));
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.opacity(), 1.0);
-}
-
 TEST(App, TheSignInButtonSignsInThroughTheSessionAndWaitsWhileItRuns) {
     AppHarness a(completeSetup);
     launch(a, AppPhase::signedOut);

@@ -8,7 +8,7 @@
 #include "Torvane/onboarding/ChromeStepModel.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/permissions/PermissionChecks.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/ScreenReader.h"
 

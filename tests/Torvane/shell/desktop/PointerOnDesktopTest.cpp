@@ -9,7 +9,7 @@
 #include "Torvane/overlays/pointer/CursorTrackingPanel.h"
 #include "Torvane/overlays/pointer/InteractionOverlayHost.h"
 #include "platform/desktop/DesktopBackends.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"

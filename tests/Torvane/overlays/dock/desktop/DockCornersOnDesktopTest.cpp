@@ -14,8 +14,9 @@
 #include "Torvane/overlays/dock/AmbientDockOverlay.h"
 #include "Torvane/overlays/dock/AmbientDockPanelWindow.h"
 #include "Torvane/shell/ControlAccessible.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
-#include "platform/windows/X11DisplayScreens.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 #include "tests/Torvane/overlays/dock/desktop/DockOnScreenHarness.h"
 #include "tests/desktop/DisplayLooker.h"
@@ -68,7 +69,7 @@ struct Corners : DockOnScreen {};
 TEST(DockCornersOnDesktop, TheRailIsDraggedOntoTheOtherDisplayAndRemembersIt) {
     xrandr({"--setmonitor", "torvane-left", "1280/338x1600/423+0+0", "screen"});
     xrandr({"--setmonitor", "torvane-right", "1280/338x1600/423+1280+0", "none"});
-    auto& screens = platform::windows::applicationScreens();
+    auto& screens = platform::applicationScreens();
     ASSERT_TRUE(spin([&] { return screens.screens().size() == 2; }));
     const auto main = *screens.mainScreen();
     const auto other = screens.screens()[screens.screens()[0] == main ? 1 : 0];
@@ -192,7 +193,7 @@ QImage grabDesktop(const QRect& area) {
 TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutACompositor) {
     xrandr({"--setmonitor", "torvane-left", "1280/338x1600/423+0+0", "screen"});
     xrandr({"--setmonitor", "torvane-right", "1280/338x1600/423+1280+0", "none"});
-    auto& screens = platform::windows::applicationScreens();
+    auto& screens = platform::applicationScreens();
     ASSERT_TRUE(spin([&] { return screens.screens().size() == 2; }));
     const auto main = *screens.mainScreen();
     const auto other = screens.screens()[screens.screens()[0] == main ? 1 : 0];

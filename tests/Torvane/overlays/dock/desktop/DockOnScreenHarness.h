@@ -8,8 +8,9 @@
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/AmbientDockOverlay.h"
 #include "Torvane/overlays/dock/AmbientDockPanelWindow.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
-#include "platform/windows/X11DisplayScreens.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 
 #include <QQmlEngine>
@@ -30,13 +31,13 @@ struct DockOnScreen : OverlaysHarness {
         deps.timers = timers;
         deps.minuteTimers = timers;
         deps.clock = &chat.clock;
-        deps.screens = &platform::windows::applicationScreens();
+        deps.screens = &platform::applicationScreens();
         dock = std::make_unique<AmbientDockModel>(*model, nullptr, deps);
         engine.addImportPath(QStringLiteral(":/qt/qml"));
         AmbientDockOverlay::Dependencies show;
         show.engine = &engine;
         show.windows = &windows;
-        show.displays = &platform::windows::applicationScreens();
+        show.displays = &platform::applicationScreens();
         show.placementDefaults = &placement;
         overlay = std::make_unique<AmbientDockOverlay>(*dock, std::move(show));
     }
