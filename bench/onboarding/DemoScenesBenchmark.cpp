@@ -2,7 +2,8 @@
 //   - one pass of the new-hire form scene beside the same stage on its finished frame (reduced
 //     motion) made to draw whole frames 60 times a second: the pass's mean frame within 2 times
 //     the finished frame's, no GUI-thread frame over 16 ms, and no frame drawn in the 3 s hold
-//     once the cross-fade has run (both counted);
+//     once the cross-fade has run (both counted; the window's first frame, which builds its scene
+//     and loads its fonts, is reported on its own);
 //   - a looked-away window of 166 × 158: one blurred frame (its grab, the blur and the draw)
 //     within 3 times a bare grab of the same item;
 //   - the resident memory of a setup page with its scene playing within 4 MB of the same page
@@ -12,6 +13,7 @@
 // (scripts/test-desktop.sh build/bench/demo_scenes_bench); offscreen it draws all the same.
 
 #include "Torvane/kit/MotionPreference.h"
+#include "Torvane/onboarding/demos/DemoStageRunner.h"
 #include "Torvane/onboarding/demos/DemoTyping.h"
 #include "Torvane/onboarding/demos/FormDemoLayout.h"
 #include "Torvane/onboarding/demos/FormDemoState.h"
@@ -216,9 +218,32 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
         engine.addImportPath(QStringLiteral(":/qt/qml"));
         auto screen = make(engine, formScreen);
         FrameLog frames(screen.get());
-        // The pass and its hold: the cross-fade ends 0.35 s after the pass, the hold 3 s after.
-        runFor(pass + 3.0 - 0.05);
+        // The pass and its hold, counted from the moment the pass really ended (on a busy
+        // machine every wait is a little late, so the pass runs longer than its plan): the
+        // cross-fade ends 0.35 s after the pass, the hold 3 s after.
+        auto* stage = screen->property("scene").value<QObject*>();
+        auto* runner = stage
+                           ? stage->property("runner").value<onboarding::demos::DemoStageRunner*>()
+                           : nullptr;
+        if (!runner) {
+            state.SkipWithError("the form scene has no runner");
+            return;
+        }
+        double passEnd = -1;
+        QObject::connect(runner, &onboarding::demos::DemoStageRunner::playingChanged, runner, [&] {
+            if (!runner->playing() && passEnd < 0) {
+                passEnd = frames.now();
+            }
+        });
+        const double limit = 2 * pass + 10;
+        while ((passEnd < 0 || frames.now() < passEnd + 3.0 - 0.05) && frames.now() < limit) {
+            runFor(0.05);
+        }
         screen.reset();
+        if (passEnd < 0) {
+            state.SkipWithError("the pass did not end");
+            return;
+        }
 
         motion.setAnimationsEnabled(false);
         QQmlEngine stillEngine;
@@ -244,18 +269,34 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
 
         int longFrames = 0;
         int inHold = 0;
-        for (const auto& f : frames.frames) {
-            longFrames += f.ms > longFrameMs ? 1 : 0;
-            inHold += f.at >= pass + 0.45 && f.at < pass + 3.0 - 0.05 ? 1 : 0;
+        // The window's first frame builds its scene and loads its fonts; it is told apart.
+        double longest = 0;
+        double longestAt = 0;
+        for (std::size_t i = 1; i < frames.frames.size(); ++i) {
+            const auto& f = frames.frames[i];
+            if (f.ms > longest) {
+                longest = f.ms;
+                longestAt = f.at;
+            }
+        }
+        for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+            const auto& f = frames.frames[i];
+            longFrames += i > 0 && f.ms > longFrameMs ? 1 : 0;
+            inHold += f.at >= passEnd + 0.45 && f.at < passEnd + 3.0 - 0.05 ? 1 : 0;
         }
         const double passMean = mean(frames.frames);
         const double stillMean = mean(stillFrames.frames);
         state.counters["pass_frames"] = double(frames.frames.size());
+        state.counters["pass_s"] = passEnd;
+        state.counters["planned_pass_s"] = pass;
         state.counters["pass_frame_ms"] = passMean;
         state.counters["finished_frame_ms"] = stillMean;
         state.counters["ratio"] = stillMean > 0 ? passMean / stillMean : 0;
         state.counters["goal"] = frameGoal;
         state.counters["frames_over_16ms"] = longFrames;
+        state.counters["first_frame_ms"] = frames.frames.empty() ? 0 : frames.frames.front().ms;
+        state.counters["longest_frame_ms"] = longest;
+        state.counters["longest_frame_at_s"] = longestAt;
         state.counters["frames_over_16ms_goal"] = 0;
         state.counters["frames_in_hold"] = inHold;
         state.counters["frames_in_hold_goal"] = 0;
