@@ -274,6 +274,14 @@ std::optional<std::vector<WindowInfo>> SimulatedDesktop::windowList(std::uint32_
                                                                     std::uint32_t relative) const {
     std::lock_guard lock(mutex_);
     std::vector<WindowInfo> out;
+    if (options & includingWindow) {
+        for (auto& w : windows_) {
+            if (w.info.number == relative) {
+                out.push_back(w.info);
+            }
+        }
+        return out;
+    }
     bool onScreen = options & (onScreenOnly | onScreenAboveWindow);
     bool above = options & onScreenAboveWindow;
     for (auto& w : windows_) {

@@ -39,6 +39,9 @@ enum WindowListOption : std::uint32_t {
     allWindows = 0,
     onScreenOnly = 1,
     onScreenAboveWindow = 2,
+    // Only the window given as `relativeToWindow`: an empty list when the server has no such
+    // window.
+    includingWindow = 8,
     excludeDesktopElements = 16,
 };
 

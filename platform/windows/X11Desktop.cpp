@@ -338,6 +338,11 @@ struct X11Desktop::Impl {
     std::vector<WindowFacts> windows() const {
         auto list = stacking();
         std::reverse(list.begin(), list.end());
+        return windows(list);
+    }
+
+    // The facts of these windows (those that still exist), as the window list gives them.
+    std::vector<WindowFacts> windows(const std::vector<xcb_window_t>& list) const {
         auto all = facts(list);
         auto current = cardinals(root, atom(netCurrentDesktop), XCB_ATOM_CARDINAL, 1);
         if (!current.empty()) {
@@ -664,7 +669,9 @@ std::optional<std::vector<WindowInfo>> X11Desktop::windowList(std::uint32_t opti
     bool onScreenOnlyOption = options & (onScreenOnly | onScreenAboveWindow);
     bool above = options & onScreenAboveWindow;
     bool excludeDesktop = options & excludeDesktopElements;
-    auto all = impl_->windows();
+    // One window is read alone: the whole list would ask about every window there is.
+    auto all =
+        options & includingWindow ? impl_->windows({xcb_window_t(relative)}) : impl_->windows();
     if (above && std::none_of(all.begin(), all.end(),
                               [&](const WindowFacts& f) { return f.id == relative; })) {
         return std::vector<WindowInfo>{};

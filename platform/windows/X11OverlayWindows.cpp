@@ -1,3 +1,4 @@
+#include "platform/windows/FollowingWindow.h"
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/XcbSupport.h"
 
@@ -215,6 +216,25 @@ void X11OverlayWindows::activate(std::uint32_t window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
     xcb_flush(impl_->conn);
+}
+
+void X11OverlayWindows::focusInput(std::uint32_t window) {
+    if (!impl_->connect() || window == 0) {
+        return;
+    }
+    // A window that went away meanwhile keeps the focus where it is; nobody waits for the error.
+    xcb_discard_reply(impl_->conn, xcb_set_input_focus_checked(impl_->conn, XCB_INPUT_FOCUS_PARENT,
+                                                               window, XCB_CURRENT_TIME)
+                                       .sequence);
+    xcb_flush(impl_->conn);
+}
+
+bool X11OverlayWindows::orderAbove(QWindow& window, std::optional<std::uint32_t> other) {
+    return windows::orderAbove(window, other);
+}
+
+void X11OverlayWindows::orderAbove(QWindow& window, QWindow& sibling) {
+    windows::orderAbove(window, sibling);
 }
 
 } // namespace torvane::platform::windows
