@@ -85,6 +85,7 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     d.sound = platform::desktopBackends().sound;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         d.screens = &platform::applicationScreens();
+        d.ambientMarks = &insitu::AmbientMarks::shared();
         d.hopDesktop = &platform::applicationCursorDesktop();
     }
     d.meetingChunks = &meetings::ChunkFolder::user();
@@ -180,9 +181,14 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     home_ = std::make_unique<home::HomeModel>(*chats_, *suggestions_, *executions_, analytics_,
                                               std::move(homeDeps));
     windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
+    if (!deps_.ambientMarks) {
+        ownAmbientMarks_ = std::make_unique<insitu::AmbientMarks>(defaults_);
+    }
+    ambientMarks_ = deps_.ambientMarks ? deps_.ambientMarks : ownAmbientMarks_.get();
     suggestions::JustInTimeModel::Dependencies justInTime;
     justInTime.defaults = &defaults_;
     justInTime.clock = deps_.clock;
+    justInTime.ambientMarksOn = [marks = ambientMarks_] { return marks->isOn(); };
     justInTime_ = std::make_unique<suggestions::JustInTimeModel>(*runtime_, analytics_, justInTime);
     cursor_ = std::make_unique<overlays::CursorInteractionModel>(
         *home_, overlays::CursorInteractionModel::Dependencies{
@@ -194,6 +200,14 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     dismissals_ = std::make_unique<home::HomeLogDismissals>(defaults_);
     makeDock();
     makePeek();
+    // The one in-situ overlay, after the window coordinator and the dock's hop it hands cards to.
+    // What the user chooses on a note reaches the coordinator once the marker drives the overlay.
+    insitu::InSituOverlay::Dependencies inSituDeps;
+    inSituDeps.marks = ambientMarks_;
+    inSituDeps.screens = deps_.screens;
+    inSituDeps.timers = continuousTimers;
+    inSitu_ = std::make_unique<insitu::InSituOverlay>(*justInTime_, nullptr, std::move(inSituDeps));
+    inSitu_->setDockHop(dockHop_.get());
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

@@ -26,6 +26,8 @@
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/settings/AmbientMarks.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
@@ -194,6 +196,9 @@ public:
         platform::windows::DisplayScreens* screens = nullptr;
         // The screens and the window of the dock hop's dot; none draws no dot (hops still run).
         platform::cursor::CursorDesktop* hopDesktop = nullptr;
+        // The settings of in-situ marks; the session keeps its own over `defaults` when none is
+        // given.
+        insitu::AmbientMarks* ambientMarks = nullptr;
         meetings::ChunkFolder* meetingChunks = nullptr;
         // Opens the desktop's sound input settings (the meetings' access request).
         std::function<bool()> openSoundSettings;
@@ -411,6 +416,10 @@ public:
     overlays::DockHop* dockHop() const { return dockHop_.get(); }
     // The one Home peek, for the life of the session.
     home::peek::HomePeek* peek() const { return peek_.get(); }
+    // The marks and notes over the one marked window of another app, for the life of the
+    // session; they go on every way out of the session (sign-out, the host's exit, quit).
+    insitu::InSituOverlay* inSitu() const { return inSitu_.get(); }
+    insitu::AmbientMarks& ambientMarks() const { return *ambientMarks_; }
     // Opens the Home: an open peek grows into the Home window, else the Home window comes up.
     // Every path that opens the Home comes here.
     Q_INVOKABLE void openHome();
@@ -671,6 +680,10 @@ private:
     identity::UserDefaults& defaults_;
 
     // ---- owned services, made once ----
+    // The settings of marks when the session keeps its own; goes after everything that reads
+    // them.
+    std::unique_ptr<insitu::AmbientMarks> ownAmbientMarks_;
+    insitu::AmbientMarks* ambientMarks_ = nullptr;
     std::unique_ptr<runtime::RuntimeClient> runtime_;
     std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
@@ -697,6 +710,8 @@ private:
     std::unique_ptr<overlays::DockHop> dockHop_;
     // Goes before the hop, the dock and the Home it uses.
     std::unique_ptr<home::peek::HomePeek> peek_;
+    // Goes before the just-in-time model and the hop it uses.
+    std::unique_ptr<insitu::InSituOverlay> inSitu_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

@@ -9,6 +9,7 @@
 #include "Torvane/session/AppSession.h"
 #include "platform/apps/SensitiveApps.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace torvane::session {
@@ -102,6 +103,22 @@ void AppSession::wireModels() {
         ++homeRequests_;
         emit homeRequestsChanged();
     };
+    // An Ask that opens or closes shows or hides the marks over the marked window (the marker
+    // adds the browser page's part once it exists).
+    QPointer<insitu::InSituOverlay> inSitu(inSitu_.get());
+    justInTime_->onShowsChanged = [inSitu] {
+        if (inSitu) {
+            inSitu->showsChanged();
+        }
+    };
+    // The app's quit takes the marks down before anything is torn down.
+    if (auto* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, inSitu_.get(), [inSitu] {
+            if (inSitu) {
+                inSitu->end();
+            }
+        });
+    }
 
     // ---- meetings and screen recording ----
     // Reminders only once the user is signed in and set up. A reminder takes the pointer as its
