@@ -36,4 +36,13 @@ void SimulatedOverlayWindows::orderAbove(QWindow& window, QWindow& sibling) {
     restackAfter(stacking, self, below);
 }
 
+std::optional<bool> SimulatedOverlayWindows::isDirectlyAbove(QWindow& window, std::uint32_t other) {
+    const auto self = std::find(stacking.begin(), stacking.end(), std::uint32_t(window.winId()));
+    const auto below = std::find(stacking.begin(), stacking.end(), other);
+    if (below == stacking.end()) {
+        return std::nullopt;
+    }
+    return self != stacking.end() && self == below + 1;
+}
+
 } // namespace torvane::platform::windows

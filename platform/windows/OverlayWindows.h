@@ -47,6 +47,9 @@ public:
     virtual bool orderAbove(QWindow& window, std::optional<std::uint32_t> other) = 0;
     // Stacks one of the app's own windows directly above another of its own.
     virtual void orderAbove(QWindow& window, QWindow& sibling) = 0;
+    // Whether one of the app's own windows is still directly above another app's window (its
+    // top-level frame) in the stacking order; none when the desktop cannot tell.
+    virtual std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) = 0;
     // Whether a compositing manager draws the screen (it owns _NET_WM_CM_S<screen>), so that
     // windows may be translucent; without one they are shaped and solid.
     virtual bool composited() { return false; }
@@ -123,6 +126,7 @@ public:
     // Recorded; the stacking order below is kept as a window manager would.
     bool orderAbove(QWindow& window, std::optional<std::uint32_t> other) override;
     void orderAbove(QWindow& window, QWindow& sibling) override;
+    std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) override;
     bool composited() override { return compositor; }
     std::optional<std::uint32_t> currentDesktop() override { return desktop; }
     bool onCurrentDesktop(std::uint32_t window) override {
@@ -135,8 +139,9 @@ public:
         ++pointerQuestions;
         answer(pointer);
     }
-    // The windows stacked so far, bottom to top: other apps' windows as the test lists them, the
-    // app's own by their numbers as they are stacked. A window of `gone` is no window.
+    // The windows stacked so far, bottom to top: other apps' windows as the test lists them (a
+    // test raises one by moving it to the end), the app's own by their numbers as they are
+    // stacked. A window of `gone` is no window.
     std::vector<std::uint32_t> stacking;
     std::vector<std::uint32_t> gone;
     // The user went to another desktop.
@@ -168,6 +173,7 @@ public:
     void focusInput(std::uint32_t window) override;
     bool orderAbove(QWindow& window, std::optional<std::uint32_t> other) override;
     void orderAbove(QWindow& window, QWindow& sibling) override;
+    std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) override;
     bool composited() override;
     std::optional<std::uint32_t> currentDesktop() override;
     bool onCurrentDesktop(std::uint32_t window) override;

@@ -336,10 +336,25 @@ void InSituOverlay::watchTick() {
             }
             if (moved || showChanged) {
                 restack();
+            } else if (shown && coveredByTarget()) {
+                restack();
             }
         }
     }
     scheduleWatch();
+}
+
+bool InSituOverlay::coveredByTarget() const {
+    // The marked window raised (the user went back to it) goes over the panels, which the window
+    // manager does not know: the first panel is then no longer directly above it.
+    if (state_->isHidden() || !deps_.windows || !target_ || !target_->id) {
+        return false;
+    }
+    const auto panels = stack();
+    if (panels.empty() || !panels.front()->isVisible()) {
+        return false;
+    }
+    return deps_.windows->isDirectlyAbove(*panels.front(), *target_->id) == false;
 }
 
 // ---- the mouse-moved monitor -----------------------------------------------------------

@@ -14,7 +14,8 @@
 // hiding keeps the items, so the same marks come back.
 //
 // While marking, a watch reads the window's frame every half second (on the continuous clock's
-// timers) and lays out again when it moved; a window that has gone retires every panel. A
+// timers) and lays out again when it moved; it stacks the panels again when the window was
+// minimised, restored or raised over them, and a window that has gone retires every panel. A
 // mouse-moved monitor follows the pointer's motion over other apps (motion over the app's own
 // windows that take the pointer is passed over).
 //
@@ -25,7 +26,7 @@
 
 #include "Torvane/contracts/JustInTimeRecords.h"
 #include "Torvane/insitu/overlay/InSituState.h"
-#include "Torvane/insitu/overlay/InSituWindow.h"
+#include "Torvane/insitu/reading/InSituWindow.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/suggestions/JustInTimeModel.h"
@@ -227,6 +228,8 @@ private:
     std::optional<platform::windows::DisplayScreen> mainScreen() const;
     void scheduleWatch();
     void watchTick();
+    // The marked window went above the panels since they were stacked.
+    bool coveredByTarget() const;
     void pointerMoved();
     bool overOwnWindow(QPointF at) const;
 

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace torvane;
@@ -286,6 +287,21 @@ TEST_F(InSituOverlayTest, TheWatchFollowsTheWindowsFrameAndWhetherItShows) {
     h.setWindow({150, 100, 600, 400});
     h.timers->advance(InSituOverlay::watchInterval);
     EXPECT_EQ(h.shownPanels(), 2);
+    // The marked window raised over the panels (the user went back to it): stacked again.
+    const auto canvas = std::uint32_t(h.overlay->canvases().at(1)->winId());
+    std::erase(h.windows.stacking, markedNumber);
+    h.windows.stacking.push_back(markedNumber);
+    h.timers->advance(InSituOverlay::watchInterval);
+    const auto at = std::find(h.windows.stacking.begin(), h.windows.stacking.end(), markedNumber);
+    ASSERT_NE(at, h.windows.stacking.end());
+    ASSERT_NE(at + 1, h.windows.stacking.end());
+    EXPECT_EQ(*(at + 1), canvas);
+    // Another window raised over both leaves them as they are.
+    h.windows.calls.clear();
+    std::erase(h.windows.stacking, 12u);
+    h.windows.stacking.push_back(12);
+    h.timers->advance(InSituOverlay::watchInterval);
+    EXPECT_TRUE(h.windows.calls.empty());
     // Another desktop: at once, without waiting for the watch.
     h.windows.desktop = 0;
     h.windows.windowDesktops[markedNumber] = 0;
