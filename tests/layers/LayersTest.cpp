@@ -43,8 +43,8 @@ const std::map<std::string, int>& layers() {
             {"runtime"},
             {"kit"},
             {"messages"},
-            {"capture", "chat", "home", "meetings", "onboarding", "overlays", "permissions", "runs",
-             "settings", "sharing", "suggestions"},
+            {"capture", "chat", "home", "insitu", "meetings", "onboarding", "overlays", "permissions",
+             "runs", "settings", "sharing", "suggestions"},
             {"session"},
             {"shell"},
         };
