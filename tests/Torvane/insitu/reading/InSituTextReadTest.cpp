@@ -78,6 +78,20 @@ TEST_F(ReadTest, EmptyRectanglesOutsideTheWindowAreKeptForTheirChildren) {
     EXPECT_THAT(texts(r), ElementsAre("inside"));
 }
 
+TEST_F(ReadTest, NoExtentsGiveANoteAndTheirChildrenAreReadHugeOnesGiveANoteAndNothing) {
+    // GTK gives the hidden tab of a one-page notebook no extents; the page below it shows.
+    const auto r = read(window({
+        withChildren(node("AXRadioButton", {-1, -1, -1, -1}, {{"title", "Tab"}}),
+                     {node("AXStaticText", {10, 10, 100, 20}, {{"value", "on the page"}})}),
+        withChildren(node("AXGroup", {10, 40, 1e9, 20}),
+                     {node("AXStaticText", {10, 40, 100, 20}, {{"value", "under a huge one"}})}),
+    }));
+    EXPECT_THAT(texts(r), ElementsAre("on the page"));
+    EXPECT_THAT(r.notes, ElementsAre(::testing::HasSubstr("AXRadioButton"),
+                                     ::testing::HasSubstr("AXGroup")));
+    EXPECT_THAT(r.tree, ::testing::Contains("  AXRadioButton"));
+}
+
 TEST_F(ReadTest, ATextAreaGivesAtMost121VisibleLines) {
     const auto r = read(window({textArea(500, {0, 0, 800, 500})}));
     EXPECT_EQ(r.elements.size(), 121u);
