@@ -47,23 +47,23 @@ ax::Element InSituQueue::adopt(const ax::Element& element) {
 
 namespace {
 
-std::shared_ptr<InSituQueue> processQueue(const char* label) {
-    // Made once, on the GUI thread that asks first, and kept for the life of the process.
-    auto* queue = new std::shared_ptr<InSituQueue>(
+// Made once, on the GUI thread that asks first, and kept for the life of the process: the
+// holder stays reachable from its static pointer and is never destroyed.
+const std::shared_ptr<InSituQueue>* processQueue(const char* label) {
+    return new std::shared_ptr<InSituQueue>(
         std::make_shared<InSituQueue>(label, InSituQueue::desktopConnection()));
-    return *queue;
 }
 
 } // namespace
 
 std::shared_ptr<InSituQueue> InSituQueue::text() {
-    static const auto queue = processQueue("torvane.in-situ.text");
-    return queue;
+    static const auto* const queue = processQueue("torvane.in-situ.text");
+    return *queue;
 }
 
 std::shared_ptr<InSituQueue> InSituQueue::locator() {
-    static const auto queue = processQueue("torvane.in-situ.locator");
-    return queue;
+    static const auto* const queue = processQueue("torvane.in-situ.locator");
+    return *queue;
 }
 
 InSituQueue::Connect InSituQueue::desktopConnection() {

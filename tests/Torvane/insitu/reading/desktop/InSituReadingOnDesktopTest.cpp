@@ -6,7 +6,6 @@
 #include "Torvane/insitu/reading/InSituFrontRead.h"
 #include "Torvane/insitu/reading/InSituLocator.h"
 #include "Torvane/insitu/reading/InSituText.h"
-#include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/Torvane/insitu/reading/InSituTestSupport.h"
 #include "tests/desktop/PeerApp.h"
@@ -25,10 +24,6 @@ using torvane::testing::PeerApp;
 using torvane::testing::waitUntil;
 
 namespace {
-
-const platform::ax::AtspiAccessibility& bus() {
-    return *platform::desktopBackends().atspi;
-}
 
 // The focused window of the app once it shows one on the bus.
 std::optional<InSituWindow> windowOf(platform::ax::ProcessID pid) {
