@@ -2,6 +2,7 @@
 
 #include "KinestoKit/service/PlatformServices.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
@@ -22,6 +23,16 @@ Q_LOGGING_CATEGORY(lcSession, "torvane.session")
 namespace torvane::session {
 
 namespace {
+
+// Reads the window in front for the host's "window.read" while the reader exists.
+QCoro::Task<std::optional<contracts::JustInTimeParameters>>
+readFrontWindow(QPointer<insitu::InSituFrontRead> reader) {
+    if (!reader) {
+        co_return std::nullopt;
+    }
+    auto read = reader->readForPass(std::nullopt);
+    co_return co_await read;
+}
 
 // Hands a platform request to the router while it exists.
 QCoro::Task<std::optional<runtime::JSONValue>>
@@ -126,6 +137,22 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     // The feature models, in the order they are built.
     permissions_ = std::make_unique<permissions::PermissionsModel>(permissionChecks, analytics_);
     recording_ = std::make_unique<capture::RecordingModel>(*runtime_, analytics_);
+    // "window.read" reads the window in front, and nothing of it before the user has finished
+    // setting up or while the recorder is paused.
+    {
+        const auto inSitu =
+            deps_.inSituDesktop ? deps_.inSituDesktop() : insitu::InSituDesktop::current();
+        insitu::InSituDebug::setDesktop(inSitu);
+        QPointer<runtime::NativePlatformRouter> router(platform_.get());
+        QPointer<capture::RecordingModel> recording(recording_.get());
+        frontRead_ = std::make_unique<insitu::InSituFrontRead>(
+            insitu::InSituFrontRead::Dependencies{inSitu, [router, recording] {
+                                                      return !router || !router->captureEnabled ||
+                                                             !recording || recording->isPaused();
+                                                  }});
+        QPointer<insitu::InSituFrontRead> reader(frontRead_.get());
+        platform_->readWindow = [reader] { return readFrontWindow(reader); };
+    }
     pausedReminder_ = std::make_unique<capture::ScreenPausedReminder>(
         *recording_,
         deps_.reminderTimers ? deps_.reminderTimers
@@ -246,6 +273,10 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         settingsDeps.version = version->toStdString();
     }
     settings_ = std::make_unique<settings::SettingsContext>(std::move(settingsDeps));
+    // The in-situ diagnostics are written in developer mode only.
+    insitu::InSituDebug::setDeveloperMode(settings_->devMode());
+    connect(settings_.get(), &settings::SettingsContext::devModeChanged, this,
+            [this] { insitu::InSituDebug::setDeveloperMode(settings_->devMode()); });
     wireModels();
     holdSuggestions();
 

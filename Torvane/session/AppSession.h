@@ -28,6 +28,8 @@
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
+#include "Torvane/insitu/reading/InSituDesktop.h"
+#include "Torvane/insitu/reading/InSituFrontRead.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
@@ -206,6 +208,8 @@ public:
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
         // What the platform router answers the host's platform requests with.
         std::function<runtime::NativePlatformRouter::Services()> platformServices;
+        // What the readers of other apps' windows read with; none: the process's desktop.
+        std::function<insitu::InSituDesktop()> inSituDesktop;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
         const identity::Clock* clock = &identity::Clock::system();
         // Opening the app at login, which completing onboarding asks for.
@@ -690,6 +694,7 @@ private:
     std::unique_ptr<WindowCoordinator> windows_;
     std::unique_ptr<permissions::PermissionsModel> permissions_;
     std::unique_ptr<capture::RecordingModel> recording_;
+    std::unique_ptr<insitu::InSituFrontRead> frontRead_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<runs::BrowserModel> browser_;

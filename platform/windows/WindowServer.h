@@ -32,6 +32,10 @@ struct WindowInfo {
     std::optional<Rect> bounds;
     std::optional<std::string> name;
     bool onScreen = true;
+    // The bounds with the frame the window manager draws around them.
+    std::optional<Rect> frame;
+    // How opaque the window is drawn, from 0 to 1; absent when nothing says (fully opaque).
+    std::optional<double> alpha;
 };
 
 // Window-list options (they combine as bits).
