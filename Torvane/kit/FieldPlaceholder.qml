@@ -5,6 +5,8 @@ import QtQuick
 // field's `placeholderText` stays empty; the field describes itself with this text instead
 // (`Accessible.description`), as it does with its placeholder.
 Text {
+    objectName: "fieldPlaceholder"
+
     // The field: the item's parent.
     property Item field: parent
 
