@@ -39,6 +39,8 @@ Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
 // The Home's dock page, which the Home window places by its URL.
 Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
+// The setup steps' scenes and the sign-in tour's pointer pieces.
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 
 namespace torvane::shell {
 
