@@ -245,6 +245,9 @@ Item {
             objectName: "homeLogDeleteThread"
             readonly property var texts: card.log.deletion("thread")
             title: texts.title
+            header: DialogTitle {
+                dialog: dialog
+            }
             modal: true
             parent: Overlay.overlay
             anchors.centerIn: parent

@@ -45,8 +45,8 @@ ApplicationWindow {
     visible: true
 
     menuBar: MenuBar {
-        HomeMenu { name: "Edit"; commands: commands }
-        HomeMenu { name: "Chat"; commands: commands }
+        HomeMenu { title: "Edit"; commands: commands }
+        HomeMenu { title: "Chat"; commands: commands }
     }
     HomeMenuCommands {
         id: commands
