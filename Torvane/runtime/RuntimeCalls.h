@@ -74,8 +74,8 @@ namespace torvane::runtime::RuntimeCalls {
     X(vaultPairingCancel, "vault.pairing.cancel", none, void, 0)                                   \
     X(vaultRecoveryStatus, "vault.recovery.status", optional, Status, 0)                           \
     X(vaultRecoveryCreate, "vault.recovery.create", required, Created, 0)                          \
-    X(versionsStatus, "versions.status", required, contracts::VersionsStatus, 0)                   \
-    X(versionsResync, "versions.resync", required, contracts::VersionsStatus, 0)                   \
+    X(versionsStatus, "versions.status", required, settings::versions::VersionsStatus, 0)          \
+    X(versionsResync, "versions.resync", required, settings::versions::VersionsStatus, 0)          \
     X(workspaceSnapshot, "workspace.snapshot", required, contracts::WorkspaceSnapshot, 0)          \
     X(workspaceDisconnect, "workspace.disconnect", optional, contracts::WorkspaceSnapshot, 0)      \
     X(workspaceSync, "workspace.sync", optional, contracts::WorkspaceSnapshot, 0)                  \
@@ -188,15 +188,15 @@ namespace torvane::runtime::RuntimeCalls {
       86400)                                                                                       \
     X(versionsCheck, "versions.check", VersionSaveParameters, required, VersionCheckResult, 0)     \
     X(versionsChoose, "versions.choose", VersionChoiceParameters, required,                        \
-      contracts::VersionsStatus, 0)                                                                \
-    X(versionsSave, "versions.save", VersionSaveParameters, required, contracts::VersionsStatus,   \
-      0)                                                                                           \
+      settings::versions::VersionsStatus, 0)                                                       \
+    X(versionsSave, "versions.save", VersionSaveParameters, required,                              \
+      settings::versions::VersionsStatus, 0)                                                       \
     X(versionsDelete, "versions.delete", VersionDeleteParameters, required,                        \
-      contracts::VersionsStatus, 0)                                                                \
+      settings::versions::VersionsStatus, 0)                                                       \
     X(versionsSaveState, "versions.saveState", VersionDeleteParameters, required,                  \
-      contracts::VersionsStatus, 0)                                                                \
+      settings::versions::VersionsStatus, 0)                                                       \
     X(versionsDeleteState, "versions.deleteState", VersionDeleteParameters, required,              \
-      contracts::VersionsStatus, 0)                                                                \
+      settings::versions::VersionsStatus, 0)                                                       \
     X(workspaceConnect, "workspace.connect", contracts::WorkspaceConnectParameters, required,      \
       contracts::WorkspaceConnectResult, 0)                                                        \
     X(workspaceAuthorizeWrite, "workspace.authorizeWrite",                                         \

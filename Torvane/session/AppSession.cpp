@@ -267,6 +267,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     settingsDeps.analytics = &analytics_;
     settingsDeps.defaults = &defaults_;
     settingsDeps.timers = continuous;
+    settingsDeps.clock = deps_.clock;
     settingsDeps.loginItem = deps_.loginItem;
     if (const auto version =
             platform::AppBundle::main().infoValueString("CFBundleShortVersionString")) {

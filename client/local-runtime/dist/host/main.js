@@ -4,7 +4,8 @@
 // Speaks the runtime protocol on standard input and output: one JSON object a line. It answers
 // the runtime methods from memory (memory.js: folders, suggestions and the rest; chats.js: the
 // chats and an agent that answers each message with a short streamed turn; runs.js: agent runs
-// and the browser; sharing.js: the share links of chats, messages and artifact revisions; all
+// and the browser; sharing.js: the share links of chats, messages and artifact revisions;
+// versions.js: the versions of the host's own behaviour and the switch between them; all
 // empty at each start) and pushes the events that follow each change; any
 // other method is answered with success and no result. A scenario, a JSON file named by
 // TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
@@ -34,6 +35,7 @@
 //                     "proposals", "failSort", "stepMs"}   see folders.js
 //     "workspace", "phone", "syncedFolders", "timeBack"   the settings' state (settings.js)
 //     "meetings": {"snapshot", "lines", "notes", "refuseTranscribe", "hold"}   see meetings.js
+//     "versions": {status parts, "checks", "restartReads", "failingRead"}   see versions.js
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
