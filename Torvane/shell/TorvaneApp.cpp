@@ -39,6 +39,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
 // The Home's dock page, which the Home window places by its URL.
 Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace torvane::shell {
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // The dock's rail: a rounded column in the corner of its panel listing the dock's items, one row
 // each, with the last row (Home and Ask) at the corner end and the hide row at the far end. At
@@ -109,6 +110,10 @@ Item {
         scale: rail.lift
         clip: true
 
+        // The whole rail as the walkthrough, and the hop's landing, find it.
+        FirstSuggestionAnchor {
+            target: FirstSuggestionTargets.dock()
+        }
         AppSurface {
             anchors.fill: parent
             cornerRadius: 18
@@ -179,6 +184,18 @@ Item {
                         rail: list.railView
                         x: list.railView.itemReach.left
                     }
+                    // The walkthrough's row is brought to the middle, once it is listed.
+                    readonly property string pointedAt: rail.model ? rail.model.walkthroughItemID
+                                                                   : ""
+                    function showPointedAt() {
+                        if (pointedAt === "" || !interactive)
+                            return
+                        const index = rail.model.rowOf(pointedAt)
+                        if (index >= 0)
+                            positionViewAtIndex(index, ListView.Center)
+                    }
+                    onPointedAtChanged: Qt.callLater(showPointedAt)
+                    onCountChanged: Qt.callLater(showPointedAt)
                 }
                 AmbientDockHideRow {
                     id: hideRow

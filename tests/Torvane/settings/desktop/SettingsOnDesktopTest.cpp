@@ -27,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using namespace torvane::shell;

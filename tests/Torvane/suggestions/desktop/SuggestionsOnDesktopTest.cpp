@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using namespace torvane::shell;
