@@ -98,6 +98,19 @@ Item {
         onHoveredChanged: if (rail.model) rail.model.setRailHovered(hovered)
     }
 
+    // The whole rail as the walkthrough, and the hop's landing, find it: where the surface comes
+    // to rest, without its springs and the lift's growth, since the rows are counted from its
+    // top in their own height.
+    Item {
+        width: surfaceWidth.to
+        height: surfaceHeight.to
+        x: rail.isLeft ? 4 : rail.width - 4 - width
+        y: rail.isTop ? 4 : rail.height - 4 - height
+        FirstSuggestionAnchor {
+            target: FirstSuggestionTargets.dock()
+        }
+    }
+
     // The visible surface: 44 wide folded, W + 58 with labels; as high as the rail with or
     // without its hide row, which cuts the content below to size.
     Item {
@@ -110,10 +123,6 @@ Item {
         scale: rail.lift
         clip: true
 
-        // The whole rail as the walkthrough, and the hop's landing, find it.
-        FirstSuggestionAnchor {
-            target: FirstSuggestionTargets.dock()
-        }
         AppSurface {
             anchors.fill: parent
             cornerRadius: 18
