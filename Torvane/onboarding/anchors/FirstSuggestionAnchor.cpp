@@ -207,8 +207,8 @@ bool FirstSuggestionAnchors::showsHere(const QWindow& window) const {
     return desktop_->onCurrentDesktop(static_cast<std::uint32_t>(window.winId()));
 }
 
-FirstSuggestionAnchor*
-FirstSuggestionAnchors::liveAnchor(const FirstSuggestionTarget& target) const {
+FirstSuggestionAnchor* FirstSuggestionAnchors::liveAnchor(const FirstSuggestionTarget& target,
+                                                          QRectF* sceneRect) const {
     ++lookups_;
     const auto it = entries_.constFind(target);
     if (it == entries_.constEnd()) {
@@ -219,8 +219,15 @@ FirstSuggestionAnchors::liveAnchor(const FirstSuggestionTarget& target) const {
             continue;
         }
         const auto* w = a->QQuickItem::window();
-        if (!w || !showsHere(*w) || a->elementRect().isEmpty()) {
+        if (!w || !showsHere(*w)) {
             continue;
+        }
+        const auto rect = a->elementRect();
+        if (rect.isEmpty()) {
+            continue;
+        }
+        if (sceneRect) {
+            *sceneRect = rect;
         }
         return a.data();
     }
@@ -229,7 +236,8 @@ FirstSuggestionAnchors::liveAnchor(const FirstSuggestionTarget& target) const {
 
 std::optional<QRectF>
 FirstSuggestionAnchors::screenFrame(const FirstSuggestionTarget& target) const {
-    const auto* a = liveAnchor(target);
+    QRectF rect;
+    const auto* a = liveAnchor(target, &rect);
     if (!a) {
         return std::nullopt;
     }
@@ -237,7 +245,6 @@ FirstSuggestionAnchors::screenFrame(const FirstSuggestionTarget& target) const {
     if (target.kind() == FirstSuggestionTarget::Kind::mainApp) {
         return QRectF(w->frameGeometry());
     }
-    const auto rect = a->elementRect();
     return QRectF(w->mapToGlobal(rect.topLeft()), rect.size());
 }
 

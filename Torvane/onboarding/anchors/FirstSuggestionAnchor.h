@@ -97,7 +97,9 @@ public:
     platform::windows::OverlayWindows* desktop() const { return desktop_; }
 
     // The first live mark of the target, else none.
-    FirstSuggestionAnchor* liveAnchor(const FirstSuggestionTarget& target) const;
+    // `sceneRect`, when given, receives the mark's rectangle in its window, measured once.
+    FirstSuggestionAnchor* liveAnchor(const FirstSuggestionTarget& target,
+                                      QRectF* sceneRect = nullptr) const;
     std::optional<QRectF> screenFrame(const FirstSuggestionTarget& target) const;
     QWindow* window(const FirstSuggestionTarget& target) const;
     bool contains(const QWindow* window) const;
