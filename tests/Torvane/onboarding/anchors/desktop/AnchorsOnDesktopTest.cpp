@@ -55,6 +55,20 @@ void showDesktop(std::uint32_t desktop) {
     xcb_disconnect(c);
 }
 
+// Shows `desktop` and waits until the window manager says it is current. A request that comes
+// while the window manager is busy with a new window can go unanswered: it is asked again, as a
+// pager's user would click again.
+bool goTo(torvane::platform::windows::OverlayWindows& windows, std::uint32_t desktop) {
+    for (int ask = 0; ask < 10; ++ask) {
+        showDesktop(desktop);
+        if (waitUntil([&] { return windows.currentDesktop() == desktop; },
+                      std::chrono::seconds(1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(AnchorsOnDesktopTest, AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHoldsIt) {
@@ -62,8 +76,7 @@ TEST(AnchorsOnDesktopTest, AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHolds
     FirstSuggestionAnchors::shared().setDesktop(&windows);
     ASSERT_TRUE(waitUntil([&] { return windows.currentDesktop().has_value(); }))
         << "the window manager tells no desktop";
-    showDesktop(0);
-    ASSERT_TRUE(waitUntil([&] { return windows.currentDesktop() == 0u; }));
+    ASSERT_TRUE(goTo(windows, 0));
 
     QQuickWindow window;
     window.setTitle(QStringLiteral("Marked"));
@@ -82,14 +95,13 @@ TEST(AnchorsOnDesktopTest, AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHolds
     EXPECT_EQ(frame, QRectF(origin + QPointF(20, 30), QSizeF(100, 40)));
 
     // The user goes to the second desktop: the window stays on the first.
-    showDesktop(1);
-    ASSERT_TRUE(waitUntil([&] { return windows.currentDesktop() == 1u; }));
+    ASSERT_TRUE(goTo(windows, 1));
     ASSERT_TRUE(waitUntil([&] { return !FirstSuggestionAnchor::screenFrame(target); }))
         << "a mark on another desktop has no frame";
     EXPECT_EQ(FirstSuggestionAnchor::window(target), nullptr);
     EXPECT_TRUE(FirstSuggestionAnchor::contains(&window));
 
-    showDesktop(0);
+    ASSERT_TRUE(goTo(windows, 0));
     ASSERT_TRUE(waitUntil([&] { return FirstSuggestionAnchor::screenFrame(target).has_value(); }));
     EXPECT_EQ(FirstSuggestionAnchor::screenFrame(target)->size(), QSizeF(100, 40));
     FirstSuggestionAnchors::shared().setDesktop(nullptr);
