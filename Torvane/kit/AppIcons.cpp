@@ -88,6 +88,8 @@ const std::map<QString, Source>& table() {
         // The share popovers' mark.
         {"link", {{}, ownFolder + "link.svg"}},
         {"lock.shield", {{}, ownFolder + "lock-shield.svg"}},
+        // The mock browser's address lock in the setup scenes.
+        {"lock.fill", {"system-lock-screen-symbolic", {}}},
         {"gift.fill", {{}, ownFolder + "gift-fill.svg"}},
         // The folder sidebar's places, folders, drop row and drag pill, and the folder chip.
         {"house", {"user-home-symbolic", {}}},

@@ -386,6 +386,29 @@ protected:
         return out;
     }
 
+    // A step's scene as the app plays it above the caption: nothing of it is on the bus, so the
+    // step's own controls are all a screen reader meets; the window as the display shows it goes
+    // to build/screenshots/first-run-<name>.png.
+    void sceneOffTheBus(const std::string& heading, const std::vector<std::string>& drawn,
+                        const char* name) {
+        SCOPED_TRACE(heading);
+        ASSERT_TRUE(await("AXHeading", heading)) << "the step never showed:" << shown();
+        for (const auto& c : torvane::testing::viewControls(*window)) {
+            for (const auto& text : drawn) {
+                EXPECT_EQ((c.title + " " + c.description).find(text), std::string::npos)
+                    << c.role << " \"" << c.title << "\" is the scene's, on the bus";
+            }
+        }
+        static const auto screen = torvane::platform::screenshot::connectX11();
+        const auto frame = torvane::testing::elementFrame(bus(), *window);
+        if (auto picture = screen ? screen->captureScreen() : std::nullopt) {
+            const QString pictures = binary("screenshots");
+            QDir().mkpath(pictures);
+            picture->copy(QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)))
+                .save(pictures + "/first-run-" + QString::fromLatin1(name) + ".png");
+        }
+    }
+
     // From the legal step to the ready page, each step as a new user meets it on this desktop:
     // the accessibility bus is on, the display answers, the stand-in connects the workspace and
     // the extension at once, and Chromium is installed when the Chrome step shows.
@@ -411,9 +434,13 @@ protected:
         step(press, "Before we begin", "Continue");
         step(press, "It’s Torvane’s first day of work!", "Get started");
         step(press, "Your data stays yours", "Continue");
+        sceneOffTheBus("Connect Google Workspace", {"Team lunch", "first day!"}, "workspace");
         step(press, "Connect Google Workspace", "Connect Google Workspace");
         step(press, "Connect Google Workspace", "Continue");
         ASSERT_TRUE(await("AXProgressIndicator", "Step 2 of 4")) << "the bar as one element";
+        sceneOffTheBus("Torvane helps you in your apps",
+                       {"Welcome aboard!", "Submit", "New hire form", "ABOUT YOU"},
+                       "accessibility");
         step(press, "Torvane helps you in your apps", "Continue");
         step(press, "Torvane helps you before you ask", "Ask for access");
         ASSERT_TRUE(await("AXStaticText", "Screen access confirmed"));

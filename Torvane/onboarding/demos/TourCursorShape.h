@@ -11,7 +11,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace torvane::onboarding {
+namespace torvane::onboarding::demos {
 
 class TourCursorShape : public QObject {
     Q_OBJECT
@@ -27,4 +27,4 @@ public:
     Q_INVOKABLE QVariantList points(const QRectF& rect) const;
 };
 
-} // namespace torvane::onboarding
+} // namespace torvane::onboarding::demos

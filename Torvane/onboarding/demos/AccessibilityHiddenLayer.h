@@ -10,7 +10,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-namespace torvane::onboarding {
+namespace torvane::onboarding::demos {
 
 class AccessibilityHiddenLayer : public QObject {
     Q_OBJECT
@@ -37,4 +37,4 @@ private:
     bool scheduled_ = false;
 };
 
-} // namespace torvane::onboarding
+} // namespace torvane::onboarding::demos

@@ -2,7 +2,7 @@
 // the damped oscillator it stands for, the sub-steps and the clamped frame, when it rests, and
 // the QML object that steps it on a hand-driven clock.
 
-#include "Torvane/overlays/dock/DockSpring.h"
+#include "Torvane/kit/DockSpring.h"
 
 #include "Torvane/runtime/TimerSource.h"
 
@@ -13,7 +13,7 @@
 #include <numbers>
 
 using namespace torvane;
-using namespace torvane::overlays;
+using namespace torvane::messages;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "DockSpring.h"
+#include "Torvane/kit/DockSpring.h"
 
 #include <QLineF>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace torvane::overlays {
+namespace torvane::messages {
 
 namespace {
 
@@ -189,4 +189,4 @@ void DockSpringAnimator::place(const QPointF& position) {
     emit pointChanged();
 }
 
-} // namespace torvane::overlays
+} // namespace torvane::messages

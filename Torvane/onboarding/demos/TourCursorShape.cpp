@@ -1,8 +1,8 @@
-#include "TourCursorShape.h"
+#include "Torvane/onboarding/demos/TourCursorShape.h"
 
 #include <array>
 
-namespace torvane::onboarding {
+namespace torvane::onboarding::demos {
 
 QPolygonF TourCursorShape::path(const QRectF& rect) {
     static constexpr std::array<QPointF, 4> shares{QPointF(0, 0), QPointF(0, 1),
@@ -24,4 +24,4 @@ QVariantList TourCursorShape::points(const QRectF& rect) const {
     return list;
 }
 
-} // namespace torvane::onboarding
+} // namespace torvane::onboarding::demos

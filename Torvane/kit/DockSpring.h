@@ -1,8 +1,8 @@
 #pragma once
-// The app's one spring, for the dock's rail, its corner moves and the sign-in tour. A spring is
-// given as views think of it, by its response (the period of the undamped spring, in seconds)
-// and its damping fraction (1 is critically damped); with a mass of 1 that makes the stiffness
-// k = (2π / response)² and the damping coefficient c = 4π·ζ / response.
+// The app's one spring, for the dock's rail, its corner moves, the sign-in tour and the scripted
+// scenes. A spring is given as views think of it, by its response (the period of the undamped
+// spring, in seconds) and its damping fraction (1 is critically damped); with a mass of 1 that
+// makes the stiffness k = (2π / response)² and the damping coefficient c = 4π·ζ / response.
 //
 // It integrates in fixed small sub-steps (at most 1/480 s) and counts at most 1/30 s of any one
 // frame, so a stalled frame neither blows it up nor makes it jump. It has come to rest once it is
@@ -14,7 +14,7 @@
 // that moves a value or a point to its target, stepped about 120 times a second on the injected
 // timers' clock. GUI thread only.
 
-#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QObject>
@@ -23,7 +23,7 @@
 #include <chrono>
 #include <optional>
 
-namespace torvane::overlays {
+namespace torvane::messages {
 
 // A spring's moving part: where it is, how fast it goes (per second) and where it is going.
 template <typename Value>
@@ -145,4 +145,4 @@ private:
     runtime::TimerSource::Duration lastTick_{};
 };
 
-} // namespace torvane::overlays
+} // namespace torvane::messages

@@ -1,11 +1,11 @@
-#include "AccessibilityHiddenLayer.h"
+#include "Torvane/onboarding/demos/AccessibilityHiddenLayer.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QTimer>
 
-namespace torvane::onboarding {
+namespace torvane::onboarding::demos {
 
 namespace {
 
@@ -79,4 +79,4 @@ void AccessibilityHiddenLayer::scheduleHide() {
     });
 }
 
-} // namespace torvane::onboarding
+} // namespace torvane::onboarding::demos
