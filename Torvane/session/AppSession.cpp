@@ -235,6 +235,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     inSituDeps.timers = continuousTimers;
     inSitu_ = std::make_unique<insitu::InSituOverlay>(*justInTime_, nullptr, std::move(inSituDeps));
     inSitu_->setDockHop(dockHop_.get());
+    makeWalkthrough();
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
@@ -340,9 +341,11 @@ bool AppSession::forcesOnboarding() const {
 }
 
 void AppSession::endOnboarding(const std::string& reason) {
-    // A run that is not active is left alone: exiting it sends nothing. (The first-suggestion
-    // walkthrough is dismissed here with the same reason once it exists.)
+    // A run that is not active is left alone: exiting it sends nothing. A walkthrough that runs
+    // ends with the same reason; it runs again after the next launch unless one of its flags is
+    // set.
     onboardingAnalytics_->exit(reason);
+    walkthrough_->dismiss(reason);
 }
 
 void AppSession::later(std::function<void()> work) {

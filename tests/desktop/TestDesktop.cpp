@@ -564,14 +564,17 @@ int main(int argc, char** argv) {
         fail("the accessibility registry did not answer");
     }
 
-    // 5. The window manager, with a plain configuration: one desktop (two for the tests that
-    // move windows between desktops), no panel (but on request a system tray), click to focus.
+    // 5. The window manager, with a plain configuration: one desktop (more for the tests that
+    // ask, TORVANE_TEST_DESKTOP_DESKTOPS), no panel (but on request a system tray), click to
+    // focus.
     const auto wmConfig = folder / "jwmrc";
     {
+        int desktops = 1;
+        if (const char* asked = std::getenv("TORVANE_TEST_DESKTOP_DESKTOPS")) {
+            desktops = std::clamp(std::atoi(asked), 1, 8);
+        }
         std::ofstream conf(wmConfig);
-        const char* desktops = std::getenv("TORVANE_TEST_DESKTOP_DESKTOPS");
-        const bool two = desktops && std::string(desktops) == "2";
-        conf << "<?xml version=\"1.0\"?>\n<JWM><Desktops width=\"" << (two ? 2 : 1)
+        conf << "<?xml version=\"1.0\"?>\n<JWM><Desktops width=\"" << desktops
              << "\" height=\"1\"/><FocusModel>click</FocusModel>";
         // A system tray (the panel's dock) for the tests that need one; the other tests keep
         // the whole screen.
