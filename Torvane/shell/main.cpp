@@ -41,6 +41,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace {
 

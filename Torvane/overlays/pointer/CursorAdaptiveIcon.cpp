@@ -58,6 +58,7 @@ std::unique_ptr<QQuickItem> make(QQmlEngine& engine, const CursorIconParameters&
         {QStringLiteral("startsWithReminder"), startsWithReminder},
         {QStringLiteral("contrast"), QVariant::fromValue(static_cast<QObject*>(contrast))},
         {QStringLiteral("side"), QVariant::fromValue(static_cast<QObject*>(side))},
+        {QStringLiteral("marksHint"), true},
     };
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto* item = qobject_cast<QQuickItem*>(made.get());

@@ -94,7 +94,11 @@ TEST_F(SessionTest, SuggestionsAreHeldBackOnlyWhileTheWalkthroughMayStillRun) {
         bool held;
     };
     for (const auto& c : {
-             Case{"no walkthrough in the app", false, false, nullptr, false},
+             Case{"the session's own walkthrough, not yet run", false, false, nullptr, true},
+             Case{"the session's own walkthrough, completed", false, false,
+                  "onboarding.firstSuggestionV2Completed", false},
+             Case{"the session's own walkthrough, left", false, false,
+                  "onboarding.firstSuggestionExited", false},
              Case{"neither key set, no moment", true, false, nullptr, true},
              Case{"completed", true, false, "onboarding.firstSuggestionV2Completed", false},
              Case{"exited", true, false, "onboarding.firstSuggestionExited", false},

@@ -55,6 +55,12 @@
 //   {"exit": code}            exit with a status
 //   {"signal": "SIGSEGV"}     end by a signal
 //   {"journal": "text"}       append a line to the file named by TORVANE_RUNTIME_JOURNAL
+//   {"journalMessage": true}  append the message being answered (a request, or the app's
+//                             "platform.response") to the journal as one JSON line
+//   {"report": true}          print a line about a "platform.response" to standard error: the
+//                             window a "window.read" got back (its app, title and pieces), or
+//                             that it got none
+//   {"every": ms, "actions": [...]}   run the actions every ms milliseconds from now on
 //
 // Methods always available unless the scenario names them: "test.echo" (result = params),
 // "test.environment" (result = the host's environment), "test.journal" (result =
@@ -188,7 +194,35 @@ async function run(actions, request) {
       await new Promise(() => {}); // the signal ends the process
     } else if ('journal' in action) {
       journal(action.journal);
+    } else if ('journalMessage' in action) {
+      journal(JSON.stringify(request));
+    } else if ('report' in action) {
+      report(request);
+    } else if ('every' in action) {
+      const repeated = action.actions || [];
+      setInterval(() => {
+        run(repeated, request).catch((e) => journal('failed: ' + e.message));
+      }, action.every);
     }
+  }
+}
+
+// One line about the app's answer to a platform request, for a person watching the run.
+function report(message) {
+  if (!message || message.kind !== 'platform.response') {
+    return;
+  }
+  const window = message.result && message.result.input && message.result.input.window;
+  if (!message.ok) {
+    process.stderr.write(`stand-in: ${message.id}: failed: ${message.error}\n`);
+  } else if (!window) {
+    process.stderr.write(`stand-in: ${message.id}: no window\n`);
+  } else {
+    const pieces = message.result.input.elements || [];
+    const title = window.title ? ` "${window.title}"` : '';
+    const first = pieces.length ? `, the first: "${pieces[0].text}"` : '';
+    process.stderr.write(`stand-in: ${message.id}: ${window.app}${title}, ` +
+                         `${pieces.length} pieces of text${first}\n`);
   }
 }
 

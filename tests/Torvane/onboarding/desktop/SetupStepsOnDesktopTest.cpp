@@ -46,6 +46,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using platform::ax::AXError;

@@ -485,6 +485,22 @@ TEST_F(FirstRun, AccessibilityAloneTakesANewUserFromSignInToTheReadyPage) {
     throughSetup(&FirstRun::pressAction);
 }
 
+// "Start walkthrough" hands the new user over to the first-suggestion walkthrough: setup's window
+// goes and the walkthrough's first step begins (its show-me document and spotlight are drawn by
+// their own views).
+TEST_F(FirstRun, StartingTheWalkthroughBeginsItsFirstStep) {
+    auto signIn = await("AXButton", "Sign in with Google");
+    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+    pressAction(*signIn);
+    throughSetup(&FirstRun::pressAction);
+    auto start = await("AXButton", "Start walkthrough");
+    ASSERT_TRUE(start);
+    pressAction(*start);
+    EXPECT_TRUE(waitUntil([&] { return logged("[walkthrough] moment opening") > 0; }))
+        << "the walkthrough never began; the app said:" << appLines();
+    EXPECT_EQ(logged("[walkthrough] moment opening"), 1);
+}
+
 // The tour acted out over the sign-in screen, as the run command shows it: at each of its
 // moments (the label, the click's glyph, an open card, the imprints) the bus lists the sign-in
 // controls and nothing of the tour, and the window keeps its name; a picture of each moment is left

@@ -18,6 +18,7 @@
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace pointer_icon_views_test {
 
