@@ -35,10 +35,7 @@ Row {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.callout
             padding: 0
-            contentItem: Text {
-                text: segment.text
-                textFormat: Text.PlainText
-                font: segment.font
+            contentItem: ControlText {
                 color: segment.checked ? Theme.onAccent : Theme.foreground
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
