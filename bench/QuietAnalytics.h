@@ -2,8 +2,8 @@
 // The analytics of a model under measurement: a client that sends nothing, a clock on the system's
 // time, and a scheduler that never runs, so that no report or timer takes part in a figure.
 
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/AnalyticsClient.h"
-#include "Torvane/identity/Clock.h"
 
 #include <chrono>
 #include <functional>

@@ -2,7 +2,7 @@
 // One runtime call made for a model: traced by analytics under the method's name, and ending in
 // its value or the user-facing text of its failure, never in an exception.
 
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 

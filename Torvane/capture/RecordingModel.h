@@ -12,7 +12,7 @@
 
 #include "Torvane/capture/EnrichedCaptures.h"
 #include "Torvane/capture/NativeCapturePermissions.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runtime/RecorderRecords.h"
 #include "Torvane/runtime/RuntimeClient.h"

@@ -1,7 +1,7 @@
 #include "Torvane/chat/ChatActivityIcon.h"
 
 #include "KinestoKit/discovery/AppDiscovery.h"
-#include "platform/desktopapps/LinuxDesktopApps.h"
+#include "platform/desktop/DesktopBackends.h"
 #include "platform/xdg/IconTheme.h"
 
 #include <algorithm>
@@ -107,9 +107,9 @@ struct Desktop {
 };
 
 Desktop& desktop() {
-    static Desktop d{std::shared_ptr<const desktopapps::DesktopApps>(
-                         desktopapps::LinuxDesktopApps::connect(nullptr)),
-                     xdg::processEnvironment()};
+    // The desktop's entries and windows without the accessibility bus; none on the simulated
+    // desktop, where the XDG folders alone are read.
+    static Desktop d{platform::connectDesktopApps(nullptr).apps, xdg::processEnvironment()};
     return d;
 }
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // The picture in front of a step: the icon of the app the step worked in, found through the

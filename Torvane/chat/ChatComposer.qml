@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // The app's message input, reused wherever the user writes to the agent. Its owner keeps the

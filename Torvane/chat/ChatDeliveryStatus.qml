@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 
 // Under a message the host has not confirmed, once it failed or got no reply: why, and "Retry".
 // Nothing at all while the message is on its way.

@@ -1,4 +1,5 @@
 import QtQuick
+import Torvane.Kit
 import Torvane.Messages
 import Torvane.Chat
 

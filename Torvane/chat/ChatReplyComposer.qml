@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // The reply box at the foot of a thread: the shared composer with the thread's draft and files,

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // The recorded steps of a turn beside a thin rail: narration as selectable text, steps one line

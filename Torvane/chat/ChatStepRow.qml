@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // One step row of a turn: the step's icon, its one-line text, "×" and the count when it gathers

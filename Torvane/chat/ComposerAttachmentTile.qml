@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // One attached file: an image's thumbnail in a square, or the file's name and detail. A click

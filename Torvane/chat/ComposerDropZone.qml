@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // Laid over a whole screen that holds a composer: files and images dragged onto it go to the

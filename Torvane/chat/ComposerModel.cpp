@@ -2,6 +2,7 @@
 
 #include "Torvane/chat/ChatTextReveal.h"
 #include "Torvane/chat/ComposerScreenshot.h"
+#include "platform/desktop/DesktopBackends.h"
 #include "platform/screenshot/ScreenCapture.h"
 
 #include <QClipboard>
@@ -426,7 +427,7 @@ void ComposerModel::takeScreenshot(QWindow* window) {
     QPointer<QQmlEngine> engine(qmlEngine(this));
     ComposerAttachments::ScreenshotSteps steps;
     steps.capture = []() -> std::optional<QImage> {
-        static const auto screen = platform::screenshot::connectX11();
+        static const auto screen = platform::connectScreenCapture();
         if (!screen) {
             return std::nullopt;
         }

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // The mark beside a message in a thread: a person for the user, the product's face for the

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // The stop control beside a turn in progress, a chat's or a run's: a small square stop symbol,

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 // The screen's picture over the whole screen: drag out the area to keep; Escape or Cancel

@@ -4,7 +4,8 @@
 // reset, flush, and the service's feature flags. Every event the client sends, also those it
 // builds itself, first passes the one outgoing hook of its configuration.
 
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/Clock.h"
+#include "Torvane/core/EventProperties.h"
 
 #include <boost/json.hpp>
 #include <functional>
@@ -12,8 +13,6 @@
 #include <string>
 
 namespace torvane::identity {
-
-using Properties = boost::json::object;
 
 struct OutgoingEvent {
     std::string name;

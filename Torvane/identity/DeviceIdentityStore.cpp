@@ -1,6 +1,6 @@
 #include "Torvane/identity/DeviceIdentityStore.h"
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 
 #include <QSysInfo>
 #include <QUuid>

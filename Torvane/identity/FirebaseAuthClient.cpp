@@ -1,6 +1,6 @@
 #include "Torvane/identity/FirebaseAuthClient.h"
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 #include "Torvane/identity/GoogleSignIn.h"
 
 #include <QCryptographicHash>

@@ -6,8 +6,8 @@
 //
 // Main thread only. Nothing here logs a token.
 
-#include "Torvane/identity/AppTask.h"
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/AppTask.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/KeychainStore.h"
 #include "Torvane/identity/PostHogClient.h"
 

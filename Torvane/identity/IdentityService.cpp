@@ -1,7 +1,7 @@
 #include "Torvane/identity/IdentityService.h"
 
 #include "Torvane/contracts/RecordCoding.h"
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 
 #include <QDir>
 #include <QFile>

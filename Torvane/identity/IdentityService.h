@@ -9,7 +9,7 @@
 // Main thread only.
 
 #include "Torvane/contracts/JsonCoding.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/FirebaseAuthClient.h"
 #include "Torvane/identity/GoogleSignIn.h"
 #include "Torvane/identity/NativeAnalytics.h"

@@ -5,7 +5,7 @@
 // the keychain may take its time (a locked keyring asks for its password), and the GUI thread
 // goes on meanwhile.
 
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 
 #include <QByteArray>
 #include <cstdint>

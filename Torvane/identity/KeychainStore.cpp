@@ -1,7 +1,7 @@
 #include "Torvane/identity/KeychainStore.h"
 
-#include "Torvane/identity/AppConfiguration.h"
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/AppConfiguration.h"
+#include "Torvane/core/Errors.h"
 #include "Torvane/identity/SecretServiceKeychain.h"
 
 #include <QStringDecoder>

@@ -6,12 +6,12 @@
 //
 // Main thread only, like every caller; no locks.
 
+#include "Torvane/core/AppFlags.h"
+#include "Torvane/core/AppTask.h"
+#include "Torvane/core/Clock.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/AnalyticsClient.h"
-#include "Torvane/identity/AppFlags.h"
-#include "Torvane/identity/AppTask.h"
-#include "Torvane/identity/Clock.h"
 #include "Torvane/identity/ResearchConsent.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "platform/appinfo/AppBundle.h"
 
 #include <array>
@@ -28,7 +28,8 @@
 
 namespace torvane::identity {
 
-class NativeAnalytics {
+// The interactions it opens report through it (InteractionEvents).
+class NativeAnalytics final : public InteractionEvents {
 public:
     // The service's own ingestion host, used when the environment names none.
     static constexpr const char* defaultHost = "https://us.i.posthog.com";
@@ -81,7 +82,7 @@ public:
     void configure(const std::map<std::string, std::string>& environment,
                    const std::string& deviceID);
     // Reports one event. Never fails and never blocks.
-    void capture(const std::string& event, const Properties& properties = {});
+    void capture(const std::string& event, const Properties& properties = {}) override;
     // One "ui_action" event with no interaction behind it.
     void action(const std::string& controlID, const std::string& surface,
                 const Properties& properties = {});
@@ -109,7 +110,7 @@ public:
     template <class Operation>
     auto response(std::string method, Operation operation);
     // The uptime clock of this analytics instance.
-    double uptime() const { return clock_.uptime(); }
+    double uptime() const override { return clock_.uptime(); }
 
     const ResearchConsent& consent() const { return consent_; }
     void setConsent(ResearchConsent consent) { consent_ = std::move(consent); }

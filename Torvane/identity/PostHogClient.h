@@ -4,8 +4,8 @@
 // queued and uploaded in batches to "<host>/batch/"; feature flags come from "<host>/decide/".
 // Uploads that fail on the network or with a server error stay queued for the next flush.
 
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/AnalyticsClient.h"
-#include "Torvane/identity/UserDefaults.h"
 
 #include <QString>
 #include <deque>

@@ -13,7 +13,7 @@
 // The call given up on still runs, so a write may land after all; the keychain store reads the
 // item back to tell.
 
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/KeychainBackend.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "Torvane/identity/VaultSecretRequest.h"
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 
 namespace torvane::identity {
 

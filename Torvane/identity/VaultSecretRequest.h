@@ -3,7 +3,7 @@
 // keychain is touched only after both checks have passed: an ID token was produced for the very
 // user the request names, and the slot is one of the three the host may use.
 
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/KeychainStore.h"
 
 #include <functional>

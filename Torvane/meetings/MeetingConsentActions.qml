@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Messages
 import Torvane.Home
 import Torvane.Overlays

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 import Torvane.Overlays
 import Torvane.Meetings

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 
 // A meeting's symbol wherever it shows as an item: pulsing while it is only offered for

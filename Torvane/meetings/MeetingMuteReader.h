@@ -14,7 +14,7 @@
 // awaits from the GUI thread. The call's processes (pids) come from MeetingApps, which leaves the
 // excluded apps out: nothing of them is read.
 
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/SerialQueue.h"
 #include "platform/accessibility/Accessibility.h"

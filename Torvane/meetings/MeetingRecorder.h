@@ -18,10 +18,10 @@
 // machine sleeps use the continuous timers; the delivery window of a chunk and the answer time of
 // a paused still-going question use the suspending clock and timers.
 
-#include "Torvane/identity/AppTask.h"
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/AppTask.h"
+#include "Torvane/core/Clock.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/meetings/CallDetector.h"
 #include "Torvane/meetings/MeetingApps.h"
 #include "Torvane/meetings/MeetingAudioCapture.h"

@@ -1,8 +1,8 @@
 #include "Torvane/meetings/MeetingText.h"
 
 #include "Torvane/home/window/HomeFonts.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/messages/MessageDocument.h"
-#include "Torvane/messages/Theme.h"
 #include "Torvane/messages/TimeText.h"
 
 #include <QTimeZone>

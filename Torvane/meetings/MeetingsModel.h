@@ -13,7 +13,7 @@
 // a transcript set, the local meeting's end), which always notify. GUI thread only.
 
 #include "Torvane/contracts/MeetingRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/messages/Timestamp.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 import Torvane.Messages
 
 // The transcript list: rows measured once at the list's width and kept by identity, the

@@ -1,9 +1,9 @@
 #include "Torvane/messages/MessageTextView.h"
 
 #include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/kit/MessageLinks.h"
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/MessageClipboard.h"
-#include "Torvane/messages/MessageLinks.h"
 #include "Torvane/messages/MessageTextAccessible.h"
 #include "Torvane/messages/TextSelectionGroup.h"
 

@@ -1,6 +1,6 @@
 # Message text of the message module: Markdown rendering (cmark-gfm) into styled text, the
 # documents the views lay it into, message text with its selection across messages, the
-# clipboard, the link rule and the plain text editor. Included by this folder's CMakeLists.txt,
+# clipboard and the plain text editor. Included by this folder's CMakeLists.txt,
 # which builds the module from these lists.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TORVANE_MESSAGES_CMARK REQUIRED IMPORTED_TARGET libcmark-gfm)
@@ -12,7 +12,6 @@ list(APPEND torvane_messages_sources
     MessageDocument.h MessageDocument.cpp
     StyledTextEncoding.h StyledTextEncoding.cpp
     MessageClipboard.h MessageClipboard.cpp
-    MessageLinks.h MessageLinks.cpp
     MessageTextAccessible.h MessageTextAccessible.cpp
     MessageTextView.h MessageTextView.cpp
     TextSelectionGroup.h TextSelectionGroup.cpp

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // The setup step that adds the browser extension to Chrome, on the setup page, with "Skip for

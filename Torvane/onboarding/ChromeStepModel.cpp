@@ -1,5 +1,7 @@
 #include "Torvane/onboarding/ChromeStepModel.h"
 
+#include "Torvane/runs/BrowserModel.h"
+
 #include <QPointer>
 
 namespace torvane::onboarding {

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 
 // A ring that spreads from the point of a scripted click: from 30 % of its size at 35 % opacity
 // to its full size and gone, eased out over 0.28 s once it is made. Its line is 1.5 wide inside

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // Setup's first-day page: the hopping face over "It’s Torvane’s first day of work!", and "Get

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // "Give others time back too" at the bottom of the Time Back page, after a divider: the

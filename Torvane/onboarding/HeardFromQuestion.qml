@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // Once per machine, how the user found the product: a picker whose first choice moves them up

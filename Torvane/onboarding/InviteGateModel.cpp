@@ -47,7 +47,7 @@ QString InviteGateModel::code(const QString& text) {
     return match.hasMatch() ? match.captured(1) : text.trimmed();
 }
 
-void InviteGateModel::setSession(session::AppSession* session) {
+void InviteGateModel::setSession(OnboardingSession* session) {
     if (session_ == session) {
         return;
     }
@@ -56,7 +56,7 @@ void InviteGateModel::setSession(session::AppSession* session) {
     }
     session_ = session;
     if (session_) {
-        connect(session_, &session::AppSession::inviteCodeChanged, this, &InviteGateModel::changed);
+        connect(session_, &OnboardingSession::inviteCodeChanged, this, &InviteGateModel::changed);
         answeredBefore_ = session_->settings()->defaults().boolValue(answeredKey);
     }
     emit sessionChanged();
@@ -83,7 +83,7 @@ void InviteGateModel::join() {
     isBusy_ = true;
     error_.clear();
     emit changed();
-    [](QPointer<InviteGateModel> self, QPointer<session::AppSession> session) -> QCoro::Task<void> {
+    [](QPointer<InviteGateModel> self, QPointer<OnboardingSession> session) -> QCoro::Task<void> {
         std::optional<QString> failure;
         try {
             auto redeemed = session->redeemInvite();
@@ -106,7 +106,7 @@ void InviteGateModel::paste() {
     if (!session_) {
         return;
     }
-    QPointer<session::AppSession> session(session_);
+    QPointer<OnboardingSession> session(session_);
     session_->analytics().action("InviteGateView.paste", "waitlist", {}, [session] {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         if (!session || !data || !data->hasText()) {

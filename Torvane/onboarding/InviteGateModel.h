@@ -8,7 +8,7 @@
 //
 // GUI thread only.
 
-#include "Torvane/session/AppSession.h"
+#include "Torvane/onboarding/OnboardingSession.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,8 +21,8 @@ namespace torvane::onboarding {
 class InviteGateModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(
-        torvane::session::AppSession* session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(torvane::onboarding::OnboardingSession* session READ session WRITE setSession NOTIFY
+                   sessionChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
     // The last failed redemption's text; empty when none.
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -43,8 +43,8 @@ public:
     // "/invite/", "?code=" or "&code=" (case-sensitive), else the whole text trimmed.
     Q_INVOKABLE static QString code(const QString& text);
 
-    session::AppSession* session() const { return session_; }
-    void setSession(session::AppSession* session);
+    OnboardingSession* session() const { return session_; }
+    void setSession(OnboardingSession* session);
     bool isBusy() const { return isBusy_; }
     QString error() const { return error_; }
     bool joinEnabled() const;
@@ -66,7 +66,7 @@ signals:
     void changed();
 
 private:
-    QPointer<session::AppSession> session_;
+    QPointer<OnboardingSession> session_;
     bool isBusy_ = false;
     QString error_;
     bool answeredBefore_ = false;

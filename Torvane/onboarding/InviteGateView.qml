@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // The gate of an account without access: an invite code and "Join Torvane", "Check again",

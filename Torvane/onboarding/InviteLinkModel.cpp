@@ -20,7 +20,7 @@ QString InviteLinkModel::invitesLeft(int count) {
            (count == 1 ? QStringLiteral(" invite left") : QStringLiteral(" invites left"));
 }
 
-void InviteLinkModel::setSession(session::AppSession* session) {
+void InviteLinkModel::setSession(OnboardingSession* session) {
     if (session_ == session) {
         return;
     }
@@ -46,8 +46,8 @@ void InviteLinkModel::load() {
         error_.clear();
         emit changed();
     }
-    [](QPointer<InviteLinkModel> self, QPointer<session::AppSession> session) -> QCoro::Task<void> {
-        std::optional<session::InviteLink> link;
+    [](QPointer<InviteLinkModel> self, QPointer<OnboardingSession> session) -> QCoro::Task<void> {
+        std::optional<InviteLink> link;
         QString failure;
         try {
             auto loading = session->loadInviteLink();

@@ -6,8 +6,8 @@
 //
 // GUI thread only.
 
+#include "Torvane/onboarding/OnboardingSession.h"
 #include "Torvane/runtime/TimerSource.h"
-#include "Torvane/session/AppSession.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,8 +21,8 @@ namespace torvane::onboarding {
 class InviteLinkModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(
-        torvane::session::AppSession* session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(torvane::onboarding::OnboardingSession* session READ session WRITE setSession NOTIFY
+                   sessionChanged)
     Q_PROPERTY(bool hasInvite READ hasInvite NOTIFY changed)
     Q_PROPERTY(QString url READ url NOTIFY changed)
     Q_PROPERTY(int remaining READ remaining NOTIFY changed)
@@ -41,8 +41,8 @@ public:
     // "1 invite left", "0 invites left", "3 invites left".
     static QString invitesLeft(int count);
 
-    session::AppSession* session() const { return session_; }
-    void setSession(session::AppSession* session);
+    OnboardingSession* session() const { return session_; }
+    void setSession(OnboardingSession* session);
     bool hasInvite() const { return invite_.has_value(); }
     QString url() const;
     int remaining() const { return invite_ ? static_cast<int>(invite_->remaining) : 0; }
@@ -62,8 +62,8 @@ signals:
     void changed();
 
 private:
-    QPointer<session::AppSession> session_;
-    std::optional<session::InviteLink> invite_;
+    QPointer<OnboardingSession> session_;
+    std::optional<InviteLink> invite_;
     QString error_;
     bool copied_ = false;
     std::shared_ptr<runtime::TimerSource> timers_;

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // The legal document's sheet over the setup: its title, "Open in browser" (the default

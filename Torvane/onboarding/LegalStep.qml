@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // Setup's legal step: the two documents, one check box and "Continue", disabled until the box

@@ -12,7 +12,7 @@
 //
 // GUI thread only.
 
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/NativeAnalytics.h"
 
 #include <functional>

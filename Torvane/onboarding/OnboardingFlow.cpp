@@ -1,6 +1,9 @@
 #include "Torvane/onboarding/OnboardingFlow.h"
 
-#include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/capture/RecordingModel.h"
+#include "Torvane/permissions/PermissionsModel.h"
+#include "Torvane/runs/BrowserModel.h"
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
 #include "platform/appinfo/AppBundle.h"
 #include "platform/workspace/Workspace.h"
 
@@ -8,6 +11,8 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QPropertyAnimation>
+#include <qcoro/qcorosignal.h>
 
 namespace torvane::onboarding {
 
@@ -32,11 +37,29 @@ bool isLoopback(const QString& host) {
 OnboardingFlow::Services& OnboardingFlow::services() {
     static Services s{
         [] { return QGuiApplication::focusWindow(); },
-        [](QWindow* window, double seconds) {
-            return session::WindowCoordinator::fadeOutAndClose(window, seconds);
-        },
+        [](QWindow* window, double seconds) { return fadeOutAndClose(window, seconds); },
     };
     return s;
+}
+
+QCoro::Task<void> OnboardingFlow::fadeOutAndClose(QWindow* window, double seconds) {
+    QPointer<QWindow> target(window);
+    if (!target) {
+        co_return;
+    }
+    // Kept until the await has resumed: the awaited signal's sender must outlive its emission.
+    QPointer<QPropertyAnimation> fade = new QPropertyAnimation(target, "opacity", target);
+    fade->setDuration(static_cast<int>(seconds * 1000));
+    fade->setStartValue(target->opacity());
+    fade->setEndValue(0.0);
+    fade->start();
+    co_await qCoro(fade.data(), &QPropertyAnimation::finished);
+    delete fade.data();
+    if (!target) {
+        co_return;
+    }
+    target->close();
+    target->setOpacity(1.0);
 }
 
 std::string_view OnboardingFlow::name(Step step) {
@@ -97,7 +120,7 @@ OnboardingFlow::OnboardingFlow(QObject* parent)
     : SetupStepModel(parent) {}
 
 void OnboardingFlow::attach() {
-    connect(session_, &session::AppSession::phaseChanged, this, [this] {
+    connect(session_, &OnboardingSession::phaseChanged, this, [this] {
         if (shown_) {
             handlePhase();
         }
@@ -162,28 +185,21 @@ QString OnboardingFlow::readyError() const {
 }
 
 void OnboardingFlow::handlePhase() {
-    switch (session_->phase()) {
-    case session::AppPhase::signedOut:
+    if (session_->isSignedOut()) {
         if (step_ != Step::intro) {
             agreedToLegal_ = false;
             privacyReturn_.reset();
             setStep(Step::intro);
             publish();
         }
-        break;
-    case session::AppPhase::ready:
-        if (step_ == Step::intro) {
-            if (!session_->hasAcceptedLegal()) {
-                setStep(Step::legal);
-            } else if (session_->isReplayingSetup()) {
-                setStep(Step::firstDay); // a replay runs the whole flow again
-            } else {
-                setStep(firstSetupStep());
-            }
+    } else if (session_->isReady() && step_ == Step::intro) {
+        if (!session_->hasAcceptedLegal()) {
+            setStep(Step::legal);
+        } else if (session_->isReplayingSetup()) {
+            setStep(Step::firstDay); // a replay runs the whole flow again
+        } else {
+            setStep(firstSetupStep());
         }
-        break;
-    default:
-        break;
     }
 }
 
@@ -192,7 +208,7 @@ void OnboardingFlow::trackStep(const std::string& reason) {
         return;
     }
     // The sign-in step is about to be left for good: it is not reported.
-    if (step_ == Step::intro && session_->phase() == session::AppPhase::ready) {
+    if (step_ == Step::intro && session_->isReady()) {
         return;
     }
     auto& funnel = session_->onboardingAnalytics();
@@ -210,7 +226,7 @@ bool OnboardingFlow::workspaceMissing() const {
 }
 
 bool OnboardingFlow::chromeInstalled() const {
-    auto* workspace = session_->platform().workspace();
+    auto* workspace = session_->systemWorkspace();
     return workspace && workspace->applicationPath(chromeBundleIdentifier).has_value();
 }
 
@@ -327,7 +343,7 @@ void OnboardingFlow::dismissDocument() {
 
 void OnboardingFlow::openDocumentInBrowser() {
     const QUrl url = presentedURL();
-    auto* workspace = session_ ? session_->platform().workspace() : nullptr;
+    auto* workspace = session_ ? session_->systemWorkspace() : nullptr;
     if (url.isEmpty() || !workspace) {
         return;
     }
@@ -382,7 +398,7 @@ identity::AppTask<void> OnboardingFlow::handOff() {
         co_return;
     }
     QPointer<OnboardingFlow> self(this);
-    QPointer<session::AppSession> session(session_);
+    QPointer<OnboardingSession> session(session_);
     isLeaving_ = true;
     publish();
     auto completed = session->completeOnboarding([]() -> identity::AppTask<void> {

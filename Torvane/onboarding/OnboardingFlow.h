@@ -68,6 +68,9 @@ public:
         std::function<QCoro::Task<void>(QWindow*, double)> fade;
     };
     static Services& services();
+    // The hand-off's fade: the window fades out over `seconds`, closes and gets back full
+    // opacity.
+    static QCoro::Task<void> fadeOutAndClose(QWindow* window, double seconds);
 
     // The case's name ("firstDay"), its funnel index (1 to 9) and the case a name gives.
     static std::string_view name(Step step);

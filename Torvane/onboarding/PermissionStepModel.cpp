@@ -2,6 +2,7 @@
 
 #include "Torvane/onboarding/OnboardingWait.h"
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
+#include "Torvane/permissions/PermissionsModel.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -231,7 +232,7 @@ identity::AppTask<void> PermissionStepModel::askForAccess() {
     }
     // What outlives the step: the session, the flow, and the funnel's completion.
     QPointer<PermissionStepModel> self(this);
-    QPointer<session::AppSession> session(session_);
+    QPointer<OnboardingSession> session(session_);
     QPointer<QObject> flow(flow_);
     const QString step = permissionText();
     auto complete = session_->onboardingAnalytics().check("screen_access");
@@ -270,7 +271,7 @@ identity::AppTask<void> PermissionStepModel::askForAccess() {
                  {{"reason", "capture_failed"}, {"errorCode", code}});
         co_return;
     }
-    if (!session || session->phase() != session::AppPhase::ready) {
+    if (!session || !session->isReady()) {
         // Signed out (or the host went) meanwhile: nothing continues.
         if (self) {
             self->setAccess(Access::ready);

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // The setup page "Your data stays yours", with the recovery code's offer when the account has

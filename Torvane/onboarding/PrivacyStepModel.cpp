@@ -27,7 +27,7 @@ PrivacyStepModel::~PrivacyStepModel() {
 }
 
 void PrivacyStepModel::attach() {
-    using S = session::AppSession;
+    using S = OnboardingSession;
     for (auto signal : {&S::researchConsentChanged, &S::recoveryBusyChanged,
                         &S::recoveryErrorChanged, &S::recoveryCodeSetChanged}) {
         connect(session_, signal, this, &PrivacyStepModel::publish);
@@ -102,8 +102,7 @@ void PrivacyStepModel::shown() {
         return;
     }
     QPointer<PrivacyStepModel> self(this);
-    [](QPointer<PrivacyStepModel> self,
-       QPointer<session::AppSession> session) -> QCoro::Task<void> {
+    [](QPointer<PrivacyStepModel> self, QPointer<OnboardingSession> session) -> QCoro::Task<void> {
         auto refreshed = session->refreshRecoveryStatus();
         co_await refreshed;
         if (!self || !session) {
@@ -145,10 +144,10 @@ void PrivacyStepModel::showSavedFile() {
     if (!session_ || savedFile_.isEmpty()) {
         return;
     }
-    QPointer<session::AppSession> session(session_);
+    QPointer<OnboardingSession> session(session_);
     const std::string path = savedFile_.toStdString();
     act("PrivacyStep.show_recovery_code", {}, [session, path] {
-        auto* workspace = session ? session->platform().workspace() : nullptr;
+        auto* workspace = session ? session->systemWorkspace() : nullptr;
         if (!workspace) {
             return;
         }
@@ -178,12 +177,12 @@ identity::AppTask<void> PrivacyStepModel::download() {
         co_return; // a save panel is open already
     }
     QPointer<PrivacyStepModel> self(this);
-    QPointer<session::AppSession> session(session_);
+    QPointer<OnboardingSession> session(session_);
     auto answer = std::make_shared<SaveAnswer>(session_);
     pendingSave_ = answer;
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     emit saveRequested(QUrl::fromLocalFile(downloads.isEmpty() ? QDir::homePath() : downloads),
-                       QString::fromUtf8(session::AppSession::recoveryFileName),
+                       QString::fromUtf8(OnboardingSession::recoveryFileName),
                        QString::fromUtf8(saveMessage));
     auto answered = answer->latch.wait();
     co_await answered;

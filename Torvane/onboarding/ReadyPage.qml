@@ -1,7 +1,6 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
-import Torvane.Sharing
 
 // Setup's last page: the face over "Ready when you are!" and "Start walkthrough", which hands
 // over to the walkthrough; the recording's error, when there is one, stands between them. The

@@ -2,6 +2,7 @@
 
 #include "Torvane/capture/WindowScreenshot.h"
 #include "platform/appinfo/AppBundle.h"
+#include "platform/desktop/DesktopBackends.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -68,7 +69,7 @@ QCoro::Task<void> captureTestFrame(const QWindow& window) {
     const ScreenCaptureTarget target = screenCaptureTarget(window);
     auto checking = QtConcurrent::run([target] {
         // One connection to the display for the process's checks.
-        static const auto screen = platform::screenshot::connectX11();
+        static const auto screen = platform::connectScreenCapture();
         captureTestFrameSync(target, screen.get(), capture::CapturePlatform::desktop());
     });
     try {

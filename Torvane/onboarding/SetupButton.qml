@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 
 // The main button of a setup page: prominent (filled with the accent colour), of the large
 // control size, bound to Return while it is enabled and shown, with the pointing hand.

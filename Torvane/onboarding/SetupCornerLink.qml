@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 
 // A small link at the trailing end of a setup page's button row (the privacy link, "Skip for
 // now"): plain, in the secondary colour, with the pointing hand; its trailing edge sits

@@ -1,6 +1,5 @@
 import QtQuick
-import Torvane.Messages
-import Torvane.Sharing
+import Torvane.Kit
 
 // A failure on a setup page: the warning symbol and the error's text, grey (red in developer
 // mode), multiline and centred, then on its first line the "Share feedback" link about that text

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 
 // The one layout of every setup step: the step's demo scene, a one-line caption, the heading

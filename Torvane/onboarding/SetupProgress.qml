@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 
 // The thin segmented bar over the four setup steps: `count` capsules 4 points high and 6 apart
 // in a row 240 points wide, those up to the current step's filled with the accent colour. Read

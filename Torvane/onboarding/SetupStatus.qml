@@ -1,6 +1,5 @@
 import QtQuick
-import Torvane.Messages
-import Torvane.Sharing
+import Torvane.Kit
 
 // The status line of a setup page in one of its looks: "error" (the warning row), "failed" (a
 // failed check's message with its detail under it), "success" (a green check), "ready" (a green

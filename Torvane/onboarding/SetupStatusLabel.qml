@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 
 // One status line of a setup page: an icon of the app's table (or a small spinning indicator)
 // before the text, in one colour, readable as one text.

@@ -10,7 +10,7 @@ namespace torvane::onboarding {
 SetupStepModel::SetupStepModel(QObject* parent)
     : QObject(parent) {}
 
-void SetupStepModel::setSession(session::AppSession* session) {
+void SetupStepModel::setSession(OnboardingSession* session) {
     if (session_ == session) {
         return;
     }

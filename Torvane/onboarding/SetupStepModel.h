@@ -6,7 +6,7 @@
 //
 // GUI thread only.
 
-#include "Torvane/session/AppSession.h"
+#include "Torvane/onboarding/OnboardingSession.h"
 
 #include <QJSValue>
 #include <QObject>
@@ -22,8 +22,8 @@ namespace torvane::onboarding {
 
 class SetupStepModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(
-        torvane::session::AppSession* session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(torvane::onboarding::OnboardingSession* session READ session WRITE setSession NOTIFY
+                   sessionChanged)
     // The flow the step belongs to: an object with the method continueFrom(step).
     Q_PROPERTY(QObject* flow READ flow WRITE setFlow NOTIFY flowChanged)
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
@@ -33,8 +33,8 @@ public:
 
     explicit SetupStepModel(QObject* parent = nullptr);
 
-    session::AppSession* session() const { return session_; }
-    void setSession(session::AppSession* session);
+    OnboardingSession* session() const { return session_; }
+    void setSession(OnboardingSession* session);
     QObject* flow() const { return flow_; }
     void setFlow(QObject* flow);
     QQuickWindow* window() const { return window_; }
@@ -63,7 +63,7 @@ protected:
     // these) reads differently than at the last call: its inputs may have changed.
     void publish();
 
-    QPointer<session::AppSession> session_;
+    QPointer<OnboardingSession> session_;
     QPointer<QObject> flow_;
     QPointer<QQuickWindow> window_;
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 
 // The sign-in's failure: its one line, which discloses the error's own text to read and copy.
 Column {

@@ -5,7 +5,7 @@ namespace torvane::onboarding {
 SignInModel::SignInModel(QObject* parent)
     : QObject(parent) {}
 
-void SignInModel::setSession(session::AppSession* session) {
+void SignInModel::setSession(OnboardingSession* session) {
     if (session_ == session) {
         return;
     }
@@ -14,7 +14,7 @@ void SignInModel::setSession(session::AppSession* session) {
     }
     session_ = session;
     if (session_) {
-        using S = session::AppSession;
+        using S = OnboardingSession;
         for (auto signal : {&S::phaseChanged, &S::authenticationIsBusyChanged,
                             &S::authenticationErrorChanged, &S::startupErrorChanged}) {
             connect(session_, signal, this, &SignInModel::update);
@@ -41,15 +41,10 @@ void SignInModel::update() {
     bool busy = false;
     QString error;
     if (session_) {
-        switch (session_->phase()) {
-        case session::AppPhase::starting:
+        if (session_->isStarting()) {
             title = QStringLiteral("Starting\u2026");
-            break;
-        case session::AppPhase::ready:
+        } else if (session_->isReady()) {
             title = QStringLiteral("Continue");
-            break;
-        default:
-            break;
         }
         busy = session_->authenticationIsBusy();
         // The identity service keeps the texts of the failures it knows; the rest show here.
@@ -77,13 +72,13 @@ void SignInModel::press(bool hasContinue) {
             if (!self || !self->session_) {
                 return;
             }
-            if (self->session_->phase() == session::AppPhase::ready) {
+            if (self->session_->isReady()) {
                 if (hasContinue) {
                     emit self->continued();
                 }
                 return;
             }
-            QPointer<session::AppSession> session(self->session_);
+            QPointer<OnboardingSession> session(self->session_);
             session->analytics().task([session]() -> identity::AppTask<void> {
                 if (session) {
                     auto signingIn = session->signIn();

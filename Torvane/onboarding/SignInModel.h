@@ -6,7 +6,7 @@
 //
 // GUI thread only.
 
-#include "Torvane/session/AppSession.h"
+#include "Torvane/onboarding/OnboardingSession.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,8 +18,8 @@ namespace torvane::onboarding {
 class SignInModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(
-        torvane::session::AppSession* session READ session WRITE setSession NOTIFY sessionChanged)
+    Q_PROPERTY(torvane::onboarding::OnboardingSession* session READ session WRITE setSession NOTIFY
+                   sessionChanged)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -27,8 +27,8 @@ class SignInModel : public QObject {
 public:
     explicit SignInModel(QObject* parent = nullptr);
 
-    session::AppSession* session() const { return session_; }
-    void setSession(session::AppSession* session);
+    OnboardingSession* session() const { return session_; }
+    void setSession(OnboardingSession* session);
     QString title() const;
     bool busy() const;
     QString error() const;
@@ -45,7 +45,7 @@ signals:
 private:
     void update();
 
-    QPointer<session::AppSession> session_;
+    QPointer<OnboardingSession> session_;
     QString title_;
     bool busy_ = false;
     QString error_;

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Overlays
 import Torvane.Onboarding
 

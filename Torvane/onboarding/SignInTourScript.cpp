@@ -1,8 +1,8 @@
 #include "SignInTourScript.h"
 
-#include "Torvane/overlays/CursorBackgroundContrast.h"
-#include "Torvane/overlays/InteractionOverlayContent.h"
-#include "Torvane/overlays/OverlayTypography.h"
+#include "Torvane/overlays/cards/InteractionOverlayContent.h"
+#include "Torvane/overlays/cards/OverlayTypography.h"
+#include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
 
 #include <QQuickItem>
@@ -218,7 +218,7 @@ void SignInTourScript::setTimers(overlays::OverlayTimers* timers) {
     moveWaitingStep();
 }
 
-void SignInTourScript::setSession(session::AppSession* session) {
+void SignInTourScript::setSession(OnboardingSession* session) {
     if (session == session_) {
         return;
     }

@@ -16,10 +16,10 @@
 //
 // GUI thread only.
 
-#include "Torvane/overlays/CursorAdaptiveIcon.h"
-#include "Torvane/overlays/CursorBackgroundContrast.h"
+#include "Torvane/onboarding/OnboardingSession.h"
+#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/runtime/TimerSource.h"
-#include "Torvane/session/AppSession.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -88,8 +88,8 @@ class SignInTourScript : public QObject {
         torvane::overlays::OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
     // Without timers of its own the script waits on the session's continuous clock, or on the
     // process's continuous clock without a session.
-    Q_PROPERTY(
-        torvane::session::AppSession* session READ session WRITE setSession NOTIFY timersChanged)
+    Q_PROPERTY(torvane::onboarding::OnboardingSession* session READ session WRITE setSession NOTIFY
+                   timersChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     Q_PROPERTY(double scale READ scale CONSTANT)
     Q_PROPERTY(double overlayWidth READ overlayWidth CONSTANT)
@@ -155,8 +155,8 @@ public:
     void setReduceMotion(bool reduce);
     overlays::OverlayTimers* timers() const { return timers_; }
     void setTimers(overlays::OverlayTimers* timers);
-    session::AppSession* session() const { return session_; }
-    void setSession(session::AppSession* session);
+    OnboardingSession* session() const { return session_; }
+    void setSession(OnboardingSession* session);
     bool running() const { return running_; }
     double scale() const { return tourScale; }
     double textWidth() const { return imprintTextWidth; }
@@ -245,7 +245,7 @@ private:
     int layoutRevision_ = 0;
     bool reduceMotion_ = false;
     overlays::OverlayTimers* timers_ = nullptr;
-    QPointer<session::AppSession> session_;
+    QPointer<OnboardingSession> session_;
     bool running_ = false;
     // Whether this tour holds the overlay scale raised.
     bool raisesScale_ = false;

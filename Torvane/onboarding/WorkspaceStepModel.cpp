@@ -1,5 +1,7 @@
 #include "Torvane/onboarding/WorkspaceStepModel.h"
 
+#include "Torvane/settings/sections/WorkspaceSettingsModel.h"
+
 #include <QPointer>
 
 namespace torvane::onboarding {

@@ -17,7 +17,7 @@
 
 #include "Torvane/contracts/InterfaceEventRecords.h"
 #include "Torvane/contracts/PrivacyRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/permissions/KeyedRows.h"
 #include "Torvane/permissions/PrivacyInstalledApp.h"

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import QtWebEngine
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Runs
 import Torvane.Runs.Web
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Runs
 
 // A local web page in a window of its own: 900 × 680, no title until the page gives one.

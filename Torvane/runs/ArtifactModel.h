@@ -15,7 +15,7 @@
 
 #include "Torvane/contracts/ChatRecords.h"
 #include "Torvane/contracts/ExecutionRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"

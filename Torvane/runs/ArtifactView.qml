@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
-import Torvane.Runs
+import Torvane.Kit
 import Torvane.Sharing
+import Torvane.Runs
 
 // The whole content of an artifact window: the selected revision's page or text above; below,
 // the revision picker (two or more revisions), the build indicator, "Share" for the revision on

@@ -1,6 +1,6 @@
 #include "Torvane/runs/ArtifactViewController.h"
 
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "platform/clock/Clock.h"
 #include "platform/workspace/Workspace.h"
 

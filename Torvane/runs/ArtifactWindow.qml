@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Runs
 
 // An artifact window: 900 × 680, titled with the run's title, holding the artifact's view. It

@@ -2,6 +2,7 @@
 
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
+#include "platform/desktop/DesktopBackends.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -47,9 +48,9 @@ BrowserModel::BrowserModel(runtime::RuntimeClient& runtime, identity::NativeAnal
             this, [this, report] { analytics_.capture("focus_guard", properties(report)); },
             Qt::QueuedConnection);
     };
-    focusGuard_ = makeGuard ? makeGuard(std::move(reporter))
-                            : std::make_unique<FocusGuard>(platform::focus::makeFocusDesktop(),
-                                                           std::move(reporter));
+    focusGuard_ =
+        makeGuard ? makeGuard(std::move(reporter))
+                  : std::make_unique<FocusGuard>(platform::makeFocusDesktop(), std::move(reporter));
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(gui, &QGuiApplication::applicationStateChanged, this,
                          [this](Qt::ApplicationState state) {

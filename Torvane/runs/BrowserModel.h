@@ -11,7 +11,7 @@
 // that arrives after reset() is dropped. GUI thread only.
 
 #include "Torvane/contracts/BrowserRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runs/FocusGuard.h"
 #include "Torvane/runtime/RuntimeClient.h"

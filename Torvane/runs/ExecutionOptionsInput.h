@@ -8,7 +8,7 @@
 // as the submission's failure.
 
 #include "Torvane/contracts/ChatListRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runs/ExecutionsModel.h"
 

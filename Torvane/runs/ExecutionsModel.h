@@ -16,7 +16,7 @@
 
 #include "Torvane/contracts/ChatListRecords.h"
 #include "Torvane/contracts/ExecutionRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"

@@ -8,9 +8,8 @@
 #include "Torvane/session/SessionLog.h"
 #include "platform/appinfo/AppBundle.h"
 #include "platform/apps/SensitiveApps.h"
-#include "platform/cursor/QtCursorDesktop.h"
 #include "platform/desktop/DesktopBackends.h"
-#include "platform/windows/X11DisplayScreens.h"
+#include "platform/windows/DisplayScreens.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -85,8 +84,8 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     d.packaged = identity::AppConfiguration::isPackaged();
     d.sound = platform::desktopBackends().sound;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        d.screens = &platform::windows::applicationScreens();
-        d.hopDesktop = &platform::cursor::QtCursorDesktop::shared();
+        d.screens = &platform::applicationScreens();
+        d.hopDesktop = &platform::applicationCursorDesktop();
     }
     d.meetingChunks = &meetings::ChunkFolder::user();
     d.openSoundSettings = [] {
@@ -100,7 +99,7 @@ AppSession::AppSession()
     : AppSession(Dependencies::current()) {}
 
 AppSession::AppSession(Dependencies dependencies, QObject* parent)
-    : QObject(parent)
+    : OnboardingSession(parent)
     , deps_(std::move(dependencies))
     , analytics_(*deps_.analytics)
     , defaults_(*deps_.defaults) {

@@ -17,21 +17,22 @@
 #include "Torvane/chat/ChatModel.h"
 #include "Torvane/contracts/RuntimeSessionRecords.h"
 #include "Torvane/contracts/SyncedFolderRecords.h"
+#include "Torvane/core/AppConfiguration.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/home/peek/HomePeek.h"
-#include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
-#include "Torvane/overlays/AmbientDockModel.h"
-#include "Torvane/overlays/CursorInteractionModel.h"
-#include "Torvane/overlays/DockHop.h"
+#include "Torvane/onboarding/OnboardingSession.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/dock/DockHop.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runs/BrowserModel.h"
@@ -43,12 +44,12 @@
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "Torvane/runtime/RuntimeHostLocator.h"
 #include "Torvane/runtime/TimerSource.h"
-#include "Torvane/runtime/router/NativePlatformRouter.h"
 #include "Torvane/session/AppLink.h"
 #include "Torvane/session/AppPhase.h"
 #include "Torvane/session/OwnedTask.h"
 #include "Torvane/session/SessionRecords.h"
 #include "Torvane/session/WindowCoordinator.h"
+#include "Torvane/session/router/NativePlatformRouter.h"
 #include "Torvane/settings/PhoneSettingsModel.h"
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/sections/SyncedFoldersModel.h"
@@ -80,7 +81,7 @@
 
 namespace torvane::session {
 
-class AppSession : public QObject {
+class AppSession : public onboarding::OnboardingSession {
     Q_OBJECT
     Q_PROPERTY(torvane::session::AppPhase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QString startupError READ startupErrorText NOTIFY startupErrorChanged)
@@ -228,29 +229,32 @@ public:
 
     // The router of the host's platform requests, made once and kept for the process.
     runtime::NativePlatformRouter& platform() const { return *platform_; }
+    platform::workspace::Workspace* systemWorkspace() const override {
+        return platform_->workspace();
+    }
     // ---- sign-in and sign-out ----
     // Runs the browser sign-in unless authentication is busy; never fails to its caller: a
     // failure shows through authenticationError, or startupError when the identity service keeps
     // no text of its own.
-    Q_INVOKABLE identity::AppTask<void> signIn();
+    Q_INVOKABLE identity::AppTask<void> signIn() override;
     // Signs out here and on the server; a second call joins the sign-out under way.
-    Q_INVOKABLE identity::AppTask<void> signOut();
+    Q_INVOKABLE identity::AppTask<void> signOut() override;
     // Start-up runs, a sign-in runs, or a stored sign-in is being restored.
-    bool authenticationIsBusy() const;
+    bool authenticationIsBusy() const override;
     std::optional<std::string> authenticationError() const;
     std::optional<identity::AccountProfile> account() const;
 
     // ---- invites, waitlist and access ----
     // Redeems inviteCode, trimmed at both ends (emptied once the backend took it), then
     // refreshes the access state; raises the backend call's or the refresh's error.
-    identity::AppTask<void> redeemInvite();
+    identity::AppTask<void> redeemInvite() override;
     // Tells the backend how the user heard of the product; a failure is only reported.
-    identity::AppTask<void> bumpWaitlist(std::string answer);
+    identity::AppTask<void> bumpWaitlist(std::string answer) override;
     Q_INVOKABLE void answerWaitlist(const QString& answer) { bumpWaitlist(answer.toStdString()); }
     // The user's invite link; raises the backend call's or the reply's decoding error.
-    identity::AppTask<InviteLink> loadInviteLink();
+    identity::AppTask<InviteLink> loadInviteLink() override;
     // Asks the identity service for a fresh token, whose access claim may admit the account.
-    Q_INVOKABLE identity::AppTask<void> refreshAccess();
+    Q_INVOKABLE identity::AppTask<void> refreshAccess() override;
 
     // ---- unlocking this machine, pairing, recovery codes ----
     // Unlocks this machine with pairingCode, the code another machine of the account shows.
@@ -260,22 +264,20 @@ public:
     // Polled by the devices settings while they show a code.
     Q_INVOKABLE identity::AppTask<void> refreshDevicePairing();
     Q_INVOKABLE identity::AppTask<void> cancelDevicePairing();
-    Q_INVOKABLE identity::AppTask<void> refreshRecoveryStatus();
+    Q_INVOKABLE identity::AppTask<void> refreshRecoveryStatus() override;
     // Creates a recovery code, which replaces any earlier one and shows in recoveryCode.
-    Q_INVOKABLE identity::AppTask<void> createRecoveryCode();
+    Q_INVOKABLE identity::AppTask<void> createRecoveryCode() override;
     // Unlocks this machine with recoveryEntry.
     Q_INVOKABLE identity::AppTask<void> useRecoveryCode();
     // Asks the workspace to re-encrypt its keys again.
     Q_INVOKABLE identity::AppTask<void> retryKeyRotation();
-    // The name offered for the file the user saves the recovery code in.
-    static constexpr const char* recoveryFileName = "Torvane Recovery Code.txt";
     // The text of the recovery-code file: fifteen lines, the code on the third, the day it was
     // made (in the user's locale's long date form) on the fifth.
     static std::string recoveryFile(const std::string& code, const QDate& today);
     // Writes the file of the code just created to `path`, readable by the user alone (0600),
     // replacing what was there in one step, and then forgets the code. Returns why it failed
     // (the system's text), empty on success; a failure keeps the code.
-    Q_INVOKABLE QString saveRecoveryCode(const QString& path);
+    Q_INVOKABLE QString saveRecoveryCode(const QString& path) override;
     // The code has been shown: it is not kept any longer.
     Q_INVOKABLE void forgetRecoveryCode();
 
@@ -309,31 +311,34 @@ public:
     static constexpr const char* termsVersion = "2026-09-25";
     static constexpr const char* privacyVersion = "2026-09-25";
     // The signed-in user accepted the current versions on this machine.
-    bool hasAcceptedLegal() const;
+    bool hasAcceptedLegal() const override;
     // Someone, whoever it was, accepted the current versions on this machine.
     bool anyoneAcceptedLegal() const;
     // Records the signed-in user's acceptance; false (and nothing stored) unless the phase is
     // ready and a user is signed in.
-    Q_INVOKABLE bool acceptLegal();
+    Q_INVOKABLE bool acceptLegal() override;
 
     // ---- the end of first-run setup ----
     // Hands the session to the host with the proactive setting the walkthrough allows.
-    Q_INVOKABLE identity::AppTask<void> finishSetup();
+    Q_INVOKABLE identity::AppTask<void> finishSetup() override;
     // Completes onboarding once the setup has finished; `leaving` (the setup window's exit) runs
     // before onboarding is marked complete.
-    identity::AppTask<void> completeOnboarding(std::function<identity::AppTask<void>()> leaving);
+    identity::AppTask<void>
+    completeOnboarding(std::function<identity::AppTask<void>()> leaving) override;
     // Starts the first run over, for this run of the app.
     Q_INVOKABLE identity::AppTask<void> replaySetup();
     // The process was started to show onboarding again ("TORVANE_FORCE_ONBOARDING" is "1").
-    bool forcesOnboarding() const;
+    bool forcesOnboarding() const override;
     // The funnel of the first-run setup (9 steps), for the life of the session: the setup's
     // steps report into it, and so do sign-in, invite redemption, the start of recording and
     // the end of onboarding.
-    onboarding::OnboardingAnalytics& onboardingAnalytics() const { return *onboardingAnalytics_; }
+    onboarding::OnboardingAnalytics& onboardingAnalytics() const override {
+        return *onboardingAnalytics_;
+    }
     // The analytics every user action of the app's views reports through.
-    identity::NativeAnalytics& analytics() const { return analytics_; }
+    identity::NativeAnalytics& analytics() const override { return analytics_; }
     // Waits on the continuous clock for the views' own timing (hand-driven in tests).
-    const std::shared_ptr<runtime::TimerSource>& continuousTimers() const {
+    const std::shared_ptr<runtime::TimerSource>& continuousTimers() const override {
         return continuousTimers_;
     }
 
@@ -378,10 +383,10 @@ public:
     // The user's result windows; they close when the host exits unexpectedly, when the user's
     // state is reset and at shutdown.
     WindowCoordinator& windows() const { return *windows_; }
-    capture::RecordingModel* recording() const { return recording_.get(); }
+    capture::RecordingModel* recording() const override { return recording_.get(); }
     capture::ScreenPausedReminder& pausedReminder() const { return *pausedReminder_; }
     capture::RoruzModel* roruz() const { return roruz_.get(); }
-    runs::BrowserModel* browser() const { return browser_.get(); }
+    runs::BrowserModel* browser() const override { return browser_.get(); }
     // The runtime's suggestion feed with the user's dismissals, runs and the access they need.
     suggestions::SuggestionsModel* suggestions() const { return suggestions_.get(); }
     // The just-in-time asks about the window in front, the marks drawn and their settings.
@@ -413,20 +418,23 @@ public:
     // the peek is open here closes it.
     Q_INVOKABLE void ask(bool toggles);
     // What the desktop lets the app do, as the recording and settings views watch it.
-    permissions::PermissionsModel* permissions() const { return permissions_.get(); }
+    permissions::PermissionsModel* permissions() const override { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
     permissions::PrivacyModel* privacy() const { return privacy_.get(); }
     // The Google Workspace connection, for the settings, the Home window and the setup.
-    settings::WorkspaceSettingsModel* workspace() const { return workspace_.get(); }
+    settings::WorkspaceSettingsModel* workspace() const override { return workspace_.get(); }
     // The folders and files the runtime keeps a copy of, and the app folder.
     settings::SyncedFoldersModel* syncedFolders() const { return syncedFolders_.get(); }
     // Linking the user's phone.
     settings::PhoneSettingsModel* phone() const { return phone_.get(); }
     // What every Settings window is built on (preferences, analytics, the login item).
-    settings::SettingsContext* settings() const { return settings_.get(); }
+    settings::SettingsContext* settings() const override { return settings_.get(); }
 
     // ---- state ----
     AppPhase phase() const { return phase_; }
+    bool isStarting() const override { return phase_ == AppPhase::starting; }
+    bool isSignedOut() const override { return phase_ == AppPhase::signedOut; }
+    bool isReady() const override { return phase_ == AppPhase::ready; }
     const std::optional<std::string>& startupError() const { return startupError_; }
     identity::IdentityService* identity() const { return identity_.get(); }
     const std::optional<std::string>& updateRequired() const { return updateRequired_; }
@@ -452,12 +460,12 @@ public:
     const std::optional<runtime::DevicePairing>& devicePairing() const { return devicePairing_; }
     const std::string& recoveryEntry() const { return recoveryEntry_; }
     void setRecoveryEntry(std::string entry);
-    const std::optional<std::string>& recoveryCode() const { return recoveryCode_; }
-    std::optional<bool> recoveryCodeSet() const { return recoveryCodeSet_; }
-    bool recoveryBusy() const { return recoveryBusy_; }
-    const std::optional<std::string>& recoveryError() const { return recoveryError_; }
+    const std::optional<std::string>& recoveryCode() const override { return recoveryCode_; }
+    std::optional<bool> recoveryCodeSet() const override { return recoveryCodeSet_; }
+    bool recoveryBusy() const override { return recoveryBusy_; }
+    const std::optional<std::string>& recoveryError() const override { return recoveryError_; }
     const std::vector<contracts::TimeBackIdea>& timeBackIdeas() const { return timeBackIdeas_; }
-    const identity::ResearchConsent& researchConsent() const { return researchConsent_; }
+    const identity::ResearchConsent& researchConsent() const override { return researchConsent_; }
     bool researchBusy() const { return researchBusy_; }
     const std::optional<std::string>& researchError() const { return researchError_; }
     // A request to switch contribution off is in flight, or the workspace is re-encrypting.
@@ -468,17 +476,17 @@ public:
     const std::optional<SharedChatLink>& sharedChatOffer() const { return sharedChatOffer_; }
     const std::optional<std::string>& sharedChatFailure() const { return sharedChatFailure_; }
     bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
-    bool isReplayingSetup() const { return isReplayingSetup_; }
+    bool isReplayingSetup() const override { return isReplayingSetup_; }
 
     // ---- the same for views ----
-    QString startupErrorText() const { return text(startupError_); }
+    QString startupErrorText() const override { return text(startupError_); }
     identity::IdentityService* identityObject() const { return identity_.get(); }
     QString updateRequiredText() const { return text(updateRequired_); }
     QString runtimeConnectionErrorText() const { return text(runtimeConnectionError_); }
     QString runtimeConnectionStatusText() const { return text(runtimeConnectionStatus_); }
     QString runtimeConnectionLabelText() const { return text(runtimeConnectionLabel()); }
-    QString inviteCodeText() const { return QString::fromStdString(inviteCode_); }
-    void setInviteCodeText(const QString& code) { setInviteCode(code.toStdString()); }
+    QString inviteCodeText() const override { return QString::fromStdString(inviteCode_); }
+    void setInviteCodeText(const QString& code) override { setInviteCode(code.toStdString()); }
     QString pairingCodeText() const { return QString::fromStdString(pairingCode_); }
     void setPairingCodeText(const QString& code) { setPairingCode(code.toStdString()); }
     QString pairingErrorText() const { return text(pairingError_); }
@@ -488,9 +496,9 @@ public:
     QVariant recoveryCodeSetValue() const {
         return recoveryCodeSet_ ? QVariant(*recoveryCodeSet_) : QVariant();
     }
-    QString recoveryErrorText() const { return text(recoveryError_); }
+    QString recoveryErrorText() const override { return text(recoveryError_); }
     QString researchErrorText() const { return text(researchError_); }
-    QString authenticationErrorText() const { return text(authenticationError()); }
+    QString authenticationErrorText() const override { return text(authenticationError()); }
     QVariantMap accountValue() const;
     QVariantMap devicePairingValue() const;
     QVariantMap researchConsentValue() const;
@@ -501,8 +509,7 @@ public:
     QString sharedChatFailureText() const { return text(sharedChatFailure_); }
 
 signals:
-    void phaseChanged();
-    void startupErrorChanged();
+    // The phase, sign-in, invite, consent and recovery notices are the onboarding interface's.
     void identityChanged();
     void updateRequiredChanged();
     void runtimeConnectedChanged();
@@ -511,18 +518,13 @@ signals:
     void runtimeConnectionLabelChanged();
     void firstSuggestionCheckpointChanged();
     void homeRequestsChanged();
-    void inviteCodeChanged();
     void pairingCodeChanged();
     void pairingBusyChanged();
     void pairingErrorChanged();
     void devicePairingChanged();
     void recoveryEntryChanged();
     void recoveryCodeChanged();
-    void recoveryCodeSetChanged();
-    void recoveryBusyChanged();
-    void recoveryErrorChanged();
     void timeBackIdeasChanged();
-    void researchConsentChanged();
     void researchBusyChanged();
     void researchErrorChanged();
     void rotatingWorkspaceChanged();
@@ -530,8 +532,6 @@ signals:
     void signInPendingChanged();
     void hasCompletedOnboardingChanged();
     void isReplayingSetupChanged();
-    void authenticationIsBusyChanged();
-    void authenticationErrorChanged();
     void accountChanged();
     void legalAcceptanceChanged();
     void sharedChatOfferChanged();

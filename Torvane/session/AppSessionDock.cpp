@@ -3,7 +3,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/meetings/MeetingRecorder.h"
-#include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/runs/BrowserModel.h"
 #include "Torvane/session/AppSession.h"
 

@@ -5,7 +5,7 @@
 // profile; the first-suggestion walkthrough and its show-me.
 
 #include "Torvane/home/log/HomeLogRules.h"
-#include "Torvane/overlays/DockItems.h"
+#include "Torvane/overlays/dock/DockItems.h"
 #include "Torvane/session/AppSession.h"
 #include "platform/apps/SensitiveApps.h"
 

@@ -5,7 +5,7 @@
 // the number of their case; any other error gives its type's name and 1. An error that wraps a
 // system error (std::throw_with_nested) names that one as the underlying error.
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/AppSessionError.h"

@@ -7,9 +7,9 @@
 //
 // GUI thread only.
 
-#include "Torvane/overlays/AmbientDockOverlay.h"
-#include "Torvane/overlays/CursorInteractionMonitor.h"
-#include "Torvane/overlays/InteractionOverlayHost.h"
+#include "Torvane/overlays/dock/AmbientDockOverlay.h"
+#include "Torvane/overlays/pointer/CursorInteractionMonitor.h"
+#include "Torvane/overlays/pointer/InteractionOverlayHost.h"
 #include "Torvane/session/AppPhase.h"
 
 #include <QObject>

@@ -4,8 +4,11 @@
 
 #include <boost/describe/class.hpp>
 
-namespace torvane::session {
+namespace torvane::onboarding {
 BOOST_DESCRIBE_STRUCT(InviteLink, (), (remaining, url))
+} // namespace torvane::onboarding
+
+namespace torvane::session {
 BOOST_DESCRIBE_STRUCT(AccessClaim, (), (access))
 BOOST_DESCRIBE_STRUCT(BackendFailure, (), (detail))
 } // namespace torvane::session

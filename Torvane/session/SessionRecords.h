@@ -2,6 +2,7 @@
 // What the session reads from the bodies of backend replies ("dataApi.call").
 
 #include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/onboarding/OnboardingSession.h"
 #include "Torvane/runtime/CallerRecords.h"
 
 #include <cstdint>
@@ -9,13 +10,8 @@
 
 namespace torvane::session {
 
-// The user's invite link ("invites"), with how many invites are left.
-struct InviteLink {
-    std::int64_t remaining = 0;
-    std::string url;
-
-    bool operator==(const InviteLink&) const = default;
-};
+// The user's invite link, as the invite link's model shows it.
+using InviteLink = onboarding::InviteLink;
 
 // Whether the backend admitted the account ("invites/claim").
 struct AccessClaim {

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the session's operations share.
 
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 
 #include <exception>
 #include <optional>

@@ -4,10 +4,8 @@
 #include "Torvane/runtime/RuntimeCalls.h"
 
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QScreen>
 #include <algorithm>
-#include <qcoro/qcorosignal.h>
 
 namespace torvane::session {
 
@@ -255,26 +253,6 @@ QCoro::Task<void> WindowCoordinator::openExecutionResult(contracts::Execution ru
     } catch (...) {
         // Traced by the link; the window stays open.
     }
-}
-
-QCoro::Task<void> WindowCoordinator::fadeOutAndClose(QWindow* window, double seconds) {
-    QPointer<QWindow> target(window);
-    if (!target) {
-        co_return;
-    }
-    // Kept until the await has resumed: the awaited signal's sender must outlive its emission.
-    QPointer<QPropertyAnimation> fade = new QPropertyAnimation(target, "opacity", target);
-    fade->setDuration(static_cast<int>(seconds * 1000));
-    fade->setStartValue(target->opacity());
-    fade->setEndValue(0.0);
-    fade->start();
-    co_await qCoro(fade.data(), &QPropertyAnimation::finished);
-    delete fade.data();
-    if (!target) {
-        co_return;
-    }
-    target->close();
-    target->setOpacity(1.0);
 }
 
 } // namespace torvane::session

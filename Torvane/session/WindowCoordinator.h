@@ -11,7 +11,7 @@
 
 #include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/overlays/DockHop.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "Torvane/runs/ArtifactModel.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/runtime/RuntimeClient.h"
@@ -94,9 +94,6 @@ public:
     // Closes every kept window, hidden ones too, and forgets them all.
     void closeUserWindows();
     std::size_t count() const { return windows_.size(); }
-
-    // Fades the window out over `seconds`, closes it and gives it back full opacity.
-    static QCoro::Task<void> fadeOutAndClose(QWindow* window, double seconds);
 
 private:
     struct Entry {

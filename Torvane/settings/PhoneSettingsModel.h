@@ -17,8 +17,8 @@
 // notify only on a real change. GUI thread only.
 
 #include "Torvane/contracts/PhoneRecords.h"
-#include "Torvane/identity/AppTask.h"
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/AppTask.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"

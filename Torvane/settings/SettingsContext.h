@@ -6,8 +6,8 @@
 //
 // GUI thread only.
 
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/loginitem/LoginItem.h"
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings
 
 // The whole content of the Settings window: the sidebar with its search field and its list of

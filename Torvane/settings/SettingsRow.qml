@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 
 // One row of the sidebar: a tab with its symbol, or a search result.
 ItemDelegate {

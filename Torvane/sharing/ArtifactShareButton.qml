@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Sharing
 
 // "Share" in the artifact window's bar, for the revision on screen: it opens the share popover

@@ -1,7 +1,7 @@
 #include "Torvane/sharing/ArtifactShareModel.h"
 
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/messages/KitText.h"
+#include "Torvane/kit/KitText.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/sharing/ChatShareModel.h"

@@ -12,8 +12,8 @@
 // Every property notifies only on a real change. GUI thread only.
 
 #include "Torvane/contracts/SharingRecords.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/AnalyticsClient.h"
-#include "Torvane/identity/AppTask.h"
 #include "Torvane/runtime/RuntimeClient.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Sharing
 
 // The share popover of the artifact revision on screen: "Share r" and its number, the link with

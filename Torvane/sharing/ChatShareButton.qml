@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Sharing
 
 // "Share chat" in the Home's chat toolbar: the popover with the open chat's links, below the

@@ -16,7 +16,7 @@
 // Every property notifies only on a real change. GUI thread only.
 
 #include "Torvane/contracts/SharingRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/runtime/RuntimeClient.h"
 
 #include <QObject>

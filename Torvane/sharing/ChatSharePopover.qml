@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Sharing
 
 // What a chat's or a message's share popover shows: what a link lets others do, the link with

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Torvane.Messages
-import Torvane.Sharing
+import Torvane.Kit
 
 // The error row of a share popover or a settings section: a warning symbol and the error text in
 // the caption size, secondary grey (red in developer mode), wrapping as it needs, and beside it

@@ -7,7 +7,7 @@
 // A form answers one request for its whole life: the window makes a new form for every newly
 // opened request. Every property notifies only on a real change. GUI thread only.
 
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>

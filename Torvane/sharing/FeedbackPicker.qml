@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 
 // One of the feedback form's choices: its label, then a drop-down button that shows the row
 // ({label, value}) of `value` and lists every row below it; `picked` tells the user's choice.

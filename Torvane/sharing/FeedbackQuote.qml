@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 
 // A quoted text in the feedback form: selectable, secondary, on a faint rounded fill, scrolling
 // inside at most 84 points of height so that the form never grows with it.

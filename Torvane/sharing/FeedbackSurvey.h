@@ -9,7 +9,7 @@
 // GUI thread only; stateless: each call reads the survey id and the analytics state anew.
 
 #include "Torvane/identity/AnalyticsClient.h"
-#include "Torvane/sharing/FeedbackRequest.h"
+#include "Torvane/kit/FeedbackRequest.h"
 
 #include <array>
 #include <string>

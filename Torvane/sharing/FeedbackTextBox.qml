@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 
 // Where the user writes their feedback: plain text, 130 points high, with the placeholder over
 // it while it is empty. It takes the keyboard focus as soon as it comes on screen.

@@ -1,4 +1,5 @@
 import QtQuick
+import Torvane.Kit
 import Torvane.Sharing
 
 // The content of the feedback window: the form for the store's current request. A newly opened

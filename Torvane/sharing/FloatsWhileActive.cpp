@@ -1,6 +1,6 @@
 #include "Torvane/sharing/FloatsWhileActive.h"
 
-#include "platform/windows/WindowLevel.h"
+#include "platform/desktop/DesktopBackends.h"
 
 #include <QQuickWindow>
 
@@ -32,7 +32,7 @@ void FloatsWhileActive::updateLevel() {
         return;
     }
     const bool floats = floatsIn(QGuiApplication::applicationState());
-    platform::windows::setKeptAbove(*window_, floats);
+    platform::setKeptAbove(*window_, floats);
     if (floats != floating_) {
         floating_ = floats;
         emit floatingChanged();

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 
 // A share popover's main action ("Create link", "Update with new messages"): the full width, a
 // symbol and the title, on the control fill.

@@ -1,7 +1,7 @@
 #include "Torvane/sharing/ShareActions.h"
 
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 
 // The top of a share popover: the link mark on a faint disc, the title and what a link lets
 // others do.

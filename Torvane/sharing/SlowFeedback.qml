@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Sharing
 
 // "Taking longer than usual?" with a "Share feedback" link, offered once a wait has lasted

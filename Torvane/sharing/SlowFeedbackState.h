@@ -7,8 +7,8 @@
 //
 // GUI thread only.
 
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/runtime/TimerSource.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "Torvane/shell/AppDelegate.h"
 
+#include "Torvane/core/AppConfiguration.h"
 #include "Torvane/home/folders/HomeOrganization.h"
-#include "Torvane/identity/AppConfiguration.h"
 #include "Torvane/session/AppLink.h"
 #include "platform/loginitem/LoginItem.h"
 

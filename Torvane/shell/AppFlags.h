@@ -7,8 +7,8 @@
 // GUI thread only.
 
 #include "Torvane/contracts/InterfaceEventRecords.h"
-#include "Torvane/identity/AppFlags.h"
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/AppFlags.h"
+#include "Torvane/core/UserDefaults.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Torvane/shell/AppMenus.h"
 
-#include "Torvane/messages/WidgetPalette.h"
+#include "Torvane/kit/WidgetPalette.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "Torvane/shell/AppShell.h"
 
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 
 #include <QMetaEnum>
 #include <QPointer>
@@ -47,8 +47,8 @@ AppShell::AppShell(session::AppSession& session, identity::NativeAnalytics& anal
     , updater_(updater)
     , offersInstall_(offersInstall) {
     using S = session::AppSession;
-    for (auto signal :
-         {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
+    for (auto signal : std::initializer_list<void (S::*)()>{
+             &S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session_, signal, this, &AppShell::recompute);
     }
     connect(&session_, &S::legalAcceptanceChanged, this, &AppShell::recompute);

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
-import Torvane.Messages
+import Torvane.Kit
 
 // A window of the app in the app's one theme (dark or light as the desktop asks); its controls
 // take their colours and face from here.

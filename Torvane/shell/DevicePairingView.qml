@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
-import Torvane.Messages
+import Torvane.Kit
 
 // Unlocking this machine into the user's workspace, with a pairing code from another of the
 // user's machines or with the recovery code.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Torvane.Shell
-import Torvane.Messages
+import Torvane.Kit
 
 // The install offer's scene: a translucent copy of the app's icon travels a dotted loop into
 // the Applications folder, which swells as it lands; then the cycle starts again. With reduced

@@ -5,7 +5,7 @@ import Torvane.Home
 import Torvane.Settings.Sections
 
 // The Home as the main window's screen. The root view loads this file by its address when the
-// Home first shows, so that the Home's views (with the thread, the composer and the message kit)
+// Home first shows, so that the Home's views (with the thread, the composer and the kit)
 // are not loaded with every other screen: a new user's sign-in needs none of them.
 // The Home asks to reconnect Google Workspace over its content when that access expired.
 WorkspaceReconnectPrompt {

@@ -1,6 +1,6 @@
 import QtQuick
 import Torvane.Shell
-import Torvane.Messages
+import Torvane.Kit
 
 // The animated product mark: the word loses its letters down to the first one and "e", which
 // rises and turns into two dots. Hovering plays it backwards.

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
-import Torvane.Messages
+import Torvane.Kit
 
 // The offer to install the app when it runs from a read-only place.
 Item {

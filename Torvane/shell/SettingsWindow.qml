@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings
 
 // The settings window. Until the session is ready with setup complete it asks the user to

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
-import Torvane.Messages
-import Torvane.Sharing
+import Torvane.Kit
 
 // A shared chat from a link: the go-ahead it waits for before it is copied into the user's
 // workspace, and the alert when it could not be opened, which offers feedback about it while

@@ -2,8 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
-import Torvane.Messages
-import Torvane.Sharing
+import Torvane.Kit
 
 // The start-up failure: what went wrong, a way to start again, and "Share feedback" about it.
 Item {

@@ -1,12 +1,12 @@
 #include "Torvane/shell/TorvaneApp.h"
 
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
-#include "Torvane/identity/UserDefaults.h"
-#include "Torvane/overlays/CursorAdaptiveIcon.h"
-#include "Torvane/overlays/CursorTrackingPanel.h"
-#include "Torvane/overlays/PointerDevice.h"
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/pointer/CursorTrackingPanel.h"
+#include "Torvane/overlays/pointer/PointerDevice.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "Torvane/shell/InstallLocation.h"
@@ -23,7 +23,8 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 
-// The shell's screens are drawn with the message kit's theme, icons and controls.
+// The shell's screens are drawn with the kit's theme, icons and controls.
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 // The ready phase shows the Home window, which holds the thread views, with the recording's
 // permission guard over it.
@@ -291,8 +292,8 @@ void TorvaneApp::react() {
     // The meeting items follow the meeting recorder's state.
     connect(session.meeting(), &meetings::MeetingRecorder::stateChanged, this,
             [this] { refreshTray(); });
-    for (auto signal :
-         {&S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
+    for (auto signal : std::initializer_list<void (S::*)()>{
+             &S::phaseChanged, &S::updateRequiredChanged, &S::hasCompletedOnboardingChanged}) {
         connect(&session, signal, this, [this] {
             refreshTray();
             const bool available = settingsHubAvailable();

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
-import Torvane.Messages
+import Torvane.Kit
 
 // The update-required gate: this build is too old for the runtime, and nothing else shows.
 Item {

@@ -8,7 +8,7 @@
 //
 // GUI thread only.
 
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/shell/UpdateFeed.h"
 

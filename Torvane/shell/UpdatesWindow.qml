@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
-import Torvane.Messages
+import Torvane.Kit
 
 // The updater's own window: what a check found, and the update to install.
 AppWindow {

@@ -7,9 +7,9 @@
 //
 // GUI thread only.
 
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/window/HomeAnnouncements.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 // The desktop app's entry: one instance per user, the app's look, and the application object.
 
 #include "Torvane/chat/ComposerAttachment.h"
-#include "Torvane/messages/MessageLinks.h"
-#include "Torvane/messages/WidgetPalette.h"
+#include "Torvane/kit/MessageLinks.h"
+#include "Torvane/kit/WidgetPalette.h"
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/runs/ArtifactFileWindow.h"
 #include "Torvane/runs/ArtifactPages.h"

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Suggestions
 
 // The developer page "Suggestion Diagnostics": how the host generates suggestions, with

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Suggestions
 
 // The one-line orange button beside a suggestion held up by missing access: it says what is

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace {

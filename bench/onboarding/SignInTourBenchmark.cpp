@@ -10,7 +10,7 @@
 // software renderer does on the GUI thread. Run it on the test desktop for the X11 figures
 // (scripts/test-desktop.sh build/bench/sign_in_tour_bench); offscreen it draws all the same.
 
-#include "Torvane/messages/MotionPreference.h"
+#include "Torvane/kit/MotionPreference.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -27,6 +27,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace {
@@ -55,7 +56,7 @@ QGuiApplication& application() {
 constexpr const char* screen = R"(
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 Window {
     width: 920

@@ -3,7 +3,7 @@
 // width, beside a bare QFontMetricsF bounding rectangle of the same string in the same font at
 // the same width (goal: within 2 times the bare rectangle).
 
-#include "Torvane/overlays/InteractionOverlayContent.h"
+#include "Torvane/overlays/cards/InteractionOverlayContent.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -6,11 +6,11 @@
 //     measured, handed back to the GUI thread), beside a bare read of the same strips (goal:
 //     within 1.5 times the bare read).
 // Run on the test desktop for the X11 figures (scripts/test-desktop.sh build/bench/
-// cursor_tracking_bench); offscreen the moves are the toolkit's own and the screen simulated.
+// pointer_tracking_bench); offscreen the moves are the toolkit's own and the screen simulated.
 
-#include "Torvane/overlays/CursorBackgroundContrast.h"
-#include "Torvane/overlays/CursorTrackingOverlay.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
+#include "Torvane/overlays/pointer/CursorTrackingOverlay.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "platform/windows/FollowingWindow.h"
 
 #include <QElapsedTimer>

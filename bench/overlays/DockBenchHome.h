@@ -5,7 +5,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/runtime/JSONValue.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"

@@ -5,7 +5,7 @@
 // desktop for the X11 figures (scripts/test-desktop.sh build/bench/ dock_hop_bench); offscreen the
 // moves are the toolkit's own.
 
-#include "Torvane/overlays/DockHop.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "bench/overlays/SettleDisplay.h"
 #include "platform/cursor/QtCursorDesktop.h"

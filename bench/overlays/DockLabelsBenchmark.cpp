@@ -3,7 +3,7 @@
 // run, one lookup of a label's width in a bare hash map keyed as the width cache keys it (goal:
 // within 2 times the lookup).
 
-#include "Torvane/overlays/AmbientDockLayout.h"
+#include "Torvane/overlays/dock/AmbientDockLayout.h"
 
 #include <QGuiApplication>
 #include <QHash>

@@ -5,9 +5,9 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/overlays/AmbientDockLayout.h"
-#include "Torvane/overlays/AmbientDockModel.h"
-#include "Torvane/overlays/AmbientDockOverlay.h"
+#include "Torvane/overlays/dock/AmbientDockLayout.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/dock/AmbientDockOverlay.h"
 #include "Torvane/runtime/JSONValue.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
@@ -16,7 +16,7 @@
 #include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
 #include "tests/Torvane/identity/TestSupport.h"
-#include "tests/Torvane/overlays/RecordingDockWindow.h"
+#include "tests/Torvane/overlays/dock/RecordingDockWindow.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -8,9 +8,9 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/messages/MotionPreference.h"
-#include "Torvane/overlays/AmbientDockModel.h"
-#include "Torvane/overlays/CursorAdaptiveIcon.h"
+#include "Torvane/kit/MotionPreference.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/runtime/JSONValue.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"
@@ -40,6 +40,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 using namespace torvane;

@@ -4,9 +4,9 @@
 // on the test desktop for the X11 figures (scripts/test-desktop.sh build/bench/
 // dock_spring_tick_bench); offscreen the moves are the toolkit's own.
 
-#include "Torvane/overlays/AmbientDockCorners.h"
-#include "Torvane/overlays/AmbientDockOverlay.h"
-#include "Torvane/overlays/AmbientDockPanel.h"
+#include "Torvane/overlays/dock/AmbientDockCorners.h"
+#include "Torvane/overlays/dock/AmbientDockOverlay.h"
+#include "Torvane/overlays/dock/AmbientDockPanel.h"
 #include "bench/overlays/DockBenchHome.h"
 #include "bench/overlays/SettleDisplay.h"
 #include "platform/windows/OverlayWindows.h"

@@ -8,8 +8,8 @@
 //     motion under a lock and posts one queued call a burst (goal: within 2 times the bare one).
 
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/overlays/DockItems.h"
-#include "Torvane/overlays/PillState.h"
+#include "Torvane/overlays/dock/DockItems.h"
+#include "Torvane/overlays/dock/PillState.h"
 #include "Torvane/runtime/JSONValue.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeProtocol.h"

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 using torvane::runs::ArtifactFileWindow;

@@ -6,7 +6,7 @@
 //     bare Boost.JSON parse of it in the same iterations; within 2 times (counters
 //     send_over_parse and limit).
 
-#include "Torvane/sharing/FeedbackRequest.h"
+#include "Torvane/kit/FeedbackRequest.h"
 #include "Torvane/sharing/FeedbackSurvey.h"
 
 #include <benchmark/benchmark.h>

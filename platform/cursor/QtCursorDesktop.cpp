@@ -66,11 +66,11 @@ private:
 
 class QtCursorPanel final : public CursorPanel {
 public:
-    QtCursorPanel(Size size, CursorDesktop::Paint paint)
+    QtCursorPanel(Size size, CursorDesktop::Paint paint, bool usesDisplay)
         : size_(size)
         , paint_(paint)
         , window_(std::move(paint))
-        , x11_(x11Connection()) {
+        , x11_(usesDisplay ? x11Connection() : nullptr) {
         window_.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                          Qt::NoDropShadowWindowHint);
@@ -254,7 +254,8 @@ private:
 
 } // namespace
 
-QtCursorDesktop::QtCursorDesktop() = default;
+QtCursorDesktop::QtCursorDesktop(Display display)
+    : display_(display) {}
 
 QtCursorDesktop::~QtCursorDesktop() {
     for (auto& [id, timer] : timers_) {
@@ -293,7 +294,7 @@ std::optional<Screen> QtCursorDesktop::mainScreen() const {
 }
 
 std::unique_ptr<CursorPanel> QtCursorDesktop::makePanel(Size size, Paint paint) {
-    return std::make_unique<QtCursorPanel>(size, std::move(paint));
+    return std::make_unique<QtCursorPanel>(size, std::move(paint), display_ == Display::used);
 }
 
 double QtCursorDesktop::now() const {

@@ -17,7 +17,11 @@ namespace torvane::platform::cursor {
 
 class QtCursorDesktop final : public CursorDesktop {
 public:
-    QtCursorDesktop();
+    // Whether the cursor windows are stacked and shaped on the application's X11 display when
+    // it runs on one, or left to Qt alone (the simulated desktop's).
+    enum class Display { used, unused };
+
+    explicit QtCursorDesktop(Display display = Display::used);
     ~QtCursorDesktop() override;
     static QtCursorDesktop& shared();
 
@@ -30,6 +34,7 @@ public:
     void cancelTimer(TimerId id) override;
 
 private:
+    Display display_;
     TimerId next_ = 0;
     std::map<TimerId, QTimer*> timers_;
 };

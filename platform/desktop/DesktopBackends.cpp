@@ -6,6 +6,10 @@
 #include "platform/audio/SimulatedSoundServer.h"
 #include "platform/audio/SoundModule.h"
 #include "platform/clock/Clock.h"
+#include "platform/cursor/QtCursorDesktop.h"
+#include "platform/desktopapps/LinuxDesktopApps.h"
+#include "platform/focus/SimulatedFocusDesktop.h"
+#include "platform/focus/X11FocusDesktop.h"
 #include "platform/input/DockKeyGrab.h"
 #include "platform/input/PointerMotionSource.h"
 #include "platform/input/RightButtonGrab.h"
@@ -14,18 +18,29 @@
 #include "platform/input/X11InputDesktop.h"
 #include "platform/input/XInputEventSource.h"
 #include "platform/permissions/PermissionChecks.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "platform/windows/ActiveWindowMonitor.h"
+#include "platform/windows/FollowingWindow.h"
 #include "platform/windows/FrontWindows.h"
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/SimulatedDesktop.h"
+#include "platform/windows/WindowLevel.h"
 #include "platform/windows/X11Desktop.h"
+#include "platform/windows/X11DisplayScreens.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QWindow>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 Q_LOGGING_CATEGORY(lcDesktop, "torvane.desktop")
+Q_LOGGING_CATEGORY(lcFocusDesktop, "torvane.focus")
 
 namespace torvane::platform {
 
@@ -34,6 +49,14 @@ namespace {
 std::optional<std::string> processEnvironment(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+bool asksSimulated(const EnvironmentReader& env) {
+    return env("TORVANE_DESKTOP") == std::optional<std::string>("simulated");
+}
+
+bool onX11() {
+    return desktopBackends().kind == DesktopBackends::Kind::x11;
 }
 
 DesktopBackends simulated(std::string reason) {
@@ -98,7 +121,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         auto v = env(name);
         return v && !v->empty() ? v : std::nullopt;
     };
-    if (auto asked = nonEmpty("TORVANE_DESKTOP"); asked && *asked == "simulated") {
+    if (asksSimulated(env)) {
         return simulated("the simulated desktop, as TORVANE_DESKTOP asks");
     }
     auto display = nonEmpty("DISPLAY");
@@ -208,6 +231,108 @@ const DesktopBackends& desktopBackends() {
         qCInfo(lcDesktop).noquote() << "desktop backends:" << QString::fromStdString(chosen.reason);
     });
     return chosen;
+}
+
+std::unique_ptr<focus::FocusDesktop> makeFocusDesktop() {
+    if (onX11()) {
+        std::string error;
+        if (auto x11 = focus::X11FocusDesktop::connect({}, &error)) {
+            return x11;
+        }
+        qCWarning(lcFocusDesktop).noquote()
+            << "the focus guard cannot watch the display:" << QString::fromStdString(error);
+    }
+    // Nothing is ever in front of a simulated desktop until a test puts it there, so the guard
+    // does nothing.
+    return std::make_unique<focus::SimulatedFocusDesktop>(::getpid());
+}
+
+DesktopAppsConnection connectDesktopApps(const ax::Accessibility* accessibility,
+                                         std::string* error) {
+    if (!onX11()) {
+        if (error) {
+            *error = "the simulated desktop has no display";
+        }
+        return {};
+    }
+    std::shared_ptr<desktopapps::LinuxDesktopApps> apps =
+        desktopapps::LinuxDesktopApps::connect(accessibility, {}, xdg::processEnvironment(), error);
+    if (!apps) {
+        return {};
+    }
+    return {apps, apps};
+}
+
+std::unique_ptr<screenshot::ScreenCapture> connectScreenCapture() {
+    return onX11() ? screenshot::connectX11() : nullptr;
+}
+
+windows::DisplayScreens& applicationScreens() {
+    // Owned by the application object, so it goes with the screens it reads.
+    static QPointer<windows::DisplayScreens> screens;
+    if (!screens) {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        screens = (onX11() ? windows::connectX11Screens({}, app) : windows::connectQtScreens(app))
+                      .release();
+    }
+    return *screens;
+}
+
+cursor::CursorDesktop& applicationCursorDesktop() {
+    if (onX11()) {
+        return cursor::QtCursorDesktop::shared();
+    }
+    // Never destroyed, like the shared one.
+    static auto* qtOnly = new cursor::QtCursorDesktop(cursor::QtCursorDesktop::Display::unused);
+    return *qtOnly;
+}
+
+bool setKeptAbove(QWindow& window, bool above) {
+    if (onX11()) {
+        return windows::setKeptAbove(window, above);
+    }
+    if (window.flags().testFlag(Qt::WindowStaysOnTopHint) != above) {
+        window.setFlag(Qt::WindowStaysOnTopHint, above);
+    }
+    return false;
+}
+
+void moveToFront(QWindow& window, QPoint origin) {
+    if (onX11()) {
+        windows::moveToFront(window, origin);
+    } else {
+        window.setPosition(origin);
+    }
+}
+
+DisplayAnswer askDisplay(const std::string& display) {
+    DisplayAnswer answer;
+    if (asksSimulated(processEnvironment) || display.empty()) {
+        return answer;
+    }
+    auto* conn = xcb_connect(display.c_str(), nullptr);
+    if (conn && !xcb_connection_has_error(conn)) {
+        answer.reachable = true;
+        constexpr const char* name = "XTEST";
+        auto* reply = xcb_query_extension_reply(
+            conn, xcb_query_extension(conn, std::uint16_t(std::strlen(name)), name), nullptr);
+        answer.xtest = reply && reply->present;
+        std::free(reply);
+    }
+    if (conn) {
+        xcb_disconnect(conn);
+    }
+    return answer;
+}
+
+bool accessibilityRegistryAnswers() {
+    if (asksSimulated(processEnvironment)) {
+        return false;
+    }
+    ax::AtspiAccessibility::Options options;
+    options.enableToolkits = false; // a report switches nothing on
+    auto bus = ax::AtspiAccessibility::connect(options);
+    return bus && bus->isProcessTrusted();
 }
 
 } // namespace torvane::platform

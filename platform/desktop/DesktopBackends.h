@@ -8,16 +8,23 @@
 //     unavailable and snapshots ask for it).
 // The choice and its reason are logged once. A Wayland session is served through XWayland:
 // only X11 apps are seen.
+//
+// What the app makes of the desktop beyond these backends (a focus guard's view, the apps'
+// entries, the screen's picture, its own screens and windows) is made here too, by the same
+// choice: the simulated desktop reaches no display, and no feature picks an X11 backend itself.
 
 #include "platform/accessibility/Accessibility.h"
 #include "platform/input/InputDesktop.h"
 #include "platform/windows/WindowServer.h"
 
+#include <QPoint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+class QWindow;
 
 namespace torvane::platform {
 
@@ -28,6 +35,7 @@ class FocusMonitor;
 class SimulatedFocusMonitor;
 } // namespace ax
 namespace windows {
+class DisplayScreens;
 class SimulatedDesktop;
 class X11Desktop;
 class ActiveWindowMonitor;
@@ -59,6 +67,19 @@ namespace audio {
 class SoundServer;
 class SimulatedSoundServer;
 } // namespace audio
+namespace cursor {
+class CursorDesktop;
+}
+namespace desktopapps {
+class DesktopApps;
+class AttentionRequests;
+} // namespace desktopapps
+namespace focus {
+class FocusDesktop;
+}
+namespace screenshot {
+class ScreenCapture;
+}
 
 struct DesktopBackends {
     enum class Kind { simulated, x11 };
@@ -135,5 +156,55 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& environment = {})
 
 // The process's backends, chosen on first use and logged once.
 const DesktopBackends& desktopBackends();
+
+// ---- made on demand, by the process's choice ----
+
+// A focus guard's view of the desktop, made afresh: the X11 display's, else one with nothing in
+// front (the simulated desktop, or a display the guard cannot watch).
+std::unique_ptr<focus::FocusDesktop> makeFocusDesktop();
+
+// The desktop's applications and their attention requests (one object).
+struct DesktopAppsConnection {
+    std::shared_ptr<desktopapps::DesktopApps> apps;
+    std::shared_ptr<const desktopapps::AttentionRequests> attention;
+};
+// The X11 display's applications on a connection of their own, named through `accessibility`
+// when given (else by their windows and processes alone); none on the simulated desktop, or when
+// the display refuses (the reason in `error`).
+DesktopAppsConnection connectDesktopApps(const ax::Accessibility* accessibility,
+                                         std::string* error = nullptr);
+
+// The whole screen's picture, read from the X11 display's root window on a connection of its
+// own; none on the simulated desktop or when the display refuses.
+std::unique_ptr<screenshot::ScreenCapture> connectScreenCapture();
+
+// The running GUI application's screens, made on first use (GUI thread, after the GUI
+// application object) and owned by the application object: on the X11 desktop its RandR
+// monitors with the work area; on the simulated desktop Qt's screens alone.
+windows::DisplayScreens& applicationScreens();
+
+// The running GUI application's cursor desktop, one for the process (GUI thread): its cursor
+// windows stacked and shaped on the X11 display; on the simulated desktop Qt's windows alone.
+cursor::CursorDesktop& applicationCursorDesktop();
+
+// One of the app's own windows kept above normal windows, or back at the normal level
+// (windows/WindowLevel.h); on the simulated desktop only the window's own flag, and false.
+bool setKeptAbove(QWindow& window, bool above);
+// A window that follows the pointer moved to `origin` (global pixels) and stacked above its
+// siblings in one request (windows/FollowingWindow.h); on the simulated desktop the toolkit's
+// own move.
+void moveToFront(QWindow& window, QPoint origin);
+
+// What the computer-use doctor reads of the real desktop, asked afresh on connections of its
+// own that switch nothing on. With TORVANE_DESKTOP=simulated nothing is asked and nothing
+// answers.
+struct DisplayAnswer {
+    // The display accepted a connection, and it has XTEST for synthetic input.
+    bool reachable = false;
+    bool xtest = false;
+};
+DisplayAnswer askDisplay(const std::string& display);
+// The accessibility bus's registry answers.
+bool accessibilityRegistryAnswers();
 
 } // namespace torvane::platform

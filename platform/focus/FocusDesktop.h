@@ -104,8 +104,4 @@ public:
     virtual std::optional<double> secondsSinceLeftClick() = 0;
 };
 
-// The backend for this process's desktop: the X11 one on an X11 display, else a simulated one
-// (with nothing in front).
-std::unique_ptr<FocusDesktop> makeFocusDesktop();
-
 } // namespace torvane::platform::focus

@@ -1,7 +1,8 @@
 #pragma once
 // The picture of the whole screen, from which the user picks the area of a screenshot. Linux has
 // no system screenshot tool to rely on, so the app reads the screen itself: on an X11 display
-// from the root window; the simulated form hands out a picture a test gives it.
+// from the root window (X11ScreenCapture.h, made by platform/desktop's choice); the simulated
+// form hands out a picture a test gives it.
 
 #include <QImage>
 #include <QRect>
@@ -43,11 +44,6 @@ public:
         return out;
     }
 };
-
-// The root window of an X11 display (DISPLAY when none is given); null, with the reason in
-// `error`, when the display cannot be reached.
-std::unique_ptr<ScreenCapture> connectX11(const std::string& display = {},
-                                          std::string* error = nullptr);
 
 class SimulatedScreenCapture final : public ScreenCapture {
 public:

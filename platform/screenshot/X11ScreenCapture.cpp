@@ -1,4 +1,5 @@
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
+
 #include "platform/windows/XcbSupport.h"
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include "platform/windows/XcbSupport.h"
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -38,10 +37,10 @@ struct Monitor {
 
 class X11DisplayScreens final : public DisplayScreens {
 public:
-    X11DisplayScreens(const std::string& display, QObject* parent)
+    X11DisplayScreens(std::optional<std::string> display, QObject* parent)
         : DisplayScreens(parent) {
-        if (guiApp() && QGuiApplication::platformName() == QLatin1String("xcb")) {
-            conn_ = xcb::connectDisplay(display, &root_);
+        if (display && guiApp() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            conn_ = xcb::connectDisplay(*display, &root_);
         }
         if (!conn_) {
             // Not on X11: Qt's screens alone.
@@ -317,13 +316,8 @@ std::unique_ptr<DisplayScreens> connectX11Screens(const std::string& display, QO
     return std::make_unique<X11DisplayScreens>(display, parent);
 }
 
-DisplayScreens& applicationScreens() {
-    // Owned by the application object, so it goes with the screens it reads.
-    static QPointer<DisplayScreens> screens;
-    if (!screens) {
-        screens = connectX11Screens({}, guiApp()).release();
-    }
-    return *screens;
+std::unique_ptr<DisplayScreens> connectQtScreens(QObject* parent) {
+    return std::make_unique<X11DisplayScreens>(std::nullopt, parent);
 }
 
 } // namespace torvane::platform::windows

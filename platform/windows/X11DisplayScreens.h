@@ -15,12 +15,12 @@ namespace torvane::platform::windows {
 // Screens over the Qt application's display; `display` names it when it is not DISPLAY.
 // Off X11 (the offscreen platform of tests) or without a display connection the list is Qt's
 // screens with their available geometry as visible frames, numbered from 1 in Qt's order.
+// platform/desktop makes the application's one instance.
 std::unique_ptr<DisplayScreens> connectX11Screens(const std::string& display = {},
                                                   QObject* parent = nullptr);
 
-// The application's one instance over its own display, made on first use (GUI thread, after
-// the GUI application object); it lives until the application object goes.
-DisplayScreens& applicationScreens();
+// The same without a display connection of their own, whatever Qt runs on: Qt's screens alone.
+std::unique_ptr<DisplayScreens> connectQtScreens(QObject* parent = nullptr);
 
 // A UUID made from an output's EDID block, upper-case with hyphens (8-4-4-4-12): the same
 // monitor gives the same text on every machine and session. Empty for fewer than 128 bytes

@@ -3,8 +3,8 @@
 // `today`, the start of the current local day, which changes only when the day does, so its
 // readers are woken once a day.
 
+#include "Torvane/core/Clock.h"
 #include "Torvane/home/data/HomeItem.h"
-#include "Torvane/identity/Clock.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QDateTime>

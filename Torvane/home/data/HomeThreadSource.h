@@ -8,9 +8,9 @@
 // GUI thread only.
 
 #include "Torvane/chat/ChatThreadHome.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/home/data/HomeExecutionActivity.h"
 #include "Torvane/home/data/HomeItem.h"
-#include "Torvane/identity/Clock.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 // value has another JSON type than its setting, gives every setting its default; a missing or
 // null key gives that one setting its default.
 
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/folders/FolderPalette.h"
-#include "Torvane/identity/UserDefaults.h"
 
 #include <cstdint>
 #include <optional>

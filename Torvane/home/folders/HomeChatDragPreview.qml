@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 
 // The picture a dragged chat takes: a pill with a speech bubble and the chat's title on one
 // line, in the callout size whatever the Home's zoom, 26 high and never wider than 260.

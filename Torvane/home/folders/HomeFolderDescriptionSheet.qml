@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home.Folders
 
 // The sheet that says what belongs in a folder: its current description to edit, 3 to 10 lines

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home.Folders
 
 // The folder glyph: a filled folder in the folder's palette colour under the palette in force,

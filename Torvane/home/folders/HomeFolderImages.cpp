@@ -1,6 +1,6 @@
 #include "Torvane/home/folders/HomeFolderImages.h"
 
-#include "Torvane/messages/AppIcons.h"
+#include "Torvane/kit/AppIcons.h"
 
 #include <QQmlEngine>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Torvane/home/folders/HomeFolderMenuItems.h"
 
-#include "Torvane/messages/AppIcons.h"
+#include "Torvane/kit/AppIcons.h"
 
 #include <QUrl>
 #include <QVariantMap>

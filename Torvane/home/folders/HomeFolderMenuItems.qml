@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home.Folders
 
 // The items of a menu that files one chat: its folders in order with their colours, "Other" and

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home.Folders
 
 // The wash of a pane in the colour of the folder in scope: from 9 % at the top to 3 % at the

@@ -1,6 +1,6 @@
 #include "Torvane/home/folders/HomeFolderSidebarRows.h"
 
-#include "Torvane/messages/KeyedRows.h"
+#include "Torvane/kit/KeyedRows.h"
 
 namespace torvane::home {
 

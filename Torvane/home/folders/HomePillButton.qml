@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // A round icon button of a suggestion pill: the glyph alone at rest; under the pointer a circle

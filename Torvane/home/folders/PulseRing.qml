@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 
 // The ring around the new-folder button while it asks for attention: an accent outline the
 // button's size that grows to 1.7 times it while it fades out, every 1.6 seconds.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home.Folders
 
 // A drop target of the folder sidebar over the row it covers: a folder's row ("folder"), "Other"

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 
 // The ellipsis that labels a folder's menu and the folder options: secondary, primary with a
 // 10 % fill while `hovered`, centred in 22 × zoom by 20 × zoom.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // "New Folder": a plus 20 × zoom square, secondary with an 8 % fill under the pointer; while it

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 
 // A row of the folder sidebar for a place, a folder, "Other" or the new-folder drop row: its
 // content in a line, 28 × zoom high with 6 points at each end, on a rounded fill while it is

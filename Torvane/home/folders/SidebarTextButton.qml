@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // A small text button of the sidebar ("Show more", "Show less"): tertiary text, primary with a

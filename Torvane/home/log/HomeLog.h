@@ -16,7 +16,7 @@
 #include "Torvane/home/log/HomeLogListModel.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // One hover icon of the Home: a symbol in an 18 × zoom square that takes the whole square's

@@ -6,7 +6,7 @@
 //
 // GUI thread only.
 
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/UserDefaults.h"
 
 #include <map>
 #include <set>

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // One entry of the log list: a heading, or an item's row with its card on the left and its time

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // The capsule of the log heading's controls: the content in the primary colour (tertiary when

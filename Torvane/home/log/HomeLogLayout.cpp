@@ -1,6 +1,6 @@
 #include "Torvane/home/log/HomeLogLayout.h"
 
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/Theme.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Torvane/home/log/HomeLogListModel.h"
 
 #include "Torvane/home/log/HomeLogLayout.h"
-#include "Torvane/messages/KeyedRows.h"
+#include "Torvane/kit/KeyedRows.h"
 #include "Torvane/messages/TimeText.h"
 
 #include <QDateTime>

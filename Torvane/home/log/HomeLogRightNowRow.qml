@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 import Torvane.Messages
 import Torvane.Home
 

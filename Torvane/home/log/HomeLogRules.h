@@ -16,11 +16,11 @@
 // GUI thread only.
 
 #include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/home/data/HomeItem.h"
 #include "Torvane/home/data/HomeLogWords.h"
 #include "Torvane/home/folders/FolderRecords.h"
 #include "Torvane/home/log/HomeLogLayout.h"
-#include "Torvane/identity/AppTask.h"
 
 #include <functional>
 #include <optional>

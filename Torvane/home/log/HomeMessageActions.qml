@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
-import Torvane.Home
+import Torvane.Kit
 import Torvane.Sharing
+import Torvane.Home
 
 // The actions around one message of a chat thread, laid over the message's row: while the
 // pointer rests on a message that starts its group and is not still being worked on, its hover

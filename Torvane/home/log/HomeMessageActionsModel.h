@@ -14,11 +14,11 @@
 //
 // GUI thread only.
 
+#include "Torvane/core/AppTask.h"
 #include "Torvane/home/log/HomeLogRules.h"
 #include "Torvane/home/log/HomeLogTools.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/sharing/ChatShareModel.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // The dock page's heading: "Home" and how many threads the page lists, pinned at the top of the

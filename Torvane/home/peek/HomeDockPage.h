@@ -15,7 +15,7 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/log/HomeLogListModel.h"
-#include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "Torvane/home/peek/HomePeek.h"
 
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/overlays/DockHop.h"
-#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/focus/FocusDesktop.h"
 #include "platform/windows/ActiveWindowMonitor.h"
@@ -150,7 +150,7 @@ HomePeek::HomePeek(Dependencies dependencies, QObject* parent)
         deps_.raise =
             [desktop = std::shared_ptr<platform::focus::FocusDesktop>()](const Back& back) mutable {
                 if (!desktop) {
-                    desktop = platform::focus::makeFocusDesktop();
+                    desktop = platform::makeFocusDesktop();
                 }
                 desktop->bringBack(back.pid,
                                    platform::ax::Rect{back.bounds.x(), back.bounds.y(),

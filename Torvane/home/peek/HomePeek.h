@@ -22,7 +22,7 @@
 // GUI thread only.
 
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/overlays/CardCollapse.h"
+#include "Torvane/overlays/dock/CardCollapse.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/accessibility/Accessibility.h"
 

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 
 // The peek's round button: a toolbar icon at eleven twelfths of its size on a disc of the
 // theme's translucent fill with a hairline (X11 has no glass material). Only the disc takes

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 import Torvane.Home
 import Torvane.Home.Peek

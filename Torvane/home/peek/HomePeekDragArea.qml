@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 
 // The background of the peek's composer row, which moves the peek: a drag on it moves the panel
 // (the overlay panel follows the pointer itself, another window asks the window manager), with

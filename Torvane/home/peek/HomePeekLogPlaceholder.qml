@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // The Home log's outline behind the peek's composer: a heading and twelve rows of faint bars

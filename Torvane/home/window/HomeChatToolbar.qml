@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
-import Torvane.Home
+import Torvane.Kit
 import Torvane.Sharing
+import Torvane.Home
 
 // The thread pane's header: the open item's title, "Share chat" for a chat the host knows, and
 // the close button. It is empty while nothing is open. It starts 76 points in when the thread pane lies over the log under the

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
-import Torvane.Home
+import Torvane.Kit
 import Torvane.Sharing
+import Torvane.Home
 
 // The capsule at the top of the log while the app is not connected to its runtime: a small
 // spinner and the connection text, at most two lines. The root view decides when it shows; the

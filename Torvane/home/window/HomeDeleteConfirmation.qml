@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // The question before a thread is deleted: "Delete" deletes it and the question goes once it is

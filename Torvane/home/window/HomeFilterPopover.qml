@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // The filter options in a popover under the Filters button. It opens and closes as `open`

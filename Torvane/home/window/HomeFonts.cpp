@@ -1,6 +1,6 @@
 #include "Torvane/home/window/HomeFonts.h"
 
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/Theme.h"
 
 #include <QQmlEngine>
 #include <array>

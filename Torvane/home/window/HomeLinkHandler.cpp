@@ -1,6 +1,6 @@
 #include "Torvane/home/window/HomeLinkHandler.h"
 
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 
 namespace torvane::home {

@@ -14,7 +14,7 @@
 // GUI thread only.
 
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/messages/MessageLinks.h"
+#include "Torvane/kit/MessageLinks.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,9 +51,9 @@ public:
     static HomeLinkRoute route(const QUrl& url,
                                const std::vector<std::filesystem::path>& openableFolders);
 
-    // The app's data folders; the message kit's folders unless a test sets others.
+    // The app's data folders; the kit's folders unless a test sets others.
     std::function<std::vector<std::filesystem::path>()> openableFolders;
-    // Shows a file in the file manager; the message kit's workspace unless a test sets another.
+    // Shows a file in the file manager; the kit's workspace unless a test sets another.
     std::function<void(const QString& path)> reveal;
 
     HomeModel* model() const { return model_; }

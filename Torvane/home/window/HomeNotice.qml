@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 
 // The capsule of a short-lived notice at the foot of the Home (the zoom badge, the undo bar, and
 // other areas' banners): its content in a row with 12 points between, 16 points at the sides and

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // One pane of the Home's split view: its header bar over its content. The header is 36 × zoom

@@ -9,8 +9,8 @@
 
 #include "Torvane/chat/ChatProgressModel.h"
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/runs/BrowserModel.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Runs
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 import Torvane.Home
 

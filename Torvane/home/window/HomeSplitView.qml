@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // The log and the open thread side by side, as HomeSplitController decides: the thread pane

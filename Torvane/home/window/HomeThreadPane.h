@@ -6,8 +6,8 @@
 //
 // GUI thread only. The process has one (shared()); tests make their own.
 
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/window/HomeZoom.h"
-#include "Torvane/identity/UserDefaults.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

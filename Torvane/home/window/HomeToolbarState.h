@@ -8,7 +8,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 
 #include <QObject>
 #include <QPointer>

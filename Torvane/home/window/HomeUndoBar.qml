@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // The undo offer of the last archive or dismissal: its text and "Undo", which takes the offer

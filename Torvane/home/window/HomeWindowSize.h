@@ -7,7 +7,7 @@
 // The Home's root view places one with its window: `HomeWindowSize { window: Window.window }`.
 // GUI thread only.
 
-#include "Torvane/identity/Clock.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/NativeAnalytics.h"
 
 #include <QObject>

@@ -7,8 +7,8 @@
 // GUI thread only. The process has one (shared()); tests make their own on a file of their own
 // and a clock they move by hand.
 
-#include "Torvane/identity/Clock.h"
-#include "Torvane/identity/UserDefaults.h"
+#include "Torvane/core/Clock.h"
+#include "Torvane/core/UserDefaults.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 
 // The zoom badge: after each zoom change it tells the new zoom for two seconds (from the last of

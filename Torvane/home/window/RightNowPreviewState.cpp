@@ -1,6 +1,6 @@
 #include "Torvane/home/window/RightNowPreviewState.h"
 
-#include "Torvane/identity/UIInteraction.h"
+#include "Torvane/core/UIInteraction.h"
 #include "Torvane/suggestions/JustInTimeWatcher.h"
 
 #include <utility>

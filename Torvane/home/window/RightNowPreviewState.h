@@ -16,8 +16,8 @@
 #include "Torvane/chat/ComposerModel.h"
 #include "Torvane/contracts/JustInTimeRecords.h"
 #include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/identity/AppTask.h"
 
 #include <QObject>
 #include <QPointer>

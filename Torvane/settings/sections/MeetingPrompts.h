@@ -5,8 +5,8 @@
 // value written elsewhere is picked up at refresh() (the section calls it when shown). In a
 // Settings window it keeps to the window's context: its preferences and its analytics.
 
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/settings/SettingsContext.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings.Sections
 
 // The meetings section of the Privacy tab: the one switch that lets the app offer to record a

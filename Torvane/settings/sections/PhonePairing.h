@@ -8,7 +8,7 @@
 // Implementers emit changed() when any value they report really changes. GUI thread only.
 
 #include "Torvane/contracts/PhoneRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 
 #include <QImage>

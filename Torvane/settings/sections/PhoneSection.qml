@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings.Sections
 
 // The phone section of the Account tab: pair a phone by QR code or by texting a code, confirm

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 
 // A settings button: an optional symbol before its title, the pointing hand while hovered, and
 // pressable over the accessibility bus as by the mouse (a disabled one does nothing).

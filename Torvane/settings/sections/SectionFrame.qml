@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 
 // One section of a settings form: its header (which the settings search can tint), its rows on
 // a rounded plate, and an optional footer. Its name is the anchor's ("phoneSection" for "phone"),

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 
 // A searchable section's header title: drawn in the accent colour while the settings search
 // points at its anchor, else as any header. Nothing else about it changes.

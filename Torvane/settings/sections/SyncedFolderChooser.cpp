@@ -1,6 +1,6 @@
 #include "Torvane/settings/sections/SyncedFolderChooser.h"
 
-#include "Torvane/messages/WidgetPalette.h"
+#include "Torvane/kit/WidgetPalette.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
 import QtQuick
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings.Sections
 
 // Makes the view it covers a drop target for folders and files: while items that read as

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings.Sections
 
 // The synced-folder sections of the Access tab: an error row when something failed, the

@@ -18,7 +18,7 @@
 // GUI thread only.
 
 #include "Torvane/contracts/SyncedFolderRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/permissions/KeyedRows.h"
 #include "Torvane/runtime/RuntimeClient.h"

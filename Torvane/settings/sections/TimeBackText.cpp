@@ -1,6 +1,6 @@
 #include "Torvane/settings/sections/TimeBackText.h"
 
-#include "Torvane/messages/AppIcons.h"
+#include "Torvane/kit/AppIcons.h"
 #include "Torvane/settings/sections/TimeBackContent.h"
 
 #include <QVariantMap>

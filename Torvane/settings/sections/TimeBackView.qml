@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings.Sections
 
 // How much time the agent's finished work saved, and a few ideas for spending it: a pure view

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings.Sections
 
 // The Google Workspace section of the Access tab: the connection's status and account, sync,

@@ -19,7 +19,7 @@
 // and the user actions they run. GUI thread only.
 
 #include "Torvane/contracts/WorkspaceRecords.h"
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/permissions/KeyedRows.h"
 #include "Torvane/runtime/RuntimeClient.h"

@@ -3,7 +3,7 @@
 // token refresh on expiry, and replies that arrive for a user who is no longer signed in.
 #include "Torvane/identity/IdentityService.h"
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 #include "tests/Torvane/contracts/DecodingFailure.h"
 #include "tests/Torvane/identity/FakeProvider.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"

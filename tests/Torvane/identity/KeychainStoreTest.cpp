@@ -2,8 +2,8 @@
 // ended by the time the call returns.
 #include "Torvane/identity/KeychainStore.h"
 
+#include "Torvane/core/Errors.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
-#include "Torvane/identity/Errors.h"
 #include "tests/Torvane/identity/TestSupport.h"
 
 #include <functional>

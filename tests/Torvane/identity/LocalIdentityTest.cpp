@@ -2,7 +2,7 @@
 // starts it, and the identity service signing in to its one local account: no browser, the
 // flow's rules (PKCE, state, nonce, single-use codes, signed tokens) enforced by the stand-in,
 // and a sign-in kept in the keychain across a restart of the stand-in.
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/KeychainBackend.h"
 #include "Torvane/identity/PostHogClient.h"

@@ -3,8 +3,8 @@
 // so it never touches the user's own keyring.
 #include "Torvane/identity/SecretServiceKeychain.h"
 
+#include "Torvane/core/Errors.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
-#include "Torvane/identity/Errors.h"
 #include "Torvane/identity/KeychainStore.h"
 #include "tests/Torvane/identity/TestSupport.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // Clocks, a scheduler and an analytics client that tests drive by hand.
 
+#include "Torvane/core/AppTask.h"
+#include "Torvane/core/Clock.h"
 #include "Torvane/identity/AnalyticsClient.h"
-#include "Torvane/identity/AppTask.h"
-#include "Torvane/identity/Clock.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #pragma once
-// What the message kit's tests share: the base font and a rendering in it.
+// What the message module's tests share: the base font and a rendering in it.
 
 #include "Torvane/messages/MarkdownText.h"
 

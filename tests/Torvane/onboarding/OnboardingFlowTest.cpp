@@ -285,6 +285,15 @@ TEST_F(OnboardingFlowTest, TwoQuickPressesOfStartWalkthroughStartOneHandOff) {
     services = saved;
 }
 
+TEST_F(OnboardingFlowTest, TheHandOffsFadeClosesTheWindowWithItsOpacityBack) {
+    QWindow window;
+    window.show();
+    auto fade = runtime::testing::watch(OnboardingFlow::fadeOutAndClose(&window, 0.05));
+    ASSERT_TRUE(spinUntil([&] { return fade->done; }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.opacity(), 1.0);
+}
+
 TEST_F(OnboardingFlowTest, TheSignInButtonFollowsThePhaseAndContinuesOnlyWithAnAction) {
     SignedIn setup;
     onboarding::SignInModel model;

@@ -5,8 +5,8 @@
 #include "Torvane/onboarding/SignInTourScript.h"
 
 #include "Torvane/onboarding/TourCursorShape.h"
-#include "Torvane/overlays/InteractionOverlayContent.h"
-#include "Torvane/overlays/OverlayTypography.h"
+#include "Torvane/overlays/cards/InteractionOverlayContent.h"
+#include "Torvane/overlays/cards/OverlayTypography.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QGuiApplication>

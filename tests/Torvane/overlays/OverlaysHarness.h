@@ -5,8 +5,8 @@
 // overlay. The automatic dismissal waits on time moved by hand; the reminder's count lives in
 // the harness's own preferences.
 
-#include "Torvane/overlays/CursorInteractionModel.h"
-#include "Torvane/overlays/OverlayTypography.h"
+#include "Torvane/overlays/cards/OverlayTypography.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <boost/json.hpp>

@@ -4,7 +4,7 @@
 // as the session does, events pushed through the host with a marker behind them, the host's
 // journal of what it received.
 
-#include "Torvane/identity/AppTask.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/session/OwnedTask.h"
 #include "tests/Torvane/identity/KeptAnalytics.h"

@@ -6,17 +6,17 @@
 
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/home/log/HomeLogRules.h"
-#include "Torvane/overlays/AmbientDockModel.h"
-#include "Torvane/overlays/AmbientDockOverlay.h"
-#include "Torvane/overlays/CursorInteractionModel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/dock/AmbientDockOverlay.h"
+#include "Torvane/overlays/pointer/CursorInteractionModel.h"
 #include "Torvane/session/SessionOverlays.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/DockKeyGrab.h"
 #include "platform/input/InputEventSource.h"
 #include "platform/input/PointerMotionSource.h"
 #include "platform/permissions/PermissionChecks.h"
-#include "tests/Torvane/overlays/RecordingDockWindow.h"
-#include "tests/Torvane/overlays/RecordingPanel.h"
+#include "tests/Torvane/overlays/dock/RecordingDockWindow.h"
+#include "tests/Torvane/overlays/pointer/RecordingPanel.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <QCursor>

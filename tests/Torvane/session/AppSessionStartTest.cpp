@@ -1,7 +1,7 @@
 // The start-up sequence against the real stand-in host: each end phase, each failure, and the
 // retries that follow a failure.
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <gmock/gmock.h>

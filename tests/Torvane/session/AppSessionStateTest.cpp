@@ -1,7 +1,7 @@
 // The session's observable state, its computed properties, its errors and the description of
 // failures for analytics; no host is started.
 
-#include "Torvane/identity/Errors.h"
+#include "Torvane/core/Errors.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"

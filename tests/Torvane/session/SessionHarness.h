@@ -6,13 +6,13 @@
 // runtime host of the checkout, scripted by a scenario file and keeping a journal. A test that
 // signs in through the browser points the identity service at the fake provider instead.
 
-#include "Torvane/identity/AppConfiguration.h"
+#include "Torvane/core/AppConfiguration.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/KeychainBackend.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/PostHogClient.h"
-#include "Torvane/identity/UserDefaults.h"
 #include "Torvane/runtime/NetworkMonitor.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/session/AppSession.h"

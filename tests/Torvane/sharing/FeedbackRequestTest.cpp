@@ -1,9 +1,9 @@
 // The feedback request: its source, the bounds of its attachment (text in characters, JSON in
 // bytes, cut by halving its growing lists), and the one store's notifications.
 
-#include "Torvane/sharing/FeedbackRequest.h"
+#include "Torvane/kit/FeedbackRequest.h"
 
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 #include "tests/Torvane/sharing/SharingTestSupport.h"
 
 #include <QCoreApplication>

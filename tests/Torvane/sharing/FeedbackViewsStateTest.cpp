@@ -2,8 +2,8 @@
 // and analytics of the test's own: when Send is possible, the form's words, its events, the
 // links' one report per error and where they open, and the prompt's delay on hand-moved time.
 
+#include "Torvane/kit/FeedbackLinkState.h"
 #include "Torvane/sharing/FeedbackForm.h"
-#include "Torvane/sharing/FeedbackLinkState.h"
 #include "Torvane/sharing/SlowFeedbackState.h"
 #include "tests/Torvane/sharing/SharingTestSupport.h"
 

@@ -4,7 +4,7 @@
 // configured, each with a feedback store of its own.
 
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 #include "tests/Torvane/identity/TestSupport.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 

@@ -3,10 +3,10 @@
 // what screen readers learn of the unlock screen's code field.
 
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/messages/Theme.h"
-#include "Torvane/messages/WidgetPalette.h"
+#include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/kit/Theme.h"
+#include "Torvane/kit/WidgetPalette.h"
 #include "Torvane/session/WindowCoordinator.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/InstallLocation.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -697,15 +697,6 @@ TEST(WindowCoordinatorTest, ClosingTheUsersWindowsClosesHiddenOnesAndForgetsThem
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(coordinator.count(), 0u);
     EXPECT_EQ(coordinator.window("chat-2"), nullptr);
-}
-
-TEST(WindowCoordinatorTest, AFadedWindowClosesWithItsOpacityBack) {
-    QWindow window;
-    window.show();
-    auto fade = runtime::testing::watch(session::WindowCoordinator::fadeOutAndClose(&window, 0.05));
-    ASSERT_TRUE(spinUntil([&] { return fade->done; }));
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.opacity(), 1.0);
 }
 
 TEST(App, TheSignInButtonSignsInThroughTheSessionAndWaitsWhileItRuns) {

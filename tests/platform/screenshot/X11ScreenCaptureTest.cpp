@@ -1,7 +1,7 @@
 // The picture of the whole screen read from the test desktop's X11 display: its size is the
 // root window's, and a window filled with one colour shows in it where it lies.
 
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 
 #include <QColor>
 #include <chrono>

@@ -3,7 +3,6 @@
 #include "KinestoKit/cursor/HeadingDrivenCursorMotionModel.h"
 #include "KinestoKit/snapshot/AXReadCache.h"
 #include "KinestoKit/snapshot/ElementText.h"
-#include "platform/cursor/QtCursorDesktop.h"
 #include "platform/desktop/DesktopBackends.h"
 
 #include <QPainter>
@@ -135,7 +134,7 @@ SoftwareCursorOverlay& SoftwareCursorOverlay::shared() {
     // Kept for the life of the process and never destroyed: its window must not outlive the
     // application object in a destructor that runs after it at exit.
     static auto* overlay = [] {
-        auto* o = new SoftwareCursorOverlay(torvane::platform::cursor::QtCursorDesktop::shared(),
+        auto* o = new SoftwareCursorOverlay(torvane::platform::applicationCursorDesktop(),
                                             VisualCursorSupport::shared());
         // The same window list the rest of the toolkit reads.
         o->setWindowServer(torvane::platform::desktopBackends().windows);

@@ -1,13 +1,11 @@
 #include "KinestoKit/service/PermissionSupport.h"
 
-#include "platform/accessibility/AtspiAccessibility.h"
+#include "platform/desktop/DesktopBackends.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <cstdlib>
-#include <cstring>
-#include <xcb/xcb.h>
 
 namespace kinesto {
 
@@ -32,18 +30,9 @@ DesktopProbe probeDesktop() {
     DesktopProbe probe;
     if (const char* display = std::getenv("DISPLAY"); display && *display) {
         probe.display = display;
-        auto* conn = xcb_connect(display, nullptr);
-        if (conn && !xcb_connection_has_error(conn)) {
-            probe.displayReachable = true;
-            constexpr const char* name = "XTEST";
-            auto reply = xcb_query_extension_reply(
-                conn, xcb_query_extension(conn, std::uint16_t(std::strlen(name)), name), nullptr);
-            probe.xtest = reply && reply->present;
-            std::free(reply);
-        }
-        if (conn) {
-            xcb_disconnect(conn);
-        }
+        const auto answer = torvane::platform::askDisplay(display);
+        probe.displayReachable = answer.reachable;
+        probe.xtest = answer.xtest;
     }
     auto session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
@@ -57,11 +46,8 @@ DesktopProbe probeDesktop() {
                 value = value.value<QDBusVariant>().variant();
             }
             probe.accessibilityEnabled = value.toBool();
-            torvane::platform::ax::AtspiAccessibility::Options options;
-            options.enableToolkits = false; // the doctor reports; it switches nothing on here
-            if (auto bus = torvane::platform::ax::AtspiAccessibility::connect(options)) {
-                probe.accessibilityAnswers = bus->isProcessTrusted();
-            }
+            // The doctor reports; it switches nothing on here.
+            probe.accessibilityAnswers = torvane::platform::accessibilityRegistryAnswers();
         }
     }
     return probe;
@@ -69,15 +55,7 @@ DesktopProbe probeDesktop() {
 
 bool displayAnswers() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        return false;
-    }
-    auto* conn = xcb_connect(display, nullptr);
-    bool answers = conn && !xcb_connection_has_error(conn);
-    if (conn) {
-        xcb_disconnect(conn);
-    }
-    return answers;
+    return display && *display && torvane::platform::askDisplay(display).reachable;
 }
 
 PermissionDiagnostics PermissionDiagnostics::from(const DesktopProbe& probe) {

@@ -3,8 +3,7 @@
 #include "KinestoKit/input/LaunchFocusGuard.h"
 #include "KinestoKit/support/ComputerUseError.h"
 #include "platform/desktop/DesktopBackends.h"
-#include "platform/desktopapps/LinuxDesktopApps.h"
-#include "platform/windows/X11Desktop.h"
+#include "platform/input/InputEventSource.h"
 
 #include <QLoggingCategory>
 #include <memory>
@@ -22,7 +21,7 @@ namespace desktopapps = torvane::platform::desktopapps;
 struct DesktopAppsChoice {
     desktopapps::DesktopApps* apps = nullptr;
     const desktopapps::AttentionRequests* attention = nullptr;
-    std::unique_ptr<desktopapps::LinuxDesktopApps> real;
+    torvane::platform::DesktopAppsConnection real;
     std::unique_ptr<desktopapps::SimulatedDesktopApps> simulated;
 };
 
@@ -32,15 +31,14 @@ DesktopAppsChoice& desktopAppsChoice() {
         const auto& backends = torvane::platform::desktopBackends();
         if (backends.x11) {
             std::string error;
-            c.real = desktopapps::LinuxDesktopApps::connect(
-                backends.accessibility, {}, torvane::platform::xdg::processEnvironment(), &error);
-            if (!c.real) {
+            c.real = torvane::platform::connectDesktopApps(backends.accessibility, &error);
+            if (!c.real.apps) {
                 qCWarning(lcApps) << "the desktop's apps cannot be read:" << error.c_str();
             }
         }
-        if (c.real) {
-            c.apps = c.real.get();
-            c.attention = c.real.get();
+        if (c.real.apps) {
+            c.apps = c.real.apps.get();
+            c.attention = c.real.attention.get();
         } else {
             c.simulated = std::make_unique<desktopapps::SimulatedDesktopApps>();
             c.apps = c.simulated.get();
@@ -113,13 +111,16 @@ SnapshotServices platformSnapshotServices() {
     const auto& backends = torvane::platform::desktopBackends();
     static std::once_flag activity;
     std::call_once(activity, [&backends] {
-        if (const auto* x11 = backends.x11) {
-            setDesktopActivityProvider([x11]() -> std::optional<DesktopActivity> {
-                auto idle = x11->secondsSinceLastInput();
+        // The X11 desktop's idle time, which its input listener tells.
+        if (backends.x11 && backends.inputListener) {
+            const auto* input = backends.inputListener;
+            const auto* apps = backends.apps;
+            setDesktopActivityProvider([input, apps]() -> std::optional<DesktopActivity> {
+                auto idle = input->secondsSinceLastInput();
                 if (!idle) {
                     return std::nullopt;
                 }
-                return DesktopActivity{x11->frontmostPID(), *idle};
+                return DesktopActivity{apps->frontmostPID(), *idle};
             });
         }
     });

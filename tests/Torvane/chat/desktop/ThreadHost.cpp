@@ -21,6 +21,7 @@
 #include <string>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace {
@@ -45,7 +46,7 @@ const char* scenario = R"json({"chat": {"agent": {
 const char* window = R"qml(
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 
 ApplicationWindow {

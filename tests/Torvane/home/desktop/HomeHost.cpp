@@ -33,6 +33,7 @@
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace {
@@ -73,7 +74,7 @@ const char* scenario = R"json({"chat": {"agent": false, "chats": [
 const char* window = R"qml(
 import QtQuick
 import QtQuick.Controls
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Chat
 import Torvane.Home
 

@@ -4,7 +4,7 @@
 // dock's rail lists them by its own rules. Time is moved by hand.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
-#include "Torvane/overlays/AmbientDockModel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "tests/Torvane/overlays/OverlaysHarness.h"
 
 #include <QCoreApplication>

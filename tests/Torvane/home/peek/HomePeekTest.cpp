@@ -2,8 +2,8 @@
 // two screens) and manual timers, with its panel shown offscreen.
 #include "Torvane/home/peek/HomePeek.h"
 
-#include "Torvane/overlays/DockHop.h"
-#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/OverlayWindows.h"

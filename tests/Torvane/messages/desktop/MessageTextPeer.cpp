@@ -2,7 +2,7 @@
 // do. Links it opens are written to standard output ("opened <what> <target>") instead of
 // reaching the desktop. "ready" follows the first frame.
 
-#include "Torvane/messages/MessageLinks.h"
+#include "Torvane/kit/MessageLinks.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <cstdio>
 
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace {

@@ -2,7 +2,7 @@
 // the clipboard, with the links' desktop simulated. QML reaches the rest through the
 // singleton `Probe` of module MessagesTest.
 
-#include "Torvane/messages/MessageLinks.h"
+#include "Torvane/kit/MessageLinks.h"
 #include "tests/Torvane/messages/views/MessagesViewsProbe.h"
 
 #include <QClipboard>
@@ -11,6 +11,7 @@
 #include <QQmlExtensionPlugin>
 #include <QtQuickTest>
 
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 namespace messages_views_test {

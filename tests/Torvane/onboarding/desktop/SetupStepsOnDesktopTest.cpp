@@ -4,11 +4,11 @@
 // recovery code is saved through the real save panel into a folder of the test's. Each step is
 // left as a picture in build/screenshots for a person to compare with the design.
 
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/onboarding/ChromeStepModel.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/permissions/PermissionChecks.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/ScreenReader.h"
 
@@ -31,6 +31,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
@@ -50,7 +51,7 @@ constexpr const char* title = "Setup";
 constexpr const char* host = R"(
 import QtQuick
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Onboarding
 import Torvane.Shell
 AppWindow {

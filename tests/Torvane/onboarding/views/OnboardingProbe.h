@@ -4,7 +4,7 @@
 // drives what the user's desktop would (the permissions, the screen check, time on the
 // continuous clock, the host's test methods), then reads what was reported.
 
-#include "Torvane/overlays/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QObject>

@@ -1,14 +1,14 @@
 // Runs the onboarding view tests (Qt Quick Test) against sessions signed in on the stand-in
 // host. QML reaches them through `Probe` (module OnboardingTest).
 
-#include "Torvane/messages/MotionPreference.h"
+#include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/kit/MotionPreference.h"
 #include "Torvane/onboarding/ChromeStepModel.h"
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/onboarding/PermissionStepModel.h"
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
-#include "Torvane/overlays/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/settings/SettingsPages.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/onboarding/views/OnboardingProbe.h"
@@ -25,6 +25,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)

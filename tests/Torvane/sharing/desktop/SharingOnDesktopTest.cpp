@@ -3,8 +3,8 @@
 // runs in this process on the session's harness (the stand-in host, analytics configured), so
 // each press is checked by what it did; pictures of the windows go to build/screenshots.
 
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/settings/sections/SettingsSections.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/InputDesktop.h"
 #include "tests/Torvane/session/SessionTest.h"

@@ -3,9 +3,9 @@
 // store, with analytics configured so that "Share feedback" shows. QML reaches the test's tools
 // through the singleton `Probe` of module SharingTest; pictures go to build/screenshots.
 
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/sharing/ArtifactShareModel.h"
 #include "Torvane/sharing/ChatShareModel.h"
-#include "Torvane/sharing/FeedbackRequests.h"
 #include "tests/Torvane/runtime/HostHarness.h"
 #include "tests/Torvane/sharing/SharingTestSupport.h"
 
@@ -17,6 +17,7 @@
 #include <QQuickStyle>
 #include <QtQuickTest>
 
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 

@@ -5,12 +5,12 @@
 // goes when the suggestion is rejected, while the editor keeps the focus; the rail dragged to
 // another corner over the corner guides. Pictures in build/screenshots/app-dock-*.png.
 
-#include "Torvane/overlays/AmbientDockGuideWindow.h"
-#include "Torvane/overlays/AmbientDockModel.h"
-#include "Torvane/overlays/AmbientDockOverlay.h"
-#include "Torvane/overlays/AmbientDockPanelWindow.h"
-#include "Torvane/overlays/InteractionOverlayHost.h"
-#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/dock/AmbientDockGuideWindow.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/dock/AmbientDockOverlay.h"
+#include "Torvane/overlays/dock/AmbientDockPanelWindow.h"
+#include "Torvane/overlays/pointer/InteractionOverlayHost.h"
 #include "Torvane/shell/AppMenus.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/Torvane/session/SessionTest.h"

@@ -5,9 +5,9 @@
 // shows where the peek grew to. Pictures of the growing in build/screenshots/app-peek-*.png.
 
 #include "Torvane/home/peek/HomePeek.h"
-#include "Torvane/overlays/AmbientDockModel.h"
-#include "Torvane/overlays/DockHop.h"
-#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/dock/AmbientDockModel.h"
+#include "Torvane/overlays/dock/DockHop.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"

@@ -4,12 +4,12 @@
 // Pictures in build/screenshots/pointer-*.png.
 
 #include "Torvane/home/window/HomeZoom.h"
-#include "Torvane/overlays/CursorTrackingPanel.h"
-#include "Torvane/overlays/InteractionOverlayHost.h"
-#include "Torvane/overlays/InteractionOverlayPanel.h"
-#include "Torvane/overlays/OverlayEnvironment.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+#include "Torvane/overlays/cards/OverlayEnvironment.h"
+#include "Torvane/overlays/pointer/CursorTrackingPanel.h"
+#include "Torvane/overlays/pointer/InteractionOverlayHost.h"
 #include "platform/desktop/DesktopBackends.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"

@@ -10,7 +10,7 @@
 #include "platform/accessibility/AtspiAccessibility.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/InputDesktop.h"
-#include "platform/screenshot/ScreenCapture.h"
+#include "platform/screenshot/X11ScreenCapture.h"
 #include "platform/windows/WindowServer.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"

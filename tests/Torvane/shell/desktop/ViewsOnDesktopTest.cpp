@@ -3,7 +3,7 @@
 // this process on the session's harness (the stand-in host), so each press is checked by what
 // it did to the app; the reading and pressing go over the accessibility bus all the same.
 
-#include "Torvane/sharing/FeedbackRequests.h"
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/shell/AppShell.h"
 #include "tests/Torvane/identity/LoopbackHttpServer.h"
 #include "tests/Torvane/shell/AppHarness.h"

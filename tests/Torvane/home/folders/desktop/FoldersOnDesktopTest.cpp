@@ -8,7 +8,7 @@
 #include "Torvane/home/data/HomeItem.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/window/HomeZoom.h"
-#include "Torvane/messages/Theme.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "platform/desktop/DesktopBackends.h"

@@ -11,6 +11,7 @@
 Q_IMPORT_QML_PLUGIN(Torvane_Home_FoldersPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Home
 import Torvane.Home.Folders
 import FolderViewsTest

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Torvane.Home
-import Torvane.Messages
+import Torvane.Kit
 import HomeLogTest
 
 // The log as the Home shows it, on the Home model linked to the stand-in host: its headings and

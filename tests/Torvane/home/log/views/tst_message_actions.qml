@@ -2,9 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Torvane.Home
-import Torvane.Messages
+import Torvane.Kit
 import HomeLogTest
-import Torvane.Sharing
 
 // The actions around a thread's messages, on the Home model linked to the stand-in host (which
 // refuses to delete chats): when the hover icons show, which icons and menu entries a message

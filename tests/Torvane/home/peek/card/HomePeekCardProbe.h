@@ -5,8 +5,8 @@
 // the choices it was handed, and the user actions reported.
 
 #include "Torvane/home/peek/HomePeek.h"
-#include "Torvane/overlays/CardCollapse.h"
-#include "Torvane/overlays/CursorAdaptiveIcon.h"
+#include "Torvane/overlays/dock/CardCollapse.h"
+#include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/OverlayWindows.h"
 #include "tests/Torvane/home/HomeHarness.h"

@@ -13,7 +13,7 @@
 
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/peek/HomePeek.h"
-#include "Torvane/overlays/InteractionOverlayPanel.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
 #include <QApplication>
@@ -30,6 +30,7 @@
 Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import Torvane.Home
 import Torvane.Home.Peek
-import Torvane.Messages
+import Torvane.Kit
 import DockPageTest
 
 // The dock page as the Home shows it, on the Home and dock models linked to the stand-in host:

@@ -28,6 +28,7 @@
 #include <string>
 #include <unistd.h>
 
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 
@@ -48,7 +49,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Torvane.Messages
+import Torvane.Kit
 import Torvane.Settings.Sections
 
 Window {

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Kit
+
+// A plain text button: no bezel, the pointing hand, a focus ring for the keyboard, pressable by
+// assistive technology.
+AbstractButton {
+    id: button
+
+    property color color: Theme.accent
+    property bool underline: false
+    property real pixelSize: Theme.body
+
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: button.clicked()
+    contentItem: Text {
+        text: button.text
+        textFormat: Text.PlainText
+        color: button.color
+        opacity: button.enabled ? 1 : 0.4
+        font.family: Theme.fontFamily
+        font.pixelSize: button.pixelSize
+        font.underline: button.underline
+    }
+    background: Rectangle {
+        color: "transparent"
+        radius: 3
+        border.width: button.visualFocus ? 1 : 0
+        border.color: Theme.accent
+    }
+    HoverHandler {
+        enabled: button.enabled
+        cursorShape: Qt.PointingHandCursor
+    }
+}

@@ -1,0 +1,243 @@
+#include "Torvane/kit/Theme.h"
+
+#include "Torvane/core/UserDefaults.h"
+#include "Torvane/kit/PortalSetting.h"
+
+#include <QDebug>
+#include <QFontDatabase>
+#include <QJSEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <memory>
+
+namespace torvane::messages {
+
+namespace {
+
+struct Colours {
+    QColor background, foreground, secondary, tertiary, field, control, controlBackground, accent,
+        onAccent, separator, red, green, orange, contrast, light, midlight, mid, dark, shadow;
+};
+
+// The app's dark look, and the same roles on a light ground.
+const Colours& colours(Theme::Scheme scheme) {
+    static const Colours dark{
+        .background = QColor("#1c1c1f"),
+        .foreground = QColor("#f2f2f4"),
+        .secondary = QColor("#a1a1aa"),
+        .tertiary = QColor("#6c6c74"),
+        .field = QColor("#26262a"),
+        .control = QColor("#34343a"),
+        .controlBackground = QColor("#232326"),
+        .accent = QColor("#406ee6"),
+        .onAccent = QColor("#ffffff"),
+        .separator = QColor(255, 255, 255, 26),
+        .red = QColor("#ff5f57"),
+        .green = QColor("#34c759"),
+        .orange = QColor("#ff9f0a"),
+        .contrast = QColor("#ffffff"),
+        .light = QColor("#4a4a50"),
+        .midlight = QColor("#3a3a40"),
+        .mid = QColor("#2a2a2e"),
+        .dark = QColor("#151517"),
+        .shadow = QColor("#000000"),
+    };
+    static const Colours light{
+        .background = QColor("#f4f4f6"),
+        .foreground = QColor("#1d1d1f"),
+        .secondary = QColor("#6b6b73"),
+        .tertiary = QColor("#a6a6ad"),
+        .field = QColor("#ffffff"),
+        .control = QColor("#e3e3e8"),
+        .controlBackground = QColor("#ffffff"),
+        .accent = QColor("#2f5fd8"),
+        .onAccent = QColor("#ffffff"),
+        .separator = QColor(0, 0, 0, 26),
+        .red = QColor("#d93025"),
+        .green = QColor("#1e9e45"),
+        .orange = QColor("#e07a00"),
+        .contrast = QColor("#000000"),
+        .light = QColor("#ffffff"),
+        .midlight = QColor("#ececf0"),
+        .mid = QColor("#c6c6cc"),
+        .dark = QColor("#8e8e95"),
+        .shadow = QColor("#5a5a60"),
+    };
+    return scheme == Theme::Scheme::dark ? dark : light;
+}
+
+bool hasFamily(const QString& family) {
+    return QFontDatabase::families().contains(family);
+}
+
+} // namespace
+
+Theme::Scheme Theme::schemeFor(const QVariant& portalValue) {
+    bool ok = false;
+    const uint value = portalValue.toUInt(&ok);
+    // 2 asks for light; 1 for dark, and "no preference" leaves the app's own dark look.
+    return ok && value == 2 ? Scheme::light : Scheme::dark;
+}
+
+Theme::Theme(QObject* parent)
+    : QObject(parent)
+    , developerMode_(identity::UserDefaults::standard().boolValue("devMode"))
+    , colorScheme_(new PortalSetting(QStringLiteral("org.freedesktop.appearance"),
+                                     QStringLiteral("color-scheme"), this)) {
+    connect(colorScheme_, &PortalSetting::valueChanged, this,
+            [this](const QVariant& value) { setScheme(schemeFor(value)); });
+}
+
+Theme& Theme::shared() {
+    static auto* theme = new Theme(nullptr);
+    return *theme;
+}
+
+void Theme::usePlainToolTips(QQmlEngine& engine) {
+    // The controls' tooltips (`ToolTip.text`) share one instance an engine, whose style draws its
+    // text as AutoText: markup in a chat's title or a page's title would be rendered and an
+    // <img> in it fetched from anywhere. Its text item is made plain once, for every control.
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+import QtQuick.Controls
+Item {
+    Component.onCompleted: {
+        const shared = ToolTip.toolTip
+        if (shared && shared.contentItem && shared.contentItem.textFormat !== undefined)
+            shared.contentItem.textFormat = Text.PlainText
+    }
+})",
+                      QUrl(QStringLiteral("qrc:/torvane/plain-tooltips.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    if (!made) {
+        qWarning().noquote() << "[messages] the tooltips could not be made plain:"
+                             << component.errorString();
+    }
+}
+
+Theme* Theme::create(QQmlEngine* engine, QJSEngine*) {
+    if (engine) {
+        usePlainToolTips(*engine);
+    }
+    auto* theme = &shared();
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
+}
+
+void Theme::setScheme(Scheme scheme) {
+    if (scheme == scheme_) {
+        return;
+    }
+    scheme_ = scheme;
+    emit changed();
+}
+
+void Theme::setDeveloperMode(bool on) {
+    if (on == developerMode_) {
+        return;
+    }
+    developerMode_ = on;
+    emit developerModeChanged();
+}
+
+QColor Theme::errorForeground(bool isError, const QColor& nonError) const {
+    if (!isError) {
+        return nonError.isValid() ? nonError : secondary();
+    }
+    return developerMode_ ? red() : secondary();
+}
+
+QColor Theme::background() const {
+    return colours(scheme_).background;
+}
+QColor Theme::foreground() const {
+    return colours(scheme_).foreground;
+}
+QColor Theme::secondary() const {
+    return colours(scheme_).secondary;
+}
+QColor Theme::tertiary() const {
+    return colours(scheme_).tertiary;
+}
+QColor Theme::field() const {
+    return colours(scheme_).field;
+}
+QColor Theme::control() const {
+    return colours(scheme_).control;
+}
+QColor Theme::controlBackground() const {
+    return colours(scheme_).controlBackground;
+}
+QColor Theme::accent() const {
+    return colours(scheme_).accent;
+}
+QColor Theme::onAccent() const {
+    return colours(scheme_).onAccent;
+}
+QColor Theme::separator() const {
+    return colours(scheme_).separator;
+}
+QColor Theme::red() const {
+    return colours(scheme_).red;
+}
+QColor Theme::green() const {
+    return colours(scheme_).green;
+}
+QColor Theme::orange() const {
+    return colours(scheme_).orange;
+}
+QColor Theme::contrast() const {
+    return colours(scheme_).contrast;
+}
+QColor Theme::light() const {
+    return colours(scheme_).light;
+}
+QColor Theme::midlight() const {
+    return colours(scheme_).midlight;
+}
+QColor Theme::mid() const {
+    return colours(scheme_).mid;
+}
+QColor Theme::dark() const {
+    return colours(scheme_).dark;
+}
+QColor Theme::shadow() const {
+    return colours(scheme_).shadow;
+}
+
+QString Theme::fontFamily() const {
+    // Inter (fonts-inter) where the setup script installed it; else the desktop's face.
+    static const QString family =
+        hasFamily(QStringLiteral("Inter"))
+            ? QStringLiteral("Inter")
+            : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    return family;
+}
+
+QString Theme::monospaceFamily() const {
+    static const QString family =
+        hasFamily(QStringLiteral("JetBrains Mono"))
+            ? QStringLiteral("JetBrains Mono")
+            : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    return family;
+}
+
+QFont Theme::font(int pixelSize, QFont::Weight weight) const {
+    QFont f(fontFamily());
+    f.setPixelSize(pixelSize > 0 ? pixelSize : body_);
+    f.setWeight(weight);
+    return f;
+}
+
+QFont Theme::monospaceFont(int pixelSize, QFont::Weight weight) const {
+    QFont f(monospaceFamily());
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    f.setPixelSize(pixelSize > 0 ? pixelSize : body_);
+    f.setWeight(weight);
+    return f;
+}
+
+} // namespace torvane::messages
+
+#include "moc_Theme.cpp"

@@ -1,0 +1,451 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Torvane.Kit
+import Torvane.Messages
+import KitTest
+
+Item {
+    id: root
+    width: 600
+    height: 400
+
+    TranscriptModel { id: transcript }
+    KitProbe { id: probe }
+
+    Component {
+        id: listComponent
+        MessageList {
+            width: 600
+            height: 400
+            model: transcript
+            idRole: "rowId"
+            delegate: Text {
+                required property string body
+                width: parent ? parent.width : 0
+                wrapMode: Text.Wrap
+                text: body
+                font.pixelSize: 13
+            }
+        }
+    }
+
+    Component {
+        id: hoverListComponent
+        MessageList {
+            width: 600
+            height: 400
+            model: transcript
+            idRole: "rowId"
+            delegate: Text {
+                id: row
+                required property string body
+                required property var cell
+                width: parent ? parent.width : 0
+                wrapMode: Text.Wrap
+                text: body
+                font.pixelSize: 13
+                MessageHoverTracking {
+                    cell: row.cell
+                    raisesRow: true
+                }
+            }
+        }
+    }
+
+    TestCase {
+        name: "TranscriptList"
+        when: windowShown
+
+        function makeList(count) {
+            transcript.fill(count, 4)
+            const list = createTemporaryObject(listComponent, root)
+            verify(list)
+            tryVerify(() => list.contentHeight > list.height, 5000)
+            return list
+        }
+
+        // The first row whose top is in view; rows' places are given in the visible area.
+        function firstVisible(list, count) {
+            for (let i = 0; i < count; ++i) {
+                const r = list.rowRect("m" + i)
+                if (r && r.y >= 0)
+                    return "m" + i
+            }
+            return null
+        }
+
+        // As the scroll bar moves the list: pressed, dragged, released.
+        function readerScrolls(list, by) {
+            list.beginLiveScroll()
+            list.userScroll(list.contentY + by)
+            list.endLiveScroll()
+        }
+
+        function bottomGap(list) {
+            return list.contentHeight - (list.contentY + list.height)
+        }
+
+        function test_opensAtTheEnd() {
+            const list = makeList(500)
+            tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)
+            verify(list.scroll.isAtBottom)
+            // Only the rows in view (and a margin) are made.
+            verify(list.loadedRows < 60, "loaded " + list.loadedRows)
+            compare(list.Accessible.name, "Messages")
+        }
+
+        function test_streamingFollowsTheEndOnlyWhileThere() {
+            const list = makeList(200)
+            tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)
+            for (let i = 0; i < 5; ++i)
+                transcript.extendLast("\nAnother streamed line " + i + ".")
+            tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)
+
+            // The reader scrolls up and reads a row at the top of the view (asked for, so that the
+            // rows around it are measured; the reader's own press ends the request). It stays
+            // where it is while the last message grows and new ones arrive.
+            readerScrolls(list, -1500)
+            const keyRow = "m150"
+            list.scroll.scrollTo(keyRow, 0)
+            tryVerify(() => Math.abs(list.rowRect(keyRow).y) < 1, 5000)
+            readerScrolls(list, 0)
+            const keyTop = list.rowRect(keyRow).y
+            for (let i = 0; i < 10; ++i)
+                transcript.extendLast("\nMore of the answer " + i + ".")
+            transcript.append("A new message.")
+            tryVerify(() => list.rowRect(keyRow) !== null, 5000)
+            tryCompare(list.scroll, "isAtBottom", false)
+            fuzzyCompare(list.rowRect(keyRow).y, keyTop, 1)
+        }
+
+        function test_rowsAboveKeepTheReadersPlace() {
+            const list = makeList(100)
+            readerScrolls(list, -800)
+            const keyRow = firstVisible(list, 100)
+            verify(keyRow)
+            const keyTop = list.rowRect(keyRow).y
+            transcript.insertAtTop(20)
+            tryVerify(() => Math.abs(list.rowRect(keyRow).y - keyTop) < 1, 5000)
+        }
+
+        function test_aChangeInTheTurnOfAnInsertionReachesItsRow() {
+            const list = makeList(12)
+            list.scroll.scrollTo("m3", 0)
+            tryVerify(() => list.itemFor("m3") !== null && list.itemFor("m4") !== null, 5000)
+            const before = list.itemFor("m4").text
+            transcript.insertAtTopAndChange("m3", "Changed")
+            tryCompare(list.itemFor("m3"), "text", "Changed")
+            compare(list.itemFor("m4").text, before)
+        }
+
+        function test_scrollRequestReachesARow() {
+            const list = makeList(300)
+            list.scroll.scrollTo("m10", 0)
+            tryVerify(() => Math.abs(list.rowRect("m10").y) < 1, 5000)
+            verify(!list.scroll.isAtBottom)
+            list.scroll.scrollToBottom()
+            tryVerify(() => list.scroll.isAtBottom, 5000)
+        }
+
+        function test_aHoveredRowIsLiftedOverItsNeighbours() {
+            transcript.fill(50, 4)
+            const list = createTemporaryObject(hoverListComponent, root)
+            tryVerify(() => list.contentHeight > list.height, 5000)
+            // The loaded rows whose container is lifted.
+            function raised() {
+                const out = []
+                for (let i = 0; i < 50; ++i) {
+                    const item = list.itemFor("m" + i)
+                    if (item && item.parent.z === 1)
+                        out.push(item)
+                }
+                return out
+            }
+            mouseMove(list, 20, 200)
+            tryVerify(() => raised().length === 1, 5000)
+            const row = raised()[0]
+            verify(row.cell.isRaised)
+            // Over the scroll bar, which lies over the rows' trailing edge, no row is hovered.
+            mouseMove(list, 596, 200)
+            tryVerify(() => raised().length === 0, 5000)
+            verify(!row.cell.isRaised)
+        }
+
+        function test_onePassPerTurn() {
+            const list = makeList(300)
+            tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)
+            const passes = list.layoutPasses
+            for (let i = 0; i < 50; ++i)
+                transcript.extendLast(" more")
+            // Fifty changes in one turn run no pass at once: the list lays out when the loop
+            // next turns, and the end is still followed.
+            compare(list.layoutPasses, passes)
+            tryVerify(() => list.layoutPasses > passes, 5000)
+            tryVerify(() => Math.abs(bottomGap(list)) < 1, 5000)
+        }
+    }
+
+    Component {
+        id: controls
+        Column {
+            spacing: 8
+            property alias share: share
+            property alias error: error
+            property alias disclosure: disclosure
+            property alias icon: icon
+            property alias terms: terms
+            ShareLinkField {
+                id: share
+                width: 300
+                url: "https://torvane.app/s/0123456789abcdef0123456789abcdef"
+                control: "ChatSharePopover"
+                surface: "home"
+                noteDuration: 100
+            }
+            InlineError {
+                id: error
+                width: 300
+                text: "The chat could not be loaded."
+                fileID: "Torvane.Chat/ChatView.qml"
+                line: 12
+            }
+            DisclosureRow {
+                id: disclosure
+                width: 300
+                text: "Details"
+                Label { text: "Details" }
+            }
+            MessageToolbarButton {
+                id: icon
+                text: "Add files"
+                systemName: "plus"
+                tooltip: "Add files or a screenshot"
+            }
+            HoverTermsText {
+                id: terms
+                width: 300
+                markup: "Keep [notes] and [open tasks], always."
+                definitions: ["What you wrote down."]
+            }
+        }
+    }
+
+    // A control whose tooltip carries a title from elsewhere, and a text the kit means to draw
+    // formatted, each with an image on this machine's probe server.
+    Component {
+        id: tipped
+        Button {
+            property int port
+            text: "Chat"
+            font.family: Theme.fontFamily
+            ToolTip.text: "<img src=\"http://127.0.0.1:" + port + "/tooltip.png\">Trip notes"
+        }
+    }
+    Component {
+        id: control
+        Text {
+            property int port
+            textFormat: Text.RichText
+            text: "<img src=\"http://127.0.0.1:" + port + "/control.png\">"
+        }
+    }
+
+    TestCase {
+        name: "ForeignText"
+        when: windowShown
+
+        function test_theControlsTooltipShowsItsTextPlainAndFetchesNothing() {
+            const port = probe.listen()
+            const button = createTemporaryObject(tipped, root, {"port": port})
+            button.ToolTip.visible = true
+            tryVerify(() => button.ToolTip.toolTip.visible)
+            const label = button.ToolTip.toolTip.contentItem
+            compare(label.textFormat, Text.PlainText)
+            compare(label.text, "<img src=\"http://127.0.0.1:" + port + "/tooltip.png\">Trip notes")
+            // Whatever the tooltip would fetch is asked for before the later text's image.
+            createTemporaryObject(control, root, {"port": port})
+            tryVerify(() => probe.requested().indexOf("/control.png") >= 0, 10000)
+            compare(probe.requested(), ["/control.png"])
+        }
+    }
+
+    TestCase {
+        name: "Controls"
+        when: windowShown
+
+        function test_shareLinkField() {
+            const c = createTemporaryObject(controls, root)
+            const share = c.share
+            probe.setClipboard("something else")
+            const copy = findChild(share, "copyLink")
+            compare(copy.Accessible.name, "Copy link")
+            copy.Accessible.pressAction()
+            compare(probe.clipboard(), share.url)
+            verify(share.copied)
+            tryCompare(share, "copied", false, 5000)
+            const open = findChild(share, "openLink")
+            compare(open.Accessible.name, "Open in browser")
+        }
+
+        function test_inlineErrorRetryAndFeedback() {
+            const c = createTemporaryObject(controls, root)
+            const error = c.error
+            let retried = 0
+            error.retry.connect(() => ++retried)
+            const retry = findChild(error, "retry")
+            compare(retry.Accessible.name, "Retry")
+            verify(!retry.visible)
+            error.canRetry = true
+            verify(retry.visible)
+            retry.Accessible.pressAction()
+            compare(retried, 1)
+            // Feedback travels as analytics events: without analytics there is no link to it.
+            const feedback = findChild(error, "shareFeedback")
+            compare(feedback.Accessible.name, "Share feedback")
+            verify(!feedback.visible)
+            // Long errors wrap and are never cut off.
+            const h = error.height
+            error.text = "A much longer failure text that has to wrap onto further lines because "
+                       + "it does not fit one line of the row."
+            tryVerify(() => error.height > h)
+        }
+
+        function test_disclosureRowFlipsOnAPressAnywhere() {
+            const c = createTemporaryObject(controls, root)
+            const row = c.disclosure
+            compare(row.Accessible.description, "Collapsed")
+            mouseClick(row, row.width - 5, row.height / 2)
+            verify(row.expanded)
+            compare(row.Accessible.description, "Expanded")
+            row.Accessible.pressAction()
+            verify(!row.expanded)
+        }
+
+        function test_toolbarIconHoverAndTooltip() {
+            const c = createTemporaryObject(controls, root)
+            const icon = c.icon.iconItem
+            compare(icon.glyphOpacity, 0.72)
+            mouseMove(c.icon, c.icon.width / 2, c.icon.height / 2)
+            tryVerify(() => icon.hovered)
+            compare(icon.glyphOpacity, 1.0)
+            tryVerify(() => icon.tooltipShown, 5000)
+            mouseMove(root, 590, 390)
+            tryVerify(() => !icon.hovered)
+            verify(!icon.tooltipShown)
+            c.icon.enabled = false
+            compare(icon.glyphOpacity, 0.3)
+        }
+
+        function test_hoverTermsReadAsOneText() {
+            const c = createTemporaryObject(controls, root)
+            compare(c.terms.words.length, 5)
+            compare(c.terms.Accessible.name, "Keep notes and open tasks, always.")
+            tryVerify(() => c.terms.implicitHeight > 0)
+            c.terms.markup = "   "
+            tryCompare(c.terms, "implicitHeight", 0)
+        }
+    }
+
+    Component {
+        id: marks
+        Row {
+            property alias face: face
+            property alias lock: lock
+            property alias brief: brief
+            TorvaneFace { id: face; pointSize: 36 }
+            TorvaneLock { id: lock; capHeight: 20 }
+            MorningBriefMark { id: brief }
+        }
+    }
+
+    Component {
+        id: grab
+        GrabCursorArea { width: 100; height: 40 }
+    }
+
+    TestCase {
+        name: "Cursors"
+        when: windowShown
+
+        function test_grabShowsTheClosedHandWhilePressed() {
+            const area = createTemporaryObject(grab, root)
+            verify(!area.pressed)
+            mousePress(area, 50, 20)
+            verify(area.pressed)
+            mouseRelease(area, 50, 20)
+            verify(!area.pressed)
+        }
+    }
+
+    TestCase {
+        name: "Theme"
+
+        // The views follow the desktop's scheme through the process's one theme.
+        function test_viewsFollowTheDesktopsScheme() {
+            verify(Theme.isDark)
+            const dark = String(Theme.background)
+            probe.setLight(true)
+            try {
+                verify(!Theme.isDark)
+                verify(String(Theme.background) !== dark)
+            } finally {
+                probe.setLight(false)
+            }
+            verify(Theme.isDark)
+        }
+    }
+
+    TestCase {
+        name: "Marks"
+        when: windowShown
+
+        function test_faceHopsAndLands() {
+            const c = createTemporaryObject(marks, root)
+            const face = c.face
+            let clock = 1000000
+            face.now = () => clock
+            verify(face.Accessible.ignored)
+            face.hops = true
+            verify(face.hopStart !== 0)
+            const start = face.hopStart
+            // Stopped 0.7 s into a cycle it turns still at once.
+            clock = start + 700
+            face.hops = false
+            compare(face.hopStart, 0)
+            // Stopped and restarted during the landing wait, the cycle keeps its start.
+            face.hops = true
+            const second = face.hopStart
+            clock = second + 200
+            face.hops = false
+            verify(face.hopStart !== 0)
+            face.hops = true
+            compare(face.hopStart, second)
+        }
+
+        function test_reducedMotionHoldsTheMarksStill() {
+            probe.setReduceMotion(true)
+            try {
+                const c = createTemporaryObject(marks, root)
+                verify(c.lock.done)
+                c.face.hops = true
+                compare(c.face.hopStart, 0)
+                c.brief.rises = true
+                verify(!c.brief.rising)
+            } finally {
+                probe.setReduceMotion(false)
+            }
+        }
+
+        function test_lockPlaysOnceAndBriefIsNamed() {
+            const c = createTemporaryObject(marks, root)
+            verify(c.lock.implicitHeight > 0)
+            tryVerify(() => c.lock.done, 5000)
+            compare(c.brief.Accessible.name, "Morning brief")
+            verify(!c.brief.rising)
+            c.brief.rises = true
+            verify(c.brief.rising)
+            tryVerify(() => !c.brief.rising, 5000)
+        }
+    }
+}

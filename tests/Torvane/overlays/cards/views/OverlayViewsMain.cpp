@@ -1,0 +1,39 @@
+// Runs the floating cards' view tests (Qt Quick Test): the detail card and its action rows.
+#include <QApplication>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+
+namespace overlay_views_test {
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        engine->addImportPath(QStringLiteral(":/qt/qml"));
+    }
+};
+
+} // namespace overlay_views_test
+
+int main(int argc, char** argv) {
+    // Drawn as the app draws them: its style.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // A widgets application: the libraries bring widgets in.
+    QApplication app(argc, argv);
+    overlay_views_test::Setup setup;
+    return quick_test_main_with_setup(argc, argv, "overlay_views", TORVANE_VIEW_TESTS, &setup);
+}
+
+#include "OverlayViewsMain.moc"

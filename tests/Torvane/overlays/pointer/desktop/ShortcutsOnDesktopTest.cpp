@@ -1,0 +1,312 @@
+// The global shortcuts on the test desktop, every gesture made through XTEST as a user's keyboard
+// and mouse would: the right-click interceptor's grab of the real right button (what the test app
+// under the pointer gets, a disarm mid-press, a press from before the arming, a grab another
+// program holds), and the shortcut monitor over the real XInput2 listener on the pointer model
+// of the overlays' harness (double taps of the logo key and Alt, Escape held, a left click, a
+// right click that opens the card and never reaches the app). The desktop's touch devices report
+// no contacts, so no three-finger gesture arrives.
+
+#include "Torvane/capture/TrackpadInputMonitor.h"
+#include "Torvane/overlays/pointer/CursorInteractionMonitor.h"
+#include "Torvane/overlays/pointer/RightClickInterceptor.h"
+#include "platform/clock/Clock.h"
+#include "platform/input/RightButtonGrab.h"
+#include "platform/input/TouchContactSource.h"
+#include "platform/input/XInputEventSource.h"
+#include "tests/Torvane/overlays/OverlaysHarness.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+using namespace torvane;
+using namespace torvane::overlays;
+using namespace torvane::overlays::testing;
+using torvane::testing::PeerApp;
+using torvane::testing::waitUntil;
+
+namespace {
+
+constexpr std::uint32_t superL = 0xffeb;
+constexpr std::uint32_t altL = 0xffe9;
+constexpr std::uint32_t escapeKey = 0xff1b;
+constexpr std::uint32_t letterA = 'a';
+
+// A user's keyboard and mouse, through XTEST; each call returns once the server has it.
+class User {
+public:
+    User() {
+        conn_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+        const auto* setup = xcb_get_setup(conn_);
+        const auto first = setup->min_keycode;
+        const int count = setup->max_keycode - first + 1;
+        auto* map = xcb_get_keyboard_mapping_reply(
+            conn_, xcb_get_keyboard_mapping(conn_, first, std::uint8_t(count)), nullptr);
+        const auto* syms = xcb_get_keyboard_mapping_keysyms(map);
+        for (int code = 0; code < count; ++code) {
+            for (int level = 0; level < map->keysyms_per_keycode; ++level) {
+                const auto sym = syms[code * map->keysyms_per_keycode + level];
+                if (!codes_.count(sym)) {
+                    codes_[sym] = std::uint8_t(first + code);
+                }
+            }
+        }
+        free(map);
+    }
+    ~User() { xcb_disconnect(conn_); }
+
+    void key(std::uint32_t keysym, bool press) {
+        fake(press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes_.at(keysym));
+    }
+    void tap(std::uint32_t keysym) {
+        key(keysym, true);
+        key(keysym, false);
+    }
+    void button(std::uint8_t button, bool press) {
+        fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, button);
+    }
+    void click(std::uint8_t b) {
+        button(b, true);
+        button(b, false);
+    }
+    void move(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+
+    // Another program's grab of the right button.
+    bool grabRightButton() {
+        auto* error = xcb_request_check(
+            conn_,
+            xcb_grab_button_checked(
+                conn_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 3, XCB_MOD_MASK_ANY));
+        free(error);
+        return !error;
+    }
+    void ungrabRightButton() {
+        xcb_ungrab_button(conn_, 3, root_, XCB_MOD_MASK_ANY);
+        sync();
+    }
+
+private:
+    void fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0) {
+        xcb_test_fake_input(conn_, type, detail, XCB_CURRENT_TIME,
+                            type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, std::int16_t(x),
+                            std::int16_t(y), 0);
+        sync();
+    }
+    void sync() { free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr)); }
+
+    xcb_connection_t* conn_;
+    xcb_window_t root_;
+    std::map<std::uint32_t, std::uint8_t> codes_;
+};
+
+// The test app as a plain window under the pointer, with the keyboard focus.
+struct App {
+    App() {
+        user.move(300, 250);
+        // Clicked until it shows and reports the click: then it is up and under the pointer.
+        bool up = false;
+        for (int i = 0; i < 30 && !up; ++i) {
+            user.click(3);
+            up = app.waitForLine("right press", std::chrono::milliseconds(500)).has_value();
+        }
+        EXPECT_TRUE(up) << "the test app never got a right click";
+        EXPECT_TRUE(app.waitForLine("right release"));
+        leftClick(); // the window manager gives it the focus on a click
+    }
+
+    // A left click on the app, once the app has it.
+    void leftClick() {
+        user.click(1);
+        EXPECT_TRUE(app.waitForLine("left release"));
+    }
+
+    // The right presses and releases the app got since the last call: a left click comes after
+    // them. (Buttons reach an app in the order they were pressed, also when the window manager
+    // holds them for a moment; keys may overtake them then.)
+    std::vector<std::string> rightClicks() {
+        user.click(1);
+        std::vector<std::string> before;
+        EXPECT_TRUE(app.waitForLine("left release", std::chrono::seconds(30), &before));
+        std::vector<std::string> clicks;
+        for (auto& line : before) {
+            if (line.rfind("right ", 0) == 0) {
+                clicks.push_back(line);
+            }
+        }
+        return clicks;
+    }
+
+    User user;
+    PeerApp app = PeerApp::startTestApp(
+        {"--fill", "#336699", "--pos", "100,100", "--size", "500x400", "--title", "Under"});
+};
+
+const std::vector<std::string> aClick = {"right press", "right release"};
+const std::vector<std::string> nothing = {};
+
+bool settle(const std::function<bool()>& condition) {
+    return waitUntil([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    });
+}
+
+} // namespace
+
+TEST(RightClickInterceptorOnDesktop, TakesTheArmedClicksAndLeavesEveryOtherToTheApp) {
+    App a;
+    platform::input::X11RightButtonGrab grab;
+    int presses = 0;
+    RightClickInterceptor interceptor([&] { ++presses; }, &grab);
+    EXPECT_EQ(a.rightClicks(), nothing);
+
+    // Armed: the press and its release both stay away from the app; onPress runs once.
+    interceptor.setArmed(true);
+    ASSERT_TRUE(interceptor.holdsButton()) << grab.lastError();
+    a.user.click(3);
+    EXPECT_TRUE(settle([&] { return presses == 1 && !interceptor.swallowsNextRelease(); }));
+    EXPECT_EQ(a.rightClicks(), nothing);
+
+    // Disarmed mid-press: the release is still taken; the next click reaches the app.
+    a.user.button(3, true);
+    EXPECT_TRUE(settle([&] { return presses == 2; }));
+    interceptor.setArmed(false);
+    a.user.button(3, false);
+    EXPECT_TRUE(settle([&] { return !interceptor.swallowsNextRelease(); }));
+    EXPECT_EQ(a.rightClicks(), nothing);
+    a.user.click(3);
+    EXPECT_EQ(a.rightClicks(), aClick);
+
+    // A press made before the arming releases to the app; the next click is taken.
+    a.user.button(3, true);
+    interceptor.setArmed(true);
+    a.user.button(3, false);
+    EXPECT_EQ(a.rightClicks(), aClick);
+    a.user.click(3);
+    EXPECT_TRUE(settle([&] { return presses == 3 && !interceptor.swallowsNextRelease(); }));
+    EXPECT_EQ(a.rightClicks(), nothing);
+    EXPECT_EQ(presses, 3);
+
+    // Another program holds the button: the arming takes nothing and reports nothing; once it
+    // lets go, the next arming takes the button.
+    interceptor.setArmed(false);
+    ASSERT_TRUE(a.user.grabRightButton());
+    interceptor.setArmed(true);
+    EXPECT_FALSE(interceptor.holdsButton());
+    EXPECT_EQ(grab.lastError(), "another program holds the right mouse button");
+    a.user.click(3);
+    a.user.ungrabRightButton();
+    EXPECT_EQ(a.rightClicks(), nothing); // the other program got it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presses, 3);
+    interceptor.setArmed(false);
+    interceptor.setArmed(true);
+    EXPECT_TRUE(interceptor.holdsButton());
+    a.user.click(3);
+    EXPECT_TRUE(settle([&] { return presses == 4; }));
+
+    // Left clicks never come here.
+    a.leftClick();
+    EXPECT_EQ(a.rightClicks(), nothing);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presses, 4);
+}
+
+TEST(ShortcutsOnDesktop, EveryGestureThroughTheRealListener) {
+    App a;
+    OverlaysHarness h;
+    platform::input::XInputEventSource listener;
+    capture::InputEventTap tap(listener);
+    platform::input::XITouchContactSource touches;
+    QObject home;
+    capture::TrackpadInputMonitor trackpad(touches, platform::SystemClock::shared(), &home);
+    platform::input::X11RightButtonGrab grab;
+    DockShortcuts dock;
+    int toggles = 0;
+    int asks = 0;
+    int dockEscapes = 0;
+    dock.toggle = [&] { ++toggles; };
+    dock.ask = [&] { ++asks; };
+    dock.dismissOpenItem = [&] { ++dockEscapes; };
+    auto host = std::make_unique<CursorInteractionMonitorHost>(
+        *h.cursor, dock,
+        CursorInteractionMonitor::Dependencies{&tap, &trackpad, &grab, [] { return true; }, nullptr,
+                                               nullptr});
+    // As the card host arms it: the icon up, no card open.
+    auto update = [&] {
+        host->update(true, h.cursor->isInvoked() && !h.cursor->isDetailPresented() &&
+                               !h.cursor->isLooking());
+    };
+    update();
+    ASSERT_TRUE(host->monitor().subscribed()) << listener.lastError();
+    EXPECT_FALSE(trackpad.running()) << "the test desktop's devices report no touches";
+    // Every event before an Alt double tap has been handled once the dock's Ask counts it.
+    auto barrier = [&] {
+        const int before = asks;
+        a.user.tap(altL);
+        a.user.tap(altL);
+        EXPECT_TRUE(settle([&] { return asks == before + 1; }));
+    };
+
+    // The logo key twice: the dock toggles once.
+    a.user.tap(superL);
+    a.user.tap(superL);
+    EXPECT_TRUE(settle([&] { return toggles == 1; }));
+    // The logo key, a letter, the logo key: none.
+    a.user.tap(superL);
+    a.user.tap(letterA);
+    a.user.tap(superL);
+    barrier();
+    EXPECT_EQ(toggles, 1);
+
+    // A live suggestion beside the pointer: a left click with the mouse opens no card.
+    auto s = offer("s1");
+    h.know(s.operationPoint);
+    h.cursor->showLiveSuggestion(s);
+    update();
+    a.leftClick();
+    barrier();
+    EXPECT_TRUE(settle([&] { return host->monitor().pendingChecks() == 0; }));
+    EXPECT_FALSE(h.cursor->isDetailPresented());
+
+    // A right click opens the card and never reaches the app.
+    a.user.button(3, true);
+    EXPECT_TRUE(settle([&] { return h.cursor->isDetailPresented(); }));
+    update(); // the card is open: disarmed, the release still taken
+    EXPECT_FALSE(grab.grabbed());
+    a.user.button(3, false);
+    EXPECT_EQ(a.rightClicks(), nothing);
+    // With the card open a right click reaches the app.
+    a.user.click(3);
+    EXPECT_EQ(a.rightClicks(), aClick);
+
+    // Escape held: the card is dismissed, then the dock's card, once.
+    a.user.key(escapeKey, true);
+    a.user.key(escapeKey, true); // the key repeats
+    a.user.key(escapeKey, false);
+    barrier();
+    EXPECT_FALSE(h.cursor->isInvoked());
+    EXPECT_EQ(h.lastOutcome(), "escape");
+    EXPECT_EQ(dockEscapes, 1);
+    update();
+
+    // The host's end gives the button and the listener back.
+    h.cursor->showLiveSuggestion(offer("s2"));
+    update();
+    EXPECT_TRUE(grab.grabbed());
+    host.reset();
+    EXPECT_FALSE(grab.grabbed());
+    EXPECT_FALSE(tap.installed());
+    a.user.click(3);
+    EXPECT_EQ(a.rightClicks(), aClick);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}
