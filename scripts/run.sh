@@ -148,10 +148,14 @@ fi
 
 # A build without an analytics key of its own reports to the stand-in analytics service of this
 # checkout, on this machine only, so that feedback (sent as analytics events) can be sent; it
-# prints each event's name and keeps nothing.
+# prints each event's name and keeps nothing. It answers only requests that carry this run's
+# token, which it gets in its environment (never on its command line, which every local user can
+# read) and the app gets as its analytics key, so no web page the user opens can post to it.
 if [ -z "${POSTHOG_API_KEY:-}" ]; then
   address="$scratch/analytics-address"
-  node "$root/client/local-analytics/main.js" --address "$address" &
+  analytics_token="$(head -c 32 /dev/urandom | base64 | tr -d '\n=' | tr '+/' '-_')"
+  TORVANE_LOCAL_ANALYTICS_TOKEN="$analytics_token" \
+    node "$root/client/local-analytics/main.js" --address "$address" &
   pids+=($!)
   for _ in $(seq 1 200); do
     [ -s "$address" ] && break
@@ -162,7 +166,7 @@ if [ -z "${POSTHOG_API_KEY:-}" ]; then
     echo "run: the stand-in analytics service did not start" >&2
     exit 1
   fi
-  export POSTHOG_API_KEY="local-stand-in" POSTHOG_HOST="$(head -n1 "$address")"
+  export POSTHOG_API_KEY="$analytics_token" POSTHOG_HOST="$(head -n1 "$address")"
   echo "run: this build has no analytics key; its events (feedback among them) go to a stand-in on this machine"
 fi
 

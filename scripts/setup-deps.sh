@@ -18,8 +18,9 @@ packages=(
   # artifact pages: the web view and its request interceptor
   qml6-module-qtwebengine qt6-webengine-dev
   # the views' look: SVG icons (Qt's image and icon plugins), the icon theme the app's icon table
-  # names, Inter for text and JetBrains Mono for code and the product marks' metrics
-  libqt6svg6 adwaita-icon-theme fonts-inter fonts-jetbrains-mono
+  # names, Inter for text and JetBrains Mono for code and the product marks' metrics, and the
+  # colour emoji the setup scenes draw
+  libqt6svg6 adwaita-icon-theme fonts-inter fonts-jetbrains-mono fonts-noto-color-emoji
   # the X11 backend; the input listener (XInput2 raw events, keymaps through xkbcommon) and the
   # tests' generated input (XTEST)
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev

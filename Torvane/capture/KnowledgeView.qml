@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Capture
 
 // The knowledge page: the wiki, the suggestion engine's scratchpad notes and the suggestions
@@ -33,6 +34,7 @@ ColumnLayout {
             TabButton {
                 required property string modelData
                 text: modelData
+                contentItem: ControlText {}
                 width: implicitWidth
                 Accessible.name: modelData
             }

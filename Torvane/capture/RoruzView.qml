@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Capture
 
 // The knowledge wiki: the runtime's page tree in a sidebar that can be resized, and the
@@ -56,11 +57,13 @@ Item {
                 highlighted: !modelData.folder && modelData.path === view.selectedPath
                 Accessible.name: modelData.name
                 // The host's names are text, never markup.
-                contentItem: Label {
+                contentItem: ControlText {
                     text: (modelData.folder ? (modelData.expanded ? "\u25be \ud83d\udcc1 " : "\u25b8 \ud83d\udcc1 ")
                                             : "\ud83d\udcc4 ") + modelData.name
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    verticalAlignment: Text.AlignTop
+                    color: parent ? parent.palette.windowText : "transparent"
                 }
                 onClicked: {
                     if (modelData.folder)

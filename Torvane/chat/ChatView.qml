@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Torvane.Kit
 import Torvane.Messages
 import Torvane.Chat
+import Torvane.Onboarding.Anchors
 
 // One chat thread: its rows in the transcript list, following the end; an empty thread's note;
 // and at its foot the failure line, the interrupted line with its retry, and the reply composer,
@@ -181,80 +182,91 @@ Item {
         }
 
         footer: Component {
-            ColumnLayout {
+            Item {
                 width: list.width
-                spacing: 0
-                InlineError {
-                    objectName: "chat-failure"
-                    visible: !thread.hasQuestion && thread.failure !== ""
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    Layout.topMargin: 8
-                    text: thread.failure
-                    feedbackChatID: root.chatID
-                    zoom: root.zoom
-                    fileID: "Torvane/ChatView"
-                    line: 153
+                implicitHeight: footerColumn.implicitHeight
+                height: implicitHeight
+                // The thread's bottom (its reply box with the lines above it) as the walkthrough
+                // finds it.
+                FirstSuggestionAnchor {
+                    target: FirstSuggestionTargets.threadReply()
                 }
-                InlineError {
-                    objectName: "chat-interrupted"
-                    visible: !thread.hasQuestion && thread.isInterrupted
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    Layout.topMargin: 8
-                    text: "Interrupted before it finished."
-                    feedbackChatID: root.chatID
-                    canRetry: true
-                    zoom: root.zoom
-                    fileID: "Torvane/ChatView"
-                    line: 165
-                    onRetry: thread.retryInterrupted()
-                }
-                // One card a question: a new question's id makes a new one.
-                Repeater {
-                    model: thread.hasQuestion && root.questionDelegate !== null
-                           ? [thread.questionID] : []
-                    delegate: Loader {
-                        objectName: "questionSlot"
+                ColumnLayout {
+                    id: footerColumn
+                    width: parent.width
+                    spacing: 0
+                    InlineError {
+                        objectName: "chat-failure"
+                        visible: !thread.hasQuestion && thread.failure !== ""
                         Layout.fillWidth: true
                         Layout.leftMargin: 16
                         Layout.rightMargin: 16
                         Layout.topMargin: 8
-                        Layout.bottomMargin: 8
-                        sourceComponent: root.questionDelegate
-                        onLoaded: {
-                            item.chatID = Qt.binding(() => root.chatID)
-                            item.request = Qt.binding(() => thread.question)
+                        text: thread.failure
+                        feedbackChatID: root.chatID
+                        zoom: root.zoom
+                        fileID: "Torvane/ChatView"
+                        line: 153
+                    }
+                    InlineError {
+                        objectName: "chat-interrupted"
+                        visible: !thread.hasQuestion && thread.isInterrupted
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Layout.topMargin: 8
+                        text: "Interrupted before it finished."
+                        feedbackChatID: root.chatID
+                        canRetry: true
+                        zoom: root.zoom
+                        fileID: "Torvane/ChatView"
+                        line: 165
+                        onRetry: thread.retryInterrupted()
+                    }
+                    // One card a question: a new question's id makes a new one.
+                    Repeater {
+                        model: thread.hasQuestion && root.questionDelegate !== null
+                               ? [thread.questionID] : []
+                        delegate: Loader {
+                            objectName: "questionSlot"
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 16
+                            Layout.rightMargin: 16
+                            Layout.topMargin: 8
+                            Layout.bottomMargin: 8
+                            sourceComponent: root.questionDelegate
+                            onLoaded: {
+                                item.chatID = Qt.binding(() => root.chatID)
+                                item.request = Qt.binding(() => thread.question)
+                            }
                         }
                     }
-                }
-                ChatReplyComposer {
-                    id: reply
-                    objectName: "replyBox"
-                    visible: !thread.hasQuestion
-                    Layout.fillWidth: true
-                    Layout.margins: 16
-                    Layout.topMargin: 8
-                    Layout.bottomMargin: 8
-                    text: thread.draft
-                    attachments: thread.replyAttachments
-                    drop: dropSink
-                    blocked: thread.replyBlocked
-                    chats: root.chats
-                    chatID: root.chatID !== "" ? root.chatID : root.itemID
-                    zoom: root.zoom
-                    onTextChanged: if (text !== thread.draft) thread.draft = text
-                    onSend: {
-                        scroll.scrollToBottom()
-                        thread.reply()
-                    }
-                    Connections {
-                        target: root
-                        function onReplyFocusChanged() {
-                            if (root.replyFocus !== "")
-                                reply.focusReply()
+                    ChatReplyComposer {
+                        id: reply
+                        objectName: "replyBox"
+                        visible: !thread.hasQuestion
+                        Layout.fillWidth: true
+                        Layout.margins: 16
+                        Layout.topMargin: 8
+                        Layout.bottomMargin: 8
+                        text: thread.draft
+                        attachments: thread.replyAttachments
+                        drop: dropSink
+                        blocked: thread.replyBlocked
+                        chats: root.chats
+                        chatID: root.chatID !== "" ? root.chatID : root.itemID
+                        zoom: root.zoom
+                        onTextChanged: if (text !== thread.draft) thread.draft = text
+                        onSend: {
+                            scroll.scrollToBottom()
+                            thread.reply()
+                        }
+                        Connections {
+                            target: root
+                            function onReplyFocusChanged() {
+                                if (root.replyFocus !== "")
+                                    reply.focusReply()
+                            }
                         }
                     }
                 }

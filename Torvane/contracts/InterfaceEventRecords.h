@@ -96,7 +96,8 @@ struct VersionFlags {
 };
 TORVANE_DESCRIBE_RECORD(VersionFlags, (justInTimeShows))
 
-// The runtime's version state: the result of the "versions." methods but "versions.check".
+// What analytics and the app's flags take of the runtime's versions status (the versions pane
+// decodes the whole status): the running version, who chose it, its flags and the assignment.
 struct VersionsStatus {
     // The version the runtime was assigned, and when that assignment was synced.
     struct Assigned {

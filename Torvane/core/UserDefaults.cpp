@@ -1,5 +1,8 @@
 #include "Torvane/core/UserDefaults.h"
 
+#include <QLocale>
+#include <cmath>
+
 namespace torvane::identity {
 
 namespace {
@@ -74,6 +77,37 @@ std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const 
     default:
         return std::nullopt;
     }
+}
+
+std::optional<double> UserDefaults::number(const std::string& key) const {
+    const QVariant v = settings_->value(qkey(key));
+    double n = 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        n = v.toDouble();
+        break;
+    case QMetaType::QString: {
+        bool ok = false;
+        n = v.toString().toDouble(&ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    return std::isfinite(n) ? std::optional<double>(n) : std::nullopt;
+}
+
+void UserDefaults::setNumber(const std::string& key, double value) {
+    settings_->setValue(qkey(key), QString::number(value, 'g', QLocale::FloatingPointShortest));
+    settings_->sync();
 }
 
 void UserDefaults::setInteger(const std::string& key, std::int64_t value) {

@@ -24,6 +24,11 @@ public:
     std::optional<bool> storedBool(const std::string& key) const;
     // The stored whole number; none when nothing is stored or the value is no whole number.
     std::optional<std::int64_t> integer(const std::string& key) const;
+    // The stored number; none when nothing is stored or the value does not read as a finite
+    // number (an INI file keeps a number as text, so any text that reads as one counts).
+    std::optional<double> number(const std::string& key) const;
+    // Written as the shortest text that reads back as the same number.
+    void setNumber(const std::string& key, double value);
     void set(const std::string& key, const std::string& value);
     void set(const std::string& key, bool value);
     void setInteger(const std::string& key, std::int64_t value);

@@ -17,6 +17,9 @@ namespace torvane::identity {
 
 namespace {
 
+// How long the authorization page may send nothing before the sign-in gives up on it.
+constexpr int pageTimeoutMs = 30'000;
+
 QByteArray randomURLSafe(int bytes) {
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
@@ -198,6 +201,9 @@ private:
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
+        // A page that sends nothing for this long has hung: the sign-in fails and can be tried
+        // again, rather than waiting for good.
+        request.setTransferTimeout(pageTimeoutMs);
         QNetworkReply* reply = page_.get(request);
         QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, url, redirects] {
             reply->deleteLater();

@@ -32,6 +32,9 @@ struct KeychainStatus {
     // Not a keychain's own code: the call was given up on before the keychain answered, so what
     // it did is unknown (a write may still land).
     static constexpr std::int32_t noAnswer = -1;
+    // The keychain stayed locked: the call's time was up while the keychain asked the user to
+    // unlock it, and the call did nothing (the keychain's code for a call that needed the user).
+    static constexpr std::int32_t locked = -25308;
 
     std::int32_t code = success;
     std::optional<std::string> message;

@@ -10,15 +10,16 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QMap>
+#include <QPointer>
 #include <QTimer>
 #include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <qcoro/qcorodbuspendingcall.h>
 
 namespace torvane::identity {
 
@@ -63,6 +64,75 @@ struct CallFailed {
     throw CallFailed{KeychainStatus{code, std::move(text)}};
 }
 
+// The end of one call: its answer, or the answer limit passing first, whichever comes first.
+// The call's work reads it through activeCall() while it runs.
+struct CallEnd {
+    std::optional<KeychainBackend::Item> item;
+    std::coroutine_handle<> waiter;
+    Scheduler* timers = nullptr;
+    std::chrono::milliseconds step{0};
+    // The answer limit has passed.
+    bool givenUp = false;
+    // Set while the work waits for the user's answer to a prompt: wakes that wait.
+    std::function<void()> stopWaitingForPrompt;
+
+    void settle(KeychainBackend::Item answer) {
+        if (item) {
+            return; // the other way ended it first
+        }
+        item = std::move(answer);
+        if (auto h = std::exchange(waiter, nullptr)) {
+            h.resume();
+        }
+    }
+    // The answer limit: a call that waits for the user to unlock the keyring stops waiting and
+    // says the keyring is locked; any other answers that it had no answer in time.
+    void timeUp() {
+        if (item) {
+            return;
+        }
+        givenUp = true;
+        if (auto wake = std::exchange(stopWaitingForPrompt, nullptr)) {
+            settle({KeychainStatus{KeychainStatus::locked, SecretServiceKeychain::lockedText},
+                    std::nullopt});
+            wake();
+            return;
+        }
+        settle({KeychainStatus{KeychainStatus::noAnswer, SecretServiceKeychain::noAnswerText},
+                std::nullopt});
+    }
+};
+
+// The call whose work runs now: calls reach the service one at a time.
+std::shared_ptr<CallEnd>& activeCall() {
+    static std::shared_ptr<CallEnd> call;
+    return call;
+}
+
+// The answer to one message, or the step limit passing first.
+struct StepEnd {
+    std::optional<QDBusMessage> reply;
+    std::coroutine_handle<> waiter;
+
+    void settle(QDBusMessage answer) {
+        if (reply) {
+            return;
+        }
+        reply = std::move(answer);
+        if (auto h = std::exchange(waiter, nullptr)) {
+            h.resume();
+        }
+    }
+};
+
+struct StepEndAwaiter {
+    std::shared_ptr<StepEnd> end;
+
+    bool await_ready() const noexcept { return end->reply.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) { end->waiter = h; }
+    QDBusMessage await_resume() { return std::move(*end->reply); }
+};
+
 void registerTypes() {
     static std::once_flag once;
     std::call_once(once, [] { qDBusRegisterMetaType<Attributes>(); });
@@ -87,16 +157,36 @@ QDBusMessage method(const QString& path, const QString& interface, const QString
     fail(notAvailable, "The keyring refused the request: " + text.toStdString());
 }
 
-// Sends one call and awaits its reply or error, without blocking.
+// Sends one call and awaits its reply or error, without blocking, for the step limit at most:
+// a service that leaves a message unanswered longer has hung, and the call ends as one that had
+// no answer in time.
 AppTask<QDBusMessage> send(QDBusMessage call) {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         fail(notAvailable, "There is no session bus to reach the keyring on.");
     }
-    QDBusPendingCall pending = bus.asyncCall(call);
-    // Named: GCC 12 mishandles temporaries inside co_await expressions.
-    auto finished = qCoro(pending).waitForFinished();
-    co_return co_await finished;
+    const auto active = activeCall();
+    const auto step = active ? active->step : SecretServiceKeychain::stepLimit;
+    auto end = std::make_shared<StepEnd>();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, int(step.count())));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [end](QDBusPendingCallWatcher* finished) {
+                         end->settle(finished->reply());
+                         finished->deleteLater();
+                     });
+    if (active && active->timers) {
+        active->timers->after(step, [end, call] {
+            end->settle(call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                              QStringLiteral("no answer in time")));
+        });
+    }
+    // A named awaiter: GCC 12 mishandles brace-initialised temporaries inside co_await.
+    StepEndAwaiter answered{end};
+    const QDBusMessage reply = co_await answered;
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+        fail(KeychainStatus::noAnswer, SecretServiceKeychain::noAnswerText);
+    }
+    co_return reply;
 }
 
 // The reply; an error ends the call.
@@ -127,8 +217,16 @@ bool isObject(const QDBusObjectPath& path) {
 }
 
 // Shows the service's prompt and awaits the user's answer: its result, or a failure when the
-// user dismissed it.
+// user dismissed it. The user may take their time, but not longer than the call's answer
+// limit: then the call ends as locked, and this work stops here, so that nothing it was about
+// to do happens after a late answer. The prompt itself stays up; the user's answer unlocks the
+// keyring for the calls that come later.
 AppTask<QDBusVariant> followPrompt(QString owner, QDBusObjectPath path) {
+    const auto active = activeCall();
+    if (active && active->givenUp) {
+        // Its caller has gone on already: no prompt for a call nobody waits for.
+        fail(KeychainStatus::locked, SecretServiceKeychain::lockedText);
+    }
     auto end = std::make_unique<secretservice::PromptEnd>();
     // Subscribed through the service's unique name: only the service itself can end the prompt,
     // and no name lookup holds up the thread.
@@ -137,10 +235,28 @@ AppTask<QDBusVariant> followPrompt(QString owner, QDBusObjectPath path) {
                                                SLOT(completed(bool, QDBusVariant)))) {
         fail(notAvailable, "The keyring's prompt could not be followed.");
     }
+    if (active) {
+        active->stopWaitingForPrompt = [prompt = QPointer<secretservice::PromptEnd>(end.get())] {
+            if (prompt) {
+                prompt->stopWaiting();
+            }
+        };
+    }
+    struct Unhook {
+        std::shared_ptr<CallEnd> call;
+        ~Unhook() {
+            if (call) {
+                call->stopWaitingForPrompt = nullptr;
+            }
+        }
+    } unhook{active};
     auto shown = ask(method(path.path(), promptInterface, QStringLiteral("Prompt"), {QString()}));
     co_await shown;
     secretservice::PromptEndAwaiter answered{end.get()};
     const auto result = co_await answered;
+    if (result.stoppedWaiting) {
+        fail(KeychainStatus::locked, SecretServiceKeychain::lockedText);
+    }
     if (result.dismissed) {
         fail(userCanceled, "The keyring's prompt was dismissed.");
     }
@@ -380,22 +496,6 @@ AppTask<KeychainBackend::Item> eraseItem(KeychainQuery query) {
     co_return KeychainBackend::Item{KeychainStatus{}, std::nullopt};
 }
 
-// The end of one call: its answer, or the answer limit passing first, whichever comes first.
-struct CallEnd {
-    std::optional<KeychainBackend::Item> item;
-    std::coroutine_handle<> waiter;
-
-    void settle(KeychainBackend::Item answer) {
-        if (item) {
-            return; // the other way ended it first
-        }
-        item = std::move(answer);
-        if (auto h = std::exchange(waiter, nullptr)) {
-            h.resume();
-        }
-    }
-};
-
 struct CallEndAwaiter {
     std::shared_ptr<CallEnd> end;
 
@@ -449,6 +549,9 @@ AppTask<void> settleWhenDone(AppTask<KeychainBackend::Item> work, std::shared_pt
     // the next call at once.
     QTimer::singleShot(0, [end, answer = std::move(answer)]() mutable {
         end->settle(std::move(answer));
+        if (activeCall() == end) {
+            activeCall().reset();
+        }
         callQueue().leave();
     });
 }
@@ -456,13 +559,16 @@ AppTask<void> settleWhenDone(AppTask<KeychainBackend::Item> work, std::shared_pt
 using Work = std::function<AppTask<KeychainBackend::Item>()>;
 
 // Starts a call in its turn and awaits its end, or the answer limit (which runs from now).
-AppTask<KeychainBackend::Item> run(Work work, Scheduler& timers, std::chrono::milliseconds limit) {
+AppTask<KeychainBackend::Item> run(Work work, Scheduler& timers, std::chrono::milliseconds limit,
+                                   std::chrono::milliseconds step) {
     auto end = std::make_shared<CallEnd>();
-    timers.after(limit, [end] {
-        end->settle({KeychainStatus{KeychainStatus::noAnswer, SecretServiceKeychain::noAnswerText},
-                     std::nullopt});
+    end->timers = &timers;
+    end->step = step;
+    timers.after(limit, [end] { end->timeUp(); });
+    callQueue().enter([work = std::move(work), end] {
+        activeCall() = end;
+        settleWhenDone(work(), end);
     });
-    callQueue().enter([work = std::move(work), end] { settleWhenDone(work(), end); });
     // A named awaiter: GCC 12 mishandles brace-initialised temporaries inside co_await.
     CallEndAwaiter awaiter{end};
     co_return co_await awaiter;
@@ -474,7 +580,7 @@ void secretservice::PromptEnd::completed(bool dismissed, const QDBusVariant& val
     if (result) {
         return;
     }
-    result = Result{dismissed, value};
+    result = Result{dismissed, false, value};
     QTimer::singleShot(0, this, [this] {
         if (auto h = std::exchange(waiter, nullptr)) {
             h.resume();
@@ -482,20 +588,34 @@ void secretservice::PromptEnd::completed(bool dismissed, const QDBusVariant& val
     });
 }
 
-SecretServiceKeychain::SecretServiceKeychain(Scheduler& timers, std::chrono::milliseconds limit)
+void secretservice::PromptEnd::stopWaiting() {
+    if (result) {
+        return;
+    }
+    result = Result{false, true, {}};
+    QTimer::singleShot(0, this, [this] {
+        if (auto h = std::exchange(waiter, nullptr)) {
+            h.resume();
+        }
+    });
+}
+
+SecretServiceKeychain::SecretServiceKeychain(Scheduler& timers, std::chrono::milliseconds limit,
+                                             std::chrono::milliseconds step)
     : timers_(timers)
-    , limit_(limit) {
+    , limit_(limit)
+    , step_(step) {
     registerTypes();
 }
 
 AppTask<KeychainBackend::Item> SecretServiceKeychain::copyMatching(KeychainQuery query) {
-    return run([query = std::move(query)] { return readItem(query); }, timers_, limit_);
+    return run([query = std::move(query)] { return readItem(query); }, timers_, limit_, step_);
 }
 
 AppTask<KeychainStatus> SecretServiceKeychain::write(KeychainQuery query, QByteArray data) {
     auto written =
         run([query = std::move(query), data = std::move(data)] { return writeItem(query, data); },
-            timers_, limit_);
+            timers_, limit_, step_);
     const auto item = co_await written;
     co_return item.first;
 }
@@ -520,7 +640,8 @@ AppTask<KeychainStatus> SecretServiceKeychain::update(KeychainQuery query, QByte
 }
 
 AppTask<KeychainStatus> SecretServiceKeychain::remove(KeychainQuery query) {
-    auto removed = run([query = std::move(query)] { return eraseItem(query); }, timers_, limit_);
+    auto removed =
+        run([query = std::move(query)] { return eraseItem(query); }, timers_, limit_, step_);
     const auto item = co_await removed;
     co_return item.first;
 }

@@ -14,11 +14,16 @@ class PromptEnd final : public QObject {
 public:
     struct Result {
         bool dismissed = false;
+        // The call that showed the prompt stopped waiting for it (its time was up).
+        bool stoppedWaiting = false;
         QDBusVariant value;
     };
 
     std::optional<Result> result;
     std::coroutine_handle<> waiter;
+
+    // Ends the wait without an answer; the prompt stays as it is.
+    void stopWaiting();
 
 public Q_SLOTS:
     // The signal is delivered inside the bus's dispatch: the waiter resumes from the event loop.

@@ -27,6 +27,7 @@ const std::map<QString, Source>& table() {
         {"chevron.down", {"go-down-symbolic", {}}},
         {"xmark", {"window-close-symbolic", {}}},
         {"xmark.circle", {{}, ownFolder + "xmark-circle.svg"}},
+        {"xmark.octagon", {{}, ownFolder + "xmark-octagon.svg"}},
         {"xmark.circle.fill", {"edit-clear-symbolic", {}}},
         {"sidebar.left", {"sidebar-show-symbolic", {}}},
         {"exclamationmark.bubble", {{}, ownFolder + "exclamationmark-bubble.svg"}},
@@ -83,11 +84,14 @@ const std::map<QString, Source>& table() {
         {"bookmark", {"bookmark-new-symbolic", {}}},
         {"bookmark.fill", {"user-bookmarks-symbolic", {}}},
         {"square.and.arrow.up", {"document-send-symbolic", {}}},
+        {"square.and.arrow.down", {"document-save-symbolic", {}}},
         {"square.and.pencil", {"document-edit-symbolic", {}}},
         {"waveform", {"audio-x-generic-symbolic", {}}},
         // The share popovers' mark.
         {"link", {{}, ownFolder + "link.svg"}},
         {"lock.shield", {{}, ownFolder + "lock-shield.svg"}},
+        // The mock browser's address lock in the setup scenes.
+        {"lock.fill", {"system-lock-screen-symbolic", {}}},
         {"gift.fill", {{}, ownFolder + "gift-fill.svg"}},
         // The folder sidebar's places, folders, drop row and drag pill, and the folder chip.
         {"house", {"user-home-symbolic", {}}},

@@ -16,14 +16,15 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.onPressAction: button.clicked()
-    contentItem: Text {
-        text: button.text
-        textFormat: Text.PlainText
+    contentItem: ControlText {
         color: button.color
         opacity: button.enabled ? 1 : 0.4
         font.family: Theme.fontFamily
         font.pixelSize: button.pixelSize
         font.underline: button.underline
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignTop
+        elide: Text.ElideNone
     }
     background: Rectangle {
         color: "transparent"

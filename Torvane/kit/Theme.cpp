@@ -16,7 +16,8 @@ namespace {
 
 struct Colours {
     QColor background, foreground, secondary, tertiary, field, control, controlBackground, accent,
-        onAccent, separator, red, green, orange, contrast, light, midlight, mid, dark, shadow;
+        onAccent, separator, red, green, orange, purple, translucentFill, contrast, light, midlight,
+        mid, dark, shadow;
 };
 
 // The app's dark look, and the same roles on a light ground.
@@ -35,6 +36,8 @@ const Colours& colours(Theme::Scheme scheme) {
         .red = QColor("#ff5f57"),
         .green = QColor("#34c759"),
         .orange = QColor("#ff9f0a"),
+        .purple = QColor("#bf5af2"),
+        .translucentFill = QColor(44, 44, 48, 214),
         .contrast = QColor("#ffffff"),
         .light = QColor("#4a4a50"),
         .midlight = QColor("#3a3a40"),
@@ -56,6 +59,8 @@ const Colours& colours(Theme::Scheme scheme) {
         .red = QColor("#d93025"),
         .green = QColor("#1e9e45"),
         .orange = QColor("#e07a00"),
+        .purple = QColor("#a550d4"),
+        .translucentFill = QColor(250, 250, 252, 214),
         .contrast = QColor("#000000"),
         .light = QColor("#ffffff"),
         .midlight = QColor("#ececf0"),
@@ -185,6 +190,12 @@ QColor Theme::green() const {
 }
 QColor Theme::orange() const {
     return colours(scheme_).orange;
+}
+QColor Theme::purple() const {
+    return colours(scheme_).purple;
+}
+QColor Theme::translucentFill() const {
+    return colours(scheme_).translucentFill;
 }
 QColor Theme::contrast() const {
     return colours(scheme_).contrast;

@@ -41,6 +41,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor red READ red NOTIFY changed)
     Q_PROPERTY(QColor green READ green NOTIFY changed)
     Q_PROPERTY(QColor orange READ orange NOTIFY changed)
+    Q_PROPERTY(QColor purple READ purple NOTIFY changed)
+    // A translucent fill with a hint of the ground, for badges over pictures (X11 has no blurred
+    // material behind a view).
+    Q_PROPERTY(QColor translucentFill READ translucentFill NOTIFY changed)
     // The tooltip's text and the hover circle: white on dark, black on light.
     Q_PROPERTY(QColor contrast READ contrast NOTIFY changed)
     // Shades of bevels, frames and separators, lightest first.
@@ -115,6 +119,8 @@ public:
     QColor red() const;
     QColor green() const;
     QColor orange() const;
+    QColor purple() const;
+    QColor translucentFill() const;
     QColor contrast() const;
     QColor light() const;
     QColor midlight() const;

@@ -125,6 +125,10 @@ MeetingRecorder::~MeetingRecorder() {
             task->cancel();
         }
     }
+    // The audio still waiting goes unsent.
+    for (const auto& request : waiting_) {
+        request->dropFiles();
+    }
 }
 
 // ---- readings ----

@@ -10,7 +10,10 @@
 // good, fifteen minutes without anything audible in a call, an unanswered still-going question
 // in person. Every 30 seconds the capture's chunk pair becomes one "meeting.transcribe" request,
 // delivered in order, one at a time, with retries for two minutes and then a report of the gap;
-// the last request carries `ends`.
+// the last request carries `ends`. A request waits for its turn with its audio in its chunk files
+// (in the app's private folder), never in memory: only the one being delivered holds its audio.
+// At most `waitingLimit` wait so: when a host answers slower than the meeting goes on, the oldest
+// waiting chunk gives its audio up and only its gap is reported.
 //
 // Everything runs on the GUI thread; the tasks suspend while the capture, the mute reader or the
 // runtime work. Late work recognises that it was overtaken by two counters: a capture's
@@ -33,6 +36,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +73,24 @@ struct Recording {
     bool micUnreadable = false;
 };
 
+// One request on its way to the runtime: its record with each stream's times but not its audio
+// (which the report of a gap needs alone), and the chunk files its audio is read from when its
+// turn comes. The files go with it.
+struct QueuedRequest {
+    contracts::MeetingTranscribeParameters parameters;
+    MeetingAudioCapture::Slices files;
+    std::string recordingID;
+    // The queue was full before its turn: its audio went, and only its gap is reported.
+    bool overtaken = false;
+
+    QueuedRequest() = default;
+    QueuedRequest(const QueuedRequest&) = delete;
+    QueuedRequest& operator=(const QueuedRequest&) = delete;
+    ~QueuedRequest() { dropFiles(); }
+    // Deletes the chunk files (failures ignored).
+    void dropFiles();
+};
+
 // A task of the recorder: cancelled by its stop source, awaited through its latch.
 struct RecorderTask {
     explicit RecorderTask(QObject* context)
@@ -94,6 +116,8 @@ public:
     static constexpr std::int64_t stillGoingWaitChunks = 2;
     static constexpr double muteGrace = 30.0;
     static constexpr double deliveryWindow = 120.0;
+    // Chunk requests that may wait for their turn with their audio: five minutes of a meeting.
+    static constexpr std::size_t waitingLimit = 10;
     static constexpr double callAudioGrace = 60.0;
     static constexpr const char* promptsEnabledKey = "meetingPromptsEnabled";
 
@@ -224,6 +248,10 @@ public:
 
     // The newest delivery, for those that wait for it (tests).
     const TaskHandle& lastSend() const { return lastSend_; }
+    // The chunk requests waiting for their turn with their audio on disk.
+    std::size_t waitingRequests() const;
+    // The bytes of meeting audio held in memory: those of the request being delivered.
+    std::size_t audioInMemory() const { return audioInMemory_; }
 
 signals:
     void stateChanged();
@@ -258,14 +286,16 @@ private:
     void captureStopped(std::int64_t generation, const std::string& error);
     void send(const std::optional<Slices>& slices, const std::shared_ptr<Recording>& recording,
               bool ends);
-    // `parameters` is the request without its audio (for the report of a gap); `encoded` the
-    // request as it goes out.
-    void enqueue(contracts::MeetingTranscribeParameters parameters, runtime::JSONValue encoded,
+    void enqueue(std::shared_ptr<QueuedRequest> request,
                  const std::shared_ptr<Recording>& recording);
-    identity::AppTask<void> deliver(contracts::MeetingTranscribeParameters parameters,
-                                    runtime::JSONValue encoded, std::string recordingID,
-                                    TaskHandle previous, std::int64_t generation,
-                                    std::shared_ptr<RecorderTask> task);
+    identity::AppTask<void> deliver(std::shared_ptr<QueuedRequest> request, TaskHandle previous,
+                                    std::int64_t generation, std::shared_ptr<RecorderTask> task);
+    // Gives up the audio of the oldest waiting requests while more than the limit wait.
+    void overtakeWaiting();
+    // The request as it goes out, its audio read from its files now that its turn has come (its
+    // files go; `bytes` tells the audio's size). A stream that cannot be read is left out, and
+    // the request marked partial.
+    runtime::JSONValue readAudio(QueuedRequest& request, std::size_t& bytes);
     void fail(const std::shared_ptr<Recording>& recording, const std::string& text);
     void track(const std::string& event, identity::Properties properties);
     // Offer and call changes.
@@ -334,6 +364,9 @@ private:
     std::int64_t captureGeneration_ = 0;
     std::int64_t sessionGeneration_ = 0;
     TaskHandle lastSend_;
+    // The requests waiting for their turn, oldest first, each holding its chunk files.
+    std::deque<std::shared_ptr<QueuedRequest>> waiting_;
+    std::size_t audioInMemory_ = 0;
     std::map<std::string, std::int64_t> unsent_;
     std::optional<DeliveryError> deliveryError_;
     std::optional<std::string> microphoneNote_;

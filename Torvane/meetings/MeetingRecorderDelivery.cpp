@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace torvane::meetings {
 
@@ -154,6 +155,20 @@ void MeetingRecorder::captureStopped(std::int64_t generation, const std::string&
     stop("capture_error");
 }
 
+void QueuedRequest::dropFiles() {
+    for (auto* chunk : {&files.mic, &files.system}) {
+        if (*chunk) {
+            std::error_code ec;
+            std::filesystem::remove((*chunk)->url, ec);
+            chunk->reset();
+        }
+    }
+}
+
+std::size_t MeetingRecorder::waitingRequests() const {
+    return waiting_.size();
+}
+
 void MeetingRecorder::send(const std::optional<Slices>& slices,
                            const std::shared_ptr<Recording>& recording, bool ends) {
     const bool hasMic = slices && slices->mic;
@@ -161,12 +176,30 @@ void MeetingRecorder::send(const std::optional<Slices>& slices,
     if (!hasMic && !hasSystem && !ends) {
         return;
     }
-    auto audio = slices ? audioOf(*slices) : ChunkAudio{};
-    if (audio.unreadable) {
+    auto request = std::make_shared<QueuedRequest>();
+    request->recordingID = recording->id;
+    // The files stay where they are until the request's turn; one that cannot be read now is
+    // left out at once.
+    bool unreadable = false;
+    if (slices) {
+        for (auto [kept, chunk] : {std::pair{&request->files.mic, &slices->mic},
+                                   std::pair{&request->files.system, &slices->system}}) {
+            if (!*chunk) {
+                continue;
+            }
+            if (QFile(QString::fromStdString((*chunk)->url.string())).open(QIODevice::ReadOnly)) {
+                *kept = *chunk;
+            } else {
+                unreadable = true;
+                discard(Slices{*chunk, std::nullopt});
+            }
+        }
+    }
+    if (unreadable) {
         recording->lostAudio = true;
         fail(recording, unreadableAudio);
     }
-    contracts::MeetingTranscribeParameters p;
+    contracts::MeetingTranscribeParameters& p = request->parameters;
     p.chunkId = chunkID();
     if (ends) {
         p.ends = true;
@@ -182,38 +215,78 @@ void MeetingRecorder::send(const std::optional<Slices>& slices,
     }
     p.recordingId = recording->id;
     p.sequence = recording->nextSequence++;
-    // Kept without its audio: the report of a gap needs only its times.
-    p = withoutAudio(std::move(p), audio);
-    auto request = encoded(p, std::move(audio));
+    // Each stream's times, for the report of a gap; its audio is read in its turn.
+    for (auto [field, chunk] :
+         {std::pair{&p.mic, &request->files.mic}, std::pair{&p.system, &request->files.system}}) {
+        if (*chunk) {
+            *field = contracts::MeetingAudio{
+                std::string(), roundedMilliseconds((*chunk)->duration * 1000.0),
+                roundedMilliseconds(double((*chunk)->startedAt.time_since_epoch().count()) /
+                                    1000.0)};
+        }
+    }
     // Each request tells what happened since the one before.
     recording->lostAudio = false;
     recording->micUnreadable = false;
-    enqueue(std::move(p), std::move(request), recording);
-    // The audio now lives in the queued request alone.
-    if (slices) {
-        discard(*slices);
-    }
+    enqueue(std::move(request), recording);
 }
 
-void MeetingRecorder::enqueue(contracts::MeetingTranscribeParameters parameters,
-                              runtime::JSONValue encoded,
+void MeetingRecorder::enqueue(std::shared_ptr<QueuedRequest> request,
                               const std::shared_ptr<Recording>& recording) {
     auto previous = lastSend_;
     const auto session = sessionGeneration_;
     changeUnsent(recording->id, +1);
     auto task = newTask();
     lastSend_ = task;
-    deliver(std::move(parameters), std::move(encoded), recording->id, std::move(previous), session,
-            std::move(task));
+    waiting_.push_back(request);
+    overtakeWaiting();
+    deliver(std::move(request), std::move(previous), session, std::move(task));
 }
 
-identity::AppTask<void> MeetingRecorder::deliver(contracts::MeetingTranscribeParameters parameters,
-                                                 runtime::JSONValue encoded,
-                                                 std::string recordingID, TaskHandle previous,
-                                                 std::int64_t generation,
+void MeetingRecorder::overtakeWaiting() {
+    while (waiting_.size() > waitingLimit) {
+        auto& request = *waiting_.front();
+        // Its place and its number stay: the runtime learns of the gap in order.
+        request.overtaken = true;
+        request.dropFiles();
+        setDeliveryError(DeliveryError{request.recordingID, untranscribedAudio});
+        waiting_.pop_front();
+    }
+}
+
+runtime::JSONValue MeetingRecorder::readAudio(QueuedRequest& request, std::size_t& bytes) {
+    auto audio = audioOf(request.files);
+    request.dropFiles();
+    bytes = 0;
+    for (const auto* stream : {&audio.mic, &audio.system}) {
+        if (*stream) {
+            bytes += (*stream)->base64.size();
+        }
+    }
+    auto& p = request.parameters;
+    if (audio.unreadable) {
+        // A file that went while it waited: the request goes with what could be read.
+        for (auto [field, stream] :
+             {std::pair{&p.mic, &audio.mic}, std::pair{&p.system, &audio.system}}) {
+            if (!*stream) {
+                field->reset();
+            }
+        }
+        p.partial = true;
+        setDeliveryError(DeliveryError{request.recordingID, unreadableAudio});
+        if (recording_ && recording_->id == request.recordingID) {
+            stop("capture_error");
+        }
+    }
+    return encoded(p, std::move(audio));
+}
+
+identity::AppTask<void> MeetingRecorder::deliver(std::shared_ptr<QueuedRequest> request,
+                                                 TaskHandle previous, std::int64_t generation,
                                                  std::shared_ptr<RecorderTask> task) {
     DeliveryFinishes finishes{task};
     QPointer<MeetingRecorder> self(this);
+    const std::string recordingID = request->recordingID;
     // One request at a time, in the order they were queued, whatever their recording.
     if (previous) {
         auto before = previous->done.wait();
@@ -222,7 +295,22 @@ identity::AppTask<void> MeetingRecorder::deliver(contracts::MeetingTranscribePar
     auto current = [&] {
         return self && self->sessionGeneration_ == generation && !task->stop.stop_requested();
     };
-    if (current()) {
+    if (self) {
+        std::erase(waiting_, request);
+    }
+    if (current() && request->overtaken) {
+        // Its audio went while it waited: the runtime hears of the gap, in its place.
+        try {
+            auto reporting = runtime::RuntimeCalls::meetingTranscribe(
+                runtime_, gapReport(request->parameters),
+                runtime::RuntimeCalls::MeetingTranscribeContent::missingAudio);
+            co_await reporting;
+        } catch (...) {
+        }
+    } else if (current()) {
+        std::size_t held = 0;
+        auto encoded = readAudio(*request, held);
+        audioInMemory_ += held;
         const double deadline = deps_.clock->uptime() + deliveryWindow;
         for (int attempt = 0;; ++attempt) {
             if (!current()) {
@@ -253,7 +341,7 @@ identity::AppTask<void> MeetingRecorder::deliver(contracts::MeetingTranscribePar
                     setDeliveryError(DeliveryError{recordingID, untranscribedAudio});
                     try {
                         auto reporting = runtime::RuntimeCalls::meetingTranscribe(
-                            runtime_, gapReport(parameters),
+                            runtime_, gapReport(request->parameters),
                             runtime::RuntimeCalls::MeetingTranscribeContent::missingAudio);
                         co_await reporting;
                     } catch (...) {
@@ -266,7 +354,12 @@ identity::AppTask<void> MeetingRecorder::deliver(contracts::MeetingTranscribePar
                      task->stop.get_token());
             co_await waited;
         }
+        if (self) {
+            audioInMemory_ -= held;
+        }
     }
+    // The files of a request dropped by a reset go with it.
+    request->dropFiles();
     if (self) {
         self->sent(recordingID);
     }

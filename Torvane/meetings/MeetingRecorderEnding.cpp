@@ -183,6 +183,10 @@ void MeetingRecorder::reset() {
         lastSend_->cancel();
         lastSend_.reset();
     }
+    // What waits for its turn goes unsent, and its audio with it.
+    for (const auto& request : std::exchange(waiting_, {})) {
+        request->dropFiles();
+    }
     setDeliveryError(std::nullopt);
     call_->stop();
     stopReadingMute();

@@ -203,6 +203,7 @@ Flickable {
                 Button {
                     objectName: "meetingFirstControl"
                     text: scroll.state.firstTitle
+                    contentItem: ControlText {}
                     font: scroll.bodyFont
                     onClicked: scroll.state.firstAction()
                     Accessible.role: Accessible.Button

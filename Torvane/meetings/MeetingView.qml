@@ -78,13 +78,12 @@ Item {
                     width: Math.max(implicitWidth, 96 * page.zoom)
                     font: viewSwitch.segmentFont
                     padding: 0
-                    contentItem: Text {
-                        text: segment.text
-                        textFormat: Text.PlainText
+                    contentItem: ControlText {
                         font: segment.font
                         color: segment.checked ? Theme.onAccent : Theme.foreground
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideNone
                     }
                     background: Rectangle {
                         color: segment.checked ? Theme.accent : Theme.controlBackground

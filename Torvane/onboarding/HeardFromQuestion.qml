@@ -104,6 +104,7 @@ Column {
                         focusPolicy: Qt.StrongFocus
                         width: answers.availableWidth
                         text: modelData.label
+                        contentItem: ControlText {}
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.body
                         Accessible.role: Accessible.MenuItem

@@ -52,6 +52,7 @@ Item {
                     required property var modelData
                     objectName: modelData.document + "Button"
                     text: modelData.title
+                    contentItem: ControlText {}
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.body
                     Accessible.name: text

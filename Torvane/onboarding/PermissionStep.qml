@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Window
 import Torvane.Messages
 import Torvane.Onboarding
+import Torvane.Onboarding.Demos
 
 // The setup step of one capture permission, Accessibility or Screen Recording, on the setup
-// page. Its model decides the texts, the status and what the button does.
+// page; the Accessibility step shows the new-hire form scene above its caption. Its model
+// decides the texts, the status and what the button does.
 Item {
     id: root
 
@@ -29,6 +31,11 @@ Item {
     }
     Component.onCompleted: stepModel.shown()
 
+    Component {
+        id: formDemo
+        FormDemo {}
+    }
+
     SetupPage {
         anchors.fill: parent
         session: root.session
@@ -36,6 +43,7 @@ Item {
         title: stepModel.title
         detail: stepModel.detail
         caption: stepModel.caption
+        demo: root.permission === "accessibility" ? formDemo : null
         offersPrivacy: true
         onPrivacyRequested: root.privacyRequested()
         status: Component {

@@ -23,14 +23,13 @@ Button {
         border.color: Theme.foreground
         opacity: button.down ? 0.75 : 1
     }
-    contentItem: Text {
-        text: button.text
-        textFormat: Text.PlainText
+    contentItem: ControlText {
         font: button.font
         color: button.enabled ? Theme.onAccent : Theme.tertiary
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         Accessible.ignored: true
+        elide: Text.ElideNone
     }
     Shortcut {
         sequences: ["Return", "Enter"]

@@ -39,6 +39,7 @@ Column {
         objectName: "signInButton"
         anchors.horizontalCenter: parent.horizontalCenter
         text: model.title
+        contentItem: ControlText {}
         enabled: !model.busy
         highlighted: true
         font.pixelSize: Theme.title3

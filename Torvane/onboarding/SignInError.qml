@@ -16,6 +16,7 @@ Column {
         flat: true
         checkable: true
         text: (checked ? "▾ " : "▸ ") + "⚠ Unable to sign in. Please try again."
+        contentItem: ControlText {}
         font.pixelSize: Theme.callout
         Accessible.name: "Unable to sign in. Please try again."
     }

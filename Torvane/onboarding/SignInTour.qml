@@ -3,6 +3,7 @@ import QtQuick.Shapes
 import Torvane.Kit
 import Torvane.Overlays
 import Torvane.Onboarding
+import Torvane.Onboarding.Demos
 
 // The sign-in screen's acted-out tour, over the whole screen: a scripted pointer glides in,
 // shows the assistant's label, clicks, and the label becomes a card whose words stay printed
@@ -257,17 +258,13 @@ Item {
             onWheel: wheel => wheel.accepted = true
         }
         // The card's window background, 16 round, with a soft shadow 8 below.
-        Repeater {
-            model: 6
-            Rectangle {
-                readonly property real spread: (index + 1) * 3
-                x: -spread
-                y: 8 - spread
-                width: card.width + 2 * spread
-                height: card.height + 2 * spread
-                radius: 16 + spread
-                color: Qt.rgba(0, 0, 0, 0.2 / 6)
-            }
+        SoftShadow {
+            anchors.fill: parent
+            cornerRadius: 16
+            blurRadius: 18
+            offsetY: 8
+            strength: 0.2
+            layers: 6
         }
         Rectangle {
             anchors.fill: parent

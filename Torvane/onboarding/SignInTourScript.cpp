@@ -3,7 +3,6 @@
 #include "Torvane/overlays/cards/InteractionOverlayContent.h"
 #include "Torvane/overlays/cards/OverlayTypography.h"
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
-#include "Torvane/runtime/ContinuousTimerSource.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -19,12 +18,6 @@ namespace {
 runtime::TimerSource::Duration tourSeconds(double s) {
     return std::chrono::duration_cast<runtime::TimerSource::Duration>(
         std::chrono::duration<double>(s));
-}
-
-overlays::OverlayTimers* tourContinuousTimers() {
-    static auto* timers =
-        new overlays::OverlayTimers(std::make_shared<runtime::ContinuousTimerSource>());
-    return timers;
 }
 
 } // namespace
@@ -209,7 +202,7 @@ void SignInTourScript::setReduceMotion(bool reduce) {
     emit reduceMotionChanged();
 }
 
-void SignInTourScript::setTimers(overlays::OverlayTimers* timers) {
+void SignInTourScript::setTimers(messages::OverlayTimers* timers) {
     if (timers == timers_) {
         return;
     }
@@ -244,7 +237,7 @@ std::shared_ptr<runtime::TimerSource> SignInTourScript::source() const {
     if (session_ && session_->continuousTimers()) {
         return session_->continuousTimers();
     }
-    return tourContinuousTimers()->sharedSource();
+    return messages::OverlayTimers::continuous()->sharedSource();
 }
 
 QVariantList SignInTourScript::beatList() const {

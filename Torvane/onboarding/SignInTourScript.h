@@ -16,6 +16,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/onboarding/OnboardingSession.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
@@ -26,6 +27,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QQuickItem>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -85,7 +87,7 @@ class SignInTourScript : public QObject {
     Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(
-        torvane::overlays::OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
+        torvane::messages::OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
     // Without timers of its own the script waits on the session's continuous clock, or on the
     // process's continuous clock without a session.
     Q_PROPERTY(torvane::onboarding::OnboardingSession* session READ session WRITE setSession NOTIFY
@@ -153,8 +155,8 @@ public:
     int layoutRevision() const { return layoutRevision_; }
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduce);
-    overlays::OverlayTimers* timers() const { return timers_; }
-    void setTimers(overlays::OverlayTimers* timers);
+    messages::OverlayTimers* timers() const { return timers_; }
+    void setTimers(messages::OverlayTimers* timers);
     OnboardingSession* session() const { return session_; }
     void setSession(OnboardingSession* session);
     bool running() const { return running_; }
@@ -244,7 +246,7 @@ private:
     QSizeF size_;
     int layoutRevision_ = 0;
     bool reduceMotion_ = false;
-    overlays::OverlayTimers* timers_ = nullptr;
+    messages::OverlayTimers* timers_ = nullptr;
     QPointer<OnboardingSession> session_;
     bool running_ = false;
     // Whether this tour holds the overlay scale raised.

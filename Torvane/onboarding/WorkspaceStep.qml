@@ -1,9 +1,10 @@
 import QtQuick
 import Torvane.Messages
 import Torvane.Onboarding
+import Torvane.Onboarding.Demos
 
-// The setup step that connects Google Workspace, on the setup page; everything it shows comes
-// from the session's workspace stepModel.
+// The setup step that connects Google Workspace, on the setup page, above its caption the
+// calendar scene; everything else it shows comes from the session's workspace stepModel.
 Item {
     id: root
 
@@ -30,6 +31,9 @@ Item {
         title: "Connect Google Workspace"
         detail: "Torvane reads Gmail, Drive, and Calendar so its suggestions fit your work. When Google asks, make sure you check them all."
         caption: "Torvane schedules its first day."
+        demo: Component {
+            WorkspaceDemo {}
+        }
         offersPrivacy: true
         onPrivacyRequested: root.privacyRequested()
         status: Component {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Permissions
 
 // One row of a thing the app needs: its title and a line about it, then a spinner while a check
@@ -64,6 +65,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         visible: !row.isLoading && !row.isGranted
         text: row.actionTitle
+        contentItem: ControlText {}
         Accessible.name: text + " " + row.title
         Accessible.onPressAction: clicked()
         onClicked: row.permissions.requestAction(row.title, row.request)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Runs
 
 // The answer field of a question card: the draft (or the proposed answer) in a text area and
@@ -16,7 +17,10 @@ RowLayout {
         objectName: "executionAnswerField"
         Layout.fillWidth: true
         text: field.card.text
-        placeholderText: field.card.placeholder
+        Accessible.description: field.card.placeholder
+        FieldPlaceholder {
+            text: field.card.placeholder
+        }
         wrapMode: TextEdit.Wrap
         font.pixelSize: 13 * field.zoom
         Accessible.name: field.card.placeholder

@@ -135,6 +135,7 @@ ColumnLayout {
                         required property int modelData
                         objectName: "revision" + modelData
                         text: "r" + modelData
+                        contentItem: ControlText {}
                         checkable: true
                         checked: view.model.hasSelectedRevision
                                  && view.model.selectedRevision === modelData

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 
 // The button that asks for the access a question needs; disabled while that request runs.
 Button {
@@ -11,6 +12,7 @@ Button {
 
     visible: title !== ""
     text: title
+    contentItem: ControlText {}
     enabled: !busy
     font.weight: Font.DemiBold
     Accessible.name: title

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Runs
 
 // A run's question at the foot of its chat thread: the waiting mark and the question, "Open tab"
@@ -122,12 +123,13 @@ Rectangle {
                     Accessible.name: modelData
                     Accessible.onPressAction: clicked()
                     onClicked: inputCard.send(modelData)
-                    contentItem: Label {
-                        text: parent.text
-                        textFormat: Text.PlainText
+                    contentItem: ControlText {
                         wrapMode: Text.WordWrap
                         horizontalAlignment: Text.AlignLeft
                         font: parent.font
+                        verticalAlignment: Text.AlignTop
+                        elide: Text.ElideNone
+                        color: parent ? parent.palette.windowText : "transparent"
                     }
                 }
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 
 // "Open tab": brings the chat's browser tab to the front.
 Button {
@@ -10,11 +11,12 @@ Button {
 
     text: "Open tab \u2197"
     flat: true
-    contentItem: Label {
-        text: button.text
-        textFormat: Text.PlainText
+    contentItem: ControlText {
         color: button.palette.highlight
         Accessible.ignored: true
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignTop
+        elide: Text.ElideNone
     }
     Accessible.name: "Open tab"
     Accessible.description: helpText

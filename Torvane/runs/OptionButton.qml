@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Runs
 
 // One answer of the multiple-choice input: an offered option (`label`) or, with `own`, the
@@ -69,14 +70,16 @@ Control {
             rightPadding: leftPadding
             topPadding: (answer.isRow ? 8 : 6) * answer.zoom
             bottomPadding: topPadding
-            contentItem: Label {
+            contentItem: ControlText {
                 text: answer.own ? "\u{1F4AC}" : answer.label
-                textFormat: Text.PlainText
                 font.pointSize: 13 * answer.zoom
                 font.weight: Font.DemiBold
                 wrapMode: answer.isRow ? Text.WordWrap : Text.NoWrap
                 horizontalAlignment: Text.AlignLeft
                 Accessible.ignored: true
+                verticalAlignment: Text.AlignTop
+                elide: Text.ElideNone
+                color: parent ? parent.palette.windowText : "transparent"
             }
             background: Rectangle {
                 radius: answer.faceHeight / 2
@@ -95,7 +98,10 @@ Control {
             visible: answer.expanded
             enabled: answer.usable
             text: answer.note
-            placeholderText: answer.placeholder
+            Accessible.description: answer.placeholder
+            FieldPlaceholder {
+                text: answer.placeholder
+            }
             font.pointSize: 13 * answer.zoom
             background: null
             Accessible.name: answer.own ? "Your answer" : "More context for " + answer.label

@@ -38,7 +38,13 @@ TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::Created)
 TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::Recovered)
 TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::WorkspaceAuthorization)
 TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::VersionCheckResult)
-TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::VersionSaveParameters)
+// Only sent: its draft is never read back.
+namespace torvane::contracts {
+void Codec<runtime::VersionSaveParameters>::write(const runtime::VersionSaveParameters& value,
+                                                  boost::json::value& out) {
+    RecordCodec<runtime::VersionSaveParameters>::write(value, out);
+}
+} // namespace torvane::contracts
 TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::VersionChoiceParameters)
 TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::VersionDeleteParameters)
 TORVANE_DEFINE_RECORD_CODEC(torvane::runtime::SignOutParameters)

@@ -4,6 +4,7 @@
 // pane): the members those callers send and read, under their JSON keys.
 
 #include "JSONValue.h"
+#include "Torvane/contracts/VersionsRecords.h"
 
 #include <cstdint>
 #include <map>
@@ -87,10 +88,11 @@ struct VersionCheckResult {
     std::vector<std::string> problems;
 };
 
-// Parameters of "versions.check" and "versions.save": a name and the edited version.
+// Parameters of "versions.check" and "versions.save": a name and the version's body.
 struct VersionSaveParameters {
+    using Draft = settings::versions::Draft;
     std::string name;
-    JSONValue version;
+    Draft version;
 };
 
 // Parameters of "versions.choose": the version to run and the work to stop on the way.

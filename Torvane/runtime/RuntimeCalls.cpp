@@ -56,7 +56,8 @@ QCoro::Task<void> vaultPairingJoin(RuntimeClient& client, const std::string& cod
 
 QCoro::Task<std::optional<JSONValue>> vaultRecoveryUse(RuntimeClient& client,
                                                        const std::string& code) {
-    return client.call<std::optional<JSONValue>>("vault.recovery.use", CodeParameters{code});
+    return client.call<std::optional<JSONValue>>("vault.recovery.use", CodeParameters{code},
+                                                 vaultPairingJoinTimeout);
 }
 
 } // namespace torvane::runtime::RuntimeCalls

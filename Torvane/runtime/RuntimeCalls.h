@@ -74,8 +74,8 @@ namespace torvane::runtime::RuntimeCalls {
     X(vaultPairingCancel, "vault.pairing.cancel", none, void, 0)                                   \
     X(vaultRecoveryStatus, "vault.recovery.status", optional, Status, 0)                           \
     X(vaultRecoveryCreate, "vault.recovery.create", required, Created, 0)                          \
-    X(versionsStatus, "versions.status", required, contracts::VersionsStatus, 0)                   \
-    X(versionsResync, "versions.resync", required, contracts::VersionsStatus, 0)                   \
+    X(versionsStatus, "versions.status", required, settings::versions::VersionsStatus, 0)          \
+    X(versionsResync, "versions.resync", required, settings::versions::VersionsStatus, 0)          \
     X(workspaceSnapshot, "workspace.snapshot", required, contracts::WorkspaceSnapshot, 0)          \
     X(workspaceDisconnect, "workspace.disconnect", optional, contracts::WorkspaceSnapshot, 0)      \
     X(workspaceSync, "workspace.sync", optional, contracts::WorkspaceSnapshot, 0)                  \
@@ -87,12 +87,15 @@ namespace torvane::runtime::RuntimeCalls {
 // time-out: the views keep the request's id in flight while they wait, so a host that never
 // answered would turn every later try into a silent no-op. Access may wait for the user to
 // sign in to a service in the browser, so it waits longest. An artifact's path ends too, so an
-// artifact window whose host never answers shows why instead of loading for ever.
+// artifact window whose host never answers shows why instead of loading for ever. The start
+// ("app.configure") and the hand-over of a signed-in session ("vault.prepare", as long as the
+// "session.set" after it) end too, so that a host that took them and never answers leaves the
+// start-up failure screen, whose retry starts a new host, instead of a start that never ends.
 // Split in two so that their definitions build side by side.
 #define TORVANE_RUNTIME_CALLS_WITH_PARAMETERS_1(X)                                                 \
     X(analyticsTrack, "analytics.track", contracts::UIEventParameters, none, void, 0)              \
     X(appConfigure, "app.configure", contracts::RuntimeConfiguration, required,                    \
-      RuntimeProtocolResponse, 0)                                                                  \
+      RuntimeProtocolResponse, 120)                                                                \
     X(appFolderAdd, "appFolder.add", contracts::AppFolderAddParameters, required,                  \
       contracts::AppFolderAddResult, 0)                                                            \
     X(browserShowTask, "browser.showTask", contracts::BrowserTaskParameters, none, void, 0)        \
@@ -182,18 +185,18 @@ namespace torvane::runtime::RuntimeCalls {
     X(syncedFoldersConfirmDeletions, "syncedFolders.confirmDeletions",                             \
       contracts::SyncedFolderParameters, required, contracts::SyncedFoldersSnapshot, 0)            \
     X(vaultPrepare, "vault.prepare", contracts::RuntimeSessionParameters, required, Preparation,   \
-      0)                                                                                           \
+      86400)                                                                                       \
     X(versionsCheck, "versions.check", VersionSaveParameters, required, VersionCheckResult, 0)     \
     X(versionsChoose, "versions.choose", VersionChoiceParameters, required,                        \
-      contracts::VersionsStatus, 0)                                                                \
-    X(versionsSave, "versions.save", VersionSaveParameters, required, contracts::VersionsStatus,   \
-      0)                                                                                           \
+      settings::versions::VersionsStatus, 0)                                                       \
+    X(versionsSave, "versions.save", VersionSaveParameters, required,                              \
+      settings::versions::VersionsStatus, 0)                                                       \
     X(versionsDelete, "versions.delete", VersionDeleteParameters, required,                        \
-      contracts::VersionsStatus, 0)                                                                \
+      settings::versions::VersionsStatus, 0)                                                       \
     X(versionsSaveState, "versions.saveState", VersionDeleteParameters, required,                  \
-      contracts::VersionsStatus, 0)                                                                \
+      settings::versions::VersionsStatus, 0)                                                       \
     X(versionsDeleteState, "versions.deleteState", VersionDeleteParameters, required,              \
-      contracts::VersionsStatus, 0)                                                                \
+      settings::versions::VersionsStatus, 0)                                                       \
     X(workspaceConnect, "workspace.connect", contracts::WorkspaceConnectParameters, required,      \
       contracts::WorkspaceConnectResult, 0)                                                        \
     X(workspaceAuthorizeWrite, "workspace.authorizeWrite",                                         \
@@ -239,7 +242,8 @@ QCoro::Task<void> meetingTranscribe(RuntimeClient& client, const JSONValue& para
 
 // "vault.pairing.join", 310 s, with the code typed by the user; the reply is not read.
 QCoro::Task<void> vaultPairingJoin(RuntimeClient& client, const std::string& code);
-// "vault.recovery.use", without limit, with the recovery code; the reply as it came.
+// "vault.recovery.use", 310 s as the pairing's join (the same unlocking, by the recovery code);
+// the reply as it came.
 QCoro::Task<std::optional<JSONValue>> vaultRecoveryUse(RuntimeClient& client,
                                                        const std::string& code);
 

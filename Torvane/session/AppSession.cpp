@@ -2,6 +2,7 @@
 
 #include "KinestoKit/service/PlatformServices.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
@@ -22,6 +23,16 @@ Q_LOGGING_CATEGORY(lcSession, "torvane.session")
 namespace torvane::session {
 
 namespace {
+
+// Reads the window in front for the host's "window.read" while the reader exists.
+QCoro::Task<std::optional<contracts::JustInTimeParameters>>
+readFrontWindow(QPointer<insitu::InSituFrontRead> reader) {
+    if (!reader) {
+        co_return std::nullopt;
+    }
+    auto read = reader->readForPass(std::nullopt);
+    co_return co_await read;
+}
 
 // Hands a platform request to the router while it exists.
 QCoro::Task<std::optional<runtime::JSONValue>>
@@ -85,6 +96,7 @@ AppSession::Dependencies AppSession::Dependencies::current() {
     d.sound = platform::desktopBackends().sound;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         d.screens = &platform::applicationScreens();
+        d.ambientMarks = &insitu::AmbientMarks::shared();
         d.hopDesktop = &platform::applicationCursorDesktop();
     }
     d.meetingChunks = &meetings::ChunkFolder::user();
@@ -125,6 +137,22 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     // The feature models, in the order they are built.
     permissions_ = std::make_unique<permissions::PermissionsModel>(permissionChecks, analytics_);
     recording_ = std::make_unique<capture::RecordingModel>(*runtime_, analytics_);
+    // "window.read" reads the window in front, and nothing of it before the user has finished
+    // setting up or while the recorder is paused.
+    {
+        const auto inSitu =
+            deps_.inSituDesktop ? deps_.inSituDesktop() : insitu::InSituDesktop::current();
+        insitu::InSituDebug::setDesktop(inSitu);
+        QPointer<runtime::NativePlatformRouter> router(platform_.get());
+        QPointer<capture::RecordingModel> recording(recording_.get());
+        frontRead_ = std::make_unique<insitu::InSituFrontRead>(
+            insitu::InSituFrontRead::Dependencies{inSitu, [router, recording] {
+                                                      return !router || !router->captureEnabled ||
+                                                             !recording || recording->isPaused();
+                                                  }});
+        QPointer<insitu::InSituFrontRead> reader(frontRead_.get());
+        platform_->readWindow = [reader] { return readFrontWindow(reader); };
+    }
     pausedReminder_ = std::make_unique<capture::ScreenPausedReminder>(
         *recording_,
         deps_.reminderTimers ? deps_.reminderTimers
@@ -180,9 +208,14 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     home_ = std::make_unique<home::HomeModel>(*chats_, *suggestions_, *executions_, analytics_,
                                               std::move(homeDeps));
     windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
+    if (!deps_.ambientMarks) {
+        ownAmbientMarks_ = std::make_unique<insitu::AmbientMarks>(defaults_);
+    }
+    ambientMarks_ = deps_.ambientMarks ? deps_.ambientMarks : ownAmbientMarks_.get();
     suggestions::JustInTimeModel::Dependencies justInTime;
     justInTime.defaults = &defaults_;
     justInTime.clock = deps_.clock;
+    justInTime.ambientMarksOn = [marks = ambientMarks_] { return marks->isOn(); };
     justInTime_ = std::make_unique<suggestions::JustInTimeModel>(*runtime_, analytics_, justInTime);
     cursor_ = std::make_unique<overlays::CursorInteractionModel>(
         *home_, overlays::CursorInteractionModel::Dependencies{
@@ -194,6 +227,15 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     dismissals_ = std::make_unique<home::HomeLogDismissals>(defaults_);
     makeDock();
     makePeek();
+    // The one in-situ overlay, after the window coordinator and the dock's hop it hands cards to.
+    // What the user chooses on a note reaches the coordinator once the marker drives the overlay.
+    insitu::InSituOverlay::Dependencies inSituDeps;
+    inSituDeps.marks = ambientMarks_;
+    inSituDeps.screens = deps_.screens;
+    inSituDeps.timers = continuousTimers;
+    inSitu_ = std::make_unique<insitu::InSituOverlay>(*justInTime_, nullptr, std::move(inSituDeps));
+    inSitu_->setDockHop(dockHop_.get());
+    makeWalkthrough();
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
@@ -226,12 +268,17 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     settingsDeps.analytics = &analytics_;
     settingsDeps.defaults = &defaults_;
     settingsDeps.timers = continuous;
+    settingsDeps.clock = deps_.clock;
     settingsDeps.loginItem = deps_.loginItem;
     if (const auto version =
             platform::AppBundle::main().infoValueString("CFBundleShortVersionString")) {
         settingsDeps.version = version->toStdString();
     }
     settings_ = std::make_unique<settings::SettingsContext>(std::move(settingsDeps));
+    // The in-situ diagnostics are written in developer mode only.
+    insitu::InSituDebug::setDeveloperMode(settings_->devMode());
+    connect(settings_.get(), &settings::SettingsContext::devModeChanged, this,
+            [this] { insitu::InSituDebug::setDeveloperMode(settings_->devMode()); });
     wireModels();
     holdSuggestions();
 
@@ -294,9 +341,11 @@ bool AppSession::forcesOnboarding() const {
 }
 
 void AppSession::endOnboarding(const std::string& reason) {
-    // A run that is not active is left alone: exiting it sends nothing. (The first-suggestion
-    // walkthrough is dismissed here with the same reason once it exists.)
+    // A run that is not active is left alone: exiting it sends nothing. A walkthrough that runs
+    // ends with the same reason; it runs again after the next launch unless one of its flags is
+    // set.
     onboardingAnalytics_->exit(reason);
+    walkthrough_->dismiss(reason);
 }
 
 void AppSession::later(std::function<void()> work) {

@@ -26,10 +26,15 @@
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/settings/AmbientMarks.h"
+#include "Torvane/insitu/reading/InSituDesktop.h"
+#include "Torvane/insitu/reading/InSituFrontRead.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/onboarding/OnboardingSession.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "Torvane/overlays/pointer/CursorInteractionModel.h"
@@ -160,6 +165,8 @@ class AppSession : public onboarding::OnboardingSession {
     Q_PROPERTY(torvane::home::peek::HomePeek* peek READ peek CONSTANT)
     Q_PROPERTY(torvane::overlays::CursorInteractionModel* cursor READ cursor CONSTANT)
     Q_PROPERTY(torvane::overlays::AmbientDockModel* dock READ dock CONSTANT)
+    Q_PROPERTY(torvane::onboarding::walkthrough::FirstSuggestionOnboardingModel*
+                   firstSuggestionOnboarding READ firstSuggestionOnboarding CONSTANT)
 
 public:
     // What the session is built on. `current()` is the running app's; tests hand in their own
@@ -194,6 +201,9 @@ public:
         platform::windows::DisplayScreens* screens = nullptr;
         // The screens and the window of the dock hop's dot; none draws no dot (hops still run).
         platform::cursor::CursorDesktop* hopDesktop = nullptr;
+        // The settings of in-situ marks; the session keeps its own over `defaults` when none is
+        // given.
+        insitu::AmbientMarks* ambientMarks = nullptr;
         meetings::ChunkFolder* meetingChunks = nullptr;
         // Opens the desktop's sound input settings (the meetings' access request).
         std::function<bool()> openSoundSettings;
@@ -201,6 +211,8 @@ public:
         std::unique_ptr<runtime::NetworkPathMonitor> networkPath;
         // What the platform router answers the host's platform requests with.
         std::function<runtime::NativePlatformRouter::Services()> platformServices;
+        // What the readers of other apps' windows read with; none: the process's desktop.
+        std::function<insitu::InSituDesktop()> inSituDesktop;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
         const identity::Clock* clock = &identity::Clock::system();
         // Opening the app at login, which completing onboarding asks for.
@@ -343,8 +355,8 @@ public:
     }
 
     // ---- the first-suggestion walkthrough and the suggestions it drives ----
-    // What the session asks of the first-suggestion walkthrough. Until a walkthrough is set
-    // here none runs: nothing is held back for it, no moment shows and nothing is handed to it.
+    // What the session asks of the first-suggestion walkthrough: the session fills it from its
+    // walkthrough when it is built (tests may put their own in its place).
     struct Walkthrough {
         // The walkthrough may still run its first suggestion (its two keys decide whether it
         // has run).
@@ -373,6 +385,10 @@ public:
     // one.
     void offerTourSuggestion();
     std::int64_t tourSearchGeneration() const { return tourSearch_; }
+    // The walkthrough's part of a hand-off of selected text to the agent: right after the
+    // message went, and once its chat exists (taken only during the step "Select and send").
+    void handedToWalkthrough();
+    void handedChatToWalkthrough(const std::string& chatID);
     // How often planting looks, and how often a tour search looks again.
     static constexpr std::chrono::seconds plantingInterval{30};
     static constexpr std::chrono::milliseconds tourInterval{500};
@@ -411,6 +427,14 @@ public:
     overlays::DockHop* dockHop() const { return dockHop_.get(); }
     // The one Home peek, for the life of the session.
     home::peek::HomePeek* peek() const { return peek_.get(); }
+    // The marks and notes over the one marked window of another app, for the life of the
+    // session; they go on every way out of the session (sign-out, the host's exit, quit).
+    insitu::InSituOverlay* inSitu() const { return inSitu_.get(); }
+    insitu::AmbientMarks& ambientMarks() const { return *ambientMarks_; }
+    // The first-suggestion walkthrough after setup, for the life of the session.
+    onboarding::walkthrough::FirstSuggestionOnboardingModel* firstSuggestionOnboarding() const {
+        return walkthrough_.get();
+    }
     // Opens the Home: an open peek grows into the Home window, else the Home window comes up.
     // Every path that opens the Home comes here.
     Q_INVOKABLE void openHome();
@@ -567,6 +591,9 @@ private:
     void makeDock();
     void makeDockHop(std::shared_ptr<runtime::TimerSource> timers);
     void makePeek();
+    void makeWalkthrough();
+    // After a relaunch: the suggestions' first-run state, the feed, then the walkthrough resumes.
+    identity::AppTask<void> resumeWalkthrough();
     void observeEvents();
     static OwnedTask readEvents(AppSession* session, runtime::RuntimeEventStream& stream,
                                 std::stop_token stop);
@@ -671,12 +698,17 @@ private:
     identity::UserDefaults& defaults_;
 
     // ---- owned services, made once ----
+    // The settings of marks when the session keeps its own; goes after everything that reads
+    // them.
+    std::unique_ptr<insitu::AmbientMarks> ownAmbientMarks_;
+    insitu::AmbientMarks* ambientMarks_ = nullptr;
     std::unique_ptr<runtime::RuntimeClient> runtime_;
     std::unique_ptr<runtime::NativePlatformRouter> platform_;
     std::unique_ptr<runtime::NetworkMonitor> network_;
     std::unique_ptr<WindowCoordinator> windows_;
     std::unique_ptr<permissions::PermissionsModel> permissions_;
     std::unique_ptr<capture::RecordingModel> recording_;
+    std::unique_ptr<insitu::InSituFrontRead> frontRead_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<runs::BrowserModel> browser_;
@@ -697,6 +729,10 @@ private:
     std::unique_ptr<overlays::DockHop> dockHop_;
     // Goes before the hop, the dock and the Home it uses.
     std::unique_ptr<home::peek::HomePeek> peek_;
+    // Goes before the just-in-time model and the hop it uses.
+    std::unique_ptr<insitu::InSituOverlay> inSitu_;
+    // Goes before the pointer, the dock, the peek and the hop it drives.
+    std::unique_ptr<onboarding::walkthrough::FirstSuggestionOnboardingModel> walkthrough_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
     std::unique_ptr<settings::WorkspaceSettingsModel> workspace_;
     std::unique_ptr<settings::SyncedFoldersModel> syncedFolders_;

@@ -93,9 +93,11 @@ void AppSession::makeDock() {
             dock->showMeeting(meeting_->nextRecordingID());
         }
     };
-    // A recording's still-going question stays on the rail while it is asked.
-    meeting_->askStillGoing = [dock](const std::string& recordingID) {
-        return dock && dock->showMeeting(recordingID);
+    // A recording's still-going question stays on the rail while it is asked; never while a
+    // moment of the walkthrough shows.
+    meeting_->askStillGoing = [this, dock](const std::string& recordingID) {
+        return dock && phase_ == AppPhase::ready && !walkthrough.hasMoment() &&
+               dock->showMeeting(recordingID);
     };
     meeting_->stillGoingAnswered = [dock](const std::string& recordingID) {
         if (dock) {

@@ -64,8 +64,7 @@ void AppSession::connectIdentity(identity::IdentityService& service) {
 
 bool AppSession::usesOnboardingSuggestions() const {
     // The walkthrough's own flags: it has been completed, or the user left it.
-    return !defaults_.boolValue("onboarding.firstSuggestionV2Completed") &&
-           !defaults_.boolValue("onboarding.firstSuggestionExited");
+    return walkthrough_->usesOnboardingSuggestions();
 }
 
 bool AppSession::proactive() const {
@@ -210,13 +209,25 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     }
     reportNetwork();
     setUpdateRequired(std::nullopt);
-    later([this] { syncSuggestionOnboarding(); });
+    // A walkthrough left unfinished by an earlier run of the app resumes once the host knows the
+    // first run's state and the feed is loaded.
+    const bool resumes = hasCompletedOnboarding_ && usesOnboardingSuggestions();
+    later([this, resumes] {
+        if (resumes) {
+            resumeWalkthrough();
+        } else {
+            syncSuggestionOnboarding();
+        }
+    });
     later([this] { research(std::nullopt, researchConsent_.revision); });
     // The version this account runs; asked of the analytics service only once the walkthrough
     // can no longer change the suggestions.
     later([this] { syncVersion(!usesOnboardingSuggestions()); });
-    // The user's suggestion feed, now that the host has the session.
-    later([this] { suggestions_->load(); });
+    // The user's suggestion feed, now that the host has the session (loaded by the resumption
+    // when the walkthrough resumes).
+    if (!resumes) {
+        later([this] { suggestions_->load(); });
+    }
     // The user's exclusions, so that the app itself keeps their apps and sites unread.
     later([this] { privacy_->load(); });
     setPhase(AppPhase::ready);

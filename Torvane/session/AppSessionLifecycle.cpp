@@ -59,6 +59,8 @@ QCoro::Task<void> AppSession::shutdown() {
     // Analytics sends its held summaries and repeat counts with this event.
     analytics_.capture("app_quit");
     endOnboarding("app_quit");
+    // Nothing of the marks stays over another app while the app quits.
+    inSitu_->end();
     // A recording ends as a stop would, so that its last audio and the end mark reach the host
     // while it still runs; a host that takes longer than this keeps nobody from quitting.
     auto meetingEnded = meeting_->finishForShutdown(meetingShutdownLimit);
@@ -136,9 +138,11 @@ void AppSession::resetUserState() {
     chats_->reset();
     folders_->reset();
     suggestions_->reset();
-    // An open Ask ends and the drawn marks go (the in-situ Ask and marker do this once they
-    // exist); the settings, a run under way and the diagnostics stay.
+    // An open Ask ends and the drawn marks go with every panel over the marked window (the
+    // in-situ Ask and marker end their own parts once they exist); the settings, a run under way
+    // and the diagnostics stay.
     justInTime_->setAsked(false);
+    inSitu_->end();
     justInTime_->reset();
     meeting_->reset();
     meetings_->reset();

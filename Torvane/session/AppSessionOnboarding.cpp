@@ -182,17 +182,19 @@ AppSession::completeOnboarding(std::function<identity::AppTask<void>()> leaving)
     if (!self) {
         co_return;
     }
-    // The Home opens (the first-suggestion walkthrough takes over here once it exists).
-    openHome();
+    // The first-suggestion walkthrough takes over; the Home opens when it does not run.
+    walkthrough_->startAfterSetup();
+    if (!walkthrough_->isPresented()) {
+        openHome();
+    }
     openPendingSharedChat();
 }
 
 identity::AppTask<void> AppSession::replaySetup() {
     QPointer<AppSession> self(this);
-    // The walkthrough is armed again: it drives the suggestions of the new first run. (Ending a
-    // running walkthrough comes with the walkthrough itself.)
-    defaults_.remove("onboarding.firstSuggestionV2Completed");
-    defaults_.remove("onboarding.firstSuggestionExited");
+    // The walkthrough is armed again (a running one ends): it drives the suggestions of the new
+    // first run.
+    walkthrough_->rearm();
     setFirstSuggestionCheckpoint(0);
     // The walkthrough may run again: its suggestions are held back for it.
     holdSuggestions();

@@ -62,6 +62,15 @@ void AppSession::ask(bool toggles) {
     if (phase_ != AppPhase::ready || !hasCompletedOnboarding_) {
         return;
     }
+    // During the walkthrough only its step "click Ask" asks, over the Home, unless the peek is
+    // already open here.
+    if (walkthrough_->isPresented()) {
+        if (walkthrough_->moment() == onboarding::walkthrough::Moment::clickAsk &&
+            !peek_->isPeekingHere()) {
+            peek_->ask(true);
+        }
+        return;
+    }
     if (toggles) {
         if (peek_->isPeekingHere()) {
             peek_->close();

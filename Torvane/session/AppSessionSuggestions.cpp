@@ -127,7 +127,7 @@ identity::AppTask<void> AppSession::startProactive() {
 
 identity::AppTask<void> AppSession::syncVersion(bool askPostHog) {
     QPointer<AppSession> self(this);
-    std::optional<contracts::VersionsStatus> status;
+    std::optional<settings::versions::VersionsStatus> status;
     try {
         auto call = askPostHog ? runtime::RuntimeCalls::versionsResync(*runtime_)
                                : runtime::RuntimeCalls::versionsStatus(*runtime_);
@@ -139,7 +139,7 @@ identity::AppTask<void> AppSession::syncVersion(bool askPostHog) {
         co_return;
     }
     // The version, source and arm for analytics, and the flags for the app.
-    self->analytics_.running(status);
+    self->analytics_.running(settings::versions::analyticsStatus(*status));
 }
 
 // ---- planting ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "Torvane/session/AppSession.h"
 #include "platform/apps/SensitiveApps.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace torvane::session {
@@ -102,6 +103,22 @@ void AppSession::wireModels() {
         ++homeRequests_;
         emit homeRequestsChanged();
     };
+    // An Ask that opens or closes shows or hides the marks over the marked window (the marker
+    // adds the browser page's part once it exists).
+    QPointer<insitu::InSituOverlay> inSitu(inSitu_.get());
+    justInTime_->onShowsChanged = [inSitu] {
+        if (inSitu) {
+            inSitu->showsChanged();
+        }
+    };
+    // The app's quit takes the marks down before anything is torn down.
+    if (auto* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, inSitu_.get(), [inSitu] {
+            if (inSitu) {
+                inSitu->end();
+            }
+        });
+    }
 
     // ---- meetings and screen recording ----
     // Reminders only once the user is signed in and set up. A reminder takes the pointer as its
@@ -233,6 +250,41 @@ void AppSession::wireModels() {
     }
 
     // ---- the first-suggestion walkthrough and its show-me ----
+    // The walkthrough's end starts the proactive suggestions; its last step asks the session to
+    // look for its suggestion; the peek tells it that the Home opens; and the session's hold of
+    // the incoming suggestions follows each of its changes on a later turn. The show-me demo's
+    // three hooks stay unset until the show-me step exists: Next then moves through its steps.
+    QPointer<AppSession> self(this);
+    QPointer<onboarding::walkthrough::FirstSuggestionOnboardingModel> tour(walkthrough_.get());
+    walkthrough_->onEnded = [self] {
+        if (self) {
+            self->startProactive();
+        }
+    };
+    walkthrough_->onWantsSuggestion = [self] {
+        if (self) {
+            self->offerTourSuggestion();
+        }
+    };
+    peek_->onOpensHome = [tour] {
+        if (tour) {
+            tour->openedHome();
+        }
+    };
+    walkthrough.runs = [tour] { return tour != nullptr; };
+    walkthrough.hasMoment = [tour] { return tour && tour->isPresented(); };
+    walkthrough.showFound = [tour](const contracts::Suggestion& suggestion) {
+        if (tour) {
+            tour->showFound(suggestion);
+        }
+    };
+    walkthrough.noSuggestion = [tour] {
+        if (tour) {
+            tour->noSuggestion();
+        }
+    };
+    connect(walkthrough_.get(), &onboarding::walkthrough::FirstSuggestionOnboardingModel::changed,
+            this, [this] { later([this] { holdSuggestions(); }); });
 
     // ---- privacy ----
     // What the user excluded, and what the host always protects, is never read: every reader of

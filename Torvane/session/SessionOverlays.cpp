@@ -89,9 +89,17 @@ void SessionOverlays::follow() {
     if (makeDock_ && session_.dock()) {
         dock.makeOverlay = [this] { return makeDock_(*session_.dock()); };
     }
+    // The pointer's item going ends the walkthrough's suggestion step, when it waits there.
+    QPointer<onboarding::walkthrough::FirstSuggestionOnboardingModel> tour(
+        session_.firstSuggestionOnboarding());
+    overlays::InteractionOverlayHost::Walkthrough walkthrough;
+    walkthrough.suggestionResolved = [tour] {
+        if (tour) {
+            tour->suggestionResolved();
+        }
+    };
     host_ = std::make_unique<overlays::InteractionOverlayHost>(
-        *session_.cursor(), std::move(dock), overlays::InteractionOverlayHost::Walkthrough{},
-        pointer_, makeCard_());
+        *session_.cursor(), std::move(dock), std::move(walkthrough), pointer_, makeCard_());
     // The shortcuts act with the accessibility trust, and the right click is caught only while
     // the icon waits at the pointer with no card open, as the host derives them.
     monitor_ = std::make_unique<overlays::CursorInteractionMonitorHost>(*session_.cursor(),

@@ -211,6 +211,7 @@ ScrollView {
                 objectName: "recoveryButton"
                 text: root.session.recoveryCodeSet === true ? "Replace recovery code"
                                                             : "Create recovery code"
+                contentItem: ControlText {}
                 enabled: !root.session.recoveryBusy && !root.session.rotatingWorkspace
                 Accessible.name: text
                 Accessible.onPressAction: if (enabled) clicked()

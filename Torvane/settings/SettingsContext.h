@@ -1,11 +1,13 @@
 #pragma once
 // What every Settings window is built on, made once by the session: the app's analytics and
-// preferences, a timer source for the search's jumps, the login item behind "Open at Login" and
-// the app's version. It also keeps developer mode, so that a change made on the General page
-// shows at once in every hub; and it runs the settings' user actions through analytics.
+// preferences, the clock and a timer source on the continuous clock (the search's jumps, the
+// pages' own waits), the login item behind "Open at Login" and the app's version. It also keeps
+// developer mode, so that a change made on the General page shows at once in every hub; and it runs
+// the settings' user actions through analytics.
 //
 // GUI thread only.
 
+#include "Torvane/core/Clock.h"
 #include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -39,8 +41,10 @@ public:
     struct Dependencies {
         identity::NativeAnalytics* analytics = nullptr;
         identity::UserDefaults* defaults = nullptr;
-        // The jump's steps; Qt timers when none is given.
+        // The jump's steps and the pages' waits; Qt timers when none is given.
         std::shared_ptr<runtime::TimerSource> timers;
+        // "Now" for the pages.
+        const identity::Clock* clock = &identity::Clock::system();
         // "Open at Login"; none leaves the switch off and unchangeable.
         platform::LoginItem* loginItem = nullptr;
         // The app's short version string, when the app has one.
@@ -52,6 +56,8 @@ public:
     identity::NativeAnalytics& analytics() const { return *deps_.analytics; }
     identity::UserDefaults& defaults() const { return *deps_.defaults; }
     runtime::TimerSource& timers() const { return *deps_.timers; }
+    const std::shared_ptr<runtime::TimerSource>& timerSource() const { return deps_.timers; }
+    const identity::Clock& clock() const { return *deps_.clock; }
     platform::LoginItem* loginItem() const { return deps_.loginItem; }
 
     bool devMode() const { return devMode_; }

@@ -75,6 +75,7 @@ RowLayout {
                         required property var modelData
                         width: menu.availableWidth
                         text: modelData.label
+                        contentItem: ControlText {}
                         highlighted: modelData.value === picker.value
                         Accessible.role: Accessible.MenuItem
                         Accessible.name: modelData.label

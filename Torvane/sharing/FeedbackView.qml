@@ -130,6 +130,7 @@ Item {
                 CheckBox {
                     objectName: "includeAttachment"
                     text: form.attachmentLabel
+                    contentItem: ControlText {}
                     checked: form.includesAttachment
                     padding: 0
                     Accessible.name: text

@@ -101,6 +101,7 @@ Item {
             flat: true
             enabled: !root.shell.pairingBusy
             text: root.usingRecoveryCode ? "Or use a code from another computer" : "Or use your recovery code"
+            contentItem: ControlText {}
             Accessible.name: text
             onClicked: {
                 root.usingRecoveryCode = !root.usingRecoveryCode

@@ -39,22 +39,22 @@ AppWindow {
         // one of these menus first opens: before that (setup, sign-in) nothing uses them, and
         // the four menus' items and shortcuts held over a megabyte.
         HomeMenu {
-            name: "File"
+            title: "File"
             commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }
         HomeMenu {
-            name: "Edit"
+            title: "Edit"
             commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }
         HomeMenu {
-            name: "View"
+            title: "View"
             commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }
         HomeMenu {
-            name: "Chat"
+            title: "Chat"
             commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }

@@ -70,6 +70,7 @@ Item {
                 objectName: "install"
                 Layout.fillWidth: true
                 text: root.shell.installBusy ? "Installing…" : "Install"
+                contentItem: ControlText {}
                 highlighted: true
                 enabled: !root.shell.installBusy
                 Accessible.name: text

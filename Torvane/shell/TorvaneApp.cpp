@@ -39,6 +39,10 @@ Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
 // The Home's dock page, which the Home window places by its URL.
 Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
+// The walkthrough's marks, which the overlays, the dock, the peek and the Home place.
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
+// The setup steps' scenes and the sign-in tour's pointer pieces.
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 
 namespace torvane::shell {
 

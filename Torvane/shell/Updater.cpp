@@ -101,6 +101,9 @@ void Updater::check(bool interactive) {
     QNetworkRequest request(settings_.feed);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A feed or a download that sends nothing for this long has hung: it fails, and the next
+    // check tries again.
+    request.setTransferTimeout(silenceLimitMs);
     QNetworkReply* reply = network_.get(request);
     pending_ = reply;
     connect(reply, &QNetworkReply::finished, this,
@@ -157,6 +160,7 @@ void Updater::installUpdate() {
     QNetworkRequest request(available_->download);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(silenceLimitMs);
     QNetworkReply* reply = network_.get(request);
     pending_ = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {

@@ -44,6 +44,8 @@ public:
     static constexpr std::chrono::hours checkInterval{24};
     // A download larger than this is refused (the feed's length may not be trusted).
     static constexpr qint64 maxDownloadBytes = 1024LL * 1024 * 1024;
+    // A feed or download that sends nothing for this long is given up.
+    static constexpr int silenceLimitMs = 60'000;
 
     struct Settings {
         // Empty: updates are off.

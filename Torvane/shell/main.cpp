@@ -7,6 +7,7 @@
 #include "Torvane/runs/ArtifactFileWindow.h"
 #include "Torvane/runs/ArtifactPages.h"
 #include "Torvane/settings/sections/SettingsSections.h"
+#include "Torvane/settings/versions/VersionsPages.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
@@ -35,10 +36,12 @@ Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_VersionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace {
 
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
     torvane::settings::registerSections();
     torvane::onboarding::registerSettingsSections();
     torvane::suggestions::registerPages();
+    torvane::settings::versions::registerPages();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     torvane::runs::ArtifactPages::prepare(engine);

@@ -126,50 +126,53 @@ void SuggestionsModel::act(const QString& controlID, const QString& surface, QJS
 
 // ---- the runtime versions pane -----------------------------------------------------------------
 
-identity::AppTask<contracts::VersionsStatus> SuggestionsModel::versions() {
+identity::AppTask<settings::versions::VersionsStatus> SuggestionsModel::versions() {
     auto call = runtime::RuntimeCalls::versionsStatus(runtime_);
     co_return co_await call;
 }
 
-identity::AppTask<contracts::VersionsStatus> SuggestionsModel::resyncVersion() {
+identity::AppTask<settings::versions::VersionsStatus> SuggestionsModel::resyncVersion() {
     auto call = runtime::RuntimeCalls::versionsResync(runtime_);
     co_return co_await call;
 }
 
-identity::AppTask<std::vector<std::string>> SuggestionsModel::checkVersion(runtime::JSONValue draft,
-                                                                           std::string name) {
+identity::AppTask<std::vector<std::string>>
+SuggestionsModel::checkVersion(runtime::VersionSaveParameters::Draft draft, std::string name) {
     auto call = runtime::RuntimeCalls::versionsCheck(
         runtime_, runtime::VersionSaveParameters{std::move(name), std::move(draft)});
     auto result = co_await call;
     co_return std::move(result.problems);
 }
 
-identity::AppTask<contracts::VersionsStatus>
-SuggestionsModel::saveVersion(std::string name, runtime::JSONValue draft) {
+identity::AppTask<settings::versions::VersionsStatus>
+SuggestionsModel::saveVersion(std::string name, runtime::VersionSaveParameters::Draft draft) {
     auto call = runtime::RuntimeCalls::versionsSave(
         runtime_, runtime::VersionSaveParameters{std::move(name), std::move(draft)});
     co_return co_await call;
 }
 
-identity::AppTask<contracts::VersionsStatus> SuggestionsModel::saveState(std::string name) {
+identity::AppTask<settings::versions::VersionsStatus>
+SuggestionsModel::saveState(std::string name) {
     auto call = runtime::RuntimeCalls::versionsSaveState(
         runtime_, runtime::VersionDeleteParameters{std::move(name)});
     co_return co_await call;
 }
 
-identity::AppTask<contracts::VersionsStatus> SuggestionsModel::deleteVersion(std::string name) {
+identity::AppTask<settings::versions::VersionsStatus>
+SuggestionsModel::deleteVersion(std::string name) {
     auto call = runtime::RuntimeCalls::versionsDelete(
         runtime_, runtime::VersionDeleteParameters{std::move(name)});
     co_return co_await call;
 }
 
-identity::AppTask<contracts::VersionsStatus> SuggestionsModel::deleteState(std::string name) {
+identity::AppTask<settings::versions::VersionsStatus>
+SuggestionsModel::deleteState(std::string name) {
     auto call = runtime::RuntimeCalls::versionsDeleteState(
         runtime_, runtime::VersionDeleteParameters{std::move(name)});
     co_return co_await call;
 }
 
-identity::AppTask<contracts::VersionsStatus>
+identity::AppTask<settings::versions::VersionsStatus>
 SuggestionsModel::chooseVersion(std::optional<std::string> version,
                                 std::optional<std::vector<std::string>> stopWork) {
     auto call = runtime::RuntimeCalls::versionsChoose(

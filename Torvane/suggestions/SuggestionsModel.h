@@ -25,6 +25,7 @@
 #include "Torvane/contracts/InterfaceEventRecords.h"
 #include "Torvane/contracts/SuggestionRecords.h"
 #include "Torvane/contracts/SuggestionRequestRecords.h"
+#include "Torvane/contracts/VersionsRecords.h"
 #include "Torvane/contracts/WorkspaceRecords.h"
 #include "Torvane/core/AppTask.h"
 #include "Torvane/core/Clock.h"
@@ -183,19 +184,19 @@ public:
     // id and the surface.
     Q_INVOKABLE void act(const QString& controlID, const QString& surface, QJSValue handler);
 
-    // ---- the runtime versions pane ----
-    identity::AppTask<contracts::VersionsStatus> versions();
-    identity::AppTask<contracts::VersionsStatus> resyncVersion();
+    // ---- the runtime versions pane: each call answers the runtime's whole status ----
+    identity::AppTask<settings::versions::VersionsStatus> versions();
+    identity::AppTask<settings::versions::VersionsStatus> resyncVersion();
     // The problems of an edited version.
-    identity::AppTask<std::vector<std::string>> checkVersion(runtime::JSONValue draft,
-                                                             std::string name);
-    identity::AppTask<contracts::VersionsStatus> saveVersion(std::string name,
-                                                             runtime::JSONValue draft);
-    identity::AppTask<contracts::VersionsStatus> saveState(std::string name);
-    identity::AppTask<contracts::VersionsStatus> deleteVersion(std::string name);
-    identity::AppTask<contracts::VersionsStatus> deleteState(std::string name);
+    identity::AppTask<std::vector<std::string>>
+    checkVersion(runtime::VersionSaveParameters::Draft draft, std::string name);
+    identity::AppTask<settings::versions::VersionsStatus>
+    saveVersion(std::string name, runtime::VersionSaveParameters::Draft draft);
+    identity::AppTask<settings::versions::VersionsStatus> saveState(std::string name);
+    identity::AppTask<settings::versions::VersionsStatus> deleteVersion(std::string name);
+    identity::AppTask<settings::versions::VersionsStatus> deleteState(std::string name);
     // An absent version or list is left out of the parameters.
-    identity::AppTask<contracts::VersionsStatus>
+    identity::AppTask<settings::versions::VersionsStatus>
     chooseVersion(std::optional<std::string> version,
                   std::optional<std::vector<std::string>> stopWork);
 

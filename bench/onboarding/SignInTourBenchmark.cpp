@@ -26,9 +26,11 @@
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/kit/MotionPreference.h"
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/runtime/JSONValue.h"
@@ -42,6 +43,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using namespace torvane::overlays;
@@ -122,7 +124,7 @@ struct Rail : bench::DockBenchHome {
 
     std::shared_ptr<runtime::ManualTimerSource> springTimers =
         std::make_shared<runtime::ManualTimerSource>();
-    OverlayTimers springs{springTimers};
+    messages::OverlayTimers springs{springTimers};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };

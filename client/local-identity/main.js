@@ -14,7 +14,7 @@
 //   POST /v1/accounts:lookup         the account's creation date
 //   POST /v1/token                   a refresh token for a new ID token
 //   GET  /legal/terms, /legal/privacy  two static pages standing for the maker's terms of
-//                                    service and privacy policy, served to any request; they
+//                                    service and privacy policy, served without the secret; they
 //                                    hold nothing of any user
 //
 // The provider's ID tokens carry "access": true, so the account may use the product; with
@@ -33,6 +33,9 @@
 //                                    each start before it sends the secret anywhere
 //   GET  a static page               pages that hold nothing of a user (staticPages below)
 //
+// A request that carries an Origin is refused, whatever it asks: the app never sends one, and a
+// browser sends one with what a web page the user opened asks of this machine.
+//
 //   node main.js --settings FILE --key FILE --app-info FILE [--port N] [--access-file FILE]
 //
 // --settings  where the provider settings the app reads are written (the keys of the app's
@@ -44,6 +47,8 @@
 // --access-file  the account has access only while this file exists
 //
 // Nothing here is logged but the service's address and what went wrong; never a code or token.
+// What came from a request is printed as quoted JSON text, so that it cannot make lines of its
+// own.
 
 'use strict';
 
@@ -60,7 +65,7 @@ const BODY_LIMIT = 64 * 1024;
 const SECRET_HEADER = 'x-torvane-identity-secret';
 const SECRET_VARIABLE = 'TORVANE_LOCAL_IDENTITY_SECRET';
 const PROOF_CONTEXT = 'torvane-local-identity:';
-// Pages served to anyone, by path: only pages that hold nothing of a user (the documents the
+// Pages served without the secret, by path: only pages that hold nothing of a user (the documents the
 // first-run flow shows). Each entry: {type: "text/html; charset=utf-8", body: "..."}.
 const staticPages = new Map();
 // The stand-ins for the maker's terms of service and privacy policy: the same page for
@@ -85,6 +90,13 @@ provider of a development checkout. A real build names the maker's own page.</p>
 }
 // Codes and access tokens kept at once; the oldest go first.
 const KEPT_LIMIT = 100;
+
+// Text from a request as it is printed: quoted, with every quote, backslash, line break and
+// control character escaped (also the ones JSON leaves as they are: DEL and the C1 range).
+function quoted(value) {
+  return JSON.stringify(String(value)).replace(/[\u007f-\u009f\u2028\u2029]/g,
+    (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+}
 
 function fail(text) {
   process.stderr.write(`local-identity: ${text}\n`);
@@ -383,8 +395,8 @@ function main() {
     }
   }
 
-  // Whether a proof of this provider's identity was asked for: answered to anyone, since it
-  // tells nothing of the secret.
+  // Whether a proof of this provider's identity was asked for: answered without the secret,
+  // since it tells nothing of the secret.
   function prove(res, query) {
     const challenge = query.get('challenge') || '';
     if (!/^[A-Za-z0-9_-]{16,256}$/.test(challenge)) return send(res, 400, 'A challenge is required.');
@@ -393,6 +405,7 @@ function main() {
   }
 
   function handle(req, res, text) {
+    if (req.headers.origin !== undefined) return send(res, 403, 'Requests from web pages are refused.');
     const url = new URL(req.url, base);
     const route = `${req.method} ${url.pathname}`;
     if (route === 'GET /identity') return prove(res, url.searchParams);
@@ -434,7 +447,7 @@ function main() {
       try {
         handle(req, res, Buffer.concat(chunks).toString('utf8'));
       } catch (e) {
-        process.stderr.write(`local-identity: ${req.method} ${req.url.split('?')[0]} failed: ${e.message}\n`);
+        process.stderr.write(`local-identity: ${quoted(req.method)} ${quoted(req.url.split('?')[0])} failed: ${quoted(e.message)}\n`);
         if (!res.headersSent) send(res, 500, 'The stand-in failed.');
       }
     });

@@ -147,6 +147,9 @@ public:
     readElements(const std::vector<ElementReadRequest>& requests) const {
         return std::nullopt;
     }
+    // How many calls a read of several elements is best sent with at most (the calls the
+    // backend keeps in flight); 0 when it has no such bound.
+    virtual int callWindow() const { return 0; }
 };
 
 } // namespace torvane::platform::ax

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -42,6 +43,7 @@ const QString actionInterface = QStringLiteral("org.a11y.atspi.Action");
 const QString selectionInterface = QStringLiteral("org.a11y.atspi.Selection");
 const QString hyperlinkInterface = QStringLiteral("org.a11y.atspi.Hyperlink");
 const QString collectionInterface = QStringLiteral("org.a11y.atspi.Collection");
+const QString documentInterface = QStringLiteral("org.a11y.atspi.Document");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString registryName = QStringLiteral("org.a11y.atspi.Registry");
 const QString pathPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
@@ -117,7 +119,11 @@ int bitIndex(unsigned need) {
 
 // What a name of the layer needs read.
 unsigned needsOf(std::string_view name) {
-    if (name == "AXRole" || name == "AXSubrole" || name == "AXRoleDescription") {
+    if (name == "AXSubrole") {
+        // Landmarks are told by their "xml-roles" object attribute.
+        return needRole | needState | needAttributes;
+    }
+    if (name == "AXRole" || name == "AXRoleDescription") {
         return needRole | needState;
     }
     if (name == "AXTitle") {
@@ -837,7 +843,8 @@ struct AtspiAccessibility::Impl {
                       j.facts.keyBinding = m.arguments().value(0).toString();
                   });
         }
-        if ((job.needs & needAttributes) && f.ok(needRole) && isTextInput(f.role) && !secure) {
+        if ((job.needs & needAttributes) && f.ok(needRole) &&
+            ((isTextInput(f.role) && !secure) || mayBeLandmark(f.role))) {
             issue(pipe, job, needAttributes,
                   methodCall(r, accessibleInterface, QStringLiteral("GetAttributes")),
                   [](Job& j, const QDBusMessage& m) {
@@ -855,6 +862,15 @@ struct AtspiAccessibility::Impl {
                           j.facts.attributes[k] = val;
                       }
                       arg.endMap();
+                  });
+        }
+        if ((job.needs & needURI) && f.ok(needRole) && f.role == roleDocumentWeb) {
+            // A page's address is its document's "DocURL".
+            issue(pipe, job, needURI,
+                  methodCall(r, documentInterface, QStringLiteral("GetAttributeValue"),
+                             {QStringLiteral("DocURL")}),
+                  [](Job& j, const QDBusMessage& m) {
+                      j.facts.uri = m.arguments().value(0).toString();
                   });
         }
         if ((job.needs & needURI) && f.ok(needRole) && f.role == roleLink && f.ok(needInterfaces) &&
@@ -899,6 +915,125 @@ struct AtspiAccessibility::Impl {
         jobs[0].needs = needs;
         readAll(jobs);
         return std::move(jobs[0].facts);
+    }
+
+    // --- Text ---
+
+    // The facts a range read needs (the element's role, state, interfaces and text, for the
+    // secure-field rule and the offsets), read once for a burst of range reads of one element:
+    // a reader asks for a text's lines and their bounds one after another.
+    static constexpr auto textBurst = std::chrono::milliseconds(100);
+    struct TextCache {
+        std::uint64_t token = 0;
+        std::chrono::steady_clock::time_point at;
+        Facts facts;
+    };
+    mutable std::mutex textMutex;
+    mutable TextCache textCache;
+
+    Facts textFacts(const Element& e, const Ref& r) const {
+        const auto now = std::chrono::steady_clock::now();
+        {
+            std::lock_guard lock(textMutex);
+            if (textCache.token == e.token() && now - textCache.at < textBurst) {
+                return textCache.facts;
+            }
+        }
+        auto f = read(e, r, describes | needText);
+        if (f.failed == AXError::success && f.ok(needText)) {
+            std::lock_guard lock(textMutex);
+            textCache = TextCache{e.token(), now, f};
+        }
+        return f;
+    }
+
+    // The characters shown in a text element's extents clipped to its window: from the one at
+    // the top-left corner to the one at the bottom-right.
+    AXResult<Value> visibleRange(const Element& e, const Ref& r) const {
+        using Result = AXResult<Value>;
+        auto f = read(e, r, describes | needText | needExtents | needParent);
+        if (f.failed != AXError::success) {
+            return Result::fail(f.failed);
+        }
+        if (!f.ok(needState) || f.secure()) {
+            return Result::fail(AXError::noValue);
+        }
+        if (!f.ok(needInterfaces) || !(f.interfaces & hasText)) {
+            return Result::fail(AXError::attributeUnsupported);
+        }
+        if (!f.ok(needText) || !f.ok(needExtents)) {
+            return Result::fail(f.ok(needText) ? f.error(needExtents) : f.error(needText));
+        }
+        Rect clip = f.extents;
+        Ref cur = f.parent;
+        for (int depth = 0; depth < 512 && !cur.isNull() && f.ok(needParent); ++depth) {
+            auto up = read(element(cur), cur, needRole | needParent | needExtents);
+            if (up.failed != AXError::success) {
+                break;
+            }
+            if (isTopLevel(up)) {
+                if (up.ok(needExtents)) {
+                    const auto& w = up.extents;
+                    const double x = std::max(clip.x, w.x);
+                    const double y = std::max(clip.y, w.y);
+                    clip = Rect{x, y, std::min(clip.x + clip.width, w.x + w.width) - x,
+                                std::min(clip.y + clip.height, w.y + w.height) - y};
+                }
+                break;
+            }
+            if (up.role == roleApplication || !up.ok(needParent)) {
+                break;
+            }
+            cur = up.parent;
+        }
+        if (!(clip.width > 0) || !(clip.height > 0)) {
+            return Result::ok(Range{0, 0});
+        }
+        const int timeout = timeoutMs(e);
+        auto offsetAt = [&](double x, double y) -> std::optional<int> {
+            auto reply =
+                callNow(methodCall(r, textInterface, QStringLiteral("GetOffsetAtPoint"),
+                                   {int(x), int(y), QVariant::fromValue(uint(screenCoordinates))}),
+                        timeout);
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                return std::nullopt;
+            }
+            return reply.arguments().value(0).toInt();
+        };
+        const auto first = offsetAt(clip.x, clip.y);
+        const auto last =
+            offsetAt(std::ceil(clip.x + clip.width) - 1, std::ceil(clip.y + clip.height) - 1);
+        if (!first || !last) {
+            return Result::fail(AXError::cannotComplete);
+        }
+        const int count = int(f.text.toUcs4().size());
+        const int start = std::clamp(*first < 0 ? 0 : *first, 0, count);
+        const int end = std::clamp(*last < 0 ? count : *last + 1, start, count);
+        const int from = utf16Offset(f.text, start);
+        return Result::ok(Range{from, utf16Offset(f.text, end) - from});
+    }
+
+    // The range of the line holding a code point offset: GetStringAtOffset at line granularity,
+    // or GetTextAtOffset at line starts where a toolkit lacks the first.
+    std::optional<std::pair<int, int>> lineAt(const Ref& r, int offset, int timeout,
+                                              AXError* error) const {
+        constexpr uint lineGranularity = 3;
+        constexpr uint lineStart = 5;
+        auto reply = callNow(methodCall(r, textInterface, QStringLiteral("GetStringAtOffset"),
+                                        {offset, QVariant::fromValue(lineGranularity)}),
+                             timeout);
+        if (reply.type() != QDBusMessage::ReplyMessage &&
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+            reply = callNow(methodCall(r, textInterface, QStringLiteral("GetTextAtOffset"),
+                                       {offset, QVariant::fromValue(lineStart)}),
+                            timeout);
+        }
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 3) {
+            *error = reply.type() == QDBusMessage::ReplyMessage ? AXError::noValue
+                                                                : errorOf(reply, false);
+            return std::nullopt;
+        }
+        return std::pair{reply.arguments().value(1).toInt(), reply.arguments().value(2).toInt()};
     }
 
     // --- Searches ---
@@ -983,6 +1118,14 @@ struct AtspiAccessibility::Impl {
             return value(std::string(mapped.axRole));
         }
         if (name == "AXSubrole") {
+            if (mayBeLandmark(f.role)) {
+                if (auto it = f.attributes.find(QStringLiteral("xml-roles"));
+                    it != f.attributes.end()) {
+                    if (const char* landmark = landmarkSubrole(it->second.toStdString())) {
+                        return value(std::string(landmark));
+                    }
+                }
+            }
             return mapped.axSubrole ? value(std::string(mapped.axSubrole)) : none;
         }
         if (name == "AXRoleDescription") {
@@ -1458,6 +1601,9 @@ struct AtspiAccessibility::Impl {
                 return AXResult<Value>::fail(error);
             }
         }
+        if (name == "AXVisibleCharacterRange") {
+            return visibleRange(e, r);
+        }
         if (name == "AXWindow" || name == "AXTopLevelUIElement") {
             Ref cur = r;
             for (int depth = 0; depth < 512 && !cur.isNull(); ++depth) {
@@ -1598,6 +1744,10 @@ void AtspiAccessibility::setWindowSystemBridge(const WindowSystemBridge* bridge)
     impl_->bridge = bridge;
 }
 
+int AtspiAccessibility::callWindow() const {
+    return impl_->callWindow;
+}
+
 std::uint64_t AtspiAccessibility::callCount() const {
     return impl_->calls.load();
 }
@@ -1693,14 +1843,20 @@ AXResult<Value> AtspiAccessibility::copyParameterizedAttributeValue(const Elemen
         }
         return impl_->searchButtons(element, *r, *predicate);
     }
-    if (name != "AXStringForRange" && name != "AXBoundsForRange") {
+    if (name != "AXStringForRange" && name != "AXBoundsForRange" && name != "AXLineRangeForIndex") {
         return Result::fail(AXError::parameterizedAttributeUnsupported);
     }
-    auto* range = std::get_if<Range>(&parameter);
-    if (!range) {
+    std::optional<Range> asked;
+    if (auto* range = std::get_if<Range>(&parameter)) {
+        asked = *range;
+    } else if (auto* index = std::get_if<Number>(&parameter);
+               index && name == "AXLineRangeForIndex" && std::isfinite(index->value)) {
+        asked = Range{std::int64_t(index->value), 0};
+    }
+    if (!asked || (name == "AXLineRangeForIndex") != std::holds_alternative<Number>(parameter)) {
         return Result::fail(AXError::illegalArgument);
     }
-    auto f = impl_->read(element, *r, describes | needText);
+    auto f = impl_->textFacts(element, *r);
     if (f.failed != AXError::success) {
         return Result::fail(f.failed);
     }
@@ -1713,6 +1869,7 @@ AXResult<Value> AtspiAccessibility::copyParameterizedAttributeValue(const Elemen
     if (!f.ok(needText)) {
         return Result::fail(f.error(needText));
     }
+    const auto* range = &*asked;
     auto start = codePointOffset(f.text, qsizetype(range->location));
     auto end = codePointOffset(f.text, qsizetype(range->location + range->length));
     if (range->location < 0 || range->length < 0 || !start || !end) {
@@ -1722,10 +1879,29 @@ AXResult<Value> AtspiAccessibility::copyParameterizedAttributeValue(const Elemen
         return Result::ok(
             f.text.mid(qsizetype(range->location), qsizetype(range->length)).toStdString());
     }
+    const int timeout = impl_->timeoutMs(element);
+    if (name == "AXLineRangeForIndex") {
+        AXError error = AXError::noValue;
+        auto line = impl_->lineAt(*r, *start, timeout, &error);
+        if (!line) {
+            return Result::fail(error);
+        }
+        const int count = int(f.text.toUcs4().size());
+        const int from = std::clamp(line->first, 0, count);
+        const int to = std::clamp(line->second, from, count);
+        const int at = utf16Offset(f.text, from);
+        return Result::ok(Range{at, utf16Offset(f.text, to) - at});
+    }
+    // One character's box is its own extents; a longer range's, the range's.
     auto reply =
-        impl_->callNow(methodCall(*r, textInterface, QStringLiteral("GetRangeExtents"),
-                                  {*start, *end, QVariant::fromValue(uint(screenCoordinates))}),
-                       impl_->timeoutMs(element));
+        range->length == 1
+            ? impl_->callNow(methodCall(*r, textInterface, QStringLiteral("GetCharacterExtents"),
+                                        {*start, QVariant::fromValue(uint(screenCoordinates))}),
+                             timeout)
+            : impl_->callNow(
+                  methodCall(*r, textInterface, QStringLiteral("GetRangeExtents"),
+                             {*start, *end, QVariant::fromValue(uint(screenCoordinates))}),
+                  timeout);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         return Result::fail(errorOf(reply, false));
     }

@@ -76,6 +76,7 @@ public:
     readTree(const Element& root, const TreeReadRequest& request) const override;
     std::optional<std::vector<TreeReadEntry>>
     readElements(const std::vector<ElementReadRequest>& requests) const override;
+    int callWindow() const override;
 
     struct Impl;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 namespace torvane::platform::ax::atspi {
 
@@ -206,6 +207,45 @@ bool isCheckable(std::uint32_t role) {
 
 bool isWindow(std::uint32_t role) {
     return role < roleTable.size() && std::string_view(roleTable[role].axRole) == "AXWindow";
+}
+
+bool mayBeLandmark(std::uint32_t role) {
+    switch (role) {
+    case 71:  // header
+    case 72:  // footer
+    case 85:  // section
+    case 87:  // form
+    case 110: // landmark
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* landmarkSubrole(std::string_view xmlRoles) {
+    static constexpr std::pair<std::string_view, const char*> table[] = {
+        {"main", "AXLandmarkMain"},
+        {"navigation", "AXLandmarkNavigation"},
+        {"banner", "AXLandmarkBanner"},
+        {"complementary", "AXLandmarkComplementary"},
+        {"contentinfo", "AXLandmarkContentInfo"},
+        {"search", "AXLandmarkSearch"},
+        {"region", "AXLandmarkRegion"},
+        {"form", "AXLandmarkForm"},
+    };
+    // The attribute may list several roles, separated by spaces: the first landmark counts.
+    std::size_t at = 0;
+    while (at < xmlRoles.size()) {
+        const auto end = std::min(xmlRoles.find(' ', at), xmlRoles.size());
+        const auto token = xmlRoles.substr(at, end - at);
+        for (const auto& [word, subrole] : table) {
+            if (token == word) {
+                return subrole;
+            }
+        }
+        at = end + 1;
+    }
+    return nullptr;
 }
 
 bool isTextInput(std::uint32_t role) {

@@ -26,7 +26,10 @@
 //   AXChildren, AXParent     GetChildren and the Parent property
 //   AXIdentifier             the AccessibleId property, where the app has it
 //   AXPlaceholderValue       the "placeholder-text" object attribute of text inputs
-//   AXURL                    Hyperlink.GetURI(0) of links
+//   AXSubrole                of a landmark, section, form, header or footer: the landmark its
+//                            "xml-roles" object attribute names (AXLandmarkMain, ...)
+//   AXURL                    Hyperlink.GetURI(0) of links; Document.GetAttributeValue("DocURL")
+//                            of web documents
 //   AXNumberOfCharacters, AXSelectedText, AXSelectedTextRange, AXInsertionPointLineNumber
 //                            Text (CharacterCount, GetSelection, CaretOffset)
 //   AXSelectedChildren       Selection (NSelectedChildren, GetSelectedChild)
@@ -37,7 +40,14 @@
 //   AXMenuItemCmdChar, AXMenuItemCmdModifiers   a menu item's shortcut, from its first
 //                            action's Action.GetKeyBinding (parseKeyBinding)
 //   AXMenuBar (of an app)    the first MENU_BAR in its active window (else its first window)
-//   AXStringForRange, AXBoundsForRange   Text.GetText and Text.GetRangeExtents
+//   AXStringForRange, AXBoundsForRange   Text.GetText and Text.GetRangeExtents; the bounds of
+//                            one character Text.GetCharacterExtents. A burst of range reads of
+//                            one element reads its text (for the offsets) once
+//   AXLineRangeForIndex      the range of the line that holds an offset: Text.GetStringAtOffset
+//                            at line granularity (the bus numbers no lines)
+//   AXVisibleCharacterRange  from the first character at the top-left corner of the element's
+//                            extents, clipped to its window, to the one at the bottom-right
+//                            (Text.GetOffsetAtPoint)
 //   setting AXSelectedTextRange          Text.SetCaretOffset for an empty range; else
 //                                        SetSelection when a selection exists, AddSelection
 //                                        when there is none
@@ -138,6 +148,12 @@ bool isCheckable(std::uint32_t role);
 bool isWindow(std::uint32_t role);
 // Text inputs, whose object attributes may carry a placeholder.
 bool isTextInput(std::uint32_t role);
+// Roles that a page's landmarks come as (landmark, section, form, header, footer), whose
+// "xml-roles" object attribute tells which landmark they are.
+bool mayBeLandmark(std::uint32_t role);
+// The landmark subrole of an "xml-roles" attribute ("main" AXLandmarkMain, "navigation",
+// "banner", "complementary", "contentinfo", "search", "region", "form"); null for none.
+const char* landmarkSubrole(std::string_view xmlRoles);
 
 // A menu item's shortcut as the layer gives it (AXMenuItemCmdChar, AXMenuItemCmdModifiers):
 // the key as written, and the modifiers besides Control as bits, 1 Shift, 2 Alt, 4 Super.

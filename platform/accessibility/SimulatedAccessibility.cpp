@@ -32,6 +32,15 @@ struct Node {
     bool isApp = false;
     bool isMenuBar = false;
     double timeout = 0;
+    // How its text is laid out ("layout" of the fixture): lines at line breaks, each character
+    // `charWidth` wide, each line `lineHeight` high, the first `scroll` lines scrolled away above
+    // the element's top.
+    struct Layout {
+        double lineHeight = 16;
+        double charWidth = 8;
+        int scroll = 0;
+    };
+    std::optional<Layout> layout;
 };
 
 struct App {
@@ -258,6 +267,20 @@ struct SimulatedAccessibility::State {
         }
         if (auto* w = o.if_contains("windowNumber")) {
             n.windowNumber = std::uint32_t(number(*w, "windowNumber"));
+        }
+        if (auto* l = o.if_contains("layout")) {
+            auto& lo = asObject(*l, "layout");
+            Node::Layout layout;
+            if (auto* v = lo.if_contains("lineHeight")) {
+                layout.lineHeight = number(*v, "lineHeight");
+            }
+            if (auto* v = lo.if_contains("charWidth")) {
+                layout.charWidth = number(*v, "charWidth");
+            }
+            if (auto* v = lo.if_contains("scroll")) {
+                layout.scroll = int(number(*v, "scroll"));
+            }
+            n.layout = layout;
         }
     }
 
@@ -524,10 +547,105 @@ struct SimulatedAccessibility::State {
                                : AXResult<std::vector<std::string>>::fail(AXError::noValue);
     }
 
+    // ---- laid-out text ----
+
+    std::optional<Rect> frameOf(const Node& n) const {
+        auto p = n.attributes.find("AXPosition");
+        auto sz = n.attributes.find("AXSize");
+        if (p == n.attributes.end() || sz == n.attributes.end()) {
+            return std::nullopt;
+        }
+        auto* pt = std::get_if<Point>(&p->second);
+        auto* size = std::get_if<Size>(&sz->second);
+        if (!pt || !size) {
+            return std::nullopt;
+        }
+        return Rect{pt->x, pt->y, size->width, size->height};
+    }
+
+    // The lines of a text: start and length, its line break included, in UTF-16 units.
+    static std::vector<std::pair<qsizetype, qsizetype>> linesOf(const QString& text) {
+        std::vector<std::pair<qsizetype, qsizetype>> out;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\n') {
+                out.emplace_back(start, i + 1 - start);
+                start = i + 1;
+            }
+        }
+        out.emplace_back(start, text.size() - start);
+        return out;
+    }
+
+    static std::size_t lineOf(const std::vector<std::pair<qsizetype, qsizetype>>& lines,
+                              qsizetype index) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (index < lines[i].first + lines[i].second || i + 1 == lines.size()) {
+                return i;
+            }
+        }
+        return 0;
+    }
+
+    // One character's box in a laid-out text.
+    static Rect charBox(const Rect& frame, const Node::Layout& layout,
+                        const std::vector<std::pair<qsizetype, qsizetype>>& lines,
+                        qsizetype index) {
+        const auto line = lineOf(lines, index);
+        const double top = frame.y + (double(line) - layout.scroll) * layout.lineHeight;
+        const double x = frame.x + double(index - lines[line].first) * layout.charWidth;
+        return Rect{x, top, layout.charWidth, layout.lineHeight};
+    }
+
+    // The characters of the lines that lie in the element's frame, clipped to its window.
+    std::optional<Range> visibleRange(const Node& n) {
+        auto text = textAttribute(n, "AXValue");
+        auto frame = frameOf(n);
+        if (!n.layout || !text || !frame) {
+            return std::nullopt;
+        }
+        Rect clip = *frame;
+        if (auto w = windowOf(n); w && w != n.token) {
+            if (auto wf = frameOf(*node(w))) {
+                const double top = std::max(clip.y, wf->y);
+                const double bottom = std::min(clip.y + clip.height, wf->y + wf->height);
+                clip.y = top;
+                clip.height = std::max(0.0, bottom - top);
+            }
+        }
+        const auto utf16 = QString::fromUtf8(text->data(), qsizetype(text->size()));
+        const auto lines = linesOf(utf16);
+        std::optional<qsizetype> from;
+        qsizetype to = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double top = frame->y + (double(i) - n.layout->scroll) * n.layout->lineHeight;
+            const double bottom = top + n.layout->lineHeight;
+            if (bottom > clip.y && top < clip.y + clip.height) {
+                if (!from) {
+                    from = lines[i].first;
+                }
+                to = lines[i].first + lines[i].second;
+            }
+        }
+        if (!from) {
+            return Range{0, 0};
+        }
+        return Range{*from, to - *from};
+    }
+
     // The answer to one attribute read of a live node.
     AttributeAnswer read(Node& n, std::string_view name) {
         if (isSecureContentAttribute(name) && isSecure(n)) {
             return {AXError::noValue, std::nullopt};
+        }
+        if (name == "AXVisibleCharacterRange" && !n.attributes.count(name)) {
+            if (isSecure(n)) {
+                return {AXError::noValue, std::nullopt};
+            }
+            if (auto r = visibleRange(n)) {
+                return {AXError::success, Value(*r)};
+            }
+            return {AXError::attributeUnsupported, std::nullopt};
         }
         if (name == "AXChildren") {
             return {AXError::success, Value(elements(n.children))};
@@ -885,6 +1003,14 @@ SimulatedAccessibility::readElements(const std::vector<ElementReadRequest>& requ
     return out;
 }
 
+int SimulatedAccessibility::callWindow() const {
+    return callWindow_.load();
+}
+
+void SimulatedAccessibility::setCallWindow(int calls) {
+    callWindow_.store(calls);
+}
+
 AXResult<Value> SimulatedAccessibility::copyAttributeValue(const Element& element,
                                                            std::string_view name) const {
     AXResult<Value> result;
@@ -986,10 +1112,30 @@ AXResult<Value> SimulatedAccessibility::copyParameterizedAttributeValue(
                 }
                 result = AXResult<Value>::ok(std::move(found));
             }
-        } else if (name != "AXStringForRange" && name != "AXBoundsForRange") {
+        } else if (name != "AXStringForRange" && name != "AXBoundsForRange" &&
+                   name != "AXLineRangeForIndex") {
             result.error = AXError::parameterizedAttributeUnsupported;
         } else if (state_->isSecure(*gate.node)) {
             result.error = AXError::noValue;
+        } else if (name == "AXLineRangeForIndex") {
+            // Only laid-out texts have lines.
+            auto* index = std::get_if<Number>(&parameter);
+            auto text = state_->textAttribute(*gate.node, "AXValue");
+            if (!gate.node->layout || !text) {
+                result.error = AXError::parameterizedAttributeUnsupported;
+            } else if (!index) {
+                result.error = AXError::illegalArgument;
+            } else {
+                const auto utf16 = QString::fromUtf8(text->data(), qsizetype(text->size()));
+                const auto at = qsizetype(index->value);
+                if (at < 0 || at > utf16.size()) {
+                    result.error = AXError::illegalArgument;
+                } else {
+                    const auto lines = State::linesOf(utf16);
+                    const auto& line = lines[State::lineOf(lines, at)];
+                    result = AXResult<Value>::ok(Range{line.first, line.second});
+                }
+            }
         } else {
             auto* range = std::get_if<Range>(&parameter);
             auto text = state_->textAttribute(*gate.node, "AXValue");
@@ -1006,6 +1152,21 @@ AXResult<Value> SimulatedAccessibility::copyParameterizedAttributeValue(
                     result = AXResult<Value>::ok(
                         utf16.mid(qsizetype(range->location), qsizetype(range->length))
                             .toStdString());
+                } else if (auto frame = state_->frameOf(*gate.node); frame && gate.node->layout) {
+                    // The union of the characters' boxes, line by line.
+                    const auto lines = State::linesOf(utf16);
+                    auto box = State::charBox(*frame, *gate.node->layout, lines, range->location);
+                    if (range->length == 0) {
+                        box.width = 0;
+                    }
+                    for (auto k = range->location + 1; k < range->location + range->length; ++k) {
+                        const auto c = State::charBox(*frame, *gate.node->layout, lines, k);
+                        const double x = std::min(box.x, c.x);
+                        const double y = std::min(box.y, c.y);
+                        box = Rect{x, y, std::max(box.x + box.width, c.x + c.width) - x,
+                                   std::max(box.y + box.height, c.y + c.height) - y};
+                    }
+                    result = AXResult<Value>::ok(box);
                 } else {
                     auto& attrs = gate.node->attributes;
                     auto p = attrs.find("AXPosition");

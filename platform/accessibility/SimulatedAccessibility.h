@@ -19,7 +19,13 @@
 //              "identifier", "help", "roleDescription", "placeholder", "url", "selected",
 //              "expanded", "enabled", "minimized", "frame": [x, y, w, h],
 //              "actions": [...], "settable": [...], "windowNumber": 7,
+//              "layout": {"lineHeight": 16, "charWidth": 8, "scroll": 0},
 //              "attributes": { "AXName": <value> }, "children": [<element>...] }
+//   A text with a "layout" is laid out in lines at its line breaks (each character charWidth
+//   wide, each line lineHeight high, the first `scroll` lines above the element's top): it
+//   answers "AXVisibleCharacterRange" (the lines within its frame and its window's),
+//   "AXLineRangeForIndex" and the boxes of its ranges line by line. Without one, a text has no
+//   lines, and its glyphs spread evenly over one line of its frame.
 //   value: a string, number or bool; {"point": [x, y]}, {"size": [w, h]},
 //          {"rect": [x, y, w, h]}, {"range": [location, length]}, {"url": "..."},
 //          {"element": "<id>"}, {"elements": ["<id>", ...]}
@@ -32,6 +38,7 @@
 #include "platform/accessibility/Accessibility.h"
 #include "platform/clock/Clock.h"
 
+#include <atomic>
 #include <boost/json/value.hpp>
 #include <filesystem>
 #include <functional>
@@ -94,6 +101,8 @@ public:
     std::vector<std::pair<std::string, std::string>> performedActions() const;
 
     void setTrusted(bool trusted);
+    // The calls a read of several elements is best sent with at most (0 at first: no bound).
+    void setCallWindow(int calls);
     void setResponsiveness(ProcessID pid, Responsiveness mode, double delay = 0);
 
     // Answers an app gives that a fixture cannot describe: an action or attribute write that
@@ -134,6 +143,7 @@ public:
     // once meets it: slowed once, by its slowest app.
     std::optional<std::vector<TreeReadEntry>>
     readElements(const std::vector<ElementReadRequest>& requests) const override;
+    int callWindow() const override;
 
 private:
     struct State;
@@ -147,6 +157,7 @@ private:
     std::unique_ptr<State> state_;
     ActionHook actionHook_;
     WriteHook writeHook_;
+    std::atomic<int> callWindow_{0};
 };
 
 } // namespace torvane::platform::ax

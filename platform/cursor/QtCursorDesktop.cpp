@@ -1,5 +1,7 @@
 #include "platform/cursor/QtCursorDesktop.h"
 
+#include "platform/windows/FollowingWindow.h"
+
 #include <QBitmap>
 #include <QGuiApplication>
 #include <QPainter>
@@ -99,21 +101,7 @@ public:
 
     void orderAbove(std::uint32_t windowID) override {
         show();
-        if (!x11_) {
-            return;
-        }
-        xcb_window_t sibling = topLevel(windowID);
-        if (sibling == XCB_NONE || sibling == xid()) {
-            return;
-        }
-        const std::uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
-        // A window that went away meanwhile leaves the stacking as it was; the error is the
-        // only answer and nobody waits for it.
-        xcb_discard_reply(
-            x11_, xcb_configure_window_checked(
-                      x11_, xid(), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)
-                      .sequence);
-        xcb_flush(x11_);
+        windows::orderAbove(window_, windowID);
     }
 
     void orderFront() override {
@@ -222,25 +210,6 @@ private:
         QRegion region(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
         // An empty mask would unshape the window and show its whole square.
         window_.setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
-    }
-
-    // The window's ancestor that is a child of the root: the frame a reparenting window
-    // manager put around it, or the window itself.
-    xcb_window_t topLevel(xcb_window_t window) const {
-        for (int depth = 0; depth < 32 && window != XCB_NONE; ++depth) {
-            auto* tree = xcb_query_tree_reply(x11_, xcb_query_tree(x11_, window), nullptr);
-            if (!tree) {
-                return XCB_NONE;
-            }
-            xcb_window_t parent = tree->parent;
-            xcb_window_t root = tree->root;
-            std::free(tree);
-            if (parent == root || parent == XCB_NONE) {
-                return window;
-            }
-            window = parent;
-        }
-        return XCB_NONE;
     }
 
     Size size_;

@@ -263,6 +263,53 @@ DesktopAppsConnection connectDesktopApps(const ax::Accessibility* accessibility,
     return {apps, apps};
 }
 
+std::shared_ptr<const ax::Accessibility> connectAccessibility() {
+    const auto& backends = desktopBackends();
+    if (backends.atspi) {
+        ax::AtspiAccessibility::Options options;
+        options.busAddress = backends.atspi->busAddress();
+        // The process's own connection has switched the toolkits on already.
+        options.enableToolkits = false;
+        std::shared_ptr<ax::AtspiAccessibility> connection =
+            ax::AtspiAccessibility::connect(options);
+        if (connection && backends.x11) {
+            connection->setWindowSystemBridge(backends.x11);
+        }
+        return connection;
+    }
+    if (const auto* shared = backends.accessibility) {
+        return std::shared_ptr<const ax::Accessibility>(shared, [](const ax::Accessibility*) {});
+    }
+    return nullptr;
+}
+
+bool sameElement(const ax::Element& a, const ax::Element& b) {
+    if (a.backend() == b.backend()) {
+        return a == b;
+    }
+    const auto* atspiA = dynamic_cast<const ax::AtspiAccessibility*>(a.backend());
+    const auto* atspiB = dynamic_cast<const ax::AtspiAccessibility*>(b.backend());
+    if (!atspiA || !atspiB) {
+        return false;
+    }
+    const auto addressA = atspiA->address(a);
+    return addressA && addressA == atspiB->address(b);
+}
+
+ax::Element onConnection(const ax::Element& element, const ax::Accessibility& connection) {
+    if (element.isNull() || element.backend() == &connection) {
+        return element;
+    }
+    const auto* from = dynamic_cast<const ax::AtspiAccessibility*>(element.backend());
+    const auto* to = dynamic_cast<const ax::AtspiAccessibility*>(&connection);
+    if (!from || !to) {
+        // Not two bus connections: a backend that answers every thread.
+        return element;
+    }
+    const auto address = from->address(element);
+    return address ? to->elementAt(address->first, address->second) : ax::Element();
+}
+
 std::unique_ptr<screenshot::ScreenCapture> connectScreenCapture() {
     return onX11() ? screenshot::connectX11() : nullptr;
 }

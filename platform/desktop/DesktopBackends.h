@@ -174,6 +174,20 @@ struct DesktopAppsConnection {
 DesktopAppsConnection connectDesktopApps(const ax::Accessibility* accessibility,
                                          std::string* error = nullptr);
 
+// The accessibility bus on a connection of its own, for a thread that reads other apps' trees
+// apart from the rest (make it on that thread; it is closed when the last holder lets it go):
+// on the X11 desktop a new connection to the bus the process's backend reached, with the
+// display's window facts; on the simulated desktop the simulated backend itself, which answers
+// any thread; none without accessibility.
+std::shared_ptr<const ax::Accessibility> connectAccessibility();
+
+// Whether two elements, of any connections, are the same element on the bus.
+bool sameElement(const ax::Element& a, const ax::Element& b);
+// The element as `connection` knows it: the same one when it is of that connection or the
+// connections share a backend; by its bus address across two bus connections; null when it
+// cannot be told.
+ax::Element onConnection(const ax::Element& element, const ax::Accessibility& connection);
+
 // The whole screen's picture, read from the X11 display's root window on a connection of its
 // own; none on the simulated desktop or when the display refuses.
 std::unique_ptr<screenshot::ScreenCapture> connectScreenCapture();

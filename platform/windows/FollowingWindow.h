@@ -7,7 +7,16 @@
 //
 // GUI thread only. Off X11 (offscreen tests) a move is the toolkit's own position change.
 
+//
+// A window of the app that sits at the normal level over another app's window (the agent's
+// cursor over the window it works in, the marks over a marked window) is stacked the same way:
+// one ConfigureWindow request that puts it directly above the other window's top-level frame
+// (the frame a reparenting window manager drew around it, else the window itself), so that it
+// is above that window and below every window above it.
+
 #include <QPoint>
+#include <cstdint>
+#include <optional>
 
 class QWindow;
 
@@ -16,5 +25,12 @@ namespace torvane::platform::windows {
 // Moves the window's top-left corner to `origin` (global pixels) and stacks it above its
 // siblings, in one request.
 void moveToFront(QWindow& window, QPoint origin);
+
+// Stacks the window directly above the top-level frame of `other` (another app's client window),
+// or above all its siblings when none is given. False when `other` is gone; the window keeps its
+// place then. Off X11 the window is raised, or left as it is.
+bool orderAbove(QWindow& window, std::optional<std::uint32_t> other);
+// Stacks the window directly above `sibling`, another top-level window of the app's own.
+void orderAbove(QWindow& window, QWindow& sibling);
 
 } // namespace torvane::platform::windows

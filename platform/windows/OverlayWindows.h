@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+class QWindow;
+
 namespace torvane::platform::windows {
 
 class OverlayWindows {
@@ -36,6 +38,18 @@ public:
     virtual bool markOverlayHere(std::uint32_t window) { return markOverlay(window); }
     // Asks the window manager to make that window active again.
     virtual void activate(std::uint32_t window) = 0;
+    // Gives the keyboard's input focus straight to a window, without the window manager: to a
+    // panel that bypasses it, or back to a window that stayed the active one meanwhile.
+    virtual void focusInput(std::uint32_t window) = 0;
+    // Stacks one of the app's own windows directly above another app's window (its top-level
+    // frame), or above every window when none is given; false when that window is gone. One
+    // request, on the toolkit's own connection (the window is the toolkit's).
+    virtual bool orderAbove(QWindow& window, std::optional<std::uint32_t> other) = 0;
+    // Stacks one of the app's own windows directly above another of its own.
+    virtual void orderAbove(QWindow& window, QWindow& sibling) = 0;
+    // Whether one of the app's own windows is still directly above another app's window (its
+    // top-level frame) in the stacking order; none when the desktop cannot tell.
+    virtual std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) = 0;
     // Whether a compositing manager draws the screen (it owns _NET_WM_CM_S<screen>), so that
     // windows may be translucent; without one they are shaped and solid.
     virtual bool composited() { return false; }
@@ -83,8 +97,16 @@ protected:
 class SimulatedOverlayWindows final : public OverlayWindows {
 public:
     struct Call {
-        std::string what; // "markOverlay", "markOverlayHere" or "activate"
+        Call(std::string what, std::uint32_t window,
+             std::optional<std::uint32_t> other = std::nullopt)
+            : what(std::move(what))
+            , window(window)
+            , other(other) {}
+        // "markOverlay", "markOverlayHere", "activate", "focusInput" or "orderAbove"
+        std::string what;
         std::uint32_t window = 0;
+        // For "orderAbove": the window it was stacked above, none for the top.
+        std::optional<std::uint32_t> other;
         friend bool operator==(const Call&, const Call&) = default;
     };
 
@@ -100,6 +122,11 @@ public:
         return true;
     }
     void activate(std::uint32_t window) override { calls.push_back({"activate", window}); }
+    void focusInput(std::uint32_t window) override { calls.push_back({"focusInput", window}); }
+    // Recorded; the stacking order below is kept as a window manager would.
+    bool orderAbove(QWindow& window, std::optional<std::uint32_t> other) override;
+    void orderAbove(QWindow& window, QWindow& sibling) override;
+    std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) override;
     bool composited() override { return compositor; }
     std::optional<std::uint32_t> currentDesktop() override { return desktop; }
     bool onCurrentDesktop(std::uint32_t window) override {
@@ -112,6 +139,11 @@ public:
         ++pointerQuestions;
         answer(pointer);
     }
+    // The windows stacked so far, bottom to top: other apps' windows as the test lists them (a
+    // test raises one by moving it to the end), the app's own by their numbers as they are
+    // stacked. A window of `gone` is no window.
+    std::vector<std::uint32_t> stacking;
+    std::vector<std::uint32_t> gone;
     // The user went to another desktop.
     void switchDesktop(std::uint32_t to) {
         desktop = to;
@@ -138,6 +170,10 @@ public:
     bool markOverlay(std::uint32_t window) override;
     bool markOverlayHere(std::uint32_t window) override;
     void activate(std::uint32_t window) override;
+    void focusInput(std::uint32_t window) override;
+    bool orderAbove(QWindow& window, std::optional<std::uint32_t> other) override;
+    void orderAbove(QWindow& window, QWindow& sibling) override;
+    std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) override;
     bool composited() override;
     std::optional<std::uint32_t> currentDesktop() override;
     bool onCurrentDesktop(std::uint32_t window) override;

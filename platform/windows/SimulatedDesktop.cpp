@@ -104,6 +104,17 @@ void SimulatedDesktop::load(const json::value& value) {
                 w.info.bounds = Rect{number(a[0], "bounds"), number(a[1], "bounds"),
                                      number(a[2], "bounds"), number(a[3], "bounds")};
             }
+            if (auto* f = wo.if_contains("frame")) {
+                if (!f->is_array() || f->as_array().size() != 4) {
+                    fail("window: \"frame\" must be a list of 4 numbers");
+                }
+                auto& a = f->as_array();
+                w.info.frame = Rect{number(a[0], "frame"), number(a[1], "frame"),
+                                    number(a[2], "frame"), number(a[3], "frame")};
+            }
+            if (auto* a = wo.if_contains("alpha")) {
+                w.info.alpha = number(*a, "alpha");
+            }
             if (auto* n = wo.if_contains("name"); n && n->is_string()) {
                 w.info.name = std::string(n->as_string());
             }
@@ -274,6 +285,14 @@ std::optional<std::vector<WindowInfo>> SimulatedDesktop::windowList(std::uint32_
                                                                     std::uint32_t relative) const {
     std::lock_guard lock(mutex_);
     std::vector<WindowInfo> out;
+    if (options & includingWindow) {
+        for (auto& w : windows_) {
+            if (w.info.number == relative) {
+                out.push_back(w.info);
+            }
+        }
+        return out;
+    }
     bool onScreen = options & (onScreenOnly | onScreenAboveWindow);
     bool above = options & onScreenAboveWindow;
     for (auto& w : windows_) {

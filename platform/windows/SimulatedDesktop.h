@@ -7,7 +7,7 @@
 //     "hardwareCapture": true,                 // whether the fast capture exists at all
 //     "unhide": { "501": true }, "open": { "com.example.notes": true },
 //     "windows": [ { "number": 31, "pid": 501, "layer": 0, "bounds": [x, y, w, h],
-//                    "name": "Draft", "onScreen": true,
+//                    "frame": [x, y, w, h], "alpha": 0.9, "name": "Draft", "onScreen": true,
 //                    "image": { "width": 800, "height": 600, "color": "#3366cc",
 //                               "noise": false },
 //                    "hardware": true,          // the fast capture answers for it

@@ -32,6 +32,10 @@ struct WindowInfo {
     std::optional<Rect> bounds;
     std::optional<std::string> name;
     bool onScreen = true;
+    // The bounds with the frame the window manager draws around them.
+    std::optional<Rect> frame;
+    // How opaque the window is drawn, from 0 to 1; absent when nothing says (fully opaque).
+    std::optional<double> alpha;
 };
 
 // Window-list options (they combine as bits).
@@ -39,6 +43,9 @@ enum WindowListOption : std::uint32_t {
     allWindows = 0,
     onScreenOnly = 1,
     onScreenAboveWindow = 2,
+    // Only the window given as `relativeToWindow`: an empty list when the server has no such
+    // window.
+    includingWindow = 8,
     excludeDesktopElements = 16,
 };
 

@@ -49,6 +49,7 @@ enum AtomName {
     netCurrentDesktop,
     wmState,
     netSupportingWmCheck,
+    netWmWindowOpacity,
     atomCount,
 };
 
@@ -71,6 +72,7 @@ constexpr const char* atomNames[atomCount] = {
     "_NET_CURRENT_DESKTOP",
     "WM_STATE",
     "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_WINDOW_OPACITY",
 };
 
 // Layers as the window list reports them (the numbers the toolkit compares with 0).
@@ -94,6 +96,8 @@ struct WindowFacts {
     bool desktop = false;
     int layer = normalLayer;
     std::optional<std::uint32_t> workspace;
+    // _NET_WM_WINDOW_OPACITY of the window manager's frame, else of the client.
+    std::optional<double> alpha;
 };
 
 } // namespace
@@ -226,7 +230,9 @@ struct X11Desktop::Impl {
             xcb_get_window_attributes_cookie_t attributes;
             xcb_get_geometry_cookie_t geometry;
             xcb_translate_coordinates_cookie_t origin;
-            xcb_get_property_cookie_t pid, netName, name, type, state, extents, desktop, wm;
+            xcb_get_property_cookie_t pid, netName, name, type, state, extents, desktop, wm,
+                opacity;
+            xcb_query_tree_cookie_t tree;
         };
         std::vector<Cookies> cookies;
         cookies.reserve(windows.size());
@@ -244,6 +250,9 @@ struct X11Desktop::Impl {
                 xcb_get_property(conn, 0, w, atom(netFrameExtents), XCB_ATOM_CARDINAL, 0, 4);
             c.desktop = xcb_get_property(conn, 0, w, atom(netWmDesktop), XCB_ATOM_CARDINAL, 0, 1);
             c.wm = xcb_get_property(conn, 0, w, atom(wmState), atom(wmState), 0, 2);
+            c.opacity =
+                xcb_get_property(conn, 0, w, atom(netWmWindowOpacity), XCB_ATOM_CARDINAL, 0, 1);
+            c.tree = xcb_query_tree(conn, w);
             cookies.push_back(c);
         }
         auto property = [&](xcb_get_property_cookie_t c) {
@@ -264,10 +273,35 @@ struct X11Desktop::Impl {
             }
             return out;
         };
+        auto opacityOf = [](const Reply<xcb_get_property_reply_t>& r) -> std::optional<double> {
+            if (!r || r->format != 32 || xcb_get_property_value_length(r.p) != 4) {
+                return std::nullopt;
+            }
+            return double(*static_cast<std::uint32_t*>(xcb_get_property_value(r.p))) /
+                   double(0xFFFFFFFFu);
+        };
+        // A compositor draws the frame: the window manager copies the client's opacity there,
+        // and that copy counts first.
+        std::vector<std::optional<xcb_get_property_cookie_t>> frameOpacity(windows.size());
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            Reply tree(xcb_query_tree_reply(conn, cookies[i].tree, nullptr));
+            if (tree && tree->parent != XCB_NONE && tree->parent != root) {
+                frameOpacity[i] = xcb_get_property(conn, 0, tree->parent, atom(netWmWindowOpacity),
+                                                   XCB_ATOM_CARDINAL, 0, 1);
+            }
+        }
         std::vector<WindowFacts> out;
         out.reserve(windows.size());
         for (std::size_t i = 0; i < windows.size(); ++i) {
             auto& c = cookies[i];
+            auto ownOpacity = property(c.opacity);
+            std::optional<double> alpha;
+            if (frameOpacity[i]) {
+                alpha = opacityOf(property(*frameOpacity[i]));
+            }
+            if (!alpha) {
+                alpha = opacityOf(ownOpacity);
+            }
             WindowFacts f;
             f.id = windows[i];
             Reply attributes(xcb_get_window_attributes_reply(conn, c.attributes, nullptr));
@@ -285,6 +319,7 @@ struct X11Desktop::Impl {
                 continue; // the window went away meanwhile
             }
             f.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            f.alpha = alpha;
             if (pid && pid->format == 32 && xcb_get_property_value_length(pid.p) == 4) {
                 f.pid = ProcessID(*static_cast<std::uint32_t*>(xcb_get_property_value(pid.p)));
             }
@@ -338,6 +373,11 @@ struct X11Desktop::Impl {
     std::vector<WindowFacts> windows() const {
         auto list = stacking();
         std::reverse(list.begin(), list.end());
+        return windows(list);
+    }
+
+    // The facts of these windows (those that still exist), as the window list gives them.
+    std::vector<WindowFacts> windows(const std::vector<xcb_window_t>& list) const {
         auto all = facts(list);
         auto current = cardinals(root, atom(netCurrentDesktop), XCB_ATOM_CARDINAL, 1);
         if (!current.empty()) {
@@ -664,7 +704,9 @@ std::optional<std::vector<WindowInfo>> X11Desktop::windowList(std::uint32_t opti
     bool onScreenOnlyOption = options & (onScreenOnly | onScreenAboveWindow);
     bool above = options & onScreenAboveWindow;
     bool excludeDesktop = options & excludeDesktopElements;
-    auto all = impl_->windows();
+    // One window is read alone: the whole list would ask about every window there is.
+    auto all =
+        options & includingWindow ? impl_->windows({xcb_window_t(relative)}) : impl_->windows();
     if (above && std::none_of(all.begin(), all.end(),
                               [&](const WindowFacts& f) { return f.id == relative; })) {
         return std::vector<WindowInfo>{};
@@ -683,6 +725,10 @@ std::optional<std::vector<WindowInfo>> X11Desktop::windowList(std::uint32_t opti
         info.ownerPID = f.pid;
         info.layer = f.layer;
         info.bounds = f.bounds;
+        if (f.bounds) {
+            info.frame = f.frame;
+        }
+        info.alpha = f.alpha;
         info.name = f.name;
         info.onScreen = shown;
         out.push_back(std::move(info));

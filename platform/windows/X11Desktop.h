@@ -2,9 +2,11 @@
 // The window-server layer on an X11 display, over xcb.
 //
 // The window list is the window manager's (_NET_CLIENT_LIST_STACKING, front to back), with
-// each window's process (_NET_WM_PID), title (_NET_WM_NAME, else WM_NAME) and bounds: the
-// client area in root coordinates, without the frame the window manager draws around it
-// (_NET_FRAME_EXTENTS tells that frame). Without a window manager the list is the root
+// each window's process (_NET_WM_PID), title (_NET_WM_NAME, else WM_NAME), bounds (the client
+// area in root coordinates), frame (the bounds with the frame the window manager draws around
+// them, as _NET_FRAME_EXTENTS tells it) and opacity (_NET_WM_WINDOW_OPACITY of that frame, where
+// the window manager copies it for the compositor, else of the client; none when neither has
+// one). Without a window manager the list is the root
 // window's mapped children. A window's number is its client window's id.
 //
 // A window is captured from its own pixmap: its top-level frame is redirected with the

@@ -1,7 +1,9 @@
+#include "platform/windows/FollowingWindow.h"
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/XcbSupport.h"
 
 #include <QSocketNotifier>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -215,6 +217,50 @@ void X11OverlayWindows::activate(std::uint32_t window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
     xcb_flush(impl_->conn);
+}
+
+void X11OverlayWindows::focusInput(std::uint32_t window) {
+    if (!impl_->connect() || window == 0) {
+        return;
+    }
+    // A window that went away meanwhile keeps the focus where it is; nobody waits for the error.
+    xcb_discard_reply(impl_->conn, xcb_set_input_focus_checked(impl_->conn, XCB_INPUT_FOCUS_PARENT,
+                                                               window, XCB_CURRENT_TIME)
+                                       .sequence);
+    xcb_flush(impl_->conn);
+}
+
+std::optional<bool> X11OverlayWindows::isDirectlyAbove(QWindow& window, std::uint32_t other) {
+    if (!impl_->connect() || !window.handle()) {
+        return std::nullopt;
+    }
+    auto* conn = impl_->conn;
+    const auto frame = xcb::topLevelWindow(conn, impl_->root, other);
+    if (!frame) {
+        return std::nullopt;
+    }
+    // The root's children come bottom to top.
+    Reply tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, impl_->root), nullptr));
+    if (!tree) {
+        return std::nullopt;
+    }
+    const auto* children = xcb_query_tree_children(tree.p);
+    const int count = xcb_query_tree_children_length(tree.p);
+    const auto self = xcb_window_t(window.winId());
+    for (int i = 0; i + 1 < count; ++i) {
+        if (children[i] == *frame) {
+            return children[i + 1] == self;
+        }
+    }
+    return false;
+}
+
+bool X11OverlayWindows::orderAbove(QWindow& window, std::optional<std::uint32_t> other) {
+    return windows::orderAbove(window, other);
+}
+
+void X11OverlayWindows::orderAbove(QWindow& window, QWindow& sibling) {
+    windows::orderAbove(window, sibling);
 }
 
 } // namespace torvane::platform::windows

@@ -95,18 +95,26 @@ fs::path privateFolder(const EnvironmentReader& environment) {
         }
         cache = fs::path(*home) / ".cache";
     }
+    return privateFolderAt(cache / folderName);
+}
+
+fs::path privateFolderAt(const fs::path& folder) {
+    if (!folder.is_absolute()) {
+        fail(folder, "is not an absolute path");
+    }
     // Folders missing above it are the user's own and made private too (as the XDG folders
     // are); ones that exist are left as they are.
     fs::path above;
-    for (const auto& part : cache.lexically_normal()) {
+    const auto normal = folder.lexically_normal();
+    const auto parent = normal.parent_path();
+    for (const auto& part : parent) {
         above /= part;
         if (::mkdir(above.c_str(), 0700) != 0 && errno != EEXIST) {
-            fail(cache / folderName, "cannot be made: " + above.string() + ": " + reason(errno));
+            fail(normal, "cannot be made: " + above.string() + ": " + reason(errno));
         }
     }
-    const auto folder = cache / folderName;
-    makePrivate(folder);
-    return folder;
+    makePrivate(normal);
+    return normal;
 }
 
 fs::path privateSubfolder(const fs::path& parent, const std::string& name) {

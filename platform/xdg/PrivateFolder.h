@@ -34,6 +34,11 @@ std::filesystem::path privateFolder(const EnvironmentReader& environment = proce
 std::filesystem::path privateSubfolder(const std::filesystem::path& parent,
                                        const std::string& name);
 
+// `folder` (an absolute path) made with mode 0700 when missing, the folders missing above it
+// too (the user's own, made private like it; ones that exist are left as they are), or, when it
+// exists, checked as private. Answers its path.
+std::filesystem::path privateFolderAt(const std::filesystem::path& folder);
+
 // Why the folder is not private ("is a symbolic link", "is owned by another user", ...); empty
 // when it is.
 std::string folderProblem(const std::filesystem::path& folder);

@@ -571,13 +571,18 @@ int main(int argc, char** argv) {
         fail("the accessibility registry did not answer");
     }
 
-    // 5. The window manager, with a plain configuration: one desktop, no panel (but on request
-    // a system tray), click to focus.
+    // 5. The window manager, with a plain configuration: one desktop (more for the tests that
+    // ask, TORVANE_TEST_DESKTOP_DESKTOPS), no panel (but on request a system tray), click to
+    // focus.
     const auto wmConfig = folder / "jwmrc";
     {
+        int desktops = 1;
+        if (const char* asked = std::getenv("TORVANE_TEST_DESKTOP_DESKTOPS")) {
+            desktops = std::clamp(std::atoi(asked), 1, 8);
+        }
         std::ofstream conf(wmConfig);
-        conf << "<?xml version=\"1.0\"?>\n<JWM><Desktops width=\"1\" height=\"1\"/>"
-                "<FocusModel>click</FocusModel>";
+        conf << "<?xml version=\"1.0\"?>\n<JWM><Desktops width=\"" << desktops
+             << "\" height=\"1\"/><FocusModel>click</FocusModel>";
         // A system tray (the panel's dock) for the tests that need one; the other tests keep
         // the whole screen.
         if (const char* tray = std::getenv("TORVANE_TEST_DESKTOP_TRAY");

@@ -7,7 +7,7 @@
 //   Torvane/identity          sign-in, the keyring and analytics
 //   Torvane/runtime           the link to the runtime host (its bridge reports to the analytics)
 //   Torvane/kit               the interface kit; then Torvane/messages, which builds on it
-//   the features              capture, chat, home, meetings, onboarding, overlays, ...
+//   the features              capture, chat, home, insitu, meetings, onboarding, overlays, ...
 //   Torvane/session           joins the features
 //   Torvane/shell             the app itself
 //
@@ -43,8 +43,8 @@ const std::map<std::string, int>& layers() {
             {"runtime"},
             {"kit"},
             {"messages"},
-            {"capture", "chat", "home", "meetings", "onboarding", "overlays", "permissions", "runs",
-             "settings", "sharing", "suggestions"},
+            {"capture", "chat", "home", "insitu", "meetings", "onboarding", "overlays",
+             "permissions", "runs", "settings", "sharing", "suggestions"},
             {"session"},
             {"shell"},
         };

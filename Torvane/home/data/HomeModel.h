@@ -258,7 +258,10 @@ public:
         return threadExpandedSuggestions_;
     }
     void setThreadExpanded(const std::string& id, bool expanded);
-    std::optional<std::string> walkthroughThreadID;
+    // The thread the walkthrough points at in the log (its row pulses); the walkthrough sets and
+    // clears it.
+    const std::optional<std::string>& walkthroughThreadID() const { return walkthroughThreadID_; }
+    void setWalkthroughThreadID(std::optional<std::string> id);
     const std::optional<HomeFocus>& focused() const { return focused_; }
     void focus(HomeFocus::Box box);
 
@@ -369,6 +372,7 @@ signals:
     void undoChanged();
     void deletingChanged();
     void navigationRequestChanged();
+    void walkthroughThreadIDChanged();
     void focusedChanged();
     void threadExpandedSuggestionsChanged();
     void holdsSuggestionsChanged();
@@ -543,6 +547,7 @@ private:
     std::optional<std::string> chatEntryID_;
     std::optional<QUuid> activityExpansionRequest_;
     std::optional<std::string> selectedID_;
+    std::optional<std::string> walkthroughThreadID_;
     bool showsThread_ = false;
     List showing_ = List::all;
     bool showsDock_ = true;

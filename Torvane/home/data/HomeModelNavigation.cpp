@@ -230,6 +230,13 @@ void HomeModel::navigationDone() {
     }
 }
 
+void HomeModel::setWalkthroughThreadID(std::optional<std::string> id) {
+    if (walkthroughThreadID_ != id) {
+        walkthroughThreadID_ = std::move(id);
+        emit walkthroughThreadIDChanged();
+    }
+}
+
 void HomeModel::setThreadExpanded(const std::string& id, bool expanded) {
     const bool changed = expanded ? threadExpandedSuggestions_.insert(id).second
                                   : threadExpandedSuggestions_.erase(id) > 0;

@@ -52,8 +52,11 @@ Dialog {
                 id: field
                 objectName: "folderDescriptionText"
                 wrapMode: TextArea.Wrap
-                placeholderText: sheet.promptsState ? sheet.promptsState.describePlaceholder : ""
-                Accessible.name: placeholderText
+                Accessible.description: sheet.promptsState ? sheet.promptsState.describePlaceholder : ""
+                FieldPlaceholder {
+                    text: sheet.promptsState ? sheet.promptsState.describePlaceholder : ""
+                }
+                Accessible.name: sheet.promptsState ? sheet.promptsState.describePlaceholder : ""
                 Keys.onReturnPressed: event => {
                     if (event.modifiers & Qt.ShiftModifier)
                         event.accepted = false
@@ -76,6 +79,7 @@ Dialog {
                 objectName: "folderDescriptionSave"
                 Layout.fillWidth: true
                 text: sheet.promptsState ? sheet.promptsState.describeSave : ""
+                contentItem: ControlText {}
                 highlighted: true
                 onClicked: sheet.save()
             }

@@ -67,6 +67,7 @@ Instantiator {
             required property var modelData
             objectName: "folderMenuFolder-" + modelData.folderID
             text: modelData.text
+            contentItem: ControlText {}
             checkable: true
             checked: modelData.checked
             enabled: modelData.enabled

@@ -549,6 +549,7 @@ Item {
             }
             MenuItem {
                 text: folderMenu.info.describe !== undefined ? folderMenu.info.describe : ""
+                contentItem: ControlText {}
                 onTriggered: list.sidebar.describe(folderMenu.shownFor)
             }
             Menu {
@@ -561,6 +562,7 @@ Item {
                         required property var modelData
                         required property int index
                         text: modelData.name
+                        contentItem: ControlText {}
                         checkable: true
                         checked: modelData.checked
                         icon.source: list.organization

@@ -130,6 +130,7 @@ Rectangle {
             delegate: MenuItem {
                 required property var modelData
                 text: modelData.name
+                contentItem: ControlText {}
                 checkable: true
                 checked: modelData.folderID === row.shown.folderID
                 icon.source: row.organization

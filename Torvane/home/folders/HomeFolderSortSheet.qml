@@ -160,12 +160,13 @@ Item {
                                     Accessible.name: text + " " + group.modelData.name
                                     Accessible.onPressAction: sheetState.flipGroup(group.modelData.folderID)
                                     onClicked: sheetState.flipGroup(group.modelData.folderID)
-                                    contentItem: Text {
-                                        text: flip.text
-                                        textFormat: Text.PlainText
+                                    contentItem: ControlText {
                                         color: Theme.accent
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.callout
+                                        horizontalAlignment: Text.AlignLeft
+                                        verticalAlignment: Text.AlignTop
+                                        elide: Text.ElideNone
                                     }
                                     background: Item {}
                                     HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -215,6 +216,7 @@ Item {
                     id: confirmButton
                     objectName: "folderSortConfirm"
                     text: sheetState.confirmText
+                    contentItem: ControlText {}
                     enabled: sheetState.canConfirm
                     highlighted: true
                     Accessible.name: text

@@ -60,6 +60,9 @@ Item {
             // Wide enough for the row of buttons, which the removal's question makes wider.
             width: Math.max(300, footerItem.implicitWidth)
             title: promptsState.title
+            header: DialogTitle {
+                dialog: alert
+            }
             closePolicy: Popup.CloseOnEscape
             onOpened: {
                 // A fresh question starts from what the model says.
@@ -89,7 +92,10 @@ Item {
                     objectName: "folderPromptName"
                     Layout.fillWidth: true
                     visible: promptsState.asksName
-                    placeholderText: promptsState.placeholder
+                    Accessible.description: promptsState.placeholder
+                    FieldPlaceholder {
+                        text: promptsState.placeholder
+                    }
                     Accessible.name: promptsState.placeholder
                     onTextChanged: promptsState.name = text
                     onAccepted: confirm.clicked()
@@ -120,6 +126,7 @@ Item {
                         text: promptsState.dontAskText
                         // Acted on by its value: a toggle over the accessibility bus sends no
                         // toggled().
+                        contentItem: ControlText {}
                         onCheckedChanged: if (alert.visible && checked !== promptsState.dontAsk)
                                               promptsState.dontAsk = checked
                     }
@@ -136,6 +143,7 @@ Item {
                         objectName: "folderPromptConfirm"
                         visible: promptsState.asksName
                         text: promptsState.confirmText
+                        contentItem: ControlText {}
                         onClicked: {
                             promptsState.commit()
                             alert.close()
@@ -145,6 +153,7 @@ Item {
                         objectName: "folderPromptRemove"
                         visible: !promptsState.asksName
                         text: promptsState.removeText
+                        contentItem: ControlText {}
                         palette.buttonText: Theme.red
                         onClicked: {
                             promptsState.remove()

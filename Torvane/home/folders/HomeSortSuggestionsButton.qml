@@ -33,14 +33,13 @@ AbstractButton {
         color: Theme.accent
         opacity: button.hovered ? 0.18 : 0.1
     }
-    contentItem: Text {
+    contentItem: ControlText {
         id: label
-        text: button.text
-        textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         color: Theme.accent
         font: HomeFonts.font("callout", button.zoom)
+        elide: Text.ElideNone
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     MessageTooltipPresenter {

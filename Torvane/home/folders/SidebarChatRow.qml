@@ -36,14 +36,13 @@ AbstractButton {
         color: Theme.foreground
         opacity: row.threadOpen ? 0.08 : row.hovered ? 0.05 : 0
     }
-    contentItem: Text {
-        text: row.text
-        textFormat: Text.PlainText
+    contentItem: ControlText {
         maximumLineCount: 1
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         color: row.threadOpen || row.hovered ? Theme.foreground : Theme.secondary
         font: HomeFonts.font("callout", row.zoom)
+        horizontalAlignment: Text.AlignLeft
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
     HomeFolderDraggable {

@@ -125,6 +125,7 @@ AbstractButton {
         visible: shownEntry !== null
         height: visible ? implicitHeight : 0
         text: shownEntry ? shownEntry.title : ""
+        contentItem: ControlText {}
         enabled: shownEntry !== null && shownEntry.enabled
         onTriggered: options.choose(kind, false)
     }

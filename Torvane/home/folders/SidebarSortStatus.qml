@@ -178,12 +178,13 @@ Item {
             Accessible.onPressAction: shown.press()
             onClicked: shown.press()
             background: Item {}
-            contentItem: Text {
-                text: action.text
-                textFormat: Text.PlainText
+            contentItem: ControlText {
                 color: Theme.accent
                 opacity: action.pressed ? 0.6 : 1
                 font: HomeFonts.font("callout", status.zoom, Font.Medium)
+                horizontalAlignment: Text.AlignLeft
+                verticalAlignment: Text.AlignTop
+                elide: Text.ElideNone
             }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }

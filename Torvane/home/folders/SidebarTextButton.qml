@@ -24,13 +24,13 @@ AbstractButton {
         color: Theme.foreground
         opacity: button.hovered ? 0.05 : 0
     }
-    contentItem: Text {
+    contentItem: ControlText {
         id: label
-        text: button.text
-        textFormat: Text.PlainText
         verticalAlignment: Text.AlignVCenter
         color: button.hovered ? Theme.foreground : Theme.tertiary
         font: HomeFonts.font("callout", button.zoom)
+        horizontalAlignment: Text.AlignLeft
+        elide: Text.ElideNone
     }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 
 // The menu of a log card's "More actions" and of a message's strip, made from the log's menu
 // entries ({divider, label, enabled, action}): a divider is a separator, not an item that screen
@@ -37,6 +38,7 @@ Menu {
         MenuItem {
             property var entry
             text: entry.label
+            contentItem: ControlText {}
             enabled: entry.enabled
             // For Qt's own accessible item, which offers no press of a menu item.
             Accessible.onPressAction: if (enabled) triggered()

@@ -128,10 +128,11 @@ void HomeLog::setModel(HomeModel* model) {
     if (model_) {
         sources.install(*model_);
         const auto again = [this] { scheduleRefresh(); };
-        for (auto signal : {&HomeModel::itemsChanged, &HomeModel::filtersChanged,
-                            &HomeModel::shownSearchChanged, &HomeModel::showingChanged,
-                            &HomeModel::selectedIDChanged, &HomeModel::showsThreadChanged,
-                            &HomeModel::isLoadingChanged, &HomeModel::previewedChanged}) {
+        for (auto signal :
+             {&HomeModel::itemsChanged, &HomeModel::filtersChanged, &HomeModel::shownSearchChanged,
+              &HomeModel::showingChanged, &HomeModel::selectedIDChanged,
+              &HomeModel::showsThreadChanged, &HomeModel::isLoadingChanged,
+              &HomeModel::previewedChanged, &HomeModel::walkthroughThreadIDChanged}) {
             connections_.push_back(connect(model_, signal, this, again));
         }
         for (auto signal : {&chat::ChatModel::displayVersionChanged,
@@ -238,7 +239,8 @@ std::vector<HomeLogDrawn> HomeLog::drawn(std::vector<Instant>* days, std::size_t
         HomeLogDrawn d{std::move(e), {}, false, {}, false, false};
         if (const auto* row = d.entry.row()) {
             d.shows = HomeLogRules::shows(model, *row->item, sources, pane);
-            d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == row->item->id;
+            d.pointedAt =
+                model.walkthroughThreadID() && *model.walkthroughThreadID() == row->item->id;
         } else {
             const auto& h = *d.entry.heading();
             d.detailLine = HomeLogEntries::detailLine(h.detail, narrowing);

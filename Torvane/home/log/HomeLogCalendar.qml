@@ -114,8 +114,7 @@ ColumnLayout {
                         opacity: cell.isSelected ? 1
                                : dayButton.hovered && !cell.isFuture ? 0.1 : 0
                     }
-                    contentItem: Text {
-                        textFormat: Text.PlainText
+                    contentItem: ControlText {
                         text: cell.isDay ? cell.modelData.getDate() : ""
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -126,6 +125,7 @@ ColumnLayout {
                              : cell.isToday ? Theme.accent
                              : cell.isFuture ? Theme.tertiary : Theme.foreground
                         opacity: cell.isFuture && !cell.isSelected ? 0.5 : 1
+                        elide: Text.ElideNone
                     }
                 }
             }

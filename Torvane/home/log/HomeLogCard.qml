@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Messages
 import Torvane.Home
+import Torvane.Onboarding.Anchors
 
 // One item of the log: its state icon, its bold title on one line and one line of its message
 // (two for the morning brief), the hover icons at the end of the title line, and the whole card
@@ -51,6 +52,15 @@ Item {
         color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
         border.width: 3
         border.color: Theme.accent
+    }
+    // The row the walkthrough points at, with its outline, as the walkthrough finds it.
+    Item {
+        anchors.fill: parent
+        anchors.topMargin: -8 * card.zoom
+        anchors.bottomMargin: -8 * card.zoom
+        FirstSuggestionAnchor {
+            target: card.isPointedAt ? FirstSuggestionTargets.homeThread() : undefined
+        }
     }
     Rectangle {
         objectName: "homeLogOpenOutline"
@@ -245,6 +255,9 @@ Item {
             objectName: "homeLogDeleteThread"
             readonly property var texts: card.log.deletion("thread")
             title: texts.title
+            header: DialogTitle {
+                dialog: dialog
+            }
             modal: true
             parent: Overlay.overlay
             anchors.centerIn: parent

@@ -1,6 +1,7 @@
 import QtQuick
 import Torvane.Chat
 import Torvane.Home
+import Torvane.Onboarding.Anchors
 
 // The message box at the foot of the Home log: the chat composer on the Home's new-chat draft
 // (its text and its files, both kept by the Home model), which sends the draft as a new chat
@@ -77,6 +78,11 @@ Item {
         Component.onCompleted: text = row.log.model ? row.log.model.draft : ""
         onTextChanged: if (row.log.model && row.log.model.draft !== text) row.log.model.draft = text
         onSend: row.inPeek ? row.log.startChatFromPeek() : row.log.startChat()
+
+        // The peek's ask box as the walkthrough finds it.
+        FirstSuggestionAnchor {
+            target: row.inPeek ? FirstSuggestionTargets.askBox() : undefined
+        }
     }
     Connections {
         target: row.inPeek ? row.log : null

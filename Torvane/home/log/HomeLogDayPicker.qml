@@ -27,9 +27,8 @@ AbstractButton {
 
     HomeLogCalendarModel { id: labelModel }
     background: HomeLogHeadingLabel { isActive: popup.opened }
-    contentItem: Text {
+    contentItem: ControlText {
         id: label
-        textFormat: Text.PlainText
         text: labelModel.pickerLabel(picker.day)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -37,6 +36,7 @@ AbstractButton {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.body * picker.zoom
         font.weight: Font.Medium
+        elide: Text.ElideNone
     }
 
     Popup {

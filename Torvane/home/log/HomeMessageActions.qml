@@ -319,6 +319,9 @@ Item {
         id: confirm
         objectName: "messageDeleteConfirmation"
         title: rules.deletionTitle
+        header: DialogTitle {
+            dialog: confirm
+        }
         modal: true
         parent: Overlay.overlay
         anchors.centerIn: parent

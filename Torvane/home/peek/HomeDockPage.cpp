@@ -96,9 +96,10 @@ void HomeDockPage::start() {
     // The spinner goes the moment loading ends, not with the next rows.
     connections_.push_back(
         connect(model_, &HomeModel::isLoadingChanged, this, &HomeDockPage::updateEmpty));
-    for (auto signal : {&HomeModel::itemsChanged, &HomeModel::selectedIDChanged,
-                        &HomeModel::showsThreadChanged, &HomeModel::isLoadingChanged,
-                        &HomeModel::previewedChanged, &HomeModel::suggestionsChanged}) {
+    for (auto signal :
+         {&HomeModel::itemsChanged, &HomeModel::selectedIDChanged, &HomeModel::showsThreadChanged,
+          &HomeModel::isLoadingChanged, &HomeModel::previewedChanged,
+          &HomeModel::suggestionsChanged, &HomeModel::walkthroughThreadIDChanged}) {
         connections_.push_back(connect(model_, signal, this, again));
     }
     for (auto signal : {&chat::ChatModel::displayVersionChanged, &chat::ChatModel::threadsChanged,
@@ -158,7 +159,7 @@ void HomeDockPage::refresh() {
         HomeLogDrawn d{
             HomeLogEntry{HomeLogRow::row(item, model, now)}, {}, false, {}, false, false};
         d.shows = HomeLogRules::shows(model, *item, log_->sources, pane);
-        d.pointedAt = model.walkthroughThreadID && *model.walkthroughThreadID == item->id;
+        d.pointedAt = model.walkthroughThreadID() && *model.walkthroughThreadID() == item->id;
         drawn.push_back(std::move(d));
         rowIDs.push_back(item->id);
     }

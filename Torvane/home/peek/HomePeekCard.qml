@@ -3,6 +3,7 @@ import Torvane.Kit
 import Torvane.Chat
 import Torvane.Home
 import Torvane.Home.Peek
+import Torvane.Onboarding.Anchors
 
 // The peek panel's content, from the bottom up: the Home log's composer on the panel's bottom
 // edge, above it at most one just-in-time suggestion, and behind both the Home log's outline,
@@ -27,6 +28,10 @@ Item {
     readonly property Item rightNow: content.item ? content.item.rightNow : null
 
     ComposerDrop { id: peekDrop }
+    // The peek as the walkthrough finds the app.
+    FirstSuggestionAnchor {
+        target: FirstSuggestionTargets.mainApp()
+    }
     // The composer's and the row's log: it lists nothing and leaves the Home's jumps alone.
     HomeLog {
         id: peekLog

@@ -1,5 +1,6 @@
 import QtQuick
 import Torvane.Home.Peek
+import Torvane.Onboarding.Anchors
 
 // The peek's open button, after its composer: the product's face, its tooltip opening to the
 // left. It opens the Home: an open peek grows into the Home window.
@@ -14,6 +15,11 @@ HomePeekButton {
     tooltipOpensRight: false
     pointSize: 13
     onClicked: controls.open()
+
+    // The button that opens the Home, as the walkthrough finds it.
+    FirstSuggestionAnchor {
+        target: FirstSuggestionTargets.askHome()
+    }
 
     HomePeekControls {
         id: controls

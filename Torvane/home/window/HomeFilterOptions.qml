@@ -57,6 +57,7 @@ ColumnLayout {
                 objectName: "filter-" + row.modelData.flag
                 Layout.fillWidth: true
                 text: row.modelData.title
+                contentItem: ControlText {}
                 checked: row.modelData.on
                 Accessible.name: text
                 Accessible.checkable: true

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 import Torvane.Home
 
 // One of the Home's menus in the main window's menu bar ("File", "Edit", "View" or "Chat"),
@@ -8,16 +9,15 @@ import Torvane.Home
 Menu {
     id: homeMenu
 
+    // The menu's title is also the name of its commands' menu: one of ours, never outside
+    // text.
     property var commands: null
-    property string name
-
-    title: name
 
     function rebuild() {
         // removeItem() destroys what it removes.
         while (homeMenu.count > 0)
             homeMenu.removeItem(homeMenu.itemAt(0))
-        const entries = homeMenu.commands ? homeMenu.commands.menu(homeMenu.name) : []
+        const entries = homeMenu.commands ? homeMenu.commands.menu(homeMenu.title) : []
         for (let i = 0; i < entries.length; ++i) {
             const entry = entries[i]
             homeMenu.addItem(entry.action === ""
@@ -26,7 +26,7 @@ Menu {
         }
     }
     onCommandsChanged: rebuild()
-    onNameChanged: rebuild()
+    onTitleChanged: rebuild()
     Component.onCompleted: rebuild()
 
     Component {
@@ -38,6 +38,7 @@ Menu {
         MenuItem {
             property var entry
             text: entry.title
+            contentItem: ControlText {}
             enabled: homeMenu.commands !== null && homeMenu.commands.revision >= 0
                      && homeMenu.commands.isEnabled(entry.action)
             action: Action {

@@ -16,12 +16,13 @@ AbstractButton {
     Accessible.name: text
     Accessible.onPressAction: action.clicked()
 
-    contentItem: Text {
-        textFormat: Text.PlainText
-        text: action.text
+    contentItem: ControlText {
         font: action.font
         color: Theme.accent
         opacity: action.down ? 0.6 : 1
+        horizontalAlignment: Text.AlignLeft
+        verticalAlignment: Text.AlignTop
+        elide: Text.ElideNone
     }
     background: null
 

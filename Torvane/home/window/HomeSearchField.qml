@@ -48,7 +48,9 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - (clear.visible ? clear.width + 6 : 0) - filters.width - 6
             text: search.text
-            placeholderText: search.placeholder
+            FieldPlaceholder {
+                text: search.placeholder
+            }
             placeholderTextColor: Theme.tertiary
             font.family: Theme.fontFamily
             font.pixelSize: Theme.title3 * bar.zoom

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Chat
 import Torvane.Home
+import Torvane.Onboarding.Anchors
 
 // The Home window's root view: from left to right the folder sidebar (when folders are on and
 // there is room) and the split view with the log pane and the thread pane. It sets the Home's
@@ -37,6 +38,11 @@ Control {
     readonly property var sizes: HomeFonts.sizes(zoom)
     readonly property alias windowState: homeState
     readonly property alias split: split
+
+    // The whole Home window as the walkthrough finds it.
+    FirstSuggestionAnchor {
+        target: FirstSuggestionTargets.mainApp()
+    }
 
     // The places of the pieces built elsewhere.
     property url sidebarSource: ""

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // The action bar at the foot of an overlay card: the round "Open thread" button at the leading
 // edge and, at the trailing edge, the bar of icon buttons that widens into the growing field
@@ -26,6 +27,9 @@ Item {
     property bool isStopping: false
     property bool hasOpenResult: false
     property string submitAction: "reply"
+    // The walkthrough's mark of the proceed button (a FirstSuggestionTargets value), or
+    // undefined for none.
+    property var proceedAnchor: undefined
         readonly property ExpandableOverlayActionsState barState: actions
     readonly property alias editor: field.editor
 
@@ -167,6 +171,9 @@ Item {
                     visible: actions.showsProceed
                     width: 28 * bar.zoom
                     height: 28 * bar.zoom
+                    FirstSuggestionAnchor {
+                        target: bar.proceedAnchor
+                    }
                     MessageToolbarButton {
                         id: proceed
                         objectName: "overlay-proceed"

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Home
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // Every card that floats over other apps: the text block (title, Markdown text, access prompt)
 // under a drag strip and a minimize button, the error line, and the caller's footer (an action
@@ -126,6 +127,12 @@ Item {
         function onInputErrorReported(message) { card.inputError = message }
     }
 
+    // The card as the walkthrough and the card's collapse find it, on the surface it shows on.
+    FirstSuggestionAnchor {
+        target: card.effectiveEnvironment.walkthroughSurface !== ""
+                ? FirstSuggestionTargets.detail(card.effectiveEnvironment.walkthroughSurface)
+                : undefined
+    }
     AppSurface {
         anchors.fill: parent
         cornerRadius: card.sizes.corner

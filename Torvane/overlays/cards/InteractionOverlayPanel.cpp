@@ -50,6 +50,24 @@ InteractionOverlayPanel::InteractionOverlayPanel(Dependencies dependencies, QWin
     if (parent) {
         setTransientParent(parent);
     }
+    setUp();
+    // A tool window, never a popup: the accessibility bridge leaves popups out.
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    panels().push_back(this);
+}
+
+InteractionOverlayPanel::InteractionOverlayPanel(Unmanaged, Dependencies dependencies)
+    : QQuickWindow()
+    , deps_(std::move(dependencies))
+    , managed_(false) {
+    setUp();
+    // Override-redirect: the window manager's hints (WM_TAKE_FOCUS among them) do not apply.
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+}
+
+void InteractionOverlayPanel::setUp() {
     if (!deps_.windows) {
         deps_.windows = platform::desktopBackends().overlayWindows;
     }
@@ -62,15 +80,11 @@ InteractionOverlayPanel::InteractionOverlayPanel(Dependencies dependencies, QWin
     if (!deps_.timestamp) {
         deps_.timestamp = [](const QMouseEvent& e) { return double(e.timestamp()) / 1000.0; };
     }
-    // A tool window, never a popup: the accessibility bridge leaves popups out.
-    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
     auto surface = format();
     surface.setAlphaBufferSize(8);
     setFormat(surface);
     setColor(Qt::transparent);
     keepActiveColours();
-    panels().push_back(this);
 }
 
 InteractionOverlayPanel::~InteractionOverlayPanel() {
@@ -282,7 +296,7 @@ void InteractionOverlayPanel::takeKeysFor(const QMouseEvent& press) {
     }
     keysFrom_ = deps_.activeWindows ? deps_.activeWindows->current().window : std::nullopt;
     setFlag(Qt::WindowDoesNotAcceptFocus, false);
-    requestActivate();
+    focusSelf();
 }
 
 void InteractionOverlayPanel::takeKeys() {
@@ -293,7 +307,17 @@ void InteractionOverlayPanel::takeKeys() {
         keysFrom_ = deps_.activeWindows ? deps_.activeWindows->current().window : std::nullopt;
     }
     setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    focusSelf();
+}
+
+void InteractionOverlayPanel::focusSelf() {
     requestActivate();
+}
+
+void InteractionOverlayPanel::focusBack(std::uint32_t window) {
+    if (deps_.windows) {
+        deps_.windows->activate(window);
+    }
 }
 
 void InteractionOverlayPanel::dropKeys() {
@@ -308,8 +332,8 @@ void InteractionOverlayPanel::giveKeysBack() {
     const auto from = *keysFrom_;
     keysFrom_.reset();
     setFlag(Qt::WindowDoesNotAcceptFocus, true);
-    if (from && *from != std::uint32_t(winId()) && deps_.windows) {
-        deps_.windows->activate(*from);
+    if (from && *from != std::uint32_t(winId())) {
+        focusBack(*from);
     }
 }
 
@@ -413,7 +437,7 @@ void InteractionOverlayPanel::followMove(const QMouseEvent& event) {
 }
 
 void InteractionOverlayPanel::markOverlay() {
-    if (deps_.windows) {
+    if (managed_ && deps_.windows) {
         if (sticky_) {
             deps_.windows->markOverlay(std::uint32_t(winId()));
         } else {
@@ -434,8 +458,10 @@ void InteractionOverlayPanel::showEvent(QShowEvent* event) {
     }
     applyShape();
     QQuickWindow::showEvent(event);
-    QMetaObject::invokeMethod(
-        this, [] { restack(); }, Qt::QueuedConnection);
+    if (managed_) {
+        QMetaObject::invokeMethod(
+            this, [] { restack(); }, Qt::QueuedConnection);
+    }
 }
 
 void InteractionOverlayPanel::hideEvent(QHideEvent* event) {

@@ -172,11 +172,27 @@ private slots:
     void copyActiveColours();
 
 protected:
+    // A panel that bypasses the window manager and stays at the normal level among the
+    // desktop's windows, stacked by its owner relative to another app's window: it keeps out of
+    // the overlay panels' levels and maps with no window states of its own. Its press handling,
+    // keys, colours and shape are every panel's.
+    struct Unmanaged {};
+    InteractionOverlayPanel(Unmanaged, Dependencies dependencies);
+
+    // How the panel takes the keyboard for a field: it asks to be activated.
+    virtual void focusSelf();
+    // How it gives the keyboard back to the window that had it: it asks the window manager to
+    // activate that window.
+    virtual void focusBack(std::uint32_t window);
+    platform::windows::OverlayWindows* overlayWindows() const { return deps_.windows; }
+
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // What every panel sets up, under the window manager or not.
+    void setUp();
     bool followsDrags() const;
     OverlayPanelEvent sorted(const QMouseEvent& event) const;
     // Hands the event to the tracker; false when the tracker kept it from the content.
@@ -223,6 +239,8 @@ private:
     std::optional<QRegion> regionShape_;
     // The window that was active when the panel took the keys (none: nothing to give back).
     std::optional<std::optional<std::uint32_t>> keysFrom_;
+    // Among the overlay panels' levels, under the window manager.
+    bool managed_ = true;
 };
 
 } // namespace torvane::overlays

@@ -60,6 +60,13 @@ void OverlayEnvironment::setPresentedIn(const QString& place) {
     emit contextChanged();
 }
 
+void OverlayEnvironment::setWalkthroughSurface(const QString& surface) {
+    if (surface != walkthroughSurface_) {
+        walkthroughSurface_ = surface;
+        emit walkthroughSurfaceChanged();
+    }
+}
+
 void OverlayEnvironment::setSurface(const QString& surface) {
     if (surface == surface_) {
         return;

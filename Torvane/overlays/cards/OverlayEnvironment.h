@@ -46,6 +46,10 @@ class OverlayEnvironment : public QObject {
     Q_PROPERTY(QString presentedIn READ presentedIn WRITE setPresentedIn NOTIFY contextChanged)
     // The analytics surface of the card's controls.
     Q_PROPERTY(QString surface READ surface WRITE setSurface NOTIFY surfaceChanged)
+    // The overlay the card is shown on, for the walkthrough's marks ("cursor", "inSitu"); empty:
+    // the card marks nothing.
+    Q_PROPERTY(QString walkthroughSurface READ walkthroughSurface WRITE setWalkthroughSurface NOTIFY
+                   walkthroughSurfaceChanged)
     Q_PROPERTY(bool hasDismissal READ hasDismissal NOTIFY dismissalChanged)
     // Setting a label from QML gives a dismissal whose action emits `dismissed`; empty: none.
     Q_PROPERTY(
@@ -70,6 +74,8 @@ public:
     void setPresentedIn(const QString& place);
     QString surface() const { return surface_; }
     void setSurface(const QString& surface);
+    QString walkthroughSurface() const { return walkthroughSurface_; }
+    void setWalkthroughSurface(const QString& surface);
     bool hasDismissal() const { return dismissal_.has_value(); }
     QString dismissalLabel() const;
     void setDismissalLabel(const QString& label);
@@ -93,6 +99,7 @@ public:
 signals:
     void contextChanged();
     void surfaceChanged();
+    void walkthroughSurfaceChanged();
     void dismissalChanged();
     // The dismissal set from QML was pressed.
     void dismissed();
@@ -103,6 +110,7 @@ private:
     std::optional<OverlayDismissal> dismissal_;
     identity::NativeAnalytics* analytics_ = nullptr;
     QString surface_ = QStringLiteral("overlay");
+    QString walkthroughSurface_;
 };
 
 } // namespace torvane::overlays

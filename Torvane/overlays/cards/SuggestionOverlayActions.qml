@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Torvane.Kit
 import Torvane.Home
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // The row under a live suggestion: open its chat at the leading edge, and run it and dismiss it
 // at the trailing edge. While the suggestion still waits for its access (whose prompt is in the
@@ -82,6 +83,12 @@ Item {
                                                 if (row.acceptAction)
                                                     row.acceptAction()
                                             })
+                // The run action as the walkthrough and the card's collapse find it.
+                FirstSuggestionAnchor {
+                    target: row.environment && row.environment.walkthroughSurface !== ""
+                            ? FirstSuggestionTargets.run(row.environment.walkthroughSurface)
+                            : undefined
+                }
                 BusyIndicator {
                     objectName: "overlayRunSpinner"
                     anchors.centerIn: parent

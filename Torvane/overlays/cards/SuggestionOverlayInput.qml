@@ -1,6 +1,7 @@
 import QtQuick
 import Torvane.Home
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // The row of a card about a suggestion that has not run yet: the action bar with the
 // instructions and the run button. While a suggestion other than the walkthrough's still waits
@@ -50,6 +51,9 @@ Item {
                 isEnabled: inputModel.isEnabled
                 isBusy: inputModel.isBusy
                 submitAction: "run"
+                proceedAnchor: input.environment && input.environment.walkthroughSurface !== ""
+                               ? FirstSuggestionTargets.run(input.environment.walkthroughSurface)
+                               : undefined
                 onOpenThread: input.openThread()
             }
         }

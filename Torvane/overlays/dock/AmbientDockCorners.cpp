@@ -172,7 +172,7 @@ void AmbientDockCorners::tick() {
     const double now = mediaTime();
     spring_.advance(state_, now - lastTick_);
     lastTick_ = now;
-    if (DockSpring::isAtRest(state_)) {
+    if (messages::DockSpring::isAtRest(state_)) {
         timer_.reset();
         state_.velocity = QPointF();
         writeOverride(std::nullopt);

@@ -16,10 +16,10 @@
 // Media time is the timer source's clock; the spring and the grip step 120 times a second on
 // its timers. GUI thread only.
 
+#include "Torvane/kit/DockSpring.h"
 #include "Torvane/overlays/cards/OverlayPressTracker.h"
 #include "Torvane/overlays/dock/AmbientDockCornerRules.h"
 #include "Torvane/overlays/dock/AmbientDockGuideModel.h"
-#include "Torvane/overlays/dock/DockSpring.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QObject>
@@ -151,9 +151,9 @@ private:
     std::vector<std::unique_ptr<AmbientDockGuidePanel>> guidePanels_;
     std::optional<runtime::TimerSource::TimerId> hideTimer_;
     AmbientDockPlacementMemory memory_;
-    DockSpring spring_{AmbientDockCornerRules::springResponse,
-                       AmbientDockCornerRules::springDamping};
-    DockSpringState<QPointF> state_;
+    messages::DockSpring spring_{AmbientDockCornerRules::springResponse,
+                                 AmbientDockCornerRules::springDamping};
+    messages::DockSpringState<QPointF> state_;
 
     bool isDragging_ = false;
     platform::ax::Point downMouse_;

@@ -1,5 +1,6 @@
 import QtQuick
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // The content of the dock's card window: the card of the open item (the shared Home item detail
 // with the dock as its host, or a meeting's card), or, with no item open, a transparent strip
@@ -37,6 +38,10 @@ Item {
     }
     Component.onCompleted: follow()
 
+    // The open card as the walkthrough finds it.
+    FirstSuggestionAnchor {
+        target: view.card.hasItem ? FirstSuggestionTargets.dockCard() : undefined
+    }
     Loader {
         id: content
         anchors.fill: parent

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // A rail row of one dock item (a delegate of the model's items): its icon, or the dismiss control
 // over it when the item can be dismissed; its label in bold while unread; the white bar while
@@ -59,6 +60,18 @@ Item {
     }
     HoverHandler {
         id: pointer
+    }
+
+    // The row as the walkthrough finds it: its icon, and its label while the labels show, on the
+    // screen-edge side.
+    Item {
+        readonly property bool isLeft: itemRow.rail ? itemRow.rail.isLeft : true
+        width: itemRow.rail && itemRow.rail.showsLabels ? itemRow.rail.labelWidth + 44 : 36
+        height: itemRow.height
+        x: isLeft ? 0 : itemRow.width - width
+        FirstSuggestionAnchor {
+            target: FirstSuggestionTargets.dockRow(itemRow.itemID)
+        }
     }
 
     AmbientDockRailRow {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // The rail's last row, at its corner end: the Home half on the screen-edge side (the product's
 // face, asleep while the screen is not observed, and "Home") and the Ask half on the inner side,
@@ -117,6 +118,10 @@ Item {
             Accessible.name: "Ask Torvane"
             Accessible.ignored: !(last.rail && last.rail.showsLabels)
             onClicked: if (last.dock) last.dock.ask("pill", false)
+            // The Ask half as the walkthrough finds it.
+            FirstSuggestionAnchor {
+                target: FirstSuggestionTargets.askRow()
+            }
             background: DockRowLight {
                 isHovered: ask.hovered
                 reach: ({top: last.reach.top, bottom: last.reach.bottom,

@@ -395,9 +395,25 @@ void AmbientDockModel::setRailHomeFirst(bool value) {
 }
 
 void AmbientDockModel::setWalkthroughItemID(std::optional<std::string> id) {
+    const bool changed = id != walkthroughItemID_;
     walkthroughItemID_ = std::move(id);
     refreshItems();
     updateMetrics();
+    if (changed) {
+        emit walkthroughItemIDChanged();
+    }
+}
+
+int AmbientDockModel::rowOf(const QString& itemID) const {
+    const auto id = itemID.toStdString();
+    const auto& rows = items();
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const AmbientDockItem& row) { return row.id() == id; });
+    return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+}
+
+QString AmbientDockModel::walkthroughItemIDText() const {
+    return walkthroughItemID_ ? QString::fromStdString(*walkthroughItemID_) : QString();
 }
 
 void AmbientDockModel::setHoveredItemID(std::optional<std::string> id) {

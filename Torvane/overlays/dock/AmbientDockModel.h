@@ -130,6 +130,8 @@ class AmbientDockModel : public HomeItemDetailHost {
                    isPlacementLockedChanged)
     Q_PROPERTY(QString hoveredItemID READ hoveredItemIDText NOTIFY hoveredItemIDChanged)
     Q_PROPERTY(QString pinnedItemID READ pinnedItemIDText NOTIFY pinnedItemIDChanged)
+    // The row the walkthrough points at ("" when none): the rail scrolls it into view.
+    Q_PROPERTY(QString walkthroughItemID READ walkthroughItemIDText NOTIFY walkthroughItemIDChanged)
     Q_PROPERTY(bool isRailHovered READ isRailHovered NOTIFY isRailHoveredChanged)
     Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
     Q_PROPERTY(QString dismissalError READ dismissalErrorText NOTIFY dismissalErrorChanged)
@@ -245,6 +247,8 @@ public:
     const std::optional<std::string>& walkthroughItemID() const { return walkthroughItemID_; }
     // Every write, even of the same value, rebuilds the rows.
     void setWalkthroughItemID(std::optional<std::string> id);
+    // The rail's row of that item, counted from the top; -1 when it is not listed.
+    Q_INVOKABLE int rowOf(const QString& itemID) const;
     const std::optional<std::string>& askingMeetingID() const { return askingMeetingID_; }
     const std::optional<std::string>& meetingToShow() const { return meetingToShow_; }
     home::Instant ageCutoff() const { return ageCutoff_; }
@@ -357,6 +361,7 @@ public:
     void setAgeLimitName(const QString& name);
     QString hoveredItemIDText() const;
     QString pinnedItemIDText() const;
+    QString walkthroughItemIDText() const;
     QString dismissalErrorText() const;
     QString arrivingChatIDText() const;
     QString filledChatIDText() const;
@@ -371,6 +376,7 @@ signals:
     void isPlacementLockedChanged();
     void hoveredItemIDChanged();
     void pinnedItemIDChanged();
+    void walkthroughItemIDChanged();
     void isRailHoveredChanged();
     void isVisibleChanged();
     void dismissalErrorChanged();

@@ -1,6 +1,7 @@
 #include "Torvane/overlays/dock/AmbientDockOverlay.h"
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/AmbientDockGuideWindow.h"
 #include "Torvane/overlays/dock/AmbientDockKeys.h"
@@ -366,13 +367,14 @@ AmbientDockOverlay::AmbientDockOverlay(AmbientDockModel& model, Dependencies dep
         connect(rows, &QAbstractItemModel::rowsMoved, this, &AmbientDockOverlay::modelChanged);
         connect(rows, &QAbstractItemModel::dataChanged, this, &AmbientDockOverlay::modelChanged);
     }
-    // The hop reads where the rail is.
+    // The hop reads where the rail is, as the rail marks itself for the walkthrough.
     QPointer<AmbientDockPanel> shown(panel_.get());
     model_.railScreenFrame = [shown]() -> std::optional<QRectF> {
         if (!shown || !shown->isRailShown()) {
             return std::nullopt;
         }
-        return shown->dockFrame();
+        return onboarding::anchors::FirstSuggestionAnchor::screenFrame(
+            onboarding::anchors::FirstSuggestionTarget::dock());
     };
     followScreens();
     // The rail's corner, moved by dragging it; only where the placement is remembered.

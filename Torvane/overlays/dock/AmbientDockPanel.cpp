@@ -361,13 +361,10 @@ void AmbientDockPanel::render() {
 }
 
 void AmbientDockPanel::showRail() {
-    const bool wasHidden = rail_->isContentHidden();
+    // Showing or hiding the hosting view tells the walkthrough's marks in it, which report it.
     rail_->setShown(true);
     rail_->setContentHidden(false);
     rail_->orderFront();
-    if (wasHidden && deps_.railGeometryChanged) {
-        deps_.railGeometryChanged();
-    }
 }
 
 void AmbientDockPanel::hideCard() {
@@ -389,14 +386,10 @@ void AmbientDockPanel::hide() {
     if (deps_.setKeys) {
         deps_.setKeys(false);
     }
-    const bool wasHidden = rail_->isContentHidden();
     if (rail_->isShown()) {
         rail_->setShown(false);
     }
     rail_->setContentHidden(true);
-    if (!wasHidden && deps_.railGeometryChanged) {
-        deps_.railGeometryChanged();
-    }
     if (card_->isShown()) {
         card_->setShown(false);
     }

@@ -156,8 +156,6 @@ public:
         std::function<void()> removeKeys;
         // What the keys are made of, owned by the panel and gone with it.
         std::unique_ptr<QObject> keys;
-        // The hosting view's visibility changed (the walkthrough measures its anchors again).
-        std::function<void()> railGeometryChanged;
     };
 
     AmbientDockPanel(AmbientDockPanelModel& model, Dependencies dependencies,

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // The dock's rail: a rounded column in the corner of its panel listing the dock's items, one row
 // each, with the last row (Home and Ask) at the corner end and the hide row at the far end. At
@@ -97,6 +98,19 @@ Item {
         onHoveredChanged: if (rail.model) rail.model.setRailHovered(hovered)
     }
 
+    // The whole rail as the walkthrough, and the hop's landing, find it: where the surface comes
+    // to rest, without its springs and the lift's growth, since the rows are counted from its
+    // top in their own height.
+    Item {
+        width: surfaceWidth.to
+        height: surfaceHeight.to
+        x: rail.isLeft ? 4 : rail.width - 4 - width
+        y: rail.isTop ? 4 : rail.height - 4 - height
+        FirstSuggestionAnchor {
+            target: FirstSuggestionTargets.dock()
+        }
+    }
+
     // The visible surface: 44 wide folded, W + 58 with labels; as high as the rail with or
     // without its hide row, which cuts the content below to size.
     Item {
@@ -179,6 +193,18 @@ Item {
                         rail: list.railView
                         x: list.railView.itemReach.left
                     }
+                    // The walkthrough's row is brought to the middle, once it is listed.
+                    readonly property string pointedAt: rail.model ? rail.model.walkthroughItemID
+                                                                   : ""
+                    function showPointedAt() {
+                        if (pointedAt === "" || !interactive)
+                            return
+                        const index = rail.model.rowOf(pointedAt)
+                        if (index >= 0)
+                            positionViewAtIndex(index, ListView.Center)
+                    }
+                    onPointedAtChanged: Qt.callLater(showPointedAt)
+                    onCountChanged: Qt.callLater(showPointedAt)
                 }
                 AmbientDockHideRow {
                     id: hideRow

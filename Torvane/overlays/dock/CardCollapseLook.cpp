@@ -173,7 +173,7 @@ void CardCollapseLook::setHeight(double height) {
     follow();
 }
 
-void CardCollapseLook::setTimers(OverlayTimers* timers) {
+void CardCollapseLook::setTimers(messages::OverlayTimers* timers) {
     if (timers == timers_) {
         return;
     }
@@ -398,7 +398,7 @@ void CardCollapseLook::stopTicking() {
 }
 
 runtime::TimerSource& CardCollapseLook::source() const {
-    return (timers_ ? timers_ : OverlayTimers::system())->source();
+    return (timers_ ? timers_ : messages::OverlayTimers::system())->source();
 }
 
 std::chrono::nanoseconds CardCollapseLook::now() const {

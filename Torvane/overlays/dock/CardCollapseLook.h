@@ -54,7 +54,8 @@ class CardCollapseLook : public QObject {
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY inputChanged)
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY inputChanged)
     Q_PROPERTY(double height READ height WRITE setHeight NOTIFY inputChanged)
-    Q_PROPERTY(OverlayTimers* timers READ timers WRITE setTimers NOTIFY inputChanged)
+    Q_PROPERTY(
+        torvane::messages::OverlayTimers* timers READ timers WRITE setTimers NOTIFY inputChanged)
 
     // What it draws; all told by `changed`.
     Q_PROPERTY(QString stage READ stageName NOTIFY changed)
@@ -104,8 +105,8 @@ public:
     void setWidth(double width);
     double height() const { return height_; }
     void setHeight(double height);
-    OverlayTimers* timers() const { return timers_; }
-    void setTimers(OverlayTimers* timers);
+    messages::OverlayTimers* timers() const { return timers_; }
+    void setTimers(messages::OverlayTimers* timers);
 
     // The stage this card follows: the whole card while another card's collapse runs.
     Stage stage() const { return stage_; }
@@ -184,7 +185,7 @@ private:
     double zoom_ = 1;
     double width_ = 0;
     double height_ = 0;
-    OverlayTimers* timers_ = nullptr;
+    messages::OverlayTimers* timers_ = nullptr;
     Stage stage_ = Stage::card;
     std::array<Motion, channelCount> motions_{};
     std::chrono::nanoseconds at_{};

@@ -58,6 +58,7 @@ std::unique_ptr<QQuickItem> make(QQmlEngine& engine, const CursorIconParameters&
         {QStringLiteral("startsWithReminder"), startsWithReminder},
         {QStringLiteral("contrast"), QVariant::fromValue(static_cast<QObject*>(contrast))},
         {QStringLiteral("side"), QVariant::fromValue(static_cast<QObject*>(side))},
+        {QStringLiteral("marksHint"), true},
     };
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto* item = qobject_cast<QQuickItem*>(made.get());
@@ -85,11 +86,6 @@ QString CursorIconMetrics::reminderText() const {
     return QString::fromUtf8(RightClickGesture::text).toUpper();
 }
 
-OverlayTimers* OverlayTimers::system() {
-    static auto* timers = new OverlayTimers(std::make_shared<runtime::SystemTimerSource>());
-    return timers;
-}
-
 CursorIconTurns::CursorIconTurns(QObject* parent)
     : QObject(parent) {}
 
@@ -98,7 +94,7 @@ CursorIconTurns::~CursorIconTurns() {
 }
 
 runtime::TimerSource& CursorIconTurns::source() {
-    return (timers_ ? timers_ : OverlayTimers::system())->source();
+    return (timers_ ? timers_ : messages::OverlayTimers::system())->source();
 }
 
 void CursorIconTurns::setReminder(const QString& reminder) {
@@ -119,7 +115,7 @@ void CursorIconTurns::setActive(bool active) {
     restart();
 }
 
-void CursorIconTurns::setTimers(OverlayTimers* timers) {
+void CursorIconTurns::setTimers(messages::OverlayTimers* timers) {
     if (timers == timers_) {
         return;
     }

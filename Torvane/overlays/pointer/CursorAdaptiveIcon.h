@@ -14,6 +14,7 @@
 //
 // GUI thread only.
 
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/pointer/CursorIconParameters.h"
 #include "Torvane/overlays/pointer/PointerDevice.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -76,25 +77,6 @@ public:
     Q_INVOKABLE QString reminderText() const;
 };
 
-// Timers a view can be handed: the system's by default, a test's by hand.
-class OverlayTimers : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Given by the app or a test")
-
-public:
-    explicit OverlayTimers(std::shared_ptr<runtime::TimerSource> source, QObject* parent = nullptr)
-        : QObject(parent)
-        , source_(std::move(source)) {}
-    runtime::TimerSource& source() { return *source_; }
-    // For an owner whose waits may outlive this object.
-    const std::shared_ptr<runtime::TimerSource>& sharedSource() const { return source_; }
-    static OverlayTimers* system();
-
-private:
-    std::shared_ptr<runtime::TimerSource> source_;
-};
-
 // The icon's turn-taking: `turns` counted from 0, `isBetweenTurns` from a row's fade-out to the
 // next row's fade-in. Runs while `active` and a reminder is set; a new reminder starts again at
 // turn 0; a new caption leaves it where it is.
@@ -104,7 +86,8 @@ class CursorIconTurns : public QObject {
     // A gesture's name (PointerDevice.gesture) or empty for no reminder.
     Q_PROPERTY(QString reminder READ reminder WRITE setReminder NOTIFY reminderChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    Q_PROPERTY(OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
+    Q_PROPERTY(
+        torvane::messages::OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
     Q_PROPERTY(int turns READ turns NOTIFY turnsChanged)
     Q_PROPERTY(bool isBetweenTurns READ isBetweenTurns NOTIFY isBetweenTurnsChanged)
 
@@ -119,8 +102,8 @@ public:
     void setReminder(const QString& reminder);
     bool active() const { return active_; }
     void setActive(bool active);
-    OverlayTimers* timers() const { return timers_; }
-    void setTimers(OverlayTimers* timers);
+    messages::OverlayTimers* timers() const { return timers_; }
+    void setTimers(messages::OverlayTimers* timers);
     int turns() const { return turns_; }
     bool isBetweenTurns() const { return isBetweenTurns_; }
 
@@ -141,7 +124,7 @@ private:
 
     QString reminder_;
     bool active_ = true;
-    OverlayTimers* timers_ = nullptr;
+    messages::OverlayTimers* timers_ = nullptr;
     int turns_ = 0;
     bool isBetweenTurns_ = false;
     std::optional<runtime::TimerSource::TimerId> timer_;

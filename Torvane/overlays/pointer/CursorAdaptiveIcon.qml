@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Torvane.Kit
 import Torvane.Overlays
+import Torvane.Onboarding.Anchors
 
 // The small label that waits beside the pointer: a dark rounded plate with a symbol and the
 // caption in capitals. The plate grows darker over bright or busy backgrounds, following the
@@ -28,6 +29,8 @@ Item {
     property bool translucent: true
     // Whether the icon names its window; off where it is drawn inside another view's window.
     property bool namesWindow: true
+    // The pointer overlay's own icon marks its plate for the walkthrough; a drawn copy does not.
+    property bool marksHint: false
 
     readonly property string caption: text.toUpperCase()
     readonly property size captionPlate: CursorIconMetrics.plateSize(caption, fontSize)
@@ -90,6 +93,10 @@ Item {
         radius: icon.plateRadius
         color: Qt.rgba(0, 0, 0, icon.translucent ? shade : 1)
         clip: icon.hasReminder
+
+        FirstSuggestionAnchor {
+            target: icon.marksHint ? FirstSuggestionTargets.cursorHint() : undefined
+        }
 
         Behavior on width {
             enabled: icon.hasReminder

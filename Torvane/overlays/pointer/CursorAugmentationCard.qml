@@ -16,9 +16,6 @@ Item {
     readonly property bool busy: overlay.suggestionAction === "checkingAccess"
                                  || overlay.suggestionAction === "executing"
 
-    // So the card and its run button can be found on screen when the card collapses.
-    Component.onCompleted: overlay.registerView(root)
-
     // Handed to the agent, the card collapses into the dock's dot at its run button.
     CollapsesIntoDot {
         id: collapsing

@@ -1,5 +1,6 @@
 #include "Torvane/overlays/pointer/CursorAugmentationOverlay.h"
 
+#include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
 #include "Torvane/overlays/cards/InteractionOverlayContent.h"
 #include "Torvane/overlays/cards/OverlayEnvironment.h"
 #include "Torvane/runtime/JSONValue.h"
@@ -110,6 +111,8 @@ CursorAugmentationOverlay::CursorAugmentationOverlay(std::unique_ptr<CursorOverl
     , deps_(std::move(dependencies)) {
     environment_ = new OverlayEnvironment(this);
     environment_->setAnalytics(deps_.analytics);
+    // The card and its run action mark themselves on the pointer's surface.
+    environment_->setWalkthroughSurface(QStringLiteral("cursor"));
 }
 
 CursorAugmentationOverlay::~CursorAugmentationOverlay() {
@@ -373,42 +376,20 @@ QString CursorAugmentationOverlay::chatID() const {
     return qtext(card_.chatID);
 }
 
-void CursorAugmentationOverlay::registerView(QQuickItem* view) {
-    view_ = view;
-}
-
 std::optional<CollapseFrames> CursorAugmentationOverlay::collapseFrames() const {
-    if (!view_ || !view_->window() || !view_->window()->isVisible()) {
-        return std::nullopt;
-    }
-    // Through the items on show: a footer sits in the card's slot whatever object owns it, and
-    // the footers the card does not show stay hidden.
-    const QQuickItem* card = nullptr;
-    const QQuickItem* run = nullptr;
-    std::vector<const QQuickItem*> open{view_};
-    while (!open.empty() && !(card && run)) {
-        const auto* item = open.back();
-        open.pop_back();
-        if (!item->isVisible()) {
-            continue;
-        }
-        const QString name = item->objectName();
-        if (!card && name == QLatin1String("cursorCardCollapse")) {
-            card = item;
-        } else if (!run && (name == QLatin1String("overlayRunSuggestion") ||
-                            name == QLatin1String("overlay-proceed"))) {
-            run = item;
-        }
-        const auto children = item->childItems();
-        open.insert(open.end(), children.begin(), children.end());
-    }
+    using onboarding::anchors::FirstSuggestionAnchor;
+    using onboarding::anchors::FirstSuggestionSurface;
+    using onboarding::anchors::FirstSuggestionTarget;
+    // Where the card and its run action are on screen now, as they mark themselves; none while
+    // either is not shown.
+    const auto card = FirstSuggestionAnchor::screenFrame(
+        FirstSuggestionTarget::detail(FirstSuggestionSurface::cursor));
+    const auto run = FirstSuggestionAnchor::screenFrame(
+        FirstSuggestionTarget::run(FirstSuggestionSurface::cursor));
     if (!card || !run) {
         return std::nullopt;
     }
-    const auto onScreen = [](const QQuickItem& item) {
-        return QRectF(item.mapToGlobal(QPointF(0, 0)), QSizeF(item.width(), item.height()));
-    };
-    return CollapseFrames{onScreen(*card), onScreen(*run)};
+    return CollapseFrames{*card, *run};
 }
 
 } // namespace torvane::overlays

@@ -274,12 +274,8 @@ public:
     // The footer field's own links: the item's thread and, for a run, its result.
     Q_INVOKABLE void openThread();
     Q_INVOKABLE void openFooterResult();
-    // The card's view hands over its root item, so that the card and its run button can be found
-    // on screen when the card collapses into the dock.
-    Q_INVOKABLE void registerView(QQuickItem* view);
-
-    // Where the shown card and its run button are on screen (top-left origin, points), while
-    // the card's view is up and has a run button.
+    // Where the shown card and its run button are on screen (top-left origin, points), as the
+    // walkthrough's marks of the pointer's surface have them, while both are shown.
     std::optional<CollapseFrames> collapseFrames() const;
 
     OverlayEnvironment* environment() const { return environment_; }
@@ -332,7 +328,6 @@ private:
     int cardRevision_ = 0;
     OverlayEnvironment* environment_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    QPointer<QQuickItem> view_;
 };
 
 } // namespace torvane::overlays

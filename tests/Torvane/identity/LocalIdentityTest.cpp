@@ -134,6 +134,8 @@ public:
 
     // The run's secret its requests carry, as the app's do; none: a stranger's requests.
     std::optional<QByteArray> secret;
+    // The page a browser says a request comes from; none: the app's requests.
+    std::optional<QByteArray> origin;
 
 private:
     QNetworkRequest request(const QUrl& url) const {
@@ -142,6 +144,9 @@ private:
                        QNetworkRequest::ManualRedirectPolicy);
         if (secret) {
             r.setRawHeader(FirebaseOptions::localSecretHeader, *secret);
+        }
+        if (origin) {
+            r.setRawHeader("Origin", *origin);
         }
         return r;
     }
@@ -467,7 +472,7 @@ TEST_F(LocalIdentity, RedeemsACodeOnceForItsVerifierAndIssuesOnlyWhatItSigned) {
     EXPECT_EQ(message(renew(refresh)), "INVALID_REFRESH_TOKEN");
 }
 
-TEST_F(LocalIdentity, ServesItsTwoLegalPagesToAnyRequestAndNothingOfAUser) {
+TEST_F(LocalIdentity, ServesItsTwoLegalPagesWithoutTheSecretAndNothingOfAUser) {
     ASSERT_TRUE(standIn.start());
     for (const auto& [path, title] : std::vector<std::pair<QString, QByteArray>>{
              {"/legal/terms", "<title>Terms of Service</title>"},
@@ -540,6 +545,26 @@ TEST_F(LocalIdentity, AnswersOnlyTheAppThatHoldsTheRunsSecret) {
         Http asking;
         asking.secret = c.secret;
         EXPECT_EQ(c.ask(asking).status, c.status) << c.what;
+    }
+    // A web page the user opened may post to this machine, and its browser says where it comes
+    // from: whatever it asks, and even with the secret, it is refused.
+    const auto proving = [&](Http& h) {
+        return h.get(QUrl(standIn.base() + "/identity?challenge=0123456789abcdefXYZ"));
+    };
+    const auto reading = [&](Http& h) { return h.get(QUrl(standIn.base() + "/legal/terms")); };
+    for (const auto& [what, ask] : std::vector<std::pair<const char*, std::function<Reply(Http&)>>>{
+             {"a code", authorizing},
+             {"a redemption", redeeming},
+             {"the provider's API", lookingUp},
+             {"its proof", proving},
+             {"a legal page", reading},
+         }) {
+        for (const QByteArray& origin : {QByteArray("https://example.com"), QByteArray("null")}) {
+            Http page;
+            page.secret = secret;
+            page.origin = origin;
+            EXPECT_EQ(ask(page).status, 403) << what << " from " << origin.toStdString();
+        }
     }
     // The secret stays off the command line and in the settings file, which only its owner
     // reads.

@@ -245,10 +245,9 @@ TEST(SecretServiceKeychain, ACallLeftUnansweredFailsWhenItsTimeIsUp) {
     SecretServiceKeychain keychain(timers, std::chrono::seconds(60));
     KeychainStore store(keychain, bundle());
     auto read = store.string(store.service(), "slow-item");
-    ASSERT_EQ(timers.once.size(), 1u);
-    EXPECT_EQ(timers.once[0].first, std::chrono::milliseconds(60000));
-    // The service has not been reached yet (the event loop has not run): its time is up.
-    timers.fireOnce();
+    ASSERT_EQ(timers.waiting(std::chrono::seconds(60)), 1u);
+    // The service has not answered yet (the event loop has not run): its time is up.
+    timers.fireAfter(std::chrono::seconds(60));
     ASSERT_TRUE(read.isReady());
     try {
         read.result();
@@ -264,7 +263,7 @@ TEST(SecretServiceKeychain, ACallLeftUnansweredFailsWhenItsTimeIsUp) {
     EXPECT_EQ(test::failureText<KeychainError>([&] { read.result(); }),
               "Keyring access failed: The keyring did not answer in time.");
     // Nor does a time limit that passes after the answer.
-    timers.fireOnce();
+    timers.fireAfter(std::chrono::seconds(60));
     EXPECT_EQ(next.result(), std::nullopt);
 }
 
@@ -280,11 +279,11 @@ TEST(SecretServiceKeychain, AWriteWhoseTimeIsUpCountsOnceTheItemShowsIt) {
     // write when its time is up.
     QElapsedTimer waited;
     waited.start();
-    while (timers.once.size() < 2 && waited.elapsed() < 30000) {
+    while (timers.waiting(std::chrono::seconds(60)) < 2 && waited.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    ASSERT_EQ(timers.once.size(), 2u);
-    timers.fireOnce();
+    ASSERT_EQ(timers.waiting(std::chrono::seconds(60)), 2u);
+    timers.fireAfter(std::chrono::seconds(60));
     // The write landed all the same, and reading the item back shows it.
     EXPECT_NO_THROW(finish(replaced));
     EXPECT_EQ(finish(store.string(svc, "late-write")), "new");

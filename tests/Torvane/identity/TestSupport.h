@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -120,6 +121,26 @@ public:
         for (auto& t : std::exchange(once, {})) {
             t.second();
         }
+    }
+    // Runs the one-off tasks of `delay` made so far, as if that delay had passed since each was
+    // made; the others wait on.
+    void fireAfter(std::chrono::milliseconds delay) {
+        std::vector<std::function<void()>> due;
+        std::erase_if(once, [&](auto& t) {
+            if (t.first != delay) {
+                return false;
+            }
+            due.push_back(std::move(t.second));
+            return true;
+        });
+        for (auto& work : due) {
+            work();
+        }
+    }
+    // How many one-off tasks of `delay` wait.
+    std::size_t waiting(std::chrono::milliseconds delay) const {
+        return std::size_t(std::count_if(once.begin(), once.end(),
+                                         [&](const auto& t) { return t.first == delay; }));
     }
     std::vector<std::pair<std::chrono::seconds, std::function<void()>>> tasks;
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> once;

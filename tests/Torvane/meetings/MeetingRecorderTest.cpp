@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
 
 using namespace torvane;
 using namespace torvane::meetings;
@@ -489,4 +490,76 @@ TEST(MeetingRecorder, QuittingWaitsTenSecondsAtMostForAHostThatDoesNotAnswer) {
     ASSERT_TRUE(spinUntil([&] { return quit->done; }));
     EXPECT_EQ(r.state(), State::idle);
     h.release(R"({"result": null})");
+}
+
+TEST(MeetingRecorder, AnHourAgainstAHostThatNeverAnswersKeepsItsAudioOnDiskBoundedAndReportsGaps) {
+    // Every request is taken and never answered: each attempt ends by its time-out of 60 s, so a
+    // request takes over two minutes while the meeting makes one every 30 s.
+    MeetingsHarness h(R"({"meetings": {"hold": ["meeting.transcribe"]}})");
+    auto& r = *h.recorder;
+    ASSERT_TRUE(h.record(true));
+    const auto mic = h.microphone();
+    ASSERT_TRUE(mic);
+    std::size_t mostWaiting = 0;
+    std::size_t mostFiles = 0;
+    std::size_t mostInMemory = 0;
+    std::size_t mostInFlight = 0;
+    const auto look = [&] {
+        mostWaiting = std::max(mostWaiting, r.waitingRequests());
+        mostFiles = std::max(mostFiles, h.chunkFiles());
+        mostInMemory = std::max(mostInMemory, r.audioInMemory());
+    };
+    for (int period = 0; period < 120; ++period) {
+        h.speak(*mic, 1.0);
+        for (int i = 0; i < 6; ++i) {
+            h.pass(5, 0.5);
+            look();
+        }
+    }
+    EXPECT_EQ(r.state(), State::recording) << "the meeting went on";
+    EXPECT_EQ(mostWaiting, MeetingRecorder::waitingLimit) << "the queue filled and stayed full";
+    // The chunks waiting, and the one the capture writes.
+    EXPECT_LE(mostFiles, MeetingRecorder::waitingLimit + 1);
+    // One 30-second chunk of AAC at 32 kbit/s is some 160 KB in Base64: only the request being
+    // delivered holds its audio.
+    EXPECT_GT(mostInMemory, 0u);
+    EXPECT_LT(mostInMemory, 200'000u);
+    ASSERT_TRUE(r.deliveryError());
+    EXPECT_EQ(r.deliveryError()->text, MeetingRecorder::untranscribedAudio);
+    // The end: what still waits is tried or reported in its turn, and then nothing is left.
+    r.stop("user");
+    for (int i = 0; i < 60 && !r.unsent().empty(); ++i) {
+        h.pass(30, 0.5);
+        mostInFlight = std::max(mostInFlight, r.audioInMemory());
+    }
+    EXPECT_TRUE(r.unsent().empty());
+    EXPECT_EQ(h.chunkFiles(), 0u);
+    EXPECT_LT(mostInFlight, 200'000u);
+    // Every chunk reached the host in order, each with its gap report in the end: those tried
+    // with their audio first, the others with the report alone.
+    const auto sent = h.transcribed();
+    std::int64_t next = 0;
+    std::set<std::int64_t> tried;
+    std::size_t reported = 0;
+    std::set<std::int64_t> gaps;
+    for (const auto& request : sent) {
+        ASSERT_FALSE(request.contains("problem")) << request.at("problem").as_string();
+        const auto sequence = request.at("sequence").as_int64();
+        ASSERT_TRUE(sequence == next || sequence == next - 1) << sequence << " after " << next - 1;
+        next = std::max(next, sequence + 1);
+        if (request.contains("missingStartedAtMs") && !request.at("missingStartedAtMs").is_null()) {
+            ++reported;
+            gaps.insert(sequence);
+            EXPECT_TRUE(request.at("audio").as_object().empty());
+            EXPECT_EQ(request.at("partial"), true);
+        } else if (!request.at("audio").as_object().empty()) {
+            tried.insert(sequence);
+        }
+    }
+    EXPECT_EQ(next, 121) << "120 chunks and the end";
+    EXPECT_EQ(gaps.size(), 120u) << "every chunk with audio was reported as a gap in the end";
+    EXPECT_EQ(reported, 120u);
+    // Each chunk tried with its audio takes two minutes and more: most gave their audio up.
+    EXPECT_GT(tried.size(), 20u);
+    EXPECT_LT(tried.size(), 60u) << "most chunks gave their audio up unsent";
 }

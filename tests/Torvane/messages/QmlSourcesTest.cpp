@@ -1,16 +1,22 @@
 // The app's QML sources keep texts that are not ours plain: every Text and Label says how it
-// draws its text, and only the kit's renderers draw formatted text; no view makes a tooltip of
-// its own (the controls' shared one is plain), and no view opens an address past the link rule.
+// draws its text, and only the kit's renderers draw formatted text; a control whose text is not
+// a literal of ours draws it through the kit's plain content (ControlText), and so do dialog
+// titles, submenu titles, actions and placeholders; no view makes a tooltip of its own (the
+// controls' shared one is plain), and no view opens an address past the link rule.
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qml_sources_test {
@@ -105,6 +111,125 @@ std::vector<Element> elements(const std::string& source, const std::string& name
     return out;
 }
 
+// The value of the binding `name:` among an element's own bindings, to the end of its line; none
+// when the element does not bind it.
+std::optional<std::string> binding(const std::string& top, const std::string& name) {
+    for (auto at = top.find(name); at != std::string::npos; at = top.find(name, at + 1)) {
+        if ((at > 0 && nameChar(top[at - 1])) || at + name.size() >= top.size()) {
+            continue;
+        }
+        auto colon = top.find_first_not_of(" \t", at + name.size());
+        if (colon == std::string::npos || top[colon] != ':') {
+            continue;
+        }
+        const auto begin = top.find_first_not_of(" \t", colon + 1);
+        const auto end = top.find('\n', begin);
+        auto value = top.substr(begin, end == std::string::npos ? end : end - begin);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) {
+            value.pop_back();
+        }
+        return value;
+    }
+    return std::nullopt;
+}
+
+// A string literal of ours (its inside blanked by code()), or none at all.
+bool literal(const std::string& value) {
+    std::string v = value;
+    for (const char* wrap : {"qsTr(", "qsTrId("}) {
+        if (v.rfind(wrap, 0) == 0 && v.back() == ')') {
+            v = v.substr(std::string(wrap).size(), v.size() - std::string(wrap).size() - 1);
+        }
+    }
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        return v.find_first_not_of(' ', 1) == v.size() - 1;
+    }
+    return false;
+}
+
+// The type an element is of: the first name of its file after the imports.
+std::string rootType(const std::string& source) {
+    std::size_t at = 0;
+    while (at < source.size()) {
+        const auto line = source.substr(at, source.find('\n', at) - at);
+        const auto first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line.compare(first, 6, "import") != 0 &&
+            line.compare(first, 6, "pragma") != 0) {
+            auto end = first;
+            while (end < line.size() && nameChar(line[end])) {
+                ++end;
+            }
+            return line.substr(first, end - first);
+        }
+        if (source.find('\n', at) == std::string::npos) {
+            break;
+        }
+        at = source.find('\n', at) + 1;
+    }
+    return {};
+}
+
+// How an element's own bindings show its text: through a content item of its own (the kit's
+// ControlText, or an item that lays out texts the first test checks) or not at all; a bare Text or
+// Label as the content item is a copy of the kit's, which the kit's one form replaces.
+enum class Content { none, kit, own, copy };
+Content contentOf(const std::string& top) {
+    const auto value = binding(top, "contentItem");
+    if (!value) {
+        return Content::none;
+    }
+    auto name = value->substr(0, value->find_first_of(" \t{"));
+    if (name == "ControlText") {
+        return Content::kit;
+    }
+    return name == "Text" || name == "Label" ? Content::copy : Content::own;
+}
+
+struct ControlTypes {
+    // The controls whose style draws `text` as styled text.
+    std::set<std::string> drawing;
+    // The app's own controls whose root gives them a content item (the kit's, or their own).
+    std::set<std::string> covered;
+};
+
+// Qt's controls that draw their text through the style's content item (styled text), and every
+// component of the app whose root is one of them, by the component's name.
+ControlTypes controlTypes(const std::vector<Source>& sources) {
+    ControlTypes out;
+    out.drawing = {"Button",        "ToolButton",     "RoundButton",   "DelayButton",
+                   "TabButton",     "MenuItem",       "MenuBarItem",   "ItemDelegate",
+                   "CheckDelegate", "SwitchDelegate", "RadioDelegate", "SwipeDelegate",
+                   "CheckBox",      "RadioButton",    "Switch"};
+    std::map<std::string, std::pair<std::string, Content>> roots;
+    for (const auto& source : sources) {
+        const auto text = code(source.text);
+        const auto name = QFileInfo(source.path).baseName().toStdString();
+        const auto root = rootType(text);
+        const auto elements = qml_sources_test::elements(text, root);
+        roots[name] = {root, elements.empty() ? Content::none : contentOf(elements.front().top)};
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [name, root] : roots) {
+            const bool control =
+                out.drawing.contains(root.first) || out.covered.contains(root.first);
+            if (!control || out.drawing.contains(name) || out.covered.contains(name)) {
+                continue;
+            }
+            // A component that gives its root a content item covers every use of it; one that
+            // leaves the style's draws as the style does.
+            if (root.second == Content::kit || root.second == Content::own ||
+                out.covered.contains(root.first)) {
+                out.covered.insert(name);
+            } else {
+                out.drawing.insert(name);
+            }
+            grew = true;
+        }
+    }
+    return out;
+}
+
 } // namespace qml_sources_test
 
 using namespace qml_sources_test;
@@ -167,4 +292,71 @@ TEST(QmlSourcesTest, NoViewMakesATooltipOfItsOwnOrOpensAnAddressPastTheLinkRule)
                     : std::count(text.begin(), text.begin() + opens, '\n') + 1)
             << " opens an address itself; links go through MessageKit.openLink";
     }
+}
+
+TEST(QmlSourcesTest, EveryControlDrawsTextThatIsNotALiteralOfOursThroughTheKitsPlainContent) {
+    const auto sources = appSources();
+    const auto types = controlTypes(sources);
+    // The app's own controls are found: one that draws through the kit's content, one through
+    // a layout of its own.
+    EXPECT_TRUE(types.covered.contains("SetupButton")) << "the app's own controls are found";
+    EXPECT_TRUE(types.covered.contains("SectionButton")) << "the app's own controls are found";
+    std::size_t checked = 0;
+    for (const auto& source : sources) {
+        const auto text = code(source.text);
+        const auto where = [&](const Element& e) {
+            return source.path.toStdString() + ":" + std::to_string(e.line);
+        };
+        // Qt's bare button draws nothing itself, but a content item it is given is a control's
+        // content all the same.
+        auto all = types.drawing;
+        all.insert("AbstractButton");
+        for (const auto& type : all) {
+            for (const auto& e : elements(text, type)) {
+                ++checked;
+                const auto content = contentOf(e.top);
+                if (content == Content::copy) {
+                    ADD_FAILURE() << where(e) << " " << type
+                                  << " draws its text through a Text or Label of its own: "
+                                     "contentItem: ControlText {}";
+                    continue;
+                }
+                const auto shown = binding(e.top, "text");
+                if (!types.drawing.contains(type) || !shown || literal(*shown) ||
+                    content != Content::none) {
+                    continue;
+                }
+                ADD_FAILURE() << where(e) << " " << type << " shows \"" << *shown
+                              << "\" through the style's styled text: contentItem: ControlText {}";
+            }
+        }
+        // The style draws a dialog's title (in its header), a submenu's title (in its parent's
+        // menu item), an action's text (in its control) and a field's placeholder as styled text
+        // too: a dialog's comes through the kit's DialogTitle, a placeholder's through its
+        // FieldPlaceholder.
+        for (const auto& [type, name, cover] :
+             std::vector<std::tuple<std::string, std::string, std::string>>{
+                 {"Dialog", "title", "DialogTitle"},
+                 {"Menu", "title", ""},
+                 {"Action", "text", ""},
+                 {"TextField", "placeholderText", ""},
+                 {"TextArea", "placeholderText", ""},
+             }) {
+            for (const auto& e : elements(text, type)) {
+                const auto shown = binding(e.top, name);
+                const auto header = binding(e.top, "header");
+                if (!shown || literal(*shown) ||
+                    (!cover.empty() && header && header->rfind(cover, 0) == 0)) {
+                    continue;
+                }
+                ADD_FAILURE() << where(e) << " " << type << " shows \"" << *shown << "\" as its "
+                              << name << ", which the style draws as styled text"
+                              << (type == "Dialog" ? ": header: DialogTitle { dialog: … }"
+                                  : name == "placeholderText"
+                                      ? ": FieldPlaceholder { text: … } inside the field"
+                                      : "");
+            }
+        }
+    }
+    EXPECT_GT(checked, 150u) << "the controls are where the test looks";
 }

@@ -1,10 +1,9 @@
-// The sign-in tour's script on hand-moved timers: the pointer's outline, where a beat stops and
-// how its card is estimated, the timeline of the first and later passes, resizing while a card
+// The sign-in tour's script on hand-moved timers: where a beat stops and how its card is
+// estimated, the timeline of the first and later passes, resizing while a card
 // is open or a glide runs, the clicks' clean-up outliving the tour, and reduced motion.
 
 #include "Torvane/onboarding/SignInTourScript.h"
 
-#include "Torvane/onboarding/TourCursorShape.h"
 #include "Torvane/overlays/cards/InteractionOverlayContent.h"
 #include "Torvane/overlays/cards/OverlayTypography.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -27,7 +26,7 @@ constexpr double s = SignInTourScript::tourScale;
 // The script on a tour of 1200 × 800 under the sign-in header, on timers moved by hand.
 struct Rig {
     Rig() {
-        timers = std::make_unique<overlays::OverlayTimers>(source);
+        timers = std::make_unique<messages::OverlayTimers>(source);
         script.setTimers(timers.get());
         script.setTopClearance(97.2);
         script.setSize({1200, 800});
@@ -42,7 +41,7 @@ struct Rig {
 
     std::shared_ptr<runtime::ManualTimerSource> source =
         std::make_shared<runtime::ManualTimerSource>();
-    std::unique_ptr<overlays::OverlayTimers> timers;
+    std::unique_ptr<messages::OverlayTimers> timers;
     SignInTourScript script;
 };
 
@@ -86,28 +85,6 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
-}
-
-TEST(TourCursorShape, TurnsARectangleIntoTheArrow) {
-    struct Case {
-        QRectF rect;
-        std::vector<QPointF> points;
-    };
-    for (const Case& t : {
-             Case{{0, 0, 12, 16}, {{0, 0}, {0, 16}, {4.5, 11.6}, {12, 11.6}, {0, 0}}},
-             // Twice as wide: notch and corner move with the width, the tip stays.
-             Case{{0, 0, 24, 16}, {{0, 0}, {0, 16}, {9, 11.6}, {24, 11.6}, {0, 0}}},
-             Case{{10, 20, 12, 16}, {{10, 20}, {10, 36}, {14.5, 31.6}, {22, 31.6}, {10, 20}}},
-             // A zero rectangle is a single point.
-             Case{{5, 5, 0, 0}, {{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}}},
-         }) {
-        const QPolygonF path = TourCursorShape::path(t.rect);
-        ASSERT_EQ(path.size(), static_cast<qsizetype>(t.points.size()));
-        for (std::size_t i = 0; i < t.points.size(); ++i) {
-            EXPECT_NEAR(path[static_cast<qsizetype>(i)].x(), t.points[i].x(), 1e-9) << i;
-            EXPECT_NEAR(path[static_cast<qsizetype>(i)].y(), t.points[i].y(), 1e-9) << i;
-        }
-    }
 }
 
 TEST(SignInTourScript, StopPointKeepsTheCardInsideWithTheRightAndBottomBoundsWinning) {

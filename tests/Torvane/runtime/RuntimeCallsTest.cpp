@@ -16,6 +16,7 @@
 using namespace torvane::runtime;
 using namespace torvane::runtime::testing;
 namespace contracts = torvane::contracts;
+namespace settings = torvane::settings;
 
 namespace {
 
@@ -100,14 +101,14 @@ const std::vector<Row>& rows() {
     ROW0(vaultPairingCancel, "vault.pairing.cancel", nullptr, void, 0),
     ROW0(vaultRecoveryStatus, "vault.recovery.status", nullptr, std::optional<Status>, 0),
     ROW0(vaultRecoveryCreate, "vault.recovery.create", nullptr, Created, 0),
-    ROW0(versionsStatus, "versions.status", RuntimeMethod::versionsStatus, contracts::VersionsStatus, 0),
-    ROW0(versionsResync, "versions.resync", RuntimeMethod::versionsResync, contracts::VersionsStatus, 0),
+    ROW0(versionsStatus, "versions.status", RuntimeMethod::versionsStatus, settings::versions::VersionsStatus, 0),
+    ROW0(versionsResync, "versions.resync", RuntimeMethod::versionsResync, settings::versions::VersionsStatus, 0),
     ROW0(workspaceSnapshot, "workspace.snapshot", RuntimeMethod::workspaceSnapshot, contracts::WorkspaceSnapshot, 0),
     ROW0(workspaceDisconnect, "workspace.disconnect", RuntimeMethod::workspaceDisconnect, std::optional<contracts::WorkspaceSnapshot>, 0),
     ROW0(workspaceSync, "workspace.sync", RuntimeMethod::workspaceSync, std::optional<contracts::WorkspaceSnapshot>, 0),
     ROW0(workspaceAuthorization, "workspace.authorization", nullptr, std::optional<WorkspaceAuthorization>, 0),
     ROW1(analyticsTrack, "analytics.track", RuntimeMethod::analyticsTrack, contracts::UIEventParameters, void, 0),
-    ROW1(appConfigure, "app.configure", RuntimeMethod::appConfigure, contracts::RuntimeConfiguration, RuntimeProtocolResponse, 0),
+    ROW1(appConfigure, "app.configure", RuntimeMethod::appConfigure, contracts::RuntimeConfiguration, RuntimeProtocolResponse, 120),
     ROW1(appFolderAdd, "appFolder.add", RuntimeMethod::appFolderAdd, contracts::AppFolderAddParameters, contracts::AppFolderAddResult, 0),
     ROW1(browserShowTask, "browser.showTask", RuntimeMethod::browserShowTask, contracts::BrowserTaskParameters, void, 0),
     ROW1(browserPageMark, "browser.pageMark", RuntimeMethod::browserPageMark, contracts::BrowserPageMarkParameters, std::optional<contracts::BrowserPageMarkResult>, 0),
@@ -161,13 +162,13 @@ const std::vector<Row>& rows() {
     ROW1(syncedFoldersAdd, "syncedFolders.add", RuntimeMethod::syncedFoldersAdd, contracts::SyncedFoldersAddParameters, contracts::SyncedFoldersSnapshot, 0),
     ROW1(syncedFoldersRemove, "syncedFolders.remove", RuntimeMethod::syncedFoldersRemove, contracts::SyncedFolderParameters, contracts::SyncedFoldersSnapshot, 0),
     ROW1(syncedFoldersConfirmDeletions, "syncedFolders.confirmDeletions", RuntimeMethod::syncedFoldersConfirmDeletions, contracts::SyncedFolderParameters, contracts::SyncedFoldersSnapshot, 0),
-    ROW1(vaultPrepare, "vault.prepare", nullptr, contracts::RuntimeSessionParameters, Preparation, 0),
+    ROW1(vaultPrepare, "vault.prepare", nullptr, contracts::RuntimeSessionParameters, Preparation, 86400),
     ROW1(versionsCheck, "versions.check", RuntimeMethod::versionsCheck, VersionSaveParameters, VersionCheckResult, 0),
-    ROW1(versionsChoose, "versions.choose", RuntimeMethod::versionsChoose, VersionChoiceParameters, contracts::VersionsStatus, 0),
-    ROW1(versionsSave, "versions.save", RuntimeMethod::versionsSave, VersionSaveParameters, contracts::VersionsStatus, 0),
-    ROW1(versionsDelete, "versions.delete", RuntimeMethod::versionsDelete, VersionDeleteParameters, contracts::VersionsStatus, 0),
-    ROW1(versionsSaveState, "versions.saveState", RuntimeMethod::versionsSaveState, VersionDeleteParameters, contracts::VersionsStatus, 0),
-    ROW1(versionsDeleteState, "versions.deleteState", RuntimeMethod::versionsDeleteState, VersionDeleteParameters, contracts::VersionsStatus, 0),
+    ROW1(versionsChoose, "versions.choose", RuntimeMethod::versionsChoose, VersionChoiceParameters, settings::versions::VersionsStatus, 0),
+    ROW1(versionsSave, "versions.save", RuntimeMethod::versionsSave, VersionSaveParameters, settings::versions::VersionsStatus, 0),
+    ROW1(versionsDelete, "versions.delete", RuntimeMethod::versionsDelete, VersionDeleteParameters, settings::versions::VersionsStatus, 0),
+    ROW1(versionsSaveState, "versions.saveState", RuntimeMethod::versionsSaveState, VersionDeleteParameters, settings::versions::VersionsStatus, 0),
+    ROW1(versionsDeleteState, "versions.deleteState", RuntimeMethod::versionsDeleteState, VersionDeleteParameters, settings::versions::VersionsStatus, 0),
     ROW1(workspaceConnect, "workspace.connect", RuntimeMethod::workspaceConnect, contracts::WorkspaceConnectParameters, contracts::WorkspaceConnectResult, 0),
     ROW1(workspaceAuthorizeWrite, "workspace.authorizeWrite", RuntimeMethod::workspaceAuthorizeWrite, contracts::WorkspaceWriteGrantParameters, contracts::WorkspaceConnectResult, 0),
         // The methods whose time-out or parameters depend on why they are sent.
@@ -211,7 +212,7 @@ const std::vector<Row>& rows() {
             }},
         Row{"vault.pairing.join", nullptr, true, 310,
             [](RuntimeClient& c) { return started(RuntimeCalls::vaultPairingJoin(c, "1234")); }},
-        Row{"vault.recovery.use", nullptr, true, std::nullopt,
+        Row{"vault.recovery.use", nullptr, true, 310,
             [](RuntimeClient& c) { return started(RuntimeCalls::vaultRecoveryUse(c, "abcd")); }},
         Row{"research", nullptr, true, 86400,
             [](RuntimeClient& c) {

@@ -234,6 +234,8 @@ TEST_F(SessionTest, ChatEventsReachTheChatModelAndAUserResetClearsIt) {
 // The Home is built on the session's chat model: the chats pushed to it become Home items, and
 // a user reset clears the Home with the chats, its undo offer included.
 TEST_F(SessionTest, TheHomeFollowsTheChatModelAndAUserResetClearsIt) {
+    // Past the walkthrough, which holds the suggestions' items back while it may still run.
+    harness.defaults.set("onboarding.firstSuggestionV2Completed", true);
     auto& s = make();
     await(s.start());
     for (const auto& event : fixtureEvents()) {

@@ -1,11 +1,12 @@
 // The pointer overlay in the session: the host's live suggestions reach it, the paused
 // reminder takes the pointer unless a walkthrough moment is on screen, its "turn on" resumes
 // recording or shows the Home, a sign-out clears the pointer, and the overlay host exists only
-// for a ready session whose setup is complete, and the dock's keys go back to the apps on every
-// way out of the session.
+// for a ready session whose setup is complete, and the dock's keys go back to the apps and the
+// in-situ marks leave the screen on every way out of the session.
 
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/home/log/HomeLogRules.h"
+#include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/AmbientDockOverlay.h"
 #include "Torvane/overlays/pointer/CursorInteractionModel.h"
@@ -247,6 +248,54 @@ TEST_F(SessionTest, EveryWayOutOfTheSessionGivesTheDockKeysBack) {
         await(s.shutdown());
     }
     desktop.simulatedPermissions->setAccessibility(trusted);
+}
+
+TEST_F(SessionTest, EveryWayOutOfTheSessionTakesTheInSituMarksDown) {
+    using torvane::insitu::InSituPanel;
+    struct Way {
+        const char* what;
+        std::function<void(AppSession&)> leave;
+    };
+    const std::vector<Way> ways = {
+        {"a sign-out", [](AppSession& s) { await(s.signOut()); }},
+        {"the host's exit",
+         [this](AppSession& s) {
+             run(R"([{"exit":1}])");
+             ASSERT_TRUE(spinUntil([&] { return s.phase() == AppPhase::failed; }));
+         }},
+        {"the quit",
+         [](AppSession&) {
+             QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        auto& s = startSignedIn();
+        auto& overlay = *s.inSitu();
+        EXPECT_EQ(overlay.dockHop(), s.dockHop());
+        // An Ask over a window the window list does not number, so that nothing hides it.
+        contracts::JustInTimeSuggestion suggestion;
+        suggestion.id = "s1";
+        suggestion.shortLabel = "Reply";
+        s.justInTime()->mark({{suggestion, "anchor", false}}, std::nullopt);
+        s.justInTime()->setAsked(true);
+        torvane::insitu::InSituWindow window;
+        window.frame = {0, 0, 1000, 800};
+        overlay.begin(window);
+        overlay.place("s1", {QRectF(100, 100, 80, 14)});
+        ASSERT_EQ(overlay.notes().size(), 1u);
+        QPointer<InSituPanel> note = overlay.notes().at("s1").get();
+        ASSERT_TRUE(note->isVisible());
+
+        way.leave(s);
+        EXPECT_FALSE(overlay.isMarking());
+        EXPECT_TRUE(overlay.notes().empty());
+        EXPECT_TRUE(!note || !note->isVisible()) << "a panel stayed on screen";
+        spinUntil([&] { return !note; });
+        EXPECT_FALSE(note) << "a retired panel was never closed";
+        probe().resetUserState();
+        await(s.shutdown());
+    }
 }
 
 TEST_F(SessionTest, TheDockTakesTheShortcutsTheLogsDismissalAndGivesTheLogItsCardText) {

@@ -198,6 +198,29 @@ TEST_F(SessionTest, ASecondStartWhileTheFirstWaitsReturnsAtOnce) {
     EXPECT_EQ(harness.identitiesMade, 1);
 }
 
+TEST_F(SessionTest, AHostThatNeverAnswersTheStartFailsItWhenItsTimeIsUpAndTryAgainStartsAnew) {
+    // The host takes "app.configure" and never answers: the start ends after two minutes on
+    // the failure screen, whose retry launches a new host.
+    harness.writeScenario(
+        R"({"start":[{"journal":"started"}],
+            "sequence":{"app.configure":[[{"journal":"configure"},{"hold":true}]]}})");
+    auto& s = make();
+    auto first = watch(s.start());
+    ASSERT_TRUE(spinUntil([&] { return harness.journalCount("configure") == 1; }));
+    harness.timers->advance(119s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(first->done);
+    harness.timers->advance(1s);
+    ASSERT_TRUE(spinUntil([&] { return first->done; }));
+    EXPECT_EQ(s.phase(), AppPhase::failed);
+    EXPECT_EQ(s.startupError(), "The local runtime did not respond in time.");
+    // The next host answers.
+    harness.writeScenario(R"({"start":[{"journal":"started"}]})");
+    await(s.start());
+    EXPECT_EQ(s.phase(), AppPhase::signedOut);
+    EXPECT_EQ(harness.journalCount("started"), 2u);
+}
+
 TEST_F(SessionTest, ForcedOnboardingTakesOnlyTheValueOne) {
     struct Case {
         std::optional<const char*> value;

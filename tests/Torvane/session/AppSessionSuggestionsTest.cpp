@@ -94,7 +94,11 @@ TEST_F(SessionTest, SuggestionsAreHeldBackOnlyWhileTheWalkthroughMayStillRun) {
         bool held;
     };
     for (const auto& c : {
-             Case{"no walkthrough in the app", false, false, nullptr, false},
+             Case{"the session's own walkthrough, not yet run", false, false, nullptr, true},
+             Case{"the session's own walkthrough, completed", false, false,
+                  "onboarding.firstSuggestionV2Completed", false},
+             Case{"the session's own walkthrough, left", false, false,
+                  "onboarding.firstSuggestionExited", false},
              Case{"neither key set, no moment", true, false, nullptr, true},
              Case{"completed", true, false, "onboarding.firstSuggestionV2Completed", false},
              Case{"exited", true, false, "onboarding.firstSuggestionExited", false},
@@ -167,7 +171,14 @@ TEST_F(SessionTest, TheProactiveStartWaitsForTheFirstSlowPassThenSyncs) {
 }
 
 TEST_F(SessionTest, TheVersionFlagResyncsOnlyOnceTheWalkthroughIsDone) {
-    auto& s = startSignedIn();
+    // The analytics service has never answered: the resyncs bring no "syncedAt".
+    const std::string unsynced =
+        R"({"respond": {"result": {"version": "default", "source": "default", "assigned": {},
+            "versions": [], "modules": {"roruz": {"summary": "", "workers": []},
+            "suggestions": {"summary": "", "workers": []},
+            "meetings": {"summary": "", "workers": []}}, "problems": [], "removable": []}}})";
+    auto& s =
+        startSignedIn(R"({"methods": {"versions.resync": [)" + unsynced + "," + unsynced + "]}}");
     ASSERT_TRUE(spinUntil([&] { return count("versions.status") == 1; }));
     auto& flags = harness.analyticsClient;
     const auto deliver = [&](const char* variant) {
@@ -184,7 +195,7 @@ TEST_F(SessionTest, TheVersionFlagResyncsOnlyOnceTheWalkthroughIsDone) {
     harness.defaults.set("onboarding.firstSuggestionExited", true);
     deliver("c");
     ASSERT_TRUE(spinUntil([&] { return count("versions.resync") == 1; }));
-    // The stand-in's status has never been synced: an unchanged flag still asks.
+    // The status has never been synced: an unchanged flag still asks.
     deliver("c");
     ASSERT_TRUE(spinUntil([&] { return count("versions.resync") == 2; }));
     EXPECT_EQ(s.phase(), AppPhase::ready);

@@ -82,14 +82,16 @@ TEST(SuggestionsGenerationTest, TheVersionCallsSendThePanesValuesAndHandBackTheA
     SuggestionsHarness h(R"({"methods": {"versions.delete": [{"respond": {"ok": false,
         "error": "No such version."}}]}})");
     auto& feed = *h.feed;
-    const auto draft = runtime::JSONValue::parse(R"({"description":"Test","flags":{}})");
+    runtime::VersionSaveParameters::Draft draft;
+    draft.description = "Test";
+    draft.roruz = {{"planner", {{"depth", "3"}}}};
     struct Case {
         const char* method;
         std::function<identity::AppTask<void>()> call;
         std::string params;
     };
     const auto status =
-        [](identity::AppTask<contracts::VersionsStatus> t) -> identity::AppTask<void> {
+        [](identity::AppTask<settings::versions::VersionsStatus> t) -> identity::AppTask<void> {
         co_await t;
     };
     const std::vector<Case> cases = {
@@ -101,9 +103,11 @@ TEST(SuggestionsGenerationTest, TheVersionCallsSendThePanesValuesAndHandBackTheA
              const auto problems = co_await checked;
              EXPECT_TRUE(problems.empty());
          },
-         R"({"name":"next","version":{"description":"Test","flags":{}}})"},
+         R"({"name":"next","version":{"description":"Test","roruz":{"planner":{"depth":"3"}},)"
+         R"("suggestions":{},"meetings":{},"flags":{}}})"},
         {"versions.save", [&] { return status(feed.saveVersion("next", draft)); },
-         R"({"name":"next","version":{"description":"Test","flags":{}}})"},
+         R"({"name":"next","version":{"description":"Test","roruz":{"planner":{"depth":"3"}},)"
+         R"("suggestions":{},"meetings":{},"flags":{}}})"},
         {"versions.saveState", [&] { return status(feed.saveState("morning")); },
          R"({"name":"morning"})"},
         {"versions.deleteState", [&] { return status(feed.deleteState("morning")); },

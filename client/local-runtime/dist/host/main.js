@@ -4,7 +4,8 @@
 // Speaks the runtime protocol on standard input and output: one JSON object a line. It answers
 // the runtime methods from memory (memory.js: folders, suggestions and the rest; chats.js: the
 // chats and an agent that answers each message with a short streamed turn; runs.js: agent runs
-// and the browser; sharing.js: the share links of chats, messages and artifact revisions; all
+// and the browser; sharing.js: the share links of chats, messages and artifact revisions;
+// versions.js: the versions of the host's own behaviour and the switch between them; all
 // empty at each start) and pushes the events that follow each change; any
 // other method is answered with success and no result. A scenario, a JSON file named by
 // TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
@@ -34,6 +35,7 @@
 //                     "proposals", "failSort", "stepMs"}   see folders.js
 //     "workspace", "phone", "syncedFolders", "timeBack"   the settings' state (settings.js)
 //     "meetings": {"snapshot", "lines", "notes", "refuseTranscribe", "hold"}   see meetings.js
+//     "versions": {status parts, "checks", "restartReads", "failingRead"}   see versions.js
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:
@@ -53,6 +55,12 @@
 //   {"exit": code}            exit with a status
 //   {"signal": "SIGSEGV"}     end by a signal
 //   {"journal": "text"}       append a line to the file named by TORVANE_RUNTIME_JOURNAL
+//   {"journalMessage": true}  append the message being answered (a request, or the app's
+//                             "platform.response") to the journal as one JSON line
+//   {"report": true}          print a line about a "platform.response" to standard error: the
+//                             window a "window.read" got back (its app, title and pieces), or
+//                             that it got none
+//   {"every": ms, "actions": [...]}   run the actions every ms milliseconds from now on
 //
 // Methods always available unless the scenario names them: "test.echo" (result = params),
 // "test.environment" (result = the host's environment), "test.journal" (result =
@@ -186,7 +194,35 @@ async function run(actions, request) {
       await new Promise(() => {}); // the signal ends the process
     } else if ('journal' in action) {
       journal(action.journal);
+    } else if ('journalMessage' in action) {
+      journal(JSON.stringify(request));
+    } else if ('report' in action) {
+      report(request);
+    } else if ('every' in action) {
+      const repeated = action.actions || [];
+      setInterval(() => {
+        run(repeated, request).catch((e) => journal('failed: ' + e.message));
+      }, action.every);
     }
+  }
+}
+
+// One line about the app's answer to a platform request, for a person watching the run.
+function report(message) {
+  if (!message || message.kind !== 'platform.response') {
+    return;
+  }
+  const window = message.result && message.result.input && message.result.input.window;
+  if (!message.ok) {
+    process.stderr.write(`stand-in: ${message.id}: failed: ${message.error}\n`);
+  } else if (!window) {
+    process.stderr.write(`stand-in: ${message.id}: no window\n`);
+  } else {
+    const pieces = message.result.input.elements || [];
+    const title = window.title ? ` "${window.title}"` : '';
+    const first = pieces.length ? `, the first: "${pieces[0].text}"` : '';
+    process.stderr.write(`stand-in: ${message.id}: ${window.app}${title}, ` +
+                         `${pieces.length} pieces of text${first}\n`);
   }
 }
 

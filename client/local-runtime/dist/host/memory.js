@@ -25,6 +25,7 @@ const { createSettings } = require('./settings');
 const { createSuggestions } = require('./suggestions');
 const { createMeetings } = require('./meetings');
 const { createSharing } = require('./sharing');
+const { createVersions } = require('./versions');
 
 // "appFolder.add": a copy of the local file in the app folder (~/Torvane), in a folder of its own
 // under attachments/, answered with the copy's path inside the app folder. Only an absolute path
@@ -97,7 +98,7 @@ function createMemory(emit, scenario, options) {
   const settings = createSettings(emit, scenario, now, newId, Refusal);
   const meetings = createMeetings(emit, scenario, options.journal || (() => {}),
                                   { standalone: options.standalone });
-  let versions = { version: 'local', source: 'bundled', revision: 1, assigned: {} };
+  const versions = createVersions(emit, scenario, now, Refusal);
   // The consent, and how many more reads the key rotation that a turn-off starts lasts.
   const { rotating: rotatingAtStart, ...consentAtStart } = scenario.research || {};
   let research = Object.assign({ enabled: false, revision: '1', cloud: false }, consentAtStart);
@@ -144,12 +145,6 @@ function createMemory(emit, scenario, options) {
     recorder = { state };
     emit({ type: 'recorder.updated', snapshot: recorder });
     return recorder;
-  }
-  function versionsChanged(next) {
-    versions = Object.assign({}, next, { revision: versions.revision + 1 });
-    emit({ type: 'versions.changed', version: versions.version, source: versions.source,
-           revision: versions.revision });
-    return versions;
   }
 
   const methods = {
@@ -254,14 +249,7 @@ function createMemory(emit, scenario, options) {
       return { contributed: !!vault.contributed };
     },
 
-    'versions.status': () => versions,
-    'versions.resync': () => versions,
-    'versions.check': () => ({ problems: [] }),
-    'versions.choose': (p) => versionsChanged(Object.assign({}, versions, { version: p.version || 'local', source: 'chosen' })),
-    'versions.save': () => versions,
-    'versions.delete': () => versions,
-    'versions.saveState': () => versions,
-    'versions.deleteState': () => versions,
+    ...versions.methods,
 
   };
 

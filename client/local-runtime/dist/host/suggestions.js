@@ -24,6 +24,11 @@
 //     "refuse":       a reason: every ask is refused with it.
 //     "refuseAccept": a reason ("" for the host's own words): every accept is refused.
 //   An accepted just-in-time suggestion becomes a suggestion of the feed, with its chat.
+//   "firstSuggestion": what each "session.set" brings, "firstSuggestionMs" (default 3000) later:
+//                    "live" a suggestion announced at the pointer, "none" no suggestion and the
+//                    first-suggestion checkpoint -1 (the app stops waiting for one). Without a
+//                    scenario the host is "live", or "none" when TORVANE_RUNTIME_FIRST_SUGGESTION
+//                    is "none"; with one, neither unless the scenario says.
 //
 // Reactions: a negative reaction, or a close, of a suggestion whose close rejects rejects it
 // under a newer "updatedAt"; "restored" brings it back as it was. A close that records marks it
@@ -313,20 +318,29 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
     },
   };
 
+  const first = config.firstSuggestion ||
+    (options.standalone ? (process.env.TORVANE_RUNTIME_FIRST_SUGGESTION === 'none' ? 'none' : 'live')
+      : '');
+  const firstMs = config.firstSuggestionMs === undefined ? 3000 : config.firstSuggestionMs;
   let live = null;
   return {
     methods,
     // A session came: on a person's own machine the host finds something to offer a few seconds
     // later, as the real host does once it has seen some work, and shows it live at the pointer.
-    // Each session (at sign-in, and again once setup is complete) brings one.
+    // Each session (at sign-in, and again once setup is complete) brings one. A host that finds
+    // nothing says so through the first-suggestion checkpoint.
     sessionSet() {
-      if (!options.standalone) return;
+      if (first !== 'live' && first !== 'none') return;
       clearTimeout(live);
       live = setTimeout(() => {
         live = null;
+        if (first === 'none') {
+          emit({ type: 'firstSuggestion.checkpoint', checkpoint: -1 });
+          return;
+        }
         methods['suggestions.generate']();
         announce(feed.suggestions[feed.suggestions.length - 1]);
-      }, 3000);
+      }, firstMs);
     },
     clear() {
       clearTimeout(live);

@@ -11,6 +11,7 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 
 const char* capture_views_test::scenario() {
     return R"json({

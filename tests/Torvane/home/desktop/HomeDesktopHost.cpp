@@ -27,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace {
 
@@ -45,8 +46,8 @@ ApplicationWindow {
     visible: true
 
     menuBar: MenuBar {
-        HomeMenu { name: "Edit"; commands: commands }
-        HomeMenu { name: "Chat"; commands: commands }
+        HomeMenu { title: "Edit"; commands: commands }
+        HomeMenu { title: "Chat"; commands: commands }
     }
     HomeMenuCommands {
         id: commands

@@ -112,7 +112,7 @@ Item {
             compare(find(bar, "toggleFolders").visible, false)
             compare(find(bar, "listTitle").visible, false)
             compare(bar.toolbarState.leadingInset, 76)
-            compare(bar.searchField.field.placeholderText, "Search Home")
+            compare(findChild(bar.searchField.field, "fieldPlaceholder").text, "Search Home")
             let settings = 0
             bar.settingsRequested.connect(() => settings++)
             mouseClick(find(bar, "settings"))

@@ -266,7 +266,7 @@ Item {
             // Whatever the tooltip would fetch is asked for before the later text's image.
             createTemporaryObject(control, root, {"port": port})
             tryVerify(() => probe.requested().indexOf("/control.png") >= 0, 10000)
-            compare(probe.requested(), ["/control.png"])
+            compare(probe.requested().indexOf("/tooltip.png"), -1)
         }
     }
 
@@ -446,6 +446,152 @@ Item {
             c.brief.rises = true
             verify(c.brief.rising)
             tryVerify(() => !c.brief.rising, 5000)
+        }
+    }
+
+    // Each kind of control with a text from elsewhere: as the style draws it, and through the
+    // kit's plain content.
+    readonly property url folderIcon: "qrc:/qt/qml/Torvane/Kit/icons/folder-fill.svg"
+    Component { id: styleButton; Button { } }
+    Component { id: kitButton; Button { contentItem: ControlText {} } }
+    Component { id: styleMenuItem; MenuItem { checkable: true } }
+    Component { id: kitMenuItem; MenuItem { checkable: true; contentItem: ControlText {} } }
+    Component { id: styleIconMenuItem; MenuItem { icon.source: root.folderIcon; highlighted: true } }
+    Component {
+        id: kitIconMenuItem
+        MenuItem { icon.source: root.folderIcon; highlighted: true; contentItem: ControlText {} }
+    }
+    Component { id: styleDelegate; ItemDelegate { width: 220; icon.source: root.folderIcon } }
+    Component {
+        id: kitDelegate
+        ItemDelegate { width: 220; icon.source: root.folderIcon; contentItem: ControlText {} }
+    }
+    Component { id: styleCheckDelegate; CheckDelegate { } }
+    Component { id: kitCheckDelegate; CheckDelegate { contentItem: ControlText {} } }
+    Component { id: styleCheckBox; CheckBox { } }
+    Component { id: kitCheckBox; CheckBox { contentItem: ControlText {} } }
+    Component { id: styleSwitch; Switch { } }
+    Component { id: kitSwitch; Switch { contentItem: ControlText {} } }
+    Component { id: styleRadio; RadioButton { } }
+    Component { id: kitRadio; RadioButton { contentItem: ControlText {} } }
+    Component { id: styleTab; TabButton { } }
+    Component { id: kitTab; TabButton { contentItem: ControlText {} } }
+    Component { id: styleIconButton; Button { icon.source: root.folderIcon; width: 200 } }
+    Component {
+        id: kitIconButton
+        Button { icon.source: root.folderIcon; width: 200; contentItem: ControlText {} }
+    }
+    Component {
+        id: styleMirrored
+        Button { icon.source: root.folderIcon; LayoutMirroring.enabled: true }
+    }
+    Component {
+        id: kitMirrored
+        Button {
+            icon.source: root.folderIcon
+            LayoutMirroring.enabled: true
+            contentItem: ControlText {}
+        }
+    }
+    Component { id: styleNarrow; Button { icon.source: root.folderIcon; width: 90 } }
+    Component {
+        id: kitNarrow
+        Button { icon.source: root.folderIcon; width: 90; contentItem: ControlText {} }
+    }
+    Component {
+        id: styleUnder
+        ToolButton { icon.source: root.folderIcon; display: AbstractButton.TextUnderIcon }
+    }
+    Component {
+        id: kitUnder
+        ToolButton {
+            icon.source: root.folderIcon
+            display: AbstractButton.TextUnderIcon
+            contentItem: ControlText {}
+        }
+    }
+
+    TestCase {
+        id: controlTextCase
+        name: "ControlText"
+        when: windowShown
+
+        function controls() {
+            return [
+                {tag: "button", style: styleButton, kit: kitButton},
+                {tag: "menu item", style: styleMenuItem, kit: kitMenuItem},
+                {tag: "highlighted menu item with an icon", style: styleIconMenuItem,
+                 kit: kitIconMenuItem},
+                {tag: "item delegate", style: styleDelegate, kit: kitDelegate},
+                {tag: "check delegate", style: styleCheckDelegate, kit: kitCheckDelegate},
+                {tag: "check box", style: styleCheckBox, kit: kitCheckBox},
+                {tag: "switch", style: styleSwitch, kit: kitSwitch},
+                {tag: "radio button", style: styleRadio, kit: kitRadio},
+                {tag: "tab button", style: styleTab, kit: kitTab},
+                {tag: "wide button with an icon", style: styleIconButton, kit: kitIconButton},
+                {tag: "mirrored button", style: styleMirrored, kit: kitMirrored},
+                {tag: "narrow button that elides", style: styleNarrow, kit: kitNarrow},
+                {tag: "text under the icon", style: styleUnder, kit: kitUnder},
+            ]
+        }
+
+        function test_drawsAPlainTextAsTheStyleDoes_data() { return controlTextCase.controls() }
+        function test_drawsAPlainTextAsTheStyleDoes(data) {
+            const text = "Trip notes for the team"
+            // Each in a place of its own: radio and tab buttons side by side would uncheck each
+            // other.
+            const drawn = createTemporaryObject(data.style, createTemporaryObject(place, root),
+                                                {"text": text, "checked": true})
+            const plain = createTemporaryObject(data.kit,
+                                                createTemporaryObject(place, root, {"y": 200}),
+                                                {"text": text, "checked": true})
+            compare(plain.implicitWidth, drawn.implicitWidth)
+            compare(plain.implicitHeight, drawn.implicitHeight)
+            tryVerify(() => grabImage(plain).equals(grabImage(drawn)), 5000,
+                      "drawn as the style draws it")
+        }
+
+        function test_showsTextFromElsewhereAsTypedAndFetchesNothing_data() {
+            const texts = [
+                {name: "an image", image: true},
+                {name: "markup", text: "<b>Work</b> &amp; <i>play</i>"},
+                {name: "a long word", text: "W".repeat(4000)},
+            ]
+            const out = []
+            for (const c of controlTextCase.controls()) {
+                for (const t of texts)
+                    out.push({tag: c.tag + " with " + t.name, kit: c.kit, text: t.text,
+                              image: !!t.image})
+            }
+            return out
+        }
+        function test_showsTextFromElsewhereAsTypedAndFetchesNothing(data) {
+            const port = probe.listen()
+            const path = "/" + data.tag.replace(/ /g, "-") + ".png"
+            const text = data.image ? "Work <img src=\"http://127.0.0.1:" + port + path + "\">"
+                                    : data.text
+            // Made, laid out and drawn: an image in a style's content ends the process here.
+            const made = createTemporaryObject(data.kit, root, {"text": text})
+            waitForRendering(made)
+            compare(made.contentItem.textFormat, Text.PlainText)
+            compare(made.contentItem.text, text)
+            if (data.image) {
+                // What the control would fetch is asked for before a later text's image.
+                createTemporaryObject(fetching, root, {"port": port, "path": path + ".after"})
+                tryVerify(() => probe.requested().indexOf(path + ".after") >= 0, 10000)
+                compare(probe.requested().indexOf(path), -1)
+            }
+        }
+    }
+
+    Component { id: place; Item { } }
+    Component {
+        id: fetching
+        Text {
+            property int port
+            property string path
+            textFormat: Text.RichText
+            text: "<img src=\"http://127.0.0.1:" + port + path + "\">"
         }
     }
 }

@@ -2,10 +2,17 @@
 // them: read and pressed through our AT-SPI backend, in this process on a session signed in on
 // the stand-in host. The screen check reads the real display and the app's own window; the
 // recovery code is saved through the real save panel into a folder of the test's. Each step is
-// left as a picture in build/screenshots for a person to compare with the design.
+// left as a picture in build/screenshots for a person to compare with the design. The
+// Accessibility and Google Workspace steps play their scenes above their captions, off the
+// bus, and their moments are pictured in both looks at zoom 1 and 2.
 
 #include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/kit/OverlayTimers.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/onboarding/ChromeStepModel.h"
+#include "Torvane/onboarding/demos/FormDemoState.h"
+#include "Torvane/onboarding/demos/WorkspaceDemoState.h"
+#include "Torvane/runtime/TimerSource.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/screenshot/X11ScreenCapture.h"
@@ -22,19 +29,24 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using platform::ax::AXError;
@@ -171,6 +183,70 @@ protected:
     QQuickItem* item(const char* name) const {
         return window->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
     }
+
+    // The step's scene: loaded in the slot above the caption at the stage's size, and nothing
+    // of it on the bus, so that the step's own controls are all a screen reader meets.
+    QQuickItem* sceneAboveCaption(const char* scene, const std::vector<std::string>& drawn) {
+        QQuickItem* stage = item(scene);
+        QQuickItem* caption = item("setupCaption");
+        EXPECT_NE(stage, nullptr) << "no " << scene << " in the step's slot";
+        EXPECT_NE(caption, nullptr);
+        if (!stage || !caption) {
+            return nullptr;
+        }
+        const QRectF at = stage->mapRectToItem(window->contentItem(),
+                                               QRectF(0, 0, stage->width(), stage->height()));
+        EXPECT_EQ(at.size(), QSizeF(560, 260));
+        EXPECT_LE(at.bottom(), caption->mapToItem(window->contentItem(), QPointF()).y());
+        for (const auto& e : reader.elements(title)) {
+            for (const auto& text : drawn) {
+                EXPECT_EQ(e.name.find(text), std::string::npos)
+                    << e.role << " \"" << e.name << "\" is the scene's, on the bus";
+            }
+        }
+        return stage;
+    }
+    // Hands the scene timers of the test's, so that its script stands still between the
+    // moments pictured; the stage starts its pass again on them.
+    void holdScene(QQuickItem* stage) {
+        sceneClock = std::make_shared<runtime::ManualTimerSource>();
+        sceneTimers = std::make_unique<messages::OverlayTimers>(sceneClock);
+        stage->setProperty("timers", QVariant::fromValue<QObject*>(sceneTimers.get()));
+    }
+    // Moves the scene's clock on in small steps until `reached` holds (at most `limit` s).
+    bool advanceUntil(const std::function<bool()>& reached, double limit = 40) {
+        const auto step = std::chrono::milliseconds(25);
+        for (double t = 0; t < limit && !reached(); t += 0.025) {
+            sceneClock->advance(step);
+        }
+        return reached();
+    }
+    // Saves the stage as build/screenshots/setup-scene-<name>-<look>-<zoom>.png, in the dark and
+    // the light look, drawn at zoom 1 and 2.
+    void pictureScene(QQuickItem* stage, const std::string& name) {
+        auto& theme = messages::Theme::shared();
+        const auto before = theme.scheme();
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        QDir().mkpath(dir);
+        for (const auto scheme : {messages::Theme::Scheme::dark, messages::Theme::Scheme::light}) {
+            theme.setScheme(scheme);
+            for (const int zoom : {1, 2}) {
+                const auto grab = stage->grabToImage(QSize(560 * zoom, 260 * zoom));
+                ASSERT_TRUE(grab) << name;
+                bool ready = false;
+                QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+                ASSERT_TRUE(session::testing::spinUntil([&] { return ready; })) << name;
+                const auto file =
+                    QStringLiteral("%1/setup-scene-%2-%3-%4.png")
+                        .arg(dir, QString::fromStdString(name),
+                             scheme == messages::Theme::Scheme::dark ? QStringLiteral("dark")
+                                                                     : QStringLiteral("light"))
+                        .arg(zoom);
+                EXPECT_TRUE(grab->image().save(file)) << file.toStdString();
+            }
+        }
+        theme.setScheme(before);
+    }
     std::vector<std::string> funnel(const std::string& event, const std::string& key) const {
         std::vector<std::string> out;
         for (const auto& e : harness->sent(event, {key})) {
@@ -186,6 +262,8 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     ScreenReader reader;
+    std::shared_ptr<runtime::ManualTimerSource> sceneClock;
+    std::unique_ptr<messages::OverlayTimers> sceneTimers;
 };
 
 TEST_F(SetupStepsOnDesktop, ThePermissionStepsAskThenTheScreenCheckSeesTheRealDisplay) {
@@ -255,6 +333,72 @@ TEST_F(SetupStepsOnDesktop, TheWorkspaceAndChromeStepsShowEachOfTheirStates) {
     picture("chrome-installed");
     press(need("AXButton", "Continue"));
     EXPECT_EQ(continued(), (QStringList{"workspace", "chrome"}));
+}
+
+// The Accessibility step plays the new-hire form above its caption, off the bus, while its
+// button presses; its moments (mid-typing, at the submit button, welcomed) in pictures.
+TEST_F(SetupStepsOnDesktop, TheAccessibilityStepPlaysTheFormSceneAboveItsCaption) {
+    start("{}");
+    permissions.setAccessibility(false);
+    session->permissions()->refresh();
+    show("permission", {{"permission", "accessibility"}});
+    need("AXButton", "Enable Accessibility");
+    QQuickItem* stage = sceneAboveCaption(
+        "formDemo", {"Welcome aboard!", "Submit", "New hire form", "Preferred name", "ABOUT YOU"});
+    ASSERT_NE(stage, nullptr);
+    auto* form = stage->property("sceneState").value<onboarding::demos::FormDemoState*>();
+    ASSERT_NE(form, nullptr);
+    QQuickItem* content = item("formContent");
+    QQuickItem* welcome = item("welcomePage");
+    ASSERT_TRUE(content && welcome);
+
+    holdScene(stage);
+    ASSERT_TRUE(advanceUntil([&] { return form->values().at(2).size() >= 8; }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return content->y() == -56; }))
+        << "the form scrolls the third field into view";
+    pictureScene(stage, "form-typing");
+
+    ASSERT_TRUE(advanceUntil([&] {
+        return form->values().at(12) == QStringLiteral("\u1E97") && form->focusedIndex() == -1;
+    }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return content->y() == -396; }));
+    pictureScene(stage, "form-submit");
+
+    ASSERT_TRUE(advanceUntil([&] { return form->isSubmitted(); }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return welcome->opacity() == 1; }));
+    pictureScene(stage, "form-welcomed");
+
+    press(need("AXButton", "Enable Accessibility"));
+    EXPECT_TRUE(sceneAboveCaption("formDemo", {"Welcome to the", "You start today."}));
+}
+
+// The Google Workspace step plays the calendar once above its caption, off the bus, and its
+// button presses; mid-drag and titled in pictures.
+TEST_F(SetupStepsOnDesktop, TheWorkspaceStepPlaysTheCalendarSceneAboveItsCaption) {
+    start(R"({"workspace":{"consent":"browser"}})");
+    show("workspace");
+    need("AXButton", "Connect Google Workspace");
+    QQuickItem* stage = sceneAboveCaption("workspaceDemo", {"Team lunch", "first day!"});
+    ASSERT_NE(stage, nullptr);
+    auto* calendar = stage->property("sceneState").value<onboarding::demos::WorkspaceDemoState*>();
+    ASSERT_NE(calendar, nullptr);
+    QQuickItem* event = item("firstDayEvent");
+    ASSERT_NE(event, nullptr);
+
+    holdScene(stage);
+    ASSERT_TRUE(advanceUntil([&] { return calendar->dragged() > 0; }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return event->height() >= 40; }))
+        << "the event grows under the pointer";
+    pictureScene(stage, "calendar-dragging");
+
+    ASSERT_TRUE(advanceUntil([&] { return calendar->isNamed(); }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return event->height() == 90; }));
+    advanceUntil([] { return false; }, 1);
+    pictureScene(stage, "calendar-titled");
+    EXPECT_EQ(sceneClock->pendingCount(), 0u) << "it plays once";
+
+    press(need("AXButton", "Connect Google Workspace"));
+    need("AXButton", "Finish in Browser");
 }
 
 // A failed connection: the error row with "Share feedback" beside it, both on the bus.

@@ -92,7 +92,7 @@ signals:
 
 private:
     std::shared_ptr<torvane::runtime::ManualTimerSource> tourSource_;
-    std::unique_ptr<torvane::overlays::OverlayTimers> tourTimers_;
+    std::unique_ptr<torvane::messages::OverlayTimers> tourTimers_;
     QTemporaryDir folder_;
     std::unique_ptr<torvane::session::testing::SessionHarness> harness_;
     std::unique_ptr<torvane::session::AppSession> session_;

@@ -24,11 +24,13 @@
 #include <sys/stat.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using session::AppPhase;
@@ -265,11 +267,11 @@ QObject* OnboardingProbe::tourTimers() {
 void OnboardingProbe::resetTour() {
     tourSource_ = std::make_shared<runtime::ManualTimerSource>();
     // The old timers stay while views made with them may still read them.
-    static std::vector<std::unique_ptr<overlays::OverlayTimers>> spent;
+    static std::vector<std::unique_ptr<messages::OverlayTimers>> spent;
     if (tourTimers_) {
         spent.push_back(std::move(tourTimers_));
     }
-    tourTimers_ = std::make_unique<overlays::OverlayTimers>(tourSource_);
+    tourTimers_ = std::make_unique<messages::OverlayTimers>(tourSource_);
     QQmlEngine::setObjectOwnership(tourTimers_.get(), QQmlEngine::CppOwnership);
 }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Torvane.Onboarding
+import Torvane.Onboarding.Demos
 import Torvane.Overlays
 import OnboardingTest
 

@@ -4,6 +4,7 @@
 
 #include "Torvane/overlays/dock/CardCollapseLook.h"
 
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/runtime/TimerSource.h"
 
 #include <QSignalSpy>
@@ -27,7 +28,7 @@ QCoro::Task<> collapseCard(CardCollapse& collapse, QString id, QRectF card,
 struct Card {
     std::shared_ptr<runtime::ManualTimerSource> clock =
         std::make_shared<runtime::ManualTimerSource>();
-    OverlayTimers timers{clock};
+    messages::OverlayTimers timers{clock};
     CardCollapse collapse{clock};
     CardCollapseLook look;
     bool ended = false;

@@ -3,6 +3,8 @@
 
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 
+#include "Torvane/kit/OverlayTimers.h"
+
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 #include <string>
@@ -42,7 +44,7 @@ TEST(CursorAdaptiveIcon, PlateSizes) {
 
 TEST(CursorAdaptiveIcon, TurnsTakeThreePointOneSeconds) {
     auto source = std::make_shared<runtime::ManualTimerSource>();
-    OverlayTimers timers(source);
+    messages::OverlayTimers timers(source);
     CursorIconTurns turns;
     turns.setTimers(&timers);
     // No reminder: no loop.

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 
 namespace {
 

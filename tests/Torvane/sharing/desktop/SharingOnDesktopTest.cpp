@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using namespace torvane::shell;

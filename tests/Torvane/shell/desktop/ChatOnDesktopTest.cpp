@@ -28,6 +28,7 @@
 #include <regex>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using namespace torvane::shell;

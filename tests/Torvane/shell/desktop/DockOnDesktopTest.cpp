@@ -79,8 +79,12 @@ protected:
         editorWindow = x.active();
     }
     static std::unique_ptr<AppHarness> setUpApp() {
-        return std::make_unique<AppHarness>(
-            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+        // A user past setup and its walkthrough: nothing of the walkthrough holds the asks and
+        // the suggestions back.
+        return std::make_unique<AppHarness>([](AppDelegate::Dependencies& d) {
+            d.defaults->set("hasCompletedOnboarding", true);
+            d.defaults->set("onboarding.firstSuggestionV2Completed", true);
+        });
     }
     overlays::AmbientDockOverlay& dock(AppHarness& a) {
         return *a.app->overlays()->host()->dockOverlay();

@@ -35,6 +35,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using namespace torvane::shell;

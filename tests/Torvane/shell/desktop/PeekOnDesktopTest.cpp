@@ -98,8 +98,12 @@ protected:
         editorWindow = x.active();
     }
     static std::unique_ptr<AppHarness> setUpApp() {
-        return std::make_unique<AppHarness>(
-            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+        // A user past setup and its walkthrough: nothing of the walkthrough holds the asks and
+        // the suggestions back.
+        return std::make_unique<AppHarness>([](AppDelegate::Dependencies& d) {
+            d.defaults->set("hasCompletedOnboarding", true);
+            d.defaults->set("onboarding.firstSuggestionV2Completed", true);
+        });
     }
     // Moves the session's hand-driven time on in steps, letting the desktop answer between them.
     static void advance(AppHarness& a, double seconds) {

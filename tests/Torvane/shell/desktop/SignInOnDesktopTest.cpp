@@ -386,6 +386,29 @@ protected:
         return out;
     }
 
+    // A step's scene as the app plays it above the caption: nothing of it is on the bus, so the
+    // step's own controls are all a screen reader meets; the window as the display shows it goes
+    // to build/screenshots/first-run-<name>.png.
+    void sceneOffTheBus(const std::string& heading, const std::vector<std::string>& drawn,
+                        const char* name) {
+        SCOPED_TRACE(heading);
+        ASSERT_TRUE(await("AXHeading", heading)) << "the step never showed:" << shown();
+        for (const auto& c : torvane::testing::viewControls(*window)) {
+            for (const auto& text : drawn) {
+                EXPECT_EQ((c.title + " " + c.description).find(text), std::string::npos)
+                    << c.role << " \"" << c.title << "\" is the scene's, on the bus";
+            }
+        }
+        static const auto screen = torvane::platform::screenshot::connectX11();
+        const auto frame = torvane::testing::elementFrame(bus(), *window);
+        if (auto picture = screen ? screen->captureScreen() : std::nullopt) {
+            const QString pictures = binary("screenshots");
+            QDir().mkpath(pictures);
+            picture->copy(QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)))
+                .save(pictures + "/first-run-" + QString::fromLatin1(name) + ".png");
+        }
+    }
+
     // From the legal step to the ready page, each step as a new user meets it on this desktop:
     // the accessibility bus is on, the display answers, the stand-in connects the workspace and
     // the extension at once, and Chromium is installed when the Chrome step shows.
@@ -411,9 +434,13 @@ protected:
         step(press, "Before we begin", "Continue");
         step(press, "It’s Torvane’s first day of work!", "Get started");
         step(press, "Your data stays yours", "Continue");
+        sceneOffTheBus("Connect Google Workspace", {"Team lunch", "first day!"}, "workspace");
         step(press, "Connect Google Workspace", "Connect Google Workspace");
         step(press, "Connect Google Workspace", "Continue");
         ASSERT_TRUE(await("AXProgressIndicator", "Step 2 of 4")) << "the bar as one element";
+        sceneOffTheBus("Torvane helps you in your apps",
+                       {"Welcome aboard!", "Submit", "New hire form", "ABOUT YOU"},
+                       "accessibility");
         step(press, "Torvane helps you in your apps", "Continue");
         step(press, "Torvane helps you before you ask", "Ask for access");
         ASSERT_TRUE(await("AXStaticText", "Screen access confirmed"));
@@ -456,6 +483,22 @@ TEST_F(FirstRun, AccessibilityAloneTakesANewUserFromSignInToTheReadyPage) {
     ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
     pressAction(*signIn);
     throughSetup(&FirstRun::pressAction);
+}
+
+// "Start walkthrough" hands the new user over to the first-suggestion walkthrough: setup's window
+// goes and the walkthrough's first step begins (its show-me document and spotlight are drawn by
+// their own views).
+TEST_F(FirstRun, StartingTheWalkthroughBeginsItsFirstStep) {
+    auto signIn = await("AXButton", "Sign in with Google");
+    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+    pressAction(*signIn);
+    throughSetup(&FirstRun::pressAction);
+    auto start = await("AXButton", "Start walkthrough");
+    ASSERT_TRUE(start);
+    pressAction(*start);
+    EXPECT_TRUE(waitUntil([&] { return logged("[walkthrough] moment opening") > 0; }))
+        << "the walkthrough never began; the app said:" << appLines();
+    EXPECT_EQ(logged("[walkthrough] moment opening"), 1);
 }
 
 // The tour acted out over the sign-in screen, as the run command shows it: at each of its

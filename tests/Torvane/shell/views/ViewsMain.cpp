@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using torvane::session::AppPhase;
 

@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using namespace torvane::shell;
@@ -66,7 +67,9 @@ class SuggestionsOnDesktop : public ::testing::Test {
 protected:
     explicit SuggestionsOnDesktop(const char* scenario = fullFeed)
         : a([](AppDelegate::Dependencies& d) {
+            // Past setup and its walkthrough, which would hold the feed's suggestions back.
             d.defaults->set("hasCompletedOnboarding", true);
+            d.defaults->set("onboarding.firstSuggestionV2Completed", true);
             d.defaults->set("devMode", true);
         }) {
         a.harness.writeScenario(scenario);

@@ -13,6 +13,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

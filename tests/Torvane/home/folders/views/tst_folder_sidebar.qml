@@ -184,7 +184,7 @@ Item {
             compare(prompts.alert.title, "New Folder")
             const name = findChild(prompts.alert, "folderPromptName")
             compare(name.text, "")
-            compare(name.placeholderText, "Folder name")
+            compare(findChild(name, "fieldPlaceholder").text, "Folder name")
             name.text = "Trips"
             mouseClick(findChild(prompts.alert, "folderPromptConfirm"))
             tryVerify(() => !prompts.alert.visible)
@@ -234,7 +234,7 @@ Item {
             compare(sheet.width, 340)
             const text = findChild(sheet, "folderDescriptionText")
             compare(text.text, "")
-            compare(text.placeholderText, "What goes in this folder")
+            compare(findChild(text, "fieldPlaceholder").text, "What goes in this folder")
             text.text = "Reports and plans"
             mouseClick(findChild(sheet, "folderDescriptionSave"))
             tryVerify(() => !sheet.visible)

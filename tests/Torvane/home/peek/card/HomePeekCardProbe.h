@@ -139,7 +139,7 @@ private:
     platform::windows::SimulatedActiveWindowMonitor active_;
     std::shared_ptr<runtime::ManualTimerSource> timers_ =
         std::make_shared<runtime::ManualTimerSource>();
-    overlays::OverlayTimers overlayTimers_{timers_};
+    messages::OverlayTimers overlayTimers_{timers_};
     std::unique_ptr<HomePeek> peek_;
     std::unique_ptr<HomePeek> bare_;
     std::optional<QCoro::Task<QPointF>> collapsing_;

@@ -18,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style.

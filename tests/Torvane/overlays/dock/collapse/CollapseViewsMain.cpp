@@ -2,6 +2,7 @@
 // singleton `Probe` of module CollapseTest: timers that move only when told and a collapse on
 // them, run and reset from QML, and where pictures go.
 
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/dock/CardCollapse.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -23,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace collapse_views_test {
 
@@ -50,7 +52,7 @@ public:
     // A fresh clock and collapse, whatever an earlier test left.
     Q_INVOKABLE void reset() {
         source_ = std::make_shared<runtime::ManualTimerSource>();
-        timers_ = std::make_unique<OverlayTimers>(source_);
+        timers_ = std::make_unique<messages::OverlayTimers>(source_);
         QQmlEngine::setObjectOwnership(timers_.get(), QQmlEngine::CppOwnership);
         collapse_ = std::make_unique<CardCollapse>(source_);
         QQmlEngine::setObjectOwnership(collapse_.get(), QQmlEngine::CppOwnership);
@@ -70,7 +72,7 @@ private:
     }
 
     std::shared_ptr<runtime::ManualTimerSource> source_;
-    std::unique_ptr<OverlayTimers> timers_;
+    std::unique_ptr<messages::OverlayTimers> timers_;
     std::unique_ptr<CardCollapse> collapse_;
     std::optional<QCoro::Task<>> done_;
     bool ended_ = false;

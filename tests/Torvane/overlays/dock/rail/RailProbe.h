@@ -5,6 +5,7 @@
 
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/kit/MotionPreference.h"
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "platform/windows/DisplayScreens.h"
@@ -23,17 +24,17 @@ using namespace torvane::overlays::testing;
 class Probe : public QObject {
     Q_OBJECT
     Q_PROPERTY(torvane::overlays::AmbientDockModel* dock READ dock NOTIFY restarted)
-    Q_PROPERTY(torvane::overlays::OverlayTimers* timers READ timers CONSTANT)
+    Q_PROPERTY(torvane::messages::OverlayTimers* timers READ timers CONSTANT)
     Q_PROPERTY(int homeOpened READ homeOpened NOTIFY restarted)
     Q_PROPERTY(int asks READ asks NOTIFY restarted)
 
 public:
     Probe()
-        : timers_(new OverlayTimers(timerSource_, this)) {}
+        : timers_(new messages::OverlayTimers(timerSource_, this)) {}
     ~Probe() override { stop(); }
 
     AmbientDockModel* dock() const { return dock_.get(); }
-    OverlayTimers* timers() const { return timers_; }
+    messages::OverlayTimers* timers() const { return timers_; }
     int homeOpened() const { return homeOpened_; }
     int asks() const { return asks_; }
 
@@ -133,7 +134,7 @@ private:
         std::make_shared<runtime::ManualTimerSource>();
     std::shared_ptr<runtime::ManualTimerSource> minuteSource_ =
         std::make_shared<runtime::ManualTimerSource>();
-    OverlayTimers* timers_;
+    messages::OverlayTimers* timers_;
     std::unique_ptr<OverlaysHarness> harness_;
     std::unique_ptr<home::HomeLogDismissals> store_;
     std::unique_ptr<AmbientDockModel> dock_;

@@ -6,6 +6,7 @@
 // translucent. Pictures in build/screenshots/overlays-icon-*.png: over black, white and busy
 // backgrounds, with and without the compositor, the reminder's two turns and the screen's edges.
 
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorTrackingOverlay.h"
 #include "platform/screenshot/X11ScreenCapture.h"
@@ -218,7 +219,7 @@ TEST(CursorTrackingOnDesktop, TheIconFollowsThePointerOverAnAppThatKeepsTheFocus
 
     // The reminder's two turns: the caption first, then the glyph and "RIGHT-CLICK TO OPEN".
     auto source = std::make_shared<runtime::ManualTimerSource>();
-    OverlayTimers timers(source);
+    messages::OverlayTimers timers(source);
     icon.overlay.hide();
     const auto reminded = icon.show("Open notes", RightClickGesture::rightClick());
     icon.overlay.content()->setProperty("timers", QVariant::fromValue(&timers));

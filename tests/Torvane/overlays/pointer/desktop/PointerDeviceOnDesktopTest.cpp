@@ -22,6 +22,7 @@
 #include <xcb/xtest.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using namespace torvane;
 using namespace torvane::overlays;

@@ -2,6 +2,7 @@
 // singleton `Probe` of module PointerIconTest: timers that move only when told, and a sampler with
 // a sample set by hand.
 
+#include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/overlays/pointer/CursorTrackingOverlay.h"
@@ -17,6 +18,7 @@
 Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 namespace pointer_icon_views_test {
 
@@ -60,7 +62,7 @@ public:
             contrast_->stop();
         }
         source_ = std::make_shared<runtime::ManualTimerSource>();
-        timers_ = std::make_unique<OverlayTimers>(source_);
+        timers_ = std::make_unique<messages::OverlayTimers>(source_);
         QQmlEngine::setObjectOwnership(timers_.get(), QQmlEngine::CppOwnership);
         screen_ = std::make_shared<Screen>();
         contrast_ =
@@ -81,7 +83,7 @@ private:
         std::optional<QImage> captureScreen() override { return picture; }
     };
     std::shared_ptr<runtime::ManualTimerSource> source_;
-    std::unique_ptr<OverlayTimers> timers_;
+    std::unique_ptr<messages::OverlayTimers> timers_;
     std::shared_ptr<Screen> screen_;
     std::unique_ptr<CursorBackgroundContrast> contrast_;
     std::unique_ptr<CursorPaneSide> side_;

@@ -1,0 +1,387 @@
+// The overlay's data and lifecycle: begin, end and update, the placed marks, showing the panels
+// above the marked window, the window watch and the mouse-moved monitor, and the notes' mouse.
+
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+
+#include "Torvane/insitu/overlay/InSituNoteSize.h"
+#include "Torvane/insitu/overlay/InSituPanel.h"
+#include "Torvane/runtime/ContinuousTimerSource.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/OverlayWindows.h"
+#include "platform/windows/WindowServer.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcInSitu, "torvane.insitu")
+
+namespace torvane::insitu {
+
+InSituOverlay::InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act)
+    : InSituOverlay(justInTime, std::move(act), Dependencies{}) {}
+
+InSituOverlay::InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act,
+                             Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , justInTime_(justInTime)
+    , act_(std::move(act))
+    , deps_(std::move(dependencies))
+    , marks_(deps_.marks ? *deps_.marks : AmbientMarks::shared())
+    , state_(std::make_unique<InSituState>(marks_)) {
+    const auto& desktop = platform::desktopBackends();
+    if (!deps_.windowServer) {
+        deps_.windowServer = desktop.windows;
+    }
+    if (!deps_.windows) {
+        deps_.windows = desktop.overlayWindows;
+    }
+    if (!deps_.motion) {
+        deps_.motion = desktop.pointerMotion;
+    }
+    if (!deps_.timers) {
+        deps_.timers = std::make_shared<runtime::ContinuousTimerSource>();
+    }
+    if (!deps_.pointer) {
+        deps_.pointer = [] { return QPointF(QCursor::pos()); };
+    }
+    if (!deps_.noteSize) {
+        deps_.noteSize = [](const std::string& text) { return noteSize(text); };
+    }
+}
+
+InSituOverlay::~InSituOverlay() {
+    // Nothing of a marking outlives the overlay: the monitor, the watch and the panels go now.
+    if (monitor_ && deps_.motion) {
+        deps_.motion->unsubscribe(*monitor_);
+    }
+    if (watch_) {
+        deps_.timers->cancel(*watch_);
+    }
+    if (desktopWatch_ && deps_.windows) {
+        deps_.windows->unwatchDesktops(*desktopWatch_);
+    }
+}
+
+void InSituOverlay::begin(InSituWindow window) {
+    end();
+    target_ = std::move(window);
+    // Motion over other apps; the pointer's own step reads it.
+    if (deps_.motion) {
+        QPointer<InSituOverlay> self(this);
+        monitor_ = deps_.motion->subscribe([self](const platform::input::PointerMotion&) {
+            if (self) {
+                self->pointerMoved();
+            }
+        });
+    }
+    // A switch of desktop shows or hides the panels at once: they bypass the window manager,
+    // which would leave them on every desktop.
+    if (deps_.windows) {
+        QPointer<InSituOverlay> self(this);
+        desktopWatch_ = deps_.windows->watchDesktops([self] {
+            if (self && self->target_) {
+                self->restack();
+            }
+        });
+    }
+    lastOnScreen_.reset();
+    scheduleWatch();
+    restack();
+    layout();
+    // The reveal of ambient marks starts here once it exists.
+}
+
+void InSituOverlay::end() {
+    // The reveal stops first once it exists (it clears levels, peeking and spots).
+    if (monitor_) {
+        if (deps_.motion) {
+            deps_.motion->unsubscribe(*monitor_);
+        }
+        monitor_.reset();
+    }
+    if (watch_) {
+        deps_.timers->cancel(*watch_);
+        watch_.reset();
+    }
+    if (desktopWatch_) {
+        if (deps_.windows) {
+            deps_.windows->unwatchDesktops(*desktopWatch_);
+        }
+        desktopWatch_.reset();
+    }
+    lastOnScreen_.reset();
+    target_.reset();
+    openOverlayID_.reset();
+    mock_.reset();
+    openings_.clear();
+    places_.clear();
+    covered_.clear();
+    state_->setTints({});
+    state_->drawn().clear();
+    state_->noted().clear();
+    setHidden(false);
+    state_->setOpenID(std::nullopt);
+    state_->setHoveredID(std::nullopt);
+    state_->setMarkHoverID(std::nullopt);
+    state_->setPageHoverID(std::nullopt);
+    state_->setDismissing({});
+    pageNotes_.clear();
+    state_->setItems({});
+    render();
+}
+
+void InSituOverlay::update() {
+    std::set<ID> drawable;
+    for (const auto& s : suggestions()) {
+        drawable.insert(s.id);
+    }
+    for (auto it = places_.begin(); it != places_.end();) {
+        if (drawable.count(it->first)) {
+            ++it;
+            continue;
+        }
+        state_->removeTint(it->first);
+        it = places_.erase(it);
+    }
+    std::set<ID> marked;
+    for (const auto& s : justInTime_.suggestions()) {
+        marked.insert(s.id);
+    }
+    std::erase_if(pageNotes_, [&](const auto& entry) { return !marked.count(entry.first); });
+    layout();
+}
+
+void InSituOverlay::place(const ID& id, Lines lines) {
+    places_[id] = std::move(lines);
+    layout();
+}
+
+std::map<InSituOverlay::ID, InSituOverlay::Lines> InSituOverlay::placedLines() const {
+    std::map<ID, Lines> out;
+    for (const auto& [id, lines] : places_) {
+        if (!lines.empty()) {
+            out.emplace(id, lines);
+        }
+    }
+    return out;
+}
+
+void InSituOverlay::move(const std::map<ID, QPointF>& offsets,
+                         const std::map<ID, Lines>& reshaped) {
+    if (offsets.empty() && reshaped.empty()) {
+        return;
+    }
+    for (const auto& [id, by] : offsets) {
+        const auto it = places_.find(id);
+        if (it == places_.end()) {
+            continue;
+        }
+        for (auto& line : it->second) {
+            line.translate(by);
+        }
+    }
+    for (const auto& [id, lines] : reshaped) {
+        places_[id] = lines;
+    }
+    layout();
+}
+
+void InSituOverlay::remove(const ID& id) {
+    if (!places_.erase(id)) {
+        return;
+    }
+    state_->removeTint(id);
+    layout();
+}
+
+void InSituOverlay::setCovered(std::set<ID> ids) {
+    if (ids == covered_) {
+        return;
+    }
+    covered_ = std::move(ids);
+    layout();
+}
+
+int InSituOverlay::drawnCount() const {
+    if (state_->isHidden()) {
+        return 0;
+    }
+    int n = 0;
+    for (const auto& item : state_->items()) {
+        n += item.lines.empty() ? 0 : 1;
+    }
+    return n;
+}
+
+void InSituOverlay::setTints(const std::map<ID, InSituTint>& tints) {
+    state_->mergeTints(tints);
+}
+
+void InSituOverlay::restack() {
+    if (target_ && target_->id) {
+        lastOnScreen_ = isOnScreen(*target_->id);
+        if (!*lastOnScreen_) {
+            hide();
+            return;
+        }
+    }
+    if (!justInTime_.asked() && !marks_.isOn() && !mock_) {
+        hide();
+        return;
+    }
+    setHidden(false);
+    const auto panels = stack();
+    if (panels.empty()) {
+        return;
+    }
+    InSituPanel* below = nullptr;
+    for (auto* panel : panels) {
+        panel->prepareToShow();
+        if (!panel->isVisible()) {
+            panel->show();
+        }
+        if (below) {
+            deps_.windows->orderAbove(*panel, *below);
+        } else if (!deps_.windows->orderAbove(*panel, target_ ? target_->id : std::nullopt)) {
+            // The window went away since it was last read: the watch retires the panels.
+            hide();
+            return;
+        }
+        below = panel;
+    }
+}
+
+void InSituOverlay::hide() {
+    setHidden(true);
+    for (auto* panel : stack()) {
+        panel->hide();
+    }
+}
+
+void InSituOverlay::showsChanged() {
+    state_->setAsked(justInTime_.asked());
+    updateNoteMouse();
+    restack();
+}
+
+void InSituOverlay::ambientChanged() {
+    // The reveal starts (ambient marks on and a target set) or stops here once it exists.
+    updateNoteMouse();
+    restack();
+}
+
+void InSituOverlay::setOpenOverlayID(std::optional<ID> id) {
+    openOverlayID_ = std::move(id);
+}
+
+void InSituOverlay::setOpening(const ID& id, std::optional<Opening> opening) {
+    if (opening) {
+        openings_[id] = *opening;
+    } else {
+        openings_.erase(id);
+    }
+}
+
+void InSituOverlay::updateNoteMouse() {
+    for (const auto& [id, panel] : notes_) {
+        bool ignores = true;
+        if (state_->isHidden()) {
+            ignores = true;
+        } else if (state_->noteVisibility(id) >= 0.5) {
+            ignores = false;
+        } else {
+            ignores = state_->openID() != id && openOverlayID_ != id;
+        }
+        // Written only when it changes.
+        panel->setIgnoresMouse(ignores);
+    }
+}
+
+// ---- the window watch --------------------------------------------------------------------
+
+void InSituOverlay::scheduleWatch() {
+    QPointer<InSituOverlay> self(this);
+    watch_ = deps_.timers->start(watchInterval, [self] {
+        if (self) {
+            self->watchTick();
+        }
+    });
+}
+
+void InSituOverlay::watchTick() {
+    watch_.reset();
+    if (target_ && target_->id) {
+        const auto id = *target_->id;
+        bool answered = false;
+        const auto entry = windowEntry(id, &answered);
+        if (answered && !entry) {
+            // The window server no longer has the window: nothing would show these marks again.
+            qCInfo(lcInSitu).nospace() << "[in-situ] the marked window " << Qt::hex << Qt::showbase
+                                       << id << " is gone; its marks are retired";
+            end();
+            return;
+        }
+        // A window whose frame cannot be read keeps its last one.
+        if (entry && entry->bounds) {
+            const bool shown = onCurrentDesktop(*entry, id);
+            // Minimised, restored or sent to another desktop, a window keeps its frame: what it
+            // shows changes all the same.
+            const bool showChanged = lastOnScreen_ != shown;
+            const bool moved = !(*entry->bounds == target_->frame);
+            if (moved) {
+                target_->frame = *entry->bounds;
+                layout();
+            }
+            if (moved || showChanged) {
+                restack();
+            } else if (shown && coveredByTarget()) {
+                restack();
+            }
+        }
+    }
+    scheduleWatch();
+}
+
+bool InSituOverlay::coveredByTarget() const {
+    // The marked window raised (the user went back to it) goes over the panels, which the window
+    // manager does not know: the first panel is then no longer directly above it.
+    if (state_->isHidden() || !deps_.windows || !target_ || !target_->id) {
+        return false;
+    }
+    const auto panels = stack();
+    if (panels.empty() || !panels.front()->isVisible()) {
+        return false;
+    }
+    return deps_.windows->isDirectlyAbove(*panels.front(), *target_->id) == false;
+}
+
+// ---- the mouse-moved monitor -----------------------------------------------------------
+
+void InSituOverlay::pointerMoved() {
+    const QPointF at = deps_.pointer();
+    if (overOwnWindow(at)) {
+        return; // a monitor of other apps' events sees none of these
+    }
+    // The pointer's step over the marks (hover, sweep, swipe-away) reads `at` here once it
+    // exists.
+}
+
+bool InSituOverlay::overOwnWindow(QPointF at) const {
+    for (auto* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || window->flags().testFlag(Qt::WindowTransparentForInput)) {
+            continue;
+        }
+        if (!window->geometry().contains(at.toPoint())) {
+            continue;
+        }
+        const QRegion mask = window->mask();
+        if (mask.isEmpty() || mask.contains((at - QPointF(window->position())).toPoint())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace torvane::insitu

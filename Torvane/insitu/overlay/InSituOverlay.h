@@ -1,0 +1,262 @@
+#pragma once
+// Everything shown over one marked window of another app: a canvas panel over each display that
+// shows marks, a small panel for each note, the line rectangles of every placed mark, and the
+// state the views draw from. The session makes one overlay and keeps it for its life. A marking
+// pass begins it over a window and places marks; the follower moves, reshapes, covers and
+// removes them while the window scrolls or moves; `end` drops everything.
+//
+// Every change lays the items out (each note beside its mark, pushed below an earlier note it
+// would overlap) and renders: panels are made, placed and retired to match the items, and reused
+// while their display or id stays. The panels sit at the normal level directly above the marked
+// window in the desktop's stacking order (`restack`): above it and below every window above it,
+// the open card's note topmost. They hide while the window is minimised, closed or on another
+// desktop, and while nothing asks for marks (no Ask open, ambient marks off, no mock marks);
+// hiding keeps the items, so the same marks come back.
+//
+// While marking, a watch reads the window's frame every half second (on the continuous clock's
+// timers) and lays out again when it moved; it stacks the panels again when the window was
+// minimised, restored or raised over them, and a window that has gone retires every panel. A
+// mouse-moved monitor follows the pointer's motion over other apps (motion over the app's own
+// windows that take the pointer is passed over).
+//
+// Rectangles are global screen points with a top-left origin, as the window list and the
+// accessibility bus give them; the displays' frames are in the same points.
+//
+// GUI thread only.
+
+#include "Torvane/contracts/JustInTimeRecords.h"
+#include "Torvane/insitu/overlay/InSituState.h"
+#include "Torvane/insitu/reading/InSituWindow.h"
+#include "Torvane/overlays/dock/DockHop.h"
+#include "Torvane/runtime/TimerSource.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
+#include "platform/input/PointerMotionSource.h"
+#include "platform/windows/DisplayScreens.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QQuickItem;
+
+namespace torvane::platform::windows {
+class OverlayWindows;
+class WindowServer;
+struct WindowInfo;
+} // namespace torvane::platform::windows
+
+namespace torvane::insitu {
+
+class InSituPanel;
+
+class InSituOverlay : public QObject {
+    Q_OBJECT
+
+public:
+    using ID = std::string;
+    using Lines = std::vector<QRectF>;
+    // Carries out what the user chose on a note.
+    using Act = std::function<void(const contracts::JustInTimeSuggestion&,
+                                   const suggestions::JustInTimeAction&)>;
+
+    // What the overlay is built on; the desktop's own where a dependency is not given.
+    struct Dependencies {
+        // The settings of marks.
+        AmbientMarks* marks = nullptr;
+        // The displays; none: no display at all.
+        platform::windows::DisplayScreens* screens = nullptr;
+        const platform::windows::WindowServer* windowServer = nullptr;
+        platform::windows::OverlayWindows* windows = nullptr;
+        platform::input::PointerMotionSource* motion = nullptr;
+        // The window watch's waits; the continuous clock when none is given.
+        std::shared_ptr<runtime::TimerSource> timers;
+        // The global pointer position; QCursor::pos() when none is given.
+        std::function<QPointF()> pointer;
+        // The size of a note of a text; the notes' own measure when none is given.
+        std::function<QSizeF(const std::string&)> noteSize;
+        // The content of a new canvas (given the display's top-left corner) and of a new note
+        // panel (given its id); the panels stay empty without them.
+        std::function<QQuickItem*(InSituPanel&, QPointF origin)> canvasView;
+        std::function<QQuickItem*(InSituPanel&, const ID&)> noteView;
+    };
+
+    // Where an open card is anchored and which way it grows (top-left coordinates: growing up,
+    // the card's bottom edge is at the corner).
+    struct Opening {
+        QPointF corner;
+        bool growsLeft = false;
+        bool growsUp = false;
+        friend bool operator==(const Opening&, const Opening&) = default;
+    };
+
+    // Around each mark's lines: the rectangle a note is placed beside.
+    static constexpr double markInsetX = 3;
+    static constexpr double markInsetY = 1;
+    // Around an earlier note: closer than this counts as overlapping.
+    static constexpr double noteClearance = 4;
+    // A note that overlaps an earlier one goes this far below it.
+    static constexpr double pushDownGap = 6;
+    // An open card's note stays this far inside the visible frame.
+    static constexpr double cardMargin = 4;
+    // How often the window watch reads the marked window's frame.
+    static constexpr std::chrono::milliseconds watchInterval{500};
+
+    InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act);
+    InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act, Dependencies dependencies,
+                  QObject* parent = nullptr);
+    ~InSituOverlay() override;
+
+    suggestions::JustInTimeModel& justInTime() const { return justInTime_; }
+    InSituState& state() const { return *state_; }
+    const Act& act() const { return act_; }
+    // The shared card-to-dock hop; the session sets it once the hop is built.
+    overlays::DockHop* dockHop() const { return dockHop_; }
+    void setDockHop(overlays::DockHop* hop) { dockHop_ = hop; }
+
+    // Set by the browser-page reader; called by the logic of marks a page draws itself.
+    std::function<void(const ID&, bool)> onPageNote;
+    std::function<void(const ID&)> onPagePointerTaken;
+
+    // ---- lifecycle ----
+    // Ends any earlier marking, then marks `window`.
+    void begin(InSituWindow window);
+    // Removes every mark and note and returns to the state after construction.
+    void end();
+    // Drops placed marks whose suggestion is gone, then lays out.
+    void update();
+    const std::optional<InSituWindow>& target() const { return target_; }
+    void setTarget(std::optional<InSituWindow> target) { target_ = std::move(target); }
+    // Marking: between `begin` and `end`.
+    bool isMarking() const { return bool(watch_); }
+
+    // ---- placed marks ----
+    // Stores the lines of a mark (replacing earlier ones), then lays out.
+    void place(const ID& id, Lines lines);
+    // Every placed mark that has at least one line.
+    std::map<ID, Lines> placedLines() const;
+    // Shifts placed marks by their offsets and replaces (or adds) the reshaped ones; nothing
+    // when both are empty.
+    void move(const std::map<ID, QPointF>& offsets, const std::map<ID, Lines>& reshaped = {});
+    // Drops a placed mark and its colour; an id that is not placed changes nothing.
+    void remove(const ID& id);
+    // The marks hidden for now; an equal set changes nothing.
+    void setCovered(std::set<ID> ids);
+    const std::set<ID>& covered() const { return covered_; }
+    // The items with lines, 0 while hidden.
+    int drawnCount() const;
+    // Merges colours into the state's tints; no layout.
+    void setTints(const std::map<ID, InSituTint>& tints);
+
+    // ---- showing ----
+    // Shows the panels directly above the marked window, or hides them.
+    void restack();
+    // The model's Ask opened or closed.
+    void showsChanged();
+    // Ambient marks were switched.
+    void ambientChanged();
+    bool isShowingMock() const { return mock_.has_value(); }
+
+    // ---- notes (the note cards' own logic drives these) ----
+    const std::optional<ID>& openOverlayID() const { return openOverlayID_; }
+    void setOpenOverlayID(std::optional<ID> id);
+    const std::map<ID, Opening>& openings() const { return openings_; }
+    void setOpening(const ID& id, std::optional<Opening> opening);
+    // Puts the note panel of an item at its place, with the size its view reported (none: the
+    // panel's own, or the layout's).
+    void placeNote(const InSituItem& item, std::optional<QSizeF> size = std::nullopt);
+    // Lets each note panel take or ignore the mouse as its note's visibility decides.
+    void updateNoteMouse();
+
+    // ---- the panels ----
+    const std::map<std::uint32_t, std::unique_ptr<InSituPanel>>& canvases() const {
+        return canvases_;
+    }
+    const std::map<ID, std::unique_ptr<InSituPanel>>& notes() const { return notes_; }
+    // Bottom to top, as `restack` orders them.
+    std::vector<InSituPanel*> stack() const;
+
+    // ---- geometry ----
+    static QRectF markBounds(const QRectF& lines);
+    // The first display whose frame holds the rectangle's centre, else the main one.
+    static std::optional<platform::windows::DisplayScreen>
+    screen(const QRectF& rect, const std::vector<platform::windows::DisplayScreen>& screens,
+           const std::optional<platform::windows::DisplayScreen>& main);
+    // The visible frame of that display; without one, a square so large nothing is clamped.
+    static QRectF visibleFrame(const QRectF& rect,
+                               const std::vector<platform::windows::DisplayScreen>& screens,
+                               const std::optional<platform::windows::DisplayScreen>& main);
+    // Where a note of `size` goes beside `mark`: right of it, left of it or below it.
+    static QRectF noteFrame(QSizeF size, const QRectF& mark,
+                            const std::vector<platform::windows::DisplayScreen>& screens,
+                            const std::optional<platform::windows::DisplayScreen>& main);
+    // The window shows: viewable, not minimised, on the current desktop or on all of them.
+    bool isOnScreen(std::uint32_t window) const;
+    // The window's client bounds; none when the window server does not list it.
+    std::optional<QRectF> frame(std::uint32_t window) const;
+
+signals:
+    // After every render, for views and tests that follow the panels.
+    void rendered();
+
+private:
+    std::vector<contracts::JustInTimeSuggestion> suggestions() const;
+    void layout();
+    void render();
+    void setHidden(bool hidden);
+    void hide();
+    std::unique_ptr<InSituPanel> makeCanvas(const platform::windows::DisplayScreen& screen);
+    std::unique_ptr<InSituPanel> makeNote(const ID& id);
+    void retire(std::unique_ptr<InSituPanel> panel);
+    bool isInside(const Lines& lines) const;
+    // Without a compositor a canvas is cut to what its marks cover.
+    void shapeCanvas(InSituPanel& canvas, const std::vector<const InSituItem*>& items);
+    // The window server's entry of one window: `answered` false when it gave no list at all.
+    std::optional<platform::windows::WindowInfo> windowEntry(std::uint32_t window,
+                                                             bool* answered) const;
+    bool onCurrentDesktop(const platform::windows::WindowInfo& entry, std::uint32_t window) const;
+    std::vector<platform::windows::DisplayScreen> screenList() const;
+    std::optional<platform::windows::DisplayScreen> mainScreen() const;
+    void scheduleWatch();
+    void watchTick();
+    // The marked window went above the panels since they were stacked.
+    bool coveredByTarget() const;
+    void pointerMoved();
+    bool overOwnWindow(QPointF at) const;
+
+    suggestions::JustInTimeModel& justInTime_;
+    Act act_;
+    Dependencies deps_;
+    AmbientMarks& marks_;
+    std::unique_ptr<InSituState> state_;
+    QPointer<overlays::DockHop> dockHop_;
+    std::map<std::uint32_t, std::unique_ptr<InSituPanel>> canvases_;
+    std::map<ID, std::unique_ptr<InSituPanel>> notes_;
+    // Panels off screen that close on the next turn of the loop.
+    std::vector<std::unique_ptr<InSituPanel>> retired_;
+    std::map<ID, Lines> places_;
+    std::set<ID> covered_;
+    // The made-up suggestions while mock marks show.
+    std::optional<std::vector<contracts::JustInTimeSuggestion>> mock_;
+    // The mouse-moved monitor.
+    std::optional<platform::input::PointerMotionSource::SubscriptionID> monitor_;
+    std::optional<InSituWindow> target_;
+    // The window watch's pending wait, and what the marked window last read as.
+    std::optional<runtime::TimerSource::TimerId> watch_;
+    std::optional<bool> lastOnScreen_;
+    std::optional<int> desktopWatch_;
+    std::optional<ID> openOverlayID_;
+    std::map<ID, Opening> openings_;
+    std::map<ID, InSituItem> pageNotes_;
+};
+
+} // namespace torvane::insitu

@@ -1,0 +1,316 @@
+// The overlay between its placed marks and what shows: layout turns the placed lines into the
+// drawn items with their notes' places, render keeps the panels in step with the items.
+
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/overlay/InSituPanel.h"
+#include "platform/windows/OverlayWindows.h"
+
+#include <QRegion>
+#include <algorithm>
+
+namespace torvane::insitu {
+
+std::vector<contracts::JustInTimeSuggestion> InSituOverlay::suggestions() const {
+    if (mock_) {
+        return *mock_;
+    }
+    // Marks a browser page draws itself are not drawn here; only their notes come, as page notes.
+    auto all = justInTime_.suggestions();
+    const auto inPage = justInTime_.inPage();
+    std::erase_if(all, [&](const auto& s) { return inPage.count(s.id) > 0; });
+    return all;
+}
+
+bool InSituOverlay::isInside(const Lines& lines) const {
+    if (!target_) {
+        return true;
+    }
+    const QPointF centre = unionOf(lines).center();
+    const auto& f = target_->frame;
+    return centre.x() >= f.minX() && centre.x() < f.maxX() && centre.y() >= f.minY() &&
+           centre.y() < f.maxY();
+}
+
+void InSituOverlay::layout() {
+    struct Kept {
+        contracts::JustInTimeSuggestion suggestion;
+        const Lines* lines;
+        double top;
+    };
+    std::vector<Kept> kept;
+    for (auto& s : suggestions()) {
+        const auto it = places_.find(s.id);
+        if (it == places_.end() || it->second.empty() || covered_.count(s.id) ||
+            !isInside(it->second)) {
+            continue;
+        }
+        double top = it->second.front().top();
+        for (const auto& line : it->second) {
+            top = std::min(top, line.top());
+        }
+        kept.push_back({std::move(s), &it->second, top});
+    }
+    // By the marks' tops; marks with the same top keep the model's order.
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Kept& a, const Kept& b) { return a.top < b.top; });
+
+    const auto screens = screenList();
+    const auto main = mainScreen();
+    std::vector<QRectF> placed;
+    std::vector<InSituItem> items;
+    items.reserve(kept.size() + pageNotes_.size());
+    for (auto& k : kept) {
+        const QRectF mark = markBounds(unionOf(*k.lines));
+        const QSizeF size = deps_.noteSize(k.suggestion.shortLabel);
+        QRectF f = noteFrame(size, mark, screens, main);
+        // Below the earlier note it would touch, from the first one again each time it moved.
+        for (std::size_t i = 0; i < placed.size();) {
+            const QRectF around =
+                placed[i].adjusted(-noteClearance, -noteClearance, noteClearance, noteClearance);
+            if (around.intersects(f)) {
+                f.moveTop(placed[i].bottom() + pushDownGap);
+                i = 0;
+                continue;
+            }
+            ++i;
+        }
+        placed.push_back(f);
+        InSituItem item;
+        item.note = k.suggestion.shortLabel;
+        item.suggestion = std::move(k.suggestion);
+        item.lines = *k.lines;
+        item.noteFrame = f;
+        items.push_back(std::move(item));
+    }
+    for (const auto& [id, note] : pageNotes_) {
+        items.push_back(note);
+    }
+    std::set<ID> ids;
+    for (const auto& item : items) {
+        ids.insert(item.suggestion.id);
+    }
+    state_->setItems(std::move(items));
+    if (!std::includes(ids.begin(), ids.end(), state_->dismissing().begin(),
+                       state_->dismissing().end())) {
+        state_->keepDismissing(ids);
+    }
+    render();
+}
+
+void InSituOverlay::render() {
+    const auto screens = screenList();
+    const auto main = mainScreen();
+    // The displays that show marks, each with the items whose marks it shows.
+    struct Wanted {
+        platform::windows::DisplayScreen screen;
+        std::vector<const InSituItem*> items;
+    };
+    std::map<std::uint32_t, Wanted> wanted;
+    for (const auto& item : state_->items()) {
+        if (item.lines.empty()) {
+            continue;
+        }
+        if (const auto s = screen(item.bounds(), screens, main)) {
+            auto& w = wanted[s->displayNumber];
+            w.screen = *s;
+            w.items.push_back(&item);
+        }
+    }
+    for (auto it = canvases_.begin(); it != canvases_.end();) {
+        if (wanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        retire(std::move(it->second));
+        it = canvases_.erase(it);
+    }
+    for (const auto& [number, w] : wanted) {
+        auto& canvas = canvases_[number];
+        if (!canvas) {
+            canvas = makeCanvas(w.screen);
+        }
+        const auto& f = w.screen.frame;
+        canvas->setFrame(QRectF(f.x, f.y, f.width, f.height));
+        shapeCanvas(*canvas, w.items);
+    }
+
+    std::set<ID> ids;
+    for (const auto& item : state_->items()) {
+        ids.insert(item.suggestion.id);
+    }
+    for (auto it = notes_.begin(); it != notes_.end();) {
+        if (ids.count(it->first)) {
+            ++it;
+            continue;
+        }
+        const ID id = it->first;
+        retire(std::move(it->second));
+        it = notes_.erase(it);
+        openings_.erase(id);
+        if (openOverlayID_ == id) {
+            openOverlayID_.reset();
+        }
+        if (state_->openID() == id) {
+            state_->setOpenID(std::nullopt);
+        }
+    }
+    for (const auto& item : state_->items()) {
+        auto& note = notes_[item.suggestion.id];
+        if (!note) {
+            note = makeNote(item.suggestion.id);
+        }
+        placeNote(item);
+    }
+    updateNoteMouse();
+    if (!state_->isHidden()) {
+        for (auto* panel : stack()) {
+            if (!panel->isVisible()) {
+                restack();
+                break;
+            }
+        }
+    }
+    emit rendered();
+}
+
+void InSituOverlay::placeNote(const InSituItem& item, std::optional<QSizeF> size) {
+    const auto it = notes_.find(item.suggestion.id);
+    if (it == notes_.end()) {
+        return;
+    }
+    auto& panel = *it->second;
+    const QRectF r = item.noteFrame;
+    const QSizeF current = panel.frame().size();
+    const QSizeF s = size ? *size : current.width() > 0 ? current : r.size();
+    double x = r.left();
+    double y = r.top();
+    if (const auto open = openings_.find(item.suggestion.id); open != openings_.end()) {
+        const auto& o = open->second;
+        x = o.growsLeft ? o.corner.x() - s.width() : o.corner.x();
+        y = o.growsUp ? o.corner.y() - s.height() : o.corner.y();
+        const auto screens = screenList();
+        std::optional<platform::windows::DisplayScreen> at;
+        for (const auto& candidate : screens) {
+            const auto& f = candidate.frame;
+            if (o.corner.x() >= f.minX() && o.corner.x() < f.maxX() && o.corner.y() >= f.minY() &&
+                o.corner.y() < f.maxY()) {
+                at = candidate;
+                break;
+            }
+        }
+        if (!at) {
+            at = mainScreen();
+        }
+        if (at) {
+            // The right and top edges win when the card does not fit.
+            const auto& v = at->visibleFrame;
+            x = std::max(x, v.minX() + cardMargin);
+            x = std::min(x, v.maxX() - s.width() - cardMargin);
+            y = std::min(y, v.maxY() - s.height() - cardMargin);
+            y = std::max(y, v.minY() + cardMargin);
+        }
+    }
+    // Placing never shows or hides a panel: that is restack's.
+    panel.setFrame(QRectF(QPointF(x, y), s));
+}
+
+std::vector<InSituPanel*> InSituOverlay::stack() const {
+    std::vector<InSituPanel*> out;
+    out.reserve(canvases_.size() + notes_.size());
+    for (const auto& [number, canvas] : canvases_) {
+        out.push_back(canvas.get());
+    }
+    InSituPanel* open = nullptr;
+    for (const auto& [id, note] : notes_) {
+        if (openOverlayID_ == id) {
+            open = note.get();
+        } else {
+            out.push_back(note.get());
+        }
+    }
+    if (open) {
+        out.push_back(open);
+    }
+    return out;
+}
+
+void InSituOverlay::setHidden(bool hidden) {
+    if (state_->isHidden() == hidden) {
+        return;
+    }
+    state_->setHidden(hidden);
+    for (const auto& [id, note] : notes_) {
+        note->setIgnoresMouse(hidden);
+    }
+    if (hidden) {
+        state_->setHoveredID(std::nullopt);
+        state_->setMarkHoverID(std::nullopt);
+        state_->setPageHoverID(std::nullopt);
+    }
+    updateNoteMouse();
+}
+
+std::unique_ptr<InSituPanel> InSituOverlay::makeCanvas(const platform::windows::DisplayScreen& s) {
+    auto panel = std::make_unique<InSituPanel>(InSituPanel::Kind::canvas, deps_.windows);
+    panel->setFrame(QRectF(s.frame.x, s.frame.y, s.frame.width, s.frame.height));
+    panel->setIgnoresMouse(true);
+    if (deps_.canvasView) {
+        // Fixed when the canvas is made; a later resize changes only the frame.
+        panel->setView(deps_.canvasView(*panel, QPointF(s.frame.x, s.frame.y)));
+    }
+    return panel;
+}
+
+std::unique_ptr<InSituPanel> InSituOverlay::makeNote(const ID& id) {
+    auto panel = std::make_unique<InSituPanel>(InSituPanel::Kind::note, deps_.windows);
+    if (deps_.noteView) {
+        panel->setView(deps_.noteView(*panel, id));
+    }
+    return panel;
+}
+
+void InSituOverlay::retire(std::unique_ptr<InSituPanel> panel) {
+    if (!panel) {
+        return;
+    }
+    panel->hide();
+    // Closed on a later turn of the loop: the panel may be the one whose handler runs now.
+    retired_.push_back(std::move(panel));
+    if (retired_.size() == 1) {
+        QMetaObject::invokeMethod(
+            this, [this] { retired_.clear(); }, Qt::QueuedConnection);
+    }
+}
+
+void InSituOverlay::shapeCanvas(InSituPanel& canvas, const std::vector<const InSituItem*>& items) {
+    // Made from the marks' rectangles, never from an image of the display.
+    const QPointF origin = canvas.frame().topLeft();
+    std::vector<QRegion> parts;
+    for (const auto* item : items) {
+        for (const auto& line : item->lines) {
+            parts.emplace_back(line.translated(-origin)
+                                   .adjusted(-InSituPanel::markReach, -InSituPanel::markReach,
+                                             InSituPanel::markReach, InSituPanel::markReach)
+                                   .toAlignedRect());
+        }
+    }
+    // United in pairs, so that each rectangle is merged a few times rather than into an ever
+    // larger region once per line.
+    for (std::size_t step = 1; step < parts.size(); step *= 2) {
+        for (std::size_t i = 0; i + step < parts.size(); i += 2 * step) {
+            parts[i] = parts[i].united(parts[i + step]);
+        }
+    }
+    canvas.setDrawnRegion(parts.empty() ? QRegion() : std::move(parts.front()));
+}
+
+std::vector<platform::windows::DisplayScreen> InSituOverlay::screenList() const {
+    return deps_.screens ? deps_.screens->screens()
+                         : std::vector<platform::windows::DisplayScreen>{};
+}
+
+std::optional<platform::windows::DisplayScreen> InSituOverlay::mainScreen() const {
+    return deps_.screens ? deps_.screens->mainScreen() : std::nullopt;
+}
+
+} // namespace torvane::insitu

@@ -1,0 +1,69 @@
+#pragma once
+// The window of every in-situ canvas and note: borderless, see-through, never the focus on its
+// own, drawing its controls in their active colours while another app is active, and letting
+// the pointer through while it ignores the mouse. It shares all that with the overlay panels
+// (InteractionOverlayPanel) but not their place: it stays at the normal level, where its owner
+// stacks it directly above the marked window, and it bypasses the window manager, so the window
+// manager never moves it back onto a screen, lists it in no task bar or window cycle and leaves
+// it on every desktop (the overlay hides it when the marked window does not show).
+//
+// A press in a text field of its content gives it the keyboard (the input focus set on it
+// directly: the window manager never activates a window it does not manage, so the marked app
+// stays the active one); when the field is left or the panel hides, the input focus goes back
+// straight to the window that had it.
+//
+// Without a compositing manager a canvas, as large as its display, is cut to what it draws, so
+// that it never covers the screen; the cut is made from the marks' rectangles, never from an
+// image of the display, and only while the canvas shows.
+//
+// GUI thread only.
+
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+
+#include <QRectF>
+#include <QRegion>
+#include <optional>
+
+class QQuickItem;
+
+namespace torvane::insitu {
+
+class InSituPanel final : public overlays::InteractionOverlayPanel {
+    Q_OBJECT
+
+public:
+    enum class Kind { canvas, note };
+    // How far around a marked line a mark may draw (an underline below it, a glow around it).
+    static constexpr double markReach = 12;
+
+    // The desktop's window states and active window when none are given.
+    explicit InSituPanel(Kind kind, platform::windows::OverlayWindows* windows = nullptr,
+                         const platform::windows::ActiveWindowMonitor* activeWindows = nullptr);
+    ~InSituPanel() override;
+
+    Kind kind() const { return kind_; }
+    // The frame in global points; set only when it differs, and then drawn again.
+    QRectF frame() const { return QRectF(geometry()); }
+    void setFrame(const QRectF& frame);
+    // The content: made to fill the panel, owned by it.
+    void setView(QQuickItem* view);
+    QQuickItem* view() const { return view_; }
+
+    // What a canvas draws, in its own coordinates: without a compositor the canvas is cut to it.
+    void setDrawnRegion(QRegion region);
+    // Before the panel shows: a cut that changed while it was hidden is made now.
+    void prepareToShow();
+
+protected:
+    void focusBack(std::uint32_t window) override;
+
+private:
+    void followFocus();
+
+    Kind kind_;
+    QQuickItem* view_ = nullptr;
+    std::optional<QRegion> drawn_;
+    bool shapeStale_ = false;
+};
+
+} // namespace torvane::insitu

@@ -1,0 +1,192 @@
+#include "Torvane/kit/DockSpring.h"
+
+#include <QLineF>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace torvane::messages {
+
+namespace {
+
+template <typename Value>
+void integrateSpring(DockSpringState<Value>& s, double elapsed, double k, double c) {
+    double dt = std::min(elapsed, DockSpring::maxFrame);
+    while (dt > 0) {
+        const double h = std::min(dt, DockSpring::maxStep);
+        // Semi-implicit Euler: the position moves with the new velocity, which keeps the spring
+        // stable at this step size.
+        s.velocity += (-k * (s.position - s.target) - c * s.velocity) * h;
+        s.position += s.velocity * h;
+        dt -= h;
+    }
+}
+
+double springLength(const QPointF& p) {
+    return std::hypot(p.x(), p.y());
+}
+
+} // namespace
+
+DockSpring::DockSpring(double response, double dampingFraction)
+    : response_(response)
+    , dampingFraction_(dampingFraction)
+    , stiffness_(std::pow(2 * std::numbers::pi / response, 2))
+    , damping_(4 * std::numbers::pi * dampingFraction / response) {}
+
+void DockSpring::advance(DockSpringState<double>& state, double elapsed) const {
+    integrateSpring(state, elapsed, stiffness_, damping_);
+}
+
+void DockSpring::advance(DockSpringState<QPointF>& state, double elapsed) const {
+    integrateSpring(state, elapsed, stiffness_, damping_);
+}
+
+bool DockSpring::isAtRest(const DockSpringState<double>& state) {
+    return std::abs(state.position - state.target) < restDistance &&
+           std::abs(state.velocity) < restSpeed;
+}
+
+bool DockSpring::isAtRest(const DockSpringState<QPointF>& state) {
+    return springLength(state.position - state.target) < restDistance &&
+           springLength(state.velocity) < restSpeed;
+}
+
+DockSpringAnimator::DockSpringAnimator(QObject* parent)
+    : QObject(parent) {}
+
+DockSpringAnimator::~DockSpringAnimator() {
+    stop();
+}
+
+runtime::TimerSource& DockSpringAnimator::source() const {
+    return (timers_ ? timers_ : OverlayTimers::system())->source();
+}
+
+void DockSpringAnimator::setResponse(double response) {
+    if (!(response > 0) || response == spring_.response()) {
+        return;
+    }
+    spring_ = DockSpring(response, spring_.dampingFraction());
+    emit springChanged();
+}
+
+void DockSpringAnimator::setDampingFraction(double dampingFraction) {
+    if (!(dampingFraction >= 0) || dampingFraction == spring_.dampingFraction()) {
+        return;
+    }
+    spring_ = DockSpring(spring_.response(), dampingFraction);
+    emit springChanged();
+}
+
+void DockSpringAnimator::setToPoint(const QPointF& target) {
+    if (target == state_.target && (running() || state_.position == target)) {
+        return;
+    }
+    state_.target = target;
+    emit toChanged();
+    if (instant_) {
+        stop();
+        state_.velocity = {};
+        place(target);
+        emit settled();
+        return;
+    }
+    start();
+}
+
+void DockSpringAnimator::setInstant(bool instant) {
+    if (instant == instant_) {
+        return;
+    }
+    instant_ = instant;
+    emit instantChanged();
+    if (instant_ && running()) {
+        jumpToPoint(state_.target);
+    }
+}
+
+void DockSpringAnimator::setTimers(OverlayTimers* timers) {
+    if (timers == timers_) {
+        return;
+    }
+    const bool wasRunning = running();
+    stop();
+    timers_ = timers;
+    emit timersChanged();
+    if (wasRunning) {
+        start();
+    }
+}
+
+void DockSpringAnimator::jumpToPoint(const QPointF& point) {
+    stop();
+    state_.velocity = {};
+    if (state_.target != point) {
+        state_.target = point;
+        emit toChanged();
+    }
+    place(point);
+}
+
+void DockSpringAnimator::start() {
+    if (running()) {
+        return; // the running spring carries on toward the new target
+    }
+    timerSource_ = &source();
+    lastTick_ = timerSource_->clock();
+    schedule();
+    emit runningChanged();
+}
+
+void DockSpringAnimator::stop() {
+    if (!timer_) {
+        return;
+    }
+    timerSource_->cancel(*timer_);
+    timer_.reset();
+    timerSource_ = nullptr;
+    emit runningChanged();
+}
+
+void DockSpringAnimator::schedule() {
+    timer_ = timerSource_->start(tickInterval, [this] {
+        timer_.reset();
+        tick();
+    });
+}
+
+void DockSpringAnimator::tick() {
+    const auto now = timerSource_->clock();
+    const double elapsed = std::chrono::duration<double>(now - lastTick_).count();
+    lastTick_ = now;
+    // Stepped on a copy: `place` tells the views only what differs from what they last read.
+    DockSpringState<QPointF> next = state_;
+    spring_.advance(next, elapsed);
+    state_.velocity = next.velocity;
+    if (DockSpring::isAtRest(next)) {
+        state_.velocity = {};
+        timerSource_ = nullptr;
+        emit runningChanged();
+        place(state_.target);
+        emit settled();
+        return;
+    }
+    schedule();
+    place(next.position);
+}
+
+void DockSpringAnimator::place(const QPointF& position) {
+    // Exact: Qt's point comparison is fuzzy and would hold back the last small steps.
+    if (position.x() == state_.position.x() && position.y() == state_.position.y()) {
+        return;
+    }
+    const bool xMoved = position.x() != state_.position.x();
+    state_.position = position;
+    if (xMoved) {
+        emit valueChanged();
+    }
+    emit pointChanged();
+}
+
+} // namespace torvane::messages

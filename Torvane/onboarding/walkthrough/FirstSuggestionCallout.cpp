@@ -1,0 +1,153 @@
+#include "Torvane/onboarding/walkthrough/FirstSuggestionCallout.h"
+
+#include "Torvane/kit/AppIcons.h"
+#include "Torvane/kit/SymbolImage.h"
+#include "Torvane/kit/Theme.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace torvane::onboarding::walkthrough {
+
+namespace {
+
+using anchors::FirstSuggestionTarget;
+using Kind = FirstSuggestionTarget::Kind;
+
+// Splits at every `separator`, keeping empty pieces.
+std::vector<std::string_view> split(std::string_view text, std::string_view separators,
+                                    bool anyOf) {
+    std::vector<std::string_view> out;
+    std::size_t from = 0;
+    for (;;) {
+        const auto at = anyOf ? text.find_first_of(separators, from) : text.find(separators, from);
+        if (at == std::string_view::npos) {
+            out.push_back(text.substr(from));
+            return out;
+        }
+        out.push_back(text.substr(from, at - from));
+        from = at + (anyOf ? 1 : separators.size());
+    }
+}
+
+std::int64_t measured = 0;
+
+} // namespace
+
+std::vector<FirstSuggestionCallout::Part> FirstSuggestionCallout::parts(std::string_view text) {
+    std::vector<Part> out;
+    bool bold = false;
+    const auto pieces = split(text, "[]", true);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i % 2 == 1) {
+            out.push_back({std::string(pieces[i]), true, false});
+            continue;
+        }
+        const auto components = split(pieces[i], "**", false);
+        for (std::size_t j = 0; j < components.size(); ++j) {
+            if (j > 0) {
+                bold = !bold;
+            }
+            out.push_back({std::string(components[j]), false, bold});
+        }
+    }
+    return out;
+}
+
+QFont FirstSuggestionCallout::font() {
+    auto& theme = messages::Theme::shared();
+    return theme.font(theme.body());
+}
+
+QSizeF FirstSuggestionCallout::textSize(std::string_view text, double width) {
+    return textSize(text, width, font());
+}
+
+QSizeF FirstSuggestionCallout::textSize(std::string_view text, double width, const QFont& font) {
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font);
+    document.setTextWidth(width);
+    const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    const int symbol = messages::SymbolImage::pixelSize(size);
+    QTextCursor cursor(&document);
+    for (const auto& part : parts(text)) {
+        if (part.isSymbol) {
+            const auto name = QString::fromStdString(part.text);
+            // A name the icon table lacks draws nothing.
+            if (!messages::AppIcons::source(name)) {
+                continue;
+            }
+            QTextImageFormat image;
+            image.setName(QStringLiteral("symbol:") + name);
+            image.setWidth(symbol);
+            image.setHeight(symbol);
+            image.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+            cursor.insertImage(image);
+            continue;
+        }
+        QTextCharFormat format;
+        format.setFontWeight(part.isBold ? QFont::Black : font.weight());
+        cursor.insertText(QString::fromStdString(part.text), format);
+    }
+    return {document.idealWidth(), document.size().height()};
+}
+
+QSizeF FirstSuggestionCallout::size(double maxWidth) const {
+    const double next = hasNext ? nextWidth : 0;
+    const double room = std::min(maxWidth, width) - next;
+    const auto text = textSize(this->text, room - 2 * horizontalPadding);
+    return {next + std::min(std::ceil(text.width()) + 2 * horizontalPadding, room),
+            std::ceil(text.height()) + 2 * verticalPadding};
+}
+
+namespace FirstSuggestionSpotlightLayout {
+
+std::int64_t measures() {
+    return measured;
+}
+
+std::vector<FirstSuggestionPlacedCallout>
+placements(const FirstSuggestionOnboardingModel& onboarding, const Frames& frames,
+           const QRectF& bounds) {
+    const QRectF content(bounds.left(), bounds.top() + barBand, bounds.width(),
+                         std::max(bounds.height() - barBand, 1.0));
+    // Only the steps over the dock, the document or the Home keep their callouts on screen; the
+    // pointer's callouts follow the pointer's card wherever it is.
+    const auto targets = onboarding.spotlightTargets();
+    const bool clamps = std::any_of(targets.begin(), targets.end(), [](const auto& t) {
+        return t.kind() == Kind::dock || t.kind() == Kind::tourNote || t.kind() == Kind::mainApp;
+    });
+    constexpr double far = 1e12;
+    const QRectF clamp = clamps ? content : QRectF(-far, -far, 2 * far, 2 * far);
+    std::vector<QRectF> containers;
+    for (auto it = frames.constBegin(); it != frames.constEnd(); ++it) {
+        if (it.key().kind() != Kind::mainApp && it.key().kind() != Kind::tourNote) {
+            containers.push_back(it.value());
+        }
+    }
+    std::vector<FirstSuggestionPlacedCallout> out;
+    const auto callouts = onboarding.callouts();
+    for (std::size_t i = 0; i < callouts.size(); ++i) {
+        const auto& callout = callouts[i];
+        const auto found = frames.constFind(callout.target);
+        if (found == frames.constEnd()) {
+            continue;
+        }
+        ++measured;
+        const auto size = callout.size(content.width());
+        const auto frame = anchors::FirstSuggestionPlacement::place(
+            found.value(), size, callout.side, clamp, containers, gap);
+        out.push_back({static_cast<int>(i), callout, frame, found.value()});
+    }
+    return out;
+}
+
+} // namespace FirstSuggestionSpotlightLayout
+
+} // namespace torvane::onboarding::walkthrough

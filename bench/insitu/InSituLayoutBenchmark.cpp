@@ -1,0 +1,194 @@
+// The in-situ overlay with 30 marks placed over a window, an Ask open so that every panel shows,
+// beside its limits in one run: each move of all 30 marks (a layout and a render) must take at
+// most 3 times a bare pass computing the same note frames (the marks' bounds, the notes' sizes,
+// their places beside the marks and the push below an earlier note), timed side by side over
+// 100 moves; a move that changes no frame must ask nothing of the panels or the windows layer
+// (their geometry changes, shows and hides, and the simulated windows' calls, counted).
+
+#include "tests/Torvane/insitu/InSituHarness.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+using namespace torvane;
+using namespace torvane::insitu;
+using namespace torvane::insitu::testing;
+
+namespace {
+
+constexpr int markCount = 30;
+constexpr int moves = 100;
+constexpr double moveGoal = 3.0;
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+std::string idOf(int i) {
+    return "s" + std::to_string(i);
+}
+
+// 30 marks in two columns of the marked window, a few of them two lines long, notes measured as
+// the harness measures them.
+struct Marked {
+    Marked() {
+        h.setWindow({100, 100, 800, 650});
+        h.windows.stacking = {10, markedNumber, 12};
+        h.target.frame = {100, 100, 800, 650};
+        std::vector<std::string> ids;
+        for (int i = 0; i < markCount; ++i) {
+            ids.push_back(idOf(i));
+        }
+        h.markInModel(ids);
+        h.justInTime.setAsked(true);
+        h.overlay->begin(h.target);
+        for (int i = 0; i < markCount; ++i) {
+            const double x = 130 + (i % 2) * 330;
+            const double y = 130 + (i / 2) * 38;
+            InSituOverlay::Lines lines{QRectF(x, y, 120 + (i % 5) * 20, 16)};
+            if (i % 4 == 0) {
+                lines.push_back(QRectF(x, y + 18, 90, 16));
+            }
+            h.overlay->place(idOf(i), std::move(lines));
+        }
+        QCoreApplication::processEvents();
+        for (auto* panel : h.overlay->stack()) {
+            watch(*panel);
+        }
+    }
+    // Counts every change of a panel's geometry and every show or hide.
+    void watch(QWindow& w) {
+        for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged,
+                            &QWindow::heightChanged}) {
+            QObject::connect(&w, signal, [this] { ++panelCalls; });
+        }
+        QObject::connect(&w, &QWindow::visibleChanged, [this] { ++panelCalls; });
+    }
+    std::map<std::string, QPointF> allBy(QPointF by) const {
+        std::map<std::string, QPointF> out;
+        for (int i = 0; i < markCount; ++i) {
+            out[idOf(i)] = by;
+        }
+        return out;
+    }
+
+    InSituHarness h;
+    int panelCalls = 0;
+};
+
+// The same note frames computed bare from the placed lines: each mark's bounds, its note's size
+// and place, and the push below an earlier note, in the order of the marks' tops.
+double bareFrames(const std::map<std::string, InSituOverlay::Lines>& placed,
+                  const std::vector<platform::windows::DisplayScreen>& screens,
+                  const std::optional<platform::windows::DisplayScreen>& main,
+                  const std::map<std::string, std::string>& labels) {
+    struct Mark {
+        QRectF bounds;
+        const std::string* label;
+    };
+    std::vector<Mark> marks;
+    marks.reserve(placed.size());
+    for (const auto& [id, lines] : placed) {
+        marks.push_back({InSituOverlay::markBounds(unionOf(lines)), &labels.at(id)});
+    }
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Mark& a, const Mark& b) { return a.bounds.top() < b.bounds.top(); });
+    std::vector<QRectF> done;
+    double sum = 0;
+    for (const auto& m : marks) {
+        const QSizeF size(7.0 * double(m.label->size()) + 34, 26);
+        QRectF f = InSituOverlay::noteFrame(size, m.bounds, screens, main);
+        for (std::size_t j = 0; j < done.size();) {
+            const QRectF around =
+                done[j].adjusted(-InSituOverlay::noteClearance, -InSituOverlay::noteClearance,
+                                 InSituOverlay::noteClearance, InSituOverlay::noteClearance);
+            if (around.intersects(f)) {
+                f.moveTop(done[j].bottom() + InSituOverlay::pushDownGap);
+                j = 0;
+                continue;
+            }
+            ++j;
+        }
+        done.push_back(f);
+        sum += f.x() + f.y();
+    }
+    return sum;
+}
+
+void BM_ThirtyMarksMovedAHundredTimes(benchmark::State& state) {
+    Marked m;
+    const auto screens = m.h.screens.screens();
+    const auto main = m.h.screens.mainScreen();
+    std::map<std::string, std::string> labels;
+    for (int i = 0; i < markCount; ++i) {
+        labels[idOf(i)] = "Note " + idOf(i);
+    }
+    Seconds work{}, bare{};
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < moves; ++i) {
+            const QPointF by(i % 2 == 0 ? 3 : -3, i % 2 == 0 ? 2 : -2);
+            const auto offsets = m.allBy(by);
+            const auto t0 = Clock::now();
+            m.h.overlay->move(offsets);
+            const auto t1 = Clock::now();
+            const auto placed = m.h.overlay->placedLines();
+            const auto t2 = Clock::now();
+            benchmark::DoNotOptimize(bareFrames(placed, screens, main, labels));
+            const auto t3 = Clock::now();
+            work += t1 - t0;
+            bare += t3 - t2;
+            ++n;
+        }
+        QCoreApplication::processEvents();
+    }
+    if (m.h.overlay->state().items().size() != std::size_t(markCount) ||
+        m.h.shownPanels() != markCount + 1) {
+        state.SkipWithError(
+            ("the marks did not all show: " + std::to_string(m.h.overlay->state().items().size()) +
+             " items, " + std::to_string(m.h.shownPanels()) + " panels")
+                .c_str());
+        return;
+    }
+    state.counters["marks"] = markCount;
+    state.counters["move_us"] = work.count() * 1e6 / double(n);
+    state.counters["bare_us"] = bare.count() * 1e6 / double(n);
+    state.counters["ratio"] = work.count() / bare.count();
+    state.counters["goal"] = moveGoal;
+}
+BENCHMARK(BM_ThirtyMarksMovedAHundredTimes)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_AMoveThatChangesNoFrame(benchmark::State& state) {
+    Marked m;
+    const auto offsets = m.allBy(QPointF(0, 0));
+    m.h.overlay->move(offsets);
+    QCoreApplication::processEvents();
+    const int panels = m.panelCalls;
+    const auto windows = m.h.windows.calls.size();
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        m.h.overlay->move(offsets);
+        ++n;
+    }
+    QCoreApplication::processEvents();
+    state.counters["moves"] = double(n);
+    state.counters["panel_calls"] = m.panelCalls - panels;
+    state.counters["window_calls"] = double(m.h.windows.calls.size() - windows);
+    state.counters["calls_goal"] = 0;
+}
+BENCHMARK(BM_AMoveThatChangesNoFrame)->MinTime(0.5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TORVANE_DESKTOP", "simulated");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

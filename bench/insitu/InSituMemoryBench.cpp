@@ -1,0 +1,164 @@
+// The whole app's resident memory on the test desktop (run through scripts/bench.sh, which starts
+// one) with Mousepad in front, in the same run: with no marks (the floor), with 30 marks placed
+// over Mousepad's window and every panel showing (goal: within 3 MB plus one display's canvas,
+// its width times its height in 32-bit pixels, of the floor), and after the overlay ended (goal:
+// within 1 MB of the floor). Marks are placed through the session's overlay, as a marking pass
+// places them. Each figure is read once the memory has settled (unchanged over ten turns of the
+// event loop 50 ms apart, or 5 s at most).
+
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/overlay/InSituPanel.h"
+#include "bench/ResidentMemory.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/windows/DisplayScreens.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QQuickStyle>
+#include <QScreen>
+#include <QSignalSpy>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using torvane::testing::PeerApp;
+using torvane::testing::waitUntil;
+
+namespace {
+
+constexpr int markCount = 30;
+constexpr double placedGoalMB = 3.0;
+constexpr double endedGoalMB = 1.0;
+
+// The memory once it stopped changing.
+double settledMB() {
+    QElapsedTimer since;
+    since.start();
+    double last = bench::residentMB(getpid());
+    int still = 0;
+    while (still < 10 && since.elapsed() < 5000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const double now = bench::residentMB(getpid());
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+contracts::JustInTimeSuggestion suggestion(int i) {
+    contracts::JustInTimeSuggestion s;
+    s.id = "s" + std::to_string(i);
+    s.title = "Suggestion " + std::to_string(i);
+    s.message = "Look at this part of the text.";
+    s.shortLabel = "Note " + std::to_string(i);
+    return s;
+}
+
+AppHarness* app = nullptr;
+PeerApp* editor = nullptr;
+std::uint32_t editorWindow = 0;
+
+void BM_ThirtyMarksOverMousepad(benchmark::State& state) {
+    auto& overlay = *app->session().inSitu();
+    torvane::testing::DisplayLooker x;
+    const QRect frame = x.frameOf(editorWindow);
+    double none = 0, placed = 0, ended = 0;
+    for (auto _ : state) {
+        none = settledMB();
+        std::vector<suggestions::JustInTimeModel::Marked> list;
+        for (int i = 0; i < markCount; ++i) {
+            list.push_back({suggestion(i), "anchor-" + std::to_string(i), false});
+        }
+        auto& model = *app->session().justInTime();
+        model.mark(std::move(list), editorWindow);
+        model.setAsked(true);
+        insitu::InSituWindow window;
+        window.pid = editor->pid();
+        window.frame = {double(frame.x()), double(frame.y()), double(frame.width()),
+                        double(frame.height())};
+        window.id = editorWindow;
+        overlay.begin(window);
+        for (int i = 0; i < markCount; ++i) {
+            const QPointF at = frame.topLeft() + QPointF(20 + (i % 2) * 200, 60 + (i / 2) * 24);
+            overlay.place("s" + std::to_string(i), {QRectF(at, QSizeF(80 + (i % 3) * 20, 16))});
+        }
+        const bool shown = waitUntil([&] {
+            QCoreApplication::processEvents();
+            const auto panels = overlay.stack();
+            return panels.size() > std::size_t(markCount) &&
+                   std::all_of(panels.begin(), panels.end(),
+                               [](auto* p) { return p->isExposed(); });
+        });
+        if (!shown) {
+            state.SkipWithError("the panels never showed over Mousepad");
+            return;
+        }
+        placed = settledMB();
+        overlay.end();
+        model.setAsked(false);
+        ended = settledMB();
+    }
+    const QSize display = QGuiApplication::primaryScreen()->geometry().size();
+    const double canvasMB = double(display.width()) * double(display.height()) * 4 / 1048576.0;
+    state.counters["none_MB"] = none;
+    state.counters["placed_MB"] = placed;
+    state.counters["placed_goal_MB"] = none + placedGoalMB + canvasMB;
+    state.counters["ended_MB"] = ended;
+    state.counters["ended_goal_MB"] = none + endedGoalMB;
+}
+BENCHMARK(BM_ThirtyMarksOverMousepad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication qapp(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!torvane::testing::onTestDesktop()) {
+        std::fprintf(stderr, "run this benchmark on the test desktop (scripts/bench.sh)\n");
+        return 1;
+    }
+    {
+        AppHarness harness([](AppDelegate::Dependencies& d) {
+            d.defaults->set("hasCompletedOnboarding", true);
+            d.session.screens = &platform::applicationScreens();
+        });
+        app = &harness;
+        harness.harness.storeSignIn("u1", true);
+        QSignalSpy launched(harness.delegate.get(), &AppDelegate::launched);
+        harness.app->start({}, false);
+        if (!spinUntil([&] { return launched.count() == 1; }) ||
+            harness.session().phase() != session::AppPhase::ready) {
+            std::fprintf(stderr, "the app did not start\n");
+            return 1;
+        }
+        torvane::testing::DisplayLooker x;
+        auto mousepad = PeerApp::start("mousepad", {"--disable-server"});
+        editor = &mousepad;
+        if (!waitUntil(
+                [&] {
+                    QCoreApplication::processEvents();
+                    return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(mousepad.pid());
+                },
+                std::chrono::seconds(60))) {
+            std::fprintf(stderr, "Mousepad did not come to the front\n");
+            return 1;
+        }
+        editorWindow = x.active();
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,392 @@
+// The setup scenes as the setup window draws them, in Qt Quick's software renderer:
+//   - one pass of the new-hire form scene beside the same stage on its finished frame (reduced
+//     motion) made to draw whole frames 60 times a second: the pass's mean frame within 2 times
+//     the finished frame's, no GUI-thread frame over 16 ms, and no frame drawn in the 3 s hold
+//     once the cross-fade has run (both counted; the window's first frame, which builds its scene
+//     and loads its fonts, is reported on its own);
+//   - a looked-away window of 166 × 158: one blurred frame (its grab, the blur and the draw)
+//     within 3 times a bare grab of the same item;
+//   - the resident memory of a setup page with its scene playing within 4 MB of the same page
+//     with an empty slot.
+// A frame is timed from the window's update request to the swap of its picture, which the
+// software renderer does on the GUI thread. Run it on the test desktop for the X11 figures
+// (scripts/test-desktop.sh build/bench/demo_scenes_bench); offscreen it draws all the same.
+
+#include "Torvane/kit/MotionPreference.h"
+#include "Torvane/onboarding/demos/DemoStageRunner.h"
+#include "Torvane/onboarding/demos/DemoTyping.h"
+#include "Torvane/onboarding/demos/FormDemoLayout.h"
+#include "Torvane/onboarding/demos/FormDemoState.h"
+#include "bench/ResidentMemory.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
+
+namespace {
+
+using namespace torvane;
+
+constexpr double frameGoal = 2.0;
+constexpr double blurGoal = 3.0;
+constexpr double memoryGoalMB = 4.0;
+constexpr double longFrameMs = 16.0;
+
+QGuiApplication& application() {
+    static int argc = 1;
+    static char name[] = "demo-scenes-bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    static auto* app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+// The window of a setup step: the page's background and the scene where the page holds it.
+constexpr const char* formScreen = R"(
+import QtQuick
+import Torvane.Kit
+import Torvane.Onboarding.Demos
+Window {
+    width: 920
+    height: 596
+    visible: true
+    title: "Form scene"
+    color: Theme.background
+    property alias scene: demo
+    FormDemo {
+        id: demo
+        x: 180
+        y: 42
+    }
+}
+)";
+
+constexpr const char* lookedScreen = R"(
+import QtQuick
+import Torvane.Kit
+import Torvane.Onboarding.Demos
+Window {
+    width: 400
+    height: 300
+    visible: true
+    color: Theme.background
+    property alias looked: looked
+    property alias page: page
+    LookedAway {
+        id: looked
+        x: 20
+        y: 20
+        width: 166
+        height: 158
+        Rectangle {
+            id: page
+            anchors.fill: parent
+            color: Theme.field
+            Column {
+                x: 10; y: 10; spacing: 4
+                Text { text: "Available balance"; font.pixelSize: 9; color: Theme.secondary }
+                Text { text: "$4,218.06"; font.pixelSize: 18; font.weight: Font.DemiBold }
+                DemoLines { width: 140; widths: [1, 0.8, 0.6, 0.9, 0.4] }
+            }
+        }
+    }
+}
+)";
+
+// The setup page's place for its scene, with the scene or without it.
+constexpr const char* pageScreen = R"(
+import QtQuick
+import Torvane.Kit
+import Torvane.Onboarding.Demos
+Window {
+    width: 920
+    height: 596
+    visible: true
+    color: Theme.background
+    property bool withScene: true
+    Loader {
+        x: 180
+        y: 42
+        sourceComponent: withScene ? scene : null
+    }
+    Component {
+        id: scene
+        FormDemo {}
+    }
+}
+)";
+
+class FrameLog : public QObject {
+public:
+    explicit FrameLog(QQuickWindow* window)
+        : window_(window) {
+        clock_.start();
+        window->installEventFilter(this);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+            if (began_ >= 0) {
+                frames.push_back({began_, (clock_.nsecsElapsed() / 1e6) - began_ * 1e3});
+                began_ = -1;
+            }
+        });
+    }
+    struct Frame {
+        double at; // s
+        double ms;
+    };
+    std::vector<Frame> frames;
+    double now() const { return clock_.nsecsElapsed() / 1e9; }
+    void restart() {
+        frames.clear();
+        clock_.restart();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::UpdateRequest && began_ < 0) {
+            began_ = clock_.nsecsElapsed() / 1e9;
+        }
+        return false;
+    }
+
+private:
+    QQuickWindow* window_;
+    QElapsedTimer clock_;
+    double began_ = -1;
+};
+
+std::unique_ptr<QQuickWindow> make(QQmlEngine& engine, const char* source) {
+    QQmlComponent component(&engine);
+    component.setData(source, QUrl());
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    if (!window) {
+        qFatal("the screen could not be made: %s", qPrintable(component.errorString()));
+    }
+    return window;
+}
+
+void runFor(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double mean(const std::vector<FrameLog::Frame>& frames) {
+    double sum = 0;
+    for (const auto& f : frames) {
+        sum += f.ms;
+    }
+    return frames.empty() ? 0 : sum / double(frames.size());
+}
+
+// The form scene's pass: its play time from the stage's reset, as the script lays it out.
+double formPassSeconds() {
+    using namespace onboarding::demos;
+    double t = 4.1;
+    for (std::size_t i = 0; i < FormDemoLayout::fieldCount; ++i) {
+        const double p = FormDemoLayout::pace(i);
+        const auto n = demoPrefixes(QString::fromUtf16(FormDemoState::form()[i].value)).size();
+        t += FormDemoLayout::travel(i) + 0.05 + 0.1 * p +
+             double(n) * FormDemoLayout::typingInterval(i) + 0.15 * p;
+    }
+    return t + 0.5 + 0.05 + 0.2;
+}
+
+void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
+    application();
+    auto& motion = messages::MotionPreference::shared();
+    const double pass = formPassSeconds();
+    for (auto _ : state) {
+        motion.setAnimationsEnabled(true);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral(":/qt/qml"));
+        auto screen = make(engine, formScreen);
+        FrameLog frames(screen.get());
+        // The pass and its hold, counted from the moment the pass really ended (on a busy
+        // machine every wait is a little late, so the pass runs longer than its plan): the
+        // cross-fade ends 0.35 s after the pass, the hold 3 s after.
+        auto* stage = screen->property("scene").value<QObject*>();
+        auto* runner = stage
+                           ? stage->property("runner").value<onboarding::demos::DemoStageRunner*>()
+                           : nullptr;
+        if (!runner) {
+            state.SkipWithError("the form scene has no runner");
+            return;
+        }
+        double passEnd = -1;
+        QObject::connect(runner, &onboarding::demos::DemoStageRunner::playingChanged, runner, [&] {
+            if (!runner->playing() && passEnd < 0) {
+                passEnd = frames.now();
+            }
+        });
+        const double limit = 2 * pass + 10;
+        while ((passEnd < 0 || frames.now() < passEnd + 3.0 - 0.05) && frames.now() < limit) {
+            runFor(0.05);
+        }
+        screen.reset();
+        if (passEnd < 0) {
+            state.SkipWithError("the pass did not end");
+            return;
+        }
+
+        motion.setAnimationsEnabled(false);
+        QQmlEngine stillEngine;
+        stillEngine.addImportPath(QStringLiteral(":/qt/qml"));
+        auto still = make(stillEngine, formScreen);
+        FrameLog stillFrames(still.get());
+        runFor(0.5);
+        stillFrames.restart();
+        // Each frame draws the whole window: its background flips between two shades that look
+        // the same, so the software renderer repaints everything, as the floor of a frame.
+        QTimer redraw;
+        const QColor shade = still->color();
+        bool flip = false;
+        QObject::connect(&redraw, &QTimer::timeout, still.get(), [&] {
+            flip = !flip;
+            still->setColor(flip ? shade.lighter(101) : shade);
+        });
+        redraw.start(16);
+        runFor(3.0);
+        redraw.stop();
+        still.reset();
+        motion.setAnimationsEnabled(true);
+
+        int longFrames = 0;
+        int inHold = 0;
+        // The window's first frame builds its scene and loads its fonts; it is told apart.
+        double longest = 0;
+        double longestAt = 0;
+        for (std::size_t i = 1; i < frames.frames.size(); ++i) {
+            const auto& f = frames.frames[i];
+            if (f.ms > longest) {
+                longest = f.ms;
+                longestAt = f.at;
+            }
+        }
+        for (std::size_t i = 0; i < frames.frames.size(); ++i) {
+            const auto& f = frames.frames[i];
+            longFrames += i > 0 && f.ms > longFrameMs ? 1 : 0;
+            inHold += f.at >= passEnd + 0.45 && f.at < passEnd + 3.0 - 0.05 ? 1 : 0;
+        }
+        const double passMean = mean(frames.frames);
+        const double stillMean = mean(stillFrames.frames);
+        state.counters["pass_frames"] = double(frames.frames.size());
+        state.counters["pass_s"] = passEnd;
+        state.counters["planned_pass_s"] = pass;
+        state.counters["pass_frame_ms"] = passMean;
+        state.counters["finished_frame_ms"] = stillMean;
+        state.counters["ratio"] = stillMean > 0 ? passMean / stillMean : 0;
+        state.counters["goal"] = frameGoal;
+        state.counters["frames_over_16ms"] = longFrames;
+        state.counters["first_frame_ms"] = frames.frames.empty() ? 0 : frames.frames.front().ms;
+        state.counters["longest_frame_ms"] = longest;
+        state.counters["longest_frame_at_s"] = longestAt;
+        state.counters["frames_over_16ms_goal"] = 0;
+        state.counters["frames_in_hold"] = inHold;
+        state.counters["frames_in_hold_goal"] = 0;
+        state.counters["x11"] = QGuiApplication::platformName() == QLatin1String("xcb");
+    }
+}
+BENCHMARK(BM_FormPassBesideItsFinishedFrame)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Grabs `item` and waits for the picture; the time it took in ms (negative when it failed).
+double timedGrab(QQuickItem* item, QImage* picture = nullptr) {
+    QElapsedTimer t;
+    t.start();
+    QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+    if (!grab) {
+        return -1;
+    }
+    QEventLoop loop;
+    QObject::connect(grab.data(), &QQuickItemGrabResult::ready, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (picture) {
+        *picture = grab->image();
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+void BM_LookedAwayBesideABareGrab(benchmark::State& state) {
+    application();
+    for (auto _ : state) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral(":/qt/qml"));
+        auto screen = make(engine, lookedScreen);
+        auto* looked = screen->property("looked").value<QQuickItem*>();
+        auto* page = screen->property("page").value<QQuickItem*>();
+        runFor(0.3);
+        constexpr int rounds = 20;
+        double bare = 0;
+        for (int i = 0; i < rounds; ++i) {
+            bare += timedGrab(page);
+        }
+        bare /= rounds;
+        FrameLog frames(screen.get());
+        double blurred = 0;
+        auto* blur = looked->findChild<QQuickItem*>(QStringLiteral("lookedAwayBlur"));
+        for (int i = 0; i < rounds; ++i) {
+            looked->setProperty("away", false);
+            runFor(0.05);
+            QElapsedTimer t;
+            t.start();
+            const int before = blur->property("blurs").toInt();
+            looked->setProperty("away", true);
+            while (blur->property("blurs").toInt() == before) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
+            // The frame that shows it.
+            frames.restart();
+            while (frames.frames.empty()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            }
+            blurred += t.nsecsElapsed() / 1e6;
+        }
+        blurred /= rounds;
+        state.counters["blurred_frame_ms"] = blurred;
+        state.counters["bare_grab_ms"] = bare;
+        state.counters["ratio"] = bare > 0 ? blurred / bare : 0;
+        state.counters["goal"] = blurGoal;
+    }
+}
+BENCHMARK(BM_LookedAwayBesideABareGrab)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SetupPageMemoryWithItsScene(benchmark::State& state) {
+    application();
+    for (auto _ : state) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral(":/qt/qml"));
+        auto screen = make(engine, pageScreen);
+        screen->setProperty("withScene", false);
+        runFor(1.0);
+        const double empty = bench::residentMB(getpid());
+        screen->setProperty("withScene", true);
+        // Well into the pass, past the preview and through the first fields.
+        runFor(7.0);
+        const double playing = bench::residentMB(getpid());
+        state.counters["empty_slot_mb"] = empty;
+        state.counters["scene_playing_mb"] = playing;
+        state.counters["growth_mb"] = playing - empty;
+        state.counters["goal_mb"] = memoryGoalMB;
+    }
+}
+BENCHMARK(BM_SetupPageMemoryWithItsScene)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,505 @@
+// The overlay of one marked window, offscreen over simulated desktop pieces: where notes go
+// beside their marks, how layout pushes overlapping notes down and leaves out what it cannot
+// draw, the canvases per display and the note panels per item, the stacking of the panels just
+// above the marked window and when they hide, the window watch on a hand-driven clock, the
+// mouse-moved monitor, and what `end` clears and keeps.
+
+#include "Torvane/overlays/dock/DockHop.h"
+#include "tests/Torvane/insitu/InSituHarness.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::insitu;
+using namespace torvane::insitu::testing;
+using platform::windows::SimulatedOverlayWindows;
+
+namespace {
+
+// Rounded, so that a failing table reads plainly.
+std::string text(const QRectF& r) {
+    return QString("%1,%2 %3x%4")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+}
+
+// A screen 1000 wide and 800 high whose visible frame starts 30 below its top.
+const std::vector<DisplayScreen> oneScreen{
+    display(1, {0, 0, 1000, 800}, platform::ax::Rect{0, 30, 1000, 770})};
+
+} // namespace
+
+TEST(InSituGeometry, ANoteGoesRightOfItsMarkElseLeftElseBelow) {
+    struct Case {
+        const char* what;
+        std::vector<DisplayScreen> screens;
+        QSizeF size;
+        QRectF mark;
+        std::string frame;
+    };
+    const auto narrow = std::vector<DisplayScreen>{display(1, {0, 0, 300, 800})};
+    const Case cases[] = {
+        {"right of the mark", oneScreen, {100, 26}, {100, 200, 80, 20}, "194,197 100x26"},
+        {"near the right edge it goes left",
+         oneScreen,
+         {100, 26},
+         {850, 200, 80, 20},
+         "736,197 100x26"},
+        {"near both edges of a narrow screen, 8 below",
+         narrow,
+         {100, 26},
+         {50, 200, 180, 20},
+         "50,228 100x26"},
+        {"a left candidate 3 past the edge is taken and clamped",
+         oneScreen,
+         {100, 26},
+         {111, 300, 890, 20},
+         "4,297 100x26"},
+        {"too tall for any: the right one, clamped inside",
+         oneScreen,
+         {100, 790},
+         {100, 300, 80, 20},
+         "194,6 100x790"},
+        {"no display: never clamped", {}, {100, 26}, {-500, -500, 80, 20}, "-406,-503 100x26"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto main = c.screens.empty() ? std::nullopt : std::optional(c.screens.front());
+        EXPECT_EQ(text(InSituOverlay::noteFrame(c.size, c.mark, c.screens, main)), c.frame);
+    }
+    EXPECT_EQ(text(InSituOverlay::markBounds({10, 20, 30, 10})), "7,19 36x12");
+}
+
+TEST(InSituGeometry, TheDisplayOfARectangleIsTheOneHoldingItsCentreElseTheMainOne) {
+    const std::vector<DisplayScreen> two{display(1, {0, 0, 1000, 800}),
+                                         display(2, {1000, 0, 800, 600})};
+    EXPECT_EQ(InSituOverlay::screen({990, 10, 20, 10}, two, two[0])->displayNumber, 2u);
+    EXPECT_EQ(InSituOverlay::screen({980, 10, 20, 10}, two, two[0])->displayNumber, 1u);
+    EXPECT_EQ(InSituOverlay::screen({5000, 10, 20, 10}, two, two[1])->displayNumber, 2u);
+    EXPECT_FALSE(InSituOverlay::screen({5000, 10, 20, 10}, {}, std::nullopt));
+    EXPECT_EQ(text(InSituOverlay::visibleFrame({0, 0, 1, 1}, {}, std::nullopt)),
+              "-100000,-100000 200000x200000");
+}
+
+TEST(InSituGeometry, TheWindowServerAnswersForTheMarkedWindowAlone) {
+    InSituHarness h;
+    EXPECT_TRUE(h.overlay->isOnScreen(markedNumber));
+    EXPECT_EQ(text(*h.overlay->frame(markedNumber)), "100,100 600x400");
+    h.setWindow({100, 100, 600, 400}, false);
+    EXPECT_FALSE(h.overlay->isOnScreen(markedNumber));
+    // Shown, but on another desktop.
+    h.setWindow({100, 100, 600, 400});
+    h.windows.desktop = 0;
+    h.windows.windowDesktops[markedNumber] = 1;
+    EXPECT_FALSE(h.overlay->isOnScreen(markedNumber));
+    EXPECT_FALSE(h.overlay->isOnScreen(5));
+    EXPECT_FALSE(h.overlay->frame(5));
+}
+
+class InSituOverlayTest : public ::testing::Test {
+protected:
+    InSituOverlayTest() {
+        h.windows.stacking = {10, markedNumber, 12};
+        h.justInTime.onShowsChanged = [this] { h.overlay->showsChanged(); };
+    }
+    // Marks the window with an Ask open, so that every mark shows at once.
+    void beginAsked() {
+        h.justInTime.setAsked(true);
+        h.overlay->begin(h.target);
+    }
+    InSituHarness h;
+};
+
+TEST_F(InSituOverlayTest, OverlappingNotesGoBelowTheOneAboveInTheOrderOfTheirMarks) {
+    beginAsked();
+    h.markInModel({"c", "a", "b", "d"});
+    // Three marks on neighbouring lines, listed out of order, and one below them.
+    h.overlay->place("c", {QRectF(200, 240, 100, 14)});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("b", {QRectF(200, 220, 100, 14)});
+    h.overlay->place("d", {QRectF(200, 400, 100, 14)});
+    EXPECT_EQ(h.itemIDs(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    // "Note a" is 6 characters: 76 wide, right of the mark 14 away.
+    EXPECT_EQ(text(h.item("a")->noteFrame), "317,194 76x26");
+    EXPECT_EQ(text(h.item("b")->noteFrame), "317,226 76x26");
+    EXPECT_EQ(text(h.item("c")->noteFrame), "317,258 76x26");
+    EXPECT_EQ(text(h.item("d")->noteFrame), "317,394 76x26");
+    EXPECT_EQ(h.item("a")->note, "Note a");
+}
+
+TEST_F(InSituOverlayTest, MarksWithTheSameTopKeepTheModelsOrder) {
+    beginAsked();
+    h.markInModel({"y", "x"});
+    h.overlay->place("x", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("y", {QRectF(200, 200, 100, 14)});
+    EXPECT_EQ(h.itemIDs(), (std::vector<std::string>{"y", "x"}));
+    EXPECT_LT(h.item("y")->noteFrame.top(), h.item("x")->noteFrame.top());
+}
+
+TEST_F(InSituOverlayTest, WhatCannotBeDrawnHasNoItemAndItsNoteIsRetired) {
+    beginAsked();
+    h.markInModel({"in", "out", "covered", "page", "empty"}, {"page"});
+    h.overlay->place("in", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("covered", {QRectF(200, 300, 100, 14)});
+    h.overlay->place("page", {QRectF(200, 350, 100, 14)});
+    h.overlay->place("empty", {});
+    EXPECT_EQ(h.itemIDs(), (std::vector<std::string>{"in", "covered"}));
+    EXPECT_EQ(h.overlay->notes().size(), 2u);
+    // Centred outside the marked window (100,100 600x400), or covered.
+    h.overlay->place("out", {QRectF(650, 480, 100, 14)});
+    h.overlay->setCovered({"covered"});
+    EXPECT_EQ(h.itemIDs(), (std::vector<std::string>{"in"}));
+    EXPECT_EQ(h.overlay->notes().size(), 1u);
+    EXPECT_TRUE(h.overlay->notes().count("in"));
+}
+
+TEST_F(InSituOverlayTest, ACanvasPerDisplayRetiredWithTheLastMarkOnIt) {
+    beginAsked();
+    h.target.frame = {0, 0, 1800, 800};
+    h.overlay->begin(h.target);
+    h.markInModel({"left", "right"});
+    h.overlay->place("left", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("right", {QRectF(1200, 200, 100, 14)});
+    ASSERT_EQ(h.overlay->canvases().size(), 2u);
+    EXPECT_EQ(h.overlay->canvases().at(2)->frame(), QRectF(1000, 0, 800, 600));
+    QPointer<InSituPanel> second = h.overlay->canvases().at(2).get();
+    h.overlay->move({{"right", QPointF(-900, 0)}});
+    EXPECT_EQ(h.overlay->canvases().size(), 1u);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isVisible()) << "a retired canvas leaves the screen at once";
+    InSituHarness::settle();
+    EXPECT_FALSE(second) << "and is closed on a later turn";
+}
+
+TEST_F(InSituOverlayTest, AnOpenCardNearTheRightEdgeEndsFourInsideTheVisibleFrame) {
+    beginAsked();
+    h.markInModel({"a"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->setOpening("a", InSituOverlay::Opening{QPointF(900, 300), false, false});
+    h.overlay->placeNote(*h.item("a"), QSizeF(340, 200));
+    EXPECT_EQ(text(h.overlay->notes().at("a")->frame()), "656,300 340x200");
+    // Growing up from near the top, the top edge stays in view.
+    h.overlay->setOpening("a", InSituOverlay::Opening{QPointF(100, 100), true, true});
+    h.overlay->placeNote(*h.item("a"), QSizeF(340, 200));
+    EXPECT_EQ(text(h.overlay->notes().at("a")->frame()), "4,34 340x200");
+    // Without an opening the panel's top sits at the note's top, at the size it has.
+    h.overlay->setOpening("a", std::nullopt);
+    h.overlay->placeNote(*h.item("a"));
+    EXPECT_EQ(text(h.overlay->notes().at("a")->frame()), "317,194 340x200");
+}
+
+TEST_F(InSituOverlayTest, PanelsStackDirectlyAboveTheMarkedWindowTheOpenNoteTopmost) {
+    beginAsked();
+    h.markInModel({"a", "b"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("b", {QRectF(200, 300, 100, 14)});
+    h.overlay->setOpenOverlayID(std::string("a"));
+    h.windows.calls.clear();
+    h.overlay->restack();
+    const auto canvas = std::uint32_t(h.overlay->canvases().at(1)->winId());
+    const auto a = std::uint32_t(h.overlay->notes().at("a")->winId());
+    const auto b = std::uint32_t(h.overlay->notes().at("b")->winId());
+    EXPECT_EQ(h.windows.calls,
+              (std::vector<SimulatedOverlayWindows::Call>{{"orderAbove", canvas, markedNumber},
+                                                          {"orderAbove", b, canvas},
+                                                          {"orderAbove", a, b}}));
+    EXPECT_EQ(h.windows.stacking, (std::vector<std::uint32_t>{10, markedNumber, canvas, b, a, 12}));
+    EXPECT_EQ(h.shownPanels(), 3);
+}
+
+TEST_F(InSituOverlayTest, ATargetWithoutANumberIsNeverHiddenAsOffScreenAndGoesToTheTop) {
+    InSituHarness noNumber(false);
+    noNumber.justInTime.setAsked(true);
+    noNumber.overlay->showsChanged();
+    noNumber.overlay->begin(noNumber.target);
+    noNumber.markInModel({"a"});
+    noNumber.closeWindow();
+    noNumber.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    noNumber.overlay->restack();
+    EXPECT_EQ(noNumber.shownPanels(), 2);
+    EXPECT_EQ(noNumber.windows.calls.front().other, std::nullopt);
+    // The watch reads nothing for it.
+    noNumber.timers->advance(std::chrono::seconds(2));
+    EXPECT_EQ(noNumber.shownPanels(), 2);
+}
+
+TEST_F(InSituOverlayTest, HiddenWhileTheWindowDoesNotShowOrNothingAsksTheSameMarksBack) {
+    beginAsked();
+    h.markInModel({"a"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->setTints({{"a", InSituTint::fallback()}});
+    ASSERT_EQ(h.shownPanels(), 2);
+    h.state().setHoveredID(std::string("a"));
+
+    // Minimised: the next restack hides every panel and keeps the items.
+    h.setWindow({100, 100, 600, 400}, false);
+    h.overlay->restack();
+    EXPECT_EQ(h.shownPanels(), 0);
+    EXPECT_TRUE(h.overlay->state().isHidden());
+    EXPECT_EQ(h.overlay->drawnCount(), 0);
+    EXPECT_EQ(h.overlay->state().hoveredID(), std::nullopt);
+    EXPECT_EQ(h.itemIDs(), (std::vector<std::string>{"a"}));
+    // Restored: the same marks.
+    h.setWindow({100, 100, 600, 400});
+    h.overlay->restack();
+    EXPECT_EQ(h.shownPanels(), 2);
+    EXPECT_EQ(h.overlay->drawnCount(), 1);
+    EXPECT_EQ(h.overlay->state().tints().count("a"), 1u);
+
+    // No Ask, ambient marks off, no mock marks: hidden though items exist.
+    h.justInTime.setAsked(false);
+    EXPECT_FALSE(h.overlay->state().asked());
+    EXPECT_EQ(h.shownPanels(), 0);
+    EXPECT_EQ(h.itemIDs(), (std::vector<std::string>{"a"}));
+    h.marks.setIsOn(true);
+    h.overlay->ambientChanged();
+    EXPECT_EQ(h.shownPanels(), 2);
+}
+
+TEST_F(InSituOverlayTest, TheWatchFollowsTheWindowsFrameAndWhetherItShows) {
+    beginAsked();
+    h.markInModel({"a"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    const QRectF before = h.item("a")->noteFrame;
+    // Nothing changed: the watch lays nothing out.
+    QSignalSpy items(&h.state(), &InSituState::itemsChanged);
+    h.timers->advance(InSituOverlay::watchInterval);
+    EXPECT_EQ(items.count(), 0);
+    // Moved: laid out again (the marks themselves are the follower's to move) at the next read.
+    h.setWindow({150, 100, 600, 400});
+    h.timers->advance(InSituOverlay::watchInterval - std::chrono::milliseconds(1));
+    EXPECT_EQ(items.count(), 0);
+    h.timers->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(items.count(), 1);
+    EXPECT_EQ(h.overlay->target()->frame, (platform::ax::Rect{150, 100, 600, 400}));
+    EXPECT_EQ(h.item("a")->noteFrame, before);
+    // Minimised and restored with the same frame: hidden, then shown, by the watch alone.
+    h.setWindow({150, 100, 600, 400}, false);
+    h.timers->advance(InSituOverlay::watchInterval);
+    EXPECT_EQ(h.shownPanels(), 0);
+    h.setWindow({150, 100, 600, 400});
+    h.timers->advance(InSituOverlay::watchInterval);
+    EXPECT_EQ(h.shownPanels(), 2);
+    // The marked window raised over the panels (the user went back to it): stacked again.
+    const auto canvas = std::uint32_t(h.overlay->canvases().at(1)->winId());
+    std::erase(h.windows.stacking, markedNumber);
+    h.windows.stacking.push_back(markedNumber);
+    h.timers->advance(InSituOverlay::watchInterval);
+    const auto at = std::find(h.windows.stacking.begin(), h.windows.stacking.end(), markedNumber);
+    ASSERT_NE(at, h.windows.stacking.end());
+    ASSERT_NE(at + 1, h.windows.stacking.end());
+    EXPECT_EQ(*(at + 1), canvas);
+    // Another window raised over both leaves them as they are.
+    h.windows.calls.clear();
+    std::erase(h.windows.stacking, 12u);
+    h.windows.stacking.push_back(12);
+    h.timers->advance(InSituOverlay::watchInterval);
+    EXPECT_TRUE(h.windows.calls.empty());
+    // Another desktop: at once, without waiting for the watch.
+    h.windows.desktop = 0;
+    h.windows.windowDesktops[markedNumber] = 0;
+    h.windows.switchDesktop(1);
+    EXPECT_EQ(h.shownPanels(), 0);
+    h.windows.switchDesktop(0);
+    EXPECT_EQ(h.shownPanels(), 2);
+}
+
+TEST_F(InSituOverlayTest, AWindowThatVanishedRetiresItsPanelsAtTheNextWatch) {
+    beginAsked();
+    h.markInModel({"a"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    QPointer<InSituPanel> note = h.overlay->notes().at("a").get();
+    // Gone between two calls: the restack's request finds no window and hides.
+    h.windows.gone = {markedNumber};
+    h.overlay->restack();
+    EXPECT_EQ(h.shownPanels(), 0);
+    h.closeWindow();
+    ::testing::internal::CaptureStderr();
+    QLoggingCategory::setFilterRules("torvane.insitu.info=true");
+    h.timers->advance(InSituOverlay::watchInterval);
+    QLoggingCategory::setFilterRules({});
+    const auto log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(h.overlay->target(), std::nullopt);
+    EXPECT_TRUE(h.itemIDs().empty());
+    EXPECT_TRUE(h.overlay->notes().empty());
+    InSituHarness::settle();
+    EXPECT_FALSE(note);
+    EXPECT_NE(log.find("the marked window 0x4d is gone"), std::string::npos) << log;
+    EXPECT_EQ(h.timers->pendingCount(), 0u) << "the watch ended";
+}
+
+TEST_F(InSituOverlayTest, AWindowListThatCannotBeReadKeepsTheLastFrame) {
+    struct NoList final : platform::windows::WindowServer {
+        std::optional<std::vector<platform::windows::WindowInfo>>
+        windowList(std::uint32_t, std::uint32_t) const override {
+            return std::nullopt;
+        }
+        std::optional<QImage> hardwareCaptureWindow(std::uint32_t) const override { return {}; }
+        void captureWindowAsync(
+            std::uint32_t, const platform::ax::Rect&,
+            std::function<void(platform::windows::AsyncCaptureResult)>) const override {}
+        double backingScaleFactor(const platform::ax::Rect&) const override { return 1; }
+        bool keepVisible(std::uint32_t, const platform::ax::Rect&) const override { return false; }
+        platform::ax::ProcessID currentPID() const override { return 1; }
+    } none;
+    InSituOverlay::Dependencies d;
+    d.marks = &h.marks;
+    d.windowServer = &none;
+    d.windows = &h.windows;
+    d.motion = &h.motion;
+    d.timers = h.timers;
+    InSituOverlay overlay(h.justInTime, nullptr, d);
+    overlay.begin(h.target);
+    h.timers->advance(std::chrono::seconds(2));
+    EXPECT_EQ(overlay.target()->frame, h.target.frame);
+    overlay.end();
+}
+
+TEST_F(InSituOverlayTest, BeginOverAnotherWindowEndsTheFirstCompletely) {
+    beginAsked();
+    h.markInModel({"a"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->setTints({{"a", InSituTint::fallback()}});
+    h.state().drawn().insert("a");
+    ASSERT_EQ(h.motion.subscriberCount(), 1u);
+    ASSERT_EQ(h.timers->pendingCount(), 1u);
+    QPointer<InSituPanel> note = h.overlay->notes().at("a").get();
+    auto other = h.target;
+    other.id = 78;
+    other.frame = {0, 0, 300, 300};
+    h.overlay->begin(other);
+    EXPECT_EQ(h.overlay->target()->id, std::optional<std::uint32_t>(78));
+    EXPECT_EQ(h.motion.subscriberCount(), 1u) << "one monitor, the new marking's";
+    EXPECT_EQ(h.timers->pendingCount(), 1u) << "one watch, the new marking's";
+    EXPECT_TRUE(h.itemIDs().empty());
+    EXPECT_TRUE(h.overlay->placedLines().empty());
+    EXPECT_TRUE(h.state().tints().empty());
+    EXPECT_TRUE(h.state().drawn().empty());
+    EXPECT_TRUE(h.overlay->notes().empty());
+    InSituHarness::settle();
+    EXPECT_FALSE(note);
+}
+
+TEST_F(InSituOverlayTest, MovingRemovingAndCoveringChangeOnlyWhatTheyName) {
+    beginAsked();
+    h.markInModel({"a", "b", "c"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    QSignalSpy items(&h.state(), &InSituState::itemsChanged);
+    // An id only in `reshaped` is added; an unplaced id only in the offsets is skipped.
+    h.overlay->move({{"a", QPointF(5, 10)}, {"c", QPointF(1, 1)}},
+                    {{"b", {QRectF(200, 300, 50, 14)}}});
+    EXPECT_EQ(items.count(), 1);
+    const auto placed = h.overlay->placedLines();
+    EXPECT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed.at("a").front(), QRectF(205, 210, 100, 14));
+    EXPECT_EQ(placed.at("b").front(), QRectF(200, 300, 50, 14));
+    EXPECT_FALSE(placed.count("c"));
+    // Nothing to move, an equal cover, or an unplaced id removed: no layout, the tint kept.
+    h.overlay->setTints({{"c", InSituTint::fallback()}});
+    h.overlay->move({}, {});
+    h.overlay->setCovered({});
+    h.overlay->remove("c");
+    EXPECT_EQ(items.count(), 1);
+    EXPECT_EQ(h.state().tints().count("c"), 1u);
+    // A placed id removed takes its tint along.
+    h.overlay->setTints({{"a", InSituTint::fallback()}});
+    h.overlay->remove("a");
+    EXPECT_EQ(items.count(), 2);
+    EXPECT_FALSE(h.state().tints().count("a"));
+    // The model drops a suggestion: update drops its place and tint.
+    h.overlay->setTints({{"b", InSituTint::fallback()}});
+    h.markInModel({"c"});
+    h.overlay->update();
+    EXPECT_TRUE(h.overlay->placedLines().empty());
+    EXPECT_FALSE(h.state().tints().count("b"));
+}
+
+TEST_F(InSituOverlayTest, ANoteTakesTheMouseByItsVisibilityOrAnOpenCard) {
+    h.marks.setIsOn(true);
+    h.marks.setNoteMode(InSituNoteMode::withMark);
+    h.overlay->begin(h.target);
+    h.markInModel({"a"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    auto& note = *h.overlay->notes().at("a");
+    h.state().setLevels({{"a", 0.4}});
+    h.overlay->updateNoteMouse();
+    EXPECT_TRUE(note.ignoresMouse());
+    h.state().setOpenID(std::string("a"));
+    h.overlay->updateNoteMouse();
+    EXPECT_FALSE(note.ignoresMouse());
+    h.state().setOpenID(std::nullopt);
+    h.overlay->setOpenOverlayID(std::string("a"));
+    h.overlay->updateNoteMouse();
+    EXPECT_FALSE(note.ignoresMouse());
+    h.overlay->setOpenOverlayID(std::nullopt);
+    h.state().setLevels({{"a", 0.5}});
+    h.overlay->updateNoteMouse();
+    EXPECT_FALSE(note.ignoresMouse());
+    // Hidden: every note ignores the mouse.
+    h.marks.setIsOn(false);
+    h.overlay->restack();
+    EXPECT_TRUE(note.ignoresMouse());
+    // A canvas never takes it.
+    EXPECT_TRUE(h.overlay->canvases().at(1)->ignoresMouse());
+}
+
+TEST_F(InSituOverlayTest, EndClearsTheMarkingButKeepsTheAskThePageHooksAndTheHop) {
+    beginAsked();
+    overlays::DockHop hop({nullptr, std::make_shared<runtime::ManualTimerSource>()});
+    h.overlay->setDockHop(&hop);
+    int pageNotes = 0;
+    h.overlay->onPageNote = [&](const std::string&, bool) { ++pageNotes; };
+    h.overlay->onPagePointerTaken = [&](const std::string&) {};
+    h.markInModel({"a"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.state().setOpenID(std::string("a"));
+    h.state().setDismissing({"a"});
+    h.state().noted().insert("a");
+    h.overlay->end();
+    EXPECT_TRUE(h.state().asked());
+    EXPECT_TRUE(bool(h.overlay->onPageNote));
+    EXPECT_TRUE(bool(h.overlay->onPagePointerTaken));
+    EXPECT_EQ(h.overlay->dockHop(), &hop);
+    EXPECT_EQ(h.state().openID(), std::nullopt);
+    EXPECT_TRUE(h.state().dismissing().empty());
+    EXPECT_TRUE(h.state().noted().empty());
+    EXPECT_FALSE(h.state().isHidden());
+    EXPECT_EQ(h.motion.subscriberCount(), 0u);
+    EXPECT_EQ(h.timers->pendingCount(), 0u);
+    EXPECT_TRUE(h.overlay->canvases().empty());
+}
+
+TEST_F(InSituOverlayTest, AFrameThatDidNotChangeCostsNoPanelOrWindowCall) {
+    beginAsked();
+    h.markInModel({"a", "b"});
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->place("b", {QRectF(200, 300, 100, 14)});
+    auto& note = *h.overlay->notes().at("a");
+    QSignalSpy moved(&note, &QWindow::xChanged);
+    QSignalSpy sized(&note, &QWindow::widthChanged);
+    h.windows.calls.clear();
+    // The same lines again, and an offset of nothing.
+    h.overlay->place("a", {QRectF(200, 200, 100, 14)});
+    h.overlay->move({{"b", QPointF(0, 0)}});
+    EXPECT_TRUE(h.windows.calls.empty());
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(sized.count(), 0);
+}
+
+TEST_F(InSituOverlayTest, TheMonitorFollowsOtherAppsMotionOnlyWhileMarking) {
+    EXPECT_EQ(h.motion.subscriberCount(), 0u);
+    beginAsked();
+    EXPECT_EQ(h.motion.subscriberCount(), 1u);
+    EXPECT_TRUE(h.motion.post({3, false}));
+    QCoreApplication::processEvents();
+    h.overlay->end();
+    EXPECT_EQ(h.motion.subscriberCount(), 0u);
+    EXPECT_FALSE(h.motion.listening());
+}

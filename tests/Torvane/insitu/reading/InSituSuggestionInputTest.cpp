@@ -1,0 +1,149 @@
+// The request of a just-in-time ask: compacted groups, bounded texts and lists, the window and
+// its app, and the moments it writes.
+
+#include "Torvane/insitu/reading/InSituSuggestionInput.h"
+
+#include "Torvane/contracts/JsonCoding.h"
+#include "Torvane/runtime/JSONValue.h"
+
+#include <QTimeZone>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::insitu;
+using contracts::JustInTimeElement;
+using contracts::JustInTimeGroup;
+using ::testing::ElementsAre;
+
+namespace {
+
+JustInTimeElement inGroup(std::optional<std::int64_t> g, std::string text = "t") {
+    JustInTimeElement e;
+    e.text = std::move(text);
+    e.group = g;
+    return e;
+}
+
+JustInTimeGroup group(std::string kind, std::optional<std::int64_t> parent = std::nullopt) {
+    return JustInTimeGroup{std::move(kind), std::nullopt, parent};
+}
+
+InSituSuggestionInput::Build input() {
+    InSituSuggestionInput::Build b;
+    b.app.name = "Editor";
+    b.app.bundleIdentifier = "org.example.Editor";
+    b.app.pid = 700;
+    b.window = InSituWindow{700, {}, {10.5, -3.5, 800.4, 600.6}, 31};
+    b.elements = {inGroup(std::nullopt)};
+    return b;
+}
+
+} // namespace
+
+TEST(InSituSuggestionInput, CompactingKeepsTheUsedGroupsAndTheirAncestorsRenumbered) {
+    const std::vector<JustInTimeGroup> groups = {group("g0"), group("g1", 0), group("g2"),
+                                                 group("g3", 1), group("g4")};
+    auto [elements, kept] = InSituSuggestionInput::compact(
+        {inGroup(3, "a"), inGroup(std::nullopt, "b"), inGroup(3, "c"), inGroup(9, "d")}, groups);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].kind, "g0");
+    EXPECT_EQ(kept[1].kind, "g1");
+    EXPECT_EQ(kept[1].parent, 0);
+    EXPECT_EQ(kept[2].kind, "g3");
+    EXPECT_EQ(kept[2].parent, 1);
+    EXPECT_EQ(elements[0].group, 2);
+    EXPECT_EQ(elements[1].group, std::nullopt);
+    EXPECT_EQ(elements[2].group, 2);
+    EXPECT_EQ(elements[3].group, std::nullopt); // past the end: sent without one
+    EXPECT_EQ(elements[3].text, "d");
+
+    // A group that is its own parent is collected once.
+    auto [cyclic, once] = InSituSuggestionInput::compact({inGroup(0)}, {group("loop", 0)});
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_EQ(once[0].parent, 0);
+}
+
+TEST(InSituSuggestionInput, TextsAreCutToSixHundredCharactersTrimmedOfSpacesAndTabs) {
+    EXPECT_EQ(InSituSuggestionInput::cut(std::string(600, 'a'), 600), std::string(600, 'a'));
+    EXPECT_EQ(InSituSuggestionInput::cut(std::string(601, 'a'), 600),
+              std::string(600, 'a') + "\u2026");
+    EXPECT_EQ(InSituSuggestionInput::cut("abc \tdef", 5), "abc\u2026");
+    // A line break at the cut stays.
+    EXPECT_EQ(InSituSuggestionInput::cut("abcd\nef", 5), "abcd\n\u2026");
+    EXPECT_EQ(InSituSuggestionInput::cut("\U0001F600\U0001F600\U0001F600", 2),
+              "\U0001F600\U0001F600\u2026");
+}
+
+TEST(InSituSuggestionInput, APieceBecomesAnElementRelativeToTheWindow) {
+    InSituElement piece;
+    piece.text = "hello";
+    piece.rect = {110.5, 52.49, 80.5, 19.5};
+    piece.region = "main";
+    piece.group = 2;
+    const auto e = InSituSuggestionInput::element(piece, {10, 2, 800, 600});
+    EXPECT_EQ(e.text, "hello");
+    EXPECT_EQ(e.box, (contracts::JustInTimeBox{20, 81, 101, 50}));
+    EXPECT_EQ(e.region, "main");
+    EXPECT_EQ(e.group, 2);
+}
+
+TEST(InSituSuggestionInput, TheWindowIsBoundedAndAbsentMembersAreLeftOut) {
+    auto b = input();
+    b.title = std::string(1500, 't');
+    for (int i = 0; i < 25; ++i) {
+        b.urls.push_back("https://example.com/" + std::to_string(i));
+    }
+    b.tree = std::vector<std::string>(12000, "line");
+    b.why = "Ask opened";
+    const auto p = InSituSuggestionInput::build(b);
+    const auto& w = p.input.window;
+    EXPECT_EQ(w.app, "Editor");
+    EXPECT_EQ(w.bundleId, "org.example.Editor");
+    EXPECT_EQ(w.frame, (contracts::JustInTimeBox{601, 800, 11, -4}));
+    EXPECT_EQ(w.title, std::string(1000, 't'));
+    ASSERT_TRUE(w.urls);
+    EXPECT_EQ(w.urls->size(), 20u);
+    ASSERT_TRUE(p.keep && p.keep->tree);
+    EXPECT_EQ(p.keep->tree->size(), 10000u);
+    EXPECT_EQ(p.input.why, "Ask opened");
+
+    auto bare = input();
+    bare.app.name = "";
+    bare.app.bundleIdentifier = std::nullopt;
+    bare.title = "";
+    bare.tree = std::vector<std::string>(10000, "line");
+    const auto q = InSituSuggestionInput::build(bare);
+    const auto json = runtime::JSONValue::encode(q).text();
+    EXPECT_EQ(q.input.window.app, "an app");
+    EXPECT_EQ(json.find("\"title\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"urls\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"groups\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"bundleId\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"reasoning\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"marked\":[]"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"keep\":{"), std::string::npos) << json;
+    EXPECT_EQ(q.keep->tree->size(), 10000u);
+}
+
+TEST(InSituSuggestionInput, TheMomentAndIdAreWrittenInLocalTime) {
+    const QDateTime moment(QDate(2025, 1, 31), QTime(8, 41, 7, 250), QTimeZone::utc());
+    const auto written = InSituSuggestionInput::localTime(moment);
+    const auto local = moment.toLocalTime();
+    EXPECT_EQ(written.substr(0, 23),
+              local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")).toStdString());
+    if (local.offsetFromUtc() == 0) {
+        EXPECT_EQ(written.substr(23), "Z");
+    } else {
+        EXPECT_EQ(written.size(), 29u);
+        EXPECT_EQ(written[26], ':');
+    }
+    auto b = input();
+    const auto p = InSituSuggestionInput::build(b, moment);
+    EXPECT_EQ(p.input.at, written);
+    EXPECT_EQ(p.input.id.substr(0, 21),
+              local.toString(QStringLiteral("yyyy-MM-dd'T'HHmmss.zzz")).toStdString());
+    EXPECT_EQ(p.input.id.size(), 21u + 1 + 8);
+    EXPECT_EQ(p.input.id[21], '-');
+    EXPECT_EQ(p.input.events, std::nullopt);
+}

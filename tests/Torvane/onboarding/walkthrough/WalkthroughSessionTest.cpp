@@ -1,0 +1,146 @@
+// The session and its walkthrough: setup's end starts it, a relaunch resumes it, replaying setup
+// and signing out end it, the dock's Ask serves only its Ask step, the hold of the suggestions
+// follows it, and the stand-in host's first suggestion (or its absence) reaches its last step.
+
+#include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
+
+using namespace torvane;
+using namespace torvane::onboarding::walkthrough;
+using namespace torvane::onboarding::walkthrough::testing;
+using session::testing::await;
+using torvane::identity::AppTask;
+
+namespace {
+
+// The host answers the setup's recorder start and says how its first suggestion goes.
+std::string firstSuggestion(const char* how) {
+    return std::string(R"({"chat":{"agent":false},"suggestions":{"firstSuggestion":")") + how +
+           R"(","firstSuggestionMs":0}})";
+}
+
+} // namespace
+
+TEST(WalkthroughSessionTest, SetupsEndStartsTheWalkthroughInsteadOfOpeningTheHome) {
+    for (const bool completedBefore : {false, true}) {
+        SCOPED_TRACE(completedBefore ? "completed before" : "first run");
+        SessionHarness h(sourceDir());
+        h.continuous = std::make_shared<runtime::ManualTimerSource>();
+        if (completedBefore) {
+            h.defaults.set(Model::completionKey, true);
+        }
+        auto s = session::testing::startSignedIn(h);
+        session::testing::HostEndsCleanly hostEnds(*s);
+        ASSERT_TRUE(s->acceptLegal());
+        ASSERT_TRUE(spinUntil([&] { return s->recording()->hasSnapshot(); }));
+        const auto requests = s->homeRequests();
+        auto done =
+            session::testing::watch(s->completeOnboarding([]() -> AppTask<void> { co_return; }));
+        ASSERT_TRUE(spinUntil([&] { return done->done || h.timers->untilNext() == 300ms; }));
+        h.timers->advance(300ms);
+        ASSERT_TRUE(spinUntil([&] { return done->done; }));
+        auto& tour = *s->firstSuggestionOnboarding();
+        EXPECT_EQ(tour.moment(), completedBefore ? std::nullopt : std::optional(Moment::opening));
+        EXPECT_EQ(s->homeRequests(), requests + (completedBefore ? 1 : 0));
+        // The suggestions are held back while it runs.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s->home()->holdsSuggestions(), !completedBefore);
+        await(s->shutdown());
+        EXPECT_EQ(tour.moment(), std::nullopt) << "quitting dismissed it";
+    }
+}
+
+TEST(WalkthroughSessionTest, ARelaunchResumesAnUnfinishedWalkthroughOnceTheFeedIsLoaded) {
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left before" : "unfinished");
+        SessionHarness h(sourceDir());
+        h.continuous = std::make_shared<runtime::ManualTimerSource>();
+        h.defaults.set("hasCompletedOnboarding", true);
+        if (left) {
+            h.defaults.set(Model::exitedKey, true);
+        }
+        auto s = session::testing::startSignedIn(h);
+        session::testing::HostEndsCleanly hostEnds(*s);
+        auto& tour = *s->firstSuggestionOnboarding();
+        if (!left) {
+            ASSERT_TRUE(spinUntil([&] {
+                return !session::testing::received(*s, "suggestions.snapshot").empty() &&
+                       h.timers->untilNext() == 300ms;
+            }));
+            EXPECT_EQ(tour.moment(), std::nullopt) << "not before the pause";
+            h.timers->advance(300ms);
+            ASSERT_TRUE(spinUntil([&] { return tour.moment().has_value(); }));
+            EXPECT_EQ(tour.moment(), Moment::opening);
+        }
+        EXPECT_EQ(session::testing::received(*s, "suggestions.setOnboarding").size(), 1u);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tour.isPresented(), !left);
+        await(s->shutdown());
+    }
+}
+
+TEST(WalkthroughSessionTest, ReplayingSetupAndSigningOutEndTheWalkthrough) {
+    WalkthroughHarness w;
+    auto& s = *w.session;
+    w.harness.defaults.set(Model::exitedKey, true);
+    w.tour().startAfterSetup();
+    await(s.replaySetup());
+    EXPECT_EQ(w.moment(), std::nullopt);
+    EXPECT_FALSE(w.harness.defaults.contains(Model::exitedKey));
+    w.tour().startAfterSetup();
+    await(s.signOut());
+    EXPECT_EQ(w.moment(), std::nullopt);
+    EXPECT_EQ(w.exits(), (std::vector<std::string>{"replay_setup", "sign_out"}));
+}
+
+TEST(WalkthroughSessionTest, TheDocksAskServesOnlyTheAskStep) {
+    WalkthroughHarness w;
+    auto& s = *w.session;
+    auto& peek = *s.peek();
+    w.toSelect();
+    s.ask(false);
+    s.dock()->ask(QStringLiteral("pill"), true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(peek.isPeeking()) << "no ask at `select`";
+    w.tour().goForward();
+    ASSERT_EQ(w.moment(), Moment::clickAsk);
+    s.dock()->ask(QStringLiteral("pill"), false);
+    ASSERT_TRUE(spinUntil([&] { return peek.isPeeking(); }));
+    // Open here: a second ask leaves it as it is.
+    const auto opens = peek.opens();
+    s.ask(true);
+    EXPECT_TRUE(peek.isPeeking());
+    EXPECT_EQ(peek.opens(), opens);
+}
+
+TEST(WalkthroughSessionTest, TheHostsFirstSuggestionReachesTheLastStepOrItsAbsenceEndsIt) {
+    struct Case {
+        const char* how;
+        bool found;
+    };
+    for (const auto& c : std::vector<Case>{{"live", true}, {"none", false}}) {
+        SCOPED_TRACE(c.how);
+        WalkthroughHarness w(firstSuggestion(c.how));
+        auto& t = w.tour();
+        // The host's answer to the session's hand-over comes first.
+        if (c.found) {
+            ASSERT_TRUE(spinUntil([&] {
+                const auto* list = w.session->suggestions()->list();
+                return list && !list->empty();
+            }));
+        } else {
+            ASSERT_TRUE(spinUntil([&] { return w.session->firstSuggestionCheckpoint() == -1; }));
+        }
+        w.toSelect();
+        t.goForward(); // past `select`: the search starts
+        ASSERT_TRUE(spinUntil([&] { return t.suggestion().has_value() || t.nothingFound(); }));
+        EXPECT_EQ(t.suggestion().has_value(), c.found);
+        EXPECT_EQ(t.nothingFound(), !c.found);
+        w.probe().setMoment(Moment::thread);
+        t.goForward();
+        EXPECT_EQ(w.moment(), c.found ? Moment::pointer : Moment::allSet);
+        EXPECT_EQ(w.session->cursor()->isInvoked(), c.found);
+        if (c.found) {
+            EXPECT_EQ(w.session->cursor()->activeSuggestion()->id, t.suggestion()->id);
+        }
+    }
+}
