@@ -35,9 +35,7 @@ Row {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.callout
             padding: 0
-            contentItem: Text {
-                text: segment.text
-                textFormat: Text.PlainText
+            contentItem: ControlText {
                 font: segment.font
                 color: segment.checked ? Theme.onAccent : Theme.foreground
                 horizontalAlignment: Text.AlignHCenter
