@@ -90,6 +90,7 @@ boost::json::object bigSection() {
                                           {"saved", boost::json::array{}},
                                           {"holds", boost::json::array{}},
                                           {"owned", boost::json::array{}}}},
+            {"work", boost::json::array{}},
             {"removable", boost::json::array{}},
             {"problems", boost::json::array{}}};
 }
@@ -189,7 +190,11 @@ void BM_RestartSecond_Announcements(benchmark::State& state) {
         h.wait(1);
         ++seconds;
     }
-    state.counters["restarting"] = h.pane->restarting() ? 1 : 0;
+    if (!h.pane->restarting()) {
+        state.SkipWithError(("no restart: " + h.pane->errorText().toStdString()).c_str());
+        return;
+    }
+    state.counters["restarting"] = 1;
     state.counters["announced_per_second"] = double(heard.total()) / seconds;
     state.counters["status_line_per_second"] = double(heard.of("restartLineChanged")) / seconds;
     state.counters["goal"] = 1;

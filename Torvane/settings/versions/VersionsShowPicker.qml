@@ -36,7 +36,6 @@ Row {
             font.pixelSize: Theme.callout
             padding: 0
             contentItem: ControlText {
-                font: segment.font
                 color: segment.checked ? Theme.onAccent : Theme.foreground
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

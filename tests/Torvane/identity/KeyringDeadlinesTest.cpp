@@ -141,9 +141,11 @@ TEST_F(KeyringDeadlines, APromptAnsweredAfterTheCallsTimeWritesNothingAndARetryD
 
 TEST_F(KeyringDeadlines, AServiceThatNeverAnswersEndsTheCallAndEachMessageAtItsLimit) {
     service.holdCalls = true;
-    const auto before = service.received().size();
+    // Counted by their kind: a message the fixture's own calls left on the bus may still come in
+    // while the machine is busy.
+    const auto searches = service.count("SearchItems");
     auto read = store.string(store.service(), "item");
-    ASSERT_TRUE(settleUntil([&] { return service.received().size() == before + 1; }))
+    ASSERT_TRUE(settleUntil([&] { return service.count("SearchItems") == searches + 1; }))
         << "the item's search reached the service";
     timers.fireAfter(60s);
     ASSERT_TRUE(answered(read));
@@ -153,8 +155,7 @@ TEST_F(KeyringDeadlines, AServiceThatNeverAnswersEndsTheCallAndEachMessageAtItsL
     auto next = store.string(store.service(), "item");
     EXPECT_EQ(timers.waiting(25s), 1u);
     timers.fireAfter(25s);
-    ASSERT_TRUE(settleUntil([&] { return service.received().size() == before + 2; }));
-    EXPECT_EQ(service.received().back(), "SearchItems");
+    ASSERT_TRUE(settleUntil([&] { return service.count("SearchItems") == searches + 2; }));
     EXPECT_FALSE(next.isReady());
     // The service answers again.
     service.holdCalls = false;
