@@ -7,7 +7,6 @@
 
 #include <QRegion>
 #include <algorithm>
-#include <malloc.h>
 
 namespace torvane::insitu {
 
@@ -279,17 +278,7 @@ void InSituOverlay::retire(std::unique_ptr<InSituPanel> panel) {
     retired_.push_back(std::move(panel));
     if (retired_.size() == 1) {
         QMetaObject::invokeMethod(
-            this,
-            [this] {
-                retired_.clear();
-                // The allocator keeps what closed panels freed (a canvas's display-sized
-                // backing store among it) for later use; once no panel is left, the overlay
-                // will not need it soon, so it goes back to the system.
-                if (canvases_.empty() && notes_.empty()) {
-                    malloc_trim(0);
-                }
-            },
-            Qt::QueuedConnection);
+            this, [this] { retired_.clear(); }, Qt::QueuedConnection);
     }
 }
 
