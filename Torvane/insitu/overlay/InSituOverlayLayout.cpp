@@ -285,23 +285,16 @@ void InSituOverlay::retire(std::unique_ptr<InSituPanel> panel) {
 void InSituOverlay::shapeCanvas(InSituPanel& canvas, const std::vector<const InSituItem*>& items) {
     // Made from the marks' rectangles, never from an image of the display.
     const QPointF origin = canvas.frame().topLeft();
-    std::vector<QRegion> parts;
+    std::vector<QRect> parts;
     for (const auto* item : items) {
         for (const auto& line : item->lines) {
-            parts.emplace_back(line.translated(-origin)
-                                   .adjusted(-InSituPanel::markReach, -InSituPanel::markReach,
-                                             InSituPanel::markReach, InSituPanel::markReach)
-                                   .toAlignedRect());
+            parts.push_back(line.translated(-origin)
+                                .adjusted(-InSituPanel::markReach, -InSituPanel::markReach,
+                                          InSituPanel::markReach, InSituPanel::markReach)
+                                .toAlignedRect());
         }
     }
-    // United in pairs, so that each rectangle is merged a few times rather than into an ever
-    // larger region once per line.
-    for (std::size_t step = 1; step < parts.size(); step *= 2) {
-        for (std::size_t i = 0; i + step < parts.size(); i += 2 * step) {
-            parts[i] = parts[i].united(parts[i + step]);
-        }
-    }
-    canvas.setDrawnRegion(parts.empty() ? QRegion() : std::move(parts.front()));
+    canvas.setDrawnRects(std::move(parts));
 }
 
 std::vector<platform::windows::DisplayScreen> InSituOverlay::screenList() const {
