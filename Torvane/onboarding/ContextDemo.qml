@@ -16,7 +16,7 @@ DemoStage {
     objectName: "contextDemo"
 
     readonly property ContextDemoState sceneState: contextState
-    readonly property bool onScreen: runner.active
+    readonly property bool showing: runner.active
 
     script: contextState
     loops: false
@@ -24,10 +24,10 @@ DemoStage {
 
     ContextDemoState {
         id: contextState
-        onScreen: stage.onScreen
+        showing: stage.showing
     }
     PointerFollower {
-        active: stage.onScreen
+        active: stage.showing
     }
     DemoAnimated {
         id: mailIn

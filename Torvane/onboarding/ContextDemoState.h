@@ -67,7 +67,7 @@ class ContextDemoState : public onboarding::demos::DemoScript {
     Q_PROPERTY(torvane::onboarding::demos::DemoMotion showsClickGlyphMotion READ
                    showsClickGlyphMotion NOTIFY showsClickGlyphMotionChanged)
     // Set by the view while the scene is on screen.
-    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+    Q_PROPERTY(bool showing READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
     Q_PROPERTY(torvane::overlays::CursorBackgroundContrast* contrast READ contrast CONSTANT)
     Q_PROPERTY(QRectF mailFrame READ mailFrame CONSTANT)
     Q_PROPERTY(QRectF chatFrame READ chatFrame CONSTANT)

@@ -72,7 +72,7 @@ DemoStage {
                     textFormat: Text.PlainText
                     color: Theme.foreground
                     font.family: Theme.monospaceFamily
-                    font.pixelSize: 10.5
+                    font.pixelSize: 10
                 }
             }
             Text {
@@ -123,7 +123,7 @@ DemoStage {
                                 SymbolImage {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: modelData.symbol
-                                    pointSize: 9.5
+                                    pointSize: 9
                                     color: Theme.foreground
                                 }
                                 Text {
@@ -133,7 +133,7 @@ DemoStage {
                                     maximumLineCount: 1
                                     color: Theme.foreground
                                     font.family: Theme.fontFamily
-                                    font.pixelSize: 9.5
+                                    font.pixelSize: 9
                                 }
                             }
                         }
@@ -177,7 +177,7 @@ DemoStage {
                         textFormat: Text.PlainText
                         color: Theme.foreground
                         font.family: Theme.fontFamily
-                        font.pixelSize: 9.5
+                        font.pixelSize: 9
                     }
                 }
                 Column {
@@ -247,7 +247,7 @@ DemoStage {
                 horizontalAlignment: text === "" ? Text.AlignLeft : Text.AlignHCenter
                 color: Theme.foreground
                 font.family: Theme.monospaceFamily
-                font.pixelSize: unlockState.usingRecoveryCode ? 9.5 : 12
+                font.pixelSize: unlockState.usingRecoveryCode ? 9 : 12
             }
         }
         Rectangle {

@@ -40,7 +40,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -433,15 +435,19 @@ TEST_F(SetupStepsOnDesktop, TheScreenRecordingStepPlaysTheContextSceneAboveItsCa
     ASSERT_TRUE(label && card);
     ASSERT_TRUE(advanceUntil([&] { return scene->showsHint(); }));
     advanceUntil([] { return false; }, 0.9);
-    ASSERT_TRUE(session::testing::spinUntil([&] { return label->opacity() == 1; }));
-    // The label rides 8 right of and below the pointer's tip.
-    EXPECT_NEAR(label->x(), scene->cursor()->x() + 8, 0.5);
-    EXPECT_NEAR(label->y(), scene->cursor()->y() + 8, 0.5);
+    // The label rides 8 right of and below the pointer's tip, which comes to rest at the stop.
+    ASSERT_TRUE(session::testing::spinUntil([&] {
+        return label->opacity() == 1 && std::abs(label->x() - (112 + 8)) < 0.5 &&
+               std::abs(label->y() - (144 + 8)) < 0.5;
+    })) << label->x()
+        << ", " << label->y();
     pictureScene(stage, "context-hint");
     ASSERT_TRUE(advanceUntil([&] { return scene->showsClickGlyph(); }));
     advanceUntil([] { return false; }, 0.04);
     pictureScene(stage, "context-click");
     ASSERT_TRUE(advanceUntil([&] { return !scene->showsClickGlyph(); }));
+    // The card's spring settles on the scene's clock.
+    advanceUntil([] { return false; }, 1.5);
     ASSERT_TRUE(session::testing::spinUntil([&] { return card->opacity() == 1; }));
     EXPECT_EQ(card->position(), QPointF(120, 152));
     EXPECT_FALSE(card->isEnabled()) << "the card takes no input";

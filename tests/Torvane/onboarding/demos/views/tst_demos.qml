@@ -352,8 +352,9 @@ Item {
                 compare(at.y, 22)
                 const badge = find(looked, "lookedAwayBadge")
                 verify(badge.visible)
-                compare(badge.x + badge.width / 2, looked.width / 2)
-                compare(badge.y + badge.height / 2, looked.height / 2)
+                // Centred to the whole point the anchors align on.
+                fuzzyCompare(badge.x + badge.width / 2, looked.width / 2, 0.5)
+                fuzzyCompare(badge.y + badge.height / 2, looked.height / 2, 0.5)
             }
             compare(find(off, "offLimitsCaret").opacity, 1)
             verify(!find(off, "offLimitsPassword").isFocused, "ten bullets: not focused")
