@@ -368,12 +368,16 @@ Item {
             ]
         }
         function test_unlockField(data) {
+            const fresh = createTemporaryObject(unlockComponent, top,
+                                                {usingRecoveryCode: data.recovery})
+            compare(find(fresh, "unlockFieldText").horizontalAlignment, Text.AlignLeft,
+                    "empty: leading")
+            // The end state, as reduced motion shows it.
+            Probe.setReduceMotion(true)
             const unlock = createTemporaryObject(unlockComponent, top,
                                                  {usingRecoveryCode: data.recovery})
             const text = find(unlock, "unlockFieldText")
-            compare(text.horizontalAlignment, Text.AlignLeft, "empty: leading")
-            unlock.sceneState.finish()
-            compare(text.text, unlock.sceneState.code)
+            tryCompare(text, "text", unlock.sceneState.code)
             compare(text.horizontalAlignment, Text.AlignHCenter)
             compare(text.truncated, data.cut)
             const rows = findAll(unlock, "unlockSidebarRow", [])
