@@ -72,31 +72,57 @@ DemoStage {
         timers: stage.timers
     }
 
-    // A text of the mock windows with its phrase marked, plain text with a styled range.
-    component MarkedText: TextEdit {
+    // A text of the mock windows with its phrase marked: plain words in a flow that wraps
+    // between them, the marked ones in the accent on a faint accent ground.
+    component MarkedText: Flow {
         id: marked
+        property string text
         property string phrase
         // How far the marks have come in, 0 to 1.
         property real amount: 0
         property color baseColor: Theme.foreground
-        readOnly: true
-        enabled: false
-        activeFocusOnPress: false
-        selectByMouse: false
-        textFormat: TextEdit.PlainText
-        wrapMode: TextEdit.Wrap
-        color: baseColor
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.footnote
-        onTextChanged: marker.apply()
+        readonly property real space: spaceMetrics.advanceWidth(" ")
+        // The first marked word, -1 for none (for the checks).
+        readonly property int markStart: {
+            for (let i = 0; i < runs.length; ++i) {
+                if (runs[i].marked)
+                    return i
+            }
+            return -1
+        }
+        readonly property var runs: marker.words(text, phrase)
+        FontMetrics {
+            id: spaceMetrics
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.footnote
+        }
         DemoMarkedText {
             id: marker
-            objectName: marked.objectName + "Marks"
-            document: marked.textDocument
-            phrase: marked.phrase
-            amount: marked.amount
-            textColor: marked.baseColor
-            markColor: Theme.accent
+        }
+        Repeater {
+            model: marked.runs
+            Item {
+                width: word.implicitWidth + (modelData.last ? 0 : marked.space)
+                height: word.implicitHeight
+                Rectangle {
+                    visible: modelData.marked && marked.amount > 0
+                    x: -1
+                    width: word.implicitWidth + (modelData.joinsNext ? marked.space : 0) + 2
+                    height: parent.height
+                    radius: 2
+                    color: DemoKit.alpha(Theme.accent, 0.15 * marked.amount)
+                }
+                Text {
+                    id: word
+                    text: modelData.text
+                    textFormat: Text.PlainText
+                    color: modelData.marked ? Qt.tint(marked.baseColor,
+                                                      DemoKit.alpha(Theme.accent, marked.amount))
+                                            : marked.baseColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.footnote
+                }
+            }
         }
     }
     component ChatRow: Row {

@@ -1,9 +1,6 @@
 #include "Torvane/onboarding/demos/DemoMarkedText.h"
 
-#include <QTextCharFormat>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <algorithm>
+#include <QVariantMap>
 
 namespace torvane::onboarding::demos {
 
@@ -19,92 +16,45 @@ std::optional<std::pair<qsizetype, qsizetype>> demoMarkRange(const QString& text
     return std::pair{at, phrase.size()};
 }
 
-void DemoMarkedText::setDocument(QQuickTextDocument* document) {
-    if (document == document_) {
-        return;
+std::vector<DemoMarkedWord> demoMarkedWords(const QString& text, const QString& phrase) {
+    const auto range = demoMarkRange(text, phrase);
+    const qsizetype markStart = range ? range->first : -1;
+    const qsizetype markEnd = range ? range->first + range->second : -1;
+    std::vector<DemoMarkedWord> words;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char(' '), start);
+        if (end < 0) {
+            end = text.size();
+        }
+        DemoMarkedWord word;
+        word.text = text.mid(start, end - start);
+        // A word is marked when it overlaps the phrase; the mark spans the space after it when
+        // the phrase goes on past it.
+        word.marked = range && start < markEnd && end > markStart;
+        word.joinsNext = word.marked && end < markEnd;
+        word.last = end >= text.size();
+        if (!word.text.isEmpty() || !word.last) {
+            words.push_back(word);
+        }
+        start = end + 1;
     }
-    document_ = document;
-    emit changed();
-    apply();
+    if (!words.empty()) {
+        words.back().last = true;
+        words.back().joinsNext = false;
+    }
+    return words;
 }
 
-void DemoMarkedText::setPhrase(const QString& phrase) {
-    if (phrase == phrase_) {
-        return;
+QVariantList DemoMarkedText::words(const QString& text, const QString& phrase) const {
+    QVariantList list;
+    for (const DemoMarkedWord& w : demoMarkedWords(text, phrase)) {
+        list << QVariantMap{{QStringLiteral("text"), w.text},
+                            {QStringLiteral("marked"), w.marked},
+                            {QStringLiteral("joinsNext"), w.joinsNext},
+                            {QStringLiteral("last"), w.last}};
     }
-    phrase_ = phrase;
-    emit changed();
-    apply();
-}
-
-void DemoMarkedText::setAmount(double amount) {
-    amount = std::clamp(amount, 0.0, 1.0);
-    if (amount == amount_) {
-        return;
-    }
-    amount_ = amount;
-    emit changed();
-    apply();
-}
-
-void DemoMarkedText::setTextColor(const QColor& color) {
-    if (color == textColor_) {
-        return;
-    }
-    textColor_ = color;
-    emit changed();
-    apply();
-}
-
-void DemoMarkedText::setMarkColor(const QColor& color) {
-    if (color == markColor_) {
-        return;
-    }
-    markColor_ = color;
-    emit changed();
-    apply();
-}
-
-void DemoMarkedText::apply() {
-    QTextDocument* doc = document_ ? document_->textDocument() : nullptr;
-    if (!doc) {
-        return;
-    }
-    const QString text = doc->toPlainText();
-    const auto range = demoMarkRange(text, phrase_);
-    // Everything back to the text's own colour first, so a moved or dropped mark leaves nothing.
-    QTextCursor all(doc);
-    all.select(QTextCursor::Document);
-    QTextCharFormat plain;
-    plain.setForeground(textColor_);
-    plain.clearBackground();
-    all.setCharFormat(plain);
-
-    const int start = range && amount_ > 0 ? static_cast<int>(range->first) : -1;
-    if (start >= 0) {
-        const double a = amount_;
-        QColor fore = textColor_;
-        fore.setRgbF(
-            static_cast<float>(textColor_.redF() + (markColor_.redF() - textColor_.redF()) * a),
-            static_cast<float>(textColor_.greenF() +
-                               (markColor_.greenF() - textColor_.greenF()) * a),
-            static_cast<float>(textColor_.blueF() + (markColor_.blueF() - textColor_.blueF()) * a),
-            static_cast<float>(textColor_.alphaF() +
-                               (markColor_.alphaF() - textColor_.alphaF()) * a));
-        QColor back = markColor_;
-        back.setAlphaF(static_cast<float>(backgroundOpacity * a));
-        QTextCursor mark(doc);
-        mark.setPosition(start);
-        mark.setPosition(start + static_cast<int>(range->second), QTextCursor::KeepAnchor);
-        QTextCharFormat marked;
-        marked.setForeground(fore);
-        marked.setBackground(back);
-        mark.mergeCharFormat(marked);
-    }
-    if (start != markStart_) {
-        markStart_ = start;
-    }
-    emit applied();
+    return list;
 }
 
 } // namespace torvane::onboarding::demos

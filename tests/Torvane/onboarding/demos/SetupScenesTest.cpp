@@ -626,6 +626,20 @@ TEST(DemoMarkedText, OnlyTheFirstOccurrenceOfAPhraseIsMarked) {
     }
 }
 
+TEST(DemoMarkedText, TheMarkedWordsAndTheSpacesTheMarkRunsOver) {
+    const auto words =
+        demoMarkedWords(QStringLiteral("so excited for your intro talk on Friday! yes"),
+                        QStringLiteral("intro talk on Friday"));
+    std::string shown;
+    for (const DemoMarkedWord& w : words) {
+        shown += (w.marked ? "[" : "") + w.text.toStdString() + (w.marked ? "]" : "") +
+                 (w.joinsNext ? "_" : "") + (w.last ? "." : " ");
+    }
+    EXPECT_EQ(shown, "so excited for your [intro]_ [talk]_ [on]_ [Friday!] yes.");
+    EXPECT_TRUE(demoMarkedWords(QStringLiteral("plain"), QStringLiteral("none"))[0].last);
+    EXPECT_TRUE(demoMarkedWords(QString(), QStringLiteral("x")).empty());
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

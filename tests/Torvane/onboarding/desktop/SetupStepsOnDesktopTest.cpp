@@ -461,10 +461,10 @@ TEST_F(SetupStepsOnDesktop, TheScreenRecordingStepPlaysTheContextSceneAboveItsCa
                                               icon->property("reminderPlate").toSizeF().width()));
     EXPECT_TRUE(icon->property("showsReminder").toBool()) << "only its reminder line shows";
     // Only the first occurrence of each phrase is marked.
-    auto* marks = stage->findChild<QObject*>(QStringLiteral("contextMailBodyMarks"));
-    ASSERT_TRUE(marks);
-    EXPECT_EQ(marks->property("markStart").toInt(),
-              QStringLiteral("Welcome to the \u1E97 factory, Torvane! Please ").size());
+    // Only the first occurrence of each phrase is marked: from the mail's eighth word on.
+    QQuickItem* body = item("contextMailBody");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->property("markStart").toInt(), 7);
     pictureScene(stage, "context-card");
     EXPECT_EQ(sceneClock->pendingCount(), 0u) << "it plays once";
 
@@ -506,7 +506,7 @@ TEST_F(SetupStepsOnDesktop, ThePrivacyStepPlaysTheOffLimitsSceneAboveItsCaption)
     need("AXHeading", "Your data stays yours");
     need("AXButton", "Skip for now");
     QQuickItem* stage = sceneAboveCaption(
-        "offLimitsDemo", {"Sign in to your bank", "Intro talk", "Harbor Trust", "can’t see"});
+        "offLimitsDemo", {"Sign in to your bank", "Intro talk", "Harbor Trust", "$4,218.06"});
     ASSERT_NE(stage, nullptr);
     auto* off = stage->property("sceneState").value<onboarding::demos::OffLimitsDemoState*>();
     ASSERT_NE(off, nullptr);

@@ -434,7 +434,7 @@ protected:
         step(press, "Before we begin", "Continue");
         step(press, "It’s Torvane’s first day of work!", "Get started");
         sceneOffTheBus("Your data stays yours",
-                       {"Sign in to your bank", "Intro talk", "Harbor Trust", "can\u2019t see"},
+                       {"Sign in to your bank", "Intro talk", "Harbor Trust", "$4,218.06"},
                        "privacy");
         step(press, "Your data stays yours", "Continue");
         sceneOffTheBus("Connect Google Workspace", {"Team lunch", "first day!"}, "workspace");
