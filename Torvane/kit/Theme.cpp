@@ -16,8 +16,8 @@ namespace {
 
 struct Colours {
     QColor background, foreground, secondary, tertiary, field, control, controlBackground, accent,
-        onAccent, separator, red, green, orange, purple, translucentFill, contrast, light, midlight,
-        mid, dark, shadow;
+        onAccent, separator, red, green, orange, purple, teal, translucentFill, contrast, light,
+        midlight, mid, dark, shadow;
 };
 
 // The app's dark look, and the same roles on a light ground.
@@ -37,6 +37,7 @@ const Colours& colours(Theme::Scheme scheme) {
         .green = QColor("#34c759"),
         .orange = QColor("#ff9f0a"),
         .purple = QColor("#bf5af2"),
+        .teal = QColor("#40c8e0"),
         .translucentFill = QColor(44, 44, 48, 214),
         .contrast = QColor("#ffffff"),
         .light = QColor("#4a4a50"),
@@ -60,6 +61,7 @@ const Colours& colours(Theme::Scheme scheme) {
         .green = QColor("#1e9e45"),
         .orange = QColor("#e07a00"),
         .purple = QColor("#a550d4"),
+        .teal = QColor("#2a9db2"),
         .translucentFill = QColor(250, 250, 252, 214),
         .contrast = QColor("#000000"),
         .light = QColor("#ffffff"),
@@ -193,6 +195,9 @@ QColor Theme::orange() const {
 }
 QColor Theme::purple() const {
     return colours(scheme_).purple;
+}
+QColor Theme::teal() const {
+    return colours(scheme_).teal;
 }
 QColor Theme::translucentFill() const {
     return colours(scheme_).translucentFill;

@@ -42,6 +42,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor green READ green NOTIFY changed)
     Q_PROPERTY(QColor orange READ orange NOTIFY changed)
     Q_PROPERTY(QColor purple READ purple NOTIFY changed)
+    Q_PROPERTY(QColor teal READ teal NOTIFY changed)
     // A translucent fill with a hint of the ground, for badges over pictures (X11 has no blurred
     // material behind a view).
     Q_PROPERTY(QColor translucentFill READ translucentFill NOTIFY changed)
@@ -120,6 +121,7 @@ public:
     QColor green() const;
     QColor orange() const;
     QColor purple() const;
+    QColor teal() const;
     QColor translucentFill() const;
     QColor contrast() const;
     QColor light() const;

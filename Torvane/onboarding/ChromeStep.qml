@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Torvane.Kit
 import Torvane.Onboarding
+import Torvane.Onboarding.Demos
 
 // The setup step that adds the browser extension to Chrome, on the setup page, with "Skip for
 // now" under the status until the extension is installed.
@@ -31,6 +32,9 @@ Item {
         title: "Torvane helps you on the web"
         detail: "The Chrome extension lets Torvane use Chrome for you, in its own tabs, on sites you\u2019re already signed in to."
         caption: "Torvane orders its business cards."
+        demo: Component {
+            ChromeDemo {}
+        }
         offersPrivacy: true
         onPrivacyRequested: root.privacyRequested()
         status: Component {

@@ -35,6 +35,10 @@ Item {
         id: formDemo
         FormDemo {}
     }
+    Component {
+        id: contextDemo
+        ContextDemo {}
+    }
 
     SetupPage {
         anchors.fill: parent
@@ -43,7 +47,8 @@ Item {
         title: stepModel.title
         detail: stepModel.detail
         caption: stepModel.caption
-        demo: root.permission === "accessibility" ? formDemo : null
+        demo: root.permission === "accessibility" ? formDemo
+              : root.permission === "screenRecording" ? contextDemo : null
         offersPrivacy: true
         onPrivacyRequested: root.privacyRequested()
         status: Component {

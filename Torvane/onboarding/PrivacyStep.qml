@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Torvane.Kit
 import Torvane.Onboarding
+import Torvane.Onboarding.Demos
 
 // The setup page "Your data stays yours", with the recovery code's offer when the account has
 // one to make: the save panel in the Downloads folder, then "Recovery code saved" with the way
@@ -53,6 +54,9 @@ Item {
         detail: stepModel.detail
         detailDefinitions: stepModel.detailDefinitions
         caption: "Some things, Torvane can\u2019t see at all."
+        demo: Component {
+            OffLimitsDemo {}
+        }
         offersPrivacy: false
         status: Component {
             Row {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Shell
 import Torvane.Kit
+import Torvane.Onboarding.Demos
 
 // Unlocking this machine into the user's workspace, with a pairing code from another of the
 // user's machines or with the recovery code.
@@ -19,6 +20,28 @@ Item {
         anchors.centerIn: parent
         width: Math.min(560, root.width - 80)
         spacing: 14
+
+        // The scene of the chosen way in; flipping the switch makes a new scene, which starts
+        // from its first frame.
+        Loader {
+            id: unlockScene
+            objectName: "unlockScene"
+            readonly property bool variant: root.usingRecoveryCode
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 560
+            Layout.preferredHeight: 260
+            sourceComponent: unlockDemo
+            onVariantChanged: {
+                sourceComponent = null
+                sourceComponent = unlockDemo
+            }
+        }
+        Component {
+            id: unlockDemo
+            UnlockDemo {
+                usingRecoveryCode: root.usingRecoveryCode
+            }
+        }
 
         Label {
             Layout.fillWidth: true

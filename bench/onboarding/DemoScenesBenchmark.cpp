@@ -1,13 +1,16 @@
 // The setup scenes as the setup window draws them, in Qt Quick's software renderer:
-//   - one pass of the new-hire form scene beside the same stage on its finished frame (reduced
-//     motion) made to draw whole frames 60 times a second: the pass's mean frame within 2 times
-//     the finished frame's, no GUI-thread frame over 16 ms, and no frame drawn in the 3 s hold
-//     once the cross-fade has run (both counted; the window's first frame, which builds its scene
-//     and loads its fonts, is reported on its own);
+//   - one pass of the new-hire form, of the context-to-suggestion and of the off-limits scene,
+//     each beside the same stage on its finished frame (reduced motion) made to draw whole
+//     frames 60 times a second: the pass's mean frame within 2 times the finished frame's, no
+//     GUI-thread frame over 16 ms, and no frame drawn in the 3 s after the pass once its last
+//     animation has run (both counted; the window's first frame, which builds its scene and
+//     loads its fonts, is reported on its own); the context card's measures during the pass
+//     (once per showing at most) and the off-limits pages' blurs (one per change of what they
+//     show);
 //   - a looked-away window of 166 × 158: one blurred frame (its grab, the blur and the draw)
 //     within 3 times a bare grab of the same item;
-//   - the resident memory of a setup page with its scene playing within 4 MB of the same page
-//     with an empty slot.
+//   - the resident memory of the Screen Recording page with its scene played within 4 MB of the
+//     same page with an empty slot.
 // A frame is timed from the window's update request to the swap of its picture, which the
 // software renderer does on the GUI thread. Run it on the test desktop for the X11 figures
 // (scripts/test-desktop.sh build/bench/demo_scenes_bench); offscreen it draws all the same.
@@ -17,6 +20,7 @@
 #include "Torvane/onboarding/demos/DemoTyping.h"
 #include "Torvane/onboarding/demos/FormDemoLayout.h"
 #include "Torvane/onboarding/demos/FormDemoState.h"
+#include "Torvane/onboarding/demos/OffLimitsDemoState.h"
 #include "bench/FrameLog.h"
 #include "bench/ResidentMemory.h"
 
@@ -24,6 +28,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -32,12 +37,17 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
 
+Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
 
 using torvane::bench::FrameLog;
 using torvane::bench::makeWindow;
@@ -84,6 +94,45 @@ Window {
 }
 )";
 
+// The Screen Recording and privacy steps' scenes where their pages hold them.
+constexpr const char* contextScreen = R"(
+import QtQuick
+import Torvane.Kit
+import Torvane.Onboarding
+Window {
+    width: 920
+    height: 596
+    visible: true
+    title: "Context scene"
+    color: Theme.background
+    property alias scene: demo
+    ContextDemo {
+        id: demo
+        x: 180
+        y: 42
+    }
+}
+)";
+
+constexpr const char* offLimitsScreen = R"(
+import QtQuick
+import Torvane.Kit
+import Torvane.Onboarding.Demos
+Window {
+    width: 920
+    height: 596
+    visible: true
+    title: "Off-limits scene"
+    color: Theme.background
+    property alias scene: demo
+    OffLimitsDemo {
+        id: demo
+        x: 180
+        y: 42
+    }
+}
+)";
+
 constexpr const char* lookedScreen = R"(
 import QtQuick
 import Torvane.Kit
@@ -116,11 +165,11 @@ Window {
 }
 )";
 
-// The setup page's place for its scene, with the scene or without it.
+// The Screen Recording page's place for its scene, with the scene or without it.
 constexpr const char* pageScreen = R"(
 import QtQuick
 import Torvane.Kit
-import Torvane.Onboarding.Demos
+import Torvane.Onboarding
 Window {
     width: 920
     height: 596
@@ -134,7 +183,7 @@ Window {
     }
     Component {
         id: scene
-        FormDemo {}
+        ContextDemo {}
     }
 }
 )";
@@ -152,16 +201,23 @@ double formPassSeconds() {
     return t + 0.5 + 0.05 + 0.2;
 }
 
-void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
+// One pass of a scene's screen beside the same screen on its finished frame (reduced motion,
+// every frame a full redraw): the mean frame of each, the frames over 16 ms, and those drawn in
+// the 3 s after the pass (the hold of a looping stage, the kept frame of one that plays once).
+// `watch` sees the screen before the pass and adds counters of its own after it.
+using Watch = std::function<std::function<void(benchmark::State&)>(QQuickWindow&)>;
+
+void passBesideFinishedFrame(benchmark::State& state, const char* source, double pass,
+                             const Watch& watch = {}) {
     application();
     auto& motion = messages::MotionPreference::shared();
-    const double pass = formPassSeconds();
     for (auto _ : state) {
         motion.setAnimationsEnabled(true);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto screen = makeWindow(engine, formScreen);
+        auto screen = makeWindow(engine, source);
         FrameLog frames(screen.get());
+        const auto report = watch ? watch(*screen) : std::function<void(benchmark::State&)>{};
         // The pass and its hold, counted from the moment the pass really ended (on a busy
         // machine every wait is a little late, so the pass runs longer than its plan): the
         // cross-fade ends 0.35 s after the pass, the hold 3 s after.
@@ -170,7 +226,7 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
                            ? stage->property("runner").value<onboarding::demos::DemoStageRunner*>()
                            : nullptr;
         if (!runner) {
-            state.SkipWithError("the form scene has no runner");
+            state.SkipWithError("the scene has no runner");
             return;
         }
         double passEnd = -1;
@@ -183,6 +239,9 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
         while ((passEnd < 0 || frames.now() < passEnd + 3.0 - 0.05) && frames.now() < limit) {
             runFor(0.05);
         }
+        if (report) {
+            report(state);
+        }
         screen.reset();
         if (passEnd < 0) {
             state.SkipWithError("the pass did not end");
@@ -192,7 +251,7 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
         motion.setAnimationsEnabled(false);
         QQmlEngine stillEngine;
         stillEngine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto still = makeWindow(stillEngine, formScreen);
+        auto still = makeWindow(stillEngine, source);
         FrameLog stillFrames(still.get());
         runFor(0.5);
         stillFrames.restart();
@@ -247,6 +306,10 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
         state.counters["x11"] = QGuiApplication::platformName() == QLatin1String("xcb");
     }
 }
+
+void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
+    passBesideFinishedFrame(state, formScreen, formPassSeconds());
+}
 BENCHMARK(BM_FormPassBesideItsFinishedFrame)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Grabs `item` and waits for the picture; the time it took in ms (negative when it failed).
@@ -265,6 +328,50 @@ double timedGrab(QQuickItem* item, QImage* picture = nullptr) {
     }
     return t.nsecsElapsed() / 1e6;
 }
+
+// The context scene: its card is measured once per showing (the heights it reports).
+void BM_ContextPassBesideItsFinishedFrame(benchmark::State& state) {
+    passBesideFinishedFrame(state, contextScreen, 7.45, [](QQuickWindow& window) {
+        auto* card = window.contentItem()->findChild<QQuickItem*>(
+            QStringLiteral("interactionDetailOverlay"));
+        auto measured = std::make_shared<int>(0);
+        if (card) {
+            QObject::connect(card, &QQuickItem::implicitHeightChanged, card,
+                             [measured] { ++*measured; });
+        }
+        return std::function<void(benchmark::State&)>(
+            [measured, found = card != nullptr](benchmark::State& s) {
+                s.counters["card_found"] = found;
+                s.counters["card_measures"] = *measured;
+                s.counters["card_measures_goal"] = 1;
+            });
+    });
+}
+BENCHMARK(BM_ContextPassBesideItsFinishedFrame)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The off-limits scene: each blurred page is blurred again only when what it shows changed
+// (the sign-in page once when it goes out of sight and once for each bullet after the third;
+// the bank page once).
+void BM_OffLimitsPassBesideItsFinishedFrame(benchmark::State& state) {
+    using onboarding::demos::OffLimitsDemoLayout::bulletCount;
+    using onboarding::demos::OffLimitsDemoLayout::hiddenAtBullet;
+    passBesideFinishedFrame(state, offLimitsScreen, 2.47 + 5.35, [](QQuickWindow& window) {
+        const auto blurOf = [&](const char* name) {
+            auto* looked = window.contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+            return looked ? looked->findChild<QQuickItem*>(QStringLiteral("lookedAwayBlur"))
+                          : nullptr;
+        };
+        QPointer<QQuickItem> signIn = blurOf("signInLookedAway");
+        QPointer<QQuickItem> bank = blurOf("bankLookedAway");
+        return std::function<void(benchmark::State&)>([signIn, bank](benchmark::State& s) {
+            s.counters["sign_in_blurs"] = signIn ? signIn->property("blurs").toInt() : -1;
+            s.counters["sign_in_blurs_goal"] = 1 + (bulletCount - hiddenAtBullet);
+            s.counters["bank_blurs"] = bank ? bank->property("blurs").toInt() : -1;
+            s.counters["bank_blurs_goal"] = 1;
+        });
+    });
+}
+BENCHMARK(BM_OffLimitsPassBesideItsFinishedFrame)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_LookedAwayBesideABareGrab(benchmark::State& state) {
     application();
@@ -320,8 +427,8 @@ void BM_SetupPageMemoryWithItsScene(benchmark::State& state) {
         runFor(1.0);
         const double empty = bench::residentMB(getpid());
         screen->setProperty("withScene", true);
-        // Well into the pass, past the preview and through the first fields.
-        runFor(7.0);
+        // To the card at the end of the pass, held.
+        runFor(8.0);
         const double playing = bench::residentMB(getpid());
         state.counters["empty_slot_mb"] = empty;
         state.counters["scene_playing_mb"] = playing;

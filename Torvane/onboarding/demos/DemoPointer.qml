@@ -19,6 +19,9 @@ Item {
     // The springs' timers (none of the pointer's motions is a spring today).
     property OverlayTimers timers: null
     readonly property bool isMark: look === DemoPointer.TorvaneMark
+    // Where the pointer is drawn now, for what rides along with it.
+    readonly property real shownX: px.shown
+    readonly property real shownY: py.shown
 
     width: size.width
     height: size.height

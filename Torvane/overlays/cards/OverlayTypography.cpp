@@ -44,6 +44,30 @@ void OverlayTypography::setScale(double scale) {
     emit revisionChanged();
 }
 
+OverlayTypography::ScaleToken OverlayTypography::pushScale(double scale) {
+    const ScaleToken token = nextToken_++;
+    holders_.push_back({token, scale_});
+    setScale(scale);
+    return token;
+}
+
+void OverlayTypography::releaseScale(ScaleToken token) {
+    const auto it = std::find_if(holders_.begin(), holders_.end(),
+                                 [token](const Holder& h) { return h.token == token; });
+    if (it == holders_.end()) {
+        return;
+    }
+    const double before = it->before;
+    if (std::next(it) == holders_.end()) {
+        holders_.erase(it);
+        setScale(before);
+        return;
+    }
+    // An older holder: the one above it now goes back to what this one found.
+    std::next(it)->before = before;
+    holders_.erase(it);
+}
+
 void OverlayTypography::setSystemBodySize(double size) {
     if (size == systemBodySize_) {
         return;

@@ -8,6 +8,12 @@
 // Both values notify only on a real change. A view that makes its fonts here reads `revision`
 // in the same binding, so it is evaluated again when either value changes. The process's one
 // instance is the QML singleton `OverlayTypography`. GUI thread only.
+//
+// Views that change the scale only while they show hold it through `pushScale`: each holder
+// gets a token and the scale in force when it came is kept with it. The newest holder's value
+// is the scale; when the newest leaves, the scale it found comes back; when an older one leaves
+// first, only its entry goes (the holder above it takes over what it found), so holders that
+// overlap never write back each other's values.
 
 #include "Torvane/home/window/HomeFonts.h"
 
@@ -16,6 +22,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <vector>
 
 class QJSEngine;
 class QQmlEngine;
@@ -50,6 +57,13 @@ public:
     void setSystemBodySize(double size);
     int revision() const { return revision_; }
 
+    using ScaleToken = quint64;
+    // Sets the scale to `scale` until the token is released.
+    ScaleToken pushScale(double scale);
+    // Drops the holder; a token already released, or never given, changes nothing.
+    void releaseScale(ScaleToken token);
+    std::size_t scaleHolders() const { return holders_.size(); }
+
     // The font of `style` at the overlay scale, with `weight` in the system face, at `zoom`.
     QFont font(Style style, std::optional<QFont::Weight> weight = std::nullopt,
                double zoom = 1) const;
@@ -67,6 +81,13 @@ private:
     double scale_ = 1;
     double systemBodySize_;
     int revision_ = 0;
+    struct Holder {
+        ScaleToken token;
+        double before;
+    };
+    // Oldest first.
+    std::vector<Holder> holders_;
+    ScaleToken nextToken_ = 1;
 };
 
 } // namespace torvane::overlays

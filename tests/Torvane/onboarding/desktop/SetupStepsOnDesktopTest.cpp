@@ -3,15 +3,21 @@
 // the stand-in host. The screen check reads the real display and the app's own window; the
 // recovery code is saved through the real save panel into a folder of the test's. Each step is
 // left as a picture in build/screenshots for a person to compare with the design. The
-// Accessibility and Google Workspace steps play their scenes above their captions, off the
-// bus, and their moments are pictured in both looks at zoom 1 and 2.
+// Accessibility, Screen Recording, Google Workspace, Chrome extension and privacy steps play
+// their scenes above their captions, off the bus, and their moments are pictured in both looks
+// at zoom 1 and 2.
 
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/onboarding/ChromeStepModel.h"
+#include "Torvane/onboarding/ContextDemoState.h"
+#include "Torvane/onboarding/demos/ChromeDemoState.h"
 #include "Torvane/onboarding/demos/FormDemoState.h"
+#include "Torvane/onboarding/demos/OffLimitsDemoState.h"
 #include "Torvane/onboarding/demos/WorkspaceDemoState.h"
+#include "Torvane/overlays/cards/OverlayTypography.h"
+#include "Torvane/overlays/pointer/PointerDevice.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -34,7 +40,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -399,6 +407,122 @@ TEST_F(SetupStepsOnDesktop, TheWorkspaceStepPlaysTheCalendarSceneAboveItsCaption
 
     press(need("AXButton", "Connect Google Workspace"));
     need("AXButton", "Finish in Browser");
+}
+
+// The Screen Recording step plays the mail, the chat and the suggestion card once above its
+// caption, off the bus, with every overlay card's text at 85 % meanwhile, and its button
+// presses; the label with its gesture, the click and the card in pictures.
+TEST_F(SetupStepsOnDesktop, TheScreenRecordingStepPlaysTheContextSceneAboveItsCaption) {
+    start("{}");
+    permissions.setScreenCapture(false);
+    session->permissions()->refresh();
+    auto& typography = overlays::OverlayTypography::shared();
+    const double before = typography.scale();
+    show("permission", {{"permission", "screenRecording"}});
+    need("AXButton", "Enable Screen Recording");
+    QQuickItem* stage = sceneAboveCaption(
+        "contextDemo", {"Inbox", "general", "Ready for Friday", "RIGHT-CLICK", "new hire form"});
+    ASSERT_NE(stage, nullptr);
+    auto* scene = stage->property("sceneState").value<onboarding::ContextDemoState*>();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(session::testing::spinUntil([&] { return scene->onScreen(); }));
+    EXPECT_DOUBLE_EQ(typography.scale(), 0.85);
+    EXPECT_GE(overlays::PointerDevice::shared().followers(), 1) << "the device is followed";
+
+    holdScene(stage);
+    QQuickItem* label = item("contextLabel");
+    QQuickItem* card = item("contextCard");
+    ASSERT_TRUE(label && card);
+    ASSERT_TRUE(advanceUntil([&] { return scene->showsHint(); }));
+    advanceUntil([] { return false; }, 0.9);
+    // The label rides 8 right of and below the pointer's tip, which comes to rest at the stop.
+    ASSERT_TRUE(session::testing::spinUntil([&] {
+        return label->opacity() == 1 && std::abs(label->x() - (112 + 8)) < 0.5 &&
+               std::abs(label->y() - (144 + 8)) < 0.5;
+    })) << label->x()
+        << ", " << label->y();
+    pictureScene(stage, "context-hint");
+    ASSERT_TRUE(advanceUntil([&] { return scene->showsClickGlyph(); }));
+    advanceUntil([] { return false; }, 0.04);
+    pictureScene(stage, "context-click");
+    ASSERT_TRUE(advanceUntil([&] { return !scene->showsClickGlyph(); }));
+    // The card's spring settles on the scene's clock.
+    advanceUntil([] { return false; }, 1.5);
+    ASSERT_TRUE(session::testing::spinUntil([&] { return card->opacity() == 1; }));
+    EXPECT_EQ(card->position(), QPointF(120, 152));
+    EXPECT_FALSE(card->isEnabled()) << "the card takes no input";
+    auto* detail = card->findChild<QQuickItem*>(QStringLiteral("interactionDetailOverlay"));
+    ASSERT_TRUE(detail);
+    EXPECT_DOUBLE_EQ(detail->property("textWidth").toDouble(), 250);
+    // The label's frame is as wide as the wider of its two lines.
+    QQuickItem* icon = item("contextLabelIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_DOUBLE_EQ(label->width(), std::max(icon->property("captionPlate").toSizeF().width(),
+                                              icon->property("reminderPlate").toSizeF().width()));
+    EXPECT_TRUE(icon->property("showsReminder").toBool()) << "only its reminder line shows";
+    // Only the first occurrence of each phrase is marked.
+    // Only the first occurrence of each phrase is marked: from the mail's eighth word on.
+    QQuickItem* body = item("contextMailBody");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->property("markStart").toInt(), 7);
+    pictureScene(stage, "context-card");
+    EXPECT_EQ(sceneClock->pendingCount(), 0u) << "it plays once";
+
+    press(need("AXButton", "Enable Screen Recording"));
+    EXPECT_TRUE(sceneAboveCaption("contextDemo", {"Ready for Friday", "intro talk"}));
+    show("chrome");
+    ASSERT_TRUE(session::testing::spinUntil([&] { return typography.scale() == before; }))
+        << "the scale comes back when the scene goes";
+}
+
+// The Chrome extension step loops the business-card order above its caption, off the bus;
+// mid-typing and ordered in pictures.
+TEST_F(SetupStepsOnDesktop, TheChromeStepPlaysTheBrowserTabSceneAboveItsCaption) {
+    start(R"({"runs":{"awaitsExtension":true}})");
+    onboarding::ChromeStepModel::activate() = [](QWindow&) {};
+    show("chrome");
+    need("AXButton", "Install Chrome extension");
+    QQuickItem* stage = sceneAboveCaption(
+        "chromeDemo", {"Business cards", "Q3 plan", "Order", "Quantity", "printshop"});
+    ASSERT_NE(stage, nullptr);
+    auto* chrome = stage->property("sceneState").value<onboarding::demos::ChromeDemoState*>();
+    ASSERT_NE(chrome, nullptr);
+    holdScene(stage);
+    ASSERT_TRUE(advanceUntil([&] { return chrome->values().at(1).size() >= 8; }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return item("chromeShop")->opacity() == 1; }));
+    pictureScene(stage, "chrome-typing");
+    ASSERT_TRUE(advanceUntil([&] { return chrome->isOrdered(); }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return item("chromeOrdered")->opacity() == 1; }));
+    pictureScene(stage, "chrome-ordered");
+    press(need("AXButton", "Skip for now"));
+    EXPECT_TRUE(session::testing::spinUntil([&] { return continued().size() == 1; }));
+}
+
+// The privacy step loops the off-limits scene above its caption, off the bus; the sign-in page
+// blurred and both pages blurred in pictures.
+TEST_F(SetupStepsOnDesktop, ThePrivacyStepPlaysTheOffLimitsSceneAboveItsCaption) {
+    start(R"({"research":{"enabled":false,"revision":"1","cloud":true}})");
+    show("privacy");
+    need("AXHeading", "Your data stays yours");
+    need("AXButton", "Skip for now");
+    QQuickItem* stage = sceneAboveCaption(
+        "offLimitsDemo", {"Sign in to your bank", "Intro talk", "Harbor Trust", "$4,218.06"});
+    ASSERT_NE(stage, nullptr);
+    auto* off = stage->property("sceneState").value<onboarding::demos::OffLimitsDemoState*>();
+    ASSERT_NE(off, nullptr);
+    holdScene(stage);
+    QQuickItem* signIn = item("signInLookedAway");
+    QQuickItem* bank = item("bankLookedAway");
+    ASSERT_TRUE(signIn && bank);
+    ASSERT_TRUE(advanceUntil([&] { return off->password().size() == 6; }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return signIn->property("blurred").toBool(); }));
+    EXPECT_FALSE(bank->property("blurred").toBool());
+    pictureScene(stage, "off-limits-sign-in");
+    ASSERT_TRUE(advanceUntil([&] { return off->cursor()->isPressed() && off->bankHidden(); }));
+    ASSERT_TRUE(session::testing::spinUntil([&] { return bank->property("blurred").toBool(); }));
+    pictureScene(stage, "off-limits-both");
+    press(need("AXButton", "Skip for now"));
+    EXPECT_TRUE(session::testing::spinUntil([&] { return continued().size() == 1; }));
 }
 
 // A failed connection: the error row with "Share feedback" beside it, both on the bus.

@@ -9,6 +9,9 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace torvane;
 using namespace torvane::overlays;
@@ -128,4 +131,57 @@ TEST(OverlayTypography, WritingTheSameValueTellsNothingAndTheSharedScaleIsTheHom
                      home::HomeFonts::baseSize(home::HomeFonts::Style::body) * 0.85);
     shared.setScale(1.0);
     EXPECT_EQ(home::HomeFonts::shared().overlayTextScale(), 1.0);
+}
+
+// Holders that overlap: a scene holds 0.85, the tour 1.18 over it, and they leave in either
+// order. Each row pushes and releases by name and gives the scale after each step.
+TEST(OverlayTypography, OverlappingHoldersEachPutBackOnlyWhatTheyFound) {
+    struct Step {
+        const char* what; // "+name=value" or "-name"
+        double scale;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases{
+        {"the newest leaves first",
+         {{"+scene=0.85", 0.85}, {"+tour=1.18", 1.18}, {"-tour", 0.85}, {"-scene", 1.0}}},
+        {"an older one leaves first",
+         {{"+scene=0.85", 0.85}, {"+tour=1.18", 1.18}, {"-scene", 1.18}, {"-tour", 1.0}}},
+        {"a middle one leaves",
+         {{"+a=0.85", 0.85},
+          {"+b=1.18", 1.18},
+          {"+c=0.9", 0.9},
+          {"-b", 0.9},
+          {"-c", 0.85},
+          {"-a", 1.0}}},
+        {"released twice", {{"+a=0.85", 0.85}, {"-a", 1.0}, {"-a", 1.0}}},
+        {"one holder leaves", {{"+a=1.18", 1.18}, {"-a", 1.0}}},
+    };
+    for (const Case& c : cases) {
+        OverlayTypography t{nullptr};
+        std::map<std::string, OverlayTypography::ScaleToken> tokens;
+        for (const Step& s : c.steps) {
+            const std::string what = s.what;
+            const auto eq = what.find('=');
+            if (what[0] == '+') {
+                tokens[what.substr(1, eq - 1)] = t.pushScale(std::stod(what.substr(eq + 1)));
+            } else {
+                t.releaseScale(tokens[what.substr(1)]);
+            }
+            EXPECT_DOUBLE_EQ(t.scale(), s.scale) << c.name << ", after " << s.what;
+        }
+        EXPECT_EQ(t.scaleHolders(), 0u) << c.name;
+    }
+
+    // The scale found is the one in force then, even if it was set meanwhile: it comes back.
+    OverlayTypography t{nullptr};
+    t.setScale(1.1);
+    const auto token = t.pushScale(0.85);
+    t.setScale(0.7);
+    QSignalSpy scale(&t, &OverlayTypography::scaleChanged);
+    t.releaseScale(token);
+    EXPECT_DOUBLE_EQ(t.scale(), 1.1);
+    EXPECT_EQ(scale.count(), 1);
 }

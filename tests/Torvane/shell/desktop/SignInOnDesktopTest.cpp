@@ -433,6 +433,9 @@ protected:
         press(*agree);
         step(press, "Before we begin", "Continue");
         step(press, "It’s Torvane’s first day of work!", "Get started");
+        sceneOffTheBus("Your data stays yours",
+                       {"Sign in to your bank", "Intro talk", "Harbor Trust", "$4,218.06"},
+                       "privacy");
         step(press, "Your data stays yours", "Continue");
         sceneOffTheBus("Connect Google Workspace", {"Team lunch", "first day!"}, "workspace");
         step(press, "Connect Google Workspace", "Connect Google Workspace");
@@ -442,10 +445,15 @@ protected:
                        {"Welcome aboard!", "Submit", "New hire form", "ABOUT YOU"},
                        "accessibility");
         step(press, "Torvane helps you in your apps", "Continue");
+        sceneOffTheBus("Torvane helps you before you ask",
+                       {"Inbox", "# general", "Ready for Friday", "RIGHT-CLICK", "intro talk"},
+                       "screen-recording");
         step(press, "Torvane helps you before you ask", "Ask for access");
         ASSERT_TRUE(await("AXStaticText", "Screen access confirmed"));
         if (QFileInfo::exists(QStringLiteral("/usr/bin/chromium")) ||
             QFileInfo::exists(QStringLiteral("/usr/bin/google-chrome"))) {
+            sceneOffTheBus("Torvane helps you on the web",
+                           {"Business cards", "Q3 plan", "Quantity", "printshop"}, "chrome");
             step(press, "Torvane helps you on the web", "Install Chrome extension");
             ASSERT_TRUE(await("AXStaticText", "The Chrome extension is installed"));
             step(press, "Torvane helps you on the web", "Continue");

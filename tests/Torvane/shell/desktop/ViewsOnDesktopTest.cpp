@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -242,9 +243,32 @@ TEST_F(ShellOnDesktop, ThePairingScreensButtonsActOnlyWhileEnabledAndItsBusyIndi
     press(unlock);
     EXPECT_TRUE(spinUntil([&] { return unlocked.count() == 1; }));
 
+    // The unlock scene plays above the screen's texts, nothing of it on the bus; flipping the
+    // switch makes a new scene of the other variant, which starts from its first frame.
+    QQuickItem* scene = a.item("main", "unlockDemo");
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->size(), QSizeF(560, 260));
+    EXPECT_FALSE(scene->property("usingRecoveryCode").toBool());
+    const QPointer<QQuickItem> pairingScene = scene;
+    for (const auto& e : reader.elements(mainTitle)) {
+        for (const std::string drawn :
+             {"Your other computer", "5170 2648", "DEVICES", "Unlocked"}) {
+            EXPECT_EQ(e.name.find(drawn), std::string::npos) << e.role << " \"" << e.name << "\"";
+        }
+    }
     press(need(mainTitle, "AXButton", "Or use your recovery code"));
     need(mainTitle, "AXTextField", "Recovery code");
     need(mainTitle, "AXButton", "Or use a code from another computer");
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return pairingScene.isNull();
+    })) << "the pairing scene goes";
+    scene = a.item("main", "unlockDemo");
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(scene->property("usingRecoveryCode").toBool());
+    auto* sceneState = scene->property("sceneState").value<QObject*>();
+    ASSERT_TRUE(sceneState);
+    EXPECT_EQ(sceneState->property("typed").toString(), QString()) << "from its first frame";
 
     a.probe().setPairingBusy(true);
     const auto busy = need(mainTitle, "AXProgressIndicator", "Connecting securely",

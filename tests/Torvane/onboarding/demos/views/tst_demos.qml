@@ -86,6 +86,18 @@ Item {
         id: workspaceComponent
         WorkspaceDemo { timers: Probe.timers() }
     }
+    Component {
+        id: chromeComponent
+        ChromeDemo { timers: Probe.timers() }
+    }
+    Component {
+        id: offLimitsComponent
+        OffLimitsDemo { timers: Probe.timers() }
+    }
+    Component {
+        id: unlockComponent
+        UnlockDemo { timers: Probe.timers() }
+    }
 
     TestCase {
         name: "DemoKit"
@@ -289,6 +301,98 @@ Item {
             Probe.advance(1.5)
             verify(calendar.sceneState.isNamed)
             compare(Probe.pendingTimers(), 0, "it plays once")
+        }
+
+        function texts(item, out) {
+            if (!item)
+                return out
+            if (item.text !== undefined && item.visible && typeof item.text === "string")
+                out.push(item.text)
+            for (let i = 0; i < item.children.length; ++i)
+                texts(item.children[i], out)
+            return out
+        }
+
+        function test_chromeEndState() {
+            Probe.setReduceMotion(true)
+            const chrome = createTemporaryObject(chromeComponent, top)
+            tryCompare(find(chrome, "chromeOrdered"), "opacity", 1)
+            verify(!find(chrome, "chromeForm").visible, "the form gave way")
+            verify(!find(chrome, "chromeDocument").visible, "the product's tab shows")
+            compare(find(chrome, "chromeCardName").text, "Torvane")
+            compare(find(chrome, "chromeCardTitle").text, "New hire, the \u1E97 factory")
+            verify(texts(find(chrome, "chromeCard"), []).indexOf("500") < 0, "never the quantity")
+            verify(!find(chrome, "demoPointerArrow").visible, "no pointer")
+            compare(chrome.sceneState.focused, -1)
+        }
+
+        function test_chromeFocusFollowsTheClicks() {
+            const chrome = createTemporaryObject(chromeComponent, top)
+            Probe.advance(1.6)
+            tryCompare(find(chrome, "chromeShop"), "opacity", 1, 5000)
+            const boxes = findAll(find(chrome, "chromeForm"), "demoFieldBox", [])
+            compare(boxes.length, 3)
+            Probe.advance(0.6 + 0.9)
+            Probe.advance(0.05)
+            // One field has the focus ring, the first.
+            compare(boxes[0].border.width, 1.5)
+            compare(boxes[1].border.width, 1)
+            compare(boxes[2].border.width, 1)
+        }
+
+        function test_offLimitsEndState() {
+            Probe.setReduceMotion(true)
+            const off = createTemporaryObject(offLimitsComponent, top)
+            const signIn = find(off, "signInLookedAway")
+            const bank = find(off, "bankLookedAway")
+            tryVerify(function() { return signIn.blurred && bank.blurred }, 5000)
+            for (const looked of [signIn, bank]) {
+                // Only the content blurs: the looked-away layer starts below the title bar.
+                const at = looked.mapToItem(looked.parent.parent, 0, 0)
+                compare(at.y, 22)
+                const badge = find(looked, "lookedAwayBadge")
+                verify(badge.visible)
+                // Centred to the whole point the anchors align on.
+                fuzzyCompare(badge.x + badge.width / 2, looked.width / 2, 0.5)
+                fuzzyCompare(badge.y + badge.height / 2, looked.height / 2, 0.5)
+            }
+            compare(find(off, "offLimitsCaret").opacity, 1)
+            verify(!find(off, "offLimitsPassword").isFocused, "ten bullets: not focused")
+            verify(!find(off, "demoPointerArrow").visible, "no pointer")
+        }
+
+        function test_unlockField_data() {
+            return [
+                {tag: "recovery", recovery: true, cut: true},
+                {tag: "pairing", recovery: false, cut: false},
+            ]
+        }
+        function test_unlockField(data) {
+            const fresh = createTemporaryObject(unlockComponent, top,
+                                                {usingRecoveryCode: data.recovery})
+            compare(find(fresh, "unlockFieldText").horizontalAlignment, Text.AlignLeft,
+                    "empty: leading")
+            // The end state, as reduced motion shows it.
+            Probe.setReduceMotion(true)
+            const unlock = createTemporaryObject(unlockComponent, top,
+                                                 {usingRecoveryCode: data.recovery})
+            const text = find(unlock, "unlockFieldText")
+            tryCompare(text, "text", unlock.sceneState.code)
+            compare(text.horizontalAlignment, Text.AlignHCenter)
+            compare(text.truncated, data.cut)
+            const rows = findAll(unlock, "unlockSidebarRow", [])
+            compare(rows.length, 5)
+            compare(rows.filter(r => r.highlighted).length, 1)
+            verify(rows[4].highlighted, "Account")
+            verify(find(unlock, "unlockUnlocked").visible)
+            verify(!find(unlock, "unlockButton").visible)
+        }
+
+        function test_newScenesAreOffTheAccessibilityTree() {
+            for (const component of [chromeComponent, offLimitsComponent, unlockComponent]) {
+                const scene = createTemporaryObject(component, top)
+                compare(Probe.accessibleParts(scene), [])
+            }
         }
     }
 }
