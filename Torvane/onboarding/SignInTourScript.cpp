@@ -210,24 +210,12 @@ QString SignInTourScript::hintText() const {
     return hintBeat_ >= 0 ? script()[static_cast<std::size_t>(hintBeat_)].hint : QString();
 }
 
-namespace {
-
-// Tours on screen at once (a screen replaced by the next one goes after the next has come):
-// the first saves the overlay scale, the last puts it back.
-int raisedTours = 0;
-double scaleBeforeTours = 1;
-
-} // namespace
-
 void SignInTourScript::appear() {
-    auto& typography = overlays::OverlayTypography::shared();
-    if (!raisesScale_) {
-        raisesScale_ = true;
-        if (raisedTours++ == 0) {
-            scaleBeforeTours = typography.scale();
-        }
+    // A holder of its own: a tour replaced by the next one, or a scene that holds the scale too,
+    // each put back only what they found.
+    if (!scaleToken_) {
+        scaleToken_ = overlays::OverlayTypography::shared().pushScale(tourScale);
     }
-    typography.setScale(tourScale);
     if (running_) {
         return;
     }
@@ -254,13 +242,11 @@ void SignInTourScript::disappear() {
 }
 
 void SignInTourScript::lowerScale() {
-    if (!raisesScale_) {
+    if (!scaleToken_) {
         return;
     }
-    raisesScale_ = false;
-    if (--raisedTours == 0) {
-        overlays::OverlayTypography::shared().setScale(scaleBeforeTours);
-    }
+    overlays::OverlayTypography::shared().releaseScale(*scaleToken_);
+    scaleToken_.reset();
 }
 
 void SignInTourScript::wait(double secs, Step next) {

@@ -19,6 +19,7 @@
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/onboarding/OnboardingSession.h"
 #include "Torvane/onboarding/demos/DemoCursor.h"
+#include "Torvane/overlays/cards/OverlayTypography.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -224,8 +225,8 @@ private:
     messages::OverlayTimers* timers_ = nullptr;
     QPointer<OnboardingSession> session_;
     bool running_ = false;
-    // Whether this tour holds the overlay scale raised.
-    bool raisesScale_ = false;
+    // The tour's hold of the overlay text scale while it shows.
+    std::optional<overlays::OverlayTypography::ScaleToken> scaleToken_;
 
     QPointF cursor_;
     double glideDuration_ = 0;

@@ -331,6 +331,29 @@ TEST(SignInTourScript, AClicksCleanUpRunsOnAfterTheTourHasGoneAndTheScaleComesBa
     typography.setScale(1);
 }
 
+// A scene that holds the scale (0.85) while the tour comes over it: whichever leaves first,
+// the other's value stays, and the last to leave brings back the scale from before both.
+TEST(SignInTourScript, OverlappingTheContextScenesHoldEachPutsBackOnlyWhatItFound) {
+    auto& typography = overlays::OverlayTypography::shared();
+    ASSERT_DOUBLE_EQ(typography.scale(), 1);
+    for (const bool sceneFirst : {true, false}) {
+        Rig rig;
+        const auto scene = typography.pushScale(0.85);
+        rig.script.appear();
+        EXPECT_DOUBLE_EQ(typography.scale(), 1.18);
+        if (sceneFirst) {
+            typography.releaseScale(scene);
+            EXPECT_DOUBLE_EQ(typography.scale(), 1.18) << "the tour still shows";
+            rig.script.disappear();
+        } else {
+            rig.script.disappear();
+            EXPECT_DOUBLE_EQ(typography.scale(), 0.85) << "the scene still shows";
+            typography.releaseScale(scene);
+        }
+        EXPECT_DOUBLE_EQ(typography.scale(), 1) << sceneFirst;
+    }
+}
+
 TEST(SignInTourScript, ReducedMotionLeavesTheTourBlankWithTheScaleStillRaised) {
     auto& typography = overlays::OverlayTypography::shared();
     typography.setScale(1);
