@@ -2,6 +2,7 @@
 
 #include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "platform/xdg/IconTheme.h"
@@ -189,14 +190,9 @@ identity::AppTask<void> PrivacyModel::load() {
     const auto g = generation_;
     const auto r = revision_;
     setIsLoading(true);
-    std::optional<PrivacySnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::privacySnapshot(runtime_);
-        reply = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<PrivacySnapshot>(
+        [&] { return runtime::RuntimeCalls::privacySnapshot(runtime_); });
+    auto [reply, failure] = co_await call;
     if (!self || g != self->generation_) {
         co_return;
     }
@@ -217,14 +213,8 @@ identity::AppTask<bool> PrivacyModel::save(SaveCall call) {
     const auto g = generation_;
     setIsSaving(true);
     setErrorMessage(std::nullopt);
-    std::optional<PrivacySnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto sent = call();
-        reply = co_await sent;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto sent = runtime::modelCall<PrivacySnapshot>([&] { return call(); });
+    auto [reply, failure] = co_await sent;
     if (!self || g != self->generation_) {
         co_return false;
     }

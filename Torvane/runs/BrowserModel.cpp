@@ -1,5 +1,6 @@
 #include "Torvane/runs/BrowserModel.h"
 
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -109,15 +110,11 @@ identity::AppTask<void> BrowserModel::update(bool connecting) {
         setIsLoading(true);
         setErrorMessage(std::nullopt);
     });
-    std::optional<contracts::BrowserSnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto call = connecting ? runtime::RuntimeCalls::browserConnect(runtime_)
-                               : runtime::RuntimeCalls::browserSnapshot(runtime_);
-        reply = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<contracts::BrowserSnapshot>([&] {
+        return connecting ? runtime::RuntimeCalls::browserConnect(runtime_)
+                          : runtime::RuntimeCalls::browserSnapshot(runtime_);
+    });
+    auto [reply, failure] = co_await call;
     // A reply to a previous user's request changes nothing.
     if (!self || generation != self->generation_) {
         co_return;

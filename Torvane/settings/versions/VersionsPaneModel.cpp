@@ -1,5 +1,6 @@
 #include "Torvane/settings/versions/VersionsPaneModel.h"
 
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/versions/VersionNames.h"
@@ -334,14 +335,8 @@ identity::AppTask<bool> VersionsPaneModel::request(Body body) {
     QPointer<VersionsPaneModel> self(this);
     auto* feed = deps_.suggestions;
     setWorking(true);
-    std::optional<VersionsStatus> answer;
-    std::optional<std::string> failure;
-    try {
-        auto call = body();
-        answer = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<VersionsStatus>([&] { return body(); });
+    auto [answer, failure] = co_await call;
     if (!self) {
         co_return false;
     }
