@@ -98,11 +98,11 @@ PrivacyModel::PrivacyModel(runtime::RuntimeClient& runtime, Services services, Q
     , runtime_(runtime)
     , services_(std::move(services))
     , home_(std::make_shared<runtime::MainThreadHandoff>(this))
-    , exclusions_(std::make_unique<KeyedRows>(
+    , exclusions_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"id", "name", "kind", "iconSource", "removeHelp"}))
-    , alwaysProtected_(
-          std::make_unique<KeyedRows>(QList<QByteArray>{"id", "name", "kind", "iconSource"}))
-    , activity_(std::make_unique<KeyedRows>(
+    , alwaysProtected_(std::make_unique<kit::KeyedRowsModel>(
+          QList<QByteArray>{"id", "name", "kind", "iconSource"}))
+    , activity_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"id", "outcome", "title", "detail", "time", "warning"})) {
     if (!services_.environment) {
         services_.environment = xdg::processEnvironment();

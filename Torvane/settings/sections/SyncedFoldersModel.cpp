@@ -67,7 +67,7 @@ SyncedFoldersModel::SyncedFoldersModel(runtime::RuntimeClient& runtime, Services
     : QObject(parent)
     , runtime_(runtime)
     , services_(std::move(services))
-    , folders_(std::make_unique<permissions::KeyedRows>(
+    , folders_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"id", "name", "path", "shortPath", "status", "statusIsError", "error",
                             "deletionPrompt"})) {}
 

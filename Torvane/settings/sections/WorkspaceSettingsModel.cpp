@@ -53,7 +53,7 @@ WorkspaceSettingsModel::WorkspaceSettingsModel(runtime::RuntimeClient& runtime,
     : QObject(parent)
     , runtime_(runtime)
     , analytics_(analytics)
-    , services_(std::make_unique<permissions::KeyedRows>(
+    , services_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"observer", "title", "readGranted", "writeGranted", "readPending",
                             "writePending", "status", "statusIsError"},
           QStringLiteral("observer"))) {

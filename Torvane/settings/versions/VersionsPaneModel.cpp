@@ -34,7 +34,7 @@ VersionsPaneModel::VersionsPaneModel(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , deps_(std::move(dependencies))
     , restartStartedAt_(deps_.clock->now())
-    , problems_(new permissions::KeyedRows(problemRoles, QStringLiteral("key"), this)) {}
+    , problems_(new kit::KeyedRowsModel(problemRoles, QStringLiteral("key"), this)) {}
 
 VersionsPaneModel::~VersionsPaneModel() {
     if (tickTimer_ && deps_.continuousTimers) {
