@@ -8,7 +8,7 @@
 # set; else, on a branch off main, where it left main (main, or origin/main in a clone that only
 # has that); else (main itself, or a clone of one branch) the last commit, HEAD~1. A checkout
 # without that much history has nothing to compare and checks nothing, and says so.
-# clang-tidy reads the build's compile commands (TORVANE_BUILD_DIR, build/ by default), so the
+# clang-tidy (through clang-tidy's line filter, as clang-tidy-diff does) reads the build's compile commands (TORVANE_BUILD_DIR, build/ by default), so the
 # tree must be built first; scripts/test.sh builds and then runs this through ctest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -69,22 +69,15 @@ for check in "${checks[@]}"; do
       echo "check tidy: $build/compile_commands.json is missing: configure the build first" >&2
       exit 2
     fi
-    # The build compiles its files in batches (one unity file a batch), so the compile commands
-    # name the batches: each changed file gets its batch's command, aimed at the file itself.
-    db="$(mktemp -d)"
-    trap 'rm -rf "$db"' EXIT
-    changes '*.cpp' | python3 "$root/scripts/check-lines.py" commands "$build/compile_commands.json" \
-      "$db/compile_commands.json"
-    out="$(changes '*.cpp' | clang-tidy-diff -p1 -path "$db" -quiet -j "${TORVANE_CHECK_JOBS:-$(nproc)}" \
-      -extra-arg=-Wno-unknown-warning-option -extra-arg=-Wno-unused-command-line-argument 2>&1 |
-      grep -v -e '^[0-9]* warnings\? generated' -e '^Suppressed [0-9]* warnings' \
-        -e '^Use -header-filter=' -e 'NOLINT.*to display errors' -e '^No relevant changes found' || true)"
-    if grep -q -e 'warning:' -e 'error:' <<< "$out"; then
-      echo "$out"
+    # The build compiles its files in batches (one unity file a batch): each batch that holds a
+    # changed file is checked whole, and what it finds counts on the changed lines only.
+    if changes '*.cpp' '*.h' | python3 "$root/scripts/check-lines.py" tidy "$build" \
+      "${TORVANE_CHECK_JOBS:-$(nproc)}" --extra-arg=-Wno-unknown-warning-option \
+      --extra-arg=-Wno-unused-command-line-argument; then
+      echo "check tidy: ok"
+    else
       echo "check tidy: clang-tidy finds the above in the changed lines" >&2
       failed=1
-    else
-      echo "check tidy: ok"
     fi
     ;;
   qml)

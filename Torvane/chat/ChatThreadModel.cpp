@@ -258,7 +258,8 @@ void ChatThreadModel::show(std::vector<ChatRow> next) {
     } steps{*this};
     const auto done = kit::updateKeyedRows(
         rows_, next, [](const ChatRow& r) -> const std::string& { return r.id; }, steps);
-    const auto touched = std::size_t(done.inserted + done.removed + done.moved + done.changed);
+    const auto touched = std::size_t(done.inserted) + std::size_t(done.removed) +
+                         std::size_t(done.moved) + std::size_t(done.changed);
     lastTouched_ = touched;
     touched_ += touched;
     if (rows_.size() != countBefore) {

@@ -114,16 +114,16 @@ identity::AppTask<void> BrowserModel::update(bool connecting) {
         return connecting ? runtime::RuntimeCalls::browserConnect(runtime_)
                           : runtime::RuntimeCalls::browserSnapshot(runtime_);
     });
-    auto [reply, failure] = co_await call;
+    auto outcome = co_await call;
     // A reply to a previous user's request changes nothing.
     if (!self || generation != self->generation_) {
         co_return;
     }
     self->changing([&] {
-        if (reply) {
-            self->setSnapshot(std::move(reply));
+        if (outcome.value) {
+            self->setSnapshot(std::move(outcome.value));
         } else {
-            self->setErrorMessage(failure);
+            self->setErrorMessage(outcome.failure);
         }
         self->setIsLoading(false);
     });

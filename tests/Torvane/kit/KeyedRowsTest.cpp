@@ -119,6 +119,7 @@ TEST(KeyedRowsUpdate, BringsTheRowsToTheNewListInFewSteps) {
         const auto label = c.from + " -> " + c.to;
         EXPECT_EQ(rows, wanted) << label;
         std::vector<std::string> keys;
+        keys.reserve(rows.size());
         for (const auto& r : rows) {
             keys.push_back(r.key);
         }
