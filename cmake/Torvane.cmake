@@ -200,6 +200,36 @@ function(torvane_add_gtest)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TORVANE_DESKTOP=simulated;TORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};TORVANE_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENVIRONMENT}")
 endfunction()
 
+# torvane_add_view_test(NAME <name> SOURCES <files...> LIBS <targets...> VIEWS <folder>
+#                       [VIEWS_DEFINE <macro>] [DEFINES <definitions...>] [LABELS <labels...>]
+#                       [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>] [OPTIMIZED])
+# A Qt Quick Test program: its QML test files in VIEWS, which the program reads from the macro
+# VIEWS_DEFINE (TORVANE_VIEW_TESTS unless named), offscreen, TIMEOUT 240 unless given. OPTIMIZED
+# builds it optimized in every build type (torvane_test_optimization).
+function(torvane_add_view_test)
+    cmake_parse_arguments(V "OPTIMIZED" "NAME;VIEWS;VIEWS_DEFINE;TIMEOUT"
+        "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT" ${ARGN})
+    if(NOT V_VIEWS_DEFINE)
+        set(V_VIEWS_DEFINE TORVANE_VIEW_TESTS)
+    endif()
+    if(NOT V_TIMEOUT)
+        set(V_TIMEOUT 240)
+    endif()
+    add_executable(${V_NAME} ${V_SOURCES})
+    set_target_properties(${V_NAME} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC ON)
+    target_link_libraries(${V_NAME} PRIVATE ${V_LIBS} Qt6::QuickTest)
+    target_compile_definitions(${V_NAME} PRIVATE ${V_VIEWS_DEFINE}="${V_VIEWS}" ${V_DEFINES})
+    torvane_warnings(${V_NAME})
+    if(V_OPTIMIZED)
+        torvane_test_optimization(${V_NAME})
+    endif()
+    add_test(NAME ${V_NAME} COMMAND ${V_NAME})
+    set(environment QT_QPA_PLATFORM=offscreen ${V_ENVIRONMENT})
+    set_tests_properties(${V_NAME} PROPERTIES TIMEOUT ${V_TIMEOUT} LABELS "${V_LABELS}"
+        ENVIRONMENT "${environment}")
+endfunction()
+
 # torvane_add_desktop_test(NAME <name> COMMAND <command> [args...]
 #                          [TIMEOUT <seconds>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>])
 # Registers a command that needs a real desktop. ctest runs it under torvane-test-desktop

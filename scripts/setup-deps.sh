@@ -6,10 +6,11 @@
 set -euo pipefail
 
 packages=(
-  # toolchain
-  g++ cmake ninja-build ccache pkg-config clang-format clang-tidy git
+  # toolchain; the checks on changed lines (scripts/check.sh: clang-format-diff, clang-tidy-diff,
+  # qmllint from qt6-declarative-dev-tools, python3 for their glue)
+  g++ cmake ninja-build ccache pkg-config clang-format clang-tidy git python3
   # Qt 6.4 and its companions
-  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-networkauth-dev
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-networkauth-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-templates qml6-module-qtquick-dialogs

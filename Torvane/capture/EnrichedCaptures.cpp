@@ -1,6 +1,7 @@
 #include "Torvane/capture/EnrichedCaptures.h"
 
 #include "Torvane/capture/TimestampText.h"
+#include "Torvane/kit/KeyedRowsUpdate.h"
 
 #include <QHash>
 #include <QSet>
@@ -112,61 +113,22 @@ void EnrichedCaptures::update(const std::vector<runtime::CaptureRecord>& capture
         next.push_back(
             {earlier == 0 ? id : id + QChar(0) + QString::number(earlier), inspectorRow(capture)});
     }
-    QSet<QString> nextKeys;
-    for (const auto& row : next) {
-        nextKeys.insert(row.key);
-    }
-
-    // Rows that left the list go first, a run of neighbours at a time.
-    for (int last = rowCount() - 1; last >= 0; --last) {
-        if (nextKeys.contains(rows_[static_cast<std::size_t>(last)].key)) {
-            continue;
+    struct Steps {
+        EnrichedCaptures& m;
+        void beginRemove(int first, int last) { m.beginRemoveRows({}, first, last); }
+        void endRemove() { m.endRemoveRows(); }
+        void beginMove(int from, int to) { m.beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m.endMoveRows(); }
+        void beginInsert(int first, int last) { m.beginInsertRows({}, first, last); }
+        void endInsert() { m.endInsertRows(); }
+        void changed(int row) {
+            const auto changed = m.index(row);
+            emit m.dataChanged(changed, changed, {CaptureRole});
         }
-        int first = last;
-        while (first > 0 && !nextKeys.contains(rows_[static_cast<std::size_t>(first - 1)].key)) {
-            --first;
-        }
-        beginRemoveRows({}, first, last);
-        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
-        endRemoveRows();
-        last = first;
-    }
-
-    // Every row left is in the new list; put each in its place, and the new ones beside it.
-    QSet<QString> kept;
-    for (const auto& row : rows_) {
-        kept.insert(row.key);
-    }
-    for (int at = 0; at < static_cast<int>(next.size()); ++at) {
-        auto& wanted = next[static_cast<std::size_t>(at)];
-        if (!kept.contains(wanted.key)) {
-            int end = at + 1;
-            while (end < static_cast<int>(next.size()) &&
-                   !kept.contains(next[static_cast<std::size_t>(end)].key)) {
-                ++end;
-            }
-            beginInsertRows({}, at, end - 1);
-            rows_.insert(rows_.begin() + at, std::make_move_iterator(next.begin() + at),
-                         std::make_move_iterator(next.begin() + end));
-            endInsertRows();
-            at = end - 1;
-            continue;
-        }
-        const auto from = std::find_if(rows_.begin() + at, rows_.end(),
-                                       [&](const Row& row) { return row.key == wanted.key; });
-        const int fromRow = static_cast<int>(from - rows_.begin());
-        if (fromRow != at) {
-            beginMoveRows({}, fromRow, fromRow, {}, at);
-            std::rotate(rows_.begin() + at, from, from + 1);
-            endMoveRows();
-        }
-        auto& row = rows_[static_cast<std::size_t>(at)];
-        if (row.shown != wanted.shown) {
-            row.shown = std::move(wanted.shown);
-            const auto changed = index(at);
-            emit dataChanged(changed, changed, {CaptureRole});
-        }
-    }
+    } steps{*this};
+    kit::updateKeyedRows(
+        rows_, next, [](const Row& row) -> const QString& { return row.key; }, steps,
+        [](const Row& shown, const Row& row) { return shown.shown == row.shown; });
 }
 
 } // namespace torvane::capture

@@ -1,6 +1,6 @@
 #include "Torvane/capture/RecordingModel.h"
 
-#include "Torvane/capture/ModelCall.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 
 #include <QPointer>
@@ -34,9 +34,10 @@ identity::AppTask<void> RecordingModel::load() {
     const auto generation = generation_;
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    auto sent = modelCall<runtime::RecorderSnapshot>(analytics_, "recorder.snapshot", [this] {
-        return runtime::RuntimeCalls::recorderSnapshot(runtime_);
-    });
+    auto sent =
+        runtime::modelCall<runtime::RecorderSnapshot>(analytics_, "recorder.snapshot", [this] {
+            return runtime::RuntimeCalls::recorderSnapshot(runtime_);
+        });
     auto outcome = co_await sent;
     if (!self || generation != self->generation_) {
         co_return;
@@ -67,7 +68,7 @@ identity::AppTask<void> RecordingModel::changeState(std::string method, Recorder
     const auto generation = generation_;
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    auto sent = modelCall<std::optional<runtime::RecorderSnapshot>>(
+    auto sent = runtime::modelCall<std::optional<runtime::RecorderSnapshot>>(
         analytics_, std::move(method), [this, call] { return call(runtime_); });
     auto outcome = co_await sent;
     if (!self || generation != self->generation_) {
@@ -147,7 +148,7 @@ identity::AppTask<void> RecordingModel::refreshCaptures(QPointer<RecordingModel>
     while (self && generation == self->generation_ && self->captureRefreshPending_) {
         self->captureRefreshPending_ = false;
         auto* model = self.data();
-        auto fetched = modelCall<std::vector<runtime::CaptureRecord>>(
+        auto fetched = runtime::modelCall<std::vector<runtime::CaptureRecord>>(
             model->analytics_, "recorder.listCaptures",
             [model] { return runtime::RuntimeCalls::recorderListCaptures(model->runtime_); });
         auto outcome = co_await fetched;

@@ -5,6 +5,7 @@
 #include "Torvane/chat/ChatModelSupport.h"
 #include "Torvane/contracts/RuntimeIDs.h"
 #include "Torvane/runtime/RuntimeCalls.h"
+#include "Torvane/runtime/TimerWait.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -18,17 +19,7 @@ using contracts::ChatActivityEntryKind;
 using contracts::ThreadPhase;
 
 identity::AppTask<void> ChatModel::sleep(runtime::TimerSource::Duration delay) {
-    struct Wait {
-        std::shared_ptr<runtime::TimerSource> timers;
-        runtime::TimerSource::Duration delay;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
-            timers->start(delay, [h] { h.resume(); });
-        }
-        void await_resume() const noexcept {}
-    };
-    // Named: GCC 12 mishandles temporaries inside co_await expressions.
-    Wait wait{deps_.continuousTimers, delay};
+    runtime::TimerWait wait{deps_.continuousTimers, delay};
     co_await wait;
 }
 

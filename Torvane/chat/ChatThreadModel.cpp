@@ -2,6 +2,7 @@
 
 #include "Torvane/chat/ChatModelSupport.h"
 #include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/kit/KeyedRowsUpdate.h"
 #include "Torvane/messages/MarkdownText.h"
 #include "Torvane/messages/MessageClipboard.h"
 #include "Torvane/messages/TimeText.h"
@@ -243,57 +244,22 @@ void ChatThreadModel::refresh() {
 
 void ChatThreadModel::show(std::vector<ChatRow> next) {
     const auto countBefore = rows_.size();
-    std::size_t touched = 0;
-
-    std::unordered_set<std::string> kept;
-    kept.reserve(next.size());
-    for (const auto& row : next) {
-        kept.insert(row.id);
-    }
-    for (std::size_t i = rows_.size(); i-- > 0;) {
-        if (!kept.contains(rows_[i].id)) {
-            beginRemoveRows({}, int(i), int(i));
-            rows_.erase(rows_.begin() + std::ptrdiff_t(i));
-            endRemoveRows();
-            ++touched;
-        }
-    }
-
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        if (i == rows_.size()) {
-            // Everything left is new: one insertion.
-            beginInsertRows({}, int(i), int(next.size() - 1));
-            for (std::size_t k = i; k < next.size(); ++k) {
-                rows_.push_back(std::move(next[k]));
-            }
-            endInsertRows();
-            touched += next.size() - i;
-            break;
-        }
-        if (rows_[i].id != next[i].id) {
-            auto found = std::find_if(rows_.begin() + std::ptrdiff_t(i) + 1, rows_.end(),
-                                      [&](const ChatRow& r) { return r.id == next[i].id; });
-            if (found == rows_.end()) {
-                beginInsertRows({}, int(i), int(i));
-                rows_.insert(rows_.begin() + std::ptrdiff_t(i), std::move(next[i]));
-                endInsertRows();
-                ++touched;
-                continue;
-            }
-            const int from = int(found - rows_.begin());
-            beginMoveRows({}, from, from, {}, int(i));
-            std::rotate(rows_.begin() + std::ptrdiff_t(i), found, found + 1);
-            endMoveRows();
-            ++touched;
-        }
-        keepAttachmentIDs(rows_[i], next[i]);
-        if (!(rows_[i] == next[i])) {
-            rows_[i] = std::move(next[i]);
-            const auto at = index(int(i));
-            emit dataChanged(at, at);
-            ++touched;
-        }
-    }
+    struct Steps {
+        ChatThreadModel& m;
+        void beginRemove(int first, int last) { m.beginRemoveRows({}, first, last); }
+        void endRemove() { m.endRemoveRows(); }
+        void beginMove(int from, int to) { m.beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m.endMoveRows(); }
+        void beginInsert(int first, int last) { m.beginInsertRows({}, first, last); }
+        void endInsert() { m.endInsertRows(); }
+        void changed(int row) { emit m.dataChanged(m.index(row), m.index(row)); }
+        // An attachment that stays keeps the id its delegate knows it by.
+        void carry(const ChatRow& shown, ChatRow& next) { keepAttachmentIDs(shown, next); }
+    } steps{*this};
+    const auto done = kit::updateKeyedRows(
+        rows_, next, [](const ChatRow& r) -> const std::string& { return r.id; }, steps);
+    const auto touched = std::size_t(done.inserted) + std::size_t(done.removed) +
+                         std::size_t(done.moved) + std::size_t(done.changed);
     lastTouched_ = touched;
     touched_ += touched;
     if (rows_.size() != countBefore) {

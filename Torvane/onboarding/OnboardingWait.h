@@ -3,6 +3,7 @@
 // interval). The source is held for as long as the wait runs.
 
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/runtime/TimerWait.h"
 
 #include <coroutine>
 #include <memory>
@@ -12,17 +13,7 @@ namespace torvane::onboarding {
 
 inline QCoro::Task<void> waitFor(std::shared_ptr<runtime::TimerSource> timers,
                                  runtime::TimerSource::Duration delay) {
-    struct Wait {
-        std::shared_ptr<runtime::TimerSource> timers;
-        runtime::TimerSource::Duration delay;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
-            timers->start(delay, [h] { h.resume(); });
-        }
-        void await_resume() const noexcept {}
-    };
-    // Named: GCC 12 mishandles temporaries inside co_await expressions.
-    Wait wait{std::move(timers), delay};
+    runtime::TimerWait wait{std::move(timers), delay};
     co_await wait;
 }
 

@@ -4,7 +4,8 @@ namespace torvane::permissions {
 
 PrivacyExclusionsEditor::PrivacyExclusionsEditor(QObject* parent)
     : QObject(parent)
-    , suggestions_(std::make_unique<KeyedRows>(QList<QByteArray>{"id", "name", "iconSource"})) {}
+    , suggestions_(
+          std::make_unique<kit::KeyedRowsModel>(QList<QByteArray>{"id", "name", "iconSource"})) {}
 
 void PrivacyExclusionsEditor::setModel(PrivacyModel* model) {
     if (model_ == model) {

@@ -8,7 +8,7 @@
 // GUI thread only.
 
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/permissions/KeyedRows.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 
 #include <QObject>
@@ -29,7 +29,7 @@ class PrivacyExclusionsEditor : public QObject {
     // The text in the field; each change clears the model's error.
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
     // The installed apps the text matches: {"id", "name", "icon"}.
-    Q_PROPERTY(torvane::permissions::KeyedRows* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* suggestions READ suggestions CONSTANT)
     // "Add" may be pressed: the trimmed text is not empty.
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY draftChanged)
     Q_PROPERTY(QString fieldHelp READ fieldHelp CONSTANT)
@@ -43,7 +43,7 @@ public:
     void setSurface(const QString& surface);
     const QString& draft() const { return draft_; }
     void setDraft(const QString& draft);
-    KeyedRows* suggestions() const { return suggestions_.get(); }
+    kit::KeyedRowsModel* suggestions() const { return suggestions_.get(); }
     bool canAdd() const { return !draft_.trimmed().isEmpty(); }
     QString fieldHelp() const;
 
@@ -74,7 +74,7 @@ private:
     QPointer<PrivacyModel> model_;
     QString surface_ = QStringLiteral("settings");
     QString draft_;
-    std::unique_ptr<KeyedRows> suggestions_;
+    std::unique_ptr<kit::KeyedRowsModel> suggestions_;
     QMetaObject::Connection appsWatch_;
     QMetaObject::Connection snapshotWatch_;
 };

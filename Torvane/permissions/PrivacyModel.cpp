@@ -2,6 +2,7 @@
 
 #include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "platform/xdg/IconTheme.h"
@@ -97,11 +98,11 @@ PrivacyModel::PrivacyModel(runtime::RuntimeClient& runtime, Services services, Q
     , runtime_(runtime)
     , services_(std::move(services))
     , home_(std::make_shared<runtime::MainThreadHandoff>(this))
-    , exclusions_(std::make_unique<KeyedRows>(
+    , exclusions_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"id", "name", "kind", "iconSource", "removeHelp"}))
-    , alwaysProtected_(
-          std::make_unique<KeyedRows>(QList<QByteArray>{"id", "name", "kind", "iconSource"}))
-    , activity_(std::make_unique<KeyedRows>(
+    , alwaysProtected_(std::make_unique<kit::KeyedRowsModel>(
+          QList<QByteArray>{"id", "name", "kind", "iconSource"}))
+    , activity_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"id", "outcome", "title", "detail", "time", "warning"})) {
     if (!services_.environment) {
         services_.environment = xdg::processEnvironment();
@@ -189,14 +190,9 @@ identity::AppTask<void> PrivacyModel::load() {
     const auto g = generation_;
     const auto r = revision_;
     setIsLoading(true);
-    std::optional<PrivacySnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::privacySnapshot(runtime_);
-        reply = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<PrivacySnapshot>(
+        [&] { return runtime::RuntimeCalls::privacySnapshot(runtime_); });
+    auto [reply, failure] = co_await call;
     if (!self || g != self->generation_) {
         co_return;
     }
@@ -217,14 +213,8 @@ identity::AppTask<bool> PrivacyModel::save(SaveCall call) {
     const auto g = generation_;
     setIsSaving(true);
     setErrorMessage(std::nullopt);
-    std::optional<PrivacySnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto sent = call();
-        reply = co_await sent;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto sent = runtime::modelCall<PrivacySnapshot>([&] { return call(); });
+    auto [reply, failure] = co_await sent;
     if (!self || g != self->generation_) {
         co_return false;
     }

@@ -19,7 +19,7 @@
 #include "Torvane/contracts/PrivacyRecords.h"
 #include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/permissions/KeyedRows.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/permissions/PrivacyInstalledApp.h"
 #include "Torvane/runtime/MainThreadHandoff.h"
 #include "Torvane/runtime/RuntimeClient.h"
@@ -53,12 +53,12 @@ class PrivacyModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     // The user's excluded entries, in the host's order: {"id", "name", "kind", "iconSource" (a file
     // URL, empty when none), "removeHelp"}.
-    Q_PROPERTY(torvane::permissions::KeyedRows* exclusions READ exclusions CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* exclusions READ exclusions CONSTANT)
     // What is always protected: {"id", "name", "kind", "iconSource"}.
-    Q_PROPERTY(torvane::permissions::KeyedRows* alwaysProtected READ alwaysProtected CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* alwaysProtected READ alwaysProtected CONSTANT)
     // Today's decisions, in the host's order: {"id", "outcome", "title", "detail", "time",
     // "warning" (the outcome is shown in orange)}.
-    Q_PROPERTY(torvane::permissions::KeyedRows* activity READ activity CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* activity READ activity CONSTANT)
     // The first row of the activity section.
     Q_PROPERTY(QString activityHeadline READ activityHeadline NOTIFY snapshotChanged)
     // "Today on this computer: …"; empty without a snapshot.
@@ -144,9 +144,9 @@ public:
     Q_INVOKABLE void trackActivity(bool expanded);
 
     // For views.
-    KeyedRows* exclusions() const { return exclusions_.get(); }
-    KeyedRows* alwaysProtected() const { return alwaysProtected_.get(); }
-    KeyedRows* activity() const { return activity_.get(); }
+    kit::KeyedRowsModel* exclusions() const { return exclusions_.get(); }
+    kit::KeyedRowsModel* alwaysProtected() const { return alwaysProtected_.get(); }
+    kit::KeyedRowsModel* activity() const { return activity_.get(); }
     QString errorMessageText() const {
         return errorMessage_ ? QString::fromStdString(*errorMessage_) : QString();
     }
@@ -209,9 +209,9 @@ private:
     std::optional<std::string> errorMessage_;
     std::vector<PrivacyInstalledApp> installedApps_;
     bool isLoadingApps_ = false;
-    std::unique_ptr<KeyedRows> exclusions_;
-    std::unique_ptr<KeyedRows> alwaysProtected_;
-    std::unique_ptr<KeyedRows> activity_;
+    std::unique_ptr<kit::KeyedRowsModel> exclusions_;
+    std::unique_ptr<kit::KeyedRowsModel> alwaysProtected_;
+    std::unique_ptr<kit::KeyedRowsModel> activity_;
 };
 
 } // namespace torvane::permissions

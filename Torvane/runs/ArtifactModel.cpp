@@ -1,5 +1,6 @@
 #include "Torvane/runs/ArtifactModel.h"
 
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 
@@ -51,14 +52,8 @@ bool ArtifactModel::isLoading() const {
 identity::AppTask<void> ArtifactModel::load() {
     QPointer<ArtifactModel> self(this);
     if (revisions_.empty()) {
-        std::optional<std::string> failure;
-        bool applied = false;
-        try {
-            auto listed = refreshRevisions(false);
-            applied = co_await listed;
-        } catch (...) {
-            failure = runtime::describe(std::current_exception());
-        }
+        auto listed = runtime::modelCall<bool>([&] { return refreshRevisions(false); });
+        auto [applied, failure] = co_await listed;
         if (!self) {
             co_return;
         }
@@ -66,7 +61,7 @@ identity::AppTask<void> ArtifactModel::load() {
             self->setErrorMessage(failure);
             co_return;
         }
-        if (!applied) {
+        if (!*applied) {
             co_return; // a later listing has loaded its own content
         }
     }
@@ -117,14 +112,8 @@ void ArtifactModel::apply(const runtime::RuntimeEvent& event) {
 
 identity::AppTask<void> ArtifactModel::refreshAfterBuild() {
     QPointer<ArtifactModel> self(this);
-    std::optional<std::string> failure;
-    bool applied = false;
-    try {
-        auto listed = refreshRevisions(followLatest_);
-        applied = co_await listed;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto listed = runtime::modelCall<bool>([&] { return refreshRevisions(followLatest_); });
+    auto [applied, failure] = co_await listed;
     if (!self) {
         co_return;
     }
@@ -132,7 +121,7 @@ identity::AppTask<void> ArtifactModel::refreshAfterBuild() {
         self->setErrorMessage(failure);
         co_return;
     }
-    if (applied) {
+    if (*applied) {
         auto loaded = self->loadArtifact();
         co_await loaded;
     }
@@ -184,15 +173,12 @@ identity::AppTask<void> ArtifactModel::loadArtifact() {
         co_return;
     }
     QPointer<ArtifactModel> self(this);
-    std::optional<std::string> path;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::executionsArtifactPath(
+    auto call = runtime::modelCall<runtime::ArtifactPathResponse>([&] {
+        return runtime::RuntimeCalls::executionsArtifactPath(
             runtime_, contracts::ArtifactPathParameters{chatID_, selected});
-        path = (co_await call).path;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    });
+    auto [answer, failure] = co_await call;
+    const std::optional<std::string> path = answer ? std::optional(answer->path) : std::nullopt;
     if (!self || request != self->contentRequests_) {
         co_return; // a later load owns the content now
     }

@@ -1,5 +1,6 @@
 #include "Torvane/runs/BrowserModel.h"
 
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -109,24 +110,20 @@ identity::AppTask<void> BrowserModel::update(bool connecting) {
         setIsLoading(true);
         setErrorMessage(std::nullopt);
     });
-    std::optional<contracts::BrowserSnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto call = connecting ? runtime::RuntimeCalls::browserConnect(runtime_)
-                               : runtime::RuntimeCalls::browserSnapshot(runtime_);
-        reply = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<contracts::BrowserSnapshot>([&] {
+        return connecting ? runtime::RuntimeCalls::browserConnect(runtime_)
+                          : runtime::RuntimeCalls::browserSnapshot(runtime_);
+    });
+    auto outcome = co_await call;
     // A reply to a previous user's request changes nothing.
     if (!self || generation != self->generation_) {
         co_return;
     }
     self->changing([&] {
-        if (reply) {
-            self->setSnapshot(std::move(reply));
+        if (outcome.value) {
+            self->setSnapshot(std::move(outcome.value));
         } else {
-            self->setErrorMessage(failure);
+            self->setErrorMessage(outcome.failure);
         }
         self->setIsLoading(false);
     });

@@ -2,6 +2,7 @@
 
 #include "Torvane/runs/RunsText.h"
 #include "Torvane/runtime/JSONValue.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 
 #include <QJsonDocument>
@@ -332,14 +333,10 @@ void ExecutionInputCard::requestAccess() {
         if (!model) {
             co_return;
         }
-        try {
-            auto asked = model->requestAccess(request);
-            co_await asked;
-        } catch (...) {
-            const auto text = runtime::describe(std::current_exception());
-            if (self) {
-                self->setError(text);
-            }
+        auto asked = runtime::modelCall<void>([&] { return model->requestAccess(request); });
+        auto [failure] = co_await asked;
+        if (failure && self) {
+            self->setError(*failure);
         }
     });
 }
@@ -356,14 +353,10 @@ void ExecutionInputCard::openTab() {
             if (!browser) {
                 co_return;
             }
-            try {
-                auto shown = browser->show(*task);
-                co_await shown;
-            } catch (...) {
-                const auto text = runtime::describe(std::current_exception());
-                if (self) {
-                    self->setError(text);
-                }
+            auto shown = runtime::modelCall<void>([&] { return browser->show(*task); });
+            auto [failure] = co_await shown;
+            if (failure && self) {
+                self->setError(*failure);
             }
         });
     });

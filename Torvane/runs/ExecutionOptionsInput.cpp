@@ -3,6 +3,7 @@
 #include "Torvane/runs/ExecutionInputView.h"
 #include "Torvane/runs/RunsError.h"
 #include "Torvane/runtime/JSONValue.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 
 #include <QFontMetricsF>
@@ -186,16 +187,14 @@ void ExecutionOptionsInputState::submit(const QString& option, bool own) {
                           report(std::nullopt);
                           auto undo = acted ? acted() : std::function<void()>();
                           analytics->task([self, text, send, undo]() -> identity::AppTask<void> {
-                              try {
-                                  auto sent = send(*text);
-                                  co_await sent;
-                              } catch (...) {
-                                  const auto error = runtime::describe(std::current_exception());
+                              auto sent = runtime::modelCall<void>([&] { return send(*text); });
+                              auto [failure] = co_await sent;
+                              if (failure) {
                                   if (undo) {
                                       undo();
                                   }
                                   if (self) {
-                                      self->report(error);
+                                      self->report(*failure);
                                   }
                               }
                               if (self) {

@@ -2,8 +2,10 @@
 
 #include "Torvane/runs/RunsError.h"
 #include "Torvane/runs/RunsText.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
+#include "Torvane/runtime/TimerWait.h"
 #include "platform/clock/Clock.h"
 
 #include <QGuiApplication>
@@ -63,17 +65,8 @@ double ExecutionsModel::now() const {
 }
 
 QCoro::Task<void> ExecutionsModel::pause(double seconds) {
-    struct Wait {
-        std::shared_ptr<runtime::TimerSource> timers;
-        runtime::TimerSource::Duration delay;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
-            timers->start(delay, [h] { h.resume(); });
-        }
-        void await_resume() const noexcept {}
-    };
-    // Named: GCC 12 mishandles temporaries inside co_await expressions.
-    Wait wait{deps_.timers, std::chrono::duration_cast<runtime::TimerSource::Duration>(
+    runtime::TimerWait wait{deps_.timers,
+                            std::chrono::duration_cast<runtime::TimerSource::Duration>(
                                 std::chrono::duration<double>(seconds))};
     co_await wait;
 }
@@ -171,16 +164,15 @@ identity::AppTask<void> ExecutionsModel::answer(contracts::ExecutionInputRequest
     if (showAnswered) {
         showAnswered(request.id, chatID, true);
     }
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::executionsAnswerInput(
+    auto call = runtime::modelCall<contracts::ExecuteResult>([&] {
+        return runtime::RuntimeCalls::executionsAnswerInput(
             runtime_, contracts::ExecutionInputAnswerParameters{text, chatID, request.id});
-        const auto result = co_await call;
-        if (!result.accepted) {
-            throw ExecutionInputRefused(result.reason.value_or(notSentText));
-        }
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
+    });
+    auto [result, failure] = co_await call;
+    if (result && !result->accepted) {
+        // A refusal reads as any other failure of the call.
+        failure = runtime::describe(
+            std::make_exception_ptr(ExecutionInputRefused(result->reason.value_or(notSentText))));
     }
     if (!self) {
         co_return;
@@ -245,14 +237,11 @@ identity::AppTask<void> ExecutionsModel::openResult(contracts::Execution executi
     if (openResultErrors_.erase(chatID)) {
         emit openResultErrorsChanged();
     }
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::executionsOpenResult(
-            runtime_, contracts::ChatIDParameters{chatID});
-        co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<void>([&] {
+        return runtime::RuntimeCalls::executionsOpenResult(runtime_,
+                                                           contracts::ChatIDParameters{chatID});
+    });
+    auto [failure] = co_await call;
     if (self && !failure && execution.canOpen) {
         // The result opens in another app: the opening shows until that app is in front.
         const double repliedAt = self->now();

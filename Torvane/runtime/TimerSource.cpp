@@ -1,10 +1,29 @@
 #include "TimerSource.h"
 
+#include "TimerWait.h"
+
 #include <QTimer>
 #include <algorithm>
 #include <climits>
 
 namespace torvane::runtime {
+
+TimerWait::TimerWait(std::shared_ptr<TimerSource> timers, TimerSource::Duration delay)
+    : timers_(std::move(timers))
+    , delay_(delay) {}
+
+TimerWait::~TimerWait() {
+    if (id_) {
+        timers_->cancel(*id_);
+    }
+}
+
+void TimerWait::await_suspend(std::coroutine_handle<> waiting) {
+    id_ = timers_->start(delay_, [this, waiting] {
+        id_.reset();
+        waiting.resume();
+    });
+}
 
 TimerSource::Duration TimerSource::clock() const {
     return std::chrono::steady_clock::now().time_since_epoch();

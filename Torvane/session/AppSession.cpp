@@ -4,6 +4,7 @@
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
+#include "Torvane/runtime/TimerWait.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
 #include "Torvane/session/AppSessionError.h"
 #include "Torvane/session/SessionLog.h"
@@ -353,17 +354,7 @@ void AppSession::later(std::function<void()> work) {
 }
 
 QCoro::Task<void> AppSession::sleep(runtime::TimerSource::Duration delay) {
-    struct Wait {
-        std::shared_ptr<runtime::TimerSource> timers;
-        runtime::TimerSource::Duration delay;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
-            timers->start(delay, [h] { h.resume(); });
-        }
-        void await_resume() const noexcept {}
-    };
-    // Named: GCC 12 mishandles temporaries inside co_await expressions.
-    Wait wait{deps_.timers, delay};
+    runtime::TimerWait wait{deps_.timers, delay};
     co_await wait;
 }
 

@@ -1,6 +1,7 @@
 #include "Torvane/settings/PhoneSettingsModel.h"
 
 #include "Torvane/messages/Timestamp.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 
@@ -101,30 +102,24 @@ identity::AppTask<void> PhoneSettingsModel::change(Change which,
     const auto g = generation_;
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    std::optional<PhoneSnapshot> reply;
-    std::optional<std::string> failure;
     // Each call is named before it is awaited: a temporary inside an awaited expression is
     // destroyed twice by the compiler this builds with.
     const runtime::NoParameters none;
     const contracts::PhoneConfirmParameters confirmation{handle.value_or(std::string())};
-    try {
+    auto call = runtime::modelCall<PhoneSnapshot>([&] {
         using namespace runtime::RuntimeCalls;
         if (which == Change::startPairing) {
-            auto call = phoneStartPairing(runtime_, none);
-            reply = co_await call;
-        } else if (which == Change::confirm) {
-            auto call = phoneConfirm(runtime_, confirmation);
-            reply = co_await call;
-        } else if (which == Change::cancel) {
-            auto call = phoneCancel(runtime_, none);
-            reply = co_await call;
-        } else {
-            auto call = phoneDisconnect(runtime_, none);
-            reply = co_await call;
+            return phoneStartPairing(runtime_, none);
         }
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+        if (which == Change::confirm) {
+            return phoneConfirm(runtime_, confirmation);
+        }
+        if (which == Change::cancel) {
+            return phoneCancel(runtime_, none);
+        }
+        return phoneDisconnect(runtime_, none);
+    });
+    auto [reply, failure] = co_await call;
     if (!self || g != self->generation_) {
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/kit/KitText.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/sharing/ChatShareModel.h"
@@ -44,19 +45,14 @@ identity::AppTask<void> ArtifactShareModel::refresh() {
     auto& runtime = runtime_;
     const contracts::SharesListParameters params{chatID_};
     setIsWorking(true);
-    std::vector<ArtifactShare> listed;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::sharesList(runtime, params);
-        listed = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<std::vector<ArtifactShare>>(
+        [&] { return runtime::RuntimeCalls::sharesList(runtime, params); });
+    auto [listed, failure] = co_await call;
     if (!self) {
         co_return; // the artifact window went: the answer has nowhere to go
     }
     if (!failure) {
-        self->setShares(std::move(listed));
+        self->setShares(std::move(*listed));
         self->setIsLoaded(true);
     }
     self->finish(std::move(failure));
@@ -67,20 +63,16 @@ identity::AppTask<void> ArtifactShareModel::create(std::int64_t revision) {
     auto& runtime = runtime_;
     const contracts::ArtifactPathParameters params{chatID_, revision};
     setIsWorking(true);
-    std::optional<ArtifactShare> made;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::sharesCreate(runtime, params);
-        made = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<ArtifactShare>(
+        [&] { return runtime::RuntimeCalls::sharesCreate(runtime, params); });
+    auto [made, failure] = co_await call;
     if (!self) {
         co_return;
     }
     if (made) {
         auto next = self->shares_;
-        std::erase_if(next, [&](const ArtifactShare& s) { return s.shareId == made->shareId; });
+        std::erase_if(next,
+                      [&id = made->shareId](const ArtifactShare& s) { return s.shareId == id; });
         next.push_back(std::move(*made));
         self->setShares(std::move(next));
     }
@@ -92,13 +84,9 @@ identity::AppTask<void> ArtifactShareModel::stop(ArtifactShare share) {
     auto& runtime = runtime_;
     const contracts::ShareIDParameters params{share.shareId};
     setIsWorking(true);
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::sharesRevoke(runtime, params);
-        co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<void>(
+        [&] { return runtime::RuntimeCalls::sharesRevoke(runtime, params); });
+    auto [failure] = co_await call;
     if (!self) {
         co_return;
     }

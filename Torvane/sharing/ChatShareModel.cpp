@@ -2,6 +2,7 @@
 
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/kit/KitText.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 
@@ -71,20 +72,15 @@ identity::AppTask<void> ChatShareModel::refresh() {
     auto& runtime = runtime_;
     const contracts::ChatIDParameters params{chatID_};
     setIsWorking(true);
-    std::vector<ChatShare> listed;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::chatSharesList(runtime, params);
-        listed = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<std::vector<ChatShare>>(
+        [&] { return runtime::RuntimeCalls::chatSharesList(runtime, params); });
+    auto [listed, failure] = co_await call;
     if (!self) {
         co_return; // the model went with its popover: the answer has nowhere to go
     }
     if (!failure) {
         std::vector<ChatShare> kept;
-        for (auto& share : listed) {
+        for (auto& share : *listed) {
             if (share.messageId == self->messageID_) {
                 kept.push_back(std::move(share));
             }
@@ -102,20 +98,15 @@ identity::AppTask<void> ChatShareModel::create() {
                                                       throughMessageID_};
     setIsUploading(true);
     setIsWorking(true);
-    std::optional<ChatShare> made;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::chatSharesCreate(runtime, params);
-        made = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<ChatShare>(
+        [&] { return runtime::RuntimeCalls::chatSharesCreate(runtime, params); });
+    auto [made, failure] = co_await call;
     if (!self) {
         co_return;
     }
     if (made) {
         auto next = self->shares_;
-        std::erase_if(next, [&](const ChatShare& s) { return s.shareId == made->shareId; });
+        std::erase_if(next, [&id = made->shareId](const ChatShare& s) { return s.shareId == id; });
         next.push_back(std::move(*made));
         self->setShares(std::move(next));
     }
@@ -131,12 +122,9 @@ identity::AppTask<void> ChatShareModel::stopAll() {
     std::optional<std::string> failure;
     for (const auto& share : revoking) {
         const contracts::ShareIDParameters params{share.shareId};
-        try {
-            auto call = runtime::RuntimeCalls::chatSharesRevoke(runtime, params);
-            co_await call;
-        } catch (...) {
-            failure = runtime::describe(std::current_exception());
-        }
+        auto call = runtime::modelCall<void>(
+            [&] { return runtime::RuntimeCalls::chatSharesRevoke(runtime, params); });
+        failure = (co_await call).failure;
         if (!self) {
             co_return;
         }

@@ -104,10 +104,9 @@ QString q(const std::string& text) {
 
 GenerationDetails::GenerationDetails(QObject* parent)
     : QObject(parent)
-    , autoRuns_(std::make_unique<permissions::KeyedRows>(
+    , autoRuns_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"id", "title", "caption", "failed"}))
-    , reasoning_(
-          std::make_unique<permissions::KeyedRows>(QList<QByteArray>{"id", "text", "date"})) {}
+    , reasoning_(std::make_unique<kit::KeyedRowsModel>(QList<QByteArray>{"id", "text", "date"})) {}
 
 GenerationDetails::~GenerationDetails() {
     if (tick_ && timers) {

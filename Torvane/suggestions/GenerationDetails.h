@@ -7,8 +7,8 @@
 // GUI thread only.
 
 #include "Torvane/contracts/SuggestionRecords.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/messages/Timestamp.h"
-#include "Torvane/permissions/KeyedRows.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 
@@ -72,8 +72,8 @@ class GenerationDetails : public QObject {
     Q_PROPERTY(bool hasPrefill READ hasPrefill NOTIFY shownChanged)
     Q_PROPERTY(QString prefill READ prefill NOTIFY shownChanged)
     // {id, title, caption, failed} and {id, text, date}.
-    Q_PROPERTY(torvane::permissions::KeyedRows* autoRuns READ autoRuns CONSTANT)
-    Q_PROPERTY(torvane::permissions::KeyedRows* reasoning READ reasoning CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* autoRuns READ autoRuns CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* reasoning READ reasoning CONSTANT)
 
 public:
     explicit GenerationDetails(QObject* parent = nullptr);
@@ -98,8 +98,8 @@ public:
     QString reasoningTitle() const { return shown_.reasoningTitle; }
     bool hasPrefill() const { return shown_.hasPrefill; }
     QString prefill() const { return shown_.prefill; }
-    permissions::KeyedRows* autoRuns() const { return autoRuns_.get(); }
-    permissions::KeyedRows* reasoning() const { return reasoning_.get(); }
+    kit::KeyedRowsModel* autoRuns() const { return autoRuns_.get(); }
+    kit::KeyedRowsModel* reasoning() const { return reasoning_.get(); }
 
 signals:
     void feedChanged();
@@ -132,8 +132,8 @@ private:
     QString nextQuery_;
     QString nextPass_;
     std::optional<runtime::TimerSource::TimerId> tick_;
-    std::unique_ptr<permissions::KeyedRows> autoRuns_;
-    std::unique_ptr<permissions::KeyedRows> reasoning_;
+    std::unique_ptr<kit::KeyedRowsModel> autoRuns_;
+    std::unique_ptr<kit::KeyedRowsModel> reasoning_;
 };
 
 } // namespace torvane::suggestions

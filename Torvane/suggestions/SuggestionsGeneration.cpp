@@ -2,6 +2,7 @@
 // clearing the feed), and the thin calls of the runtime versions pane.
 
 #include "Torvane/messages/TimeText.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
@@ -21,14 +22,9 @@ identity::AppTask<void> SuggestionsModel::startMorningBrief() {
     const auto generation = generation_;
     setIsStartingMorningBrief(true);
     setMorningBriefStatus(std::nullopt);
-    std::optional<std::optional<SuggestionsSnapshot>> answer;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::suggestionsStartMorningBrief(runtime_);
-        answer.emplace(co_await call);
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<std::optional<SuggestionsSnapshot>>(
+        [&] { return runtime::RuntimeCalls::suggestionsStartMorningBrief(runtime_); });
+    auto [answer, failure] = co_await call;
     if (!self) {
         co_return;
     }
@@ -80,16 +76,12 @@ identity::AppTask<void> SuggestionsModel::replaceSnapshot(const char* method) {
     const auto generation = generation_;
     (this->*setBusy)(true);
     setErrorMessage(std::nullopt);
-    std::optional<std::optional<SuggestionsSnapshot>> answer;
-    std::optional<std::string> failure;
-    try {
-        auto call = name == "suggestions.clear" ? runtime::RuntimeCalls::suggestionsClear(runtime_)
-                    : slow ? runtime::RuntimeCalls::suggestionsGenerateSlow(runtime_)
-                           : runtime::RuntimeCalls::suggestionsGenerate(runtime_);
-        answer.emplace(co_await call);
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<std::optional<SuggestionsSnapshot>>([&] {
+        return name == "suggestions.clear" ? runtime::RuntimeCalls::suggestionsClear(runtime_)
+               : slow ? runtime::RuntimeCalls::suggestionsGenerateSlow(runtime_)
+                      : runtime::RuntimeCalls::suggestionsGenerate(runtime_);
+    });
+    auto [answer, failure] = co_await call;
     if (!self || self->generation_ != generation) {
         co_return; // the reset ended the flag
     }

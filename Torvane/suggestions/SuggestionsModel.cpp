@@ -3,6 +3,7 @@
 
 #include "Torvane/suggestions/SuggestionsModel.h"
 
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 
@@ -246,14 +247,9 @@ identity::AppTask<void> SuggestionsModel::load() {
     const auto generation = generation_;
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    std::optional<SuggestionsSnapshot> answer;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::suggestionsSnapshot(runtime_);
-        answer = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<SuggestionsSnapshot>(
+        [&] { return runtime::RuntimeCalls::suggestionsSnapshot(runtime_); });
+    auto [answer, failure] = co_await call;
     // An answer for the user before a reset belongs to nobody now; the reset has ended the
     // flag already.
     if (!self || self->generation_ != generation) {
@@ -320,14 +316,11 @@ identity::AppTask<bool> SuggestionsModel::respond(std::string id,
         setDismissedVersions(std::move(dismissed));
     }
     setErrorMessage(std::nullopt);
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::suggestionsRespond(
+    auto call = runtime::modelCall<void>([&] {
+        return runtime::RuntimeCalls::suggestionsRespond(
             runtime_, contracts::SuggestionFeedbackInput{id, reaction, std::move(text)});
-        co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    });
+    auto [failure] = co_await call;
     if (!self || self->generation_ != generation) {
         co_return false;
     }
@@ -354,14 +347,11 @@ identity::AppTask<bool> SuggestionsModel::close(Suggestion suggestion,
         setDismissedVersions(std::move(dismissed));
     }
     setErrorMessage(std::nullopt);
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::suggestionsClose(
+    auto call = runtime::modelCall<void>([&] {
+        return runtime::RuntimeCalls::suggestionsClose(
             runtime_, contracts::SuggestionCloseParameters{suggestion.id, std::move(text)});
-        co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    });
+    auto [failure] = co_await call;
     if (!self || self->generation_ != generation) {
         co_return false;
     }

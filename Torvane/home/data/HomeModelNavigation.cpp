@@ -2,6 +2,7 @@
 // thread) and its selection, navigation and thread pane.
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/runtime/TimerWait.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -397,17 +398,7 @@ identity::AppTask<std::optional<HomeItem>> HomeModel::waitForItem(std::string ch
 }
 
 identity::AppTask<void> HomeModel::sleep(runtime::TimerSource::Duration delay) {
-    struct Wait {
-        std::shared_ptr<runtime::TimerSource> timers;
-        runtime::TimerSource::Duration delay;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
-            timers->start(delay, [h] { h.resume(); });
-        }
-        void await_resume() const noexcept {}
-    };
-    // Named: GCC 12 mishandles temporaries inside co_await expressions.
-    Wait wait{deps_.timers, delay};
+    runtime::TimerWait wait{deps_.timers, delay};
     co_await wait;
 }
 

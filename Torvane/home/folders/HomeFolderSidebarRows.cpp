@@ -1,6 +1,6 @@
 #include "Torvane/home/folders/HomeFolderSidebarRows.h"
 
-#include "Torvane/kit/KeyedRows.h"
+#include "Torvane/kit/KeyedRowsUpdate.h"
 
 namespace torvane::home {
 
@@ -50,7 +50,7 @@ bool HomeFolderSidebarRows::setRows(std::vector<SidebarRowShows> next) {
             }
         }
     } steps{*this};
-    const auto done = messages::updateKeyedRows(
+    const auto done = kit::updateKeyedRows(
         rows_, next, [](const SidebarRowShows& r) -> const std::string& { return r.key; }, steps);
     changes_.inserted = done.inserted;
     changes_.removed = done.removed;

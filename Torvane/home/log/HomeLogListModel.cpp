@@ -1,7 +1,7 @@
 #include "Torvane/home/log/HomeLogListModel.h"
 
 #include "Torvane/home/log/HomeLogLayout.h"
-#include "Torvane/kit/KeyedRows.h"
+#include "Torvane/kit/KeyedRowsUpdate.h"
 #include "Torvane/messages/TimeText.h"
 
 #include <QDateTime>
@@ -41,7 +41,7 @@ bool HomeLogListModel::setEntries(std::vector<HomeLogDrawn> next) {
         }
         void inserted(int) {}
     } steps{*this};
-    const auto done = messages::updateKeyedRows(
+    const auto done = kit::updateKeyedRows(
         entries_, next, [](const HomeLogDrawn& d) -> const std::string& { return d.entry.id(); },
         steps);
     changes_ = {done.inserted, done.removed, done.moved, done.changed};

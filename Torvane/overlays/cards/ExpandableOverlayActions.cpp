@@ -1,6 +1,7 @@
 #include "Torvane/overlays/cards/ExpandableOverlayActions.h"
 
 #include "Torvane/overlays/cards/OverlaysError.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 
 #include <QStringView>
@@ -485,16 +486,13 @@ void ExpandableOverlayActionsState::submit(const QString& trigger) {
         const auto context = environment_ ? environment_->context() : OverlayContext{};
         auto undo = context.acted(marked);
         auto work = [self, source, typed, undo]() -> identity::AppTask<void> {
-            std::optional<std::string> failure;
-            try {
+            auto submitted = runtime::modelCall<void>([&]() -> identity::AppTask<void> {
                 if (!source) {
                     throw OverlaysError(runtime::RuntimeClientError::notRunning().what());
                 }
-                auto submitted = source->submit(typed);
-                co_await submitted;
-            } catch (...) {
-                failure = runtime::describe(std::current_exception());
-            }
+                return source->submit(typed);
+            });
+            auto [failure] = co_await submitted;
             if (failure) {
                 if (undo) {
                     undo();

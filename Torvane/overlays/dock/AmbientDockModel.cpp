@@ -6,6 +6,7 @@
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLogDismissals.h"
 #include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/kit/KeyedRowsUpdate.h"
 #include "Torvane/runs/ExecutionsModel.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 
@@ -162,46 +163,22 @@ QHash<int, QByteArray> AmbientDockItemList::roleNames() const {
 void AmbientDockItemList::assign(std::vector<AmbientDockItem> next, home::Instant now) {
     now_ = now;
     const auto before = rows_.size();
-    // Rows that leave, from the bottom up.
-    for (auto i = static_cast<int>(rows_.size()) - 1; i >= 0; --i) {
-        const auto& id = rows_[static_cast<std::size_t>(i)].id();
-        const bool stays = std::any_of(next.begin(), next.end(),
-                                       [&](const AmbientDockItem& row) { return row.id() == id; });
-        if (!stays) {
-            beginRemoveRows({}, i, i);
-            rows_.erase(rows_.begin() + i);
-            endRemoveRows();
-        }
-    }
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        const auto at = static_cast<int>(i);
-        if (i < rows_.size() && rows_[i].id() == next[i].id()) {
-            if (!rows_[i].showsSame(next[i])) {
-                rows_[i] = std::move(next[i]);
-                emit dataChanged(index(at), index(at));
-            }
-            continue;
-        }
-        const auto found =
-            std::find_if(rows_.begin() + static_cast<std::ptrdiff_t>(i), rows_.end(),
-                         [&](const AmbientDockItem& row) { return row.id() == next[i].id(); });
-        if (found != rows_.end()) {
-            const auto from = static_cast<int>(found - rows_.begin());
-            beginMoveRows({}, from, from, {}, at);
-            auto moved = std::move(*found);
-            rows_.erase(found);
-            rows_.insert(rows_.begin() + at, std::move(moved));
-            endMoveRows();
-            if (!rows_[i].showsSame(next[i])) {
-                rows_[i] = std::move(next[i]);
-                emit dataChanged(index(at), index(at));
-            }
-        } else {
-            beginInsertRows({}, at, at);
-            rows_.insert(rows_.begin() + at, std::move(next[i]));
-            endInsertRows();
-        }
-    }
+    struct Steps {
+        AmbientDockItemList& m;
+        void beginRemove(int first, int last) { m.beginRemoveRows({}, first, last); }
+        void endRemove() { m.endRemoveRows(); }
+        void beginMove(int from, int to) { m.beginMoveRows({}, from, from, {}, to); }
+        void endMove() { m.endMoveRows(); }
+        void beginInsert(int first, int last) { m.beginInsertRows({}, first, last); }
+        void endInsert() { m.endInsertRows(); }
+        void changed(int row) { emit m.dataChanged(m.index(row), m.index(row)); }
+    } steps{*this};
+    kit::updateKeyedRows(
+        rows_, next, [](const AmbientDockItem& row) -> const std::string& { return row.id(); },
+        steps,
+        [](const AmbientDockItem& shown, const AmbientDockItem& row) {
+            return shown.showsSame(row);
+        });
     if (rows_.size() != before) {
         emit countChanged();
     }

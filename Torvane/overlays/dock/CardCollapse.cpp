@@ -1,6 +1,7 @@
 #include "Torvane/overlays/dock/CardCollapse.h"
 
 #include "Torvane/runtime/ContinuousTimerSource.h"
+#include "Torvane/runtime/TimerWait.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -10,19 +11,6 @@
 namespace torvane::overlays {
 
 namespace {
-
-// A wait on the collapse's timers. The timer always fires, so the collapse that awaits it always
-// goes on: an owner that is gone by then only ends it early, never leaves its caller waiting.
-struct CollapseWait {
-    std::shared_ptr<runtime::TimerSource> timers;
-    runtime::TimerSource::Duration delay;
-
-    bool await_ready() const noexcept { return delay <= runtime::TimerSource::Duration::zero(); }
-    void await_suspend(std::coroutine_handle<> h) const {
-        timers->start(delay, [h] { h.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
 
 double unitShare(double offset, double length) {
     const double share = offset / length;
@@ -60,33 +48,34 @@ QCoro::Task<QPointF> CardCollapse::run(QString id, QRectF card, std::optional<QR
     const bool straight = onto && onto->width() > straightShare * card.width();
     setStraight(straight);
 
-    // The frame keeps the timers, which may outlive this object; a collapse whose owner went
-    // away while it waited skips the steps that are left.
+    // The frame keeps the timers, which may outlive this object; each timer fires, so a collapse
+    // whose owner went away while it waited goes on and skips the steps that are left, never
+    // leaving its caller waiting.
     // Each wait is a named awaiter: GCC 12 destroys a brace-initialised temporary inside
     // co_await twice, which would drop the timers' last reference early.
     auto timers = timers_;
     QPointer<CardCollapse> self(this);
     if (straight) {
         setStage(Stage::dot);
-        CollapseWait wait{timers, whole};
+        runtime::TimerWait wait{timers, whole};
         co_await wait;
     } else if (!onto) {
         setStage(Stage::collapsing);
-        CollapseWait wait{timers, plainWait};
+        runtime::TimerWait wait{timers, plainWait};
         co_await wait;
         if (self) {
             self->setStage(Stage::dot, std::chrono::duration<double>(plainEaseOut).count());
         }
-        CollapseWait lastWait{timers, plainLastWait};
+        runtime::TimerWait lastWait{timers, plainLastWait};
         co_await lastWait;
     } else {
         setStage(Stage::collapsing);
-        CollapseWait wait{timers, ontoFirst};
+        runtime::TimerWait wait{timers, ontoFirst};
         co_await wait;
         if (self) {
             self->setStage(Stage::dot);
         }
-        CollapseWait restWait{timers, ontoRest};
+        runtime::TimerWait restWait{timers, ontoRest};
         co_await restWait;
     }
     co_return target;

@@ -1,5 +1,6 @@
 #include "Torvane/settings/sections/SyncedFoldersModel.h"
 
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/settings/sections/SyncedFolderChooser.h"
@@ -66,7 +67,7 @@ SyncedFoldersModel::SyncedFoldersModel(runtime::RuntimeClient& runtime, Services
     : QObject(parent)
     , runtime_(runtime)
     , services_(std::move(services))
-    , folders_(std::make_unique<permissions::KeyedRows>(
+    , folders_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"id", "name", "path", "shortPath", "status", "statusIsError", "error",
                             "deletionPrompt"})) {}
 
@@ -100,14 +101,9 @@ identity::AppTask<void> SyncedFoldersModel::load() {
     const auto g = generation_;
     const auto r = revision_;
     setIsLoading(true);
-    std::optional<SyncedFoldersSnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto call = runtime::RuntimeCalls::syncedFoldersSnapshot(runtime_);
-        reply = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<SyncedFoldersSnapshot>(
+        [&] { return runtime::RuntimeCalls::syncedFoldersSnapshot(runtime_); });
+    auto [reply, failure] = co_await call;
     if (!self || g != self->generation_) {
         co_return;
     }
@@ -128,14 +124,8 @@ identity::AppTask<void> SyncedFoldersModel::save(WriteCall call) {
     const auto g = generation_;
     setIsSaving(true);
     setErrorMessage(std::nullopt);
-    std::optional<SyncedFoldersSnapshot> reply;
-    std::optional<std::string> failure;
-    try {
-        auto sent = call();
-        reply = co_await sent;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto sent = runtime::modelCall<SyncedFoldersSnapshot>([&] { return call(); });
+    auto [reply, failure] = co_await sent;
     if (!self || g != self->generation_) {
         co_return;
     }

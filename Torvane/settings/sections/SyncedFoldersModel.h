@@ -20,7 +20,7 @@
 #include "Torvane/contracts/SyncedFolderRecords.h"
 #include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/permissions/KeyedRows.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 #include "platform/workspace/Workspace.h"
@@ -51,7 +51,7 @@ class SyncedFoldersModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     // One row per synced item, in the host's order: {"id", "name", "path", "shortPath",
     // "status", "statusIsError", "error", "deletionPrompt" (empty when nothing is pending)}.
-    Q_PROPERTY(torvane::permissions::KeyedRows* folders READ folders CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* folders READ folders CONSTANT)
     Q_PROPERTY(QString appFolderPath READ appFolderPath NOTIFY snapshotChanged)
     Q_PROPERTY(QString appFolderDetail READ appFolderDetail NOTIFY snapshotChanged)
     Q_PROPERTY(bool appFolderHasError READ appFolderHasError NOTIFY snapshotChanged)
@@ -101,7 +101,7 @@ public:
     Q_INVOKABLE void clearError();
 
     // ---- for views ----
-    permissions::KeyedRows* folders() const { return folders_.get(); }
+    kit::KeyedRowsModel* folders() const { return folders_.get(); }
     QString errorMessageText() const {
         return errorMessage_ ? QString::fromStdString(*errorMessage_) : QString();
     }
@@ -153,7 +153,7 @@ private:
     bool isSaving_ = false;
     bool isChoosing_ = false;
     std::optional<std::string> errorMessage_;
-    std::unique_ptr<permissions::KeyedRows> folders_;
+    std::unique_ptr<kit::KeyedRowsModel> folders_;
 };
 
 } // namespace torvane::settings

@@ -2,6 +2,7 @@
 
 #include "Torvane/messages/TimeText.h"
 #include "Torvane/messages/Timestamp.h"
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 
@@ -52,7 +53,7 @@ WorkspaceSettingsModel::WorkspaceSettingsModel(runtime::RuntimeClient& runtime,
     : QObject(parent)
     , runtime_(runtime)
     , analytics_(analytics)
-    , services_(std::make_unique<permissions::KeyedRows>(
+    , services_(std::make_unique<kit::KeyedRowsModel>(
           QList<QByteArray>{"observer", "title", "readGranted", "writeGranted", "readPending",
                             "writePending", "status", "statusIsError"},
           QStringLiteral("observer"))) {
@@ -107,22 +108,17 @@ identity::AppTask<void> WorkspaceSettingsModel::step(Call makeCall, Apply apply)
     const auto g = generation_;
     setIsLoading(true);
     setErrorMessage(std::nullopt);
-    std::optional<std::string> failure;
-    try {
-        auto reply = co_await makeCall();
-        // A reply to the user who asked, never to the one signed in after a reset.
-        if (!self || g != self->generation_) {
-            co_return;
-        }
-        apply(*self, std::move(reply));
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    using Reply = std::remove_cvref_t<identity::detail::AwaitResult<decltype(makeCall())>>;
+    auto call = runtime::modelCall<Reply>(std::move(makeCall));
+    auto [reply, failure] = co_await call;
+    // A reply to the user who asked, never to the one signed in after a reset.
     if (!self || g != self->generation_) {
         co_return;
     }
     if (failure) {
         self->setErrorMessage(failure);
+    } else {
+        apply(*self, std::move(*reply));
     }
     self->setIsLoading(false);
 }

@@ -21,7 +21,7 @@
 #include "Torvane/contracts/WorkspaceRecords.h"
 #include "Torvane/core/AppTask.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/permissions/KeyedRows.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/runtime/RuntimeClient.h"
 #include "Torvane/runtime/RuntimeEvent.h"
 
@@ -57,7 +57,7 @@ class WorkspaceSettingsModel : public QObject {
     Q_PROPERTY(QString reconnectMessage READ reconnectMessage NOTIFY workspaceChanged)
     // The access grid's rows, Gmail, Drive & Docs, Calendar: {"observer", "title", "readGranted",
     // "writeGranted", "readPending", "writePending", "status", "statusIsError"}.
-    Q_PROPERTY(torvane::permissions::KeyedRows* services READ services CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* services READ services CONSTANT)
 
 public:
     WorkspaceSettingsModel(
@@ -103,7 +103,7 @@ public:
     QString connectTitle() const;
     bool reconnectRequired() const;
     QString reconnectMessage() const;
-    permissions::KeyedRows* services() const { return services_.get(); }
+    kit::KeyedRowsModel* services() const { return services_.get(); }
 
     // A service's read access: listed for reading, or for writing (which implies reading).
     static bool readGranted(const contracts::WorkspaceSnapshot& snapshot,
@@ -163,7 +163,7 @@ private:
     std::set<contracts::WorkspaceWriteGrant> pendingWriteGrants_;
     bool isLoading_ = false;
     std::optional<std::string> errorMessage_;
-    std::unique_ptr<permissions::KeyedRows> services_;
+    std::unique_ptr<kit::KeyedRowsModel> services_;
 };
 
 } // namespace torvane::settings

@@ -1,5 +1,6 @@
 #include "Torvane/settings/versions/VersionsPaneModel.h"
 
+#include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/versions/VersionNames.h"
@@ -33,7 +34,7 @@ VersionsPaneModel::VersionsPaneModel(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , deps_(std::move(dependencies))
     , restartStartedAt_(deps_.clock->now())
-    , problems_(new permissions::KeyedRows(problemRoles, QStringLiteral("key"), this)) {}
+    , problems_(new kit::KeyedRowsModel(problemRoles, QStringLiteral("key"), this)) {}
 
 VersionsPaneModel::~VersionsPaneModel() {
     if (tickTimer_ && deps_.continuousTimers) {
@@ -334,14 +335,8 @@ identity::AppTask<bool> VersionsPaneModel::request(Body body) {
     QPointer<VersionsPaneModel> self(this);
     auto* feed = deps_.suggestions;
     setWorking(true);
-    std::optional<VersionsStatus> answer;
-    std::optional<std::string> failure;
-    try {
-        auto call = body();
-        answer = co_await call;
-    } catch (...) {
-        failure = runtime::describe(std::current_exception());
-    }
+    auto call = runtime::modelCall<VersionsStatus>([&] { return body(); });
+    auto [answer, failure] = co_await call;
     if (!self) {
         co_return false;
     }

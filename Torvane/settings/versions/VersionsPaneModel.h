@@ -16,7 +16,7 @@
 #include "Torvane/core/AppTask.h"
 #include "Torvane/core/Clock.h"
 #include "Torvane/identity/NativeAnalytics.h"
-#include "Torvane/permissions/KeyedRows.h"
+#include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/versions/VersionEditing.h"
@@ -87,7 +87,7 @@ class VersionsPaneModel : public QObject, public QQmlParserStatus {
     // The versions guide; empty when the build names no documentation address.
     Q_PROPERTY(QUrl guide READ guide CONSTANT)
     // The problems list's entries (VersionsProblems.h gives the roles).
-    Q_PROPERTY(torvane::permissions::KeyedRows* problems READ problems CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* problems READ problems CONSTANT)
 
 public:
     // Upper case, as QML reads enumerations.
@@ -175,7 +175,7 @@ public:
     QString confirmTitle() const;
     QString confirmButton() const;
     QUrl guide() const;
-    permissions::KeyedRows* problems() const { return problems_; }
+    kit::KeyedRowsModel* problems() const { return problems_; }
 
     // The status line's time for `elapsed` (0 when negative): minutes, ":" and two-digit
     // seconds.
@@ -296,7 +296,7 @@ private:
     bool shownBusy_ = false;
     bool shownHint_ = true;
     bool shownEdited_ = false;
-    permissions::KeyedRows* problems_;
+    kit::KeyedRowsModel* problems_;
 };
 
 } // namespace torvane::settings::versions

@@ -81,7 +81,7 @@ PrivacyEntry website(const std::string& value) {
 TEST(PrivacyModelTest, LoadsTheSnapshotAndAdoptsEveryPushedOne) {
     PrivacyHarness h(dayScenario);
     auto& model = *h.model;
-    QSignalSpy snapshots(model.exclusions(), &KeyedRows::countChanged);
+    QSignalSpy snapshots(model.exclusions(), &torvane::kit::KeyedRowsModel::countChanged);
     EXPECT_FALSE(model.hasSnapshot());
     await(model.load());
     ASSERT_TRUE(model.snapshot());

@@ -223,7 +223,7 @@ TEST(WorkspaceSettingsModelTest, AnEqualSnapshotNotifiesNobody) {
     SettingsHarness h;
     auto& model = *h.workspace;
     QSignalSpy changed(&model, &WorkspaceSettingsModel::workspaceChanged);
-    QSignalSpy services(model.services(), &torvane::permissions::KeyedRows::dataChanged);
+    QSignalSpy services(model.services(), &torvane::kit::KeyedRowsModel::dataChanged);
     h.push(updated("connected", R"("gmail")"));
     h.push(updated("connected", R"("gmail")"));
     EXPECT_EQ(changed.count(), 1);

@@ -1,3 +1,5 @@
+// The calls with parameters from "analytics." to "phone.", defined beside the rest so that the
+// two halves build side by side.
 #include "RuntimeCallDefinition.h"
 #include "RuntimeCalls.h"
 

@@ -1,8 +1,7 @@
 #pragma once
-// A list model of rows that carry their own key: each update compares the new rows with the
-// shown ones by key and removes, moves, inserts and changes only the rows that differ, so that a
-// view's delegates keep their state across updates. Rows are maps from role name to value;
-// the roles are fixed at construction.
+// A list model of rows that carry their own key: each update brings the shown rows to the new
+// ones by key (updateKeyedRows), so that a view's delegates keep their state across updates.
+// Rows are maps from role name to value; the roles are fixed at construction.
 //
 // GUI thread only.
 
@@ -12,23 +11,23 @@
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <vector>
 
-namespace torvane::permissions {
+namespace torvane::kit {
 
-class KeyedRows : public QAbstractListModel {
+class KeyedRowsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The privacy model makes its lists.")
+    QML_UNCREATABLE("Each list belongs to the model that fills it.")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    // `roles`: the role names, `key` first among them or not; rows without a key get their
-    // position.
-    KeyedRows(QList<QByteArray> roles, QString key = QStringLiteral("id"),
-              QObject* parent = nullptr);
+    // `roles`: the role names; `key`: the role that tells rows apart.
+    KeyedRowsModel(QList<QByteArray> roles, QString key = QStringLiteral("id"),
+                   QObject* parent = nullptr);
 
     int count() const { return int(rows_.size()); }
-    const QList<QVariantMap>& rows() const { return rows_; }
+    const std::vector<QVariantMap>& rows() const { return rows_; }
     // Makes the list show `rows`, in their order. Two rows of one key: the later is dropped.
     void update(QList<QVariantMap> rows);
 
@@ -45,7 +44,7 @@ private:
 
     QList<QByteArray> roles_;
     QString key_;
-    QList<QVariantMap> rows_;
+    std::vector<QVariantMap> rows_;
 };
 
-} // namespace torvane::permissions
+} // namespace torvane::kit

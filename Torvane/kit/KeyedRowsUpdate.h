@@ -8,17 +8,38 @@
 //
 // `steps` is the model's own side, since only a model may announce its changes:
 //   beginRemove(first, last), endRemove(), beginMove(from, to), endMove(),
-//   beginInsert(first, last), endInsert(), changed(row) (after the row was replaced), and
-//   inserted(row) (after it went in).
+//   beginInsert(first, last), endInsert() and changed(row) (after the row was replaced); and
+//   where the model wants them, inserted(row) (after it went in) and carry(shown, next) (before
+//   a kept row is compared with its new value: what the shown row holds that the new one should
+//   keep).
+// `same(shown, next)` says whether a kept row shows what its new value would (==, unless given);
+// a row that does keeps its old value. Keys are unique in `next`: a caller whose list may repeat
+// one drops or renames the repeats first.
 
+#include <QHashFunctions>
 #include <QtGlobal>
+#include <functional>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-namespace torvane::messages {
+namespace torvane::kit {
+
+namespace detail {
+// The standard hash where the key has one, Qt's otherwise (a QString key).
+struct KeyHash {
+    template <typename K>
+    std::size_t operator()(const K& key) const {
+        if constexpr (requires { std::hash<K>{}(key); }) {
+            return std::hash<K>{}(key);
+        } else {
+            return qHash(key);
+        }
+    }
+};
+} // namespace detail
 
 struct KeyedRowsChanges {
     int inserted = 0;
@@ -27,12 +48,12 @@ struct KeyedRowsChanges {
     int changed = 0;
 };
 
-template <typename Row, typename KeyOf, typename Steps>
+template <typename Row, typename KeyOf, typename Steps, typename Same = std::equal_to<>>
 KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next, KeyOf keyOf,
-                                 Steps& steps) {
+                                 Steps& steps, Same same = {}) {
     using Key = std::decay_t<decltype(keyOf(next.front()))>;
     KeyedRowsChanges changes;
-    std::unordered_set<Key> wanted;
+    std::unordered_set<Key, detail::KeyHash> wanted;
     wanted.reserve(next.size());
     for (const auto& r : next) {
         wanted.insert(keyOf(r));
@@ -51,7 +72,7 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
         changes.removed += int(row - first + 1);
         row = first;
     }
-    std::unordered_map<Key, qsizetype> at;
+    std::unordered_map<Key, qsizetype, detail::KeyHash> at;
     const auto reindex = [&](qsizetype from) {
         at.clear();
         for (qsizetype r = from; r < qsizetype(rows.size()); ++r) {
@@ -63,7 +84,10 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
     // it is read again.
     bool stale = false;
     const auto update = [&](qsizetype row, Row& value) {
-        if (!(rows[row] == value)) {
+        if constexpr (requires { steps.carry(rows[row], value); }) {
+            steps.carry(rows[row], value);
+        }
+        if (!same(rows[row], value)) {
             rows[row] = std::move(value);
             ++changes.changed;
             steps.changed(int(row));
@@ -100,8 +124,10 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
         rows.insert(rows.begin() + row, std::make_move_iterator(next.begin() + row),
                     std::make_move_iterator(next.begin() + last + 1));
         steps.endInsert();
-        for (auto r = row; r <= last; ++r) {
-            steps.inserted(int(r));
+        if constexpr (requires { steps.inserted(0); }) {
+            for (auto r = row; r <= last; ++r) {
+                steps.inserted(int(r));
+            }
         }
         changes.inserted += int(last - row + 1);
         row = last;
@@ -110,4 +136,4 @@ KeyedRowsChanges updateKeyedRows(std::vector<Row>& rows, std::vector<Row>& next,
     return changes;
 }
 
-} // namespace torvane::messages
+} // namespace torvane::kit
