@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/types.h>
@@ -19,6 +21,8 @@ namespace torvane::bench {
 struct ProcessUse {
     double cpuSeconds = 0;
     std::uint64_t runs = 0;
+    // The runs of each thread by its name (threads of one name together).
+    std::map<std::string, std::uint64_t> runsByThread;
     std::chrono::steady_clock::time_point at;
 };
 
@@ -50,6 +54,10 @@ inline ProcessUse processUse(pid_t pid) {
         std::uint64_t runs = 0;
         if (sched >> onCpu >> waited >> runs) {
             use.runs += runs;
+            std::ifstream comm(dir + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            use.runsByThread[name] += runs;
         }
     }
     return use;
@@ -59,6 +67,29 @@ struct RestFigures {
     double coreShare = 0; // of one core, 0..1
     double wakeupsPerSecond = 0;
 };
+
+// The threads that woke most between the readings, with their wake-ups a second.
+inline std::string busiestThreads(const ProcessUse& from, const ProcessUse& to,
+                                  std::size_t count = 3) {
+    const double seconds = std::chrono::duration<double>(to.at - from.at).count();
+    std::multimap<std::uint64_t, std::string, std::greater<>> byRuns;
+    for (const auto& [name, runs] : to.runsByThread) {
+        const auto before = from.runsByThread.find(name);
+        const std::uint64_t was = before == from.runsByThread.end() ? 0 : before->second;
+        if (runs > was) {
+            byRuns.emplace(runs - was, name);
+        }
+    }
+    std::string out;
+    for (const auto& [runs, name] : byRuns) {
+        if (count-- == 0) {
+            break;
+        }
+        out +=
+            (out.empty() ? "" : ", ") + name + " " + std::to_string(double(runs) / seconds) + "/s";
+    }
+    return out;
+}
 
 inline RestFigures between(const ProcessUse& from, const ProcessUse& to) {
     const double seconds = std::chrono::duration<double>(to.at - from.at).count();

@@ -36,10 +36,14 @@ std::chrono::seconds window() {
 }
 
 // The process's figures over the window; it runs on meanwhile (the bench only reads /proc).
-RestFigures measure(pid_t pid) {
+// The threads that woke most are named on the error output.
+RestFigures measure(pid_t pid, const char* what = "") {
     const auto from = torvane::bench::processUse(pid);
     std::this_thread::sleep_for(window());
-    return torvane::bench::between(from, torvane::bench::processUse(pid));
+    const auto to = torvane::bench::processUse(pid);
+    std::fprintf(stderr, "rest bench: %s: the threads that woke most: %s\n", what,
+                 torvane::bench::busiestThreads(from, to).c_str());
+    return torvane::bench::between(from, to);
 }
 
 // A state's settling time: what it started (a fade, a first layout) ends well within it.
@@ -84,7 +88,7 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
                 return;
             }
             settle();
-            floor = measure(bare.pid());
+            floor = measure(bare.pid(), "bare window");
         }
         state.counters["bare_core_pct"] = floor.coreShare * 100;
         state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
@@ -99,7 +103,7 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
             }
             settle();
             // Not at rest: the tour plays over the screen for as long as it shows.
-            report(state, "signed_out_tour", measure(*run.app()), floor);
+            report(state, "signed_out_tour", measure(*run.app(), "signed out"), floor);
         }
         {
             RunCommandApp run(paths(), {true, scenario, {}});
@@ -110,7 +114,7 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
                 return;
             }
             settle();
-            report(state, "home", measure(*run.app()), floor);
+            report(state, "home", measure(*run.app(), "Home"), floor);
             if (!torvane::testing::closeWindowOf(*run.app(), "Torvane") ||
                 !torvane::testing::waitUntil(
                     [&] { return !torvane::testing::showsWindow(*run.app(), "Torvane"); })) {
@@ -118,7 +122,7 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
                 return;
             }
             settle();
-            report(state, "home_closed", measure(*run.app()), floor);
+            report(state, "home_closed", measure(*run.app(), "Home closed"), floor);
         }
     }
     state.counters["wakeup_goal_ratio"] = wakeupGoal;
