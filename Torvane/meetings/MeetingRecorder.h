@@ -307,6 +307,8 @@ private:
     void callChanged(bool active);
     void callersChanged();
     void updateMicrophone();
+    void markMuteUnreadable();
+    void endMuteUnknown();
     // Still going and silence.
     void clearStillGoing();
     void askIfStillGoing();
