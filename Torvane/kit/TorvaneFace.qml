@@ -25,9 +25,12 @@ Item {
     implicitHeight: still.markHeight
     Accessible.ignored: true
 
+    // A quarter-second spring without overshoot. Qt's spring steps its stiffness once a frame
+    // rather than per second: the stiffness of a 0.25 s response in per-second terms (4π²/0.25)
+    // made the fold swing ever wider and the animation never end, redrawing the dock at rest.
     Behavior on fold {
         enabled: !MotionPreference.reduceMotion
-        SpringAnimation { spring: 4 * Math.PI * Math.PI / 0.25; damping: 1; epsilon: 0.001 }
+        SpringAnimation { spring: 10; damping: 0.8; epsilon: 0.001 }
     }
 
     function updateHop() {

@@ -63,7 +63,8 @@ InteractionDetailOverlay {
     growsDownward: false
     errorMessage: ""
     accessMessage: dockState.accessMessage
-    accessAction: function() { dockState.start() }
+    // Without a way to record, the notice says so and offers nothing to press.
+    accessAction: dockState.accessActs ? function() { dockState.start() } : null
     isDraggable: true
     minimizeAction: function() { overlay.dismiss("minimize") }
     surfaceTint: "transparent"

@@ -76,6 +76,7 @@ void MeetingDockOverlayState::refresh() {
         in.callAudioNote = r.callAudioNote();
         in.microphoneNote = r.microphoneNote();
         in.accessMessage = r.accessMessage();
+        in.recordingAvailable = r.recordingAvailable();
         const std::string id = meetingID_.toStdString();
         for (auto& m : meetings_->shown()) {
             if (m.id == id) {

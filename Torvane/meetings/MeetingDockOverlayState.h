@@ -36,6 +36,7 @@ class MeetingDockOverlayState : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString accessMessage READ accessMessage NOTIFY changed)
     Q_PROPERTY(bool startDisabled READ startDisabled NOTIFY changed)
+    Q_PROPERTY(bool accessActs READ accessActs NOTIFY changed)
     Q_PROPERTY(QString firstSymbol READ firstSymbol NOTIFY changed)
     Q_PROPERTY(QString firstTooltip READ firstTooltip NOTIFY changed)
     Q_PROPERTY(QString firstControlID READ firstControlID NOTIFY changed)
@@ -64,6 +65,7 @@ public:
     QString text() const { return card_.text; }
     QString accessMessage() const { return card_.accessMessage; }
     bool startDisabled() const { return card_.startDisabled; }
+    bool accessActs() const { return card_.accessActs; }
     QString firstSymbol() const { return card_.firstSymbol; }
     QString firstTooltip() const { return card_.firstTooltip; }
     QString firstControlID() const { return card_.firstControlID; }

@@ -31,6 +31,7 @@ Card card(const CardInputs& in) {
         c.title = QStringLiteral("Let Torvane record this meeting for more context");
         c.accessMessage = QString::fromStdString(in.accessMessage.value_or(""));
         c.startDisabled = in.accessMessage.has_value();
+        c.accessActs = in.recordingAvailable;
         return c;
     }
     const bool paused = in.state == State::paused;

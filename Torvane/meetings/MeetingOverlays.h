@@ -22,6 +22,8 @@ struct CardInputs {
     std::optional<std::string> callAudioNote;
     std::optional<std::string> microphoneNote;
     std::optional<std::string> accessMessage;
+    // False when the app can never record: the access notice then says so and does nothing.
+    bool recordingAvailable = true;
     // The Home item's meeting, and the item's label.
     std::optional<Meeting> meeting;
     QString label;
@@ -35,6 +37,8 @@ struct Card {
     QString text;
     // The access notice: only on the offer.
     QString accessMessage;
+    // Whether pressing the access notice can help (it cannot when recording is unavailable).
+    bool accessActs = true;
     bool startDisabled = false;
     // The control row's first button (recording, paused, question).
     QString firstSymbol;

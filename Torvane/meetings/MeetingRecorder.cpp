@@ -166,7 +166,15 @@ bool MeetingRecorder::canRecord() const {
     return state_ == State::idle && call_->activeSince() && promptsEnabled();
 }
 
+bool MeetingRecorder::recordingAvailable() const {
+    // The server keeps its answer: a module that did not load stays missing for the process.
+    return !deps_.server || deps_.server->unavailableReason().empty();
+}
+
 std::optional<std::string> MeetingRecorder::accessMessage() const {
+    if (!recordingAvailable()) {
+        return recordingUnavailable;
+    }
     // The microphone is the sound server giving something to record from; nothing here is
     // captured through the screen, so there is no second permission to name.
     if (!microphoneAvailable()) {
@@ -353,6 +361,11 @@ identity::AppTask<void> MeetingRecorder::requestAccess() {
 
 identity::AppTask<bool> MeetingRecorder::startOrRequestAccess(bool allowInPerson) {
     QPointer<MeetingRecorder> self(this);
+    // Nothing to grant: the sound settings would not help.
+    if (!recordingAvailable()) {
+        qCInfo(meetingLog) << "[meeting] not recording: meeting recording is unavailable";
+        co_return false;
+    }
     if (accessMessage()) {
         auto asked = requestAccess();
         co_await asked;

@@ -131,6 +131,8 @@ public:
     static constexpr const char* callMoved = "The call moved to another app, so recording stopped.";
     static constexpr const char* resumeFailed =
         "Recording couldn't resume. Try again, or stop to make notes.";
+    static constexpr const char* recordingUnavailable =
+        "Meeting recording is unavailable: Torvane's sound module could not be loaded.";
     static constexpr const char* callAudioUnheard =
         "Torvane can't hear the call. If others are talking, check that the call app isn't "
         "muted in the sound settings.";
@@ -180,8 +182,11 @@ public:
     // Idle, a call is going on, and meeting prompts are on.
     bool canRecord() const;
     bool offersRecording() const { return canRecord() && !stoppedThisCall_; }
-    // "Grant microphone access" while the sound server gives nothing to record from.
+    // "Grant microphone access" while the sound server gives nothing to record from; that
+    // recording is unavailable when the app can never record (its sound module is missing).
     std::optional<std::string> accessMessage() const;
+    // Whether the app can record at all: false without its sound module.
+    bool recordingAvailable() const;
     bool isSending(const std::string& recordingID) const { return unsent_.count(recordingID) > 0; }
     bool promptsEnabled() const;
     // Now, on the recorder's clock.

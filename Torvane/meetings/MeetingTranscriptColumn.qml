@@ -86,7 +86,7 @@ Flickable {
                 objectName: "meetingPageStartRecording"
                 text: "Start recording"
                 font: scroll.bodyFont
-                enabled: !scroll.state.busy
+                enabled: !scroll.state.busy && scroll.state.recordingAvailable
                 onClicked: scroll.state.startRecording()
                 Accessible.role: Accessible.Button
                 Accessible.name: text

@@ -169,6 +169,7 @@ void MeetingViewState::refresh() {
         s.hasLines = lines != transcripts.end() && !lines->second.empty();
         s.below = MeetingViews::below(m, s.hasLines);
         s.accessMessage = QString::fromStdString(r.accessMessage().value_or(""));
+        s.recordingAvailable = r.recordingAvailable();
         s.live = MeetingViews::liveBlock({
             m.isPaused,
             r.stillGoingAskedAt().has_value(),

@@ -73,6 +73,9 @@ class MeetingViewState : public QObject {
     // "nothing", "offer", "live" or "noTranscript".
     Q_PROPERTY(QString below READ below NOTIFY changed)
     Q_PROPERTY(QString accessMessage READ accessMessage NOTIFY changed)
+    // False when the app can never record (its sound module is missing): "Start recording" is
+    // then disabled under the message that says so.
+    Q_PROPERTY(bool recordingAvailable READ recordingAvailable NOTIFY changed)
     Q_PROPERTY(QString liveStatus READ liveStatus NOTIFY changed)
     Q_PROPERTY(QString question READ question NOTIFY changed)
     Q_PROPERTY(QString callAudioNote READ callAudioNote NOTIFY changed)
@@ -123,6 +126,7 @@ public:
     bool hasLines() const { return shown_.hasLines; }
     QString below() const;
     QString accessMessage() const { return shown_.accessMessage; }
+    bool recordingAvailable() const { return shown_.recordingAvailable; }
     QString liveStatus() const { return shown_.live.status; }
     QString question() const { return shown_.live.question; }
     QString callAudioNote() const { return shown_.live.callAudioNote; }
@@ -175,6 +179,7 @@ private:
         bool hasLines = false;
         MeetingViews::Below below = MeetingViews::Below::nothing;
         QString accessMessage;
+        bool recordingAvailable = true;
         MeetingViews::LiveBlock live;
         friend bool operator==(const Shown&, const Shown&) = default;
     };

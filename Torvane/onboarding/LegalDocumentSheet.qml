@@ -5,7 +5,8 @@ import Torvane.Onboarding
 
 // The legal document's sheet over the setup: its title, "Open in browser" (the default
 // browser; the sheet stays) and "Done", over the page itself in an embedded web view that is
-// made only when a document shows, so the web engine starts only then. At least 720 × 560
+// made only when a document shows, so the web engine starts only then (and never where it
+// cannot start: the sheet says so, and the browser still opens it). At least 720 × 560
 // points; Escape closes it as "Done" does.
 Rectangle {
     id: sheet
@@ -101,9 +102,29 @@ Rectangle {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             // By address, not by type: the web engine's module loads with the first document.
+            // Never in a process where the web engine cannot start: starting it there ends the app.
             active: sheet.shown && sheet.loadsPage && sheet.flow.presentedURL.toString() !== ""
+                    && WebPageSupport.refusal === ""
             source: active ? Qt.resolvedUrl("LegalWebView.qml") : ""
             onLoaded: item.url = sheet.flow.presentedURL
+        }
+        // The page that cannot be shown here fails as a page; "Open in browser" still shows it.
+        Text {
+            objectName: "legalPageRefused"
+            anchors.centerIn: page
+            width: Math.min(page.width - 48, 520)
+            visible: sheet.shown && sheet.flow.presentedURL.toString() !== ""
+                     && WebPageSupport.refusal !== ""
+            text: WebPageSupport.refusal
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.body
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            Accessible.ignored: !visible
         }
         Text {
             anchors.centerIn: page

@@ -1,5 +1,6 @@
 #include "Torvane/runs/ArtifactFileWindow.h"
 
+#include "Torvane/kit/WebPageSupport.h"
 #include "Torvane/runs/ArtifactAccess.h"
 
 #include <QDir>
@@ -26,6 +27,12 @@ std::map<QString, QPointer<QQuickWindow>>& ArtifactFileWindow::windows() {
 
 ArtifactFileWindow::Outcome ArtifactFileWindow::open(QQmlEngine& engine, const QUrl& url) {
     if (!url.isLocalFile()) {
+        return Outcome::refused;
+    }
+    // Starting the web engine where it cannot run would end the app: the page is shown as any
+    // other file is instead.
+    if (const QString refusal = messages::WebPageSupport::processRefusal(); !refusal.isEmpty()) {
+        qCWarning(artifactLog).noquote() << "[artifact] not shown in the app:" << refusal;
         return Outcome::refused;
     }
     const QString key = keyOf(url);

@@ -52,9 +52,10 @@ std::vector<MenuItem> AppMenus::trayItems(const MenuState& s) {
         item(toggleMeetingPause,
              meeting == Meeting::paused ? "Resume Meeting Recording" : "Pause Meeting Recording",
              inMeeting, true, meeting == Meeting::paused));
-    // Without a meeting recorder in the app there is nothing to start.
-    items.push_back(
-        item(toggleMeeting, "Record Meeting", !inMeeting, set && s.meeting.has_value(), true));
+    // Without a meeting recorder in the app, or one that cannot record, there is nothing to
+    // start.
+    items.push_back(item(toggleMeeting, "Record Meeting", !inMeeting,
+                         set && s.meeting.has_value() && !s.meetingUnavailable, true));
     items.push_back(separator());
     items.push_back(item(settings, "Settings\u2026"));
     items.push_back(item(checkForUpdates, "Check for Updates\u2026", true, s.updatesEnabled));

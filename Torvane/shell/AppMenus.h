@@ -52,6 +52,8 @@ struct MenuState {
     // The meeting recorder, when the app has one: idle, recording or paused.
     enum class Meeting { idle, recording, paused };
     std::optional<Meeting> meeting;
+    // The recorder can never record (its sound module is missing).
+    bool meetingUnavailable = false;
 };
 
 namespace AppMenus {

@@ -328,6 +328,9 @@ std::vector<MenuItem> TorvaneApp::trayItems() const {
         state.meeting = meeting->state() == S::recording ? MenuState::Meeting::recording
                         : meeting->state() == S::paused  ? MenuState::Meeting::paused
                                                          : MenuState::Meeting::idle;
+        // Asked only once set up: the question loads the sound module.
+        state.meetingUnavailable =
+            state.phase == session::AppPhase::ready && !meeting->recordingAvailable();
     }
     return AppMenus::trayItems(state);
 }

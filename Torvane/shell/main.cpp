@@ -11,6 +11,7 @@
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
+#include "Torvane/shell/FrameTrace.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
 #include "Torvane/suggestions/SuggestionPages.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     // Drafts live as long as the app: images it wrote for a run that ended are nobody's now.
     torvane::chat::ComposerAttachments::removeLeftovers();
 
+    torvane::shell::FrameTrace::installIfEnabled();
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // The widgets (the tray and its menus) follow the views' theme.
     torvane::messages::applyWidgetTheme();

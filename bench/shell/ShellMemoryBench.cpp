@@ -12,6 +12,7 @@
 #include "platform/desktop/DesktopBackends.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/RunCommandApp.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -43,30 +44,6 @@ using namespace std::chrono_literals;
 constexpr int chatCount = 1000;
 constexpr double signInGoal = 1.5;
 constexpr double homeGoal = 2.5;
-
-std::string readText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
-
-// The app that the run command started (its setup run is not it).
-std::optional<pid_t> appOf(pid_t run) {
-    const QString app = QFileInfo(QStringLiteral(TORVANE_APP)).canonicalFilePath();
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(run));
-    for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        std::istringstream ids(readText(tasks.filePath(task + "/children")));
-        for (pid_t child; ids >> child;) {
-            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() != app) {
-                continue;
-            }
-            const auto arguments = readText(QStringLiteral("/proc/%1/cmdline").arg(child));
-            if (!arguments.empty() && arguments.find("--setup") == std::string::npos) {
-                return child;
-            }
-        }
-    }
-    return std::nullopt;
-}
 
 // The resident memory once it has stayed within a quarter of a MiB for a second; none when it
 // never settles within half a minute (or the process ended).
@@ -101,24 +78,9 @@ void keepMappings(pid_t pid, const char* what) {
     static int n = 0;
     QFile out(QDir(dir).filePath(QStringLiteral("%1.%2.smaps").arg(what).arg(++n)));
     if (out.open(QIODevice::WriteOnly)) {
-        out.write(QByteArray::fromStdString(readText(QStringLiteral("/proc/%1/smaps").arg(pid))));
+        out.write(QByteArray::fromStdString(
+            torvane::testing::readText(QStringLiteral("/proc/%1/smaps").arg(pid))));
     }
-}
-
-// A chat of the Home: a question and its answer. Three a day, the newest at the start of the
-// run's year, so that the log holds about a year of days as a user's would.
-std::string chatJSON(int i) {
-    const auto when = QDateTime(QDate(2026, 1, 1), QTime(21, 0), Qt::UTC).addSecs(-8 * 3600 * i);
-    const std::string at = when.toString(Qt::ISODate).toStdString();
-    const std::string id = "chat-" + std::to_string(i);
-    const std::string n = std::to_string(i);
-    return R"({"id":")" + id + R"(","title":"A chat about topic )" + n + R"(","createdAt":")" + at +
-           R"(","updatedAt":")" + at +
-           R"(","engagements":[],"entries":[],"isUnread":false,"messages":[)" + R"({"id":")" + id +
-           R"(-q","role":"user","capturedLocalTime":"","text":"Please look into item )" + n +
-           R"( for me.","createdAt":")" + at + R"("},)" + R"({"id":")" + id +
-           R"(-a","role":"assistant","capturedLocalTime":"","text":"Here is what I found about item )" +
-           n + R"(.","createdAt":")" + at + R"("}]})";
 }
 
 class Desktop {
@@ -128,17 +90,7 @@ public:
             std::fprintf(stderr, "shell memory bench: %s\n", desktopBackends().reason.c_str());
             return false;
         }
-        std::string chats;
-        for (int i = 0; i < chatCount; ++i) {
-            chats += (i ? "," : "") + chatJSON(i);
-        }
-        QFile file(scenario());
-        if (!file.open(QIODevice::WriteOnly)) {
-            return false;
-        }
-        file.write(
-            QByteArray::fromStdString(R"({"chat":{"agent":false,"chats":[)" + chats + "]}}"));
-        return true;
+        return torvane::testing::writeHomeScenario(scenario(), chatCount);
     }
     QString scenario() const { return dir_.filePath("home.json"); }
 
@@ -158,90 +110,14 @@ std::optional<double> floorMB() {
 }
 
 // One run of the app through the run command, as a user with fresh folders.
-class AppRun {
+class AppRun : public torvane::testing::RunCommandApp {
 public:
-    explicit AppRun(bool setUp, const QString& scenario = {}) {
-        for (const char* name :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-            const QString folder = home_.filePath(QString::fromLatin1(name));
-            QDir().mkpath(folder);
-            ::setenv(name, folder.toLocal8Bit().constData(), 1);
-        }
-        if (setUp) {
-            QDir().mkpath(home_.filePath("XDG_CONFIG_HOME/Torvane"));
-            QFile settings(home_.filePath("XDG_CONFIG_HOME/Torvane/Torvane.conf"));
-            if (settings.open(QIODevice::WriteOnly)) {
-                settings.write("[General]\nhasCompletedOnboarding=true\n");
-            }
-        }
-        if (scenario.isEmpty()) {
-            ::unsetenv("TORVANE_RUNTIME_SCENARIO");
-        } else {
-            ::setenv("TORVANE_RUNTIME_SCENARIO", scenario.toLocal8Bit().constData(), 1);
-        }
-        // A keyring of the run's own, in its folders: nothing signed in before.
-        keyring_ = std::make_unique<PeerApp>(PeerApp::start(
-            "sh", {"-c", "exec gnome-keyring-daemon --foreground --unlock --components=secrets "
-                         "<<end\nthrow-away\nend\n"}));
-        if (!waitUntil([] { return secretsServed(); })) {
-            std::fprintf(stderr, "shell memory bench: the keyring did not start\n");
-            return;
-        }
-        ::setenv("TORVANE_BUILD_DIR", TORVANE_BINARY_DIR, 1);
-        ::setenv("TORVANE_RUN_SKIP_BUILD", "1", 1);
-        const std::string log = home_.filePath("app.log").toStdString();
-        run_ = std::make_unique<PeerApp>(
-            PeerApp::start("sh", {"-c", "exec bash \"$0\" 2>>'" + log + "'",
-                                  TORVANE_SOURCE_DIR "/scripts/run.sh"}));
-        waitUntil([&] { return (app_ = appOf(run_->pid())).has_value(); });
-    }
-    ~AppRun() {
-        if (run_) {
-            run_->stop();
-        }
-        keyring_.reset();
-        // The next run's keyring takes the name only once this one has let it go.
-        waitUntil([] { return !secretsServed(); });
-    }
-
-    std::optional<pid_t> app() const { return run_ ? app_ : std::nullopt; }
-    // The app's log, for a run that went wrong.
-    std::string log() const { return readText(home_.filePath("app.log")); }
+    explicit AppRun(bool setUp, const QString& scenario = {})
+        : RunCommandApp({TORVANE_APP, TORVANE_BINARY_DIR, TORVANE_SOURCE_DIR},
+                        {setUp, scenario, {}}) {}
     bool logged(const std::string& line, std::chrono::seconds deadline) const {
-        return waitUntil(
-            [&] { return readText(home_.filePath("app.log")).find(line) != std::string::npos; },
-            deadline);
+        return RunCommandApp::logged(line, deadline);
     }
-    // Presses "Sign in with Google" through the accessibility bus.
-    bool signIn() const {
-        const auto& bus = *desktopBackends().atspi;
-        const auto window = torvane::testing::waitForWindow(bus, *app_, "Torvane");
-        if (!window) {
-            return false;
-        }
-        std::optional<ax::Element> button;
-        const bool enabled = waitUntil([&] {
-            button = torvane::testing::findElement(bus, *window, "AXButton", "Sign in with Google");
-            if (!button) {
-                return false;
-            }
-            const auto read = bus.copyAttributeValue(*button, "AXEnabled");
-            const auto* on = read.value ? std::get_if<bool>(&*read.value) : nullptr;
-            return on && *on;
-        });
-        return enabled && bus.performAction(*button, "AXPress") == ax::AXError::success;
-    }
-
-private:
-    static bool secretsServed() {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QStringLiteral("org.freedesktop.secrets"));
-    }
-
-    QTemporaryDir home_;
-    std::unique_ptr<PeerApp> keyring_;
-    std::unique_ptr<PeerApp> run_;
-    std::optional<pid_t> app_;
 };
 
 double median(std::vector<double> values) {

@@ -40,6 +40,8 @@ public:
     void refuseRecords(std::optional<SoundServerError> error);
     // The next record streams fail when started (waitUntilStarted) with this error.
     void failStarts(std::optional<SoundServerError> error);
+    // Stands for a server that can never record (a missing module), with this reason.
+    void setUnavailable(std::string reason);
 
     // ---- record streams ----
     std::vector<Opened> opened() const;
@@ -65,6 +67,7 @@ public:
     double hostTime() const override;
     std::unique_ptr<RecordStream> record(const RecordTarget& target,
                                          RecordCallbacks callbacks) override;
+    std::string unavailableReason() const override;
 
 private:
     class Handle;
@@ -89,6 +92,7 @@ private:
     double hostTime_ = 100.0;
     std::optional<SoundServerError> refuse_;
     std::optional<SoundServerError> failStart_;
+    std::string unavailable_;
     std::map<ObserverID, std::function<void()>> observers_;
     ObserverID nextObserver_ = 0;
     std::map<std::uint64_t, Live> streams_;

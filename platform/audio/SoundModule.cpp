@@ -2,7 +2,10 @@
 
 #include "platform/appinfo/AppModule.h"
 
+#include <QLoggingCategory>
 #include <ctime>
+
+Q_LOGGING_CATEGORY(lcSoundModule, "torvane.audio")
 
 namespace torvane::platform::audio::module {
 
@@ -20,6 +23,17 @@ const Functions* functions(std::string* why) {
         fileName, "torvane_sound_module", "the sound module", [](const Functions& f) {
             return f.version == Functions::current && f.makeServer && f.givesSource;
         });
+    // Said once, with the loader's reason: without the module nothing records.
+    static const bool told = [] {
+        if (!loaded.functions) {
+            qCWarning(lcSoundModule).noquote()
+                << "[audio] the sound module" << QString::fromStdString(modulePath())
+                << "could not be loaded:" << QString::fromStdString(loaded.why)
+                << "- meeting recording is unavailable";
+        }
+        return true;
+    }();
+    (void)told;
     if (why) {
         *why = loaded.why;
     }
@@ -113,6 +127,14 @@ std::unique_ptr<RecordStream> ModuleSoundServer::record(const RecordTarget& targ
     // libpulse's code of a refused connection, as its own server answers without a server.
     constexpr int connectionRefused = 6;
     throw SoundServerError(connectionRefused, "The sound server is not there.");
+}
+
+std::string ModuleSoundServer::unavailableReason() const {
+    std::string why;
+    if (module::functions(&why)) {
+        return {};
+    }
+    return why.empty() ? "the sound module could not be loaded" : why;
 }
 
 } // namespace torvane::platform::audio

@@ -55,6 +55,8 @@ public:
     double hostTime() const override;
     std::unique_ptr<RecordStream> record(const RecordTarget& target,
                                          RecordCallbacks callbacks) override;
+    // Loads the module to tell.
+    std::string unavailableReason() const override;
 
 private:
     // The server, made once; none without the module.

@@ -193,6 +193,9 @@ public:
     // starts without waiting for the server; a later failure comes through `ended`.
     virtual std::unique_ptr<RecordStream> record(const RecordTarget& target,
                                                  RecordCallbacks callbacks) = 0;
+
+    // Why this server can never record (its module is missing, say); empty when it can.
+    virtual std::string unavailableReason() const { return {}; }
 };
 
 } // namespace torvane::platform::audio

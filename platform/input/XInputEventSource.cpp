@@ -87,6 +87,7 @@ struct XInputEventSource::Listener {
     xkb_state* state = nullptr;
     std::bitset<256> keysDown;
     bool leftDown = false;
+    bool motionSelected = false;
     std::int64_t eventCounter = 0;
     struct Press {
         std::int64_t number = 0;
@@ -151,20 +152,36 @@ struct XInputEventSource::Listener {
         xcb_xkb_select_events(conn, std::uint16_t(keyboard), events, 0, events, 0xff, 0xff,
                               nullptr);
 
+        auto* error = xcb_request_check(conn, selectRawEvents(false));
+        if (error) {
+            free(error);
+            return "the X server refused to report raw input events";
+        }
+        return {};
+    }
+
+    // The raw events listened to. Motion is reported only as a drag, so it is selected only
+    // while the left button is down: a pointer moving with no button held (or resting) costs
+    // the app nothing.
+    xcb_void_cookie_t selectRawEvents(bool motion) {
         struct {
             xcb_input_event_mask_t head;
             std::uint32_t bits;
         } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
                XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
                    XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                   XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
-        auto* error =
-            xcb_request_check(conn, xcb_input_xi_select_events_checked(conn, root, 1, &mask.head));
-        if (error) {
-            free(error);
-            return "the X server refused to report raw input events";
+                   XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                   (motion ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u)};
+        return xcb_input_xi_select_events_checked(conn, root, 1, &mask.head);
+    }
+
+    void followDrags(bool on) {
+        if (on == motionSelected) {
+            return;
         }
-        return {};
+        motionSelected = on;
+        xcb_discard_reply(conn, selectRawEvents(on).sequence);
+        xcb_flush(conn);
     }
 
     bool loadKeymap() {
@@ -346,6 +363,7 @@ struct XInputEventSource::Listener {
         e.pressure = press ? 1 : 0;
         if (left) {
             leftDown = press;
+            followDrags(press);
         }
         send(e, raw, false);
     }

@@ -41,7 +41,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 16
                 height: 16
-                running: true
+                // Only while shown: a hidden spinner still ticks and redraws every window.
+                running: visible
                 Accessible.ignored: true
             }
             Text {

@@ -106,6 +106,25 @@ TEST(MeetingRecorder, StartsAreRefusedWithoutAMicrophoneACallOrWhileOneRuns) {
     EXPECT_EQ(started[0].at("meetingApp"), "in_person");
 }
 
+// A server that can never record (the sound module is missing): the notice says recording is
+// unavailable, and a start asks nothing of the sound settings and records nothing.
+TEST(MeetingRecorder, WithoutAWayToRecordStartsAreRefusedAndSaySo) {
+    MeetingsHarness h;
+    auto& r = *h.recorder;
+    h.server.setUnavailable("libtorvane-sound.so: cannot open shared object file");
+    EXPECT_FALSE(r.recordingAvailable());
+    EXPECT_EQ(r.accessMessage(), MeetingRecorder::recordingUnavailable);
+    h.startCall();
+    auto tried = watch(r.startOrRequestAccess(true));
+    ASSERT_TRUE(spinUntil([&] { return tried->done; }));
+    EXPECT_FALSE(*tried->value);
+    EXPECT_EQ(h.soundSettingsOpened, 0) << "the sound settings cannot help";
+    EXPECT_EQ(r.accessVersion(), 0);
+    EXPECT_EQ(r.state(), State::idle);
+    EXPECT_TRUE(h.recorded("meeting_recording_started").empty());
+    EXPECT_TRUE(h.server.opened().empty());
+}
+
 TEST(MeetingRecorder, AStopDuringAStartDropsTheCaptureAndRecordsNoStart) {
     MeetingsHarness h;
     auto& r = *h.recorder;

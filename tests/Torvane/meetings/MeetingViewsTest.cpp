@@ -161,6 +161,14 @@ TEST_F(MeetingViewsTest, OfferWithoutAccessShowsTheMessageAndDisablesStart) {
     auto card = MeetingOverlays::card(in);
     EXPECT_EQ(card.accessMessage, "Grant microphone access");
     EXPECT_TRUE(card.startDisabled);
+    EXPECT_TRUE(card.accessActs) << "pressed, the notice opens the sound settings";
+    // Where the app can never record, the notice says so and offers nothing to press.
+    in.accessMessage = MeetingRecorder::recordingUnavailable;
+    in.recordingAvailable = false;
+    card = MeetingOverlays::card(in);
+    EXPECT_EQ(card.accessMessage.toStdString(), MeetingRecorder::recordingUnavailable);
+    EXPECT_TRUE(card.startDisabled);
+    EXPECT_FALSE(card.accessActs);
     // Only the offer carries the access notice.
     in.state = State::recording;
     card = MeetingOverlays::card(in);

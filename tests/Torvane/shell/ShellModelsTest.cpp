@@ -386,6 +386,11 @@ TEST(AppMenusTest, TheTrayMenuFollowsThePhaseTheGateUpdatesAndTheModelsTheAppHas
         s.recordingLoading = true;
         s.meeting = M::paused;
     });
+    const auto withoutSound = state(AppPhase::ready, true, [](MenuState& s) {
+        s.dockVisible = false;
+        s.meeting = M::idle;
+        s.meetingUnavailable = true;
+    });
     const Case cases[] = {
         {"starting, nothing of capture yet", starting,
          "Open Torvane|Show Dock (off)|Resume Torvane (off)|Record Meeting (off)|---|Settings…|"
@@ -398,6 +403,9 @@ TEST(AppMenusTest, TheTrayMenuFollowsThePhaseTheGateUpdatesAndTheModelsTheAppHas
          "Record Meeting (off)|---|Settings…|Check for Updates… (off)|---|Quit Torvane|"},
         {"ready before the first recorder state", readyNoSnapshot,
          "Open Torvane|Show Dock|Resume Torvane (off)|Record Meeting|---|Settings…|"
+         "Check for Updates… (off)|---|Quit Torvane|"},
+        {"ready, the recorder unable to record", withoutSound,
+         "Open Torvane|Show Dock|Resume Torvane (off)|Record Meeting (off)|---|Settings…|"
          "Check for Updates… (off)|---|Quit Torvane|"},
         {"recording, in a meeting", recording,
          "Open Torvane|Hide Dock|Pause Torvane|Stop Meeting Recording|Pause Meeting Recording|---|"

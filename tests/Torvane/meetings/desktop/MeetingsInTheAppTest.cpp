@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -64,8 +65,8 @@ std::string readText(const QString& path) {
 
 // The app that the run command started, once it runs (its setup run is not it): a child of the
 // run whose program is the app and whose command line is no "--setup".
-std::optional<pid_t> appOf(pid_t run) {
-    const QString app = QFileInfo(QStringLiteral(TORVANE_APP)).canonicalFilePath();
+std::optional<pid_t> appOf(pid_t run, const QString& program) {
+    const QString app = QFileInfo(program).canonicalFilePath();
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(run));
     for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         std::istringstream ids(readText(tasks.filePath(task + "/children")));
@@ -80,6 +81,51 @@ std::optional<pid_t> appOf(pid_t run) {
         }
     }
     return std::nullopt;
+}
+
+// A build folder at `to` that is the one at `from` without `left`, a file below lib/: the
+// program is a hard link (so that it finds what lies beside it here), everything else a
+// symbolic link.
+bool mirrorWithout(const fs::path& from, const fs::path& to, const fs::path& left) {
+    std::error_code error;
+    for (const auto& e : fs::directory_iterator(from, error)) {
+        const auto name = e.path().filename();
+        if (name == "bin" || name == "lib") {
+            continue;
+        }
+        fs::create_symlink(e.path(), to / name, error);
+        if (error) {
+            return false;
+        }
+    }
+    fs::create_directories(to / "bin");
+    fs::create_hard_link(from / "bin/Torvane", to / "bin/Torvane", error);
+    if (error) {
+        return false;
+    }
+    // Each folder on the way to the file left out is made; whatever else is linked.
+    const std::function<bool(const fs::path&)> copy = [&](const fs::path& relative) {
+        fs::create_directories(to / relative);
+        for (const auto& e : fs::directory_iterator(from / relative, error)) {
+            const fs::path inner = relative / e.path().filename();
+            if (inner == left) {
+                continue;
+            }
+            const auto leftPart = left.lexically_relative(inner);
+            if (e.is_directory() && !leftPart.empty() && *leftPart.begin() != "..") {
+                if (!copy(inner)) {
+                    return false;
+                }
+            } else {
+                fs::create_symlink(e.path(), to / inner, error);
+                if (error) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    return copy("lib");
 }
 
 // The permission bits of a path, without following a link.
@@ -187,7 +233,7 @@ protected:
 
     // Starts the run command (its standard error with its output, where the app's lines go),
     // signs in, and waits until the app watches for calls: the session is ready.
-    void startAndSignIn() {
+    void startAndSignIn(std::vector<std::string>* seen = nullptr) {
         run = std::make_unique<PeerApp>(PeerApp::start(
             "bash", {"-c", "exec bash \"$0\" 2>&1", source("scripts/run.sh").toStdString()}));
         if (std::getenv("PULSE_SERVER")) {
@@ -198,7 +244,7 @@ protected:
             ::setenv("PULSE_SERVER", server->substr(server->rfind(' ') + 1).c_str(), 1);
         }
         ASSERT_TRUE(run->waitForLine("run: this build has no identity provider of its own"));
-        ASSERT_TRUE(waitUntil([&] { return (app = appOf(run->pid())).has_value(); }))
+        ASSERT_TRUE(waitUntil([&] { return (app = appOf(run->pid(), program)).has_value(); }))
             << "the run command started no app";
         const auto window = torvane::testing::waitForWindow(bus(), *app, "Torvane");
         ASSERT_TRUE(window) << "the main window never showed on the accessibility bus";
@@ -210,7 +256,7 @@ protected:
         })) << "the sign-in button never showed";
         ASSERT_TRUE(
             waitUntil([&] { return bus().performAction(*signIn, "AXPress") == AXError::success; }));
-        ASSERT_TRUE(appLine("[meeting] watching for calls", std::chrono::seconds(60)))
+        ASSERT_TRUE(appLine("[meeting] watching for calls", std::chrono::seconds(60), seen))
             << "the session never became ready";
     }
 
@@ -228,9 +274,9 @@ protected:
 
     // Waits for a line of the app's meetings.
     std::optional<std::string>
-    appLine(const std::string& text,
-            std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
-        return run->waitForLine("torvane.meetings: " + text, deadline);
+    appLine(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(30),
+            std::vector<std::string>* before = nullptr) {
+        return run->waitForLine("torvane.meetings: " + text, deadline, before);
     }
 
     // Plays the tone into the microphone over and over.
@@ -305,6 +351,10 @@ protected:
     }
 
     QTemporaryDir home;
+    // The app the run command starts, and the build folder it is in when not the build's own;
+    // the folder outlives the run.
+    QString program = QStringLiteral(TORVANE_APP);
+    std::unique_ptr<QTemporaryDir> tree;
     fs::path tone;
     std::unique_ptr<PeerApp> keyring;
     std::unique_ptr<PopupWatcher> popups;
@@ -361,6 +411,44 @@ TEST_F(MeetingsInTheApp, TheTrayRecordsInPersonOnTheRunsOwnSoundServerPausesResu
             .has_value();
     })) << "the Home lists no recorded meeting";
     picture("home-recorded");
+}
+
+// A build whose sound module is missing: the app says which module could not be loaded and why,
+// the tray's "Record Meeting" shows disabled, and the app runs on.
+TEST_F(MeetingsInTheApp, WithoutItsSoundModuleTheAppSaysWhyAndTheTrayCannotRecord) {
+    tree = std::make_unique<QTemporaryDir>(binary("tests/without-sound-XXXXXX"));
+    const fs::path module = "lib/torvane/libtorvane-sound.so";
+    ASSERT_TRUE(fs::exists(fs::path(binary("").toStdString()) / module)) << "the build has none";
+    ASSERT_TRUE(mirrorWithout(binary("").toStdString(), tree->path().toStdString(), module));
+    program = tree->filePath("bin/Torvane");
+    ::setenv("TORVANE_BUILD_DIR", tree->path().toLocal8Bit().constData(), 1);
+    ::setenv("PULSE_SERVER", home.filePath("no-server").toLocal8Bit().constData(), 1);
+    std::vector<std::string> seen;
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn(&seen));
+    const std::string said = "torvane.audio: [audio] the sound module " +
+                             (fs::path(tree->path().toStdString()) / module).string() +
+                             " could not be loaded: ";
+    std::optional<std::string> line;
+    for (const auto& l : seen) {
+        if (l.rfind(said, 0) == 0) {
+            line = l;
+        }
+    }
+    if (!line) {
+        line = run->waitForLine(said);
+    }
+    ASSERT_TRUE(line) << "the log does not say which module is missing";
+    EXPECT_NE(line->find("No such file or directory"), std::string::npos) << *line;
+
+    const auto menu = torvane::testing::openTrayMenu(*popups, *app);
+    std::optional<torvane::testing::MenuEntry> record;
+    for (const auto& [item, element] : torvane::testing::itemsOf(menu)) {
+        if (item.title == "Record Meeting") {
+            record = item;
+        }
+    }
+    ASSERT_TRUE(record) << "the tray lists no \"Record Meeting\"";
+    EXPECT_FALSE(record->enabled) << "the tray offers a recording that cannot be made";
 }
 
 TEST_F(MeetingsInTheApp, TheTrayRecordsAMeetingAppsCallWithItsSoundUntilTheCallEnds) {

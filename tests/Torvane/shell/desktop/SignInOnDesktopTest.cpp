@@ -38,6 +38,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -507,6 +508,62 @@ TEST_F(FirstRun, StartingTheWalkthroughBeginsItsFirstStep) {
     EXPECT_TRUE(waitUntil([&] { return logged("[walkthrough] moment opening") > 0; }))
         << "the walkthrough never began; the app said:" << appLines();
     EXPECT_EQ(logged("[walkthrough] moment opening"), 1);
+}
+
+// Run as root with the web engine's sandbox on (as the user left it), the terms cannot be
+// shown in the app: the sheet says so as a page, "Open in browser" opens them, and setup goes
+// on in the same app, which never turned the sandbox off itself.
+class FirstRunAsRoot : public FirstRun {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "the web engine refuses only a process run as root";
+        }
+        sandbox_ = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        FirstRun::SetUp();
+    }
+    void TearDown() override {
+        FirstRun::TearDown();
+        if (!sandbox_.isNull()) {
+            ::setenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox_.constData(), 1);
+        }
+    }
+
+private:
+    QByteArray sandbox_;
+};
+
+TEST_F(FirstRunAsRoot, TheTermsFailAsAPageAndSetupGoesOn) {
+    auto signIn = await("AXButton", "Sign in with Google");
+    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+    pressAction(*signIn);
+    ASSERT_TRUE(await("AXHeading", "Before we begin")) << shown();
+    auto terms = await("AXButton", "Terms of Service");
+    ASSERT_TRUE(terms);
+    pressAction(*terms);
+    auto done = await("AXButton", "Done");
+    ASSERT_TRUE(done) << "the sheet never showed; the window has:" << shown();
+    EXPECT_TRUE(await("AXStaticText",
+                      "This page cannot be shown here: the app runs as the root user, and its web "
+                      "view does not run as root with its sandbox on. Open it in your browser "
+                      "instead."))
+        << "the sheet does not say why; the window has:" << shown();
+    auto browser = await("AXButton", "Open in browser");
+    ASSERT_TRUE(browser);
+    pressAction(*browser);
+    EXPECT_TRUE(waitUntil([&] { return !readText(browserCalls()).empty(); }))
+        << "the browser was never asked to open the terms";
+    pressAction(*done);
+    auto agree =
+        await("AXCheckBox", "I agree to the Terms of Service and acknowledge the Privacy Policy.");
+    ASSERT_TRUE(agree);
+    pressAction(*agree);
+    step(&FirstRun::pressAction, "Before we begin", "Continue");
+    EXPECT_TRUE(await("AXHeading", "It’s Torvane’s first day of work!"))
+        << "setup did not go on; the app said:" << appLines();
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(*app))) << "the app ended";
+    EXPECT_EQ(logged("Running as root without --no-sandbox"), 0) << "the web engine was started";
 }
 
 // The tour acted out over the sign-in screen, as the run command shows it: at each of its

@@ -4,7 +4,8 @@
 // program holds), and the shortcut monitor over the real XInput2 listener on the pointer model
 // of the overlays' harness (double taps of the logo key and Alt, Escape held, a left click, a
 // right click that opens the card and never reaches the app). The desktop's touch devices report
-// no contacts, so no three-finger gesture arrives.
+// no contacts, so no three-finger gesture arrives. The listener's thread wakes for pointer
+// motion only while the left button drags.
 
 #include "Torvane/capture/TrackpadInputMonitor.h"
 #include "Torvane/overlays/pointer/CursorInteractionMonitor.h"
@@ -17,6 +18,9 @@
 #include "tests/desktop/PeerApp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <atomic>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <xcb/xcb.h>
@@ -31,6 +35,7 @@ using torvane::testing::waitUntil;
 namespace {
 
 constexpr std::uint32_t superL = 0xffeb;
+constexpr std::uint32_t shiftL = 0xffe1;
 constexpr std::uint32_t altL = 0xffe9;
 constexpr std::uint32_t escapeKey = 0xff1b;
 constexpr std::uint32_t letterA = 'a';
@@ -304,6 +309,78 @@ TEST(ShortcutsOnDesktop, EveryGestureThroughTheRealListener) {
     EXPECT_FALSE(tap.installed());
     a.user.click(3);
     EXPECT_EQ(a.rightClicks(), aClick);
+}
+
+namespace {
+
+// How often this process's input listener thread has been put on a CPU (its schedstat's count
+// of runs): once for each time it woke.
+std::uint64_t listenerRuns() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream comm(tasks.filePath(task + "/comm").toStdString());
+        std::string name;
+        std::getline(comm, name);
+        if (name != "observer.input-") {
+            continue;
+        }
+        std::ifstream sched(tasks.filePath(task + "/schedstat").toStdString());
+        std::uint64_t onCpu = 0, waited = 0, runs = 0;
+        sched >> onCpu >> waited >> runs;
+        return runs;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A pointer moving with no button held wakes the listener no more than a few times (it selects
+// no motion then); a drag with the left button reports its motions, and after the release the
+// motion is let go again.
+TEST(InputListenerOnDesktop, WakesForPointerMotionOnlyWhileTheLeftButtonDrags) {
+    App a;
+    platform::input::XInputEventSource listener;
+    std::atomic<int> flags{0}, downs{0}, ups{0}, drags{0};
+    using platform::input::InputEventType;
+    ASSERT_TRUE(listener.start([&](platform::input::InputEvent&& e) {
+        flags += e.type == InputEventType::flagsChanged;
+        downs += e.type == InputEventType::leftMouseDown;
+        ups += e.type == InputEventType::leftMouseUp;
+        drags += e.type == InputEventType::leftMouseDragged;
+    })) << listener.lastError();
+    // Every event before a tap of Shift has been handled once both its changes arrived.
+    auto barrier = [&] {
+        const int before = flags;
+        a.user.tap(shiftL);
+        return waitUntil([&] { return flags >= before + 2; });
+    };
+    auto movesWithoutAButton = [&] {
+        ASSERT_TRUE(barrier());
+        const auto before = listenerRuns();
+        for (int i = 0; i < 100; ++i) {
+            a.user.move(150 + i * 3, 200 + i % 5);
+        }
+        ASSERT_TRUE(barrier());
+        EXPECT_LT(listenerRuns() - before, 20u)
+            << "the listener woke for motion with no button held";
+    };
+    movesWithoutAButton();
+    EXPECT_EQ(drags, 0);
+
+    a.user.move(300, 250);
+    a.user.button(1, true);
+    ASSERT_TRUE(waitUntil([&] { return downs == 1; }));
+    for (int i = 0; i < 20; ++i) {
+        a.user.move(300 + i * 4, 250);
+    }
+    a.user.button(1, false);
+    ASSERT_TRUE(waitUntil([&] { return ups == 1; }));
+    EXPECT_GE(drags, 10) << "the drag's motions were not reported";
+
+    const int dragged = drags;
+    movesWithoutAButton();
+    EXPECT_EQ(drags, dragged) << "motion after the release was reported as a drag";
+    listener.stop();
 }
 
 int main(int argc, char** argv) {

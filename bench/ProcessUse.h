@@ -1,0 +1,102 @@
+#pragma once
+// What another process costs the machine, read from /proc: the CPU time of all its threads
+// (their stat's user and system time) and how often its threads were put on a CPU (their
+// schedstat's count of runs: each wake-up of a sleeping thread is one). Two readings apart give
+// the share of one core and the wake-ups a second between them.
+
+#include <QDir>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace torvane::bench {
+
+struct ProcessUse {
+    double cpuSeconds = 0;
+    std::uint64_t runs = 0;
+    // The runs of each thread by its name (threads of one name together).
+    std::map<std::string, std::uint64_t> runsByThread;
+    std::chrono::steady_clock::time_point at;
+};
+
+inline ProcessUse processUse(pid_t pid) {
+    ProcessUse use;
+    use.at = std::chrono::steady_clock::now();
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const std::string dir = tasks.filePath(task).toStdString();
+        std::ifstream stat(dir + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        // The fields after the command's name, which may hold spaces, in its parentheses.
+        const auto close = text.rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream fields(text.substr(close + 2));
+            std::string field;
+            // state (3) ... utime (14), stime (15)
+            for (int i = 3; i <= 13 && fields >> field; ++i) {
+            }
+            double user = 0;
+            double system = 0;
+            fields >> user >> system;
+            use.cpuSeconds += (user + system) / tick;
+        }
+        std::ifstream sched(dir + "/schedstat");
+        std::uint64_t onCpu = 0;
+        std::uint64_t waited = 0;
+        std::uint64_t runs = 0;
+        if (sched >> onCpu >> waited >> runs) {
+            use.runs += runs;
+            std::ifstream comm(dir + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            use.runsByThread[name] += runs;
+        }
+    }
+    return use;
+}
+
+struct RestFigures {
+    double coreShare = 0; // of one core, 0..1
+    double wakeupsPerSecond = 0;
+};
+
+// The threads that woke most between the readings, with their wake-ups a second.
+inline std::string busiestThreads(const ProcessUse& from, const ProcessUse& to,
+                                  std::size_t count = 3) {
+    const double seconds = std::chrono::duration<double>(to.at - from.at).count();
+    std::multimap<std::uint64_t, std::string, std::greater<>> byRuns;
+    for (const auto& [name, runs] : to.runsByThread) {
+        const auto before = from.runsByThread.find(name);
+        const std::uint64_t was = before == from.runsByThread.end() ? 0 : before->second;
+        if (runs > was) {
+            byRuns.emplace(runs - was, name);
+        }
+    }
+    std::string out;
+    for (const auto& [runs, name] : byRuns) {
+        if (count-- == 0) {
+            break;
+        }
+        out +=
+            (out.empty() ? "" : ", ") + name + " " + std::to_string(double(runs) / seconds) + "/s";
+    }
+    return out;
+}
+
+inline RestFigures between(const ProcessUse& from, const ProcessUse& to) {
+    const double seconds = std::chrono::duration<double>(to.at - from.at).count();
+    if (seconds <= 0) {
+        return {};
+    }
+    return {(to.cpuSeconds - from.cpuSeconds) / seconds, double(to.runs - from.runs) / seconds};
+}
+
+} // namespace torvane::bench

@@ -1,0 +1,141 @@
+// What the app costs while nothing happens, beside a bare Qt Quick window of one Text at rest in
+// the same run: the share of one core and the wake-ups a second of all the app's threads, over
+// half a minute (TORVANE_REST_SECONDS) once each state has settled. The states at rest: the
+// Home of 200 chats, and the Home closed with only the dock and the tray left; goal: each within
+// twice the bare window's wake-ups and under 0.1 % of a core. The signed-out screen, whose tour
+// plays for as long as it shows, is measured beside them without a goal. The app is the real
+// program started by the run command on the test desktop, with the stand-in host and identity
+// provider and fresh folders.
+
+#include "bench/ProcessUse.h"
+#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/RunCommandApp.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using torvane::bench::RestFigures;
+using torvane::testing::PeerApp;
+using torvane::testing::RunCommandApp;
+
+constexpr double wakeupGoal = 2.0; // times the bare window's
+constexpr double coreGoal = 0.001; // of one core
+
+std::chrono::seconds window() {
+    const int seconds = qEnvironmentVariableIntValue("TORVANE_REST_SECONDS");
+    return std::chrono::seconds(seconds > 0 ? seconds : 30);
+}
+
+// The process's figures over the window; it runs on meanwhile (the bench only reads /proc).
+// The threads that woke most are named on the error output.
+RestFigures measure(pid_t pid, const char* what = "") {
+    const auto from = torvane::bench::processUse(pid);
+    std::this_thread::sleep_for(window());
+    const auto to = torvane::bench::processUse(pid);
+    std::fprintf(stderr, "rest bench: %s: the threads that woke most: %s\n", what,
+                 torvane::bench::busiestThreads(from, to).c_str());
+    return torvane::bench::between(from, to);
+}
+
+// A state's settling time: what it started (a fade, a first layout) ends well within it.
+void settle() {
+    std::this_thread::sleep_for(3s);
+}
+
+// This build, or another one to compare with (TORVANE_REST_BUILD, a build folder, with
+// TORVANE_REST_SOURCE, its checkout).
+RunCommandApp::Paths paths() {
+    const QString build = qEnvironmentVariable("TORVANE_REST_BUILD");
+    if (!build.isEmpty()) {
+        return {build + QStringLiteral("/bin/Torvane"), build,
+                qEnvironmentVariable("TORVANE_REST_SOURCE", build + QStringLiteral("/.."))};
+    }
+    return {TORVANE_APP, TORVANE_BINARY_DIR, TORVANE_SOURCE_DIR};
+}
+
+void report(benchmark::State& state, const char* name, const RestFigures& figures,
+            const RestFigures& floor) {
+    state.counters[std::string(name) + "_core_pct"] = figures.coreShare * 100;
+    state.counters[std::string(name) + "_wakeups"] = figures.wakeupsPerSecond;
+    // A bare window at rest may not wake at all in half a minute: its figure counts as at least
+    // one wake-up every two seconds, so that the ratio stays a number.
+    state.counters[std::string(name) + "_wakeup_ratio"] =
+        figures.wakeupsPerSecond / std::max(floor.wakeupsPerSecond, 0.5);
+}
+
+void BM_AtRestBesideABareWindow(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString scenario = dir.filePath("home.json");
+    if (!torvane::testing::writeHomeScenario(scenario, 200)) {
+        state.SkipWithError("the Home's scenario could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        RestFigures floor;
+        {
+            auto bare = PeerApp::start(TORVANE_BARE_WINDOW);
+            if (!bare.waitForLine("first frame")) {
+                state.SkipWithError("the bare window never drew");
+                return;
+            }
+            settle();
+            floor = measure(bare.pid(), "bare window");
+        }
+        state.counters["bare_core_pct"] = floor.coreShare * 100;
+        state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
+
+        {
+            RunCommandApp run(paths(), {false, {}, {}});
+            if (!run.app() || !run.logged("[shell] first frame of the main window", 60s) ||
+                !run.logged("[shell] phase signedOut", 60s)) {
+                std::fprintf(stderr, "%s\n%s\n", run.error().c_str(), run.log().c_str());
+                state.SkipWithError("the app never showed its sign-in screen");
+                return;
+            }
+            settle();
+            // Not at rest: the tour plays over the screen for as long as it shows.
+            report(state, "signed_out_tour", measure(*run.app(), "signed out"), floor);
+        }
+        {
+            RunCommandApp run(paths(), {true, scenario, {}});
+            if (!run.app() || !run.signIn() || !run.logged("[shell] phase ready", 60s) ||
+                !run.logged("[home] finished loading", 60s)) {
+                std::fprintf(stderr, "%s\n%s\n", run.error().c_str(), run.log().c_str());
+                state.SkipWithError("the app never showed the Home");
+                return;
+            }
+            settle();
+            report(state, "home", measure(*run.app(), "Home"), floor);
+            if (!torvane::testing::closeWindowOf(*run.app(), "Torvane") ||
+                !torvane::testing::waitUntil(
+                    [&] { return !torvane::testing::showsWindow(*run.app(), "Torvane"); })) {
+                state.SkipWithError("the Home did not close");
+                return;
+            }
+            settle();
+            report(state, "home_closed", measure(*run.app(), "Home closed"), floor);
+        }
+    }
+    state.counters["wakeup_goal_ratio"] = wakeupGoal;
+    state.counters["core_goal_pct"] = coreGoal * 100;
+}
+BENCHMARK(BM_AtRestBesideABareWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
