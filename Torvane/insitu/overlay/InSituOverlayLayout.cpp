@@ -2,6 +2,7 @@
 // drawn items with their notes' places, render keeps the panels in step with the items.
 
 #include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "platform/windows/OverlayWindows.h"
 
@@ -286,12 +287,13 @@ void InSituOverlay::shapeCanvas(InSituPanel& canvas, const std::vector<const InS
     // Made from the marks' rectangles, never from an image of the display.
     const QPointF origin = canvas.frame().topLeft();
     std::vector<QRegion> parts;
+    // What each mark draws in its style, solid: the words between stay uncovered.
+    const auto style = state_->style();
     for (const auto* item : items) {
-        for (const auto& line : item->lines) {
-            parts.emplace_back(line.translated(-origin)
-                                   .adjusted(-InSituPanel::markReach, -InSituPanel::markReach,
-                                             InSituPanel::markReach, InSituPanel::markReach)
-                                   .toAlignedRect());
+        for (const auto& area :
+             InSituCanvasLayers::solidArea(style, item->lines, marks_.gap(),
+                                             state_->isAskedFor() ? 1.0 : marks_.weight())) {
+            parts.emplace_back(area.translated(-origin).toAlignedRect());
         }
     }
     // United in pairs, so that each rectangle is merged a few times rather than into an ever
