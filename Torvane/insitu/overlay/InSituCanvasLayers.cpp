@@ -51,25 +51,31 @@ void blur(QImage& image, int r) {
     for (int round = 0; round < 3; ++round) {
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-            pass([row](int x) { return row[x]; }, [row](int x, std::uint32_t v) { row[x] = v; },
-                 w);
+            pass([row](int x) { return row[x]; }, [row](int x, std::uint32_t v) { row[x] = v; }, w);
         }
         for (int x = 0; x < w; ++x) {
-            pass([&](int y) { return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x]; },
-                 [&](int y, std::uint32_t v) {
-                     reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = v;
-                 },
-                 h);
+            pass(
+                [&](int y) {
+                    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x];
+                },
+                [&](int y, std::uint32_t v) {
+                    reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = v;
+                },
+                h);
         }
     }
 }
 
 QColor spotColor(InSituListenerSpot::Kind kind) {
     switch (kind) {
-    case InSituListenerSpot::Kind::pointer: return QColor(142, 142, 147);
-    case InSituListenerSpot::Kind::pause: return QColor(255, 149, 0);
-    case InSituListenerSpot::Kind::click: return QColor(255, 45, 85);
-    case InSituListenerSpot::Kind::selection: return QColor(175, 82, 222);
+    case InSituListenerSpot::Kind::pointer:
+        return QColor(142, 142, 147);
+    case InSituListenerSpot::Kind::pause:
+        return QColor(255, 149, 0);
+    case InSituListenerSpot::Kind::click:
+        return QColor(255, 45, 85);
+    case InSituListenerSpot::Kind::selection:
+        return QColor(175, 82, 222);
     }
     return {};
 }
@@ -84,7 +90,8 @@ double InSituCanvasLayers::Tween::at(double now) const {
     return from + (to - from) * (easeInOut ? easeBoth(t) : easeOut(t));
 }
 
-InSituCanvasLayers::InSituCanvasLayers(QQuickItem* parent) : QQuickPaintedItem(parent) {
+InSituCanvasLayers::InSituCanvasLayers(QQuickItem* parent)
+    : QQuickPaintedItem(parent) {
     // Clicks and motion pass through to the window below.
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
@@ -110,23 +117,22 @@ void InSituCanvasLayers::setState(InSituState* state) {
     connections_.clear();
     state_ = state;
     if (state_) {
-        for (auto signal : {&InSituState::itemsChanged, &InSituState::tintsChanged,
-                            &InSituState::hoveredIDChanged, &InSituState::markHoverIDChanged,
-                            &InSituState::levelsChanged, &InSituState::peekingChanged,
-                            &InSituState::askedChanged, &InSituState::dismissingChanged,
-                            &InSituState::spotsChanged}) {
+        for (auto signal :
+             {&InSituState::itemsChanged, &InSituState::tintsChanged,
+              &InSituState::hoveredIDChanged, &InSituState::markHoverIDChanged,
+              &InSituState::levelsChanged, &InSituState::peekingChanged, &InSituState::askedChanged,
+              &InSituState::dismissingChanged, &InSituState::spotsChanged}) {
             connections_.push_back(connect(state_, signal, this, &InSituCanvasLayers::refresh));
         }
         auto* marks = &state_->marks();
-        for (auto signal :
-             {&AmbientMarks::isOnChanged, &AmbientMarks::styleChanged,
-              &AmbientMarks::askedStyleChanged, &AmbientMarks::colorChanged,
-              &AmbientMarks::penChanged, &AmbientMarks::strengthChanged,
-              &AmbientMarks::weightChanged, &AmbientMarks::gapChanged,
-              &AmbientMarks::hoverBoostChanged, &AmbientMarks::glowXChanged,
-              &AmbientMarks::glowYChanged, &AmbientMarks::glowBlurChanged,
-              &AmbientMarks::glowCenterChanged, &AmbientMarks::glowEdgeChanged,
-              &AmbientMarks::showsListenersChanged, &AmbientMarks::restingChanged}) {
+        for (auto signal : {&AmbientMarks::isOnChanged, &AmbientMarks::styleChanged,
+                            &AmbientMarks::askedStyleChanged, &AmbientMarks::colorChanged,
+                            &AmbientMarks::penChanged, &AmbientMarks::strengthChanged,
+                            &AmbientMarks::weightChanged, &AmbientMarks::gapChanged,
+                            &AmbientMarks::hoverBoostChanged, &AmbientMarks::glowXChanged,
+                            &AmbientMarks::glowYChanged, &AmbientMarks::glowBlurChanged,
+                            &AmbientMarks::glowCenterChanged, &AmbientMarks::glowEdgeChanged,
+                            &AmbientMarks::showsListenersChanged, &AmbientMarks::restingChanged}) {
             connections_.push_back(connect(marks, signal, this, [this] {
                 glows_.clear();
                 refresh();
@@ -134,8 +140,9 @@ void InSituCanvasLayers::setState(InSituState* state) {
         }
     }
     if (justInTime_) {
-        connections_.push_back(connect(justInTime_, &suggestions::JustInTimeModel::acceptingIDChanged,
-                                       this, &InSituCanvasLayers::refresh));
+        connections_.push_back(connect(justInTime_,
+                                       &suggestions::JustInTimeModel::acceptingIDChanged, this,
+                                       &InSituCanvasLayers::refresh));
     }
     emit stateChanged();
     refresh();
@@ -193,7 +200,10 @@ const InSituCanvasLayers::Mark* InSituCanvasLayers::mark(const std::string& id) 
 
 void InSituCanvasLayers::draw(const std::string& id, Mark& m) {
     const auto& marks = state_->marks();
-    m.progress = {0, 1, now(), reduceMotion_ ? 0 : marks.isOn() ? marks.drawDuration() : askedDrawDuration,
+    m.progress = {0, 1, now(),
+                  reduceMotion_  ? 0
+                  : marks.isOn() ? marks.drawDuration()
+                                 : askedDrawDuration,
                   true};
     state_->drawn().insert(id);
 }
@@ -248,8 +258,12 @@ void InSituCanvasLayers::refresh() {
                 draw(id, m);
             } else {
                 switch (marks.drawOn()) {
-                case InSituDrawOn::arrival: draw(id, m); break;
-                case InSituDrawOn::reveal: drawIfRevealed(id, m, level); break;
+                case InSituDrawOn::arrival:
+                    draw(id, m);
+                    break;
+                case InSituDrawOn::reveal:
+                    drawIfRevealed(id, m, level);
+                    break;
                 case InSituDrawOn::never:
                     m.progress = {1, 1, t, 0, false};
                     state_->drawn().insert(id);
@@ -262,8 +276,9 @@ void InSituCanvasLayers::refresh() {
             m.accepting = {m.accepting.at(t), shown, t, acceptFade, false};
         }
         if (m.level.to != level) {
-            const double duration =
-                !ambient || reduceMotion_ ? 0 : level >= m.lastLevel ? marks.fadeIn() : marks.fadeOut();
+            const double duration = !ambient || reduceMotion_ ? 0
+                                    : level >= m.lastLevel    ? marks.fadeIn()
+                                                              : marks.fadeOut();
             m.level = {m.level.at(t), level, t, duration, false};
             m.lastLevel = level;
             if (ambient) {
@@ -326,7 +341,8 @@ const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered) 
         const auto rgb = marks.glowComponents();
         QColor centre = QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue));
         QColor edge = centre;
-        centre.setAlphaF(float(std::min(hovered ? marks.glowCenter() * 1.4 : marks.glowCenter(), 1.0)));
+        centre.setAlphaF(
+            float(std::min(hovered ? marks.glowCenter() * 1.4 : marks.glowCenter(), 1.0)));
         edge.setAlphaF(float(std::clamp(marks.glowEdge(), 0.0, 1.0)));
         QRadialGradient gradient(0.5, 0.5, 0.5);
         gradient.setCoordinateMode(QGradient::ObjectBoundingMode);

@@ -40,12 +40,11 @@ class InSituCanvasLayers : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(torvane::insitu::InSituState* state READ state WRITE setState NOTIFY stateChanged)
-    Q_PROPERTY(torvane::suggestions::JustInTimeModel* justInTime READ justInTime WRITE
-                   setJustInTime NOTIFY stateChanged)
+    Q_PROPERTY(torvane::suggestions::JustInTimeModel* justInTime READ justInTime WRITE setJustInTime
+                   NOTIFY stateChanged)
     Q_PROPERTY(QPointF origin READ origin WRITE setOrigin NOTIFY originChanged)
     Q_PROPERTY(bool translucent READ translucent WRITE setTranslucent NOTIFY translucentChanged)
-    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY
-                   reduceMotionChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     // Some value is on its way: the stepping timer runs.
     Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)
 

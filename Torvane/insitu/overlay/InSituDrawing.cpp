@@ -7,7 +7,8 @@
 
 namespace torvane::insitu {
 
-InSituJitter::InSituJitter(const std::string& seed) : state_(0xcbf29ce484222325ULL) {
+InSituJitter::InSituJitter(const std::string& seed)
+    : state_(0xcbf29ce484222325ULL) {
     for (const unsigned char byte : seed) {
         state_ ^= byte;
         state_ *= 0x100000001b3ULL;

@@ -113,12 +113,14 @@ std::map<std::string, InSituColor> backgrounds(const std::map<std::string, QRect
 } // namespace highlight
 
 InSituTintSampler::InSituTintSampler(Capture capture, QObject* parent)
-    : QObject(parent), capture_(std::move(capture)), alive_(std::make_shared<bool>(true)) {}
+    : QObject(parent)
+    , capture_(std::move(capture))
+    , alive_(std::make_shared<bool>(true)) {}
 
 InSituTintSampler::~InSituTintSampler() = default;
 
-InSituTintSampler::Capture InSituTintSampler::windowCapture(
-    const platform::windows::WindowServer* server) {
+InSituTintSampler::Capture
+InSituTintSampler::windowCapture(const platform::windows::WindowServer* server) {
     return [server](std::uint32_t window) -> std::optional<QImage> {
         if (!server) {
             return std::nullopt;

@@ -19,7 +19,9 @@ std::string trimmed(const std::string& text) {
 
 } // namespace
 
-InSituNoteDraft::InSituNoteDraft(InSituNoteModel& note) : OverlayActionSource(&note), note_(note) {}
+InSituNoteDraft::InSituNoteDraft(InSituNoteModel& note)
+    : OverlayActionSource(&note)
+    , note_(note) {}
 
 QString InSituNoteDraft::text() const {
     return QString::fromStdString(note_.draftText());
@@ -39,7 +41,9 @@ identity::AppTask<void> InSituNoteDraft::submit(std::string text) {
 }
 
 InSituNoteModel::InSituNoteModel(InSituOverlay& overlay, std::string id, QObject* parent)
-    : QObject(parent), overlay_(overlay), id_(std::move(id)) {
+    : QObject(parent)
+    , overlay_(overlay)
+    , id_(std::move(id)) {
     auto& state = overlay_.state();
     // A note shown before in this marking comes at once.
     fadesIn_ = !state.noted().count(id_);
@@ -294,8 +298,8 @@ void InSituNoteModel::runAsIs() {
 
 void InSituNoteModel::run(const QString& instructions) {
     const auto text = trimmed(instructions.toStdString());
-    cardAction(suggestions::JustInTimeAction::run(
-        text.empty() ? std::nullopt : std::optional<std::string>(text)));
+    cardAction(suggestions::JustInTimeAction::run(text.empty() ? std::nullopt
+                                                               : std::optional<std::string>(text)));
 }
 
 void InSituNoteModel::openThread() {

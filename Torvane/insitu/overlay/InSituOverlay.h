@@ -151,6 +151,8 @@ public:
     suggestions::JustInTimeModel& justInTime() const { return justInTime_; }
     InSituState& state() const { return *state_; }
     const Act& act() const { return act_; }
+    // What carries out the choices on notes; the session's, once the marker drives the overlay.
+    void setAct(Act act) { act_ = std::move(act); }
     // The shared card-to-dock hop; the session sets it once the hop is built.
     overlays::DockHop* dockHop() const { return dockHop_; }
     void setDockHop(overlays::DockHop* hop) { dockHop_ = hop; }
@@ -158,6 +160,13 @@ public:
     // Set by the browser-page reader; called by the logic of marks a page draws itself.
     std::function<void(const ID&, bool)> onPageNote;
     std::function<void(const ID&)> onPagePointerTaken;
+
+    // The views of new canvases and note panels (the app's, made in its engine).
+    void setViews(std::function<QQuickItem*(InSituPanel&, QPointF origin)> canvasView,
+                  std::function<QQuickItem*(InSituPanel&, const ID&)> noteView) {
+        deps_.canvasView = std::move(canvasView);
+        deps_.noteView = std::move(noteView);
+    }
 
     // ---- lifecycle ----
     // Ends any earlier marking, then marks `window`.

@@ -30,12 +30,23 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -107,8 +118,8 @@ void InSituOverlay::hover() {
         if (item.lines.empty() || !(state_->level(id) > drawnLevel)) {
             continue;
         }
-        const QRectF zone =
-            markBounds(unionOf(item.lines)).adjusted(-hoverReach, -hoverReach, hoverReach, hoverReach);
+        const QRectF zone = markBounds(unionOf(item.lines))
+                                .adjusted(-hoverReach, -hoverReach, hoverReach, hoverReach);
         if (!zone.contains(p)) {
             continue;
         }
@@ -128,11 +139,11 @@ bool InSituOverlay::isTargetWindow(QPointF p) {
         return true;
     }
     ++windowReads_;
-    const auto list = deps_.windowServer
-                          ? deps_.windowServer->windowList(platform::windows::onScreenOnly |
-                                                               platform::windows::excludeDesktopElements,
-                                                           0)
-                          : std::nullopt;
+    const auto list =
+        deps_.windowServer
+            ? deps_.windowServer->windowList(
+                  platform::windows::onScreenOnly | platform::windows::excludeDesktopElements, 0)
+            : std::nullopt;
     if (!list) {
         return false;
     }
@@ -380,9 +391,9 @@ std::optional<InSituOverlay::Opening> InSituOverlay::opening(const ID& id) const
 std::string InSituOverlay::actionText(const suggestions::JustInTimeAction& action) {
     using A = suggestions::JustInTimeAction;
     if (const auto* run = std::get_if<A::Run>(&action.kind)) {
-        return run->instructions ? "run(instructions: Optional(\"" + escaped(*run->instructions) +
-                                       "\"))"
-                                 : "run(instructions: nil)";
+        return run->instructions
+                   ? "run(instructions: Optional(\"" + escaped(*run->instructions) + "\"))"
+                   : "run(instructions: nil)";
     }
     if (std::holds_alternative<A::OpenThread>(action.kind)) {
         return "openThread";
@@ -484,10 +495,10 @@ void InSituOverlay::runIntoDock(const contracts::JustInTimeSuggestion& suggestio
     using onboarding::anchors::FirstSuggestionTarget;
     const auto& id = suggestion.id;
     if (state_->openID() == id) {
-        const auto card =
-            FirstSuggestionAnchor::screenFrame(FirstSuggestionTarget::detail(FirstSuggestionSurface::inSitu));
-        const auto run =
-            FirstSuggestionAnchor::screenFrame(FirstSuggestionTarget::run(FirstSuggestionSurface::inSitu));
+        const auto card = FirstSuggestionAnchor::screenFrame(
+            FirstSuggestionTarget::detail(FirstSuggestionSurface::inSitu));
+        const auto run = FirstSuggestionAnchor::screenFrame(
+            FirstSuggestionTarget::run(FirstSuggestionSurface::inSitu));
         if (card && run) {
             dockHop_->send(id, state_->collapse(), *card, *run, std::nullopt, true, [] {});
             return;
@@ -497,8 +508,7 @@ void InSituOverlay::runIntoDock(const contracts::JustInTimeSuggestion& suggestio
         return;
     }
     const auto it = notes_.find(id);
-    const QPointF departure =
-        it != notes_.end() ? it->second->frame().center() : deps_.pointer();
+    const QPointF departure = it != notes_.end() ? it->second->frame().center() : deps_.pointer();
     dockHop_->show(id, departure, true);
 }
 

@@ -2,8 +2,9 @@
 // highlighter's seeded strokes, the paths and looks of the six styles, trimming by length, and
 // the swipe meter.
 
-#include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituDrawing.h"
+
+#include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituHighlight.h"
 #include "Torvane/insitu/overlay/InSituSwipeMeter.h"
 
@@ -42,7 +43,8 @@ TEST(InSituTints, SolvedFromTheBackgroundAsTheSelectionColour) {
     }
     // Opacity and components stay in their ranges over a sweep of backgrounds.
     for (double v = 0; v <= 1.0001; v += 0.05) {
-        for (const InSituColor b : {InSituColor{v, 0, 1 - v}, InSituColor{v, v, 0}, InSituColor{1, v, v}}) {
+        for (const InSituColor b :
+             {InSituColor{v, 0, 1 - v}, InSituColor{v, v, 0}, InSituColor{1, v, v}}) {
             const auto t = highlight::tint(b);
             EXPECT_GE(t.alpha, 0.2);
             EXPECT_LE(t.alpha, 0.45);
@@ -75,7 +77,8 @@ TEST(InSituTints, SampledBesideTheWordsWithTheUpperMedian) {
     EXPECT_DOUBLE_EQ(got.at("w").red, 30 / 255.0);
 
     // Too small, empty or without a picture: no entry.
-    EXPECT_TRUE(highlight::backgrounds({{"thin", QRectF(180, 60, 40, 1.5)}}, area, picture).empty());
+    EXPECT_TRUE(
+        highlight::backgrounds({{"thin", QRectF(180, 60, 40, 1.5)}}, area, picture).empty());
     EXPECT_TRUE(highlight::backgrounds({}, area, picture).empty());
     EXPECT_TRUE(highlight::backgrounds({{"w", QRectF(180, 60, 40, 10)}}, area, QImage()).empty());
 }
@@ -134,7 +137,8 @@ TEST(InSituStrokes, TheSeededWobbleRepeats) {
 }
 
 TEST(InSituStrokes, WidthAndOpacity) {
-    EXPECT_NEAR(drawing::highlighterWidth({QRectF(0, 0, 10, 16), QRectF(0, 20, 10, 12)}), 11.04, 1e-9);
+    EXPECT_NEAR(drawing::highlighterWidth({QRectF(0, 0, 10, 16), QRectF(0, 20, 10, 12)}), 11.04,
+                1e-9);
     EXPECT_NEAR(drawing::highlighterWidth({}), 14.72, 1e-9);
     EXPECT_NEAR(drawing::highlighterOpacity(std::nullopt, false), 0.45, 1e-12);
     EXPECT_NEAR(drawing::highlighterOpacity(std::nullopt, true), 0.53, 1e-12);

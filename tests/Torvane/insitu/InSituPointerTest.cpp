@@ -13,8 +13,8 @@
 namespace torvane::insitu::testing {
 namespace {
 
-using suggestions::JustInTimeAction;
 using std::chrono::milliseconds;
+using suggestions::JustInTimeAction;
 
 class InSituPointerTest : public ::testing::Test {
 protected:
@@ -73,9 +73,9 @@ TEST_F(InSituPointerTest, HoverZonesReachFourPointsBeyondTheMarkBox) {
         std::optional<std::string> hovered;
     };
     const Case cases[] = {
-        {{306, 207}, "a"},  // 6 pt right of the lines
+        {{306, 207}, "a"},          // 6 pt right of the lines
         {{308, 207}, std::nullopt}, // 8 pt right
-        {{250, 196}, "a"},  // 4 pt above the top line
+        {{250, 196}, "a"},          // 4 pt above the top line
         {{250, 194}, std::nullopt}, // 6 pt above
         {{250, 307}, "b"},
     };
@@ -87,7 +87,8 @@ TEST_F(InSituPointerTest, HoverZonesReachFourPointsBeyondTheMarkBox) {
 
 TEST_F(InSituPointerTest, AFaintMarkIsNeitherHoveredNorSwept) {
     listWindows();
-    for (const auto& [level, counts] : std::vector<std::pair<double, bool>>{{0.05, false}, {0.06, true}}) {
+    for (const auto& [level, counts] :
+         std::vector<std::pair<double, bool>>{{0.05, false}, {0.06, true}}) {
         h.state().setLevels({{"a", level}, {"b", 1}});
         at({5, 5});
         at({250, 207});
@@ -210,7 +211,8 @@ TEST_F(InSituPointerTest, ChoosingRecordsTheActionAndIgnoresACardOnItsWay) {
     h.overlay->choose(s, JustInTimeAction::close());
     const auto events = h.recorded("ui_action");
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].at("action").as_string(), "run(instructions: Optional(\"say \\\"hi\\\"\\nthen\"))");
+    EXPECT_EQ(events[0].at("action").as_string(),
+              "run(instructions: Optional(\"say \\\"hi\\\"\\nthen\"))");
     EXPECT_EQ(events[1].at("action").as_string(), "run(instructions: nil)");
     EXPECT_EQ(events[2].at("action").as_string(), "close");
     EXPECT_EQ(events[2].at("controlId").as_string(), "JustInTime.inSitu.choose");
@@ -260,7 +262,9 @@ TEST_F(InSituPointerTest, TheCardGrowsAwayFromTheScreenEdges) {
 
 class InSituNoteTest : public InSituPointerTest {
 protected:
-    InSituNoteTest() : a(*h.overlay, "a"), b(*h.overlay, "b") {
+    InSituNoteTest()
+        : a(*h.overlay, "a")
+        , b(*h.overlay, "b") {
         a.shown();
         b.shown();
     }
@@ -400,7 +404,8 @@ TEST_F(InSituPointerTest, TintsComeFromOnePictureAndAFailedReadIsRetried) {
     white.fill(Qt::white);
     h.picture = white;
     h.overlay->place("b", {QRectF(200, 300, 100, 14)});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(h.state().tints().at("a") == InSituTint::fallback()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !(h.state().tints().at("a") == InSituTint::fallback()); }, 5000));
     EXPECT_EQ(h.captures.load(), 2);
     EXPECT_NEAR(h.state().tints().at("a").alpha, 0.29804, 1e-5);
 }
