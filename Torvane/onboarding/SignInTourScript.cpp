@@ -22,53 +22,9 @@ runtime::TimerSource::Duration tourSeconds(double s) {
 
 } // namespace
 
-int TourClicks::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(clicks_.size());
-}
-
-QVariant TourClicks::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) {
-        return {};
-    }
-    const Click& c = clicks_[static_cast<std::size_t>(index.row())];
-    switch (role) {
-    case ClickIdRole:
-        return c.id;
-    case XRole:
-        return c.at.x();
-    case YRole:
-        return c.at.y();
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> TourClicks::roleNames() const {
-    return {{ClickIdRole, "clickId"}, {XRole, "clickX"}, {YRole, "clickY"}};
-}
-
-void TourClicks::append(Click click) {
-    const int row = rowCount();
-    beginInsertRows({}, row, row);
-    clicks_.push_back(click);
-    endInsertRows();
-}
-
-void TourClicks::remove(int id) {
-    const auto it =
-        std::find_if(clicks_.begin(), clicks_.end(), [id](const Click& c) { return c.id == id; });
-    if (it == clicks_.end()) {
-        return;
-    }
-    const int row = static_cast<int>(it - clicks_.begin());
-    beginRemoveRows({}, row, row);
-    clicks_.erase(it);
-    endRemoveRows();
-}
-
 SignInTourScript::SignInTourScript(QObject* parent)
     : QObject(parent)
-    , clicks_(new TourClicks(this))
+    , clicks_(new demos::DemoClicks(this))
     , contrast_(new overlays::CursorBackgroundContrast(this)) {
     // The card's estimate is in the overlay fonts, so a new scale may move the stop points.
     connect(&overlays::OverlayTypography::shared(), &overlays::OverlayTypography::revisionChanged,
@@ -384,7 +340,7 @@ void SignInTourScript::loop() {
     approach();
 }
 
-void SignInTourScript::cleanUp(int clickId, QPointF at) {
+void SignInTourScript::cleanUp(quint64 clickId, QPointF at) {
     auto timers = source();
     const auto ringGone = timers->start(tourSeconds(ringLife), [this, clickId, at] {
         clicks_->remove(clickId);

@@ -18,6 +18,7 @@
 
 #include "Torvane/kit/OverlayTimers.h"
 #include "Torvane/onboarding/OnboardingSession.h"
+#include "Torvane/onboarding/demos/DemoCursor.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorBackgroundContrast.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -50,32 +51,6 @@ struct SignInBeat {
     QString message;
     QPointF at;
     friend bool operator==(const SignInBeat&, const SignInBeat&) = default;
-};
-
-// The clicks whose rings are out, oldest first.
-class TourClicks : public QAbstractListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Given by SignInTourScript")
-
-public:
-    enum Role { ClickIdRole = Qt::UserRole + 1, XRole, YRole };
-    struct Click {
-        int id;
-        QPointF at;
-    };
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    const std::vector<Click>& clicks() const { return clicks_; }
-    void append(Click click);
-    void remove(int id);
-
-private:
-    std::vector<Click> clicks_;
 };
 
 class SignInTourScript : public QObject {
@@ -111,7 +86,7 @@ class SignInTourScript : public QObject {
     Q_PROPERTY(QPointF panelOrigin READ panelOrigin NOTIFY panelOriginChanged)
     // The beats printed behind, in the order they were printed.
     Q_PROPERTY(QList<int> imprints READ imprints NOTIFY imprintsChanged)
-    Q_PROPERTY(torvane::onboarding::TourClicks* clicks READ clicks CONSTANT)
+    Q_PROPERTY(torvane::onboarding::demos::DemoClicks* clicks READ clicks CONSTANT)
     // The click point the glyph marks, while it has one.
     Q_PROPERTY(bool hasClickGlyph READ hasClickGlyph NOTIFY clickGlyphChanged)
     Q_PROPERTY(QPointF clickGlyphAt READ clickGlyphAt NOTIFY clickGlyphChanged)
@@ -188,7 +163,7 @@ public:
     int openBeat() const { return openBeat_; }
     QPointF panelOrigin() const { return panelOrigin_; }
     QList<int> imprints() const { return imprints_; }
-    TourClicks* clicks() const { return clicks_; }
+    demos::DemoClicks* clicks() const { return clicks_; }
     bool hasClickGlyph() const { return clickGlyphAt_.has_value(); }
     QPointF clickGlyphAt() const { return clickGlyphAt_.value_or(QPointF()); }
     overlays::CursorBackgroundContrast* contrast() const { return contrast_; }
@@ -230,7 +205,7 @@ private:
     void print();
     void nextBeat();
     void loop();
-    void cleanUp(int clickId, QPointF at);
+    void cleanUp(quint64 clickId, QPointF at);
     void lowerScale();
 
     void setCursor(QPointF to, double duration);
@@ -260,13 +235,13 @@ private:
     int openBeat_ = -1;
     QPointF panelOrigin_;
     QList<int> imprints_;
-    TourClicks* clicks_;
+    demos::DemoClicks* clicks_;
     std::optional<QPointF> clickGlyphAt_;
     overlays::CursorBackgroundContrast* contrast_;
 
     std::size_t beat_ = 0;
     bool isFirst_ = true;
-    int nextClickId_ = 0;
+    quint64 nextClickId_ = 0;
     std::shared_ptr<runtime::TimerSource> stepSource_;
     std::optional<runtime::TimerSource::TimerId> step_;
     double pendingSeconds_ = 0;
@@ -276,7 +251,7 @@ private:
         std::shared_ptr<runtime::TimerSource> source;
         runtime::TimerSource::TimerId timer = 0;
     };
-    std::map<int, CleanUp> cleanUps_;
+    std::map<quint64, CleanUp> cleanUps_;
 };
 
 } // namespace torvane::onboarding

@@ -17,6 +17,7 @@
 #include "Torvane/onboarding/demos/DemoTyping.h"
 #include "Torvane/onboarding/demos/FormDemoLayout.h"
 #include "Torvane/onboarding/demos/FormDemoState.h"
+#include "bench/FrameLog.h"
 #include "bench/ResidentMemory.h"
 
 #include <QElapsedTimer>
@@ -37,6 +38,11 @@
 
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
+
+using torvane::bench::FrameLog;
+using torvane::bench::makeWindow;
+using torvane::bench::meanFrameMs;
+using torvane::bench::runFor;
 
 namespace {
 
@@ -133,68 +139,6 @@ Window {
 }
 )";
 
-class FrameLog : public QObject {
-public:
-    explicit FrameLog(QQuickWindow* window)
-        : window_(window) {
-        clock_.start();
-        window->installEventFilter(this);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            if (began_ >= 0) {
-                frames.push_back({began_, (clock_.nsecsElapsed() / 1e6) - began_ * 1e3});
-                began_ = -1;
-            }
-        });
-    }
-    struct Frame {
-        double at; // s
-        double ms;
-    };
-    std::vector<Frame> frames;
-    double now() const { return clock_.nsecsElapsed() / 1e9; }
-    void restart() {
-        frames.clear();
-        clock_.restart();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::UpdateRequest && began_ < 0) {
-            began_ = clock_.nsecsElapsed() / 1e9;
-        }
-        return false;
-    }
-
-private:
-    QQuickWindow* window_;
-    QElapsedTimer clock_;
-    double began_ = -1;
-};
-
-std::unique_ptr<QQuickWindow> make(QQmlEngine& engine, const char* source) {
-    QQmlComponent component(&engine);
-    component.setData(source, QUrl());
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    if (!window) {
-        qFatal("the screen could not be made: %s", qPrintable(component.errorString()));
-    }
-    return window;
-}
-
-void runFor(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double mean(const std::vector<FrameLog::Frame>& frames) {
-    double sum = 0;
-    for (const auto& f : frames) {
-        sum += f.ms;
-    }
-    return frames.empty() ? 0 : sum / double(frames.size());
-}
-
 // The form scene's pass: its play time from the stage's reset, as the script lays it out.
 double formPassSeconds() {
     using namespace onboarding::demos;
@@ -216,7 +160,7 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
         motion.setAnimationsEnabled(true);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto screen = make(engine, formScreen);
+        auto screen = makeWindow(engine, formScreen);
         FrameLog frames(screen.get());
         // The pass and its hold, counted from the moment the pass really ended (on a busy
         // machine every wait is a little late, so the pass runs longer than its plan): the
@@ -248,7 +192,7 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
         motion.setAnimationsEnabled(false);
         QQmlEngine stillEngine;
         stillEngine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto still = make(stillEngine, formScreen);
+        auto still = makeWindow(stillEngine, formScreen);
         FrameLog stillFrames(still.get());
         runFor(0.5);
         stillFrames.restart();
@@ -284,8 +228,8 @@ void BM_FormPassBesideItsFinishedFrame(benchmark::State& state) {
             longFrames += i > 0 && f.ms > longFrameMs ? 1 : 0;
             inHold += f.at >= passEnd + 0.45 && f.at < passEnd + 3.0 - 0.05 ? 1 : 0;
         }
-        const double passMean = mean(frames.frames);
-        const double stillMean = mean(stillFrames.frames);
+        const double passMean = meanFrameMs(frames.frames);
+        const double stillMean = meanFrameMs(stillFrames.frames);
         state.counters["pass_frames"] = double(frames.frames.size());
         state.counters["pass_s"] = passEnd;
         state.counters["planned_pass_s"] = pass;
@@ -327,7 +271,7 @@ void BM_LookedAwayBesideABareGrab(benchmark::State& state) {
     for (auto _ : state) {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto screen = make(engine, lookedScreen);
+        auto screen = makeWindow(engine, lookedScreen);
         auto* looked = screen->property("looked").value<QQuickItem*>();
         auto* page = screen->property("page").value<QQuickItem*>();
         runFor(0.3);
@@ -371,7 +315,7 @@ void BM_SetupPageMemoryWithItsScene(benchmark::State& state) {
     for (auto _ : state) {
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto screen = make(engine, pageScreen);
+        auto screen = makeWindow(engine, pageScreen);
         screen->setProperty("withScene", false);
         runFor(1.0);
         const double empty = bench::residentMB(getpid());

@@ -11,6 +11,7 @@
 // (scripts/test-desktop.sh build/bench/sign_in_tour_bench); offscreen it draws all the same.
 
 #include "Torvane/kit/MotionPreference.h"
+#include "bench/FrameLog.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -31,6 +32,11 @@ Q_IMPORT_QML_PLUGIN(Torvane_OverlaysPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
+
+using torvane::bench::FrameLog;
+using torvane::bench::makeWindow;
+using torvane::bench::meanFrameMs;
+using torvane::bench::runFor;
 
 namespace {
 
@@ -79,70 +85,6 @@ Window {
 }
 )";
 
-// The frames a window draws: when each began (seconds from the start) and how long it took.
-class FrameLog : public QObject {
-public:
-    explicit FrameLog(QQuickWindow* window)
-        : window_(window) {
-        clock_.start();
-        window->installEventFilter(this);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            if (began_ >= 0) {
-                frames.push_back({began_, (clock_.nsecsElapsed() / 1e6) - began_ * 1e3});
-                began_ = -1;
-            }
-        });
-    }
-    struct Frame {
-        double at; // s
-        double ms;
-    };
-    std::vector<Frame> frames;
-    double now() const { return clock_.nsecsElapsed() / 1e9; }
-    void restart() {
-        frames.clear();
-        clock_.restart();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::UpdateRequest && began_ < 0) {
-            began_ = clock_.nsecsElapsed() / 1e9;
-        }
-        return false;
-    }
-
-private:
-    QQuickWindow* window_;
-    QElapsedTimer clock_;
-    double began_ = -1;
-};
-
-std::unique_ptr<QQuickWindow> makeScreen(QQmlEngine& engine) {
-    QQmlComponent component(&engine);
-    component.setData(screen, QUrl());
-    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
-    if (!window) {
-        qFatal("the screen could not be made: %s", qPrintable(component.errorString()));
-    }
-    return window;
-}
-
-// Runs the event loop for a while without spinning, so the frames measured are the only work.
-void runFor(double seconds) {
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double mean(const std::vector<FrameLog::Frame>& frames) {
-    double sum = 0;
-    for (const auto& f : frames) {
-        sum += f.ms;
-    }
-    return frames.empty() ? 0 : sum / double(frames.size());
-}
-
 void BM_TourPassBesideTheBlankScreen(benchmark::State& state) {
     application();
     auto& motion = torvane::messages::MotionPreference::shared();
@@ -151,7 +93,7 @@ void BM_TourPassBesideTheBlankScreen(benchmark::State& state) {
         motion.setAnimationsEnabled(true);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto tour = makeScreen(engine);
+        auto tour = makeWindow(engine, screen);
         FrameLog tourFrames(tour.get());
         runFor(passSeconds);
         tour.reset();
@@ -160,7 +102,7 @@ void BM_TourPassBesideTheBlankScreen(benchmark::State& state) {
         motion.setAnimationsEnabled(false);
         QQmlEngine blankEngine;
         blankEngine.addImportPath(QStringLiteral(":/qt/qml"));
-        auto blank = makeScreen(blankEngine);
+        auto blank = makeWindow(blankEngine, screen);
         FrameLog blankFrames(blank.get());
         runFor(0.5);
         blankFrames.restart();
@@ -189,8 +131,8 @@ void BM_TourPassBesideTheBlankScreen(benchmark::State& state) {
                 inRests += f.at >= r.from && f.at < r.to ? 1 : 0;
             }
         }
-        const double tourMean = mean(tourFrames.frames);
-        const double blankMean = mean(blankFrames.frames);
+        const double tourMean = meanFrameMs(tourFrames.frames);
+        const double blankMean = meanFrameMs(blankFrames.frames);
         state.counters["tour_frames"] = double(tourFrames.frames.size());
         state.counters["tour_frame_ms"] = tourMean;
         state.counters["blank_frame_ms"] = blankMean;

@@ -23,10 +23,18 @@ Item {
         radius: 4
         color: Qt.rgba(event.baseColor.r, event.baseColor.g, event.baseColor.b, 0.18)
     }
-    Rectangle {
+    // The bar is the leading 2 points of a block of the full colour, so it bends with the
+    // block's rounded corners instead of standing square in them.
+    Item {
         width: 2
         height: parent.height
-        color: event.baseColor
+        clip: true
+        Rectangle {
+            width: event.width
+            height: parent.height
+            radius: 4
+            color: event.baseColor
+        }
     }
     Text {
         x: 5

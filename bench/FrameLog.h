@@ -1,0 +1,81 @@
+#pragma once
+// What the frame benchmarks share: the frames a window draws (when each began, seconds from the
+// start, and how long it took, from the window's update request to the swap of its picture, which
+// the software renderer does on the GUI thread), their mean, a window made from QML source, and
+// the event loop run for a while without spinning, so that the frames measured are the only work.
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+namespace torvane::bench {
+
+class FrameLog : public QObject {
+public:
+    explicit FrameLog(QQuickWindow* window)
+        : window_(window) {
+        clock_.start();
+        window->installEventFilter(this);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+            if (began_ >= 0) {
+                frames.push_back({began_, (clock_.nsecsElapsed() / 1e6) - began_ * 1e3});
+                began_ = -1;
+            }
+        });
+    }
+    struct Frame {
+        double at; // s
+        double ms;
+    };
+    std::vector<Frame> frames;
+    double now() const { return clock_.nsecsElapsed() / 1e9; }
+    void restart() {
+        frames.clear();
+        clock_.restart();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::UpdateRequest && began_ < 0) {
+            began_ = clock_.nsecsElapsed() / 1e9;
+        }
+        return false;
+    }
+
+private:
+    QQuickWindow* window_;
+    QElapsedTimer clock_;
+    double began_ = -1;
+};
+
+inline double meanFrameMs(const std::vector<FrameLog::Frame>& frames) {
+    double sum = 0;
+    for (const auto& f : frames) {
+        sum += f.ms;
+    }
+    return frames.empty() ? 0 : sum / double(frames.size());
+}
+
+inline std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine& engine, const char* source) {
+    QQmlComponent component(&engine);
+    component.setData(source, QUrl());
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+    if (!window) {
+        qFatal("the screen could not be made: %s", qPrintable(component.errorString()));
+    }
+    return window;
+}
+
+inline void runFor(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace torvane::bench
