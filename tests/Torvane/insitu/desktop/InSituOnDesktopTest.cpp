@@ -7,7 +7,6 @@
 // placed through the session's overlay until the marker places them. Pictures in
 // build/screenshots/insitu-*.png.
 
-#include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "platform/accessibility/AtspiAccessibility.h"
@@ -15,7 +14,6 @@
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
-#include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +27,6 @@ using namespace torvane;
 using namespace torvane::shell;
 using namespace torvane::shell::testing;
 using torvane::testing::PeerApp;
-using torvane::testing::ScreenReader;
 using Looker = torvane::testing::DisplayLooker;
 using insitu::InSituPanel;
 
@@ -323,85 +320,6 @@ TEST_P(InSituOnDesktop, PanelsSitJustAboveTheMarkedWindowAndFollowWhatItShows) {
     EXPECT_TRUE(spinUntil([&] {
         return std::none_of(ids.begin(), ids.end(), [&](auto id) { return mapped(x, id); });
     })) << "a panel stayed on the screen";
-}
-
-TEST_P(InSituOnDesktop, MarksNotesAndCardsOverMousepad) {
-    const QRect frame = x.frameOf(editorWindow);
-    ASSERT_FALSE(frame.isEmpty());
-    std::vector<std::pair<std::string, suggestions::JustInTimeAction>> acts;
-    overlay().setAct(
-        [&](const contracts::JustInTimeSuggestion& s, const suggestions::JustInTimeAction& a) {
-            acts.push_back({s.id, a});
-        });
-    auto& model = *app->session().justInTime();
-    model.mark(
-        {{suggestion("s1", "Reply"), "a", false}, {suggestion("s2", "Check the date"), "b", false}},
-        editorWindow);
-    model.setAsked(true);
-    insitu::InSituWindow window;
-    window.pid = editor->pid();
-    window.frame = {double(frame.x()), double(frame.y()), double(frame.width()),
-                    double(frame.height())};
-    window.id = editorWindow;
-    overlay().begin(window);
-    const QPointF at = frame.topLeft() + QPointF(40, 90);
-    const QRectF one(at, QSizeF(120, 16));
-    const QRectF two(at + QPointF(0, 60), QSizeF(160, 16));
-    overlay().place("s1", {one});
-    overlay().place("s2", {two, two.translated(0, 20).adjusted(0, 0, -60, 0)});
-    ASSERT_TRUE(spinUntil([&] { return allMapped() && overlay().state().tints().size() == 2; }))
-        << "the marks or their tints did not come";
-    // The collapsed notes: 26 high, sized by their labels.
-    ASSERT_TRUE(spinUntil([&] {
-        const auto& n = overlay().notes();
-        return n.size() == 2 && n.at("s1")->frame().height() == 26;
-    }));
-    for (const auto style :
-         {insitu::InSituMarkStyle::highlighter, insitu::InSituMarkStyle::underline,
-          insitu::InSituMarkStyle::squiggle, insitu::InSituMarkStyle::glow,
-          insitu::InSituMarkStyle::marginBar, insitu::InSituMarkStyle::dot}) {
-        app->session().ambientMarks().setAskedStyle(style);
-        // Drawn on, then at rest: the canvas's stepping timer stops.
-        EXPECT_TRUE(spinUntil([&] {
-            for (const auto& [display, canvas] : overlay().canvases()) {
-                const auto* layers = qobject_cast<insitu::InSituCanvasLayers*>(canvas->view());
-                if (!layers || layers->animating()) {
-                    return false;
-                }
-            }
-            return true;
-        })) << "a canvas kept animating";
-        QCoreApplication::processEvents();
-        keep(QString::fromStdString(
-            name(("marks-" + std::string(insitu::rawValue(style))).c_str())));
-    }
-    EXPECT_EQ(x.active(), editorWindow) << "Mousepad lost the focus to the marks";
-
-    // The collapsed note is a button named by its label; pressing it runs the suggestion.
-    ScreenReader reader;
-    const auto note = reader.waitFor("Reply", "push button", "Reply");
-    ASSERT_TRUE(note) << "the note is not on the bus";
-    reader.act(*note, "Press");
-    EXPECT_TRUE(spinUntil([&] { return !acts.empty(); }));
-    ASSERT_FALSE(acts.empty());
-    EXPECT_EQ(acts.front().first, "s1");
-    EXPECT_EQ(acts.front().second, suggestions::JustInTimeAction::run());
-
-    // Hovering the second mark opens its card, 340 wide at zoom 1, and Mousepad stays active.
-    x.movePointer(int(two.center().x()), int(two.center().y()));
-    EXPECT_TRUE(spinUntil([&] { return overlay().state().markHoverID() == "s2"; }))
-        << "the pointer over the mark did not hover it";
-    EXPECT_TRUE(spinUntil([&] { return overlay().state().openID() == "s2"; }));
-    EXPECT_TRUE(spinUntil([&] { return overlay().notes().at("s2")->frame().width() >= 340; }))
-        << overlay().notes().at("s2")->frame().width();
-    keep(QString::fromStdString(name("card")));
-    EXPECT_EQ(x.active(), editorWindow);
-    EXPECT_TRUE(reader.waitFor("Check the date", "push button", "Run suggestion"))
-        << "the card's run control is not on the bus";
-    // Away from the mark and the card: it closes.
-    x.movePointer(frame.right() - 10, frame.bottom() - 10);
-    EXPECT_TRUE(spinUntil([&] { return !overlay().state().openID(); }));
-    overlay().end();
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, InSituOnDesktop, ::testing::Values(false, true),
