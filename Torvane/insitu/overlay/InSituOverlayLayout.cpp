@@ -176,7 +176,8 @@ void InSituOverlay::render() {
 
 void InSituOverlay::placeNote(const InSituItem& item, std::optional<QSizeF> size) {
     const auto it = notes_.find(item.suggestion.id);
-    if (it == notes_.end()) {
+    // A note's view may report its size while its panel is still being made.
+    if (it == notes_.end() || !it->second) {
         return;
     }
     auto& panel = *it->second;
