@@ -271,6 +271,25 @@ if(TORVANE_SANITIZERS)
     endif()
 endif()
 
+# torvane_sanitize_with_full_stacks(<tests...>)
+# Under the sanitizers, the given tests take a full stack at every allocation, for a suppression
+# of a third-party library that a quick stack cannot match (it stops at the first frame without a
+# frame pointer). Unwinding through the debug information at each of the real app's allocations,
+# Qt WebEngine's Chromium above all, makes these tests several times slower than with quick
+# stacks, so they get three times their limit in this build; the other builds keep theirs.
+function(torvane_sanitize_with_full_stacks)
+    if(NOT TORVANE_SANITIZERS)
+        return()
+    endif()
+    foreach(test IN LISTS ARGN)
+        set_property(TEST ${test} APPEND PROPERTY
+            ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+        get_test_property(${test} TIMEOUT timeout)
+        math(EXPR timeout "${timeout} * 3")
+        set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+    endforeach()
+endfunction()
+
 # torvane_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...> CORPUS <folder>)
 # One fuzz target: its sources define LLVMFuzzerTestOneInput (and may define
 # LLVMFuzzerInitialize). With TORVANE_FUZZ it becomes a libFuzzer program in build/fuzz;

@@ -302,6 +302,8 @@ private:
     void callChanged(bool active);
     void callersChanged();
     void updateMicrophone();
+    void markMuteUnreadable();
+    void endMuteUnknown();
     // Still going and silence.
     void clearStillGoing();
     void askIfStillGoing();

@@ -113,12 +113,13 @@ void MeetingRecorder::updateMicrophone() {
     std::optional<std::string> note;
     if (!call_->isActive() || !call_->callHoldsMicrophone()) {
         note = "Recording the call, not your mic: the call app isn't using it.";
-        muteUnknownSince_.reset();
+        endMuteUnknown();
     } else if (muted_ == true) {
         note = "Recording the call, not your mic: you're muted.";
+        endMuteUnknown();
     } else if (muted_ == false) {
         open = true;
-        muteUnknownSince_.reset();
+        endMuteUnknown();
     } else {
         if (!muteUnknownSince_) {
             muteUnknownSince_ = now();
@@ -130,13 +131,24 @@ void MeetingRecorder::updateMicrophone() {
                 note = "Recording the call, not your mic: Torvane needs Accessibility access to "
                        "tell whether you're muted.";
             }
-            if (recording_) {
-                recording_->micUnreadable = true;
-            }
+            markMuteUnreadable();
         }
     }
     capture_->setMicOpen(open);
     setMicrophoneNote(std::move(note));
+}
+
+// The mute reader's answers come about once a second, and a slow one less often; a chunk cut or
+// a call ended between two of them still says that the mute state stayed unknown past the grace.
+void MeetingRecorder::markMuteUnreadable() {
+    if (recording_ && muteUnknownSince_ && seconds(*muteUnknownSince_) >= muteGrace) {
+        recording_->micUnreadable = true;
+    }
+}
+
+void MeetingRecorder::endMuteUnknown() {
+    markMuteUnreadable();
+    muteUnknownSince_.reset();
 }
 
 // ---- still going, and silence ----

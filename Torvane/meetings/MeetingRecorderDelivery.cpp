@@ -127,6 +127,7 @@ identity::AppTask<void> MeetingRecorder::rotationLoop(std::shared_ptr<RecorderTa
         if (!capture || !recording) {
             co_return;
         }
+        markMuteUnreadable();
         const auto session = sessionGeneration_;
         std::optional<AudioWork> work;
         work.emplace(audioWork_);

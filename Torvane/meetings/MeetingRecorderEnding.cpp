@@ -139,7 +139,7 @@ std::shared_ptr<MeetingAudioCapture> MeetingRecorder::closeCapture() {
     setMicrophoneNote(std::nullopt);
     setCallAudioNote(std::nullopt);
     clearStillGoing();
-    muteUnknownSince_.reset();
+    endMuteUnknown();
     captureCallers_.clear();
     return std::exchange(capture_, nullptr);
 }

@@ -217,7 +217,7 @@ bool MeetingsModel::mayBeRecordingElsewhere(const Meeting& meeting, Instant at) 
 }
 
 identity::AppTask<void> MeetingsModel::loadTranscript(std::string recordingID) {
-    if (transcripts_.count(recordingID)) {
+    if (transcripts_.count(recordingID) || !transcriptAsks_.insert(recordingID).second) {
         co_return;
     }
     QPointer<MeetingsModel> self(this);
@@ -230,6 +230,9 @@ identity::AppTask<void> MeetingsModel::loadTranscript(std::string recordingID) {
         }
     } catch (...) {
         // Dropped: the link has reported it, and the page asks again when shown again.
+        if (self) {
+            self->transcriptAsks_.erase(recordingID);
+        }
     }
 }
 
@@ -277,6 +280,7 @@ void MeetingsModel::reset() {
     setRecorded({});
     setLocal(std::nullopt);
     setTranscripts({});
+    transcriptAsks_.clear();
 }
 
 void MeetingsModel::setRecorded(std::vector<Meeting> value) {

@@ -99,7 +99,9 @@ public:
     // A meeting that ended moments ago (less than two minutes before `at`) may still be
     // recording elsewhere; never the one recorded here.
     bool mayBeRecordingElsewhere(const Meeting& meeting, Instant at) const;
-    // Asks the runtime for a transcript not held yet; a failure is dropped.
+    // Asks the runtime for a transcript not held or asked for yet: once per meeting, however
+    // many views open it while the answer is on its way, and an answer of none is kept as
+    // such. A failure is dropped, and the next opening asks again.
     identity::AppTask<void> loadTranscript(std::string recordingID);
 
     const std::map<std::string, std::vector<std::string>>& transcripts() const {
@@ -139,6 +141,8 @@ private:
     std::optional<Meeting> local_;
     std::set<std::string> unread_;
     std::map<std::string, std::vector<std::string>> transcripts_;
+    // The transcripts asked for that did not fail: on their way, or answered.
+    std::set<std::string> transcriptAsks_;
 };
 
 } // namespace torvane::meetings

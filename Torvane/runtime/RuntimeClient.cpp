@@ -45,9 +45,9 @@ private:
     std::unordered_map<std::string, ResultReader> readers_;
 };
 
-// A stop's wait for its host's input to close or for the host to exit. Woken once: through the
-// event loop by the close, the host's exit, the end of the wait or a cancellation, or here and
-// now by endNow.
+// A stop's wait for its host's input to close or for the host to exit, or the exit handling's for
+// the end of the output. Woken once: through the event loop by the close, the host's exit, the
+// end of the output, the end of the wait or a cancellation, or here and now by endNow.
 struct RuntimeClient::ExitWait {
     std::coroutine_handle<> waiter;
     bool woken = false;
@@ -71,6 +71,13 @@ struct RuntimeClient::ExitWait {
             QCoreApplication::instance(), [wait] { wait->wake(); }, Qt::QueuedConnection);
     }
 };
+
+void RuntimeClient::ReaderTask::end() {
+    ended = true;
+    for (const auto& wait : std::exchange(endWaits, {})) {
+        ExitWait::wakeLater(wait);
+    }
+}
 
 // All state of the link belongs to the GUI thread (the client's own); checked in debug builds.
 #define TORVANE_ASSERT_OWN_THREAD()                                                                \
@@ -238,12 +245,19 @@ QCoro::Task<void> RuntimeClient::processDidExit(std::shared_ptr<HostProcess> pro
     if (process_ != process) {
         co_return;
     }
-    if (auto task = outputTask_) {
+    if (auto task = outputTask_; task && !task->ended) {
+        // Registered with the stops' waits: at the app's exit no event loop may run after the
+        // link ends, and a handling resumed only through it would stay suspended for good.
         QPointer<RuntimeClient> self(this);
-        co_await task->ended.wait();
+        auto ended = std::make_shared<ExitWait>();
+        task->endWaits.push_back(ended);
+        exitWaits_.insert(ended);
+        ExitWait::Awaiter awaiter{ended};
+        co_await awaiter;
         if (!self) {
             co_return;
         }
+        exitWaits_.erase(ended);
     }
     if (process_ != process) {
         co_return;
@@ -265,7 +279,7 @@ QCoro::Task<void> RuntimeClient::processDidExit(std::shared_ptr<HostProcess> pro
 void RuntimeClient::finish(std::exception_ptr error) {
     if (auto task = std::exchange(outputTask_, nullptr)) {
         task->reader->cancel();
-        task->ended.open();
+        task->end();
     }
     output_.reset();
     transport_.disconnect();
@@ -438,9 +452,7 @@ void RuntimeClient::cancelPendingRequests() {
 
 std::shared_ptr<RuntimeClient::ReaderTask> RuntimeClient::makeReader() {
     const std::uint64_t generation = ++outputGeneration_;
-    // The end of the output resumes the exit handling through the application object, which
-    // outlives this client: the handling checks that the client is still there.
-    auto task = std::make_shared<ReaderTask>(QCoreApplication::instance());
+    auto task = std::make_shared<ReaderTask>();
     task->generation = generation;
     auto handoff = handoff_;
     task->reader = OutputReader::make(
@@ -471,7 +483,7 @@ std::shared_ptr<RuntimeClient::ReaderTask> RuntimeClient::makeReader() {
             handoff->post([this, generation, error, weakTask] {
                 outputDidEnd(generation, error);
                 if (auto ended = weakTask.lock()) {
-                    ended->ended.open();
+                    ended->end();
                 }
             });
         });

@@ -27,6 +27,7 @@
 #include <string>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace torvane::runtime {
 
@@ -164,12 +165,17 @@ private:
         std::exception_ptr error;
     };
     class ResultReaders;
+    // A stop's wait, or the exit handling's, which endNow ends.
+    struct ExitWait;
     struct ReaderTask {
-        explicit ReaderTask(QObject* context)
-            : ended(context) {}
         std::shared_ptr<OutputReader> reader;
         std::uint64_t generation = 0;
-        Latch ended;
+        // The output has ended, or the link has: the exit handling waits for it, so that what
+        // the host wrote before it exited is read first.
+        bool ended = false;
+        std::vector<std::shared_ptr<ExitWait>> endWaits;
+        // Marks the end and wakes the waits through the event loop.
+        void end();
     };
 
     template <class R>
@@ -236,8 +242,6 @@ private:
     QCoro::Task<void> handlePlatformRequest(std::string id, std::string method,
                                             std::optional<JSONValue> params);
 
-    // A stop's wait for its host's input to close or for the host to exit.
-    struct ExitWait;
     QCoro::Task<void> processDidExit(std::shared_ptr<HostProcess> process);
     QCoro::Task<void> waitWhileRunning(std::shared_ptr<HostProcess> process,
                                        TimerSource::Duration limit, std::stop_token cancel);
@@ -260,8 +264,9 @@ private:
     // Settled requests whose waiter's resume is queued on the event loop; resumed by endNow if
     // the client ends before the loop runs them.
     std::set<std::shared_ptr<PendingRequest>> resuming_;
-    // The stops' waits for their host's input to close or for the host to exit; ended by endNow,
-    // which leaves nothing to wait for.
+    // The stops' waits for their host's input to close or for the host to exit, and the exit
+    // handling's waits for the end of the output; ended by endNow, which leaves nothing to wait
+    // for.
     std::set<std::shared_ptr<ExitWait>> exitWaits_;
     PlatformHandler platformHandler_;
     AnalyticsCapture analyticsCapture_;

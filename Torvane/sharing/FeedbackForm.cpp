@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QVariantMap>
+#include <utility>
 
 namespace torvane::sharing {
 
@@ -16,19 +17,17 @@ QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The first `limit` grapheme clusters of `s`, or `s` itself when it has no more.
-QString firstCharacters(const QString& s, int limit) {
-    if (s.size() <= limit) {
-        return s;
-    }
+// The first `limit` grapheme clusters of `s` (or `s` itself when it has no more), and how many
+// clusters that is.
+std::pair<QString, int> firstCharacters(const QString& s, int limit) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     int count = 0;
-    while (finder.toNextBoundary() >= 0) {
-        if (++count == limit) {
-            return s.left(finder.position());
+    while (finder.toNextBoundary() > 0) {
+        if (++count == limit && finder.position() < s.size()) {
+            return {s.left(finder.position()), count};
         }
     }
-    return s;
+    return {s, count};
 }
 
 } // namespace
@@ -110,17 +109,36 @@ bool FeedbackForm::available() const {
 }
 
 void FeedbackForm::setText(const QString& value) {
+    if (value == text_) {
+        return; // the editor giving back what it was given, which keeps the note as it is
+    }
     // Cut after the change, as a paste lands whole first.
-    const QString next = firstCharacters(value, textLimit);
+    const auto [next, length] = firstCharacters(value, textLimit);
+    setLengthNote(length, next.size() != value.size());
     if (next == text_) {
-        if (next != value) {
-            emit textChanged(); // the editor shows the cut text again
-        }
+        emit textChanged(); // the editor shows the cut text again
         return;
     }
     text_ = next;
     emit textChanged();
     updateCanSend();
+}
+
+void FeedbackForm::setLengthNote(int length, bool shortened) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QString note;
+    if (shortened) {
+        note = QStringLiteral("Shortened to the first %1 characters.")
+                   .arg(english.toString(textLimit));
+    } else if (length >= textNearLimit) {
+        note = QStringLiteral("%1 of %2 characters")
+                   .arg(english.toString(length), english.toString(textLimit));
+    }
+    if (note == lengthNote_) {
+        return;
+    }
+    lengthNote_ = note;
+    emit lengthNoteChanged();
 }
 
 void FeedbackForm::setCategory(const QString& category) {

@@ -41,6 +41,9 @@ class FeedbackForm : public QObject {
     Q_PROPERTY(bool includesAttachment READ includesAttachment WRITE setIncludesAttachment NOTIFY
                    includesAttachmentChanged)
     Q_PROPERTY(bool sent READ sent NOTIFY sentChanged)
+    // Under the text: its length against the limit once the limit nears, or that a paste was
+    // shortened to the limit; empty otherwise.
+    Q_PROPERTY(QString lengthNote READ lengthNote NOTIFY lengthNoteChanged)
 
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString disclosure READ disclosure NOTIFY disclosureChanged)
@@ -51,6 +54,8 @@ class FeedbackForm : public QObject {
 
 public:
     static constexpr int textLimit = 4000;
+    // The length shows from here on.
+    static constexpr int textNearLimit = 3600;
 
     explicit FeedbackForm(QObject* parent = nullptr);
     ~FeedbackForm() override;
@@ -82,6 +87,7 @@ public:
     bool includesAttachment() const { return includesAttachment_; }
     void setIncludesAttachment(bool includes);
     bool sent() const { return sent_; }
+    QString lengthNote() const { return lengthNote_; }
 
     QString title() const;
     QString disclosure() const;
@@ -111,6 +117,7 @@ signals:
     void outcomeChanged();
     void includesAttachmentChanged();
     void sentChanged();
+    void lengthNoteChanged();
     void titleChanged();
     void disclosureChanged();
     void canSendChanged();
@@ -120,11 +127,13 @@ private:
     identity::NativeAnalytics& analytics() const;
     void watchAvailability();
     void updateCanSend();
+    void setLengthNote(int length, bool shortened);
 
     QPointer<FeedbackRequests> store_;
     QMetaObject::Connection availability_;
     std::optional<FeedbackRequest> request_;
     QString text_;
+    QString lengthNote_;
     QString category_ = QStringLiteral("problem");
     QString outcome_ = QStringLiteral("unspecified");
     bool includesAttachment_ = true;

@@ -179,6 +179,19 @@ Item {
         }
 
         Label {
+            objectName: "feedbackLength"
+            visible: !form.sent && form.lengthNote.length > 0
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignRight
+            text: form.lengthNote
+            textFormat: Text.PlainText
+            color: Theme.secondary
+            font.pixelSize: Theme.caption
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Label {
             objectName: "feedbackDisclosure"
             visible: !form.sent
             Layout.fillWidth: true

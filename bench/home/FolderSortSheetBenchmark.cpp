@@ -197,10 +197,10 @@ void BM_SheetEntries(benchmark::State& state) {
     std::size_t entries = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const auto built =
-            HomeFolderSortSheet::entries(h.folders, h.model.items(), [&](const HomeItem& item) {
-                return h.model.logTitle(item);
-            });
+        const auto built = HomeFolderSortSheet::entries(
+            h.folders, h.model.items(),
+            [&](const HomeItem& item) { return h.model.logTitle(item); },
+            [&](const HomeItem& item) { return h.model.isHidden(item); });
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(h.bare());
         const auto t2 = Clock::now();

@@ -232,8 +232,15 @@ std::vector<pid_t> children() {
         if (pid <= 0) {
             continue;
         }
+        // A process that ends between the listing and the read fails the read ("No such
+        // process"), which the iterator throws: it has no parent left to check.
         std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::string text;
+        try {
+            text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue;
+        }
         auto close = text.rfind(')');
         if (close == std::string::npos) {
             continue;

@@ -10,7 +10,8 @@ namespace torvane::home::HomeFolderSortSheet {
 using organization::Folder;
 
 std::vector<Entry> entries(const HomeOrganization& folders, const HomeItemList& items,
-                           const std::function<std::string(const HomeItem&)>& title) {
+                           const std::function<std::string(const HomeItem&)>& title,
+                           const std::function<bool(const HomeItem&)>& isHidden) {
     std::vector<Entry> out;
     if (!folders.enabled()) {
         return out;
@@ -27,7 +28,7 @@ std::vector<Entry> entries(const HomeOrganization& folders, const HomeItemList& 
     std::unordered_map<std::string_view, std::size_t> proposed;
     std::vector<Proposal> proposals;
     for (const auto& item : items) {
-        if (!item.chatID) {
+        if (!item.chatID || isHidden(item)) {
             continue;
         }
         const auto* ever = folders.proposedFolder(*item.chatID, now, now);
@@ -214,10 +215,10 @@ void HomeFolderSortSheetState::take() {
     }
     taken_ = true;
     auto* model = model_.data();
-    choices_ = HomeFolderSortSheet::Choices(
-        HomeFolderSortSheet::entries(*organization_, model->items(), [model](const HomeItem& item) {
-            return model->logTitle(item);
-        }));
+    choices_ = HomeFolderSortSheet::Choices(HomeFolderSortSheet::entries(
+        *organization_, model->items(),
+        [model](const HomeItem& item) { return model->logTitle(item); },
+        [model](const HomeItem& item) { return model->isHidden(item); }));
     refresh();
 }
 

@@ -41,9 +41,12 @@ struct Entry {
 };
 
 // The proposals of the Home's items, newest first (equal dates in the items' order); each chat
-// once, titled and dated by its first item. `title` gives an item's title line.
+// once, titled and dated by its first item. `title` gives an item's title line; `isHidden` says
+// which items the user has hidden (archived), which the sheet never proposes, as Other's list
+// does not show them.
 std::vector<Entry> entries(const HomeOrganization& folders, const HomeItemList& items,
-                           const std::function<std::string(const HomeItem&)>& title);
+                           const std::function<std::string(const HomeItem&)>& title,
+                           const std::function<bool(const HomeItem&)>& isHidden);
 
 // What the confirm hands to the folder model.
 struct Confirm {

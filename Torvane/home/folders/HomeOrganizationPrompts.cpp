@@ -44,6 +44,36 @@ std::optional<Alert> alert(const HomeOrganization& folders, const std::optional<
     return a;
 }
 
+NameCheck checkName(const HomeOrganization& folders, const Prompt& prompt,
+                    const std::string& name) {
+    const auto* rename = std::get_if<RenameFolderPrompt>(&prompt);
+    if (!rename && !std::holds_alternative<NewFolderPrompt>(prompt)) {
+        return {};
+    }
+    const auto trimmed = QString::fromStdString(name).trimmed();
+    if (trimmed.isEmpty()) {
+        return {false, "Enter a name for the folder."};
+    }
+    if (QString::fromStdString(clip(name, nameLimit)) != trimmed) {
+        return {false, "A folder name can have at most " + std::to_string(nameLimit) +
+                           " characters; this one has " + std::to_string(trimmed.size()) + "."};
+    }
+    const auto lowered = trimmed.toLower();
+    for (const auto& f : folders.folders()) {
+        if (QString::fromStdString(f.name).toLower() != lowered ||
+            (rename && f.id == rename->folderID)) {
+            continue;
+        }
+        if (rename) {
+            return {true, "Another folder is named \u201C" + f.name + "\u201D."};
+        }
+        const auto& p = std::get<NewFolderPrompt>(prompt);
+        return {true, "\u201C" + f.name + "\u201D exists: " +
+                          (p.forChat ? "the chat is filed there." : "it opens.")};
+    }
+    return {true, {}};
+}
+
 void commit(HomeOrganization& folders, const Prompt& prompt, const std::string& name) {
     std::visit(
         [&](const auto& p) {
@@ -99,6 +129,7 @@ void HomeOrganizationPromptsState::setOrganization(HomeOrganization* organizatio
                 }
             }));
     }
+    recheckName();
     emit organizationChanged();
     emit promptChanged();
     emit dontAskChanged();
@@ -118,6 +149,7 @@ void HomeOrganizationPromptsState::promptMoved() {
         const auto* folder = rename ? organization_->folder(rename->folderID) : nullptr;
         setName(folder ? QString::fromStdString(folder->name) : QString());
     }
+    recheckName();
     emit promptChanged();
 }
 
@@ -157,6 +189,7 @@ void HomeOrganizationPromptsState::setName(const QString& name) {
         name_ = name;
         emit nameChanged();
     }
+    recheckName();
 }
 
 bool HomeOrganizationPromptsState::dontAsk() const {
@@ -199,12 +232,28 @@ QString HomeOrganizationPromptsState::describeSave() const {
     return text(HomeFolderCopy::FolderRowMenu::describeSave);
 }
 
-void HomeOrganizationPromptsState::commit() {
+bool HomeOrganizationPromptsState::commit() {
     if (organization_ && organization_->prompt()) {
         const auto prompt = *organization_->prompt();
+        if (!HomeOrganizationPromptTexts::checkName(*organization_, prompt, name_.toStdString())
+                 .accepted) {
+            return false;
+        }
         HomeOrganizationPromptTexts::commit(*organization_, prompt, name_.toStdString());
     }
     setName({});
+    return true;
+}
+
+void HomeOrganizationPromptsState::recheckName() {
+    const auto& prompt = organization_ ? organization_->prompt() : std::optional<Prompt>();
+    auto check = prompt ? HomeOrganizationPromptTexts::checkName(*organization_, *prompt,
+                                                                 name_.toStdString())
+                        : HomeOrganizationPromptTexts::NameCheck{};
+    if (check != nameCheck_) {
+        nameCheck_ = std::move(check);
+        emit nameCheckChanged();
+    }
 }
 
 void HomeOrganizationPromptsState::remove() {

@@ -31,6 +31,16 @@ std::optional<Alert> alert(const HomeOrganization& folders,
                            const std::optional<organization::Prompt>& prompt);
 // The chats filed in the folder by the book in force.
 std::int64_t chatsIn(const HomeOrganization& folders, const std::string& folderID);
+// What the name field says of the typed name: whether Create or Rename takes it as typed (a
+// name of nothing but spaces, or one past the folder names' limit, is not taken), and a line
+// that says why not, or what a name already in use does.
+struct NameCheck {
+    bool accepted = false;
+    std::string note;
+    friend bool operator==(const NameCheck&, const NameCheck&) = default;
+};
+NameCheck checkName(const HomeOrganization& folders, const organization::Prompt& prompt,
+                    const std::string& name);
 // Carries out a prompt with the typed name: makes, renames, describes or removes. A folder
 // made from the sidebar (no chat) becomes the Home's scope.
 void commit(HomeOrganization& folders, const organization::Prompt& prompt, const std::string& name);
@@ -52,6 +62,8 @@ class HomeOrganizationPromptsState : public QObject {
     Q_PROPERTY(QString removeText READ removeText CONSTANT)
     Q_PROPERTY(QString dontAskText READ dontAskText CONSTANT)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(bool nameAccepted READ nameAccepted NOTIFY nameCheckChanged)
+    Q_PROPERTY(QString nameNote READ nameNote NOTIFY nameCheckChanged)
     // "Don't ask again" is checked while removals no longer ask.
     Q_PROPERTY(bool dontAsk READ dontAsk WRITE setDontAsk NOTIFY dontAskChanged)
     // The described folder's id, its description and the sheet's texts.
@@ -79,6 +91,8 @@ public:
     QString dontAskText() const;
     QString name() const { return name_; }
     void setName(const QString& name);
+    bool nameAccepted() const { return nameCheck_.accepted; }
+    QString nameNote() const { return QString::fromStdString(nameCheck_.note); }
     bool dontAsk() const;
     void setDontAsk(bool dontAsk);
     QString describing() const;
@@ -87,8 +101,9 @@ public:
     QString describePlaceholder() const;
     QString describeSave() const;
 
-    // "Create" or "Rename": the prompt carried out with the name; the name is emptied.
-    Q_INVOKABLE void commit();
+    // "Create" or "Rename": the prompt carried out with the name; the name is emptied. A name
+    // that is not accepted changes nothing, and false says so (the question stays).
+    Q_INVOKABLE bool commit();
     // "Remove".
     Q_INVOKABLE void remove();
     // "Save" of the sheet.
@@ -102,15 +117,18 @@ signals:
     void organizationChanged();
     void promptChanged();
     void nameChanged();
+    void nameCheckChanged();
     void dontAskChanged();
 
 private:
     void promptMoved();
+    void recheckName();
 
     QPointer<HomeOrganization> organization_;
     std::optional<HomeOrganizationPromptTexts::Alert> alert_;
     std::optional<std::string> lastID_;
     QString name_;
+    HomeOrganizationPromptTexts::NameCheck nameCheck_;
     bool dontAsk_ = false;
     std::vector<QMetaObject::Connection> connections_;
 };

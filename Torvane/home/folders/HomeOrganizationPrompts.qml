@@ -98,7 +98,7 @@ Item {
                     }
                     Accessible.name: promptsState.placeholder
                     onTextChanged: promptsState.name = text
-                    onAccepted: confirm.clicked()
+                    onAccepted: if (confirm.enabled) confirm.clicked()
                     Connections {
                         target: promptsState
                         function onNameChanged() {
@@ -106,6 +106,18 @@ Item {
                                 nameField.text = promptsState.name
                         }
                     }
+                }
+                Text {
+                    objectName: "folderPromptNameNote"
+                    Layout.fillWidth: true
+                    visible: promptsState.asksName && text !== ""
+                    text: promptsState.nameNote
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: promptsState.nameAccepted ? Theme.secondary : Theme.red
+                    font: HomeFonts.font("caption", 1)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             // A row rather than a button box: the box of Qt Quick Controls 6.4 keeps the place of a
@@ -142,11 +154,12 @@ Item {
                         id: confirm
                         objectName: "folderPromptConfirm"
                         visible: promptsState.asksName
+                        enabled: promptsState.nameAccepted
                         text: promptsState.confirmText
                         contentItem: ControlText {}
                         onClicked: {
-                            promptsState.commit()
-                            alert.close()
+                            if (promptsState.commit())
+                                alert.close()
                         }
                     }
                     Button {

@@ -287,24 +287,17 @@ void InSituOverlay::retire(std::unique_ptr<InSituPanel> panel) {
 void InSituOverlay::shapeCanvas(InSituPanel& canvas, const std::vector<const InSituItem*>& items) {
     // Made from the marks' rectangles, never from an image of the display.
     const QPointF origin = canvas.frame().topLeft();
-    std::vector<QRegion> parts;
+    std::vector<QRect> parts;
     // What each mark draws in its style, solid: the words between stay uncovered.
     const auto style = state_->style();
     for (const auto* item : items) {
         for (const auto& area :
              InSituCanvasLayers::solidArea(style, item->lines, marks_.gap(),
                                              state_->isAskedFor() ? 1.0 : marks_.weight())) {
-            parts.emplace_back(area.translated(-origin).toAlignedRect());
+            parts.push_back(area.translated(-origin).toAlignedRect());
         }
     }
-    // United in pairs, so that each rectangle is merged a few times rather than into an ever
-    // larger region once per line.
-    for (std::size_t step = 1; step < parts.size(); step *= 2) {
-        for (std::size_t i = 0; i + step < parts.size(); i += 2 * step) {
-            parts[i] = parts[i].united(parts[i + step]);
-        }
-    }
-    canvas.setDrawnRegion(parts.empty() ? QRegion() : std::move(parts.front()));
+    canvas.setDrawnRects(std::move(parts));
 }
 
 std::vector<platform::windows::DisplayScreen> InSituOverlay::screenList() const {

@@ -73,6 +73,29 @@ void InSituPanel::setDrawnRegion(QRegion region) {
     shapeToRegion(drawn_);
 }
 
+void InSituPanel::setDrawnRects(std::vector<QRect> rects) {
+    bool shifted = !rects.empty() && rects.size() == drawnRects_.size();
+    const QPoint by = shifted ? rects.front().topLeft() - drawnRects_.front().topLeft() : QPoint();
+    for (std::size_t i = 0; shifted && i < rects.size(); ++i) {
+        shifted = rects[i] == drawnRects_[i].translated(by);
+    }
+    if (shifted) {
+        drawnUnion_.translate(by);
+    } else {
+        // United in pairs, so that each rectangle is merged a few times rather than into an ever
+        // larger region once per rectangle.
+        std::vector<QRegion> parts(rects.begin(), rects.end());
+        for (std::size_t step = 1; step < parts.size(); step *= 2) {
+            for (std::size_t i = 0; i + step < parts.size(); i += 2 * step) {
+                parts[i] = parts[i].united(parts[i + step]);
+            }
+        }
+        drawnUnion_ = parts.empty() ? QRegion() : std::move(parts.front());
+    }
+    drawnRects_ = std::move(rects);
+    setDrawnRegion(drawnUnion_);
+}
+
 void InSituPanel::prepareToShow() {
     if (shapeStale_) {
         shapeStale_ = false;

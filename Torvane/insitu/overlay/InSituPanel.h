@@ -23,6 +23,7 @@
 #include <QRectF>
 #include <QRegion>
 #include <optional>
+#include <vector>
 
 class QQuickItem;
 
@@ -51,6 +52,9 @@ public:
 
     // What a canvas draws, in its own coordinates: without a compositor the canvas is cut to it.
     void setDrawnRegion(QRegion region);
+    // The same, as the union of these rectangles. Rectangles that all moved by one offset since
+    // the last call (a scrolled or moved window) shift the last region rather than unite again.
+    void setDrawnRects(std::vector<QRect> rects);
     // Before the panel shows: a cut that changed while it was hidden is made now.
     void prepareToShow();
 
@@ -63,6 +67,9 @@ private:
     Kind kind_;
     QQuickItem* view_ = nullptr;
     std::optional<QRegion> drawn_;
+    // The rectangles the drawn region was last made from, and that region.
+    std::vector<QRect> drawnRects_;
+    QRegion drawnUnion_;
     bool shapeStale_ = false;
 };
 

@@ -133,3 +133,42 @@ TEST(InSituPanel, ACanvasTakesNoKeysAndIsCutToItsMarksOnlyWhileItShows) {
     f.show();
     EXPECT_TRUE(f.panel.mask().isEmpty());
 }
+
+// The cut made from rectangles, shifted when every rectangle moved by one offset and united
+// afresh otherwise: each step must give the union of exactly the rectangles it was given.
+TEST(InSituPanel, ACanvasCutFromRectanglesIsTheirUnionAfterEveryMove) {
+    PanelFixture f(InSituPanel::Kind::canvas);
+    f.active.activate({77, 501});
+    f.panel.setIgnoresMouse(true);
+    f.windows.compositor = false;
+    f.show();
+    const auto unionOf = [](const std::vector<QRect>& rects) {
+        QRegion r;
+        for (const auto& rect : rects) {
+            r += rect;
+        }
+        return r;
+    };
+    const std::vector<QRect> first{{10, 10, 50, 20}, {40, 20, 30, 30}, {200, 5, 10, 10}};
+    const struct {
+        const char* what;
+        std::vector<QRect> rects;
+    } steps[] = {
+        {"the first cut", first},
+        {"all moved by (3, -2)",
+         {first[0].translated(3, -2), first[1].translated(3, -2), first[2].translated(3, -2)}},
+        {"all moved back", first},
+        {"one moved apart from the rest",
+         {first[0].translated(3, 0), first[1].translated(3, 0), first[2].translated(0, 9)}},
+        {"all moved again from there",
+         {first[0].translated(1, 1), first[1].translated(1, 1), first[2].translated(-2, 10)}},
+        {"one more rectangle", {first[0], first[1], first[2], {300, 300, 4, 4}}},
+        {"one fewer", {first[0], first[1]}},
+        {"none", {}},
+    };
+    for (const auto& step : steps) {
+        f.panel.setDrawnRects(step.rects);
+        const QRegion want = step.rects.empty() ? QRegion(0, 0, 1, 1) : unionOf(step.rects);
+        EXPECT_EQ(f.panel.mask(), want) << step.what;
+    }
+}

@@ -376,6 +376,26 @@ TEST(MeetingRecorder, ACallRecordingFollowsTheCallAndItsMicrophoneGate) {
     EXPECT_EQ(reasons(h), std::vector<std::string>{"call_moved"});
 }
 
+// The mute reader answers about once a second, a slow one less often: a chunk cut after the
+// grace but before its next answer still says the mute state could not be read.
+TEST(MeetingRecorder, AChunkCutBeforeTheMuteReadersNextAnswerSaysTheMicWasUnreadable) {
+    MeetingsHarness h;
+    auto& r = *h.recorder;
+    h.startCall();
+    ASSERT_TRUE(h.record(false));
+    h.pass(29.5);
+    EXPECT_FALSE(r.recording()->micUnreadable) << "within the grace";
+    // The grace runs out with no answer of the reader, whose wait is not let run; the user stops.
+    h.clock.advance(1.0);
+    r.stop("user");
+    ASSERT_TRUE(h.waitFor("meeting.transcribe", 1));
+    const auto sent = h.transcribed();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].at("ends"), true);
+    EXPECT_TRUE(sent[0].contains("micUnreadable") && sent[0].at("micUnreadable") == true)
+        << boost::json::serialize(sent[0]);
+}
+
 TEST(MeetingRecorder, AMuteControlOpensAndClosesTheMicrophone) {
     MeetingsHarness h;
     auto& r = *h.recorder;

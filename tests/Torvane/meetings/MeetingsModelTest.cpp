@@ -286,6 +286,25 @@ TEST(MeetingsModel, TranscriptsAreLoadedOnceAndKeptByTheirOwnID) {
     EXPECT_EQ(unread.count(), 0) << "already empty";
 }
 
+// A meeting's transcript is asked for once: by two views that open it while the answer is on
+// its way (a page attaches both when it gets the meetings and when it gets its id), and not again
+// after an answer of none. A failed ask is asked again.
+TEST(MeetingsModel, ATranscriptIsAskedForOnceWhoeverOpensItAndAFailureIsAskedAgain) {
+    MeetingsHarness h(R"({"sequence": {"meeting.get": [
+        [{"respond": {"ok": false, "error": "not now"}}], [{"respond": {"result": null}}]]}})");
+    auto& model = *h.model;
+    ASSERT_FALSE(await(model.loadTranscript("A")).error);
+    EXPECT_EQ(h.received("meeting.get"), 1u);
+    auto first = model.loadTranscript("A");
+    auto second = model.loadTranscript("A");
+    ASSERT_FALSE(await(std::move(first)).error);
+    ASSERT_FALSE(await(std::move(second)).error);
+    ASSERT_FALSE(await(model.loadTranscript("A")).error);
+    h.settle();
+    EXPECT_EQ(h.received("meeting.get"), 2u) << "the failure asked again, then once";
+    EXPECT_FALSE(model.transcripts().count("A"));
+}
+
 TEST(MeetingsModel, TheHomeListsTheOfferTheLiveMeetingAndThenTheRecordedOne) {
     MeetingsHarness h;
     chat::ChatModel chats(*h.client, h.analytics,

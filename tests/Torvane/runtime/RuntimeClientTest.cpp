@@ -20,6 +20,7 @@
 #include <stdlib.h>
 #include <stop_token>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -776,6 +777,62 @@ TEST_F(RuntimeClientTest, EndingTheLinkFinishesAStopThatWaitsForTheHostAtOnce) {
             // A close told late finds the new host's stop unaffected.
             QCoreApplication::processEvents();
             EXPECT_TRUE(ending->isRunning()) << c.name;
+        }
+    }
+}
+
+TEST_F(RuntimeClientTest, EndingTheLinkFinishesTheExitHandlingThatWaitsForTheHostsOutput) {
+    // The host exits while a helper of its keeps its output open: the handling of the exit (the
+    // stop's, and the one the exit itself starts) waits for the end of that output. At the app's
+    // exit no event loop runs after the link ends: a handling resumed only through it would stay
+    // suspended for good, with the stop, its callers and the unreaped host.
+    const auto stopper = [](RuntimeClient& c, std::shared_ptr<int> marker) -> QCoro::Task<void> {
+        (void)marker;
+        co_await c.stop();
+    };
+    const auto exited = [](pid_t pid) {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    };
+    for (const bool destroyed : {true, false}) {
+        const std::string name = destroyed ? "destroyed" : "ended in place";
+        auto ending = std::make_unique<RuntimeClient>(timers);
+        // This host outlives the end of its input, until the terminate signal.
+        ending->start(launch("ends-on-terminate.json"));
+        const fs::path release = workDir / ("release-output-" + std::to_string(destroyed));
+        ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0) << name;
+        const int releaseEnd = ::open(release.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(releaseEnd, 0) << name;
+        const std::string holding =
+            R"([{"holdOutput":")" + release.string() + R"("},{"respond":{}}])";
+        ASSERT_FALSE(await(ending->call("test.run", actions(holding.c_str()))).error) << name;
+        const pid_t pid = *ending->processIdentifier();
+        auto marker = std::make_shared<int>(0);
+        const std::weak_ptr<int> watched = marker;
+        auto stopping = watch(stopper(*ending, std::move(marker)));
+        ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() == 1; })) << name;
+        timers->advance(130s); // SIGTERM, which ends the host
+        // The host has exited and the stop's wait for it is over: both handlings of the exit now
+        // wait for the output, which the helper holds.
+        ASSERT_TRUE(spinUntil([&] { return exited(pid) && timers->pendingCount() == 0; })) << name;
+        EXPECT_FALSE(stopping->done) << name;
+        // No turn of the event loop from here on: the ending finishes both by itself.
+        if (destroyed) {
+            ending.reset();
+        } else {
+            ending->endNow();
+        }
+        EXPECT_TRUE(stopping->done) << name;
+        EXPECT_FALSE(stopping->error) << name;
+        EXPECT_TRUE(watched.expired()) << name << ": the stop's frame was left suspended";
+        EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH)
+            << name << ": the host was left unreaped by a handling of its exit";
+        ::close(releaseEnd);
+        if (ending) {
+            // The link ended in place starts a new host.
+            ending->start(launch());
+            EXPECT_FALSE(await(ending->call("test.echo")).error) << name;
         }
     }
 }

@@ -92,6 +92,37 @@ TEST(FeedbackFormTest, TextIsCutToItsFirst4000Characters) {
     EXPECT_EQ(form->text().size(), 4000 * flag.size());
 }
 
+// The user is told: the length once the limit nears, and that a text was shortened, which the
+// editor showing the shortened text back does not take away.
+TEST(FeedbackFormTest, TheLengthShowsNearTheLimitAndAShorteningIsSaid) {
+    RecordedAnalytics a;
+    auto form = formOf(a, FeedbackRequest(Trigger::menu));
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    struct Case {
+        QString text;
+        QString note;
+    };
+    const std::vector<Case> cases = {
+        {QString(3599, QLatin1Char('a')), ""},
+        {QString(3600, QLatin1Char('a')), "3,600 of 4,000 characters"},
+        {flag.repeated(3700), "3,700 of 4,000 characters"},
+        {QString(4000, QLatin1Char('a')), "4,000 of 4,000 characters"},
+        {QString(4001, QLatin1Char('a')), "Shortened to the first 4,000 characters."},
+        {QString(3999, QLatin1Char('a')), "3,999 of 4,000 characters"},
+        {flag.repeated(4001), "Shortened to the first 4,000 characters."},
+        {QString(), ""},
+    };
+    for (const auto& c : cases) {
+        form->setText(c.text);
+        EXPECT_EQ(form->lengthNote(), c.note) << c.text.size();
+    }
+    QSignalSpy note(form.get(), &FeedbackForm::lengthNoteChanged);
+    form->setText(QString(4001, QLatin1Char('b')));
+    form->setText(form->text()); // the editor shows the cut text, and gives it back
+    EXPECT_EQ(form->lengthNote(), "Shortened to the first 4,000 characters.");
+    EXPECT_EQ(note.count(), 1);
+}
+
 TEST(FeedbackFormTest, TheHeadingPlaceholderAndDisclosureFollowTheRequest) {
     app();
     EXPECT_EQ(FeedbackForm::disclosureOf(false, std::nullopt),

@@ -6,6 +6,7 @@
 #include "Torvane/home/folders/HomeOrganizationPrompts.h"
 #include "tests/Torvane/home/folders/SidebarHarness.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace torvane::home::testing {
@@ -367,6 +368,58 @@ TEST(FolderPrompts, NamingAFolder) {
     prompts.setName("House");
     prompts.commit();
     EXPECT_EQ(h.model->folder("home")->name, "House");
+}
+
+// Create and Rename take a name only as typed: nothing but spaces, or a name past the limit,
+// leaves Create off with the reason under the field, and pressing it (or Return) anyway changes
+// nothing. A name in use says what it does.
+TEST(FolderPrompts, TheNameFieldSaysWhyANameIsNotTaken) {
+    SidebarHarness h(scenarioWith(books()));
+    h.load();
+    h.chatsAre(fiveChats());
+    const std::string longest(200, 'a');
+    const struct {
+        organization::Prompt prompt;
+        std::string typed;
+        HomeOrganizationPromptTexts::NameCheck check;
+    } cases[] = {
+        {NewFolderPrompt{}, "", {false, "Enter a name for the folder."}},
+        {NewFolderPrompt{}, "  \t ", {false, "Enter a name for the folder."}},
+        {NewFolderPrompt{}, " Trips ", {true, ""}},
+        {NewFolderPrompt{}, longest, {true, ""}},
+        {NewFolderPrompt{},
+         std::string(230, 'a'),
+         {false, "A folder name can have at most 200 characters; this one has 230."}},
+        {NewFolderPrompt{}, "wORK", {true, "\u201CWork\u201D exists: it opens."}},
+        {NewFolderPrompt{"c5"},
+         "home",
+         {true, "\u201CHome\u201D exists: the chat is filed there."}},
+        {RenameFolderPrompt{"home"}, "HOME", {true, ""}},
+        {RenameFolderPrompt{"home"}, "Work", {true, "Another folder is named \u201CWork\u201D."}},
+        {RenameFolderPrompt{"home"}, " ", {false, "Enter a name for the folder."}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HomeOrganizationPromptTexts::checkName(*h.model, c.prompt, c.typed), c.check)
+            << c.typed;
+    }
+
+    HomeOrganizationPromptsState prompts;
+    prompts.setOrganization(h.model.get());
+    h.model->setPrompt(NewFolderPrompt{});
+    EXPECT_FALSE(prompts.nameAccepted()) << "an empty field";
+    QSignalSpy checked(&prompts, &HomeOrganizationPromptsState::nameCheckChanged);
+    prompts.setName(QString(230, QLatin1Char('a')));
+    EXPECT_FALSE(prompts.nameAccepted());
+    EXPECT_FALSE(prompts.commit());
+    EXPECT_TRUE(h.model->prompt()) << "the question stays";
+    EXPECT_EQ(h.folderNames(), (std::vector<std::string>{"Work", "Home", "Play"}));
+    prompts.setName(QString(231, QLatin1Char('a')));
+    EXPECT_EQ(checked.count(), 2) << "the count in the note changed";
+    prompts.setName(QStringLiteral("Trips"));
+    EXPECT_TRUE(prompts.nameAccepted());
+    EXPECT_EQ(prompts.nameNote(), "");
+    EXPECT_TRUE(prompts.commit());
+    EXPECT_EQ(h.folderNames(), (std::vector<std::string>{"Work", "Home", "Play", "Trips"}));
 }
 
 TEST(FolderPrompts, TheDescriptionSheet) {

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace torvane::home::testing {
 namespace {
@@ -58,8 +59,9 @@ struct Proposals {
         return i;
     }
     std::vector<sheet::Entry> entries(const std::vector<HomeItem>& items) const {
-        return sheet::entries(model, HomeItemList(items),
-                              [](const HomeItem& i) { return "Title of " + i.id; });
+        return sheet::entries(
+            model, HomeItemList(items), [](const HomeItem& i) { return "Title of " + i.id; },
+            [this](const HomeItem& i) { return i.chatID && hidden.contains(*i.chatID); });
     }
     sheet::Choices choices() const {
         return sheet::Choices(entries({item("i1", "p1", 10), item("i2", "p2", 20),
@@ -72,6 +74,8 @@ struct Proposals {
     HomeOrganization model{
         {&defaults, nullptr, &clock, std::make_shared<runtime::ManualTimerSource>()}};
     std::int64_t revision = 0;
+    // The chats the user archived.
+    std::set<std::string> hidden;
 };
 
 std::vector<std::string> entryIDs(const std::vector<sheet::Entry>& entries) {
@@ -100,7 +104,15 @@ TEST(FolderSortSheet, TakesEachOpenProposalOnceNewestFirst) {
         {"a chat of two items is listed once",
          {f.item("a", "p1", 10), f.item("b", "p1", 5)},
          {"p1:work"}},
+        {"an archived chat is not proposed",
+         {f.item("i1", "p1", 10), f.item("i2", "archived", 5)},
+         {"p1:work"}},
     };
+    f.hidden = {"archived"};
+    auto withArchived = proposing();
+    withArchived.manual.classified["archived"] = "work";
+    withArchived.manual.classifiedFor = withArchived.manual.folderSignature();
+    f.show(withArchived);
     for (const auto& c : cases) {
         EXPECT_EQ(entryIDs(f.entries(c.items)), c.expected) << c.name;
     }

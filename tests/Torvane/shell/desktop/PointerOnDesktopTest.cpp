@@ -184,6 +184,9 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
     auto app = setUpApp();
     auto& a = *app;
     launch(a);
+    // The icon's fade runs on the real clock, and what this test does before its right clicks
+    // (the test app, the zoom) can outlast it on a slow build: the fade is not under test here.
+    a.session().cursor()->fadeAfterSeconds = 3600;
     // The test app under the pointer, which says which buttons reach it.
     auto under = PeerApp::startTestApp(
         {"--fill", "#336699", "--pos", "100,100", "--size", "600x500", "--title", "Under"});
@@ -286,7 +289,10 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
     // Over the accessibility bus the card's window is named by its title, and its reject control
     // is named and presses: the card goes, and the app keeps the focus.
     torvane::testing::ScreenReader reader;
-    const auto reject = reader.waitFor("Compare the quotes", "AXButton", "Reject suggestion");
+    // The card's window also holds the reject control of a layout it does not show; the user's
+    // is the one showing.
+    const auto reject = reader.waitFor("Compare the quotes", "AXButton", "Reject suggestion",
+                                       [](const auto& e) { return e.has("showing"); });
     ASSERT_TRUE(reject) << "the card's reject control is not on the bus";
     EXPECT_EQ(reader.act(*reject, "AXPress"), platform::ax::AXError::success);
     EXPECT_TRUE(spinUntil([&] { return !a.session().cursor()->isInvoked(); }))
