@@ -1,5 +1,7 @@
 #include "Torvane/session/AppSession.h"
 
+#include "Torvane/home/window/HomeZoom.h"
+
 #include "KinestoKit/service/PlatformServices.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
@@ -234,6 +236,8 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     inSituDeps.marks = ambientMarks_;
     inSituDeps.screens = deps_.screens;
     inSituDeps.timers = continuousTimers;
+    inSituDeps.analytics = &analytics_;
+    inSituDeps.cardZoom = [] { return home::HomeZoom::shared().cardScale(); };
     inSitu_ = std::make_unique<insitu::InSituOverlay>(*justInTime_, nullptr, std::move(inSituDeps));
     inSitu_->setDockHop(dockHop_.get());
     makeWalkthrough();

@@ -1,5 +1,8 @@
 #include "Torvane/shell/TorvaneApp.h"
 
+#include "Torvane/insitu/overlay/InSituNoteModel.h"
+#include "Torvane/insitu/overlay/InSituPanel.h"
+
 #include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
@@ -41,6 +44,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_MeetingsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
 // The walkthrough's marks, which the overlays, the dock, the peek and the Home place.
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_InSituPlugin)
 // The setup steps' scenes and the sign-in tour's pointer pieces.
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 
@@ -153,6 +157,53 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
 }
 
 void TorvaneApp::makeOverlays() {
+    // The in-situ overlay's canvases and note cards, made in the app's engine.
+    if (auto* inSitu = delegate_.session().inSitu()) {
+        QPointer<insitu::InSituOverlay> overlay(inSitu);
+        const auto make = [this](const QString& url, const QVariantMap& properties) -> QQuickItem* {
+            QQmlComponent component(&engine_, QUrl(url));
+            if (!component.isReady()) {
+                qWarning("The in-situ view %s could not be loaded: %s", qPrintable(url),
+                         qPrintable(component.errorString()));
+                return nullptr;
+            }
+            std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
+            auto* item = qobject_cast<QQuickItem*>(made.get());
+            if (item) {
+                made.release();
+            }
+            return item;
+        };
+        inSitu->setViews(
+            [make, overlay](insitu::InSituPanel& panel, QPointF origin) -> QQuickItem* {
+                if (!overlay) {
+                    return nullptr;
+                }
+                return make(QStringLiteral("qrc:/qt/qml/Torvane/InSitu/InSituCanvas.qml"),
+                            {{"state", QVariant::fromValue(&overlay->state())},
+                             {"justInTime", QVariant::fromValue(&overlay->justInTime())},
+                             {"origin", origin},
+                             {"panel", QVariant::fromValue<QObject*>(&panel)}});
+            },
+            [make, overlay](insitu::InSituPanel& panel, const std::string& id) -> QQuickItem* {
+                if (!overlay) {
+                    return nullptr;
+                }
+                // The model lives as long as its panel.
+                auto* model = new insitu::InSituNoteModel(*overlay, id, &panel);
+                // Each note panel is named by its note.
+                QPointer<insitu::InSituPanel> window(&panel);
+                const auto name = [window, model] {
+                    if (window) {
+                        window->setTitle(model->accessibleName());
+                    }
+                };
+                name();
+                QObject::connect(model, &insitu::InSituNoteModel::itemChanged, &panel, name);
+                return make(QStringLiteral("qrc:/qt/qml/Torvane/InSitu/InSituNoteHost.qml"),
+                            {{"model", QVariant::fromValue(model)}});
+            });
+    }
     // The pointer's icon and card show in the pointer-following panel, their views made in the
     // app's engine; the card scales with the Home's zoom, half as far from 1.
     overlays_ = std::make_unique<session::SessionOverlays>(

@@ -10,6 +10,7 @@
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/WindowServer.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -49,6 +50,13 @@ InSituOverlay::InSituOverlay(suggestions::JustInTimeModel& justInTime, Act act,
     if (!deps_.noteSize) {
         deps_.noteSize = [](const std::string& text) { return noteSize(text); };
     }
+    if (!deps_.capture) {
+        deps_.capture = InSituTintSampler::windowCapture(deps_.windowServer);
+    }
+    if (deps_.ownPID == 0) {
+        deps_.ownPID = QCoreApplication::applicationPid();
+    }
+    sampler_ = std::make_unique<InSituTintSampler>(deps_.capture);
 }
 
 InSituOverlay::~InSituOverlay() {
@@ -95,6 +103,14 @@ void InSituOverlay::begin(InSituWindow window) {
 
 void InSituOverlay::end() {
     // The reveal stops first once it exists (it clears levels, peeking and spots).
+    ++marking_;
+    sampler_->cancel();
+    untinted_.clear();
+    swipeMeter_.reset();
+    if (pageHoverWatch_) {
+        deps_.timers->cancel(*pageHoverWatch_);
+        pageHoverWatch_.reset();
+    }
     if (monitor_) {
         if (deps_.motion) {
             deps_.motion->unsubscribe(*monitor_);
@@ -156,6 +172,20 @@ void InSituOverlay::update() {
 void InSituOverlay::place(const ID& id, Lines lines) {
     places_[id] = std::move(lines);
     layout();
+    // One picture for every mark placed in this turn of the loop.
+    if (!tintPending_) {
+        tintPending_ = true;
+        QPointer<InSituOverlay> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self) {
+                    self->tintPending_ = false;
+                    self->sampleTints();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 std::map<InSituOverlay::ID, InSituOverlay::Lines> InSituOverlay::placedLines() const {
@@ -364,8 +394,7 @@ void InSituOverlay::pointerMoved() {
     if (overOwnWindow(at)) {
         return; // a monitor of other apps' events sees none of these
     }
-    // The pointer's step over the marks (hover, sweep, swipe-away) reads `at` here once it
-    // exists.
+    pointerStep();
 }
 
 bool InSituOverlay::overOwnWindow(QPointF at) const {

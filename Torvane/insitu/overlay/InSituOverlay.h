@@ -25,7 +25,9 @@
 // GUI thread only.
 
 #include "Torvane/contracts/JustInTimeRecords.h"
+#include "Torvane/insitu/overlay/InSituHighlight.h"
 #include "Torvane/insitu/overlay/InSituState.h"
+#include "Torvane/insitu/overlay/InSituSwipeMeter.h"
 #include "Torvane/insitu/reading/InSituWindow.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "Torvane/runtime/TimerSource.h"
@@ -49,6 +51,10 @@
 
 class QQuickItem;
 
+namespace torvane::identity {
+class NativeAnalytics;
+}
+
 namespace torvane::platform::windows {
 class OverlayWindows;
 class WindowServer;
@@ -58,6 +64,9 @@ struct WindowInfo;
 namespace torvane::insitu {
 
 class InSituPanel;
+
+// What the pointer is on over a mark a browser page draws itself.
+enum class InSituPagePointer { mark, note };
 
 class InSituOverlay : public QObject {
     Q_OBJECT
@@ -88,6 +97,15 @@ public:
         // panel (given its id); the panels stay empty without them.
         std::function<QQuickItem*(InSituPanel&, QPointF origin)> canvasView;
         std::function<QQuickItem*(InSituPanel&, const ID&)> noteView;
+        // Where the choices on notes are reported; none reports nothing.
+        identity::NativeAnalytics* analytics = nullptr;
+        // The picture of the marked window that tints are sampled from; the window server's
+        // when none is given.
+        InSituTintSampler::Capture capture;
+        // The zoom of overlay cards (Home zoom halfway to 1); 1 when none is given.
+        std::function<double()> cardZoom;
+        // This process: its windows are never the window under the pointer.
+        std::int64_t ownPID = 0;
     };
 
     // Where an open card is anchored and which way it grows (top-left coordinates: growing up,
@@ -98,6 +116,20 @@ public:
         bool growsUp = false;
         friend bool operator==(const Opening&, const Opening&) = default;
     };
+
+    // The card's footprint at zoom 1, for which way it grows from where it opens.
+    static constexpr double cardFootprintWidth = 346;
+    static constexpr double cardFootprintHeight = 336;
+    // A mark this faint (or fainter) is neither hovered nor swept.
+    static constexpr double drawnLevel = 0.05;
+    // How much wider than its mark's box a mark's hover zone is.
+    static constexpr double hoverReach = 4;
+    // Around a note's panel: still on the note.
+    static constexpr double noteReach = 3;
+    // The shortest wait before swept notes go.
+    static constexpr double dismissWait = 0.15;
+    static constexpr std::chrono::milliseconds pageHoverInterval{100};
+    static constexpr std::chrono::milliseconds pageNoteLinger{80};
 
     // Around each mark's lines: the rectangle a note is placed beside.
     static constexpr double markInsetX = 3;
@@ -119,6 +151,8 @@ public:
     suggestions::JustInTimeModel& justInTime() const { return justInTime_; }
     InSituState& state() const { return *state_; }
     const Act& act() const { return act_; }
+    // What carries out the choices on notes; the session's, once the marker drives the overlay.
+    void setAct(Act act) { act_ = std::move(act); }
     // The shared card-to-dock hop; the session sets it once the hop is built.
     overlays::DockHop* dockHop() const { return dockHop_; }
     void setDockHop(overlays::DockHop* hop) { dockHop_ = hop; }
@@ -126,6 +160,13 @@ public:
     // Set by the browser-page reader; called by the logic of marks a page draws itself.
     std::function<void(const ID&, bool)> onPageNote;
     std::function<void(const ID&)> onPagePointerTaken;
+
+    // The views of new canvases and note panels (the app's, made in its engine).
+    void setViews(std::function<QQuickItem*(InSituPanel&, QPointF origin)> canvasView,
+                  std::function<QQuickItem*(InSituPanel&, const ID&)> noteView) {
+        deps_.canvasView = std::move(canvasView);
+        deps_.noteView = std::move(noteView);
+    }
 
     // ---- lifecycle ----
     // Ends any earlier marking, then marks `window`.
@@ -176,6 +217,48 @@ public:
     void placeNote(const InSituItem& item, std::optional<QSizeF> size = std::nullopt);
     // Lets each note panel take or ignore the mouse as its note's visibility decides.
     void updateNoteMouse();
+    // Where the card of `id` opens and which way it grows; none without its item.
+    std::optional<Opening> opening(const ID& id) const;
+    // The user chose an action on a card (or a swipe minimised it).
+    void choose(const contracts::JustInTimeSuggestion& suggestion,
+                const suggestions::JustInTimeAction& action);
+    // Notes taken away by a swipe: they fade out, then are minimised.
+    void dismiss(const std::set<ID>& ids);
+    // Sends the card of a run into the dock.
+    void runIntoDock(const contracts::JustInTimeSuggestion& suggestion);
+    // A note's card opened or closed; the card set the state's open id itself.
+    void noteOpened(const ID& id, bool open);
+    // A note's view measured its size.
+    void noteSized(const ID& id, QSizeF size);
+    // The pointer left a note's panel.
+    void pointerLeft(const ID& id);
+    // The text "action" is reported with.
+    static std::string actionText(const suggestions::JustInTimeAction& action);
+
+    // ---- the pointer ----
+    // One step for a move of the pointer over other apps: swipe-away, then hover.
+    void pointerStep();
+    const InSituSwipeMeter& swipeMeter() const { return swipeMeter_; }
+    // How often the window list was read to tell whether a mark under the pointer shows.
+    int windowReads() const { return windowReads_; }
+    // A page-drawn mark's hover: the page's note rectangle and what the pointer is on (none:
+    // it left the mark and the note).
+    void pageHover(const contracts::JustInTimeSuggestion& suggestion, const QRectF& at,
+                   std::optional<InSituPagePointer> on);
+    void pageNoteMoved(const ID& id, std::optional<QRectF> to);
+    const std::optional<InSituPagePointer>& pageHoverOn() const { return pageHoverOn_; }
+    const std::map<ID, InSituItem>& pageNotes() const { return pageNotes_; }
+
+    // The zoom of cards, the analytics and the timers the notes use.
+    double cardZoom() const;
+    identity::NativeAnalytics* analytics() const { return deps_.analytics; }
+    runtime::TimerSource& timers() const { return *deps_.timers; }
+
+    // ---- tints ----
+    // Samples the colour behind every placed mark that has none yet (or only the neutral one
+    // after a failed read), from one picture of the marked window.
+    void sampleTints();
+    InSituTintSampler& tintSampler() const { return *sampler_; }
 
     // ---- the panels ----
     const std::map<std::uint32_t, std::unique_ptr<InSituPanel>>& canvases() const {
@@ -232,6 +315,14 @@ private:
     bool coveredByTarget() const;
     void pointerMoved();
     bool overOwnWindow(QPointF at) const;
+    void sweep();
+    void hover();
+    bool isTargetWindow(QPointF at);
+    bool pointerOnNote(const ID& id) const;
+    void watchPageHover(const ID& id);
+    void pageOverlay(const ID& id, bool open);
+    double seconds() const;
+    bool takenBySwipe(const InSituItem& item, const std::vector<QPointF>& path) const;
 
     suggestions::JustInTimeModel& justInTime_;
     Act act_;
@@ -257,6 +348,16 @@ private:
     std::optional<ID> openOverlayID_;
     std::map<ID, Opening> openings_;
     std::map<ID, InSituItem> pageNotes_;
+    std::optional<InSituPagePointer> pageHoverOn_;
+    std::optional<runtime::TimerSource::TimerId> pageHoverWatch_;
+    InSituSwipeMeter swipeMeter_;
+    int windowReads_ = 0;
+    std::unique_ptr<InSituTintSampler> sampler_;
+    // Marks painted in the neutral colour after a failed read: sampled again at the next pass.
+    std::set<ID> untinted_;
+    bool tintPending_ = false;
+    // Bumped at `end`: delayed work of an earlier marking does nothing.
+    std::uint64_t marking_ = 0;
 };
 
 } // namespace torvane::insitu

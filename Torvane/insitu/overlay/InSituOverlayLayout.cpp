@@ -2,6 +2,7 @@
 // drawn items with their notes' places, render keeps the panels in step with the items.
 
 #include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/overlay/InSituCanvasLayers.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "platform/windows/OverlayWindows.h"
 
@@ -175,7 +176,8 @@ void InSituOverlay::render() {
 
 void InSituOverlay::placeNote(const InSituItem& item, std::optional<QSizeF> size) {
     const auto it = notes_.find(item.suggestion.id);
-    if (it == notes_.end()) {
+    // A note's view may report its size while its panel is still being made.
+    if (it == notes_.end() || !it->second) {
         return;
     }
     auto& panel = *it->second;
@@ -286,12 +288,13 @@ void InSituOverlay::shapeCanvas(InSituPanel& canvas, const std::vector<const InS
     // Made from the marks' rectangles, never from an image of the display.
     const QPointF origin = canvas.frame().topLeft();
     std::vector<QRect> parts;
+    // What each mark draws in its style, solid: the words between stay uncovered.
+    const auto style = state_->style();
     for (const auto* item : items) {
-        for (const auto& line : item->lines) {
-            parts.push_back(line.translated(-origin)
-                                .adjusted(-InSituPanel::markReach, -InSituPanel::markReach,
-                                          InSituPanel::markReach, InSituPanel::markReach)
-                                .toAlignedRect());
+        for (const auto& area :
+             InSituCanvasLayers::solidArea(style, item->lines, marks_.gap(),
+                                             state_->isAskedFor() ? 1.0 : marks_.weight())) {
+            parts.push_back(area.translated(-origin).toAlignedRect());
         }
     }
     canvas.setDrawnRects(std::move(parts));

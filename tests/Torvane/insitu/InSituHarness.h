@@ -14,6 +14,8 @@
 #include "tests/Torvane/identity/KeptAnalytics.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <atomic>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -70,7 +72,18 @@ struct InSituHarness : identity::test::KeptAnalytics {
         d.noteSize = [](const std::string& text) {
             return QSizeF(7.0 * double(text.size()) + 34, 26);
         };
-        overlay = std::make_unique<InSituOverlay>(justInTime, nullptr, std::move(d));
+        d.analytics = &analytics;
+        d.capture = [this](std::uint32_t) -> std::optional<QImage> {
+            ++captures;
+            return picture;
+        };
+        d.cardZoom = [this] { return cardZoom; };
+        d.ownPID = 9;
+        overlay = std::make_unique<InSituOverlay>(
+            justInTime,
+            [this](const contracts::JustInTimeSuggestion& s,
+                   const suggestions::JustInTimeAction& a) { acts.push_back({s.id, a}); },
+            std::move(d));
         target.pid = 501;
         target.frame = {100, 100, 600, 400};
         if (withNumber) {
@@ -142,6 +155,12 @@ struct InSituHarness : identity::test::KeptAnalytics {
     runtime::RuntimeClient runtime;
     suggestions::JustInTimeModel justInTime;
     QPointF pointer{5, 5};
+    // What the overlay's act was given, in order.
+    std::vector<std::pair<std::string, suggestions::JustInTimeAction>> acts;
+    // The marked window's picture, and how often it was taken.
+    std::optional<QImage> picture;
+    std::atomic<int> captures{0};
+    double cardZoom = 1;
     InSituWindow target;
     std::unique_ptr<InSituOverlay> overlay;
 };

@@ -1,0 +1,525 @@
+#include "Torvane/insitu/overlay/InSituCanvasLayers.h"
+
+#include "Torvane/suggestions/JustInTimeModel.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace torvane::insitu {
+
+namespace {
+
+constexpr std::chrono::milliseconds frame{16};
+
+double easeOut(double t) {
+    return 1 - (1 - t) * (1 - t);
+}
+double easeBoth(double t) {
+    return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
+}
+
+// Three passes of a box blur of radius `r` along rows, then columns: near enough to a Gaussian
+// for a soft glow, and done once per size.
+void blur(QImage& image, int r) {
+    if (r <= 0) {
+        return;
+    }
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<std::uint32_t> line(std::size_t(std::max(w, h)));
+    const auto pass = [&](auto get, auto set, int n) {
+        for (int c = 0; c < 4; ++c) {
+            const int shift = c * 8;
+            int sum = 0;
+            for (int i = -r; i <= r; ++i) {
+                sum += (get(std::clamp(i, 0, n - 1)) >> shift) & 0xff;
+            }
+            for (int i = 0; i < n; ++i) {
+                line[std::size_t(i)] = (c == 0 ? 0 : line[std::size_t(i)]) |
+                                       (std::uint32_t(sum / (2 * r + 1)) << shift);
+                sum += (get(std::min(i + r + 1, n - 1)) >> shift) & 0xff;
+                sum -= (get(std::max(i - r, 0)) >> shift) & 0xff;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            set(i, line[std::size_t(i)]);
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            pass([row](int x) { return row[x]; }, [row](int x, std::uint32_t v) { row[x] = v; }, w);
+        }
+        for (int x = 0; x < w; ++x) {
+            pass(
+                [&](int y) {
+                    return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x];
+                },
+                [&](int y, std::uint32_t v) {
+                    reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = v;
+                },
+                h);
+        }
+    }
+}
+
+QColor spotColor(InSituListenerSpot::Kind kind) {
+    switch (kind) {
+    case InSituListenerSpot::Kind::pointer:
+        return QColor(142, 142, 147);
+    case InSituListenerSpot::Kind::pause:
+        return QColor(255, 149, 0);
+    case InSituListenerSpot::Kind::click:
+        return QColor(255, 45, 85);
+    case InSituListenerSpot::Kind::selection:
+        return QColor(175, 82, 222);
+    }
+    return {};
+}
+
+} // namespace
+
+double InSituCanvasLayers::Tween::at(double now) const {
+    if (done(now)) {
+        return to;
+    }
+    const double t = std::clamp((now - start) / duration, 0.0, 1.0);
+    return from + (to - from) * (easeInOut ? easeBoth(t) : easeOut(t));
+}
+
+InSituCanvasLayers::InSituCanvasLayers(QQuickItem* parent)
+    : QQuickPaintedItem(parent) {
+    // Clicks and motion pass through to the window below.
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    setAntialiasing(true);
+    elapsed_.start();
+    timer_.setInterval(frame);
+    connect(&timer_, &QTimer::timeout, this, &InSituCanvasLayers::step);
+}
+
+InSituCanvasLayers::~InSituCanvasLayers() = default;
+
+double InSituCanvasLayers::now() const {
+    return clock_ ? clock_() : double(elapsed_.nsecsElapsed()) / 1e9;
+}
+
+void InSituCanvasLayers::setState(InSituState* state) {
+    if (state_ == state) {
+        return;
+    }
+    for (const auto& c : connections_) {
+        disconnect(c);
+    }
+    connections_.clear();
+    state_ = state;
+    if (state_) {
+        for (auto signal :
+             {&InSituState::itemsChanged, &InSituState::tintsChanged,
+              &InSituState::hoveredIDChanged, &InSituState::markHoverIDChanged,
+              &InSituState::levelsChanged, &InSituState::peekingChanged, &InSituState::askedChanged,
+              &InSituState::dismissingChanged, &InSituState::spotsChanged}) {
+            connections_.push_back(connect(state_, signal, this, &InSituCanvasLayers::refresh));
+        }
+        auto* marks = &state_->marks();
+        for (auto signal : {&AmbientMarks::isOnChanged, &AmbientMarks::styleChanged,
+                            &AmbientMarks::askedStyleChanged, &AmbientMarks::colorChanged,
+                            &AmbientMarks::penChanged, &AmbientMarks::strengthChanged,
+                            &AmbientMarks::weightChanged, &AmbientMarks::gapChanged,
+                            &AmbientMarks::hoverBoostChanged, &AmbientMarks::glowXChanged,
+                            &AmbientMarks::glowYChanged, &AmbientMarks::glowBlurChanged,
+                            &AmbientMarks::glowCenterChanged, &AmbientMarks::glowEdgeChanged,
+                            &AmbientMarks::showsListenersChanged, &AmbientMarks::restingChanged}) {
+            connections_.push_back(connect(marks, signal, this, [this] {
+                glows_.clear();
+                refresh();
+            }));
+        }
+    }
+    if (justInTime_) {
+        connections_.push_back(connect(justInTime_,
+                                       &suggestions::JustInTimeModel::acceptingIDChanged, this,
+                                       &InSituCanvasLayers::refresh));
+    }
+    emit stateChanged();
+    refresh();
+}
+
+void InSituCanvasLayers::setJustInTime(suggestions::JustInTimeModel* model) {
+    if (justInTime_ == model) {
+        return;
+    }
+    justInTime_ = model;
+    // Connected with the state's signals.
+    auto* state = state_.data();
+    state_ = nullptr;
+    setState(state);
+}
+
+void InSituCanvasLayers::setOrigin(QPointF origin) {
+    if (origin_ == origin) {
+        return;
+    }
+    origin_ = origin;
+    emit originChanged();
+    update();
+}
+
+void InSituCanvasLayers::setTranslucent(bool translucent) {
+    if (translucent_ == translucent) {
+        return;
+    }
+    translucent_ = translucent;
+    emit translucentChanged();
+    update();
+}
+
+void InSituCanvasLayers::setReduceMotion(bool reduce) {
+    if (reduceMotion_ == reduce) {
+        return;
+    }
+    reduceMotion_ = reduce;
+    emit reduceMotionChanged();
+}
+
+bool InSituCanvasLayers::ambientCase() const {
+    return state_ && !state_->asked() && state_->marks().isOn();
+}
+
+std::vector<std::string> InSituCanvasLayers::keptIDs() const {
+    return kept_;
+}
+
+const InSituCanvasLayers::Mark* InSituCanvasLayers::mark(const std::string& id) const {
+    const auto it = marks_.find(id);
+    return it == marks_.end() ? nullptr : &it->second;
+}
+
+void InSituCanvasLayers::draw(const std::string& id, Mark& m) {
+    const auto& marks = state_->marks();
+    m.progress = {0, 1, now(),
+                  reduceMotion_  ? 0
+                  : marks.isOn() ? marks.drawDuration()
+                                 : askedDrawDuration,
+                  true};
+    state_->drawn().insert(id);
+}
+
+void InSituCanvasLayers::drawIfRevealed(const std::string& id, Mark& m, double level) {
+    const auto& marks = state_->marks();
+    if (state_->asked() || !marks.isOn() || marks.drawOn() != InSituDrawOn::reveal ||
+        m.progress.to != 0 || !(level > 0.05)) {
+        return;
+    }
+    draw(id, m);
+}
+
+void InSituCanvasLayers::refresh() {
+    kept_.clear();
+    if (!state_) {
+        marks_.clear();
+        glows_.clear();
+        update();
+        return;
+    }
+    const auto& marks = state_->marks();
+    const bool highlighter = state_->style() == InSituMarkStyle::highlighter;
+    const double t = now();
+    const auto accepting = justInTime_ ? justInTime_->acceptingID() : std::nullopt;
+    std::set<std::string> keep;
+    for (const auto& item : state_->items()) {
+        const auto& id = item.suggestion.id;
+        // A highlighter waits for its tint; other styles draw at once.
+        if (item.lines.empty() || (highlighter && !state_->tints().count(id))) {
+            continue;
+        }
+        kept_.push_back(id);
+        keep.insert(id);
+    }
+    std::erase_if(marks_, [&](const auto& entry) { return !keep.count(entry.first); });
+    const bool ambient = ambientCase();
+    for (const auto& id : kept_) {
+        auto& m = marks_[id];
+        const double level = state_->level(id);
+        const double shown = accepting == id ? 0 : 1;
+        if (!m.seen) {
+            m.seen = true;
+            m.accepting = {shown, shown, t, 0, false};
+            m.level = {level, level, t, 0, false};
+            m.lastLevel = level;
+            // First on screen: whole at once when drawn before in this marking.
+            if (reduceMotion_ || state_->drawn().count(id)) {
+                m.progress = {1, 1, t, 0, false};
+                state_->drawn().insert(id);
+            } else if (!ambient) {
+                draw(id, m);
+            } else {
+                switch (marks.drawOn()) {
+                case InSituDrawOn::arrival:
+                    draw(id, m);
+                    break;
+                case InSituDrawOn::reveal:
+                    drawIfRevealed(id, m, level);
+                    break;
+                case InSituDrawOn::never:
+                    m.progress = {1, 1, t, 0, false};
+                    state_->drawn().insert(id);
+                    break;
+                }
+            }
+            continue;
+        }
+        if (m.accepting.to != shown) {
+            m.accepting = {m.accepting.at(t), shown, t, acceptFade, false};
+        }
+        if (m.level.to != level) {
+            const double duration = !ambient || reduceMotion_ ? 0
+                                    : level >= m.lastLevel    ? marks.fadeIn()
+                                                              : marks.fadeOut();
+            m.level = {m.level.at(t), level, t, duration, false};
+            m.lastLevel = level;
+            if (ambient) {
+                drawIfRevealed(id, m, level);
+            }
+        }
+    }
+    // A glow's picture goes with the last mark of its size.
+    std::set<std::pair<int, int>> sizes;
+    for (const auto& item : state_->items()) {
+        if (keep.count(item.suggestion.id)) {
+            const QRectF r = drawing::glowRegion(item.lines, marks.glowX(), marks.glowY());
+            sizes.insert({int(std::lround(r.width())), int(std::lround(r.height()))});
+        }
+    }
+    std::erase_if(glows_, [&](const auto& entry) {
+        return !sizes.count({std::get<0>(entry.first), std::get<1>(entry.first)});
+    });
+    arm();
+    update();
+}
+
+void InSituCanvasLayers::arm() {
+    const double t = now();
+    bool moving = false;
+    for (const auto& [id, m] : marks_) {
+        moving = moving || !m.progress.done(t) || !m.level.done(t) || !m.accepting.done(t);
+    }
+    if (moving != timer_.isActive()) {
+        if (moving) {
+            timer_.start();
+        } else {
+            timer_.stop();
+        }
+        emit animatingChanged();
+    }
+}
+
+void InSituCanvasLayers::step() {
+    arm();
+    update();
+}
+
+const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered) {
+    const auto key = std::make_tuple(int(std::lround(region.width())),
+                                     int(std::lround(region.height())), hovered);
+    if (const auto it = glows_.find(key); it != glows_.end()) {
+        return it->second;
+    }
+    const auto& marks = state_->marks();
+    const int blurRadius = int(std::ceil(std::max(marks.glowBlur(), 0.0)));
+    const int pad = 2 * blurRadius;
+    const int w = std::max(1, std::get<0>(key));
+    const int h = std::max(1, std::get<1>(key));
+    QImage image(w + 2 * pad, h + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto rgb = marks.glowComponents();
+        QColor centre = QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue));
+        QColor edge = centre;
+        centre.setAlphaF(
+            float(std::min(hovered ? marks.glowCenter() * 1.4 : marks.glowCenter(), 1.0)));
+        edge.setAlphaF(float(std::clamp(marks.glowEdge(), 0.0, 1.0)));
+        QRadialGradient gradient(0.5, 0.5, 0.5);
+        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+        gradient.setColorAt(0, centre);
+        gradient.setColorAt(1, edge);
+        const QRectF box(pad, pad, w, h);
+        const double radius = drawing::glowRadius(box);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawRoundedRect(box, radius, radius);
+    }
+    blur(image, blurRadius);
+    return glows_.emplace(key, std::move(image)).first->second;
+}
+
+std::vector<QRectF> InSituCanvasLayers::solidArea(InSituMarkStyle style,
+                                                  const std::vector<QRectF>& lines, double gap,
+                                                  double weight) {
+    std::vector<QRectF> out;
+    if (lines.empty()) {
+        return out;
+    }
+    // The hovered widths, so that hover never needs a new cut.
+    switch (style) {
+    case InSituMarkStyle::highlighter:
+    case InSituMarkStyle::glow:
+    case InSituMarkStyle::underline:
+        for (const auto& l : lines) {
+            const double w = 2 * weight;
+            out.emplace_back(l.left() - w, l.bottom() + gap - w, l.width() + 2 * w, 2 * w);
+        }
+        break;
+    case InSituMarkStyle::squiggle:
+        for (const auto& l : lines) {
+            const double y = l.bottom() + gap + 0.5;
+            const double w = 1.25 * weight;
+            out.emplace_back(l.left() - w, y - 1.3 - w, l.width() + 2 * w, 2.6 + 2 * w);
+        }
+        break;
+    case InSituMarkStyle::marginBar: {
+        const QRectF u = unionOf(lines);
+        const double w = 3.5 * weight;
+        out.emplace_back(u.left() - 7 - w / 2, u.top() + 2 - w / 2, w, u.height() - 4 + w);
+        break;
+    }
+    case InSituMarkStyle::dot: {
+        const double d = 8 * weight;
+        if (const auto c = drawing::dotCentre(lines, d)) {
+            out.emplace_back(c->x() - d / 2, c->y() - d / 2, d, d);
+        }
+        break;
+    }
+    }
+    return out;
+}
+
+void InSituCanvasLayers::paint(QPainter* painter) {
+    if (!state_) {
+        return;
+    }
+    const auto& marks = state_->marks();
+    const auto settings = drawing::lookSettings(marks);
+    const bool ambient = ambientCase();
+    const InSituMarkStyle style = ambient ? marks.style() : marks.askedStyle();
+    const double t = now();
+    painter->setRenderHint(QPainter::Antialiasing);
+    for (const auto& item : state_->items()) {
+        const auto& id = item.suggestion.id;
+        const auto it = marks_.find(id);
+        if (it == marks_.end()) {
+            continue;
+        }
+        const Mark& m = it->second;
+        const double progress = m.progress.at(t);
+        if (!(progress > 0)) {
+            continue;
+        }
+        const bool hovered = state_->hoveredID() == id || state_->markHoverID() == id;
+        std::vector<QRectF> lines;
+        for (const auto& l : item.lines) {
+            lines.push_back(l.translated(-origin_));
+        }
+        const double level = ambient ? m.level.at(t) : state_->level(id);
+        const auto look = drawing::look({style, level, hovered, !ambient}, settings);
+        double alpha = look.opacity * m.accepting.at(t);
+        if (!translucent_) {
+            // Nothing can be translucent: a mark shows solid or not at all.
+            alpha = alpha > 0.05 ? 1 : 0;
+        }
+        if (!(alpha > 0)) {
+            continue;
+        }
+        const auto tint = state_->tints().count(id)
+                              ? std::optional<InSituTint>(state_->tints().at(id))
+                              : std::nullopt;
+        const auto stroke = [&](const QPainterPath& path, QColor colour, double width,
+                                Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
+            QPen pen(colour, width, Qt::SolidLine, cap, join);
+            pen.setMiterLimit(10);
+            painter->strokePath(drawing::trimmed(path, progress), pen);
+        };
+        InSituMarkStyle drawn = style;
+        if (!translucent_ &&
+            (style == InSituMarkStyle::highlighter || style == InSituMarkStyle::glow)) {
+            // Over the words it would hide them: the underline of the same lines instead.
+            drawn = InSituMarkStyle::underline;
+        }
+        const auto drawnLook = drawing::look({drawn, level, hovered, !ambient}, settings);
+        QColor pen = look.pen;
+        if (style == InSituMarkStyle::highlighter) {
+            const auto c = tint.value_or(InSituTint::fallback());
+            pen = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));
+        }
+        switch (drawn) {
+        case InSituMarkStyle::highlighter: {
+            pen.setAlphaF(float(std::min(drawing::highlighterOpacity(tint, hovered) * alpha, 1.0)));
+            stroke(drawing::highlighterStrokes(lines, id), pen, drawing::highlighterWidth(lines),
+                   Qt::FlatCap, Qt::MiterJoin);
+            break;
+        }
+        case InSituMarkStyle::underline:
+            pen.setAlphaF(float(translucent_ ? alpha : 1.0));
+            stroke(drawing::underlines(lines, marks.gap()), pen, drawnLook.width, Qt::RoundCap,
+                   Qt::MiterJoin);
+            break;
+        case InSituMarkStyle::squiggle:
+            pen.setAlphaF(float(translucent_ ? alpha : 1.0));
+            stroke(drawing::squiggles(lines, marks.gap()), pen, drawnLook.width, Qt::RoundCap,
+                   Qt::RoundJoin);
+            break;
+        case InSituMarkStyle::marginBar:
+            pen.setAlphaF(float(translucent_ ? alpha : 1.0));
+            stroke(drawing::marginBar(lines), pen, drawnLook.width, Qt::RoundCap, Qt::MiterJoin);
+            break;
+        case InSituMarkStyle::dot: {
+            const double d = drawnLook.width;
+            if (const auto c = drawing::dotCentre(lines, d)) {
+                pen.setAlphaF(float(translucent_ ? alpha : 1.0));
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(pen);
+                const double r = d / 2 * progress;
+                painter->drawEllipse(*c, r, r);
+            }
+            break;
+        }
+        case InSituMarkStyle::glow: {
+            const QRectF region = drawing::glowRegion(lines, marks.glowX(), marks.glowY());
+            const QImage& image = glowImage(region, hovered);
+            painter->save();
+            painter->setOpacity(alpha * progress);
+            const QPointF at = region.center() - QPointF(image.width() / 2.0, image.height() / 2.0);
+            painter->drawImage(at, image);
+            painter->restore();
+            break;
+        }
+        }
+    }
+    if (marks.isOn() && marks.showsListeners()) {
+        for (const auto& spot : state_->spots()) {
+            const QRectF r = spot.rect.translated(-origin_);
+            QColor fill = spotColor(spot.kind);
+            QColor border = fill;
+            fill.setAlphaF(float(std::clamp(spot.strength * 0.06, 0.0, 1.0)));
+            border.setAlphaF(float(std::clamp(spot.strength * 0.6, 0.0, 1.0)));
+            QPen pen(border, 1, Qt::CustomDashLine, Qt::FlatCap);
+            pen.setDashPattern({4, 4});
+            painter->setPen(pen);
+            painter->setBrush(fill);
+            // The border lies inside the outline.
+            if (spot.kind == InSituListenerSpot::Kind::selection) {
+                painter->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+            } else {
+                const double d = std::min(r.width(), r.height()) - 1;
+                painter->drawEllipse(r.center(), d / 2, d / 2);
+            }
+        }
+    }
+}
+
+} // namespace torvane::insitu

@@ -1,0 +1,139 @@
+#pragma once
+// Every mark of one canvas, drawn in one painted item: the items of the state that have lines
+// (a highlighter only once its tint is known), each in its style, drawn on once per marking,
+// revealed and faded with its level, raised while hovered, faded out while its run starts, and
+// the listening spots above them when the settings show them. The canvas takes no pointer
+// input: hover is the overlay's pointer step.
+//
+// Values animate only while they change: a timer steps them at the display's pace and stops
+// when every value has arrived, so a canvas at rest runs nothing. With reduced motion every
+// value arrives at once.
+//
+// Without a compositing manager nothing is translucent and the panel is cut to what its marks
+// draw: marks draw solid, and a highlighter or a glow, which would hide the words, draws as
+// the underline of the same lines.
+//
+// The region glow's blurred picture is made once per size and kept while a mark of that size
+// shows.
+//
+// Coordinates: items are global points; the canvas's own origin is its display's top-left.
+//
+// GUI thread only.
+
+#include "Torvane/insitu/overlay/InSituDrawing.h"
+#include "Torvane/insitu/overlay/InSituState.h"
+#include "Torvane/suggestions/JustInTimeModel.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <map>
+#include <tuple>
+
+namespace torvane::insitu {
+
+class InSituCanvasLayers : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(torvane::insitu::InSituState* state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(torvane::suggestions::JustInTimeModel* justInTime READ justInTime WRITE setJustInTime
+                   NOTIFY stateChanged)
+    Q_PROPERTY(QPointF origin READ origin WRITE setOrigin NOTIFY originChanged)
+    Q_PROPERTY(bool translucent READ translucent WRITE setTranslucent NOTIFY translucentChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    // Some value is on its way: the stepping timer runs.
+    Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)
+
+public:
+    // One animated value.
+    struct Tween {
+        double from = 0;
+        double to = 0;
+        double start = 0;
+        double duration = 0;
+        bool easeInOut = false;
+        double at(double now) const;
+        bool done(double now) const { return duration <= 0 || now >= start + duration; }
+    };
+    // What one mark view holds.
+    struct Mark {
+        Tween progress;
+        Tween level;
+        Tween accepting;
+        // The level the reveal last reported, for the direction of the next change.
+        double lastLevel = 0;
+        bool seen = false;
+    };
+    // The durations of marks' animations.
+    static constexpr double acceptFade = 0.2;
+    static constexpr double askedDrawDuration = 0.55;
+
+    explicit InSituCanvasLayers(QQuickItem* parent = nullptr);
+    ~InSituCanvasLayers() override;
+
+    InSituState* state() const { return state_; }
+    void setState(InSituState* state);
+    suggestions::JustInTimeModel* justInTime() const { return justInTime_; }
+    void setJustInTime(suggestions::JustInTimeModel* model);
+    QPointF origin() const { return origin_; }
+    void setOrigin(QPointF origin);
+    bool translucent() const { return translucent_; }
+    void setTranslucent(bool translucent);
+    bool reduceMotion() const { return reduceMotion_; }
+    void setReduceMotion(bool reduce);
+    bool animating() const { return timer_.isActive(); }
+
+    // The clock the animations run on, in seconds; a steady clock unless a test gives one.
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // Steps every animation to the clock's time now (the timer calls it).
+    void step();
+
+    // The ids of the marks drawn, in order.
+    std::vector<std::string> keptIDs() const;
+    const Mark* mark(const std::string& id) const;
+    // How many glow pictures are kept.
+    std::size_t cachedGlows() const { return glows_.size(); }
+
+    void paint(QPainter* painter) override;
+
+    // What a mark draws without a compositor, in the canvas's coordinates: the panel is cut to it.
+    static std::vector<QRectF> solidArea(InSituMarkStyle style, const std::vector<QRectF>& lines,
+                                         double gap, double weight);
+
+signals:
+    void stateChanged();
+    void originChanged();
+    void translucentChanged();
+    void reduceMotionChanged();
+    void animatingChanged();
+
+private:
+    void refresh();
+    double now() const;
+    void draw(const std::string& id, Mark& mark);
+    void drawIfRevealed(const std::string& id, Mark& mark, double level);
+    bool ambientCase() const;
+    void arm();
+    const QImage& glowImage(const QRectF& region, bool hovered);
+
+    QPointer<InSituState> state_;
+    QPointer<suggestions::JustInTimeModel> justInTime_;
+    QPointF origin_;
+    bool translucent_ = true;
+    bool reduceMotion_ = false;
+    std::function<double()> clock_;
+    QElapsedTimer elapsed_;
+    QTimer timer_;
+    std::vector<std::string> kept_;
+    std::map<std::string, Mark> marks_;
+    std::optional<std::string> accepting_;
+    // Width, height and hover of a glow's region, and its picture.
+    std::map<std::tuple<int, int, bool>, QImage> glows_;
+    std::vector<QMetaObject::Connection> connections_;
+};
+
+} // namespace torvane::insitu

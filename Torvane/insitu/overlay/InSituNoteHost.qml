@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import Torvane.Kit
+import Torvane.Overlays
+import Torvane.Onboarding.Anchors
+import Torvane.InSitu
+
+// One note panel's content: the collapsed note beside its mark (a button named by the note's
+// label; pressing it runs the suggestion) or, while the pointer is over the mark or the note, the
+// suggestion's card with its instructions field, thread, minimize and reject controls. A note
+// first shown in this marking waits 0.35 s, then fades in over 0.25 s. What opens, closes and
+// runs is the note model's; the view reports its size so the overlay can fit the panel.
+Item {
+    id: host
+    objectName: "inSituNoteHost"
+
+    required property InSituNoteModel model
+    readonly property real zoom: model.zoom
+    property real reveal: model.fadesIn ? 0 : 1
+    property real shownOpacity: model.targetOpacity
+    readonly property Item shownContent: model.isOpen ? cardLoader.item : collapsed
+
+    implicitWidth: shownContent ? shownContent.implicitWidth : 0
+    implicitHeight: shownContent ? shownContent.implicitHeight : 0
+    opacity: model.hasItem ? reveal * shownOpacity : 0
+    Accessible.role: Accessible.Grouping
+    Accessible.name: model.accessibleName
+
+    Behavior on shownOpacity {
+        NumberAnimation {
+            duration: host.model.isHidden ? 150 : 200
+            easing.type: Easing.OutQuad
+        }
+    }
+    SequentialAnimation {
+        running: host.model.fadesIn
+        PauseAnimation { duration: 350 }
+        NumberAnimation {
+            target: host
+            property: "reveal"
+            to: 1
+            duration: 250
+            easing.type: Easing.OutQuad
+        }
+    }
+
+    function report() {
+        if (implicitWidth > 0 && implicitHeight > 0) {
+            model.reportSize(implicitWidth, implicitHeight)
+        }
+    }
+    onImplicitWidthChanged: report()
+    onImplicitHeightChanged: report()
+    Component.onCompleted: {
+        model.shown()
+        report()
+    }
+
+    // The whole content takes the pointer, its transparent parts too.
+    HoverHandler {
+        id: hover
+        onHoveredChanged: host.model.hovered(hovered)
+    }
+
+    Button {
+        id: collapsed
+        objectName: "inSituNote"
+        visible: !host.model.isOpen && host.model.hasItem
+        padding: 0
+        implicitWidth: Math.min(label.implicitWidth, 240) + 34
+        implicitHeight: 26
+        Accessible.name: host.model.accessibleName
+        text: host.model.accessibleName
+        onClicked: host.model.runAsIs()
+        background: Rectangle {
+            radius: 5
+            color: Qt.rgba(0, 0, 0, 0.72)
+            border.color: Qt.rgba(1, 1, 1, 0.45)
+            border.width: 1.25
+        }
+        contentItem: Item {
+            ProductMark {
+                id: glyph
+                x: 7
+                width: 13
+                height: 13
+                anchors.verticalCenter: parent.verticalCenter
+                kind: ProductMark.Face
+                color: "white"
+            }
+            Text {
+                id: label
+                x: glyph.x + glyph.width + 6
+                width: Math.min(implicitWidth, 240)
+                anchors.verticalCenter: parent.verticalCenter
+                text: host.model.note
+                textFormat: Text.PlainText
+                color: "white"
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    Loader {
+        id: cardLoader
+        active: host.model.isOpen
+        sourceComponent: Item {
+            implicitWidth: collapsing.implicitWidth
+            implicitHeight: collapsing.implicitHeight
+            opacity: 0
+            Component.onCompleted: opacity = 1
+            Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+
+            CollapsesIntoDot {
+                id: collapsing
+                objectName: "inSituCardCollapse"
+                collapse: host.model.collapse
+                cardID: host.model.noteID
+                symbol: "checkmark"
+                isActive: true
+                zoom: host.zoom
+
+                InteractionDetailOverlay {
+                    objectName: "inSituCard"
+                    title: host.model.title
+                    text: host.model.message
+                    isTextSelectable: true
+                    zoom: host.zoom
+                    columnWidth: 323 * host.zoom
+                    maximumContentHeight: null
+                    growsDownward: false
+                    errorMessage: host.model.errorMessage
+                    isDraggable: false
+                    minimizeAction: function() { host.model.minimize() }
+                    environment: host.model.environment
+                    footer: bar
+                }
+            }
+            Item {
+                visible: false
+                ExpandableOverlayActions {
+                    id: bar
+                    objectName: "inSituCardActions"
+                    source: host.model.draft
+                    environment: host.model.environment
+                    zoom: host.zoom
+                    placeholder: "Add instructions (optional)"
+                    actionLabel: "Run suggestion"
+                    openLabel: "Open result"
+                    allowsEmpty: true
+                    isEnabled: host.model.footerEnabled
+                    isBusy: host.model.isBusy
+                    automaticallyExpanded: false
+                    submitAction: "run"
+                    proceedAnchor: FirstSuggestionTargets.run("inSitu")
+                    onOpenThread: host.model.openThread()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,357 @@
+#include "Torvane/insitu/overlay/InSituNoteModel.h"
+
+#include "Torvane/identity/NativeAnalytics.h"
+#include "Torvane/overlays/dock/CardCollapse.h"
+
+namespace torvane::insitu {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto* space = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+InSituNoteDraft::InSituNoteDraft(InSituNoteModel& note)
+    : OverlayActionSource(&note)
+    , note_(note) {}
+
+QString InSituNoteDraft::text() const {
+    return QString::fromStdString(note_.draftText());
+}
+
+void InSituNoteDraft::setText(const QString& text) {
+    if (text == this->text()) {
+        return;
+    }
+    note_.setDraftText(text.toStdString());
+    emit textChanged();
+}
+
+identity::AppTask<void> InSituNoteDraft::submit(std::string text) {
+    note_.run(QString::fromStdString(text));
+    co_return;
+}
+
+InSituNoteModel::InSituNoteModel(InSituOverlay& overlay, std::string id, QObject* parent)
+    : QObject(parent)
+    , overlay_(overlay)
+    , id_(std::move(id)) {
+    auto& state = overlay_.state();
+    // A note shown before in this marking comes at once.
+    fadesIn_ = !state.noted().count(id_);
+    draft_ = new InSituNoteDraft(*this);
+    environment_ = new overlays::OverlayEnvironment(this);
+    environment_->setSurface("in_situ");
+    environment_->setWalkthroughSurface("inSitu");
+    if (auto* analytics = overlay_.analytics()) {
+        environment_->setAnalytics(analytics);
+    }
+    environment_->setDismissalLabel(rejectLabel);
+    connect(environment_, &overlays::OverlayEnvironment::dismissed, this, &InSituNoteModel::reject);
+    lastOpen_ = isOpen();
+    lastMarkHovered_ = isMarkHovered();
+    connect(&state, &InSituState::itemsChanged, this, &InSituNoteModel::itemChanged);
+    connect(&state, &InSituState::itemsChanged, this, &InSituNoteModel::opacityChanged);
+    connect(&state, &InSituState::isHiddenChanged, this, &InSituNoteModel::opacityChanged);
+    connect(&state, &InSituState::levelsChanged, this, &InSituNoteModel::opacityChanged);
+    connect(&state, &InSituState::peekingChanged, this, &InSituNoteModel::opacityChanged);
+    connect(&state, &InSituState::askedChanged, this, &InSituNoteModel::opacityChanged);
+    connect(&state, &InSituState::dismissingChanged, this, &InSituNoteModel::opacityChanged);
+    connect(&state, &InSituState::openIDChanged, this, &InSituNoteModel::openIDChanged);
+    connect(&state, &InSituState::markHoverIDChanged, this, &InSituNoteModel::markHoverChanged);
+    connect(&state, &InSituState::pageHoverIDChanged, this, &InSituNoteModel::markHoverChanged);
+    auto& jit = overlay_.justInTime();
+    for (auto signal : {&suggestions::JustInTimeModel::acceptingIDChanged,
+                        &suggestions::JustInTimeModel::acceptErrorChanged}) {
+        connect(&jit, signal, this, [this] {
+            environment_->setDismissalDisabled(isBusy());
+            emit runChanged();
+            emit opacityChanged();
+        });
+    }
+    connect(&jit, &suggestions::JustInTimeModel::draftsChanged, draft_,
+            &overlays::OverlayActionSource::textChanged);
+    connect(&state.collapse(), &overlays::CardCollapse::idChanged, this, [this] {
+        environment_->setDismissalDisabled(isBusy());
+        emit runChanged();
+        emit opacityChanged();
+    });
+}
+
+InSituNoteModel::~InSituNoteModel() = default;
+
+const InSituItem* InSituNoteModel::item() const {
+    for (const auto& item : overlay_.state().items()) {
+        if (item.suggestion.id == id_) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+QString InSituNoteModel::note() const {
+    const auto* i = item();
+    return i ? QString::fromStdString(i->note).toUpper() : QString();
+}
+
+QString InSituNoteModel::accessibleName() const {
+    const auto* i = item();
+    if (!i) {
+        return QStringLiteral("Suggestion");
+    }
+    // Never an empty button on the bus.
+    for (const auto* text : {&i->note, &i->suggestion.title}) {
+        const auto t = QString::fromStdString(*text).trimmed();
+        if (!t.isEmpty()) {
+            return t;
+        }
+    }
+    return QStringLiteral("Suggestion");
+}
+
+QString InSituNoteModel::title() const {
+    const auto* i = item();
+    return i ? QString::fromStdString(i->suggestion.title) : QString();
+}
+
+QString InSituNoteModel::message() const {
+    const auto* i = item();
+    return i ? QString::fromStdString(i->suggestion.message) : QString();
+}
+
+bool InSituNoteModel::isOpen() const {
+    return overlay_.state().openID() == id_;
+}
+
+void InSituNoteModel::setOpen(bool open) {
+    auto& state = overlay_.state();
+    if (!open) {
+        if (state.openID() == id_) {
+            state.setOpenID(std::nullopt);
+        }
+        return;
+    }
+    const auto& other = state.openID();
+    if (other && *other != id_) {
+        const auto& drafts = overlay_.justInTime().drafts();
+        const auto it = drafts.find(*other);
+        // A card with unsent instructions keeps the opening.
+        if (it != drafts.end() && !it->second.empty()) {
+            return;
+        }
+    }
+    if (state.openID() == id_) {
+        return;
+    }
+    if (auto* analytics = overlay_.analytics()) {
+        identity::Properties properties;
+        properties["objectId"] = id_;
+        analytics->capture("just_in_time_opened", properties);
+    }
+    state.setOpenID(id_);
+}
+
+void InSituNoteModel::openIDChanged() {
+    const bool open = isOpen();
+    if (open == lastOpen_) {
+        return;
+    }
+    lastOpen_ = open;
+    emit openChanged();
+    emit opacityChanged();
+    overlay_.noteOpened(id_, open);
+}
+
+bool InSituNoteModel::isMarkHovered() const {
+    const auto& state = overlay_.state();
+    return state.markHoverID() == id_ || state.pageHoverID() == id_;
+}
+
+void InSituNoteModel::markHoverChanged() {
+    const bool hovered = isMarkHovered();
+    if (hovered == lastMarkHovered_) {
+        return;
+    }
+    lastMarkHovered_ = hovered;
+    if (!wasShown_) {
+        return;
+    }
+    if (hovered) {
+        setOpen(true);
+    } else if (isOpen() && !pointerInside_) {
+        const auto* i = item();
+        if (i && !i->lines.empty()) {
+            close();
+        } else {
+            closeSoon();
+        }
+    }
+}
+
+double InSituNoteModel::targetOpacity() const {
+    const auto& state = overlay_.state();
+    if (state.isHidden()) {
+        return 0;
+    }
+    const auto& accepting = overlay_.justInTime().acceptingID();
+    const auto collapsing = state.collapse().id();
+    if (accepting == id_ && !(collapsing && collapsing->toStdString() == id_)) {
+        return 0;
+    }
+    if (isOpen()) {
+        return 1;
+    }
+    return state.noteVisibility(id_);
+}
+
+bool InSituNoteModel::isHidden() const {
+    return overlay_.state().isHidden();
+}
+
+bool InSituNoteModel::isBusy() const {
+    const auto collapsing = overlay_.state().collapse().id();
+    return overlay_.justInTime().acceptingID() == id_ &&
+           !(collapsing && collapsing->toStdString() == id_);
+}
+
+bool InSituNoteModel::footerEnabled() const {
+    return !overlay_.justInTime().acceptingID().has_value();
+}
+
+QString InSituNoteModel::errorMessage() const {
+    const auto& jit = overlay_.justInTime();
+    if (jit.acceptingID()) {
+        return {};
+    }
+    return QString::fromStdString(jit.acceptError().value_or(""));
+}
+
+double InSituNoteModel::zoom() const {
+    return overlay_.cardZoom();
+}
+
+overlays::CardCollapse* InSituNoteModel::collapse() const {
+    return &overlay_.state().collapse();
+}
+
+std::string InSituNoteModel::draftText() const {
+    const auto& drafts = overlay_.justInTime().drafts();
+    const auto it = drafts.find(id_);
+    return it == drafts.end() ? std::string() : it->second;
+}
+
+void InSituNoteModel::setDraftText(const std::string& text) {
+    auto drafts = overlay_.justInTime().drafts();
+    // An empty text is kept too.
+    drafts[id_] = text;
+    overlay_.justInTime().setDrafts(std::move(drafts));
+}
+
+void InSituNoteModel::shown() {
+    if (wasShown_) {
+        return;
+    }
+    wasShown_ = true;
+    overlay_.state().noted().insert(id_);
+    lastMarkHovered_ = isMarkHovered();
+    if (lastMarkHovered_) {
+        setOpen(true);
+    }
+}
+
+void InSituNoteModel::hovered(bool inside) {
+    if (pointerInside_ == inside) {
+        return;
+    }
+    pointerInside_ = inside;
+    auto& state = overlay_.state();
+    if (inside) {
+        state.setHoveredID(id_);
+        setOpen(true);
+        return;
+    }
+    if (state.hoveredID() == id_) {
+        state.setHoveredID(std::nullopt);
+    }
+    overlay_.pointerLeft(id_);
+    close();
+}
+
+void InSituNoteModel::reportSize(double width, double height) {
+    overlay_.noteSized(id_, QSizeF(width, height));
+}
+
+void InSituNoteModel::runAsIs() {
+    if (const auto* i = item()) {
+        const auto suggestion = i->suggestion;
+        overlay_.choose(suggestion, suggestions::JustInTimeAction::run());
+    }
+}
+
+void InSituNoteModel::run(const QString& instructions) {
+    const auto text = trimmed(instructions.toStdString());
+    cardAction(suggestions::JustInTimeAction::run(text.empty() ? std::nullopt
+                                                               : std::optional<std::string>(text)));
+}
+
+void InSituNoteModel::openThread() {
+    cardAction(suggestions::JustInTimeAction::openThread());
+}
+
+void InSituNoteModel::minimize() {
+    cardAction(suggestions::JustInTimeAction::minimize());
+}
+
+void InSituNoteModel::reject() {
+    if (isBusy()) {
+        return;
+    }
+    cardAction(suggestions::JustInTimeAction::close());
+}
+
+void InSituNoteModel::cardAction(const suggestions::JustInTimeAction& action) {
+    const auto* i = item();
+    if (!i) {
+        return;
+    }
+    const auto suggestion = i->suggestion;
+    QPointer<InSituOverlay> overlay(&overlay_);
+    const auto perform = [overlay, suggestion, action] {
+        if (overlay) {
+            overlay->choose(suggestion, action);
+        }
+    };
+    if (auto* analytics = overlay_.analytics()) {
+        identity::Properties properties;
+        properties["action"] = InSituOverlay::actionText(action);
+        analytics->action("JustInTime.inSitu.card_action", "in_situ", properties, perform);
+    } else {
+        perform();
+    }
+}
+
+void InSituNoteModel::close() {
+    if (isMarkHovered() || !draftText().empty()) {
+        return;
+    }
+    setOpen(false);
+}
+
+void InSituNoteModel::closeSoon() {
+    QPointer<InSituNoteModel> self(this);
+    overlay_.timers().start(closeWait, [self] {
+        if (self && !self->pointerInside_) {
+            self->close();
+        }
+    });
+}
+
+} // namespace torvane::insitu

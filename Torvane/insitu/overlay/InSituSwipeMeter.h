@@ -1,0 +1,36 @@
+#pragma once
+// How fast the pointer moves over the last 0.08 s, and the points it passed since the previous
+// sample (every 3 to 4.5 points of a jump), so that a quick stroke across a mark is caught even
+// when the pointer jumps between two samples. Times are seconds of one steady clock the caller
+// chooses; points are the caller's.
+
+#include <QPointF>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace torvane::insitu {
+
+class InSituSwipeMeter {
+public:
+    static constexpr double window = 0.08;
+
+    struct Sample {
+        double at = 0;
+        QPointF point;
+    };
+    struct Reading {
+        // Points per second; none while it cannot be measured yet.
+        std::optional<double> speed;
+        std::vector<QPointF> crossed;
+    };
+
+    Reading move(QPointF to, double at);
+    void reset() { trail_.clear(); }
+    const std::deque<Sample>& trail() const { return trail_; }
+
+private:
+    std::deque<Sample> trail_;
+};
+
+} // namespace torvane::insitu
