@@ -1,8 +1,7 @@
 #include "Torvane/session/AppSession.h"
 
-#include "Torvane/home/window/HomeZoom.h"
-
 #include "KinestoKit/service/PlatformServices.h"
+#include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"

@@ -1,11 +1,10 @@
 #include "Torvane/shell/TorvaneApp.h"
 
-#include "Torvane/insitu/overlay/InSituNoteModel.h"
-#include "Torvane/insitu/overlay/InSituPanel.h"
-
 #include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/insitu/overlay/InSituNoteModel.h"
+#include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorTrackingPanel.h"
@@ -170,7 +169,8 @@ void TorvaneApp::makeOverlays() {
             std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
             auto* item = qobject_cast<QQuickItem*>(made.get());
             if (item) {
-                made.release();
+                // The panel holds the view from here on.
+                static_cast<void>(made.release());
             }
             return item;
         };

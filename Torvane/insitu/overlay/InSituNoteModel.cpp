@@ -109,7 +109,7 @@ QString InSituNoteModel::accessibleName() const {
     }
     // Never an empty button on the bus.
     for (const auto* text : {&i->note, &i->suggestion.title}) {
-        const auto t = QString::fromStdString(*text).trimmed();
+        auto t = QString::fromStdString(*text).trimmed();
         if (!t.isEmpty()) {
             return t;
         }

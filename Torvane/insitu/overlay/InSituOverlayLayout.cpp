@@ -1,8 +1,8 @@
 // The overlay between its placed marks and what shows: layout turns the placed lines into the
 // drawn items with their notes' places, render keeps the panels in step with the items.
 
-#include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituCanvasLayers.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "platform/windows/OverlayWindows.h"
 
@@ -291,9 +291,8 @@ void InSituOverlay::shapeCanvas(InSituPanel& canvas, const std::vector<const InS
     // What each mark draws in its style, solid: the words between stay uncovered.
     const auto style = state_->style();
     for (const auto* item : items) {
-        for (const auto& area :
-             InSituCanvasLayers::solidArea(style, item->lines, marks_.gap(),
-                                             state_->isAskedFor() ? 1.0 : marks_.weight())) {
+        for (const auto& area : InSituCanvasLayers::solidArea(
+                 style, item->lines, marks_.gap(), state_->isAskedFor() ? 1.0 : marks_.weight())) {
             parts.push_back(area.translated(-origin).toAlignedRect());
         }
     }

@@ -251,7 +251,7 @@ DemoStage {
             }
         }
         Rectangle {
-            objectName: "unlockButton"
+            objectName: "unlockDemoButton"
             x: unlockState.unlockButton.x
             y: unlockState.unlockButton.y
             width: unlockState.unlockButton.width

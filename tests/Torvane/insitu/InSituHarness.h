@@ -15,8 +15,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <atomic>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 
 namespace torvane::insitu::testing {
@@ -82,7 +82,9 @@ struct InSituHarness : identity::test::KeptAnalytics {
         overlay = std::make_unique<InSituOverlay>(
             justInTime,
             [this](const contracts::JustInTimeSuggestion& s,
-                   const suggestions::JustInTimeAction& a) { acts.push_back({s.id, a}); },
+                   const suggestions::JustInTimeAction& a) {
+                acts.push_back({s.id, a});
+            },
             std::move(d));
         target.pid = 501;
         target.frame = {100, 100, 600, 400};

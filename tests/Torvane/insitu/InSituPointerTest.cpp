@@ -222,11 +222,11 @@ TEST_F(InSituPointerTest, ChoosingRecordsTheActionAndIgnoresACardOnItsWay) {
 TEST_F(InSituPointerTest, TheCardGrowsAwayFromTheScreenEdges) {
     // Display 1 is 1000 x 800, visible from y 30 to 800.
     struct Case {
-        double zoom;
+        double zoom = 1;
         QRectF line;
         QPointF pointer;
-        bool growsLeft;
-        bool growsUp;
+        bool growsLeft = false;
+        bool growsUp = false;
         QPointF corner;
     };
     const Case cases[] = {

@@ -237,8 +237,9 @@ Item {
                 compare(view.model.statusDetail, c.detail, c.name)
                 compare(view.model.feedbackText,
                         c.detail === "" ? c.message : c.message + "\n" + c.detail, c.name)
-                // "Share feedback" under the failure, about both its texts.
-                var link = findChild(view, "shareFeedback")
+                // "Share feedback" under the failure, about both its texts (the step's scene
+                // above holds pieces of the app's own cards, with links of their own).
+                var link = findChild(findChild(view, "statusFailed"), "shareFeedback")
                 verify(link && link.visible, c.name)
                 compare(link.shown, view.model.feedbackText, c.name)
                 compare(button(view).text, "Try again", c.name)

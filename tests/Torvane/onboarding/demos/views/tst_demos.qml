@@ -385,7 +385,7 @@ Item {
             compare(rows.filter(r => r.highlighted).length, 1)
             verify(rows[4].highlighted, "Account")
             verify(find(unlock, "unlockUnlocked").visible)
-            verify(!find(unlock, "unlockButton").visible)
+            verify(!find(unlock, "unlockDemoButton").visible)
         }
 
         function test_newScenesAreOffTheAccessibilityTree() {
