@@ -90,10 +90,24 @@ def qml(json_path, root):
     except (OSError, ValueError):
         print("qmllint wrote no report", file=sys.stderr)
         return 1
+    build = os.environ.get("TORVANE_BUILD_DIR", os.path.join(root, "build"))
     found = 0
     for entry in report.get("files", []):
         path = os.path.relpath(os.path.abspath(entry["filename"]), root)
         due = lines.get(path, set())
+        # Qt 6.4's qmllint cannot read a module of ours whose C++ types derive from Qt Quick's
+        # own classes (QQuickPaintedItem and the like are not in the types it loads), and says
+        # the import failed although the module is built. What it says of such a file after
+        # that (types not found, unqualified names) is its own failure, not the file's: the
+        # file is not checked, and the report says so. An import of a module that is not there
+        # still counts.
+        unread = [m for m in (re.match(r"Failed to import ([\w.]+)\.", w.get("message", ""))
+                              for w in entry.get("warnings", [])) if m and os.path.exists(
+                      os.path.join(build, "qml", *m.group(1).split("."), "qmldir"))]
+        if unread:
+            print(f"{path}: not checked: qmllint cannot read the built module "
+                  f"{unread[0].group(1)}", file=sys.stderr)
+            continue
         for w in entry.get("warnings", []):
             if w.get("type") not in ("warning", "critical"):
                 continue

@@ -87,7 +87,8 @@ for check in "${checks[@]}"; do
       echo "check qml: qmllint is missing (scripts/setup-deps.sh installs qt6-declarative-dev-tools)" >&2
       exit 2
     fi
-    mapfile -t files < <(git diff --name-only -M --diff-filter=AMR "$base" -- '*.qml')
+    # The modules' QML; the tests' QML imports test modules that live in their test programs.
+    mapfile -t files < <(git diff --name-only -M --diff-filter=AMR "$base" -- '*.qml' ':(exclude)tests/*')
     if [ ${#files[@]} -eq 0 ]; then
       echo "check qml: ok (no QML changed)"
       continue
