@@ -65,6 +65,13 @@ def tidy(build, jobs, extra):
     found = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         for unit, out in pool.map(run, todo):
+            if "is not a valid precompiled PCH file" in out:
+                # A build with precompiled headers (a cold CI run) holds GCC's, which clang
+                # cannot read: say that this batch went unchecked rather than pass in silence.
+                print(f"note: {os.path.relpath(unit, root)} is built with GCC's precompiled "
+                      "headers, which clang-tidy cannot read: nothing of it checked "
+                      "(configure with -DTORVANE_PCH=OFF to check it)")
+                continue
             keep = False
             for row in out.splitlines():
                 if re.match(r"^\d+ warnings? (and \d+ errors? )?generated", row):
