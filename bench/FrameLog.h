@@ -7,11 +7,13 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace torvane::bench {
@@ -53,6 +55,20 @@ private:
     QElapsedTimer clock_;
     double began_ = -1;
 };
+
+// The one application object of a frame benchmark's process, made at the first call under
+// `name`, drawing with Qt Quick's software renderer as the app does unless QT_QUICK_BACKEND asks
+// for another; never destroyed, so that no benchmark's end races the windows it made.
+inline QGuiApplication& guiApplication(const char* name) {
+    static int argc = 1;
+    static std::string shown = name;
+    static char* argv[] = {shown.data(), nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    static auto* app = new QGuiApplication(argc, argv);
+    return *app;
+}
 
 inline double meanFrameMs(const std::vector<FrameLog::Frame>& frames) {
     double sum = 0;

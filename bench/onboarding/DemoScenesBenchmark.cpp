@@ -64,14 +64,7 @@ constexpr double memoryGoalMB = 4.0;
 constexpr double longFrameMs = 16.0;
 
 QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "demo-scenes-bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-    static auto* app = new QGuiApplication(argc, argv);
-    return *app;
+    return torvane::bench::guiApplication("demo-scenes-bench");
 }
 
 // The window of a setup step: the page's background and the scene where the page holds it.

@@ -51,14 +51,7 @@ struct Rest {
 constexpr Rest rests[] = {{3.5, 6.6}, {11.0, 14.1}, {14.9, 17.1}};
 
 QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "sign-in-tour-bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-    static auto* app = new QGuiApplication(argc, argv);
-    return *app;
+    return torvane::bench::guiApplication("sign-in-tour-bench");
 }
 
 constexpr const char* screen = R"(
