@@ -296,6 +296,19 @@ bool sameElement(const ax::Element& a, const ax::Element& b) {
     return addressA && addressA == atspiB->address(b);
 }
 
+std::string elementKey(const ax::Element& element) {
+    if (element.isNull()) {
+        return {};
+    }
+    if (const auto* atspi = dynamic_cast<const ax::AtspiAccessibility*>(element.backend())) {
+        if (auto address = atspi->address(element)) {
+            return address->first + address->second;
+        }
+    }
+    return std::to_string(reinterpret_cast<std::uintptr_t>(element.backend())) + ":" +
+           std::to_string(element.token());
+}
+
 ax::Element onConnection(const ax::Element& element, const ax::Accessibility& connection) {
     if (element.isNull() || element.backend() == &connection) {
         return element;

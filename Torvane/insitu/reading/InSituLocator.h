@@ -12,10 +12,32 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <string>
 #include <vector>
+
+namespace torvane::insitu {
+
+// A quote to find, and where it is expected on screen.
+struct InSituQuery {
+    std::string quote;
+    std::optional<platform::ax::Rect> hint;
+};
+
+// Where a quote was found: one rectangle a screen line, top to bottom, and the window's frame
+// when it was located.
+struct InSituPlace {
+    std::vector<platform::ax::Rect> lines;
+    std::optional<platform::ax::Rect> window;
+
+    // The union of the lines; none without lines.
+    std::optional<platform::ax::Rect> bounds() const;
+    friend bool operator==(const InSituPlace&, const InSituPlace&) = default;
+};
+
+} // namespace torvane::insitu
 
 namespace torvane::insitu::InSituLocator {
 
@@ -24,6 +46,14 @@ using platform::ax::ProcessID;
 using platform::ax::Rect;
 
 inline constexpr int maxNodes = 12000;
+// Candidates collected per searched string.
+inline constexpr int maxOccurrences = 16;
+// Lines of one range: from the line reads, and from the search over characters.
+inline constexpr int maxLines = 12;
+// A part of a quote is searched only when its flattened text is longer than this.
+inline constexpr int minPartLength = 7;
+// The width of one distance bucket of the choice, in points.
+inline constexpr double bucket = 24;
 inline constexpr int maxDepth = 80;
 // The messaging time-out of the app whose window is found, a call.
 inline constexpr double messagingTimeout = 0.4;
@@ -84,5 +114,46 @@ struct Samples {
 QCoro::Task<Samples> sampleText(InSituWindow window, int count, InSituDesktop desktop);
 // The picking itself: the samples at step ÷ 2, step ÷ 2 + step, … of the pool.
 std::vector<std::string> pick(const std::vector<std::string>& pool, int count);
+
+// ---- locating quoted words ----
+
+// The quotes' places in the window, read on the locator queue: one entry a quote found (a later
+// query with the same quote replaces an earlier one's). Letter case, white space, dashes and
+// curly quotation marks do not matter; a quote not found whole is looked for by its parts; of
+// several occurrences, the one nearest the hint (in buckets of 24 pt), then the one that
+// matched most. Nothing read is logged; password fields are never searched.
+QCoro::Task<std::map<std::string, InSituPlace>> locate(std::vector<InSituQuery> queries,
+                                                       InSituWindow window, InSituDesktop desktop);
+// The search itself, on the caller's thread and connection.
+std::map<std::string, InSituPlace> search(const std::vector<InSituQuery>& queries,
+                                          const Element& window);
+
+// One occurrence that could be marked.
+struct Candidate {
+    std::vector<Rect> lines;
+    // 3 when every segment had the line rectangles of its range, 1 when one fell back to its
+    // element's frame.
+    double score = 3;
+    double distance = 0;
+    int matched = 0;
+};
+// The chosen candidate's index; none for no candidates. With a hint: the smallest distance
+// bucket, then the most matched, then the higher score; without: the most matched, then the
+// higher score; the first of full ties.
+std::optional<std::size_t> choose(const std::vector<Candidate>& candidates, bool hinted);
+// The gap between two rectangles (0 when they touch or overlap).
+double distance(const Rect& hint, const Rect& bounds);
+// The groups of consecutive words to look for when a quote is not found whole: windows of n − 1
+// words down to ⌈n ÷ 2⌉, each flattened, those of more than 7 units; none for 2 words or fewer.
+std::vector<std::vector<QString>> parts(const std::string& quote);
+
+// One rectangle a screen line of the range of the element's text (the line reads where the app
+// has them, else a binary search over single characters), at most 12; none when not even the
+// whole range has a rectangle.
+std::optional<std::vector<Rect>> lineRects(const platform::ax::Range& range,
+                                           const Element& element);
+// Rectangles of several elements joined into lines: sorted by top then left, each joining the
+// last line when their middles lie closer than half the smaller height.
+std::vector<Rect> mergedLines(std::vector<Rect> rects);
 
 } // namespace torvane::insitu::InSituLocator

@@ -1,0 +1,193 @@
+// The anchor reader's thread and its passes.
+
+#include "Torvane/insitu/reading/InSituReader.h"
+
+#include "Torvane/insitu/reading/InSituText.h"
+
+#include <chrono>
+#include <pthread.h>
+
+namespace torvane::insitu {
+
+namespace ax = platform::ax;
+
+struct InSituReader::Run {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool cancelled = false;
+    std::atomic<bool> done{false};
+};
+
+InSituReader::InSituReader(Options options)
+    : options_(std::move(options)) {}
+
+InSituReader::~InSituReader() {
+    stop();
+    for (auto& t : threads_) {
+        if (t.thread.joinable()) {
+            t.thread.join();
+        }
+    }
+}
+
+void InSituReader::joinFinished() {
+    std::erase_if(threads_, [](Thread& t) {
+        if (!t.run->done) {
+            return false;
+        }
+        if (t.thread.joinable()) {
+            t.thread.join();
+        }
+        return true;
+    });
+}
+
+void InSituReader::follow(std::map<ID, InSituAnchor> anchors, double rate) {
+    const bool any = !anchors.empty();
+    {
+        std::lock_guard guard(shared_->lock);
+        std::erase_if(shared_->readings,
+                      [&](const auto& entry) { return !anchors.contains(entry.first); });
+        shared_->anchors = std::move(anchors);
+        ++shared_->version;
+    }
+    joinFinished();
+    if (running_ || !any) {
+        return;
+    }
+    running_ = std::make_shared<Run>();
+    threads_.push_back(
+        {running_, std::thread(&InSituReader::body, shared_, running_, options_.connect,
+                               options_.clock, rate > 0 ? rate : quietRate)});
+}
+
+void InSituReader::stop() {
+    if (running_) {
+        {
+            std::lock_guard guard(running_->lock);
+            running_->cancelled = true;
+        }
+        running_->wake.notify_all();
+        running_.reset();
+    }
+    std::lock_guard guard(shared_->lock);
+    shared_->anchors.clear();
+    shared_->readings.clear();
+    ++shared_->version;
+}
+
+InSituReader::Readings InSituReader::latest() const {
+    std::lock_guard guard(shared_->lock);
+    return shared_->readings;
+}
+
+void InSituReader::body(std::shared_ptr<Shared> shared, std::shared_ptr<Run> run,
+                        InSituQueue::Connect connect, platform::Clock* clock, double rate) {
+    pthread_setname_np(pthread_self(), "In-situ reader");
+    {
+        // The connection is made and closed on this thread.
+        auto connection = connect ? connect() : nullptr;
+        InSituReaderPasses passes(*shared, connection.get(), rate);
+        while (true) {
+            {
+                std::lock_guard guard(run->lock);
+                if (run->cancelled) {
+                    break;
+                }
+            }
+            const double started = clock->now();
+            const double interval = passes.pass(started);
+            const double wait = interval - (clock->now() - started);
+            std::unique_lock guard(run->lock);
+            if (wait > 0) {
+                run->wake.wait_for(guard, std::chrono::duration<double>(wait),
+                                   [&] { return run->cancelled; });
+            }
+            if (run->cancelled) {
+                break;
+            }
+        }
+    }
+    run->done = true;
+}
+
+InSituReaderPasses::InSituReaderPasses(InSituReader::Shared& shared,
+                                       const ax::Accessibility* connection, double rate)
+    : shared_(shared)
+    , connection_(connection)
+    , rate_(rate > 0 ? rate : InSituReader::quietRate) {}
+
+double InSituReaderPasses::pass(double now) {
+    using Where = InSituAnchor::Where;
+    InSituReader::Readings previous;
+    {
+        std::lock_guard guard(shared_.lock);
+        if (version_ != shared_.version) {
+            version_ = shared_.version;
+            adopted_.clear();
+            for (const auto& [id, anchor] : shared_.anchors) {
+                adopted_.emplace(id, connection_ ? anchor.adopted(*connection_) : anchor);
+            }
+        }
+        previous = shared_.readings;
+    }
+    std::unordered_map<ax::Element, std::optional<ax::Rect>, ax::ElementHash> frames;
+    auto frameOf = [&](const ax::Element& e) {
+        auto [it, fresh] = frames.try_emplace(e);
+        if (fresh) {
+            it->second = InSituText::readFrame(e).frame;
+        }
+        return it->second;
+    };
+    const double quiet = now - lastMovement_;
+    InSituReader::Readings fresh;
+    for (const auto& [id, anchor] : adopted_) {
+        Where place = anchor.whereNow();
+        if (std::holds_alternative<InSituAnchor::At>(place)) {
+            const auto checked = wordChecked_.find(id);
+            if (now - (checked == wordChecked_.end() ? 0.0 : checked->second) >=
+                InSituReader::wordCheckInterval) {
+                wordChecked_[id] = now;
+                if (anchor.holdsWords() == false) {
+                    place = InSituAnchor::Changed{};
+                }
+            }
+        }
+        const auto before = previous.find(id);
+        const InSituReader::Reading* last = before == previous.end() ? nullptr : &before->second;
+        std::optional<ax::Rect> visible = last ? last->visible : std::nullopt;
+        std::optional<ax::Rect> area = last && last->area ? last->area : anchor.clip();
+        if (const auto* at = std::get_if<InSituAnchor::At>(&place)) {
+            const auto* was = last ? std::get_if<InSituAnchor::At>(&last->place) : nullptr;
+            const bool moved = !was ||
+                               std::abs(at->rect.x - was->rect.x) > InSituReader::moveThreshold ||
+                               std::abs(at->rect.y - was->rect.y) > InSituReader::moveThreshold;
+            const bool first = !was;
+            if (anchor.range() && (quiet <= InSituReader::quietAfter || moved)) {
+                visible = frameOf(anchor.element());
+            }
+            if (moved) {
+                if (!first) {
+                    lastMovement_ = now;
+                }
+                if (anchor.clipElement()) {
+                    if (auto frame = frameOf(*anchor.clipElement())) {
+                        area = frame;
+                    }
+                }
+            }
+        }
+        fresh.emplace(id, InSituReader::Reading{place, visible, area});
+    }
+    {
+        std::lock_guard guard(shared_.lock);
+        std::erase_if(fresh,
+                      [&](const auto& entry) { return !shared_.anchors.contains(entry.first); });
+        shared_.readings = std::move(fresh);
+    }
+    std::erase_if(wordChecked_, [&](const auto& entry) { return !adopted_.contains(entry.first); });
+    return now - lastMovement_ > InSituReader::quietAfter ? 1.0 / InSituReader::quietRate
+                                                          : 1.0 / rate_;
+}
+
+} // namespace torvane::insitu

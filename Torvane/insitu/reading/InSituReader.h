@@ -1,0 +1,123 @@
+#pragma once
+// The anchor reader: one thread of its own ("In-situ reader") that asks every followed anchor
+// where its words are, as often as the target screen refreshes while something moves and 60
+// times a second while nothing does, and keeps the latest reading of each under a lock. The
+// follower hands it the anchors whenever marks are added or released and copies the readings
+// once a frame; the GUI thread never waits on another app.
+//
+// The thread has its own connection to the accessibility bus, made on that thread when it starts
+// and closed there when it ends; anchors reach it by their elements' addresses
+// (InSituAnchor::adopted), each element waiting at most 0.05 s a call. An app that stops
+// answering turns its anchors unanswered within that time.
+//
+// The passes themselves (InSituReaderPasses) step on an injected clock, so tests run them by hand.
+
+#include "Torvane/insitu/reading/InSituAnchor.h"
+#include "Torvane/insitu/reading/InSituQueue.h"
+#include "platform/clock/Clock.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace torvane::insitu {
+
+class InSituReader {
+public:
+    using ID = std::string;
+    using Rect = platform::ax::Rect;
+
+    // The latest reading of one anchor.
+    struct Reading {
+        InSituAnchor::Where place;
+        // For an anchor with a range: its element's frame as last read; none before the first
+        // read, when the last read failed and for an anchor without a range.
+        std::optional<Rect> visible;
+        // The frame of the anchor's scroll or web area as last read; at first the anchor's clip.
+        std::optional<Rect> area;
+        friend bool operator==(const Reading&, const Reading&) = default;
+    };
+    using Readings = std::map<ID, Reading>;
+
+    // A movement this large (min x or min y) counts.
+    static constexpr double moveThreshold = 0.25;
+    // How often an anchor's words are checked, at most.
+    static constexpr double wordCheckInterval = 0.5;
+    // Without a movement for this long the reader is quiet: 60 passes a second.
+    static constexpr double quietAfter = 0.5;
+    static constexpr double quietRate = 60;
+
+    struct Options {
+        // Makes the thread's connection, on the thread; none: nothing is read.
+        InSituQueue::Connect connect;
+        platform::Clock* clock = &platform::SystemClock::shared();
+    };
+
+    explicit InSituReader(Options options);
+    // Stops and waits for the reading threads to end (each at most one pass).
+    ~InSituReader();
+    InSituReader(const InSituReader&) = delete;
+    InSituReader& operator=(const InSituReader&) = delete;
+
+    // GUI thread: replaces the anchors (readings of ids no longer followed go at once) and
+    // starts a thread at `rate` passes a second when none runs and there are anchors.
+    void follow(std::map<ID, InSituAnchor> anchors, double rate = quietRate);
+    // GUI thread: ends the thread (after its current pass) and forgets anchors and readings.
+    void stop();
+    // The readings, copied under the lock.
+    Readings latest() const;
+    bool isRunning() const { return running_ != nullptr; }
+
+    // What the GUI thread and the reading thread share.
+    struct Shared {
+        mutable std::mutex lock;
+        std::map<ID, InSituAnchor> anchors;
+        // Raised by every follow(), so the thread adopts the new anchors once.
+        std::uint64_t version = 0;
+        Readings readings;
+    };
+
+private:
+    struct Run;
+    static void body(std::shared_ptr<Shared> shared, std::shared_ptr<Run> run,
+                     InSituQueue::Connect connect, platform::Clock* clock, double rate);
+    void joinFinished();
+
+    Options options_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    std::shared_ptr<Run> running_;
+    struct Thread {
+        std::shared_ptr<Run> run;
+        std::thread thread;
+    };
+    std::vector<Thread> threads_;
+};
+
+// The reading thread's passes, with their own state (word-check times, the last movement): one
+// pass reads every anchor once and publishes; it answers how long to wait before the next.
+class InSituReaderPasses {
+public:
+    using ID = InSituReader::ID;
+
+    InSituReaderPasses(InSituReader::Shared& shared, const platform::ax::Accessibility* connection,
+                       double rate);
+    // One pass at `now` (seconds of the reader's clock); the interval until the next.
+    double pass(double now);
+
+private:
+    InSituReader::Shared& shared_;
+    const platform::ax::Accessibility* connection_;
+    double rate_;
+    std::optional<std::uint64_t> version_;
+    std::map<ID, InSituAnchor> adopted_;
+    std::unordered_map<ID, double> wordChecked_;
+    double lastMovement_ = 0;
+};
+
+} // namespace torvane::insitu

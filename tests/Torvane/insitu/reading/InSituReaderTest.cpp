@@ -1,0 +1,174 @@
+// The anchor reader: its passes stepped by hand on the manual clock (movements, word checks,
+// vanished elements, the pace), and its thread (named, with its own connection, stopped).
+
+#include "Torvane/insitu/reading/InSituReader.h"
+
+#include "tests/Torvane/insitu/reading/InSituTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace torvane::insitu;
+using namespace torvane::insitu::simulated;
+using Rect = torvane::platform::ax::Rect;
+using Range = torvane::platform::ax::Range;
+
+namespace {
+
+struct ReaderFixture {
+    SimulatedInSitu sim;
+    InSituReader::Shared shared;
+
+    ReaderFixture() {
+        sim.loadWindow(window({withChildren(
+            node("AXScrollArea", {0, 0, 600, 400}, {{"id", "scroll"}}),
+            {node("AXTextArea", {100, 100, 400, 160},
+                  {{"id", "text"},
+                   {"value", "some marked words"},
+                   {"layout", json::object{{"lineHeight", 16}, {"charWidth", 8}}}})})}));
+    }
+    InSituAnchor anchor() {
+        InSituElement piece;
+        piece.rect = {100, 100, 400, 160};
+        return InSituAnchor(piece, sim.element("text"), "marked", {140, 100, 48, 16});
+    }
+    void set(const std::string& attribute, json::value value) {
+        sim.accessibility.applyChange(json::object{{"op", "set"},
+                                                   {"element", "text"},
+                                                   {"attribute", attribute},
+                                                   {"value", std::move(value)}});
+    }
+    void moveTo(double y) { set("AXPosition", json::object{{"point", json::array{100, y}}}); }
+    void follow(std::map<std::string, InSituAnchor> anchors) {
+        std::lock_guard guard(shared.lock);
+        shared.anchors = std::move(anchors);
+        ++shared.version;
+    }
+    InSituReader::Reading reading(const std::string& id) {
+        std::lock_guard guard(shared.lock);
+        return shared.readings.at(id);
+    }
+};
+
+} // namespace
+
+TEST(InSituReader, AMoveOfMoreThanAQuarterPointCountsAndSetsThePace) {
+    ReaderFixture f;
+    f.follow({{"a", f.anchor()}});
+    InSituReaderPasses passes(f.shared, &f.sim.accessibility, 120);
+    // The first pass reads visible and area but is no movement of the window: the quiet pace.
+    EXPECT_DOUBLE_EQ(passes.pass(10), 1.0 / 60);
+    auto first = f.reading("a");
+    EXPECT_EQ(first.place, InSituAnchor::Where(InSituAnchor::At{{140, 100, 48, 16}}));
+    EXPECT_EQ(first.visible, (Rect{100, 100, 400, 160}));
+    EXPECT_EQ(first.area, (Rect{0, 0, 600, 400}));
+    // 0.2 pt is no movement; 0.3 pt is; half a second later the pace is quiet again.
+    f.moveTo(100.2);
+    EXPECT_DOUBLE_EQ(passes.pass(11), 1.0 / 60);
+    f.moveTo(100.5);
+    EXPECT_DOUBLE_EQ(passes.pass(12), 1.0 / 120);
+    EXPECT_DOUBLE_EQ(passes.pass(12.4), 1.0 / 120);
+    EXPECT_DOUBLE_EQ(passes.pass(12.6), 1.0 / 60);
+    // While moving, visible is read again; a change of size alone is no movement.
+    EXPECT_EQ(f.reading("a").visible, (Rect{100, 100.5, 400, 160}));
+}
+
+TEST(InSituReader, ReplacedWordsTurnChangedAtTheNextWordCheckAndAVanishedElementGone) {
+    ReaderFixture f;
+    f.follow({{"a", f.anchor()}});
+    InSituReaderPasses passes(f.shared, &f.sim.accessibility, 60);
+    passes.pass(10);
+    f.set("AXValue", "some jumbo words");
+    passes.pass(10.3);
+    EXPECT_TRUE(std::holds_alternative<InSituAnchor::At>(f.reading("a").place));
+    passes.pass(10.5);
+    EXPECT_EQ(f.reading("a").place, InSituAnchor::Where(InSituAnchor::Changed{}));
+    f.sim.accessibility.applyChange(json::object{{"op", "remove"}, {"element", "text"}});
+    passes.pass(10.6);
+    EXPECT_EQ(f.reading("a").place, InSituAnchor::Where(InSituAnchor::Gone{}));
+    // An unanswered anchor is never word-checked, so never changed.
+    ReaderFixture g;
+    g.follow({{"a", g.anchor()}});
+    InSituReaderPasses quiet(g.shared, &g.sim.accessibility, 60);
+    g.sim.accessibility.setResponsiveness(
+        SimulatedInSitu::appPID,
+        torvane::platform::ax::SimulatedAccessibility::Responsiveness::unresponsive);
+    quiet.pass(10);
+    EXPECT_EQ(g.reading("a").place, InSituAnchor::Where(InSituAnchor::Unanswered{}));
+    // The area stays the anchor's clip while nothing is read.
+    EXPECT_EQ(g.reading("a").area, (Rect{0, 0, 600, 400}));
+}
+
+TEST(InSituReader, AFollowOfASubsetDropsTheOthersReadingsAtOnce) {
+    ReaderFixture f;
+    f.follow({{"a", f.anchor()}, {"b", f.anchor()}});
+    InSituReaderPasses passes(f.shared, &f.sim.accessibility, 60);
+    passes.pass(10);
+    InSituReader reader({});
+    // The reader's own shared state: follow and stop before any pass.
+    reader.follow({});
+    EXPECT_FALSE(reader.isRunning());
+    {
+        std::lock_guard guard(f.shared.lock);
+        EXPECT_EQ(f.shared.readings.size(), 2u);
+    }
+    f.follow({{"b", f.anchor()}});
+    passes.pass(10.1);
+    std::lock_guard guard(f.shared.lock);
+    EXPECT_EQ(f.shared.readings.size(), 1u);
+    EXPECT_TRUE(f.shared.readings.contains("b"));
+}
+
+namespace {
+
+bool threadNamed(const QString& name) {
+    const auto tasks =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto& task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(InSituReader, TheThreadIsNamedReadsOnItsOwnConnectionAndStopEmptiesTheReadings) {
+    ReaderFixture f;
+    std::atomic<int> connections{0};
+    std::atomic<bool> onOtherThread{false};
+    const auto gui = std::this_thread::get_id();
+    InSituReader reader(
+        {[&]() -> std::shared_ptr<const torvane::platform::ax::Accessibility> {
+             ++connections;
+             onOtherThread = std::this_thread::get_id() != gui;
+             return {&f.sim.accessibility, [](const torvane::platform::ax::Accessibility*) {}};
+         },
+         &torvane::platform::SystemClock::shared()});
+    reader.follow({{"a", f.anchor()}});
+    EXPECT_TRUE(reader.isRunning());
+    QElapsedTimer clock;
+    clock.start();
+    while (reader.latest().empty() && clock.elapsed() < 5000) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(reader.latest().size(), 1u);
+    EXPECT_TRUE(threadNamed(QStringLiteral("In-situ reader")));
+    EXPECT_EQ(connections, 1);
+    EXPECT_TRUE(onOtherThread);
+    reader.stop();
+    EXPECT_TRUE(reader.latest().empty());
+    EXPECT_FALSE(reader.isRunning());
+    // A later follow starts a new thread with a connection of its own.
+    reader.follow({{"a", f.anchor()}});
+    clock.restart();
+    while (reader.latest().empty() && clock.elapsed() < 5000) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(reader.latest().size(), 1u);
+    EXPECT_EQ(connections, 2);
+}
