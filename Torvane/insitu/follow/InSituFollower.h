@@ -1,0 +1,287 @@
+#pragma once
+// The mark follower: keeps the marks of one marked window on their words while the user scrolls,
+// types and moves windows, hides them while something covers their words (a window of another
+// app, a panel of the desktop, the app's own popover or pinned bar) and lets them go when their
+// words go.
+//
+// Each followed mark has an anchor (InSituAnchor); the follower's own reader thread
+// (InSituReader) reads the anchors, and a frame timer at the target screen's refresh interval
+// copies the readings once a frame, glides each drawn mark after its words on a critically damped
+// spring, clips it to what its element shows, hides it when its words leave their element or
+// scroll area, and hands the overlay one batch of moves and reshapes. Idle frames (no input, no
+// movement for half a second) only compare readings, every second frame on displays faster than
+// 83 Hz, and make no bus or overlay call. Cover checks run every 1/30 s while the user is active
+// and every 0.5 s while idle; hit tests inside the app only after a click or key press and after
+// activity settles, one pass of them at a time (InSituHitTurn).
+//
+// The global input monitor only learns an event's type and time: no key code, symbol or text
+// crosses to the GUI thread. Nothing the follower reads of other apps is logged.
+//
+// GUI thread only. Times are seconds of the injected timer source's clock; rectangles are global
+// screen points, top-left origin.
+
+#include "Torvane/insitu/follow/InSituHitTurn.h"
+#include "Torvane/insitu/reading/InSituAnchor.h"
+#include "Torvane/insitu/reading/InSituDesktop.h"
+#include "Torvane/insitu/reading/InSituReader.h"
+#include "Torvane/insitu/reading/InSituReading.h"
+#include "Torvane/insitu/reading/InSituWindow.h"
+#include "Torvane/runtime/TimerSource.h"
+#include "platform/input/InputEvent.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <boost/json/object.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace torvane::capture {
+class InputEventTap;
+}
+
+namespace torvane::insitu {
+
+class InSituOverlay;
+
+class InSituFollower : public QObject {
+public:
+    using ID = std::string;
+    using Lines = std::vector<QRectF>;
+
+    // What the follower moves and hides: the overlay's marks.
+    class Marks {
+    public:
+        virtual ~Marks() = default;
+        virtual const std::optional<InSituWindow>& target() const = 0;
+        virtual std::map<ID, Lines> placedLines() const = 0;
+        virtual void move(const std::map<ID, QPointF>& offsets,
+                          const std::map<ID, Lines>& reshaped) = 0;
+        virtual void remove(const ID& id) = 0;
+        virtual const std::set<ID>& covered() const = 0;
+        virtual void setCovered(std::set<ID> ids) = 0;
+        virtual int drawnCount() const = 0;
+        virtual void restack() = 0;
+    };
+    // The marks of the overlay.
+    static std::unique_ptr<Marks> marksOf(InSituOverlay& overlay);
+
+    struct Dependencies {
+        // The accessibility connection, window list, apps, screens, pointer and locator queue.
+        InSituDesktop desktop;
+        // The frames and the clock; the continuous clock's when none is given.
+        std::shared_ptr<runtime::TimerSource> timers;
+        // Where clicks, keys and wheel turns are heard; none: no input is heard.
+        capture::InputEventTap* input = nullptr;
+        // The reader thread's own connection; the desktop's bus when none is given.
+        InSituQueue::Connect readerConnection;
+        platform::Clock* readerClock = &platform::SystemClock::shared();
+        // Frames a second of the screen the target window is on; 60 without a screen.
+        std::function<double(const InSituWindow&)> refreshRate;
+        // Whether the app embeds Chromium.
+        std::function<bool(platform::ax::ProcessID)> isChromium;
+    };
+
+    // The last sample of a mark's words.
+    struct Sample {
+        double t = 0;
+        QRectF rect;
+        std::optional<QRectF> visible;
+    };
+    struct Glide {
+        QPointF point;
+        QPointF speed;
+    };
+    struct Shape {
+        Lines whole;
+        Lines drawn;
+    };
+    struct Occluder {
+        platform::ax::Element element;
+        QRectF rect;
+    };
+    // What can cover marks for one check.
+    struct Surroundings {
+        struct Window {
+            QRectF rect;
+            std::string owner;
+        };
+        struct Screen {
+            QRectF frame;
+            QRectF visible;
+        };
+        std::vector<Window> windows;
+        std::vector<Screen> screens;
+        // Whether one of the app's own normal windows lies above the target.
+        bool ownAbove = false;
+    };
+
+    // ---- constants ----
+    static constexpr double glide = 0.04;
+    static constexpr double settle = 0.2;
+    static constexpr double frameCap = 0.1;
+    static constexpr double idleAfter = 0.5;
+    static constexpr double fastFrame = 0.012;
+    static constexpr double moveThreshold = 0.25;
+    static constexpr double unansweredGrace = 1;
+    static constexpr double springRate = 118.5;
+    static constexpr double snapDistance = 0.3;
+    static constexpr double snapSpeed = 3;
+    static constexpr double visibleGrow = 1;
+    static constexpr double insideWidth = 6;
+    static constexpr double insideHeight = 4;
+    static constexpr double areaGrow = 1;
+    static constexpr double cutReport = 0.6;
+    static constexpr double shapeReport = 4;
+    static constexpr double moveHandOver = 0.1;
+    static constexpr double occluderBand = 100;
+    static constexpr double idleCoverInterval = 0.5;
+    static constexpr double activeCoverInterval = 1.0 / 30;
+    static constexpr double hitAfterInput = 0.15;
+    static constexpr double appTimeout = 0.25;
+    static constexpr std::size_t maxVerdicts = 64;
+    // The window list's layer of the desktop's panels: windows below it can cover.
+    static constexpr int panelLayer = 20;
+    static constexpr double seeThroughAlpha = 0.05;
+
+    InSituFollower(Marks& marks, Dependencies dependencies, QObject* parent = nullptr);
+    ~InSituFollower() override;
+
+    std::function<void(const ID&)> onLost;
+    std::function<void(const ID&, std::optional<QRectF>)> onMoved;
+    std::function<void(const std::string&)> onEvent;
+
+    // ---- lifecycle ----
+    void begin(const InSituWindow& window);
+    // Follows a placed mark: its anchor, where its words stood, its whole and drawn lines.
+    void follow(const ID& id, InSituAnchor anchor, QRectF placedAt, Lines whole, Lines drawn);
+    void release(const ID& id);
+    void end();
+
+    // ---- queries ----
+    bool isOutOfView(const ID& id) const;
+    std::optional<std::string> whyHidden(const ID& id) const;
+    const std::map<ID, InSituAnchor>& anchors() const { return anchors_; }
+    // The marks the overlay is told to hide.
+    std::set<ID> hidden() const;
+    bool isFollowing() const { return frameTimer_.has_value(); }
+    bool isMonitoring() const { return inputSubscription_.has_value(); }
+    bool isCoverChecking() const { return coverCheck_; }
+    const InSituHitTurn& hitTurn() const { return turn_; }
+    const std::vector<Occluder>& occluders() const { return occluders_; }
+    std::size_t verdictCount(const InSituElementKey& anchored) const;
+
+    // ---- one frame ----
+    // The frame timer's step; tests step frames by hand. `frameDuration` is the refresh interval.
+    void frame();
+    // Readings to use instead of the reader's (tests and benchmarks step both by hand).
+    void setReadings(std::function<InSituReader::Readings()> readings) {
+        readings_ = std::move(readings);
+    }
+    // Input as the monitor hears it (the event's type and time alone).
+    void heard(platform::input::InputEventType type);
+
+    // ---- cover checks ----
+    // The pieces of a fresh reading that show, in reading order; learns the app's occluders.
+    QCoro::Task<std::vector<InSituElement>> showing(InSituReading reading, InSituWindow window);
+    // Hides at once the marks about to show (id → where they will be drawn) that are covered.
+    QCoro::Task<void> hideCoveredBeforeShowing(std::map<ID, QRectF> marks);
+    // The check the frames run.
+    void updateCovered();
+
+    // ---- helpers (static for the tables) ----
+    static std::optional<QRectF> bounds(const Lines& lines);
+    static Lines fromCorner(const Lines& lines);
+    static double size(const Lines& lines);
+    static bool sameShape(const Lines& a, const Lines& b);
+    static std::optional<std::string> outsideCover(const QRectF& rect, const Surroundings& s);
+    Surroundings surroundings(std::uint32_t windowID) const;
+    using Verdicts = std::unordered_map<InSituElementKey, bool, InSituElementKeyHash>;
+    // Stores one verdict of an anchored element's cache, emptying a cache of more than 64 first.
+    static void storeVerdict(Verdicts& inner, const InSituElementKey& hit, bool own);
+    // The spring's step: position and speed after dt towards target, snapped when close.
+    static Glide spring(Glide state, QPointF target, double dt);
+
+    double now() const;
+
+private:
+    struct HitAnswer {
+        bool own = false;
+        std::optional<std::string> reason;
+    };
+    void start();
+    void armFrame();
+    void applyHidden();
+    void scrolled();
+    void fullStep(double now, double dt, const InSituReader::Readings& readings);
+    void lose(const ID& id, const char* message);
+    // One diagnostic dump of a mark, once per kind until end(), and its line.
+    void snapshot(const std::string& kind, const std::string& message, const ID& id,
+                  boost::json::object more);
+    void refreshOccluders();
+    void classifyStationary();
+    void updateUnderOccluders();
+    bool underOccluder(const QRectF& rect, const InSituAnchor& anchor) const;
+    void coverChecked(const std::map<ID, std::string>& result);
+    QCoro::Task<void> inAppCheck(std::vector<std::pair<ID, QRectF>> marks, Surroundings around,
+                                 platform::ax::Element app, std::uint64_t generation);
+    QCoro::Task<std::optional<std::string>> coverReason(ID id, QRectF bounds, InSituAnchor anchor,
+                                                        Surroundings around,
+                                                        platform::ax::Element app);
+    void addOccluder(const platform::ax::Element& element, const QRectF& rect);
+    std::optional<QRectF> region(const ID& id, const InSituAnchor& anchor) const;
+    double refreshInterval() const;
+
+    Marks& marks_;
+    Dependencies deps_;
+    InSituReader reader_;
+    std::function<InSituReader::Readings()> readings_;
+
+    std::map<ID, InSituAnchor> anchors_;
+    platform::ax::Element app_;
+    bool chromium_ = false;
+    std::optional<std::uint32_t> windowID_;
+    std::optional<InSituWindow> window_;
+    std::set<ID> moving_;
+    double lastScroll_ = 0;
+    std::optional<runtime::TimerSource::TimerId> frameTimer_;
+    std::optional<std::uint64_t> inputSubscription_;
+    double lastActivity_ = 0;
+    int stillFrames_ = 0;
+    double lastCoverCheck_ = 0;
+    double lastClickOrKey_ = 0;
+    double lastHitCheck_ = 0;
+    std::map<ID, Sample> reported_;
+    std::map<ID, Glide> gliding_;
+    double lastFrame_ = 0;
+    std::set<std::string> snapshotted_;
+    std::map<ID, double> unansweredSince_;
+    std::map<ID, QRectF> visibleOf_;
+    std::map<ID, Shape> shapes_;
+    std::set<ID> outOfElement_;
+    std::map<ID, QRectF> areas_;
+    std::set<ID> outOfArea_;
+    InSituHitTurn turn_;
+    std::vector<Occluder> occluders_;
+    std::set<ID> underOccluder_;
+    std::unordered_set<InSituElementKey, InSituElementKeyHash> seeThrough_;
+    std::vector<Occluder> unclassified_;
+    std::map<ID, QRectF> placedAt_;
+    std::set<ID> inAppCovered_;
+    bool coverCheck_ = false;
+    // Raised by end(): a check from before stops at its next step.
+    std::uint64_t generation_ = 0;
+    std::map<ID, std::string> coveredWhy_;
+    std::map<ID, int> coverStreak_;
+    std::unordered_map<InSituElementKey, Verdicts, InSituElementKeyHash> verdicts_;
+};
+
+} // namespace torvane::insitu

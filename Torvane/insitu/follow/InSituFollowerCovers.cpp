@@ -1,0 +1,681 @@
+// The follower's cover checks: what lies over the target window, the reasons of covered marks,
+// the hit tests inside the app (one pass at a time), the occluders the app pins over its text,
+// and the checks a marking pass runs before it shows anything.
+
+#include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/follow/InSituFollowerGeometry.h"
+#include "Torvane/insitu/reading/InSituQueue.h"
+#include "Torvane/insitu/reading/InSituText.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/desktopapps/DesktopApps.h"
+#include "platform/windows/DisplayScreens.h"
+#include "platform/windows/WindowServer.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace torvane::insitu {
+
+namespace ax = platform::ax;
+using follow::holds;
+using follow::toAx;
+using follow::toQt;
+
+namespace {
+
+// At least `w` by `h` of overlap.
+bool overlapsBy(const QRectF& a, const QRectF& b, double w, double h) {
+    const double x = std::max(a.left(), b.left());
+    const double y = std::max(a.top(), b.top());
+    return std::min(a.right(), b.right()) - x >= w && std::min(a.bottom(), b.bottom()) - y >= h;
+}
+bool amongElements(const ax::Element& e, const std::vector<ax::Element>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const ax::Element& x) { return platform::sameElement(x, e); });
+}
+
+std::string ownerOf(const platform::windows::WindowInfo& w,
+                    const platform::desktopapps::DesktopApps* apps) {
+    if (w.ownerPID && apps) {
+        if (auto p = apps->process(*w.ownerPID)) {
+            if (p->accessibleName && !p->accessibleName->empty()) {
+                return *p->accessibleName;
+            }
+            if (p->commandName && !p->commandName->empty()) {
+                return *p->commandName;
+            }
+        }
+    }
+    return "another app";
+}
+
+// What one hit test found: whether it is the mark's own place, the role of what was hit and the
+// cover to remember.
+struct Hit {
+    InSituElementKey key;
+    ax::Element element;
+};
+
+} // namespace
+
+InSituFollower::Surroundings InSituFollower::surroundings(std::uint32_t windowID) const {
+    Surroundings out;
+    const auto ownPID = deps_.desktop.capture.ownPID;
+    std::vector<QRectF> displays;
+    if (deps_.desktop.screens) {
+        for (const auto& s : deps_.desktop.screens->screens()) {
+            displays.push_back(toQt(s.frame));
+            out.screens.push_back({toQt(s.frame), toQt(s.visibleFrame)});
+        }
+    }
+    const auto* server = deps_.desktop.capture.windows;
+    const auto list = server ? server->windowList(platform::windows::onScreenAboveWindow |
+                                                      platform::windows::excludeDesktopElements,
+                                                  windowID)
+                             : std::nullopt;
+    for (const auto& w : list.value_or(std::vector<platform::windows::WindowInfo>{})) {
+        const int layer = w.layer.value_or(0);
+        if (w.ownerPID == ownPID) {
+            if (layer == 0) {
+                out.ownAbove = true;
+            }
+            continue;
+        }
+        if (layer >= panelLayer || (w.alpha && *w.alpha <= seeThroughAlpha) || !w.bounds) {
+            continue;
+        }
+        const QRectF rect = toQt(*w.bounds);
+        // A window above the normal ones that spans a whole display (full screen) is no cover.
+        if (layer > 0 && std::any_of(displays.begin(), displays.end(), [&](const QRectF& d) {
+                return rect.contains(d.adjusted(1, 1, -1, -1));
+            })) {
+            continue;
+        }
+        out.windows.push_back({rect, ownerOf(w, deps_.desktop.capture.apps)});
+    }
+    return out;
+}
+
+std::optional<std::string> InSituFollower::outsideCover(const QRectF& rect, const Surroundings& s) {
+    const auto centre = rect.center();
+    for (const auto& w : s.windows) {
+        if (holds(w.rect, centre)) {
+            return "a " + w.owner + " window is over it";
+        }
+    }
+    for (const auto& screen : s.screens) {
+        if (holds(screen.frame, centre)) {
+            if (holds(screen.visible, centre)) {
+                return std::nullopt;
+            }
+            return std::string("it's under a panel of the desktop");
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QRectF> InSituFollower::region(const ID& id, const InSituAnchor& anchor) const {
+    if (auto a = areas_.find(id); a != areas_.end()) {
+        return a->second;
+    }
+    if (anchor.clip()) {
+        return toQt(*anchor.clip());
+    }
+    return std::nullopt;
+}
+
+std::size_t InSituFollower::verdictCount(const InSituElementKey& anchored) const {
+    const auto it = verdicts_.find(anchored);
+    return it == verdicts_.end() ? 0 : it->second.size();
+}
+
+void InSituFollower::storeVerdict(Verdicts& inner, const InSituElementKey& hit, bool own) {
+    if (inner.size() > maxVerdicts) {
+        inner.clear();
+    }
+    inner[hit] = own;
+}
+
+void InSituFollower::addOccluder(const ax::Element& element, const QRectF& rect) {
+    if (std::any_of(occluders_.begin(), occluders_.end(),
+                    [&](const Occluder& o) { return platform::sameElement(o.element, element); })) {
+        return;
+    }
+    if (element.backend()) {
+        element.backend()->setMessagingTimeout(element, InSituAnchor::messagingTimeout);
+    }
+    occluders_.push_back({element, rect});
+}
+
+namespace {
+
+// The element on the GUI thread's connection (hit tests answer on the locator's).
+ax::Element onGui(const ax::Element& e, const InSituDesktop& desktop) {
+    return desktop.capture.accessibility ? platform::onConnection(e, *desktop.capture.accessibility)
+                                         : e;
+}
+
+// Runs accessibility work on the locator queue with its own connection.
+template <class R>
+QCoro::Task<R> onLocator(const InSituDesktop& desktop, std::function<R()> work) {
+    if (!desktop.locator) {
+        co_return R{};
+    }
+    std::function<R(const ax::Accessibility*)> job =
+        [work = std::move(work)](const ax::Accessibility*) { return work(); };
+    auto running = desktop.locator->run<R>(std::move(job));
+    co_return co_await running;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<std::string>> InSituFollower::coverReason(ID id, QRectF bounds,
+                                                                    InSituAnchor anchor,
+                                                                    Surroundings around,
+                                                                    ax::Element app) {
+    const auto centre = bounds.center();
+    if (const auto r = region(id, anchor); r && !holds(*r, centre)) {
+        co_return std::nullopt;
+    }
+    if (auto reason = outsideCover(bounds, around)) {
+        co_return reason;
+    }
+    const auto desktop = deps_.desktop;
+    // Every awaited task is named first: GCC 12 destroys temporaries of a co_await twice.
+    auto hitting =
+        InSituText::realHit(app, platform::ax::Point{centre.x(), centre.y()}, chromium_, desktop);
+    const auto hit = co_await hitting;
+    if (!hit) {
+        co_return std::nullopt;
+    }
+    QPointer<InSituFollower> self(this);
+    const auto anchoredKey = InSituElementKey::of(anchor.element());
+    const auto hitKey = InSituElementKey::of(*hit);
+    std::optional<bool> own;
+    if (auto v = verdicts_.find(anchoredKey); v != verdicts_.end()) {
+        if (auto h = v->second.find(hitKey); h != v->second.end()) {
+            own = h->second;
+        }
+    }
+    auto queue = desktop.locator;
+    if (!own) {
+        const auto hitElement = *hit;
+        const auto element = anchor.element();
+        const auto ancestry = anchor.ancestry();
+        std::function<bool()> judge = [queue, hitElement, element, ancestry] {
+            std::vector<ax::Element> up;
+            for (const auto& e : ancestry) {
+                up.push_back(queue->adopt(e));
+            }
+            return InSituText::samePlace(hitElement, queue->adopt(element), up);
+        };
+        auto judging = onLocator<bool>(desktop, std::move(judge));
+        own = co_await judging;
+        if (!self) {
+            co_return std::nullopt;
+        }
+        storeVerdict(verdicts_[anchoredKey], hitKey, *own);
+    }
+    if (*own) {
+        co_return std::nullopt;
+    }
+    std::optional<QRectF> lifting = region(id, anchor);
+    if (!lifting && marks_.target()) {
+        lifting = toQt(marks_.target()->frame);
+    }
+    struct Cover {
+        std::optional<std::string> role;
+        std::optional<std::pair<ax::Element, ax::Rect>> lifted;
+    };
+    const auto hitElement = *hit;
+    const auto ancestry = anchor.ancestry();
+    std::function<Cover()> find = [queue, hitElement, ancestry, lifting] {
+        Cover out;
+        if (hitElement.backend()) {
+            auto role = hitElement.backend()->copyAttributeValue(hitElement, "AXRole");
+            if (auto* s = role.isOk() ? std::get_if<std::string>(&*role.value) : nullptr) {
+                out.role = *s;
+            }
+        }
+        if (lifting) {
+            std::vector<ax::Element> up;
+            for (const auto& e : ancestry) {
+                up.push_back(queue->adopt(e));
+            }
+            out.lifted = InSituText::lift(hitElement, up, toAx(*lifting));
+        }
+        return out;
+    };
+    auto finding = onLocator<Cover>(desktop, std::move(find));
+    const auto cover = co_await finding;
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (cover.lifted) {
+        addOccluder(onGui(cover.lifted->first, desktop), toQt(cover.lifted->second));
+    }
+    std::string role = cover.role.value_or("an element");
+    if (cover.role) {
+        for (auto at = role.find("AX"); at != std::string::npos; at = role.find("AX")) {
+            role.erase(at, 2);
+        }
+    }
+    co_return "the app has " + role + " over it";
+}
+
+void InSituFollower::updateCovered() {
+    if (!windowID_ || !app_ || coverCheck_) {
+        return;
+    }
+    const auto around = surroundings(*windowID_);
+    if (marks_.drawnCount() > 0 && !around.ownAbove) {
+        marks_.restack();
+    }
+    std::erase_if(occluders_, [](Occluder& o) {
+        const auto frame = InSituText::readFrame(o.element).frame;
+        if (!frame) {
+            return true;
+        }
+        o.rect = toQt(*frame);
+        return false;
+    });
+    updateUnderOccluders();
+    std::set<InSituElementKey> anchored;
+    for (const auto& [id, anchor] : anchors_) {
+        anchored.insert(InSituElementKey::of(anchor.element()));
+    }
+    std::erase_if(verdicts_, [&](const auto& entry) { return !anchored.contains(entry.first); });
+    std::vector<std::pair<ID, QRectF>> toCheck;
+    for (const auto& [id, lines] : marks_.placedLines()) {
+        if (underOccluder_.contains(id) || !anchors_.contains(id)) {
+            continue;
+        }
+        if (auto b = bounds(lines)) {
+            toCheck.emplace_back(id, *b);
+        }
+    }
+    const double t = now();
+    const bool due = (t - lastClickOrKey_ >= hitAfterInput && lastHitCheck_ < lastClickOrKey_) ||
+                     (t - lastActivity_ > idleAfter && lastHitCheck_ < lastActivity_);
+    if (due) {
+        lastHitCheck_ = t;
+        if (!toCheck.empty()) {
+            coverCheck_ = true;
+            // Runs on by itself; it clears coverCheck_ on every way out.
+            [[maybe_unused]] auto check = inAppCheck(std::move(toCheck), around, app_, generation_);
+        } else if (!coveredWhy_.empty()) {
+            coverChecked({});
+        }
+        return;
+    }
+    std::map<ID, std::string> result;
+    for (const auto& [id, b] : toCheck) {
+        const auto& anchor = anchors_.at(id);
+        if (const auto r = region(id, anchor); r && !holds(*r, b.center())) {
+            continue;
+        }
+        if (auto reason = outsideCover(b, around)) {
+            result[id] = *reason;
+        }
+    }
+    for (const auto& id : inAppCovered_) {
+        if (!result.contains(id)) {
+            if (auto it = coveredWhy_.find(id); it != coveredWhy_.end()) {
+                result[id] = it->second;
+            }
+        }
+    }
+    coverChecked(result);
+}
+
+QCoro::Task<void> InSituFollower::inAppCheck(std::vector<std::pair<ID, QRectF>> marks,
+                                             Surroundings around, ax::Element app,
+                                             std::uint64_t generation) {
+    QPointer<InSituFollower> self(this);
+    // The check is over on every way out (a return, a throw, end() meanwhile).
+    struct Over {
+        QPointer<InSituFollower> self;
+        std::uint64_t generation;
+        ~Over() {
+            if (self && self->generation_ == generation) {
+                self->coverCheck_ = false;
+            }
+        }
+    } over{self, generation};
+    auto taking = turn_.take();
+    auto held = co_await taking;
+    if (!self || generation_ != generation) {
+        co_return;
+    }
+    std::map<ID, std::string> result;
+    std::set<ID> inApp;
+    for (const auto& [id, b] : marks) {
+        const auto a = anchors_.find(id);
+        if (a == anchors_.end()) {
+            continue;
+        }
+        auto reasoning = coverReason(id, b, a->second, around, app);
+        auto reason = co_await reasoning;
+        if (!self || generation_ != generation) {
+            co_return; // ended meanwhile: the turn goes with `held`
+        }
+        if (reason) {
+            result[id] = *reason;
+            if (!outsideCover(b, around)) {
+                inApp.insert(id);
+            }
+        } else {
+            result.erase(id);
+        }
+    }
+    held.release();
+    coverCheck_ = false;
+    inAppCovered_ = std::move(inApp);
+    std::erase_if(result, [&](const auto& entry) { return !anchors_.contains(entry.first); });
+    coverChecked(result);
+}
+
+void InSituFollower::coverChecked(const std::map<ID, std::string>& result) {
+    std::erase_if(coverStreak_, [&](const auto& entry) { return !result.contains(entry.first); });
+    for (const auto& [id, why] : result) {
+        ++coverStreak_[id];
+    }
+    if (std::any_of(result.begin(), result.end(),
+                    [&](const auto& entry) { return !coveredWhy_.contains(entry.first); })) {
+        lastActivity_ = now();
+    }
+    std::map<ID, std::string> confirmed;
+    for (const auto& [id, why] : result) {
+        if (coverStreak_[id] > 1 || coveredWhy_.contains(id)) {
+            confirmed[id] = why;
+        }
+    }
+    for (const auto& [id, why] : confirmed) {
+        const auto was = coveredWhy_.find(id);
+        if ((was == coveredWhy_.end() || was->second != why) && onEvent) {
+            onEvent("a mark was hidden: " + why);
+        }
+    }
+    coveredWhy_ = std::move(confirmed);
+    applyHidden();
+}
+
+void InSituFollower::refreshOccluders() {
+    if (occluders_.empty()) {
+        return;
+    }
+    std::vector<QRectF> drawn;
+    for (const auto& [id, lines] : marks_.placedLines()) {
+        if (auto b = bounds(lines)) {
+            drawn.push_back(b->adjusted(0, -occluderBand, 0, occluderBand));
+        }
+    }
+    for (auto& o : occluders_) {
+        if (std::any_of(drawn.begin(), drawn.end(),
+                        [&](const QRectF& b) { return b.intersects(o.rect); })) {
+            if (auto frame = InSituText::readFrame(o.element).frame) {
+                o.rect = toQt(*frame);
+            }
+        }
+    }
+}
+
+void InSituFollower::classifyStationary() {
+    if (unclassified_.empty()) {
+        return;
+    }
+    for (const auto& [id, lines] : marks_.placedLines()) {
+        const auto placed = placedAt_.find(id);
+        const auto b = bounds(lines);
+        if (placed == placedAt_.end() || !b || std::abs(placed->second.y() - b->y()) < 4) {
+            continue;
+        }
+        std::erase_if(unclassified_, [&](const Occluder& block) {
+            return !std::any_of(areas_.begin(), areas_.end(), [&](const auto& area) {
+                const QRectF grown = area.second.adjusted(-1, -1, 1, 1);
+                return grown.contains(block.rect) && block.rect.width() >= area.second.width() / 2;
+            });
+        });
+        for (int k = 0; k < 10 && !unclassified_.empty(); ++k) {
+            const Occluder block = unclassified_.back();
+            unclassified_.pop_back();
+            const auto frame = InSituText::readFrame(block.element).frame;
+            if (frame && std::abs(frame->x - block.rect.x()) < 0.5 &&
+                std::abs(frame->y - block.rect.y()) < 0.5) {
+                occluders_.push_back({block.element, toQt(*frame)});
+            }
+        }
+        updateUnderOccluders();
+        return;
+    }
+}
+
+bool InSituFollower::underOccluder(const QRectF& rect, const InSituAnchor& anchor) const {
+    return std::any_of(occluders_.begin(), occluders_.end(), [&](const Occluder& o) {
+        return overlapsBy(o.rect, rect, 1, 1) && !amongElements(o.element, anchor.ancestry());
+    });
+}
+
+void InSituFollower::updateUnderOccluders() {
+    std::set<ID> under;
+    if (!occluders_.empty()) {
+        for (const auto& [id, lines] : marks_.placedLines()) {
+            const auto a = anchors_.find(id);
+            const auto b = bounds(lines);
+            if (a != anchors_.end() && b && underOccluder(*b, a->second)) {
+                under.insert(id);
+            }
+        }
+    }
+    if (under != underOccluder_) {
+        underOccluder_ = std::move(under);
+        applyHidden();
+    }
+}
+
+// ---- before showing ----
+
+QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading reading,
+                                                                InSituWindow window) {
+    if (!window.id) {
+        co_return reading.elements;
+    }
+    QPointer<InSituFollower> self(this);
+    const auto around = surroundings(*window.id);
+    ax::Element app;
+    if (const auto* accessibility = deps_.desktop.capture.accessibility) {
+        app = accessibility->applicationElement(window.pid);
+        if (app) {
+            accessibility->setMessagingTimeout(app, appTimeout);
+        }
+    }
+    const bool chromium = deps_.isChromium(window.pid);
+    const auto desktop = deps_.desktop;
+    std::unordered_map<InSituElementKey, bool, InSituElementKeyHash> verdicts;
+    std::vector<Occluder> found;
+    std::vector<InSituElement> kept;
+    std::size_t leftOut = 0;
+    {
+        auto taking = turn_.take();
+        auto held = co_await taking;
+        if (!self) {
+            co_return reading.elements;
+        }
+        for (const auto& piece : reading.elements) {
+            const QRectF rect = toQt(piece.rect);
+            if (outsideCover(rect, around)) {
+                ++leftOut;
+                continue;
+            }
+            auto verdictOf = [&](const InSituElement::Overlap& o) {
+                const auto it = verdicts.find(InSituElementKey::of(o.element));
+                return it == verdicts.end() ? std::optional<bool>() : std::optional(it->second);
+            };
+            const bool unjudged = std::any_of(piece.overlaps.begin(), piece.overlaps.end(),
+                                              [&](const auto& o) { return !verdictOf(o); });
+            bool out = false;
+            if (piece.ax && unjudged) {
+                const auto centre = rect.center();
+                auto hitting = InSituText::realHit(app, platform::ax::Point{centre.x(), centre.y()},
+                                                   chromium, desktop);
+                const auto hit = co_await hitting;
+                if (!self) {
+                    co_return reading.elements;
+                }
+                if (hit) {
+                    auto queue = desktop.locator;
+                    const auto hitElement = *hit;
+                    const auto element = *piece.ax;
+                    const auto ancestry = piece.ancestry;
+                    struct Judged {
+                        bool own = false;
+                        std::vector<ax::Element> up;
+                    };
+                    std::function<Judged()> judge = [queue, hitElement, element, ancestry] {
+                        std::vector<ax::Element> chain;
+                        for (const auto& e : ancestry) {
+                            chain.push_back(queue->adopt(e));
+                        }
+                        Judged j;
+                        j.own = InSituText::samePlace(hitElement, queue->adopt(element), chain);
+                        if (!j.own) {
+                            j.up = InSituText::parents(hitElement, 12);
+                        }
+                        return j;
+                    };
+                    auto judging = onLocator<Judged>(desktop, std::move(judge));
+                    const auto judged = co_await judging;
+                    if (!self) {
+                        co_return reading.elements;
+                    }
+                    if (!judged.own) {
+                        std::optional<Occluder> cover;
+                        for (const auto& o : piece.overlaps) {
+                            if (amongElements(o.element, judged.up)) {
+                                verdicts[InSituElementKey::of(o.element)] = true;
+                                cover = Occluder{o.element, toQt(o.rect)};
+                                break;
+                            }
+                        }
+                        if (!cover && piece.area) {
+                            const auto area = *piece.area;
+                            using Lifted = std::optional<std::pair<ax::Element, ax::Rect>>;
+                            std::function<Lifted()> lift = [queue, hitElement, ancestry, area] {
+                                std::vector<ax::Element> chain;
+                                for (const auto& e : ancestry) {
+                                    chain.push_back(queue->adopt(e));
+                                }
+                                return InSituText::lift(hitElement, chain, area);
+                            };
+                            auto lifting = onLocator<Lifted>(desktop, std::move(lift));
+                            const auto lifted = co_await lifting;
+                            if (!self) {
+                                co_return reading.elements;
+                            }
+                            if (lifted) {
+                                cover =
+                                    Occluder{onGui(lifted->first, desktop), toQt(lifted->second)};
+                            }
+                        }
+                        if (cover &&
+                            !std::any_of(found.begin(), found.end(), [&](const Occluder& o) {
+                                return platform::sameElement(o.element, cover->element);
+                            })) {
+                            found.push_back(*cover);
+                        }
+                        out = true;
+                    } else {
+                        for (const auto& o : piece.overlaps) {
+                            verdicts.try_emplace(InSituElementKey::of(o.element), false);
+                        }
+                    }
+                }
+            }
+            if (!out) {
+                out = std::any_of(piece.overlaps.begin(), piece.overlaps.end(),
+                                  [&](const auto& o) { return verdictOf(o) == true; });
+            }
+            if (out) {
+                ++leftOut;
+            } else {
+                kept.push_back(piece);
+            }
+        }
+    }
+    for (const auto& o : found) {
+        if (o.element.backend()) {
+            o.element.backend()->setMessagingTimeout(o.element, InSituAnchor::messagingTimeout);
+        }
+    }
+    for (const auto& block : reading.blocks) {
+        if (block.element.backend()) {
+            block.element.backend()->setMessagingTimeout(block.element,
+                                                         InSituAnchor::messagingTimeout);
+        }
+    }
+    occluders_ = found;
+    seeThrough_.clear();
+    for (const auto& [key, covers] : verdicts) {
+        if (!covers) {
+            seeThrough_.insert(key);
+        }
+    }
+    unclassified_.clear();
+    for (const auto& block : reading.blocks) {
+        if (seeThrough_.contains(InSituElementKey::of(block.element)) ||
+            std::any_of(found.begin(), found.end(), [&](const Occluder& o) {
+                return platform::sameElement(o.element, block.element);
+            })) {
+            continue;
+        }
+        unclassified_.push_back({block.element, toQt(block.rect)});
+    }
+    if (leftOut > 0 && onEvent) {
+        onEvent("left out " + std::to_string(leftOut) + " covered pieces of text");
+    }
+    co_return kept;
+}
+
+QCoro::Task<void> InSituFollower::hideCoveredBeforeShowing(std::map<ID, QRectF> marks) {
+    if (!windowID_ || !app_) {
+        co_return;
+    }
+    QPointer<InSituFollower> self(this);
+    const auto generation = generation_;
+    const auto around = surroundings(*windowID_);
+    lastHitCheck_ = now();
+    const auto app = app_;
+    {
+        auto taking = turn_.take();
+        auto held = co_await taking;
+        if (!self || generation_ != generation) {
+            co_return;
+        }
+        for (const auto& [id, rect] : marks) {
+            const auto a = anchors_.find(id);
+            if (a == anchors_.end()) {
+                continue;
+            }
+            if (underOccluder(rect, a->second)) {
+                underOccluder_.insert(id);
+                continue;
+            }
+            const auto anchor = a->second;
+            auto reasoning = coverReason(id, rect, anchor, around, app);
+            auto reason = co_await reasoning;
+            if (!self || generation_ != generation) {
+                co_return;
+            }
+            if (reason && anchors_.contains(id)) {
+                coveredWhy_[id] = *reason;
+                coverStreak_[id] = 2;
+                if (!outsideCover(rect, around)) {
+                    inAppCovered_.insert(id);
+                }
+            }
+        }
+    }
+    applyHidden();
+}
+
+} // namespace torvane::insitu

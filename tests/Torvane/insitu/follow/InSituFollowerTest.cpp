@@ -1,0 +1,234 @@
+// The follower's frames, stepped by hand: the spring and the frame cap, lost, gone and changed
+// words, idle frames that call nothing, Chromium's scrolling, leaving the element and the area,
+// and the lifecycle of the frame timer.
+
+#include "tests/Torvane/insitu/follow/InSituFollowerHarness.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace torvane::insitu;
+using namespace torvane::insitu::simulated;
+using torvane::platform::input::InputEventType;
+
+TEST(InSituFollower, TheSpringGlidesAfterAJumpAndSnapsAndALateFrameCountsAsATenthOfASecond) {
+    FollowerHarness h;
+    h.begin();
+    h.place("a");
+    h.step();
+    // The words jump 100 pt: the mark glides there over several frames, then snaps.
+    h.wordsAt("a", 140, 200);
+    std::vector<double> tops;
+    for (int k = 0; k < 60 && std::abs(h.drawn("a").y() - 200) > InSituFollower::moveHandOver;
+         ++k) {
+        h.step();
+        tops.push_back(h.drawn("a").y());
+    }
+    ASSERT_GE(tops.size(), 3u);
+    EXPECT_GT(tops.front(), 100);
+    EXPECT_LT(tops.front(), 200);
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+    // Snapped onto the words; a last shift under 0.1 pt is not handed over.
+    EXPECT_NEAR(h.drawn("a").y(), 200, InSituFollower::moveHandOver);
+    const auto drawnMoves = h.marks.moves;
+    for (int k = 0; k < 5; ++k) {
+        h.step();
+    }
+    EXPECT_EQ(h.marks.moves, drawnMoves);
+    // While it glides every frame is a full one, even with the user idle: it never stops short.
+    // A frame 0.5 s late moves the spring as a frame of 0.1 s does.
+    FollowerHarness late;
+    late.begin();
+    late.place("a");
+    late.step();
+    late.wordsAt("a", 140, 100 + 1e5);
+    late.step(0.5);
+    const auto expected =
+        InSituFollower::spring({{140, 100}, {0, 0}}, {140, 100 + 1e5}, InSituFollower::frameCap);
+    EXPECT_NEAR(late.drawn("a").y(), expected.point.y(), 1e-6);
+    EXPECT_NE(late.drawn("a").y(), 100 + 1e5);
+    // Snapping: within 0.3 pt and under 3 pt/s.
+    const auto snapped = InSituFollower::spring({{0, 0.29}, {0, 2.9}}, {0, 0}, 0);
+    EXPECT_EQ(snapped.point, QPointF(0, 0));
+    EXPECT_EQ(snapped.speed, QPointF(0, 0));
+    const auto fast = InSituFollower::spring({{0, 0.29}, {0, 30}}, {0, 0}, 0);
+    EXPECT_NE(fast.point, QPointF(0, 0));
+}
+
+TEST(InSituFollower, UnansweredMarksAreToleratedForASecondThenGoneAndChangedWordsAreReported) {
+    struct Case {
+        const char* why;
+        std::vector<std::pair<double, InSituAnchor::Where>> readings;
+        bool lost;
+        bool changed;
+        std::vector<std::string> events;
+    };
+    const std::string silent =
+        "Accessibility stopped answering for a mark's element: the mark went";
+    const std::vector<Case> cases = {
+        {"0.9 s unanswered, then answering again",
+         {{0.1, InSituAnchor::Unanswered{}},
+          {0.9, InSituAnchor::Unanswered{}},
+          {0.1, InSituAnchor::At{{140, 100, 48, 16}}},
+          {0.1, InSituAnchor::Unanswered{}},
+          {0.9, InSituAnchor::Unanswered{}}},
+         false,
+         false,
+         {}},
+        {"1 s unanswered",
+         {{0.1, InSituAnchor::Unanswered{}}, {1.0, InSituAnchor::Unanswered{}}},
+         true,
+         false,
+         {silent}},
+        {"gone after unanswered",
+         {{0.1, InSituAnchor::Unanswered{}}, {0.2, InSituAnchor::Gone{}}},
+         true,
+         false,
+         {silent}},
+        {"gone",
+         {{0.1, InSituAnchor::Gone{}}},
+         true,
+         false,
+         {"a mark's element went: the mark went with it"}},
+        {"changed", {{0.1, InSituAnchor::Changed{}}}, false, true, {}},
+    };
+    for (const auto& c : cases) {
+        FollowerHarness h;
+        h.begin();
+        h.place("a");
+        h.step();
+        for (const auto& [after, place] : c.readings) {
+            h.readings["a"].place = place;
+            h.step(after);
+        }
+        EXPECT_EQ(!h.lost.empty(), c.lost) << c.why;
+        EXPECT_EQ(!h.movedAway.empty(), c.changed) << c.why;
+        EXPECT_EQ(h.events, c.events) << c.why;
+        EXPECT_EQ(h.follower->anchors().contains("a"), !c.lost && !c.changed) << c.why;
+        EXPECT_EQ(h.marks.lines.contains("a"), !c.lost && !c.changed) << c.why;
+        if (c.changed) {
+            EXPECT_EQ(h.movedAway.front().second, QRectF(140, 100, 48, 16));
+        }
+    }
+}
+
+TEST(InSituFollower, IdleFramesCallNothingAndOnAFastDisplayTestEverySecondFrame) {
+    FollowerHarness h;
+    h.begin();
+    h.place("a");
+    h.step();
+    h.wait(1);
+    // The first idle frames run one cover check; then nothing is called for a while.
+    h.step();
+    h.step();
+    h.marks.calls = 0;
+    const auto callsBefore = h.sim.accessibility.calls().total();
+    for (int k = 0; k < 20; ++k) {
+        h.step();
+    }
+    EXPECT_EQ(h.marks.calls, 0);
+    EXPECT_EQ(h.sim.accessibility.calls().total(), callsBefore);
+    // A moved reading is seen at the next frame at 60 Hz...
+    h.wordsAt("a", 140, 90);
+    h.step();
+    EXPECT_EQ(h.marks.moves, 1);
+
+    // ... and at most one frame later at 120 Hz.
+    FollowerHarness fast;
+    fast.rate = 120;
+    fast.begin();
+    fast.place("a");
+    fast.step(); // an idle frame that tests nothing
+    EXPECT_EQ(fast.marks.calls, 0);
+    fast.wait(1);
+    fast.step(); // one that tests (the mark has no sample yet) and checks covers
+    ASSERT_EQ(fast.marks.restacks, 1);
+    fast.wordsAt("a", 140, 90);
+    fast.step();
+    EXPECT_EQ(fast.marks.moves, 0);
+    fast.step();
+    EXPECT_EQ(fast.marks.moves, 1);
+}
+
+TEST(InSituFollower, InChromiumAScrolledMarkHidesAtOnceAndComesBackWhenScrollingSettles) {
+    FollowerHarness h;
+    h.chromium = true;
+    h.begin();
+    h.place("a");
+    h.step();
+    h.sim.pointer = torvane::platform::ax::Point{300, 300};
+    h.follower->heard(InputEventType::scrollWheel);
+    EXPECT_TRUE(h.marks.hidden.contains("a"));
+    EXPECT_EQ(h.follower->whyHidden("a"), std::nullopt);
+    h.wordsAt("a", 140, 110);
+    h.step();
+    // Without gliding.
+    EXPECT_EQ(h.drawn("a").y(), 110);
+    h.step(0.1);
+    EXPECT_TRUE(h.marks.hidden.contains("a"));
+    h.step(0.11);
+    EXPECT_FALSE(h.marks.hidden.contains("a"));
+    // A wheel turn outside the window hides nothing.
+    h.sim.pointer = torvane::platform::ax::Point{1000, 700};
+    h.follower->heard(InputEventType::scrollWheel);
+    EXPECT_FALSE(h.marks.hidden.contains("a"));
+}
+
+TEST(InSituFollower, WordsOutsideTheirElementOrAreaHideAsScrolledOutOfView) {
+    FollowerHarness h;
+    h.begin();
+    h.place("a");
+    h.place("frame", {140, 120, 48, 16}, std::nullopt);
+    h.step();
+    // The words leave the element's frame (100–260): hidden as out of their element.
+    h.wordsAt("a", 140, 300);
+    h.wordsAt("frame", 140, 300);
+    for (int k = 0; k < 30; ++k) {
+        h.step();
+    }
+    EXPECT_TRUE(h.marks.hidden.contains("a"));
+    EXPECT_EQ(h.follower->whyHidden("a"), "scrolled out of view");
+    EXPECT_TRUE(h.follower->isOutOfView("a"));
+    // An element anchor never leaves its element.
+    EXPECT_FALSE(h.marks.hidden.contains("frame"));
+    // Out of the scroll area (0–600).
+    h.wordsAt("frame", 140, 700);
+    for (int k = 0; k < 30; ++k) {
+        h.step();
+    }
+    EXPECT_TRUE(h.marks.hidden.contains("frame"));
+    EXPECT_EQ(h.follower->whyHidden("frame"), "scrolled out of view");
+    // Back inside.
+    h.wordsAt("a", 140, 110);
+    for (int k = 0; k < 30; ++k) {
+        h.step();
+    }
+    EXPECT_FALSE(h.marks.hidden.contains("a"));
+}
+
+TEST(InSituFollower, TheFrameTimerRunsWhileMarksAreFollowedAndEndStopsEverything) {
+    FollowerHarness h;
+    h.begin();
+    EXPECT_FALSE(h.follower->isFollowing());
+    h.place("a");
+    EXPECT_TRUE(h.follower->isFollowing());
+    ASSERT_EQ(h.timers->pending.size(), 1u);
+    // The timer's frame arms the next one.
+    auto fire = h.timers->pending.begin()->second;
+    h.timers->pending.clear();
+    h.timers->seconds += 1.0 / 60;
+    fire();
+    EXPECT_EQ(h.timers->pending.size(), 1u);
+    h.follower->release("a");
+    EXPECT_FALSE(h.marks.lines.contains("a"));
+    // Nothing runs at rest: with no mark left, the next frame arms no other.
+    fire = h.timers->pending.begin()->second;
+    h.timers->pending.clear();
+    fire();
+    EXPECT_TRUE(h.timers->pending.empty());
+    EXPECT_FALSE(h.follower->isFollowing());
+    h.place("b");
+    h.follower->end();
+    EXPECT_TRUE(h.timers->pending.empty());
+    EXPECT_TRUE(h.follower->anchors().empty());
+}
