@@ -7,6 +7,7 @@
 #include "platform/audio/SoundModule.h"
 #include "platform/clock/Clock.h"
 #include "platform/cursor/QtCursorDesktop.h"
+#include "platform/desktop/ElementKey.h"
 #include "platform/desktopapps/LinuxDesktopApps.h"
 #include "platform/focus/SimulatedFocusDesktop.h"
 #include "platform/focus/X11FocusDesktop.h"

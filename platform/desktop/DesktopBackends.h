@@ -183,9 +183,6 @@ std::shared_ptr<const ax::Accessibility> connectAccessibility();
 
 // Whether two elements, of any connections, are the same element on the bus.
 bool sameElement(const ax::Element& a, const ax::Element& b);
-// A name of the element that is the same on every connection: its bus name and object path on
-// a bus connection, its handle on a backend that answers every thread; empty for a null element.
-std::string elementKey(const ax::Element& element);
 // The element as `connection` knows it: the same one when it is of that connection or the
 // connections share a backend; by its bus address across two bus connections; null when it
 // cannot be told.

@@ -10,7 +10,9 @@
 #include "Torvane/insitu/reading/InSituQueue.h"
 #include "Torvane/insitu/reading/InSituText.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <chrono>
 #include <cmath>
 
@@ -78,7 +80,16 @@ InSituFollower::InSituFollower(Marks& marks, Dependencies dependencies, QObject*
         deps_.isChromium = [](ax::ProcessID pid) { return InSituText::isChromium(pid); };
     }
     if (!deps_.refreshRate) {
-        deps_.refreshRate = [](const InSituWindow&) { return 60.0; };
+        // The screen the window's centre is on; 60 without one.
+        deps_.refreshRate = [](const InSituWindow& w) {
+            const QPoint centre(int(w.frame.x + w.frame.width / 2),
+                                int(w.frame.y + w.frame.height / 2));
+            auto* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                               ? QGuiApplication::screenAt(centre)
+                               : nullptr;
+            const double rate = screen ? screen->refreshRate() : 0;
+            return rate > 0 ? rate : 60.0;
+        };
     }
 }
 

@@ -213,10 +213,6 @@ public:
     double now() const;
 
 private:
-    struct HitAnswer {
-        bool own = false;
-        std::optional<std::string> reason;
-    };
     void start();
     void armFrame();
     void applyHidden();

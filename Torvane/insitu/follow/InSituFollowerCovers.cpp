@@ -49,13 +49,6 @@ std::string ownerOf(const platform::windows::WindowInfo& w,
     return "another app";
 }
 
-// What one hit test found: whether it is the mark's own place, the role of what was hit and the
-// cover to remember.
-struct Hit {
-    InSituElementKey key;
-    ax::Element element;
-};
-
 } // namespace
 
 InSituFollower::Surroundings InSituFollower::surroundings(std::uint32_t windowID) const {

@@ -5,6 +5,7 @@
 
 #include "Torvane/insitu/reading/InSituText.h"
 #include "platform/desktop/DesktopBackends.h"
+#include "platform/desktop/ElementKey.h"
 
 #include <cmath>
 #include <limits>

@@ -119,18 +119,24 @@ InSituReaderPasses::InSituReaderPasses(InSituReader::Shared& shared,
 
 double InSituReaderPasses::pass(double now) {
     using Where = InSituAnchor::Where;
-    InSituReader::Readings previous;
     {
         std::lock_guard guard(shared_.lock);
         if (version_ != shared_.version) {
             version_ = shared_.version;
             adopted_.clear();
-            for (const auto& [id, anchor] : shared_.anchors) {
-                adopted_.emplace(id, connection_ ? anchor.adopted(*connection_) : anchor);
+            // Without a connection nothing is read.
+            if (connection_) {
+                for (const auto& [id, anchor] : shared_.anchors) {
+                    adopted_.emplace(id, anchor.adopted(*connection_));
+                }
             }
+            // What this thread published last, of the ids still followed.
+            std::erase_if(published_, [&](const auto& entry) {
+                return !shared_.readings.contains(entry.first);
+            });
         }
-        previous = shared_.readings;
     }
+    const auto& previous = published_;
     std::unordered_map<ax::Element, std::optional<ax::Rect>, ax::ElementHash> frames;
     auto frameOf = [&](const ax::Element& e) {
         auto [it, fresh] = frames.try_emplace(e);
@@ -183,8 +189,9 @@ double InSituReaderPasses::pass(double now) {
         std::lock_guard guard(shared_.lock);
         std::erase_if(fresh,
                       [&](const auto& entry) { return !shared_.anchors.contains(entry.first); });
-        shared_.readings = std::move(fresh);
+        shared_.readings = fresh;
     }
+    published_ = std::move(fresh);
     std::erase_if(wordChecked_, [&](const auto& entry) { return !adopted_.contains(entry.first); });
     return now - lastMovement_ > InSituReader::quietAfter ? 1.0 / InSituReader::quietRate
                                                           : 1.0 / rate_;

@@ -116,6 +116,8 @@ private:
     double rate_;
     std::optional<std::uint64_t> version_;
     std::map<ID, InSituAnchor> adopted_;
+    // The readings this thread published last: the previous ones of the next pass.
+    InSituReader::Readings published_;
     std::unordered_map<ID, double> wordChecked_;
     double lastMovement_ = 0;
 };
