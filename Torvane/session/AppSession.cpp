@@ -1,6 +1,7 @@
 #include "Torvane/session/AppSession.h"
 
 #include "KinestoKit/service/PlatformServices.h"
+#include "Torvane/capture/InputEventTap.h"
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
@@ -239,6 +240,16 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     inSituDeps.cardZoom = [] { return home::HomeZoom::shared().cardScale(); };
     inSitu_ = std::make_unique<insitu::InSituOverlay>(*justInTime_, nullptr, std::move(inSituDeps));
     inSitu_->setDockHop(dockHop_.get());
+    // The one follower of the overlay's marks, with its reader thread and the desktop's input.
+    {
+        insitu::InSituFollower::Dependencies follow;
+        follow.desktop =
+            deps_.inSituDesktop ? deps_.inSituDesktop() : insitu::InSituDesktop::current();
+        follow.timers = continuousTimers;
+        follow.input = deps_.inSituDesktop ? nullptr : &capture::InputEventTap::shared();
+        inSituMarks_ = insitu::InSituFollower::marksOf(*inSitu_);
+        follower_ = std::make_unique<insitu::InSituFollower>(*inSituMarks_, std::move(follow));
+    }
     makeWalkthrough();
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {

@@ -26,10 +26,11 @@
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
+#include "Torvane/insitu/follow/InSituFollower.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
-#include "Torvane/insitu/settings/AmbientMarks.h"
 #include "Torvane/insitu/reading/InSituDesktop.h"
 #include "Torvane/insitu/reading/InSituFrontRead.h"
+#include "Torvane/insitu/settings/AmbientMarks.h"
 #include "Torvane/meetings/MeetingRecorder.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
@@ -430,6 +431,8 @@ public:
     // The marks and notes over the one marked window of another app, for the life of the
     // session; they go on every way out of the session (sign-out, the host's exit, quit).
     insitu::InSituOverlay* inSitu() const { return inSitu_.get(); }
+    // Keeps the overlay's marks on their words; the marker hands it each mark it places.
+    insitu::InSituFollower* inSituFollower() const { return follower_.get(); }
     insitu::AmbientMarks& ambientMarks() const { return *ambientMarks_; }
     // The first-suggestion walkthrough after setup, for the life of the session.
     onboarding::walkthrough::FirstSuggestionOnboardingModel* firstSuggestionOnboarding() const {
@@ -731,6 +734,9 @@ private:
     std::unique_ptr<home::peek::HomePeek> peek_;
     // Goes before the just-in-time model and the hop it uses.
     std::unique_ptr<insitu::InSituOverlay> inSitu_;
+    // After the overlay, so that it goes first: it moves and hides the overlay's marks.
+    std::unique_ptr<insitu::InSituFollower::Marks> inSituMarks_;
+    std::unique_ptr<insitu::InSituFollower> follower_;
     // Goes before the pointer, the dock, the peek and the hop it drives.
     std::unique_ptr<onboarding::walkthrough::FirstSuggestionOnboardingModel> walkthrough_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;

@@ -60,6 +60,7 @@ QCoro::Task<void> AppSession::shutdown() {
     analytics_.capture("app_quit");
     endOnboarding("app_quit");
     // Nothing of the marks stays over another app while the app quits.
+    follower_->end();
     inSitu_->end();
     // A recording ends as a stop would, so that its last audio and the end mark reach the host
     // while it still runs; a host that takes longer than this keeps nobody from quitting.
@@ -142,6 +143,7 @@ void AppSession::resetUserState() {
     // in-situ Ask and marker end their own parts once they exist); the settings, a run under way
     // and the diagnostics stay.
     justInTime_->setAsked(false);
+    follower_->end();
     inSitu_->end();
     justInTime_->reset();
     meeting_->reset();

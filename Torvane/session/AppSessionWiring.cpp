@@ -106,6 +106,7 @@ void AppSession::wireModels() {
     // An Ask that opens or closes shows or hides the marks over the marked window (the marker
     // adds the browser page's part once it exists).
     QPointer<insitu::InSituOverlay> inSitu(inSitu_.get());
+    auto* follower = follower_.get();
     justInTime_->onShowsChanged = [inSitu] {
         if (inSitu) {
             inSitu->showsChanged();
@@ -113,8 +114,9 @@ void AppSession::wireModels() {
     };
     // The app's quit takes the marks down before anything is torn down.
     if (auto* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, inSitu_.get(), [inSitu] {
+        connect(app, &QCoreApplication::aboutToQuit, inSitu_.get(), [inSitu, follower] {
             if (inSitu) {
+                follower->end();
                 inSitu->end();
             }
         });
