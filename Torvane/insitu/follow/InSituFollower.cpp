@@ -121,8 +121,8 @@ void InSituFollower::begin(const InSituWindow& window) {
     chromium_ = deps_.isChromium(window.pid);
 }
 
-void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, Lines whole,
-                            Lines drawn) {
+void InSituFollower::follow(const ID& id, InSituAnchor anchor, QRectF placedAt, const Lines& whole,
+                            const Lines& drawn) {
     if (anchor.clip()) {
         areas_[id] = toQt(*anchor.clip());
     } else {
@@ -613,7 +613,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
                     snapshot("cut-off",
                              "a mark was cut to " + std::to_string(share) +
                                  "% by its element's frame inside its scroll area",
-                             id, std::move(more));
+                             id, more);
                 }
             }
             if (pieces.empty()) {
@@ -658,7 +658,7 @@ void InSituFollower::fullStep(double t, double dt, const InSituReader::Readings&
 }
 
 void InSituFollower::snapshot(const std::string& kind, const std::string& message, const ID& id,
-                              boost::json::object more) {
+                              const boost::json::object& more) {
     const auto key = kind + " " + id;
     if (!snapshotted_.insert(key).second) {
         return;
@@ -694,8 +694,8 @@ void InSituFollower::snapshot(const std::string& kind, const std::string& messag
             g == gliding_.end()
                 ? boost::json::value(nullptr)
                 : boost::json::value(boost::json::array{g->second.point.x(), g->second.point.y()});
-        for (auto& [k, v] : more) {
-            mark[k] = std::move(v);
+        for (const auto& [k, v] : more) {
+            mark[k] = v;
         }
         boost::json::object dump;
         dump["mark"] = std::move(mark);

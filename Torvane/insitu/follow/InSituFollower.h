@@ -162,7 +162,8 @@ public:
     // ---- lifecycle ----
     void begin(const InSituWindow& window);
     // Follows a placed mark: its anchor, where its words stood, its whole and drawn lines.
-    void follow(const ID& id, InSituAnchor anchor, QRectF placedAt, Lines whole, Lines drawn);
+    void follow(const ID& id, InSituAnchor anchor, QRectF placedAt, const Lines& whole,
+                const Lines& drawn);
     void release(const ID& id);
     void end();
 
@@ -221,7 +222,7 @@ private:
     void lose(const ID& id, const char* message);
     // One diagnostic dump of a mark, once per kind until end(), and its line.
     void snapshot(const std::string& kind, const std::string& message, const ID& id,
-                  boost::json::object more);
+                  const boost::json::object& more);
     void refreshOccluders();
     void classifyStationary();
     void updateUnderOccluders();

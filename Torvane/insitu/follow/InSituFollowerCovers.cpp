@@ -148,6 +148,16 @@ ax::Element onGui(const ax::Element& e, const InSituDesktop& desktop) {
                                          : e;
 }
 
+// The elements as the locator queue's connection knows them (on that queue).
+std::vector<ax::Element> adoptAll(InSituQueue& queue, const std::vector<ax::Element>& list) {
+    std::vector<ax::Element> out;
+    out.reserve(list.size());
+    for (const auto& e : list) {
+        out.push_back(queue.adopt(e));
+    }
+    return out;
+}
+
 // Runs accessibility work on the locator queue with its own connection.
 template <class R>
 QCoro::Task<R> onLocator(const InSituDesktop& desktop, std::function<R()> work) {
@@ -194,12 +204,9 @@ QCoro::Task<std::optional<std::string>> InSituFollower::coverReason(ID id, QRect
     if (!own) {
         const auto hitElement = *hit;
         const auto element = anchor.element();
-        const auto ancestry = anchor.ancestry();
+        const auto& ancestry = anchor.ancestry();
         std::function<bool()> judge = [queue, hitElement, element, ancestry] {
-            std::vector<ax::Element> up;
-            for (const auto& e : ancestry) {
-                up.push_back(queue->adopt(e));
-            }
+            const auto up = adoptAll(*queue, ancestry);
             return InSituText::samePlace(hitElement, queue->adopt(element), up);
         };
         auto judging = onLocator<bool>(desktop, std::move(judge));
@@ -221,7 +228,7 @@ QCoro::Task<std::optional<std::string>> InSituFollower::coverReason(ID id, QRect
         std::optional<std::pair<ax::Element, ax::Rect>> lifted;
     };
     const auto hitElement = *hit;
-    const auto ancestry = anchor.ancestry();
+    const auto& ancestry = anchor.ancestry();
     std::function<Cover()> find = [queue, hitElement, ancestry, lifting] {
         Cover out;
         if (hitElement.backend()) {
@@ -231,10 +238,7 @@ QCoro::Task<std::optional<std::string>> InSituFollower::coverReason(ID id, QRect
             }
         }
         if (lifting) {
-            std::vector<ax::Element> up;
-            for (const auto& e : ancestry) {
-                up.push_back(queue->adopt(e));
-            }
+            const auto up = adoptAll(*queue, ancestry);
             out.lifted = InSituText::lift(hitElement, up, toAx(*lifting));
         }
         return out;
@@ -273,7 +277,7 @@ void InSituFollower::updateCovered() {
         return false;
     });
     updateUnderOccluders();
-    std::set<InSituElementKey> anchored;
+    std::unordered_set<InSituElementKey, InSituElementKeyHash> anchored;
     for (const auto& [id, anchor] : anchors_) {
         anchored.insert(InSituElementKey::of(anchor.element()));
     }
@@ -328,7 +332,7 @@ QCoro::Task<void> InSituFollower::inAppCheck(std::vector<std::pair<ID, QRectF>> 
     // The check is over on every way out (a return, a throw, end() meanwhile).
     struct Over {
         QPointer<InSituFollower> self;
-        std::uint64_t generation;
+        std::uint64_t generation = 0;
         ~Over() {
             if (self && self->generation_ == generation) {
                 self->coverCheck_ = false;
@@ -525,10 +529,7 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
                         std::vector<ax::Element> up;
                     };
                     std::function<Judged()> judge = [queue, hitElement, element, ancestry] {
-                        std::vector<ax::Element> chain;
-                        for (const auto& e : ancestry) {
-                            chain.push_back(queue->adopt(e));
-                        }
+                        const auto chain = adoptAll(*queue, ancestry);
                         Judged j;
                         j.own = InSituText::samePlace(hitElement, queue->adopt(element), chain);
                         if (!j.own) {
@@ -554,10 +555,7 @@ QCoro::Task<std::vector<InSituElement>> InSituFollower::showing(InSituReading re
                             const auto area = *piece.area;
                             using Lifted = std::optional<std::pair<ax::Element, ax::Rect>>;
                             std::function<Lifted()> lift = [queue, hitElement, ancestry, area] {
-                                std::vector<ax::Element> chain;
-                                for (const auto& e : ancestry) {
-                                    chain.push_back(queue->adopt(e));
-                                }
+                                const auto chain = adoptAll(*queue, ancestry);
                                 return InSituText::lift(hitElement, chain, area);
                             };
                             auto lifting = onLocator<Lifted>(desktop, std::move(lift));

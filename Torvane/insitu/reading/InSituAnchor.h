@@ -33,7 +33,6 @@ struct InSituElementKey {
 
     static InSituElementKey of(const platform::ax::Element& element);
     friend bool operator==(const InSituElementKey&, const InSituElementKey&) = default;
-    friend auto operator<=>(const InSituElementKey&, const InSituElementKey&) = default;
 };
 
 struct InSituElementKeyHash {

@@ -81,8 +81,8 @@ InSituReader::Readings InSituReader::latest() const {
     return shared_->readings;
 }
 
-void InSituReader::body(std::shared_ptr<Shared> shared, std::shared_ptr<Run> run,
-                        InSituQueue::Connect connect, platform::Clock* clock, double rate) {
+void InSituReader::body(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run>& run,
+                        const InSituQueue::Connect& connect, platform::Clock* clock, double rate) {
     pthread_setname_np(pthread_self(), "In-situ reader");
     {
         // The connection is made and closed on this thread.

@@ -85,8 +85,8 @@ public:
 
 private:
     struct Run;
-    static void body(std::shared_ptr<Shared> shared, std::shared_ptr<Run> run,
-                     InSituQueue::Connect connect, platform::Clock* clock, double rate);
+    static void body(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Run>& run,
+                     const InSituQueue::Connect& connect, platform::Clock* clock, double rate);
     void joinFinished();
 
     Options options_;

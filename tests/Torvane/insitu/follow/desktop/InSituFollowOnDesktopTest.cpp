@@ -158,7 +158,9 @@ TEST(InSituFollowOnDesktop, AMarkOverMousepadFollowsItIsHiddenWhileCoveredAndGoe
     auto typed = platform::ax::AXError::failure;
     desktop.text->runAndWait([&](const platform::ax::Accessibility*) {
         auto more = text;
-        more.insert(std::string("Line number 3 of the notes").size() + 3 * 27, " and more");
+        // The end of line 3, after three lines of 27 characters.
+        more.insert(std::string("Line number 3 of the notes").size() + std::size_t{81},
+                    " and more");
         typed = piece.ax->backend()->setAttributeValue(*piece.ax, "AXValue", more);
     });
     EXPECT_EQ(typed, platform::ax::AXError::success);
