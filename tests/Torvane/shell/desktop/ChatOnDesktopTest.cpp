@@ -526,6 +526,37 @@ TEST_F(ChatOnDesktop, ARunsQuestionShowsInItsThreadsFooterAndTakesTheAnswer) {
     quit(a);
 }
 
+// The same question at the pointer: its card takes the answer and "Continue" sends it to the host,
+// which goes on with the run.
+TEST_F(ChatOnDesktop, ARunsQuestionAtThePointerTakesItsAnswerFromTheCard) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.writeScenario(R"({
+        "chat": {"agent": false, "chats": [{"createdAt": "2026-03-01T10:00:00Z",
+            "engagements": [], "entries": [], "id": "c1", "isUnread": false, "messages": [
+                {"capturedLocalTime": "", "createdAt": "2026-03-01T10:00:00Z", "id": "m1",
+                 "role": "user", "text": "Book a table for Friday"}],
+            "shortLabel": "Table for Friday", "textedAt": [], "title": "Table for Friday",
+            "updatedAt": "2026-03-01T10:00:00Z"}]},
+        "runs": {"questions": [{"id": "q1", "chatId": "c1", "question": "Which table?"}],
+            "stepMs": 50}})");
+    launch(a);
+
+    auto* cursor = a.session().cursor();
+    ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }))
+        << "the question reached the pointer";
+    cursor->presentDetail();
+    // The card's window is named by the question it shows.
+    const auto answer = reader.waitFor("Which table?", "AXButton", "Continue", showing);
+    ASSERT_TRUE(answer) << "the card shows no answer button";
+    ASSERT_EQ(reader.act(*answer, "AXPress"), AXError::success);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto thread = a.session().chats()->thread("c1");
+        return thread && thread->phase == contracts::ThreadPhase::idle;
+    })) << "the card's answer reached the host, which went on to the run's end";
+    quit(a);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
