@@ -12,7 +12,7 @@ AbstractButton {
     property bool isPrimary: false
     property real zoom: 1
 
-    implicitWidth: label.implicitWidth + 2 * 18 * zoom
+    implicitWidth: (contentItem ? contentItem.implicitWidth : 0) + 2 * 18 * zoom
     implicitHeight: 34 * zoom
     padding: 0
     focusPolicy: Qt.NoFocus
@@ -27,7 +27,6 @@ AbstractButton {
         color: button.isPrimary ? Theme.accent : Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.08)
     }
     contentItem: Text {
-        id: label
         text: button.text
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter

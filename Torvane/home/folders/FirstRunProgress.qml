@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Torvane.Kit
 import Torvane.Home.Folders
 
@@ -164,25 +165,30 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(420 * progress.zoom, parent.width)
             spacing: 8 * progress.zoom
-            Rectangle {
+            ProgressBar {
                 objectName: "firstRunBar"
                 width: parent.width
                 height: 6 * progress.zoom
-                radius: height / 2
-                color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.08)
+                from: 0
+                to: 1
+                value: progress.firstRun ? progress.firstRun.bar : 0
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: progress.firstRun ? progress.firstRun.stepText : ""
-                Accessible.description: progress.firstRun ? progress.firstRun.percentText : ""
-                property real value: progress.firstRun ? progress.firstRun.bar : 0
-                Rectangle {
-                    height: parent.height
+                background: Rectangle {
                     radius: height / 2
-                    color: Theme.accent
-                    width: parent.width * parent.value
-                    Behavior on width  {
-                        NumberAnimation {
-                            duration: MotionPreference.reduceMotion ? 0 : 400
-                            easing.type: Easing.OutCubic
+                    color: Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.08)
+                }
+                contentItem: Item {
+                    Rectangle {
+                        height: parent.height
+                        radius: height / 2
+                        color: Theme.accent
+                        width: parent.width * (progress.firstRun ? progress.firstRun.bar : 0)
+                        Behavior on width  {
+                            NumberAnimation {
+                                duration: MotionPreference.reduceMotion ? 0 : 400
+                                easing.type: Easing.OutCubic
+                            }
                         }
                     }
                 }

@@ -10,7 +10,7 @@ Item {
     id: row
 
     property rect slot
-    property int index: 0
+    property int rowIndex: 0
     property bool lifted: false
     property real liftAmount: lifted ? 1 : 0
     property real scaleTo: 1
@@ -53,13 +53,13 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 3
             Rectangle {
-                width: FirstRunKit.titleBar(row.slot.width, row.index)
+                width: FirstRunKit.titleBar(row.slot.width, row.rowIndex)
                 height: 5
                 radius: 2.5
                 color: DemoKit.alpha(Theme.foreground, 0.55)
             }
             Rectangle {
-                width: FirstRunKit.subtitleBar(row.slot.width, row.index)
+                width: FirstRunKit.subtitleBar(row.slot.width, row.rowIndex)
                 height: 4
                 radius: 2
                 color: DemoKit.alpha(Theme.foreground, 0.25)

@@ -75,7 +75,7 @@ DemoStage {
                 }
             }
             slot: FirstRunKit.row(stage.size, index)
-            index: index
+            rowIndex: index
             z: carried > 0 ? 1 : 0
             lifted: isDragged && dragState.dragged
             liftAmount: carried

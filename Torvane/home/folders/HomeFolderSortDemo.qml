@@ -65,7 +65,7 @@ DemoStage {
                 }
             }
             slot: FirstRunKit.row(stage.size, index)
-            index: index
+            rowIndex: index
             z: into >= 0 ? 1 : 0
             lifted: into >= 0
             liftAmount: flight

@@ -116,7 +116,14 @@ Control {
     onWidthChanged: if (folders) folders.homeWidth = width
     Component.onCompleted: if (folders) folders.homeWidth = width
 
+    // The folder first run's card covers the Home: nothing under it takes a click or a press.
+    readonly property bool coveredByFirstRun: folderFirstRun.item !== null
+                                              && folderFirstRun.item.keys !== null
+                                              && folderFirstRun.item.keys.shown === true
+
     contentItem: Item {
+        enabled: !root.coveredByFirstRun
+
         Loader {
             id: sidebar
             objectName: "sidebarSlot"
