@@ -26,9 +26,7 @@ AbstractButton {
         radius: height / 2
         color: button.isPrimary ? Theme.accent : Qt.rgba(Theme.foreground.r, Theme.foreground.g, Theme.foreground.b, 0.08)
     }
-    contentItem: Text {
-        text: button.text
-        textFormat: Text.PlainText
+    contentItem: ControlText {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         color: button.isPrimary ? "white" : Theme.foreground

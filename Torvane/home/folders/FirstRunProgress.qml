@@ -105,6 +105,8 @@ Item {
                 id: chipRepeater
                 model: progress.firstRun ? progress.firstRun.chips : null
                 Rectangle {
+                    id: chip
+
                     required property string name
                     required property int colorIndex
                     implicitWidth: chipRow.implicitWidth + 18 * progress.zoom
@@ -138,12 +140,12 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             organization: progress.organization
                             hasFolder: true
-                            colorIndex: parent.parent.colorIndex
+                            colorIndex: chip.colorIndex
                             pointSize: 11 * progress.zoom
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: parent.parent.name
+                            text: chip.name
                             textFormat: Text.PlainText
                             color: Theme.foreground
                             font.family: Theme.fontFamily

@@ -120,10 +120,11 @@ FirstRunSideTasks::~FirstRunSideTasks() {
 void FirstRunSideTasks::after(const std::shared_ptr<runtime::TimerSource>& timers, double seconds,
                               std::function<void()> change) {
     const auto id = next_++;
-    const auto timer = timers->start(DemoRun::seconds(seconds), [this, id, change] {
-        tasks_.erase(id);
-        change();
-    });
+    const auto timer =
+        timers->start(DemoRun::seconds(seconds), [this, id, change = std::move(change)] {
+            tasks_.erase(id);
+            change();
+        });
     tasks_[id] = Task{timers, timer};
 }
 
@@ -295,7 +296,7 @@ void HomeFolderDragDemoState::setPlusPressed(bool pressed) {
     assign(this, plusPressed_, pressed, &HomeFolderDragDemoState::plusPressedChanged);
 }
 
-void HomeFolderDragDemoState::setFolderName(std::optional<QString> name) {
+void HomeFolderDragDemoState::setFolderName(const std::optional<QString>& name) {
     assign(this, folderName_, name, &HomeFolderDragDemoState::folderNameChanged);
 }
 

@@ -337,7 +337,7 @@ signals:
 
 private:
     void setPlusPressed(bool pressed);
-    void setFolderName(std::optional<QString> name);
+    void setFolderName(const std::optional<QString>& name);
     void setTyping(bool typing);
     void setCount(std::optional<int> count);
     void setHit(bool hit, onboarding::demos::DemoMotion motion = {});

@@ -90,6 +90,8 @@ Item {
             blurRadius: 40
             offsetY: 20
             strength: 0.35
+            // Many thin steps: a wide shadow drawn in few shows its bands.
+            layers: 16
         }
         SoftShadow {
             anchors.fill: parent
