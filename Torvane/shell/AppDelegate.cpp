@@ -99,6 +99,14 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
         };
         connect(whatsNew_, &WhatsNew::statesChanged, folders,
                 &home::HomeOrganization::announcementsChanged);
+        // The folder announcement reaches this model, and opens once nothing else shows and the
+        // folders allow it.
+        home::HomeOrganization::setShared(folders);
+        for (auto change :
+             {&home::HomeOrganization::modalChanged, &home::HomeOrganization::linkChanged,
+              &home::HomeOrganization::booksChanged, &home::HomeOrganization::settingsChanged}) {
+            connect(folders, change, whatsNew_, &WhatsNew::surfacesChanged);
+        }
     }
     // A verified update is handed to the desktop's handler for its kind (a package installer).
     updater_->open = [](const QString& path) {

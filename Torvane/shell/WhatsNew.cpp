@@ -1,5 +1,6 @@
 #include "Torvane/shell/WhatsNew.h"
 
+#include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/shell/Pause.h"
 
 #include <QJsonDocument>
@@ -47,8 +48,34 @@ WhatsNew::WhatsNew(std::vector<Intro> intros, identity::UserDefaults& defaults,
     , states_(decode(defaults_.string(key))) {}
 
 std::vector<WhatsNew::Intro> WhatsNew::builtInIntros() {
-    // The chat folders' first run joins this list with the Home's folder organization.
-    return {};
+    // The chat folders, announced by their first run over the Home. The app's folder model is
+    // made with its session, after this list: each look finds it anew, and an app without one
+    // announces nothing.
+    using home::HomeOrganization;
+    Intro folders;
+    folders.id = HomeOrganization::introID;
+    folders.isOn = [] {
+        const auto* f = HomeOrganization::shared();
+        return f && f->introIsOn();
+    };
+    folders.isReady = [](home::HomeModel*) {
+        auto* f = HomeOrganization::shared();
+        return f && f->isReadyForFirstRun();
+    };
+    folders.canOpen = [] {
+        const auto* f = HomeOrganization::shared();
+        return f && f->introCanOpen();
+    };
+    folders.isShowing = [] {
+        const auto* f = HomeOrganization::shared();
+        return f && f->introIsShowing();
+    };
+    folders.open = [] {
+        if (auto* f = HomeOrganization::shared()) {
+            f->showFirstRun();
+        }
+    };
+    return {folders};
 }
 
 WhatsNew& WhatsNew::shared() {

@@ -206,22 +206,28 @@ public:
         return waitUntil([&] { return log().find(line) != std::string::npos; }, deadline);
     }
     // Presses "Sign in with Google" through the accessibility bus.
-    bool signIn() const {
+    bool signIn() const { return press("Sign in with Google"); }
+    // Presses the app window's button of that name through the accessibility bus, once it is
+    // there and enabled (within `deadline`).
+    bool press(const std::string& name,
+               std::chrono::milliseconds deadline = std::chrono::seconds(30)) const {
         const auto& bus = *platform::desktopBackends().atspi;
         const auto window = waitForWindow(bus, *app_, "Torvane");
         if (!window) {
             return false;
         }
         std::optional<platform::ax::Element> button;
-        const bool enabled = waitUntil([&] {
-            button = findElement(bus, *window, "AXButton", "Sign in with Google");
-            if (!button) {
-                return false;
-            }
-            const auto read = bus.copyAttributeValue(*button, "AXEnabled");
-            const auto* on = read.value ? std::get_if<bool>(&*read.value) : nullptr;
-            return on && *on;
-        });
+        const bool enabled = waitUntil(
+            [&] {
+                button = findElement(bus, *window, "AXButton", name);
+                if (!button) {
+                    return false;
+                }
+                const auto read = bus.copyAttributeValue(*button, "AXEnabled");
+                const auto* on = read.value ? std::get_if<bool>(&*read.value) : nullptr;
+                return on && *on;
+            },
+            deadline);
         return enabled && bus.performAction(*button, "AXPress") == platform::ax::AXError::success;
     }
     // Ends the run command, which quits the app in order; how it ended.

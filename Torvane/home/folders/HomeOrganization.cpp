@@ -970,6 +970,21 @@ bool HomeOrganization::firstRunReached() const {
     return isReached && isReached(introID);
 }
 
+namespace {
+QPointer<HomeOrganization>& sharedOrganization() {
+    static QPointer<HomeOrganization> organization;
+    return organization;
+}
+} // namespace
+
+HomeOrganization* HomeOrganization::shared() {
+    return sharedOrganization();
+}
+
+void HomeOrganization::setShared(HomeOrganization* organization) {
+    sharedOrganization() = organization;
+}
+
 void HomeOrganization::setModal(std::optional<FolderModal> modal) {
     if (modal != modal_) {
         modal_ = std::move(modal);
@@ -1082,7 +1097,11 @@ void HomeOrganization::chooseAutomatic() {
         return;
     }
     setSidebarShown(true);
-    capture("whats_new", {{"value", introID}, {"action", "auto"}});
+    // The choice is reported only when it starts a run: with one already going the card only
+    // turns to that run's progress, and nothing was chosen.
+    if (!isRunning()) {
+        capture("whats_new", {{"value", introID}, {"action", "auto"}});
+    }
     startSort(SortKind::firstRun);
 }
 

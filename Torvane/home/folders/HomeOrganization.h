@@ -253,6 +253,11 @@ public:
     explicit HomeOrganization(Dependencies dependencies, QObject* parent = nullptr);
     ~HomeOrganization() override;
 
+    // The app's one folder model, which its announcements reach; none until the app names it
+    // (and again once it is gone).
+    static HomeOrganization* shared();
+    static void setShared(HomeOrganization* organization);
+
     // ---- binding to the runtime (once) and the session ----
     void connectRuntime(runtime::RuntimeClient& runtime, chat::ChatModel* chats);
     // Takes "runtime.connection" and "homeFolders.updated"; every other event is ignored.

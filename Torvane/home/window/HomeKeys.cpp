@@ -169,6 +169,30 @@ void HomeKeys::setZoom(QObject* zoom) {
     }
 }
 
+void HomeKeys::setFirstRun(QObject* firstRun) {
+    if (firstRun_ != firstRun) {
+        firstRun_ = firstRun;
+        emit firstRunChanged();
+    }
+}
+
+HomeKeys::FirstRunKey HomeKeys::firstRunKey(const HomeKeyPress& press) {
+    if ((press.modifiers & counted) != Qt::NoModifier) {
+        return FirstRunKey::none;
+    }
+    if (press.key == Qt::Key_Escape) {
+        return FirstRunKey::close;
+    }
+    if (press.key == Qt::Key_Return || press.key == Qt::Key_Enter) {
+        return press.isAutoRepeat ? FirstRunKey::none : FirstRunKey::pressDefault;
+    }
+    return FirstRunKey::none;
+}
+
+bool HomeKeys::firstRunShows() const {
+    return firstRun_ && firstRun_->property("shown").toBool() && !covered_ && !popupOpen(window_);
+}
+
 void HomeKeys::updateFilter() {
     // The filter is in place exactly while the keys have a window.
     auto* app = QCoreApplication::instance();
@@ -206,6 +230,22 @@ bool HomeKeys::isCovered() const {
 }
 
 bool HomeKeys::handle(QKeyEvent* event, QWindow* target) {
+    if (window_ && target == window_ && firstRunShows()) {
+        // The card covers the Home: its two keys act on it, and no other key reaches the Home.
+        const HomeKeyPress press{event->key(), event->modifiers(), event->isAutoRepeat()};
+        switch (firstRunKey(press)) {
+        case FirstRunKey::close:
+            QMetaObject::invokeMethod(firstRun_, "close");
+            return true;
+        case FirstRunKey::pressDefault: {
+            bool pressed = false;
+            QMetaObject::invokeMethod(firstRun_, "pressDefault", Q_RETURN_ARG(bool, pressed));
+            return true;
+        }
+        case FirstRunKey::none:
+            return false;
+        }
+    }
     if (!model_ || !window_ || target != window_ || isCovered()) {
         return false;
     }
@@ -256,6 +296,11 @@ bool HomeKeys::eventFilter(QObject* watched, QEvent* event) {
         // shortcut of a menu or control inside the window.
         auto* key = static_cast<QKeyEvent*>(event);
         auto* target = QGuiApplication::focusWindow();
+        if (target && target == window_ && firstRunShows() &&
+            firstRunKey({key->key(), key->modifiers(), key->isAutoRepeat()}) != FirstRunKey::none) {
+            event->accept();
+            return false;
+        }
         if (model_ && target && target == window_ && !isCovered() &&
             decide({key->key(), key->modifiers(), key->isAutoRepeat()}, context()).taken) {
             event->accept();

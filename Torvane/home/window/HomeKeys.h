@@ -69,6 +69,9 @@ class HomeKeys : public QObject {
                    NOTIFY organizationChanged)
     // The Home's zoom: an object with the property `canZoomIn` and the method `zoomIn()`.
     Q_PROPERTY(QObject* zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
+    // The folder first run's card while the folder model shows one: an object with the methods
+    // `close()` (Escape) and `pressDefault()` (Return), which covers the Home for its keys.
+    Q_PROPERTY(QObject* firstRun READ firstRun WRITE setFirstRun NOTIFY firstRunChanged)
 
 public:
     explicit HomeKeys(QObject* parent = nullptr);
@@ -97,6 +100,14 @@ public:
     QObject* zoom() const { return zoom_; }
     void setZoom(QObject* zoom);
 
+    // The keys of the folder first run's card: Escape is its close button, Return its stage's
+    // default button (with or without the keypad's flag); anything else is none of its keys.
+    enum class FirstRunKey { none, close, pressDefault };
+    static FirstRunKey firstRunKey(const HomeKeyPress& press);
+
+    QObject* firstRun() const { return firstRun_; }
+    void setFirstRun(QObject* firstRun);
+
     // Handles one key press of the app; true when the Home took it.
     bool handle(QKeyEvent* event, QWindow* target);
 
@@ -108,6 +119,7 @@ signals:
     void coveredChanged();
     void organizationChanged();
     void zoomChanged();
+    void firstRunChanged();
 
 private:
     HomeKeyContext context();
@@ -120,6 +132,9 @@ private:
     QPointer<QWindow> window_;
     QPointer<HomeOrganization> organization_;
     QPointer<QObject> zoom_;
+    QPointer<QObject> firstRun_;
+    // The folder first run's card shows over the window.
+    bool firstRunShows() const;
     bool covered_ = false;
     bool installed_ = false;
 };

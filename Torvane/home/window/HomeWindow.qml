@@ -60,6 +60,9 @@ Control {
     // a sheet while the folder model asks for it.
     property url folderSlotSource: ""
     property url folderSortSheetSource: ""
+    // The folder first run's card, laid over the whole content while the folder model has a
+    // folder modal to show.
+    property url folderFirstRunSource: ""
     // The meeting page, from the meetings' module.
     property url meetingViewSource: ""
     // The dock page, from the Home peek's module, and the dock whose rail it lists; it takes the
@@ -107,12 +110,20 @@ Control {
         covered: homeState.confirmsDelete
         organization: root.folders
         zoom: HomeZoom
+        firstRun: folderFirstRun.item ? folderFirstRun.item.keys : null
     }
 
     onWidthChanged: if (folders) folders.homeWidth = width
     Component.onCompleted: if (folders) folders.homeWidth = width
 
+    // The folder first run's card covers the Home: nothing under it takes a click or a press.
+    readonly property bool coveredByFirstRun: folderFirstRun.item !== null
+                                              && folderFirstRun.item.keys !== null
+                                              && folderFirstRun.item.keys.shown === true
+
     contentItem: Item {
+        enabled: !root.coveredByFirstRun
+
         Loader {
             id: sidebar
             objectName: "sidebarSlot"
@@ -332,6 +343,20 @@ Control {
         anchors.fill: parent
         active: root.folderPromptsSource.toString() !== "" && root.folders !== null
         source: root.folderPromptsSource
+        onLoaded: {
+            item.organization = Qt.binding(() => root.folders)
+            item.zoom = Qt.binding(() => root.zoom)
+        }
+    }
+
+    // Over everything of the Home, the prompts and sheets included.
+    Loader {
+        id: folderFirstRun
+        objectName: "folderFirstRunSlot"
+        anchors.fill: parent
+        z: 10
+        active: root.folderFirstRunSource.toString() !== "" && root.folders !== null
+        source: root.folderFirstRunSource
         onLoaded: {
             item.organization = Qt.binding(() => root.folders)
             item.zoom = Qt.binding(() => root.zoom)

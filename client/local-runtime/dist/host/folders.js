@@ -174,7 +174,8 @@ function createFolders(emit, newId, chatIds, config, chatTitles) {
     if (run) for (const t of run.timers) clearTimeout(t);
   }
 
-  // The steps of a run, one per tick: starting, proposing (whole-book runs), filing each chat,
+  // The steps of a run, one per tick: starting, proposing (whole-book runs, one folder a tick),
+  // filing each chat,
   // then done with its summary, or failed after the first step when the scenario says so.
   function startSort(kind) {
     if (state.enabled === false) return;
@@ -201,17 +202,20 @@ function createFolders(emit, newId, chatIds, config, chatTitles) {
       });
     } else if (whole) {
       const target = emptyBook();
-      steps.push(() => {
+      const proposed = names.map((name, i) => ({ color: [5, 3, 1, 6][i % 4], id: newId('folder'), name }));
+      // The folders come one at a time while the progress stays in the proposing band (from
+      // 0.12 to below 0.6), so the app's chips come in one by one and its bar creeps.
+      proposed.forEach((folder, i) => steps.push(() => {
         sort.step = 'proposing';
         sort.total = chats.length;
-        sort.progress = 0.2;
-        target.folders = names.map((name, i) => ({ color: [5, 3, 1, 6][i % 4], id: newId('folder'), name }));
+        sort.progress = 0.2 + 0.35 * (i / Math.max(proposed.length, 1));
+        target.folders.push(folder);
         sort.found = copy(target.folders);
-      });
+      }));
       chats.forEach((chat, i) => steps.push(() => {
         sort.step = 'filing';
         sort.done = i + 1;
-        sort.progress = 0.2 + 0.8 * ((i + 1) / Math.max(chats.length, 1));
+        sort.progress = 0.6 + 0.4 * ((i + 1) / Math.max(chats.length, 1));
         target.folderOf[chat] = target.folders[i % target.folders.length].id;
         target.autoFiled.push(chat);
       }));

@@ -99,6 +99,10 @@ TEST_F(AppAtRest, NoWindowSwapsAFrameWithTheHomeOpenOrClosed) {
     ASSERT_TRUE(run->signIn()) << "\"Sign in with Google\" could not be pressed";
     ASSERT_TRUE(run->logged("[home] finished loading", 60s)) << run->log();
     EXPECT_GT(frameCount(run->log()), 0u) << "the trace saw none of the Home's first frames";
+    // A Home of fifty chats offers folders once, with its demos playing; sorted into folders
+    // (so that the new-folder button does not ask for a first folder), the Home rests.
+    ASSERT_TRUE(run->press("Automatically organize", 60s)) << "the folders were not offered";
+    ASSERT_TRUE(run->press("Done", 120s)) << "the sort never finished";
 
     EXPECT_TRUE(quiet()) << "the app's windows never stopped swapping frames:"
                          << framesSince(run->log(), frameCount(run->log()) - 1);

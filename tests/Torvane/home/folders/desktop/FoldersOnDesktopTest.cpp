@@ -906,6 +906,186 @@ TEST_F(SuggestionsOnDesktop, PicturesAtZoomTwo) {
 
 } // namespace
 
+// The folder first run as a new user meets it: a Home with enough chats and no folder offers
+// folders once, in a card over the Home whose backdrop keeps the Home's clicks; the automatic
+// choice runs to its summary, is undone back to the choice, fails and is tried again; Escape
+// hides the card while a run goes on; the folder options' sort of Other is confirmed over it.
+namespace {
+// Twenty-one chats in no folder; the second run fails.
+std::string crowdedScenario() {
+    std::string chats;
+    for (int i = 1; i <= 21; ++i) {
+        const auto n = std::to_string(i);
+        chats += (i > 1 ? "," : "") +
+                 chat("c" + n, "Chat " + n,
+                      "2026-03-01T" + std::string(i < 10 ? "0" : "") + n + ":00:00Z");
+    }
+    return R"({"chat": {"agent": false, "chats": [)" + chats + R"(]},
+        "homeFolders": {"stepMs": 250, "failSort": {"failure": "noFolders", "runs": [2]}}})";
+}
+} // namespace
+
+class FirstRunOnDesktop : public FoldersOnDesktop {
+protected:
+    static std::string crowded() { return crowdedScenario(); }
+    // Starts the app on the crowded Home and lets the launch check (which looks again for the
+    // chats every quarter second on the app's timers) find them.
+    void launchCrowded() {
+        launchOn(crowded());
+        ASSERT_TRUE(spinUntil([&] {
+            a.timers->advance(std::chrono::milliseconds(250));
+            return folders().modal().has_value();
+        })) << "the folders were never offered";
+    }
+    // The card's button of that name (the sidebar's sort block may hold one of the same name).
+    Heard inCard(const std::string& name) {
+        auto* card = itemNamed(a.app->window("main")->contentItem(), "folderFirstRunCard");
+        EXPECT_TRUE(card);
+        if (!card) {
+            return {};
+        }
+        const auto top = card->mapToGlobal(QPointF(0, 0));
+        return need("AXButton", name, [&](const Heard& e) {
+            if (!showing(e)) {
+                return false;
+            }
+            const auto f = frameOf(e);
+            return f.x >= top.x() && f.x < top.x() + card->width() && f.y >= top.y() &&
+                   f.y < top.y() + card->height();
+        });
+    }
+    bool modalIs(const std::optional<home::organization::FolderModal>& modal) {
+        return folders().modal() == modal;
+    }
+    void key(std::uint32_t keysym) {
+        auto* input = platform::desktopBackends().input;
+        ASSERT_TRUE(input);
+        const auto route = platform::input::Route::toGlobal();
+        EXPECT_FALSE(input->postKey(route, {keysym, true, 0}));
+        EXPECT_FALSE(input->postKey(route, {keysym, false, 0}));
+    }
+};
+
+TEST_F(FirstRunOnDesktop, OfferedOnceRunUndoneFailedRetriedAndConfirmed) {
+    using namespace home::organization;
+    launchCrowded();
+    // Offered at the launch check, once the chats have come.
+    const auto autoCard = need("AXButton", "Automatically organize", showing);
+    need("AXButton", "Manually organize", showing);
+    need("AXButton", "Not now", showing);
+    EXPECT_TRUE(modalIs(ChoosingModal{}));
+    settle();
+    picture("first-run-choice");
+
+    // The backdrop takes the pointer's click; the Home under it gets nothing.
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    auto* window = a.app->window("main");
+    const auto corner = window->mapToGlobal(QPoint(30, window->height() - 30));
+    using platform::input::MouseEvent;
+    using platform::input::MouseEventType;
+    for (const auto type :
+         {MouseEventType::mouseMoved, MouseEventType::leftMouseDown, MouseEventType::leftMouseUp}) {
+        MouseEvent e;
+        e.type = type;
+        e.point = {double(corner.x()), double(corner.y())};
+        EXPECT_FALSE(input->postMouse(platform::input::Route::toGlobal(), e));
+    }
+    settle();
+    EXPECT_TRUE(modalIs(ChoosingModal{})) << "a click on the backdrop leaves the card up";
+
+    press(autoCard);
+    EXPECT_TRUE(modalIs(SortingModal{}));
+    // The bar is a progress indicator, named by the step.
+    std::optional<Heard> bar;
+    EXPECT_TRUE(spinUntil([&] {
+        for (const auto& e : reader.elements(mainTitle)) {
+            if (e.role == "AXProgressIndicator" && showing(e)) {
+                bar = e;
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(bar && !bar->name.empty()) << "the bar is named by the step";
+    EXPECT_TRUE(spinUntil([&] { return !folders().autoFound().empty(); }));
+    settle();
+    picture("first-run-chips");
+    EXPECT_TRUE(spinUntil([&] {
+        const auto run = folders().sortRun();
+        return run && std::holds_alternative<SortRun::Done>(run->phase);
+    }));
+    need("AXHeading", "Your chats are in folders", showing);
+    settle();
+    picture("first-run-done");
+    press(inCard("Undo"));
+    EXPECT_TRUE(spinUntil([&] { return modalIs(ChoosingModal{}); }))
+        << "Undo of a first run goes back to the choice";
+    EXPECT_TRUE(spinUntil([&] { return !folders().sortRun() && folders().unanswered() == 0; }));
+
+    // The second run fails; Try Again runs a third to its end, and Done closes the card.
+    press(need("AXButton", "Automatically organize", showing));
+    need("AXHeading", "Couldn\u2019t sort your chats", showing);
+    need("AXStaticText", "Torvane didn't propose any folders. Try again.", showing);
+    settle();
+    picture("first-run-failed");
+    press(inCard("Try Again"));
+    EXPECT_TRUE(spinUntil([&] {
+        const auto run = folders().sortRun();
+        return run && std::holds_alternative<SortRun::Done>(run->phase);
+    }));
+    press(inCard("Done"));
+    EXPECT_TRUE(spinUntil([&] { return !folders().modal(); }));
+
+    // The sidebar's options offer the sort of Other; its confirmation answers Escape.
+    press(need("AXButton", "Folder options", showing));
+    press(need("AXMenuItem", "Sort chats in Other", showing));
+    EXPECT_TRUE(spinUntil([&] { return modalIs(ConfirmingModal{SortKind::unfiled}); }));
+    need("AXHeading", "Can't sort chats in Other yet", showing);
+    settle();
+    picture("first-run-confirm-blocked");
+    key(0xff1b); // Escape
+    EXPECT_TRUE(spinUntil([&] { return !folders().modal(); }));
+    EXPECT_FALSE(folders().isSorting()) << "Escape starts nothing";
+
+    // A re-sort confirmed with Return runs; Escape hides the card and the run goes on.
+    press(need("AXButton", "Folder options", showing));
+    press(need("AXMenuItem", "Re-sort all chats", showing));
+    need("AXHeading", "Re-sort all chats?", showing);
+    settle();
+    picture("first-run-confirm");
+    key(0xff0d); // Return
+    EXPECT_TRUE(spinUntil([&] { return modalIs(SortingModal{}); }));
+    key(0xff1b);
+    EXPECT_TRUE(spinUntil([&] { return !folders().modal(); }));
+    EXPECT_TRUE(folders().sortRun().has_value());
+}
+
+// The card in both appearances at zoom 1 and 2, with both demos playing.
+TEST_F(FirstRunOnDesktop, PicturesAtBothZoomsAndAppearances) {
+    launchCrowded();
+    need("AXButton", "Automatically organize", showing);
+    for (const bool light : {false, true}) {
+        messages::Theme::shared().setScheme(light ? messages::Theme::Scheme::light
+                                                  : messages::Theme::Scheme::dark);
+        for (const int steps : {0, 6}) {
+            while (home::HomeZoom::shared().scale() > 1) {
+                home::HomeZoom::shared().zoomOut();
+            }
+            for (int i = 0; i < steps; ++i) {
+                home::HomeZoom::shared().zoomIn();
+            }
+            a.app->window("main")->resize(steps > 0 ? 1500 : 1200, steps > 0 ? 1200 : 760);
+            need("AXButton", "Automatically organize", showing);
+            settle();
+            picture(std::string("first-run-") + (light ? "light" : "dark") + "-zoom-" +
+                    (steps > 0 ? "2" : "1"));
+        }
+    }
+    home::HomeZoom::shared().reset();
+    messages::Theme::shared().setScheme(messages::Theme::Scheme::dark);
+}
+
 int main(int argc, char** argv) {
     // Drawn as the app draws them: its style, and Qt Quick's software renderer.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

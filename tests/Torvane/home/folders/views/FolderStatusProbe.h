@@ -86,6 +86,12 @@ public:
     // The tests' host was made anew.
     Q_INVOKABLE void restarted() { recentItems_ = false; }
     Q_INVOKABLE void clearModal() { folders_()->hideSortModal(); }
+    Q_INVOKABLE void showFirstRun() { folders_()->showFirstRun(); }
+    Q_INVOKABLE void confirmSort(const QString& kind) {
+        folders_()->confirmSort(kind == QLatin1String("unfiled")
+                                    ? torvane::home::organization::SortKind::unfiled
+                                    : torvane::home::organization::SortKind::resortAll);
+    }
     Q_INVOKABLE bool hasSort() const { return folders_()->sortRun().has_value(); }
     Q_INVOKABLE QString justFiled() const {
         const auto& chat = folders_()->justFiled();

@@ -14,6 +14,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_MessagesPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_DemosPlugin)
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
