@@ -26,7 +26,7 @@ Popup {
     }
 
     readonly property bool asking: pane.naming
-    readonly property string problem: pane.sheetProblem(nameField.text, descriptionField.text)
+    readonly property string problem: pane.sheetProblem(nameField.text, descriptionField.text, pane.taken)
     onAskingChanged: asking ? open() : close()
     Component.onCompleted: if (asking) open()
     // Each showing starts empty.

@@ -94,6 +94,13 @@ FocusScope {
         scrolling.start()
     }
 
+    // "Where state is kept", under the Data heading's ⓘ button.
+    readonly property Popup popover: dataPopover
+    VersionDataPopover {
+        id: dataPopover
+        pane: card.pane
+    }
+
     Column {
         id: column
         x: 8
@@ -110,6 +117,14 @@ FocusScope {
         Repeater {
             id: lines
             model: card.pane.lines
+            onItemAdded: (index, item) => {
+                if (item.whereButton)
+                    dataPopover.anchorItem = item.whereButton
+            }
+            onItemRemoved: (index, item) => {
+                if (item.whereButton && dataPopover.anchorItem === item.whereButton)
+                    dataPopover.anchorItem = null
+            }
             delegate: VersionCardLine {
                 width: column.width
                 pane: card.pane

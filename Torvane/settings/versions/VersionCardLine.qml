@@ -31,6 +31,8 @@ Item {
                                        || kind === "setting" || kind === "flag"
     // The description beside a worker is in the proportional face; the others are captions.
     readonly property bool plainAbout: kind === "worker"
+    // The Data heading's ⓘ button, which the card's data popover is attached to.
+    readonly property Item whereButton: kind === "dataHeading" ? where : null
 
     objectName: "versionLine_" + key
     implicitHeight: heading ? headingBox.implicitHeight
@@ -107,13 +109,6 @@ Item {
             }
         }
         Item { width: 1; height: 2 }
-        Loader {
-            active: line.kind === "dataHeading"
-            sourceComponent: VersionDataPopover {
-                pane: line.pane
-                anchorItem: where
-            }
-        }
     }
 
     // ---- a selectable line ----

@@ -55,6 +55,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 1
                         RowLayout {
+                            Layout.fillWidth: true
                             spacing: 6
                             Text {
                                 text: row.name
@@ -67,6 +68,7 @@ ColumnLayout {
                                 Accessible.name: text
                             }
                             Rectangle {
+                                Layout.alignment: Qt.AlignLeft
                                 visible: row.running
                                 implicitWidth: badge.implicitWidth + 12
                                 implicitHeight: badge.implicitHeight + 2
@@ -85,6 +87,7 @@ ColumnLayout {
                                     Accessible.name: text
                                 }
                             }
+                            Item { Layout.fillWidth: true; implicitHeight: 1 }
                         }
                         Text {
                             id: sub
@@ -137,6 +140,7 @@ ColumnLayout {
                         AbstractButton {
                             id: more
                             objectName: "versionsListMore_" + row.name
+                            readonly property Menu menu: menu
                             anchors.fill: parent
                             text: "More"
                             focusPolicy: Qt.NoFocus

@@ -887,11 +887,24 @@ void VersionsPaneModel::follow() {
     forgetPick();
 }
 
-QString VersionsPaneModel::sheetProblem(const QString& name, const QString& description) const {
-    if (!status_) {
-        return QString();
+QStringList VersionsPaneModel::taken() const {
+    QStringList out;
+    if (status_) {
+        for (const auto& name : takenNames(*status_)) {
+            out.push_back(text(name));
+        }
     }
-    return text(versions::sheetProblem(name, description, takenNames(*status_)).value_or(""));
+    return out;
+}
+
+QString VersionsPaneModel::sheetProblem(const QString& name, const QString& description,
+                                        const QStringList& taken) {
+    std::vector<std::string> names;
+    names.reserve(std::size_t(taken.size()));
+    for (const auto& t : taken) {
+        names.push_back(t.toStdString());
+    }
+    return text(versions::sheetProblem(name, description, names).value_or(""));
 }
 
 // ---- the versions list ------------------------------------------------------------------------

@@ -102,6 +102,8 @@ class VersionsPaneModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString followLabel READ followLabel NOTIFY statusChanged)
     // No objections from the runtime: the footer's saves may act.
     Q_PROPERTY(bool canSave READ canSave NOTIFY refusedChanged)
+    // The names a new version can't take.
+    Q_PROPERTY(QStringList taken READ taken NOTIFY statusChanged)
     // The versions list (roles of VersionsList.h's ListedVersion, "key" the name) and the saved
     // snapshots (key, name).
     Q_PROPERTY(torvane::kit::KeyedRowsModel* listed READ listed CONSTANT)
@@ -268,8 +270,11 @@ public:
     Q_INVOKABLE QString answerLine() const;
     Q_INVOKABLE void askAgain();
     Q_INVOKABLE void follow();
-    // The new-version sheet's problem with what is typed; empty when it can save.
-    Q_INVOKABLE QString sheetProblem(const QString& name, const QString& description) const;
+    // The new-version sheet's problem with what is typed, beside the names taken; empty when
+    // it can save.
+    Q_INVOKABLE static QString sheetProblem(const QString& name, const QString& description,
+                                            const QStringList& taken);
+    QStringList taken() const;
 
     // ---- the versions list ----
     // Puts the version's code entry on the clipboard; a failure says so in the pane's error.
