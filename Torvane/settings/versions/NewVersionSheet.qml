@@ -7,7 +7,8 @@ import Torvane.Settings.Versions
 
 // "Save as new version…": a name and an optional description for the card's edits. The name is
 // checked as typed over its whole text, the description's length before it is trimmed; the
-// first problem shows in orange once a name is typed, and "Save and Run" waits for none.
+// first problem shows in orange once a name is typed, and "Save and Run" waits for none. A save
+// the runtime refuses brings the sheet back with what was typed and the runtime's text.
 Popup {
     id: sheet
     required property VersionsPaneModel pane
@@ -29,11 +30,14 @@ Popup {
     readonly property string problem: pane.sheetProblem(nameField.text, descriptionField.text, pane.taken)
     onAskingChanged: asking ? open() : close()
     Component.onCompleted: if (asking) open()
-    // Each showing starts empty.
+    // Each showing starts empty, or after a save the runtime refused, with what was typed.
     onAboutToShow: {
-        nameField.text = ""
-        descriptionField.text = ""
+        nameField.text = pane.sheetName
+        descriptionField.text = pane.sheetDescription
     }
+    // The runtime's text while the name is the one it refused.
+    readonly property string shownProblem: problem !== "" && nameField.text !== "" ? problem
+        : (problem === "" && nameField.text === pane.sheetName ? pane.sheetError : "")
     onOpened: nameField.forceActiveFocus()
     onClosed: if (pane.naming) pane.naming = false
 
@@ -80,8 +84,8 @@ Popup {
         Text {
             objectName: "versionsNewProblem"
             Layout.fillWidth: true
-            visible: sheet.problem !== "" && nameField.text !== ""
-            text: sheet.problem
+            visible: sheet.shownProblem !== ""
+            text: sheet.shownProblem
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily

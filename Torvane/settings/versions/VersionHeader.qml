@@ -25,7 +25,7 @@ RowLayout {
         font.pixelSize: Theme.title3
         font.weight: Font.DemiBold
         color: Theme.foreground
-        Accessible.role: Accessible.Heading
+        Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
     Rectangle {

@@ -635,16 +635,37 @@ identity::AppTask<void> VersionsPaneModel::switchTo(std::optional<std::string> v
     co_await chosen;
 }
 
-identity::AppTask<void> VersionsPaneModel::saveAndRun(std::string name, Draft draft) {
+identity::AppTask<void> VersionsPaneModel::saveAndRun(QString name, QString description,
+                                                      Draft draft) {
     QPointer<VersionsPaneModel> self(this);
     auto* feed = deps_.suggestions;
-    auto saved = request([feed, name, draft] { return feed->saveVersion(name, draft); });
+    auto saved =
+        request([feed, n = name.toStdString(), draft] { return feed->saveVersion(n, draft); });
     const bool ok = co_await saved;
-    if (!ok || !self) {
+    if (!self) {
+        co_return;
+    }
+    if (!ok) {
+        // The edits stay; the sheet comes back with what was typed and the runtime's text, so
+        // that nothing typed is lost.
+        if (self->error_ && self->draft_) {
+            self->setSheet(name, description, self->errorText());
+            self->setNaming(true);
+        }
         co_return;
     }
     self->setDraft(std::nullopt);
-    self->run(name, "run_saved");
+    self->run(name.toStdString(), "run_saved");
+}
+
+void VersionsPaneModel::setSheet(QString name, QString description, QString error) {
+    if (sheetName_ == name && sheetDescription_ == description && sheetError_ == error) {
+        return;
+    }
+    sheetName_ = std::move(name);
+    sheetDescription_ = std::move(description);
+    sheetError_ = std::move(error);
+    emit sheetChanged();
 }
 
 identity::AppTask<void> VersionsPaneModel::check(Editing draft, std::uint64_t generation) {
@@ -741,8 +762,9 @@ void VersionsPaneModel::saveNew(const QString& name, const QString& description)
         return;
     }
     auto draft = draft_->saved(trimmedOfSpacesAndTabs(description).toStdString());
-    act("save_new", [this, name = name.toStdString(), draft = std::move(draft)] {
-        deps_.analytics->task([this, name, draft] { return saveAndRun(name, draft); });
+    act("save_new", [this, name, description, draft = std::move(draft)] {
+        deps_.analytics->task(
+            [this, name, description, draft] { return saveAndRun(name, description, draft); });
     });
 }
 
@@ -864,6 +886,7 @@ void VersionsPaneModel::saveAsNew() {
     if (!edited() || !canSave() || busy()) {
         return;
     }
+    setSheet({}, {}, {});
     setNaming(true);
 }
 

@@ -102,6 +102,11 @@ class VersionsPaneModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString followLabel READ followLabel NOTIFY statusChanged)
     // No objections from the runtime: the footer's saves may act.
     Q_PROPERTY(bool canSave READ canSave NOTIFY refusedChanged)
+    // What the new-version sheet opens with: empty from the footer; after a save the runtime
+    // refused, the name and description typed and the runtime's text.
+    Q_PROPERTY(QString sheetName READ sheetName NOTIFY sheetChanged)
+    Q_PROPERTY(QString sheetDescription READ sheetDescription NOTIFY sheetChanged)
+    Q_PROPERTY(QString sheetError READ sheetError NOTIFY sheetChanged)
     // The names a new version can't take.
     Q_PROPERTY(QStringList taken READ taken NOTIFY statusChanged)
     // The versions list (roles of VersionsList.h's ListedVersion, "key" the name) and the saved
@@ -207,6 +212,9 @@ public:
     QString pillHelp() const;
     QString followLabel() const;
     bool canSave() const { return refused_.empty(); }
+    QString sheetName() const { return sheetName_; }
+    QString sheetDescription() const { return sheetDescription_; }
+    QString sheetError() const { return sheetError_; }
 
     // The status line's time for `elapsed` (0 when negative): minutes, ":" and two-digit
     // seconds.
@@ -309,6 +317,7 @@ signals:
     void stateNameChanged();
     void confirmingChanged();
     void selectionChanged();
+    void sheetChanged();
 
 private:
     bool ready() const;
@@ -317,7 +326,8 @@ private:
     // Starts `request(body)` as a task counted on the current interaction.
     void requestTask(Body body);
     identity::AppTask<void> switchTo(std::optional<std::string> version);
-    identity::AppTask<void> saveAndRun(std::string name, Draft draft);
+    identity::AppTask<void> saveAndRun(QString name, QString description, Draft draft);
+    void setSheet(QString name, QString description, QString error);
     identity::AppTask<void> check(Editing draft, std::uint64_t generation);
     void finish();
     identity::AppTask<void> saveOver(std::string name, Draft draft);
@@ -375,6 +385,9 @@ private:
     std::optional<Row> selected_;
     int selectedIndex_ = -1;
     std::function<bool(const QString&)> clipboard_;
+    QString sheetName_;
+    QString sheetDescription_;
+    QString sheetError_;
 };
 
 } // namespace torvane::settings::versions

@@ -277,6 +277,21 @@ TEST(VersionCardTest, ASettingOrFlagWithoutValuesChangesAndStoresNothing) {
               "\u2039  \u203a");
 }
 
+TEST(VersionCardTest, WorkersAndFlagsTheStatusDoesNotListKeepTheirValuesThroughEdits) {
+    const auto status = make("[" + worker("w", setting("mode", R"(["a","b"])")) + "]",
+                             R"("roruz":{"w":{},"ghost":{"k":"v"}},"flags":{"gone":"x"})",
+                             R"("flagInfo":[{"name":"f","description":"","values":["p","q"]}])");
+    const auto& version = *status.running();
+    CardEdit edit{Row(SettingRow{Module::roruz, "w", "mode", {"a", "b"}}), std::nullopt};
+    EXPECT_TRUE(key(CardKey::right, edit, status, version));
+    const auto saved = edit.draft->saved("d");
+    EXPECT_EQ(saved.roruz.at("ghost"), (SettingMap{{"k", "v"}}));
+    EXPECT_EQ(saved.roruz.at("w"), (SettingMap{{"mode", "b"}}));
+    EXPECT_EQ(saved.flags, (FlagMap{{"gone", "x"}}));
+    // Only what the status lists has a line.
+    EXPECT_EQ(rows(status, *edit.draft).size(), 3u);
+}
+
 TEST(VersionCardTest, TheHeaderSaysWhoChoseTheVersionAndWhatTheServiceAssigns) {
     struct Case {
         const char* name;
