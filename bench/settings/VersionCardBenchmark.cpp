@@ -205,21 +205,25 @@ double settledMB(QQuickWindow& window) {
     return torvane::bench::residentMB(getpid());
 }
 
-// The resident size with the page open on a host serving `running`'s status.
-double pageMB(const std::string& running) {
-    versions_views_test::Probe probe;
-    probe.start(QString::fromStdString(scenario(running)));
+// A page opened beside the ones already open costs what it adds to the resident size; nothing
+// is freed between the measures, so no page is counted in memory another one gave back.
+void BM_Card60x5_MemoryBesideThePaneWithoutACard(benchmark::State& state) {
+    versions_views_test::Probe withCard;
+    versions_views_test::Probe withoutCard;
+    withCard.start(QString::fromStdString(scenario("big")));
+    withoutCard.start(QString::fromStdString(scenario("nobody")));
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     QQmlComponent page(
         &engine, QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Settings/Versions/VersionsPage.qml")));
     if (page.isError()) {
-        return -1;
+        state.SkipWithError(page.errorString().toStdString().c_str());
+        return;
     }
     QQuickWindow window;
     window.resize(720, 640);
     window.show();
-    const auto open = [&] {
+    const auto open = [&](versions_views_test::Probe& probe) {
         auto* item = qobject_cast<QQuickItem*>(
             page.createWithInitialProperties({{"session", QVariant::fromValue<QObject*>(&probe)},
                                               {"hub", QVariant::fromValue<QObject*>(&probe)},
@@ -231,29 +235,27 @@ double pageMB(const std::string& running) {
             [&] { return model->content() == VersionsPaneModel::Content::Loaded; });
         return item;
     };
-    // Opened once before, so that both measures start from a warmed engine.
-    delete open();
-    auto* item = open();
-    const double mb = settledMB(window);
-    delete item;
-    probe.stop();
-    return mb;
-}
-
-void BM_Card60x5_MemoryBesideThePaneWithoutACard(benchmark::State& state) {
-    double without = 0, with = 0;
+    // Both opened once before, so that the engine has made every type and glyph.
+    delete open(withCard);
+    delete open(withoutCard);
+    double paneWithCard = 0, paneWithoutCard = 0;
     for (auto _ : state) {
-        without = pageMB("nobody");
-        with = pageMB("big");
+        const double start = settledMB(window);
+        auto* first = open(withCard);
+        const double one = settledMB(window);
+        auto* second = open(withoutCard);
+        const double two = settledMB(window);
+        paneWithCard = one - start;
+        paneWithoutCard = two - one;
+        delete second;
+        delete first;
     }
-    if (without < 0 || with < 0) {
-        state.SkipWithError("the page did not load");
-        return;
-    }
-    state.counters["pane_without_card_mb"] = without;
-    state.counters["pane_with_card_mb"] = with;
-    state.counters["card_mb"] = with - without;
+    state.counters["pane_with_card_mb"] = paneWithCard;
+    state.counters["pane_without_card_mb"] = paneWithoutCard;
+    state.counters["card_mb"] = paneWithCard - paneWithoutCard;
     state.counters["goal_mb"] = memoryGoalMB;
+    withCard.stop();
+    withoutCard.stop();
 }
 
 BENCHMARK(BM_Card60x5_RowsBesideBarePass)->Unit(benchmark::kMillisecond);
