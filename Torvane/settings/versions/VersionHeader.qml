@@ -61,7 +61,7 @@ RowLayout {
         Accessible.role: Accessible.ButtonMenu
         Accessible.name: text
         Accessible.onPressAction: if (enabled) clicked()
-        onClicked: menu.opened ? menu.close() : menu.popup(more, 0, more.height)
+        onClicked: menu.opened ? menu.close() : menu.popup(more, more.width - menu.width, more.height)
         contentItem: SymbolImage {
             name: "ellipsis.circle"
             pointSize: Theme.body

@@ -19,9 +19,9 @@ bool listsName(const std::vector<std::string>& texts, const std::string& text) {
 WorkerMap filled(const WorkerMap& values, const VersionsStatus::Module& module) {
     WorkerMap out = values;
     for (auto& [worker, settings] : out) {
-        const auto listed =
-            std::find_if(module.workers.begin(), module.workers.end(),
-                         [&](const VersionsStatus::Worker& w) { return w.name == worker; });
+        const auto listed = std::find_if(
+            module.workers.begin(), module.workers.end(),
+            [&name = worker](const VersionsStatus::Worker& w) { return w.name == name; });
         if (listed == module.workers.end()) {
             continue;
         }

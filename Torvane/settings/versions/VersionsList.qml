@@ -149,7 +149,7 @@ ColumnLayout {
                             Accessible.name: text
                             Accessible.description: row.name
                             Accessible.onPressAction: if (enabled) clicked()
-                            onClicked: menu.opened ? menu.close() : menu.popup(more, 0, more.height)
+                            onClicked: menu.opened ? menu.close() : menu.popup(more, more.width - menu.width, more.height)
                             contentItem: SymbolImage {
                                 name: "ellipsis.circle"
                                 pointSize: Theme.body

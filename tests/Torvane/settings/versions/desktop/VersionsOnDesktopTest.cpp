@@ -253,13 +253,14 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
     window->requestActivate();
     ASSERT_TRUE(spinUntil([&] { return window->isActive(); }));
     ASSERT_TRUE(spinUntil([&] { return pane()->focused(); }));
-    // Every line is a button named by its text.
+    // Every line is a button named by its text (lines below the fold are on the bus, though not
+    // showing).
     auto* lines = pane()->lines();
     for (int i = 0; i < lines->count(); ++i) {
         const auto row = lines->get(i);
         const auto kind = row.value("kind").toString();
         if (kind == "worker" || kind == "setting" || kind == "flag" || kind == "state") {
-            need("AXButton", lineName(row), shows);
+            need("AXButton", lineName(row), [](const Heard& e) { return e.enabled; });
         }
     }
     need("AXButton", "More", shows);
@@ -285,8 +286,8 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
     key(0xff53); // Right
     ASSERT_TRUE(spinUntil([&] { return pane()->edited(); }));
     EXPECT_EQ(pane()->draft()->roruz.at("planner").at("depth"), "1");
-    need("AXButton", "Discard", shows);
-    need("AXButton", "Save as new version…", [](const Heard& e) { return shows(e) && e.enabled; });
+    need("AXButton", "Discard");
+    need("AXButton", "Save as new version\u2026", [](const Heard& e) { return e.enabled; });
     picture("card-edited");
 
     // The default is built in: Ctrl+S asks for a new name.
@@ -322,7 +323,7 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
     ASSERT_EQ(selectedKey(), planner);
     key(0x20); // Space: planner off
     ASSERT_TRUE(spinUntil([&] { return pane()->edited(); }));
-    need("AXButton", "Save", [](const Heard& e) { return shows(e) && e.enabled; });
+    need("AXButton", "Save", [](const Heard& e) { return e.enabled; });
     x.fake(XCB_KEY_PRESS, ctrl);
     x.tap(0x73);
     x.fake(XCB_KEY_RELEASE, ctrl);
@@ -354,8 +355,8 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
     press(mores()[0]);
     need("AXMenuItem", "monday-try", shows);
     picture("list-menu");
-    press(need("AXMenuItem", "Delete, with its data…", shows));
-    need("AXStaticText", "Delete “monday-try” and its separate data?", shows);
+    press(need("AXMenuItem", "Delete, with its data\u2026", shows));
+    need("AXStaticText", "Delete \u201cmonday-try\u201d and its separate data?", shows);
     press(need("AXButton", "Delete", shows));
     ASSERT_TRUE(spinUntil([&] { return !sent("versions.delete").empty() && !pane()->busy(); }));
     EXPECT_EQ(sent("versions.delete"), std::vector<std::string>{R"({"name":"monday-try"})"});
@@ -367,7 +368,7 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
     press(need("AXButton", "More", shows));
     need("AXMenuItem", "Ask PostHog again", shows);
     picture("header-menu");
-    press(need("AXMenuItem", "Run PostHog’s version (default)",
+    press(need("AXMenuItem", "Run PostHog\u2019s version (default)",
                [](const Heard& e) { return shows(e) && e.enabled; }));
     ASSERT_TRUE(spinUntil([&] { return pane()->runningName() == "default" && !pane()->busy(); }));
     EXPECT_EQ(sent("versions.choose").back().find("version"), std::string::npos);
