@@ -99,6 +99,23 @@ def qml(json_path, root):
         return 1
     build = os.environ.get("TORVANE_BUILD_DIR", os.path.join(root, "build"))
     found = 0
+    # qmllint says an import failed only in the first file of its run that makes it; the files
+    # after that import the same module as silently failed. So a module that failed anywhere in
+    # the run counts as failed in every file that imports it.
+    failed = set()
+    for entry in report.get("files", []):
+        for w in entry.get("warnings", []):
+            m = re.match(r"Failed to import ([\w.]+)\.", w.get("message", ""))
+            if m:
+                failed.add(m.group(1))
+
+    def imports(filename):
+        try:
+            with open(filename, encoding="utf-8") as f:
+                return [m.group(1) for m in (re.match(r"\s*import\s+([\w.]+)", l) for l in f) if m]
+        except OSError:
+            return []
+
     for entry in report.get("files", []):
         path = os.path.relpath(os.path.abspath(entry["filename"]), root)
         due = lines.get(path, set())
@@ -108,12 +125,11 @@ def qml(json_path, root):
         # that (types not found, unqualified names) is its own failure, not the file's: the
         # file is not checked, and the report says so. An import of a module that is not there
         # still counts.
-        unread = [m for m in (re.match(r"Failed to import ([\w.]+)\.", w.get("message", ""))
-                              for w in entry.get("warnings", [])) if m and os.path.exists(
-                      os.path.join(build, "qml", *m.group(1).split("."), "qmldir"))]
+        unread = [name for name in imports(entry["filename"]) if name in failed and
+                  os.path.exists(os.path.join(build, "qml", *name.split("."), "qmldir"))]
         if unread:
-            print(f"{path}: not checked: qmllint cannot read the built module "
-                  f"{unread[0].group(1)}", file=sys.stderr)
+            print(f"{path}: not checked: qmllint cannot read the built module {unread[0]}",
+                  file=sys.stderr)
             continue
         for w in entry.get("warnings", []):
             if w.get("type") not in ("warning", "critical"):

@@ -289,6 +289,22 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
     need("AXButton", "Discard");
     need("AXButton", "Save as new version\u2026", [](const Heard& e) { return e.enabled; });
     picture("card-edited");
+    // Up to the state line; Right gives the version data of its own, empty at its first run.
+    const auto selectedKey = [&] {
+        return pane()->selectedIndex() >= 0
+                   ? lines->get(pane()->selectedIndex()).value("key").toString()
+                   : QString();
+    };
+    const auto upTo = [&](const QString& wanted) {
+        for (int i = 0; i < 6 && selectedKey() != wanted; ++i) {
+            key(0xff52); // Up
+            spinUntil([&] { return selectedKey() == wanted; });
+        }
+        return selectedKey() == wanted;
+    };
+    ASSERT_TRUE(upTo(QStringLiteral("state")));
+    key(0xff53); // Right
+    ASSERT_TRUE(spinUntil([&] { return pane()->draft()->state == "fresh"; }));
 
     // The default is built in: Ctrl+S asks for a new name.
     const auto ctrl = x.codeOf(0xffe3);
@@ -303,24 +319,25 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
         need("AXButton", "Save and Run", [](const Heard& e) { return shows(e) && e.enabled; });
     picture("new-version");
     press(saveAndRun);
-    ASSERT_TRUE(spinUntil([&] { return pane()->runningName() == "deeper" && !pane()->busy(); }));
-    EXPECT_EQ(sent("versions.choose"), std::vector<std::string>{R"({"version":"deeper"})"});
+    // Its own data means a switch of data while the folders are sorted: it asks, then the
+    // runtime restarts.
+    press(need("AXButton", "Stop and switch", shows));
+    ASSERT_TRUE(spinUntil([&] { return pane()->restarting(); }));
+    for (int i = 0; i < 6 && pane()->restarting(); ++i) {
+        second();
+    }
+    ASSERT_FALSE(pane()->restarting());
+    EXPECT_EQ(pane()->runningName(), "deeper");
+    EXPECT_EQ(sent("versions.choose"),
+              std::vector<std::string>{R"({"version":"deeper","stopWork":["work_sort_1"]})"});
     EXPECT_TRUE(pane()->runningMine());
     ASSERT_TRUE(spinUntil([&] { return pane()->focused(); })) << "the card takes the focus back";
 
     // Now the user's own: keys edit it and Ctrl+S saves over it. The selection stayed on the
-    // depth line; Up goes to its worker.
-    const auto selectedKey = [&] {
-        return pane()->selectedIndex() >= 0
-                   ? lines->get(pane()->selectedIndex()).value("key").toString()
-                   : QString();
-    };
+    // state line; Down goes to the first worker.
+    key(0xff54);
     const QString planner = QStringLiteral("worker\x1froruz\x1fplanner");
-    for (int i = 0; i < 6 && selectedKey() != planner; ++i) {
-        key(0xff52); // Up
-        spinUntil([&] { return selectedKey() == planner; });
-    }
-    ASSERT_EQ(selectedKey(), planner);
+    ASSERT_TRUE(spinUntil([&] { return selectedKey() == planner; }));
     key(0x20); // Space: planner off
     ASSERT_TRUE(spinUntil([&] { return pane()->edited(); }));
     need("AXButton", "Save", [](const Heard& e) { return e.enabled; });
@@ -370,6 +387,11 @@ TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAnd
     picture("header-menu");
     press(need("AXMenuItem", "Run PostHog\u2019s version (default)",
                [](const Heard& e) { return shows(e) && e.enabled; }));
+    // Back on the main data: the runtime restarts once more.
+    ASSERT_TRUE(spinUntil([&] { return pane()->restarting(); }));
+    for (int i = 0; i < 6 && pane()->restarting(); ++i) {
+        second();
+    }
     ASSERT_TRUE(spinUntil([&] { return pane()->runningName() == "default" && !pane()->busy(); }));
     EXPECT_EQ(sent("versions.choose").back().find("version"), std::string::npos);
     EXPECT_EQ(pane()->pillText(), "Set by PostHog");
