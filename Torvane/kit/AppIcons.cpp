@@ -45,6 +45,8 @@ const std::map<QString, Source>& table() {
         {"list.bullet", {"view-list-bullet-symbolic", {}}},
         {"globe", {"web-browser-symbolic", {}}},
         {"ellipsis", {"view-more-symbolic", {}}},
+        {"ellipsis.circle", {{}, ownFolder + "ellipsis-circle.svg"}},
+        {"info.circle", {{}, ownFolder + "info-circle.svg"}},
         {"folder", {"folder-symbolic", {}}},
         {"paperclip", {"mail-attachment-symbolic", {}}},
         {"doc", {"text-x-generic-symbolic", {}}},

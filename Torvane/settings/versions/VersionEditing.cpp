@@ -27,9 +27,9 @@ WorkerMap Editing::changes(const WorkerMap& values, const VersionsStatus::Module
     static const std::vector<VersionsStatus::Setting> none;
     WorkerMap result;
     for (const auto& [worker, settings] : values) {
-        const auto listed =
-            std::find_if(module.workers.begin(), module.workers.end(),
-                         [&](const VersionsStatus::Worker& w) { return w.name == worker; });
+        const auto listed = std::find_if(
+            module.workers.begin(), module.workers.end(),
+            [&name = worker](const VersionsStatus::Worker& w) { return w.name == name; });
         const auto& described = listed == module.workers.end() ? none : listed->settings;
         auto& kept = result[worker];
         for (const auto& [setting, value] : settings) {

@@ -8,7 +8,8 @@ import Torvane.Settings.Versions
 // The developer page "Versions": which version of the runtime runs and what is wrong with the
 // versions, with switching and the wait for the runtime's restart. It shows one of three
 // things: "Loading versions…", "Versions unavailable" with the first failure's text, or the
-// status with its "Show" tabs. The version card and the versions list come in their slots.
+// status with its "Show" tabs: the version card on the active tab, the versions list on the
+// other.
 Item {
     id: page
     property QtObject session
@@ -209,41 +210,20 @@ Item {
                 }
             }
 
-            // The version card's slot, on the active tab while a version runs. Until the card
-            // comes it holds the running version's name and the card's snapshot button.
-            RowLayout {
+            // The version card, on the active tab while a version runs.
+            VersionCard {
                 objectName: "versionsCardSlot"
+                pane: pane
+                flickable: scroll.contentItem
                 visible: pane.tab === VersionsPaneModel.Active && pane.runningName !== ""
-                enabled: !pane.busy
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                spacing: 8
-                Text {
-                    objectName: "versionsRunningName"
-                    Layout.fillWidth: true
-                    text: pane.runningName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.family: Theme.monospaceFamily
-                    font.pixelSize: Theme.title3
-                    font.weight: Font.DemiBold
-                    color: Theme.foreground
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                SectionButton {
-                    objectName: "versionsSaveSnapshot"
-                    text: "Save a snapshot\u2026"
-                    symbol: "square.and.arrow.down"
-                    enabled: !pane.edited
-                    tip: pane.edited ? "Save or discard your changes first." : "Save a snapshot"
-                    onClicked: pane.promptSnapshot()
-                }
             }
-            // The versions list's slot, on the other tab.
-            Item {
+            // The versions list, on the other tab.
+            VersionsList {
                 objectName: "versionsListSlot"
+                pane: pane
                 visible: pane.tab === VersionsPaneModel.All
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
@@ -255,4 +235,5 @@ Item {
 
     VersionsConfirmation { pane: pane }
     VersionsSnapshotPrompt { pane: pane }
+    NewVersionSheet { pane: pane }
 }

@@ -4,8 +4,12 @@
 #include "Torvane/runtime/RuntimeErrors.h"
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/versions/VersionNames.h"
+#include "Torvane/settings/versions/VersionsList.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
 #include "platform/appinfo/AppBundle.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace torvane::settings::versions {
 
@@ -24,6 +28,78 @@ struct TimerWait {
 
 const QList<QByteArray> problemRoles = {"key",  "kind",      "text", "command",
                                         "name", "available", "help"};
+const QList<QByteArray> lineRoles = {"key",   "kind",       "first",  "firstStyle",
+                                     "value", "valueStyle", "about",  "aboutStyle",
+                                     "help",  "selected",   "divider"};
+const QList<QByteArray> storedRoles = {"key", "name", "about", "lines", "help"};
+const QList<QByteArray> listedRoles = {
+    "key",        "name",    "running", "problem",     "problemHelp", "description",   "origin",
+    "runEnabled", "runHelp", "mine",    "deleteLabel", "asks",        "deleteEnabled", "note"};
+const QList<QByteArray> snapshotRoles = {"key", "name"};
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QVariantMap lineRow(const CardLine& line) {
+    static const char* const kinds[] = {"dataHeading", "state",   "stateAbout", "heading",
+                                        "worker",      "setting", "empty",      "flag"};
+    static const char* const styles[] = {"primary", "secondary", "tertiary", "tint"};
+    return {
+        {QStringLiteral("key"), text(line.key)},
+        {QStringLiteral("kind"), QString::fromLatin1(kinds[int(line.kind)])},
+        {QStringLiteral("first"), text(line.first)},
+        {QStringLiteral("firstStyle"), QString::fromLatin1(styles[int(line.firstStyle)])},
+        {QStringLiteral("value"), text(line.value)},
+        {QStringLiteral("valueStyle"), QString::fromLatin1(styles[int(line.valueStyle)])},
+        {QStringLiteral("about"), text(line.about)},
+        {QStringLiteral("aboutStyle"), QString::fromLatin1(styles[int(line.aboutStyle)])},
+        {QStringLiteral("help"), text(line.help)},
+        {QStringLiteral("selected"), line.selected},
+        {QStringLiteral("divider"), line.divider},
+    };
+}
+
+QVariantMap storedRow(const StoredRow& row) {
+    QStringList lines;
+    for (const auto& l : row.lines) {
+        lines.push_back(text(l));
+    }
+    return {{QStringLiteral("key"), text(row.key)},
+            {QStringLiteral("name"), text(row.name)},
+            {QStringLiteral("about"), text(row.about)},
+            {QStringLiteral("lines"), lines},
+            {QStringLiteral("help"), text(row.help)}};
+}
+
+QVariantMap listedRow(const ListedVersion& v) {
+    return {{QStringLiteral("key"), text(v.name)},
+            {QStringLiteral("name"), text(v.name)},
+            {QStringLiteral("running"), v.running},
+            {QStringLiteral("problem"), text(v.problem)},
+            {QStringLiteral("problemHelp"), text(v.problemHelp)},
+            {QStringLiteral("description"), text(v.description)},
+            {QStringLiteral("origin"), text(v.origin)},
+            {QStringLiteral("runEnabled"), v.runEnabled},
+            {QStringLiteral("runHelp"), text(v.runHelp)},
+            {QStringLiteral("mine"), v.mine},
+            {QStringLiteral("deleteLabel"), text(v.deleteLabel)},
+            {QStringLiteral("asks"), v.asks},
+            {QStringLiteral("deleteEnabled"), v.deleteEnabled},
+            {QStringLiteral("note"), v.note}};
+}
+
+// The application's clipboard; false when what it holds afterwards is not the text (no
+// clipboard on the display, or another owner took it at once).
+bool writeClipboard(const QString& value) {
+    auto* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        return false;
+    }
+    clipboard->clear(QClipboard::Clipboard);
+    clipboard->setText(value, QClipboard::Clipboard);
+    return clipboard->text(QClipboard::Clipboard) == value;
+}
 
 } // namespace
 
@@ -34,7 +110,12 @@ VersionsPaneModel::VersionsPaneModel(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , deps_(std::move(dependencies))
     , restartStartedAt_(deps_.clock->now())
-    , problems_(new kit::KeyedRowsModel(problemRoles, QStringLiteral("key"), this)) {}
+    , problems_(new kit::KeyedRowsModel(problemRoles, QStringLiteral("key"), this))
+    , lines_(new kit::KeyedRowsModel(lineRoles, QStringLiteral("key"), this))
+    , stored_(new kit::KeyedRowsModel(storedRoles, QStringLiteral("key"), this))
+    , listed_(new kit::KeyedRowsModel(listedRoles, QStringLiteral("key"), this))
+    , snapshots_(new kit::KeyedRowsModel(snapshotRoles, QStringLiteral("key"), this))
+    , clipboard_(writeClipboard) {}
 
 VersionsPaneModel::~VersionsPaneModel() {
     if (tickTimer_ && deps_.continuousTimers) {
@@ -324,6 +405,72 @@ void VersionsPaneModel::derivedChanged() {
     }
     problems_->update(status_ ? problemRows(problemEntries(*status_, error_, isEdited))
                               : QList<QVariantMap>());
+    updateCard();
+}
+
+void VersionsPaneModel::updateCard() {
+    QList<QVariantMap> lineRows;
+    QList<QVariantMap> storedRows;
+    int selectedAt = -1;
+    const auto* version = running();
+    if (status_ && version) {
+        const auto copy = editedCopy(draft_, *version, *status_);
+        const auto lines = cardLines(*status_, *version, copy, selected_);
+        lineRows.reserve(qsizetype(lines.size()));
+        for (const auto& line : lines) {
+            if (line.selected && selectedAt < 0) {
+                selectedAt = int(lineRows.size());
+            }
+            lineRows.push_back(lineRow(line));
+        }
+        for (const auto& row : versions::stored(*status_, copy)) {
+            storedRows.push_back(storedRow(row));
+        }
+    }
+    lines_->update(std::move(lineRows));
+    stored_->update(std::move(storedRows));
+    QList<QVariantMap> listedRows;
+    QList<QVariantMap> snapshotRows;
+    if (status_) {
+        for (const auto& v : versions::listed(*status_, edited())) {
+            listedRows.push_back(listedRow(v));
+        }
+        for (const auto& name : status_->states().saved) {
+            snapshotRows.push_back(
+                {{QStringLiteral("key"), text(name)}, {QStringLiteral("name"), text(name)}});
+        }
+    }
+    listed_->update(std::move(listedRows));
+    snapshots_->update(std::move(snapshotRows));
+    if (selectedAt != selectedIndex_) {
+        selectedIndex_ = selectedAt;
+        emit selectionChanged();
+    }
+}
+
+void VersionsPaneModel::setSelected(std::optional<Row> row) {
+    if (selected_ == row) {
+        return;
+    }
+    selected_ = std::move(row);
+    updateCard();
+}
+
+bool VersionsPaneModel::runningMine() const {
+    const auto* version = running();
+    return version && version->mine;
+}
+
+QString VersionsPaneModel::pillText() const {
+    return status_ ? text(headerTexts(*status_).pill) : QString();
+}
+
+QString VersionsPaneModel::pillHelp() const {
+    return status_ ? text(headerTexts(*status_).pillHelp) : QString();
+}
+
+QString VersionsPaneModel::followLabel() const {
+    return status_ ? text(headerTexts(*status_).follow.value_or("")) : QString();
 }
 
 // ---- requests ---------------------------------------------------------------------------------
@@ -488,16 +635,37 @@ identity::AppTask<void> VersionsPaneModel::switchTo(std::optional<std::string> v
     co_await chosen;
 }
 
-identity::AppTask<void> VersionsPaneModel::saveAndRun(std::string name, Draft draft) {
+identity::AppTask<void> VersionsPaneModel::saveAndRun(QString name, QString description,
+                                                      Draft draft) {
     QPointer<VersionsPaneModel> self(this);
     auto* feed = deps_.suggestions;
-    auto saved = request([feed, name, draft] { return feed->saveVersion(name, draft); });
+    auto saved =
+        request([feed, n = name.toStdString(), draft] { return feed->saveVersion(n, draft); });
     const bool ok = co_await saved;
-    if (!ok || !self) {
+    if (!self) {
+        co_return;
+    }
+    if (!ok) {
+        // The edits stay; the sheet comes back with what was typed and the runtime's text, so
+        // that nothing typed is lost.
+        if (self->error_ && self->draft_) {
+            self->setSheet(name, description, self->errorText());
+            self->setNaming(true);
+        }
         co_return;
     }
     self->setDraft(std::nullopt);
-    self->run(name, "run_saved");
+    self->run(name.toStdString(), "run_saved");
+}
+
+void VersionsPaneModel::setSheet(QString name, QString description, QString error) {
+    if (sheetName_ == name && sheetDescription_ == description && sheetError_ == error) {
+        return;
+    }
+    sheetName_ = std::move(name);
+    sheetDescription_ = std::move(description);
+    sheetError_ = std::move(error);
+    emit sheetChanged();
 }
 
 identity::AppTask<void> VersionsPaneModel::check(Editing draft, std::uint64_t generation) {
@@ -593,9 +761,10 @@ void VersionsPaneModel::saveNew(const QString& name, const QString& description)
     if (!draft_ || !ready()) {
         return;
     }
-    auto draft = draft_->saved(description.toStdString());
-    act("save_new", [this, name = name.toStdString(), draft = std::move(draft)] {
-        deps_.analytics->task([this, name, draft] { return saveAndRun(name, draft); });
+    auto draft = draft_->saved(trimmedOfSpacesAndTabs(description).toStdString());
+    act("save_new", [this, name, description, draft = std::move(draft)] {
+        deps_.analytics->task(
+            [this, name, description, draft] { return saveAndRun(name, description, draft); });
     });
 }
 
@@ -621,6 +790,212 @@ void VersionsPaneModel::remove(const QString& name) {
     auto* feed = deps_.suggestions;
     act("remove", [this, feed, name = name.toStdString()] {
         requestTask([feed, name] { return feed->deleteVersion(name); });
+    });
+}
+
+// ---- the version card -------------------------------------------------------------------------
+
+bool VersionsPaneModel::key(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Up:
+        return key(CardKey::up);
+    case Qt::Key_Down:
+        return key(CardKey::down);
+    case Qt::Key_Left:
+        return key(CardKey::left);
+    case Qt::Key_Right:
+        return key(CardKey::right);
+    case Qt::Key_Space:
+        return key(CardKey::space);
+    default:
+        return false;
+    }
+}
+
+bool VersionsPaneModel::key(CardKey pressed) {
+    const auto* version = running();
+    if (busy() || !version) {
+        return false;
+    }
+    CardEdit edit{selected_, draft_};
+    if (!versions::key(pressed, edit, *status_, *version)) {
+        return false;
+    }
+    // The selection first, so that one update of the lines follows the draft.
+    selected_ = std::move(edit.selected);
+    if (edit.draft != draft_) {
+        setDraft(std::move(edit.draft));
+    }
+    updateCard();
+    return true;
+}
+
+void VersionsPaneModel::press(const QString& lineKey) {
+    const auto* version = running();
+    if (busy() || !version) {
+        return;
+    }
+    auto copy = editedCopy(draft_, *version, *status_);
+    const auto list = rows(*status_, copy);
+    const auto wanted = lineKey.toStdString();
+    const auto row =
+        std::find_if(list.begin(), list.end(), [&](const Row& r) { return rowKey(r) == wanted; });
+    if (row == list.end()) {
+        return;
+    }
+    selected_ = *row;
+    setFocused(true);
+    // A line without values changes and stores nothing.
+    if (std::holds_alternative<WorkerRow>(*row)) {
+        versions::toggle(copy, *row, *status_);
+    } else if (!cycle(copy, *row, +1, *status_)) {
+        updateCard();
+        return;
+    }
+    setDraft(std::move(copy));
+    updateCard();
+}
+
+void VersionsPaneModel::discard() {
+    setDraft(std::nullopt);
+}
+
+void VersionsPaneModel::save() {
+    const auto* version = running();
+    if (!edited() || !canSave() || busy() || !ready() || !version || !version->mine) {
+        return;
+    }
+    auto draft = draft_->saved(version->description);
+    act("save", [this, name = version->name, draft = std::move(draft)] {
+        deps_.analytics->task([this, name, draft] { return saveOver(name, draft); });
+    });
+}
+
+identity::AppTask<void> VersionsPaneModel::saveOver(std::string name, Draft draft) {
+    QPointer<VersionsPaneModel> self(this);
+    auto* feed = deps_.suggestions;
+    auto saved = request([feed, name, draft] { return feed->saveVersion(name, draft); });
+    const bool ok = co_await saved;
+    // A save the runtime refused keeps the edits; its text is the pane's error.
+    if (ok && self) {
+        self->setDraft(std::nullopt);
+    }
+}
+
+void VersionsPaneModel::saveAsNew() {
+    if (!edited() || !canSave() || busy()) {
+        return;
+    }
+    setSheet({}, {}, {});
+    setNaming(true);
+}
+
+void VersionsPaneModel::saveShortcut() {
+    if (runningMine()) {
+        save();
+    } else {
+        saveAsNew();
+    }
+}
+
+QString VersionsPaneModel::answerLine() const {
+    return status_ ? text(versions::answerLine(*status_, deps_.clock->now())) : QString();
+}
+
+void VersionsPaneModel::askAgain() {
+    retryFile();
+}
+
+void VersionsPaneModel::follow() {
+    forgetPick();
+}
+
+QStringList VersionsPaneModel::taken() const {
+    QStringList out;
+    if (status_) {
+        for (const auto& name : takenNames(*status_)) {
+            out.push_back(text(name));
+        }
+    }
+    return out;
+}
+
+QString VersionsPaneModel::sheetProblem(const QString& name, const QString& description,
+                                        const QStringList& taken) {
+    std::vector<std::string> names;
+    names.reserve(std::size_t(taken.size()));
+    for (const auto& t : taken) {
+        names.push_back(t.toStdString());
+    }
+    return text(versions::sheetProblem(name, description, names).value_or(""));
+}
+
+// ---- the versions list ------------------------------------------------------------------------
+
+bool VersionsPaneModel::copyAsCode(const QString& name) {
+    if (!status_) {
+        return false;
+    }
+    const auto wanted = name.toStdString();
+    const auto version =
+        std::find_if(status_->versions.begin(), status_->versions.end(),
+                     [&](const VersionsStatus::Version& v) { return v.name == wanted; });
+    if (version == status_->versions.end()) {
+        return false;
+    }
+    const auto entry = codeEntry(*version, *status_);
+    if (!entry) {
+        return false;
+    }
+    if (!clipboard_(QString::fromStdString(*entry))) {
+        setError("The code could not be put on the clipboard: no clipboard answers on this "
+                 "display.");
+        return false;
+    }
+    return true;
+}
+
+void VersionsPaneModel::deleteVersion(const QString& name) {
+    if (!status_ || edited() || busy() || !ready()) {
+        return;
+    }
+    const auto wanted = name.toStdString();
+    auto* feed = deps_.suggestions;
+    QPointer<VersionsPaneModel> self(this);
+    const auto deletion = [self, feed, wanted] {
+        if (self) {
+            self->act("delete", [self, feed, wanted] {
+                self->requestTask([feed, wanted] { return feed->deleteVersion(wanted); });
+            });
+        }
+    };
+    const auto owned = status_->states().owned;
+    if (std::find(owned.begin(), owned.end(), wanted) != owned.end()) {
+        setConfirming(
+            Confirm{.title = deleteVersionTitle(wanted), .button = "Delete", .action = deletion});
+        return;
+    }
+    deletion();
+}
+
+void VersionsPaneModel::deleteSnapshot(const QString& name) {
+    if (!status_ || busy() || !ready()) {
+        return;
+    }
+    const auto wanted = name.toStdString();
+    auto* feed = deps_.suggestions;
+    QPointer<VersionsPaneModel> self(this);
+    setConfirming(Confirm{
+        .title = deleteSnapshotTitle(wanted),
+        .button = "Delete",
+        .action =
+            [self, feed, wanted] {
+                if (self) {
+                    self->act("delete_state", [self, feed, wanted] {
+                        self->requestTask([feed, wanted] { return feed->deleteState(wanted); });
+                    });
+                }
+            },
     });
 }
 

@@ -19,6 +19,7 @@
 #include "Torvane/kit/KeyedRowsModel.h"
 #include "Torvane/runtime/TimerSource.h"
 #include "Torvane/settings/SettingsContext.h"
+#include "Torvane/settings/versions/VersionCard.h"
 #include "Torvane/settings/versions/VersionEditing.h"
 #include "Torvane/settings/versions/VersionsProblems.h"
 #include "Torvane/suggestions/SuggestionsModel.h"
@@ -88,6 +89,30 @@ class VersionsPaneModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QUrl guide READ guide CONSTANT)
     // The problems list's entries (VersionsProblems.h gives the roles).
     Q_PROPERTY(torvane::kit::KeyedRowsModel* problems READ problems CONSTANT)
+
+    // The version card: its lines (roles: key, kind, first, firstStyle, value, valueStyle,
+    // about, aboutStyle, help, selected, divider), the line of the selected row (-1: none),
+    // the data popover's rows (key, name, about, lines, help), and the header and footer.
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* lines READ lines CONSTANT)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* stored READ stored CONSTANT)
+    Q_PROPERTY(bool runningMine READ runningMine NOTIFY statusChanged)
+    Q_PROPERTY(QString pillText READ pillText NOTIFY statusChanged)
+    Q_PROPERTY(QString pillHelp READ pillHelp NOTIFY statusChanged)
+    Q_PROPERTY(QString followLabel READ followLabel NOTIFY statusChanged)
+    // No objections from the runtime: the footer's saves may act.
+    Q_PROPERTY(bool canSave READ canSave NOTIFY refusedChanged)
+    // What the new-version sheet opens with: empty from the footer; after a save the runtime
+    // refused, the name and description typed and the runtime's text.
+    Q_PROPERTY(QString sheetName READ sheetName NOTIFY sheetChanged)
+    Q_PROPERTY(QString sheetDescription READ sheetDescription NOTIFY sheetChanged)
+    Q_PROPERTY(QString sheetError READ sheetError NOTIFY sheetChanged)
+    // The names a new version can't take.
+    Q_PROPERTY(QStringList taken READ taken NOTIFY statusChanged)
+    // The versions list (roles of VersionsList.h's ListedVersion, "key" the name) and the saved
+    // snapshots (key, name).
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* listed READ listed CONSTANT)
+    Q_PROPERTY(torvane::kit::KeyedRowsModel* snapshots READ snapshots CONSTANT)
 
 public:
     // Upper case, as QML reads enumerations.
@@ -176,6 +201,20 @@ public:
     QString confirmButton() const;
     QUrl guide() const;
     kit::KeyedRowsModel* problems() const { return problems_; }
+    kit::KeyedRowsModel* lines() const { return lines_; }
+    kit::KeyedRowsModel* stored() const { return stored_; }
+    kit::KeyedRowsModel* listed() const { return listed_; }
+    kit::KeyedRowsModel* snapshots() const { return snapshots_; }
+    const std::optional<Row>& selected() const { return selected_; }
+    int selectedIndex() const { return selectedIndex_; }
+    bool runningMine() const;
+    QString pillText() const;
+    QString pillHelp() const;
+    QString followLabel() const;
+    bool canSave() const { return refused_.empty(); }
+    QString sheetName() const { return sheetName_; }
+    QString sheetDescription() const { return sheetDescription_; }
+    QString sheetError() const { return sheetError_; }
 
     // The status line's time for `elapsed` (0 when negative): minutes, ":" and two-digit
     // seconds.
@@ -222,6 +261,41 @@ public:
     Q_INVOKABLE void forgetPick();
     Q_INVOKABLE void remove(const QString& name);
 
+    // ---- the version card ----
+    // One key press of the card (Qt's key code): true when handled; a key the card does not
+    // take, and every key while busy, passes on.
+    Q_INVOKABLE bool key(int qtKey);
+    bool key(CardKey pressed);
+    // A click on the line `lineKey`: selects its row, gives the card the focus, and toggles it.
+    Q_INVOKABLE void press(const QString& lineKey);
+    // The footer: "Discard", "Save" (over a version of the user's own), "Save as new version…",
+    // and Ctrl+S, which takes the footer's default save.
+    Q_INVOKABLE void discard();
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void saveAsNew();
+    Q_INVOKABLE void saveShortcut();
+    // The header's menu: its first line as of now, "Ask PostHog again" and the follow entry.
+    Q_INVOKABLE QString answerLine() const;
+    Q_INVOKABLE void askAgain();
+    Q_INVOKABLE void follow();
+    // The new-version sheet's problem with what is typed, beside the names taken; empty when
+    // it can save.
+    Q_INVOKABLE static QString sheetProblem(const QString& name, const QString& description,
+                                            const QStringList& taken);
+    QStringList taken() const;
+
+    // ---- the versions list ----
+    // Puts the version's code entry on the clipboard; a failure says so in the pane's error.
+    Q_INVOKABLE bool copyAsCode(const QString& name);
+    // Deletes a version of the user's own, asking first when it owns separate data.
+    Q_INVOKABLE void deleteVersion(const QString& name);
+    // Asks, then deletes the saved snapshot.
+    Q_INVOKABLE void deleteSnapshot(const QString& name);
+    // The clipboard the copy writes to; the application's by default.
+    void setClipboardWriter(std::function<bool(const QString&)> writer) {
+        clipboard_ = std::move(writer);
+    }
+
 signals:
     void servicesChanged();
     void contentChanged();
@@ -242,6 +316,8 @@ signals:
     void showingPartsChanged();
     void stateNameChanged();
     void confirmingChanged();
+    void selectionChanged();
+    void sheetChanged();
 
 private:
     bool ready() const;
@@ -250,9 +326,14 @@ private:
     // Starts `request(body)` as a task counted on the current interaction.
     void requestTask(Body body);
     identity::AppTask<void> switchTo(std::optional<std::string> version);
-    identity::AppTask<void> saveAndRun(std::string name, Draft draft);
+    identity::AppTask<void> saveAndRun(QString name, QString description, Draft draft);
+    void setSheet(QString name, QString description, QString error);
     identity::AppTask<void> check(Editing draft, std::uint64_t generation);
     void finish();
+    identity::AppTask<void> saveOver(std::string name, Draft draft);
+    // Brings the card's lines, the popover's rows and the list up to date.
+    void updateCard();
+    void setSelected(std::optional<Row> row);
     void tick();
 
     void setStatus(std::optional<VersionsStatus> status);
@@ -297,6 +378,16 @@ private:
     bool shownHint_ = true;
     bool shownEdited_ = false;
     kit::KeyedRowsModel* problems_;
+    kit::KeyedRowsModel* lines_;
+    kit::KeyedRowsModel* stored_;
+    kit::KeyedRowsModel* listed_;
+    kit::KeyedRowsModel* snapshots_;
+    std::optional<Row> selected_;
+    int selectedIndex_ = -1;
+    std::function<bool(const QString&)> clipboard_;
+    QString sheetName_;
+    QString sheetDescription_;
+    QString sheetError_;
 };
 
 } // namespace torvane::settings::versions

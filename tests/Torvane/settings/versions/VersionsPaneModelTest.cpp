@@ -403,6 +403,11 @@ TEST(VersionsPaneModelTest, SavingANewVersionSwitchesToItAndARefusalKeepsTheDraf
                                 "default\u201d is built in; save under another name.");
     EXPECT_TRUE(pane.draft());
     EXPECT_EQ(h.received("versions.choose"), 0u);
+    // The sheet comes back with what was typed and the runtime's text.
+    EXPECT_TRUE(pane.naming());
+    EXPECT_EQ(pane.sheetName(), "default");
+    EXPECT_EQ(pane.sheetDescription(), "Mine");
+    EXPECT_EQ(pane.sheetError(), pane.errorText());
 
     pane.saveNew("mine-2", "Mine");
     h.settle();

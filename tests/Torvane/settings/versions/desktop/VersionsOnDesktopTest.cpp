@@ -9,10 +9,12 @@
 #include "Torvane/settings/versions/VersionsPaneModel.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -36,6 +38,7 @@ using platform::ax::AXError;
 using runtime::testing::spinUntil;
 using session::AppPhase;
 using settings::versions::VersionsPaneModel;
+using torvane::testing::DisplayLooker;
 using torvane::testing::Heard;
 using torvane::testing::ScreenReader;
 
@@ -230,6 +233,168 @@ TEST_F(VersionsOnDesktopRunning,
     ASSERT_TRUE(spinUntil([&] { return !sent("versions.saveState").empty(); }));
     EXPECT_EQ(sent("versions.saveState"), std::vector<std::string>{R"({"name":"monday"})"});
     EXPECT_TRUE(reader.waitUntilGone(title, "AXTextField", "Name"));
+}
+
+// The name a line of the card has on the bus: its texts joined by spaces.
+std::string lineName(const QVariantMap& row) {
+    QStringList parts;
+    for (const auto* role : {"first", "value", "about"}) {
+        const auto text = row.value(QString::fromLatin1(role)).toString().trimmed();
+        if (!text.isEmpty()) {
+            parts << text;
+        }
+    }
+    return parts.join(u' ').toStdString();
+}
+
+TEST_F(VersionsOnDesktopRunning, AVersionIsEditedByKeysSavedSavedAsNewDeletedAndFollowedBack) {
+    openPage();
+    auto* window = a.app->window("settings");
+    window->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return window->isActive(); }));
+    ASSERT_TRUE(spinUntil([&] { return pane()->focused(); }));
+    // Every line is a button named by its text (lines below the fold are on the bus, though not
+    // showing).
+    auto* lines = pane()->lines();
+    for (int i = 0; i < lines->count(); ++i) {
+        const auto row = lines->get(i);
+        const auto kind = row.value("kind").toString();
+        if (kind == "worker" || kind == "setting" || kind == "flag" || kind == "state") {
+            need("AXButton", lineName(row), [](const Heard& e) { return e.enabled; });
+        }
+    }
+    need("AXButton", "More", shows);
+    need("AXButton", "Where state is kept", shows);
+
+    // Posted keys: Down to the state line, Down to the first worker (planner), Down to its
+    // depth, Right stores its next value.
+    DisplayLooker x;
+    const auto key = [&](std::uint32_t keysym) {
+        x.tap(keysym);
+        QCoreApplication::processEvents();
+    };
+    key(0xff54); // Down
+    ASSERT_TRUE(spinUntil([&] { return pane()->selectedIndex() >= 0; }));
+    key(0xff54);
+    key(0xff54);
+    ASSERT_TRUE(spinUntil([&] {
+        return pane()->selectedIndex() >= 0 &&
+               lines->get(pane()->selectedIndex()).value("key").toString() ==
+                   "setting\x1froruz\x1fplanner\x1f"
+                   "depth";
+    }));
+    key(0xff53); // Right
+    ASSERT_TRUE(spinUntil([&] { return pane()->edited(); }));
+    EXPECT_EQ(pane()->draft()->roruz.at("planner").at("depth"), "1");
+    need("AXButton", "Discard");
+    need("AXButton", "Save as new version\u2026", [](const Heard& e) { return e.enabled; });
+    picture("card-edited");
+    // Up to the state line; Right gives the version data of its own, empty at its first run.
+    const auto selectedKey = [&] {
+        return pane()->selectedIndex() >= 0
+                   ? lines->get(pane()->selectedIndex()).value("key").toString()
+                   : QString();
+    };
+    const auto upTo = [&](const QString& wanted) {
+        for (int i = 0; i < 6 && selectedKey() != wanted; ++i) {
+            key(0xff52); // Up
+            spinUntil([&] { return selectedKey() == wanted; });
+        }
+        return selectedKey() == wanted;
+    };
+    ASSERT_TRUE(upTo(QStringLiteral("state")));
+    key(0xff53); // Right
+    ASSERT_TRUE(spinUntil([&] { return pane()->draft()->state == "fresh"; }));
+
+    // The default is built in: Ctrl+S asks for a new name.
+    const auto ctrl = x.codeOf(0xffe3);
+    x.fake(XCB_KEY_PRESS, ctrl);
+    x.tap(0x73);
+    x.fake(XCB_KEY_RELEASE, ctrl);
+    ASSERT_TRUE(spinUntil([&] { return pane()->naming(); }));
+    const auto name = need("AXTextField", "Name", shows);
+    need("AXButton", "Save and Run", [](const Heard& e) { return shows(e) && !e.enabled; });
+    ASSERT_EQ(reader.setText(name, "deeper"), AXError::success);
+    const auto saveAndRun =
+        need("AXButton", "Save and Run", [](const Heard& e) { return shows(e) && e.enabled; });
+    picture("new-version");
+    press(saveAndRun);
+    // Its own data means a switch of data while the folders are sorted: it asks, then the
+    // runtime restarts.
+    press(need("AXButton", "Stop and switch", shows));
+    ASSERT_TRUE(spinUntil([&] { return pane()->restarting(); }));
+    for (int i = 0; i < 6 && pane()->restarting(); ++i) {
+        second();
+    }
+    ASSERT_FALSE(pane()->restarting());
+    EXPECT_EQ(pane()->runningName(), "deeper");
+    EXPECT_EQ(sent("versions.choose"),
+              std::vector<std::string>{R"({"version":"deeper","stopWork":["work_sort_1"]})"});
+    EXPECT_TRUE(pane()->runningMine());
+    ASSERT_TRUE(spinUntil([&] { return pane()->focused(); })) << "the card takes the focus back";
+
+    // Now the user's own: keys edit it and Ctrl+S saves over it. The selection stayed on the
+    // state line; Down goes to the first worker.
+    key(0xff54);
+    const QString planner = QStringLiteral("worker\x1froruz\x1fplanner");
+    ASSERT_TRUE(spinUntil([&] { return selectedKey() == planner; }));
+    key(0x20); // Space: planner off
+    ASSERT_TRUE(spinUntil([&] { return pane()->edited(); }));
+    need("AXButton", "Save", [](const Heard& e) { return e.enabled; });
+    x.fake(XCB_KEY_PRESS, ctrl);
+    x.tap(0x73);
+    x.fake(XCB_KEY_RELEASE, ctrl);
+    ASSERT_TRUE(spinUntil([&] { return sent("versions.save").size() == 2 && !pane()->busy(); }));
+    EXPECT_EQ(sent("versions.save")[1].substr(0, 27), R"({"name":"deeper","version":)");
+    ASSERT_TRUE(spinUntil([&] { return !pane()->edited(); }));
+    EXPECT_FALSE(pane()->running()->roruz.contains("planner"));
+
+    // The list: copy the new version as code, delete the one with its own data.
+    press(need("AXRadioButton", "All versions"));
+    need("AXStaticText", "Running", shows);
+    const auto mores = [&] {
+        std::vector<Heard> out;
+        for (const auto& e : reader.elements(title)) {
+            if (e.role == "AXButton" && e.name == "More" && shows(e)) {
+                out.push_back(e);
+            }
+        }
+        return out;
+    };
+    // The user's own versions have menus: monday-try and deeper, in the list's order.
+    ASSERT_TRUE(spinUntil([&] { return mores().size() == 2; }));
+    press(mores()[1]);
+    press(need("AXMenuItem", "Copy as code", shows));
+    ASSERT_TRUE(spinUntil([&] {
+        return QGuiApplication::clipboard()->text().startsWith(QStringLiteral("'deeper': {"));
+    }));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(u','));
+    press(mores()[0]);
+    need("AXMenuItem", "monday-try", shows);
+    picture("list-menu");
+    press(need("AXMenuItem", "Delete, with its data\u2026", shows));
+    need("AXStaticText", "Delete \u201cmonday-try\u201d and its separate data?", shows);
+    press(need("AXButton", "Delete", shows));
+    ASSERT_TRUE(spinUntil([&] { return !sent("versions.delete").empty() && !pane()->busy(); }));
+    EXPECT_EQ(sent("versions.delete"), std::vector<std::string>{R"({"name":"monday-try"})"});
+    EXPECT_TRUE(reader.waitUntilGone(title, "AXStaticText", "monday-try"));
+    picture("list");
+
+    // Back to the version the analytics service assigns.
+    press(need("AXRadioButton", "Active version"));
+    press(need("AXButton", "More", shows));
+    need("AXMenuItem", "Ask PostHog again", shows);
+    picture("header-menu");
+    press(need("AXMenuItem", "Run PostHog\u2019s version (default)",
+               [](const Heard& e) { return shows(e) && e.enabled; }));
+    // Back on the main data: the runtime restarts once more.
+    ASSERT_TRUE(spinUntil([&] { return pane()->restarting(); }));
+    for (int i = 0; i < 6 && pane()->restarting(); ++i) {
+        second();
+    }
+    ASSERT_TRUE(spinUntil([&] { return pane()->runningName() == "default" && !pane()->busy(); }));
+    EXPECT_EQ(sent("versions.choose").back().find("version"), std::string::npos);
+    EXPECT_EQ(pane()->pillText(), "Set by PostHog");
 }
 
 } // namespace

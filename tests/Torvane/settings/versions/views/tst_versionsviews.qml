@@ -46,6 +46,35 @@ Item {
             + (outside ? "," + outside : "") + "}"
     }
 
+    // A card of two modules: "mine" (the user's own) runs with the worker "w" on; "w2" is off
+    // with a choice of its own; a data part, a snapshot and a flag. `extra` adds members.
+    function cardScenario(extra) {
+        return '{"versions": {"version": "mine", "source": "developer",'
+            + '"assigned": {"version": "default", "syncedAt": "2026-03-02T11:00:00Z"},'
+            + '"versions": ['
+            + '{"name": "mine", "description": "My own.", "roruz": {"w": {}}, "suggestions": {},'
+            + ' "meetings": {}, "mine": true, "problems": []},'
+            + '{"name": "default", "description": "What runs.", "roruz": {}, "suggestions": {},'
+            + ' "meetings": {}, "mine": false, "problems": []},'
+            + '{"name": "kept", "description": "", "roruz": {}, "suggestions": {}, "meetings": {},'
+            + ' "state": "fresh", "mine": true, "problems": []},'
+            + '{"name": "broken", "description": "", "roruz": {}, "suggestions": {}, "meetings": {},'
+            + ' "mine": false, "problems": ["Its worker is gone."]}],'
+            + '"modules": {"roruz": {"summary": "Keeps the wiki.", "workers": ['
+            + '{"name": "w", "description": "Plans pages. Then more.", "settings": ['
+            + '{"name": "mode", "description": "How it plans.", "values": ["a", "b", "c"]},'
+            + '{"name": "wiki", "description": "How it uses the wiki.", "values": ["read", "write"]}]},'
+            + '{"name": "w2", "description": "Tidies.", "settings": ['
+            + '{"name": "pace", "description": "How fast.", "values": ["slow", "fast"]}]}]},'
+            + ' "suggestions": {"summary": "Offers help.", "workers": []},'
+            + ' "meetings": {"summary": "Notes.", "workers": []}},'
+            + '"parts": [{"name": "wiki", "about": "The pages.", "files": ["wiki/"], "writers": "one at a time"}],'
+            + '"ownFiles": [{"about": "Caches.", "paths": ["cache/"]}],'
+            + '"flagInfo": [{"name": "shows", "description": "Where it shows. More.", "values": ["list", "window"]}],'
+            + '"state": {"active": "main", "saved": ["monday"], "holds": [], "owned": ["kept"]},'
+            + '"removable": [], "problems": []' + (extra ? "," + extra : "") + "}}"
+    }
+
     TestCase {
         name: "VersionsViews"
         when: windowShown
@@ -252,6 +281,167 @@ Item {
             click(child(prompt.contentItem, "versionsSnapshotCancel"))
             tryVerify(function() { return !prompt.visible })
             compare(Probe.received("versions.saveState"), 1)
+        }
+
+        function line(page, key) {
+            return child(page, "versionLine_" + key)
+        }
+
+        function test_theCardIsEditedByKeysAndSavedWithCtrlS() {
+            var page = loaded(cardScenario())
+            var card = child(page, "versionsCardSlot")
+            tryVerify(function() { return card.activeFocus }, 2000, "the card takes the focus")
+            verify(page.model.focused)
+            compare(page.model.selectedIndex, -1)
+            keyClick(Qt.Key_Down)
+            compare(page.model.lines.get(page.model.selectedIndex).key, "state")
+            keyClick(Qt.Key_Down)
+            compare(page.model.lines.get(page.model.selectedIndex).key, "worker\u001froruz\u001fw")
+            // Left and Right on a worker pass on; Space switches it off, its settings gone.
+            keyClick(Qt.Key_Right)
+            verify(!page.model.edited)
+            var count = page.model.lines.count
+            keyClick(Qt.Key_Space)
+            verify(page.model.edited)
+            compare(page.model.lines.count, count - 2)
+            keyClick(Qt.Key_Space)
+            compare(page.model.lines.count, count)
+            // Down to "mode", Right stores b in the tint.
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Right)
+            var mode = line(page, "setting\u001froruz\u001fw\u001fmode")
+            compare(mode.value, "\u2039 b \u203a")
+            compare(mode.valueStyle, "tint")
+            verify(mode.selected)
+            var footer = child(page, "versionsFooter")
+            verify(footer.visible)
+            verify(child(page, "versionsSave").visible)
+            verify(child(page, "versionsSave").prominent)
+            verify(!child(page, "versionsSaveSnapshot").enabled, "no snapshot while edited")
+            picture("card")
+            card.focus = false
+            page.forceActiveFocus()
+            picture("card-unfocused")
+            card.forceActiveFocus()
+            keySequence("Ctrl+S")
+            tryCompare(page.model, "working", false)
+            tryVerify(function() { return Probe.sent("versions.save").length === 1 })
+            compare(Probe.sent("versions.save")[0],
+                    '{"name":"mine","version":{"description":"My own.","roruz":{"w":{"mode":"b"}},'
+                    + '"suggestions":{},"meetings":{},"flags":{}}}')
+            tryVerify(function() { return !page.model.edited })
+            verify(!footer.visible)
+            // A click on a line selects it and toggles it.
+            click(line(page, "worker\u001froruz\u001fw2"))
+            verify(page.model.edited)
+            compare(page.model.lines.get(page.model.selectedIndex).key, "worker\u001froruz\u001fw2")
+            click(child(page, "versionsDiscard"))
+            verify(!page.model.edited)
+        }
+
+        function test_theHeaderMenuAndTheDataPopover() {
+            var page = loaded(cardScenario())
+            compare(child(page, "versionsRunningName").text, "mine")
+            var more = child(page, "versionsHeaderMore")
+            compare(more.Accessible.name, "More")
+            click(more)
+            var menu = child(page, "versionsHeaderMenu")
+            tryVerify(function() { return menu.opened })
+            verify(menu.itemAt(0).text.indexOf("PostHog: default, ") === 0, menu.itemAt(0).text)
+            verify(!menu.itemAt(0).enabled)
+            compare(menu.itemAt(1).text, "Ask PostHog again")
+            compare(menu.itemAt(2).text, "Run PostHog\u2019s version (default)")
+            verify(menu.itemAt(2).enabled)
+            picture("header-menu")
+            menu.close()
+            tryVerify(function() { return !menu.visible })
+
+            click(child(page, "versionsWhereState"))
+            verify(page.model.showingParts)
+            var popover = child(page, "versionsCardSlot").popover
+            tryVerify(function() { return popover.opened })
+            compare(popover.width, 520)
+            verify(popover.height <= 520)
+            compare(page.model.stored.count, 2)
+            compare(page.model.stored.get(0).lines, ["read only: w", "files: wiki/"])
+            picture("popover")
+            popover.close()
+            tryVerify(function() { return !page.model.showingParts })
+        }
+
+        function test_aBuiltInVersionSavesAsNewThroughTheSheet() {
+            var page = loaded(cardScenario('"version": "default", "source": "default"'))
+            var card = child(page, "versionsCardSlot")
+            tryVerify(function() { return card.activeFocus })
+            click(line(page, "worker\u001froruz\u001fw2"))
+            verify(!child(page, "versionsSave").visible)
+            verify(child(page, "versionsSaveAsNew").prominent)
+            verify(page.model.edited)
+            verify(page.model.canSave)
+            keySequence("Ctrl+S")
+            verify(page.model.naming, "Ctrl+S asks for a name")
+            var sheet = child(page, "versionsNewSheet")
+            tryVerify(function() { return sheet.opened })
+            compare(sheet.width, 420)
+            var name = child(sheet.contentItem, "versionsNewName")
+            var save = child(sheet.contentItem, "versionsNewSave")
+            var problem = child(sheet.contentItem, "versionsNewProblem")
+            verify(!save.enabled)
+            verify(!problem.visible, "no footer for an empty name")
+            name.text = "mine"
+            verify(problem.visible)
+            compare(problem.text, "There\u2019s a version with this name.")
+            name.text = "a b"
+            compare(problem.text, "A name is letters, digits, dashes and underscores.")
+            name.text = ""
+            name.forceActiveFocus()
+            for (var c of "tidy-1")
+                keyClick(c)
+            child(sheet.contentItem, "versionsNewDescription").text = "  Tidier.  "
+            verify(save.enabled)
+            picture("sheet")
+            click(save)
+            tryVerify(function() { return !sheet.visible })
+            tryVerify(function() { return Probe.sent("versions.choose").length === 1 })
+            compare(Probe.sent("versions.save")[0],
+                    '{"name":"tidy-1","version":{"description":"Tidier.","roruz":{"w2":{}},'
+                    + '"suggestions":{},"meetings":{},"flags":{}}}')
+            compare(Probe.sent("versions.choose")[0], '{"version":"tidy-1"}')
+            tryCompare(page.model, "runningName", "tidy-1")
+            tryVerify(function() { return card.activeFocus }, 2000, "the focus comes back")
+        }
+
+        function test_theListRunsCopiesAndDeletes() {
+            var page = loaded(cardScenario())
+            click(child(page, "versionsShowAll"))
+            var list = child(page, "versionsListSlot")
+            verify(list.visible)
+            verify(!child(page, "versionsRun_mine").visible, "the running row has no Run")
+            var broken = child(page, "versionsRun_broken")
+            verify(!broken.enabled)
+            compare(broken.tip, "It can\u2019t run as the code is now.")
+            verify(child(page, "versionsRun_default").enabled)
+            var more = child(page, "versionsListMore_kept")
+            click(more)
+            var menu = more.menu
+            tryVerify(function() { return menu.opened })
+            compare(menu.itemAt(0).text, "kept")
+            verify(!menu.itemAt(0).enabled)
+            compare(menu.itemAt(1).text, "Copy as code")
+            compare(menu.itemAt(2).text, "Delete, with its data\u2026")
+            picture("list-menu")
+            mouseClick(menu.itemAt(2))
+            tryVerify(function() { return !menu.visible })
+            tryCompare(page.model, "confirming", true)
+            compare(page.model.confirmTitle, "Delete \u201ckept\u201d and its separate data?")
+            page.model.confirm()
+            tryCompare(page.model, "working", false)
+            compare(Probe.sent("versions.delete"), ['{"name":"kept"}'])
+            tryVerify(function() { return page.model.listed.count === 3 })
+            click(child(page, "versionsDeleteSnapshot_monday"))
+            compare(page.model.confirmTitle, "Delete the snapshot \u201cmonday\u201d?")
+            picture("list")
+            page.model.dismissConfirmation()
         }
     }
 }
