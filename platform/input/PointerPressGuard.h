@@ -44,9 +44,10 @@ public:
 
     void setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
     const void* owner() const { return handlers_.owner; }
-    // Holds the presses from now on. False when the desktop refused (another program holds the
-    // left button) or cannot be reached; a later call tries again.
-    virtual bool grab() = 0;
+    // Holds the presses from now on, the right button's only with `right` (a call without it
+    // lets that button go, for the right-click catcher to take). False when the desktop refused
+    // (another program holds the left button) or cannot be reached; a later call tries again.
+    virtual bool grab(bool right) = 0;
     // Lets the presses go; a press still waiting goes on, a swallowed one still held ends. When
     // this returns, the desktop has let go.
     virtual void ungrab() = 0;
@@ -74,12 +75,14 @@ public:
     int ungrabs() const { return ungrabs_; }
     int appEvents() const { return appEvents_; }
 
-    bool grab() override;
+    bool grab(bool right) override;
     void ungrab() override;
     bool grabbed() const override { return grabbed_; }
+    bool holdsRight() const { return grabbed_ && right_; }
 
 private:
     Receiver to(bool app);
+    bool right_ = true;
 
     bool refused_ = false;
     bool grabbed_ = false;
@@ -105,7 +108,7 @@ public:
     X11PointerPressGuard(const X11PointerPressGuard&) = delete;
     X11PointerPressGuard& operator=(const X11PointerPressGuard&) = delete;
 
-    bool grab() override;
+    bool grab(bool right) override;
     void ungrab() override;
     bool grabbed() const override;
 

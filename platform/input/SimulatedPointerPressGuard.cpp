@@ -2,7 +2,8 @@
 
 namespace torvane::platform::input {
 
-bool SimulatedPointerPressGuard::grab() {
+bool SimulatedPointerPressGuard::grab(bool right) {
+    right_ = right;
     if (grabbed_) {
         return true;
     }
@@ -34,7 +35,8 @@ SimulatedPointerPressGuard::Receiver SimulatedPointerPressGuard::press(PointerPr
     if (dropping_) {
         return Receiver::swallowed; // another button under a swallowed press's grab
     }
-    const bool lands = !grabbed_ || !handlers_.lands || handlers_.lands(press);
+    const bool held = grabbed_ && (right_ || press.button != PointerPress::Button::right);
+    const bool lands = !held || !handlers_.lands || handlers_.lands(press);
     dropping_ = !lands;
     return to(lands);
 }

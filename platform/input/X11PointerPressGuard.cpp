@@ -94,10 +94,19 @@ struct X11PointerPressGuard::Connection {
         return false;
     }
 
-    // Grabs each button not held yet; one refused is left alone. Lock held.
-    void grabButtons() {
+    // Grabs each button not held yet (the right one only with `right`, else it lets it go); one
+    // refused is left alone. Lock held.
+    void grabButtons(bool right) {
         std::array<std::optional<xcb_void_cookie_t>, guardedButtons.size()> cookies;
         for (std::size_t i = 0; i < guardedButtons.size(); ++i) {
+            if (guardedButtons[i] == 3 && !right) {
+                if (held[i]) {
+                    xcb_ungrab_button(conn, 3, root, XCB_MOD_MASK_ANY);
+                    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+                    held[i] = false;
+                }
+                continue;
+            }
             if (!held[i]) {
                 cookies[i] = xcb_grab_button_checked(
                     conn, 0, root, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
@@ -273,14 +282,14 @@ bool X11PointerPressGuard::connect() {
     return true;
 }
 
-bool X11PointerPressGuard::grab() {
+bool X11PointerPressGuard::grab(bool right) {
     if (!connect()) {
         return false;
     }
     bool left = false;
     {
         std::lock_guard guard(connection_->lock);
-        connection_->grabButtons();
+        connection_->grabButtons(right);
         left = connection_->holdsLeft();
     }
     connection_->wake();

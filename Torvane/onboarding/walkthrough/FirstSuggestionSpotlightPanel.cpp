@@ -83,6 +83,13 @@ FirstSuggestionSpotlightPanel::FirstSuggestionSpotlightPanel(
                    {{QStringLiteral("onboarding"), QVariant::fromValue(&onboarding_)}},
                    QStringLiteral("Tutorial"), InteractionOverlayPanel::tutorialBarLevel);
     panel_ = screenPanel_.get();
+    // The right button goes to the pointer's right-click catcher as soon as `pointer` begins,
+    // before the catcher asks for it.
+    connect(&onboarding_, &FirstSuggestionOnboardingModel::momentChanged, this, [this] {
+        if (guarding_ && deps_.guard && onboarding_.moment() == Moment::pointer) {
+            deps_.guard->grab(false);
+        }
+    });
     for (auto signal :
          {&FirstSuggestionOnboardingModel::changed, &FirstSuggestionOnboardingModel::momentChanged,
           &FirstSuggestionOnboardingModel::handedChatIDChanged,
@@ -406,14 +413,6 @@ void FirstSuggestionSpotlightPanel::refresh() {
     if (window.level() != InteractionOverlayPanel::spotlightLevel) {
         window.setLevel(InteractionOverlayPanel::spotlightLevel);
     }
-    if (switched) {
-        window.show();
-        if (parent && deps_.windows) {
-            deps_.windows->orderAbove(window, *parent);
-        }
-        InteractionOverlayPanel::restack();
-    }
-
     // Local frames, bounds, placements and where the window takes presses.
     const QPointF origin = QRectF(window.geometry()).topLeft();
     FirstSuggestionSpotlightState::Frames local;
@@ -425,6 +424,14 @@ void FirstSuggestionSpotlightPanel::refresh() {
         FirstSuggestionSpotlightLayout::placements(onboarding_, local, bounds),
         onboarding_.endsHere());
     setInputRegion(window, clickable_);
+
+    if (switched) {
+        window.show();
+        if (parent && deps_.windows) {
+            deps_.windows->orderAbove(window, *parent);
+        }
+        InteractionOverlayPanel::restack();
+    }
 
     // The views' state, a turn later.
     std::weak_ptr<bool> alive = alive_;
@@ -613,11 +620,13 @@ void FirstSuggestionSpotlightPanel::guardPresses() {
         return;
     }
     guard->setHandlers({[this](const platform::input::PointerPress& p) { return lands(p); }, this});
-    if (guard->grabbed()) {
-        guarding_ = true;
+    // At `pointer` every right press goes on: the right button is left to the pointer's
+    // right-click catcher, which takes it there.
+    const bool wasGuarding = guarding_;
+    guarding_ = guard->grab(onboarding_.moment() != Moment::pointer);
+    if (wasGuarding && guarding_) {
         return;
     }
-    guarding_ = guard->grab();
     if (guarding_) {
         refusedSaid_ = false;
     } else if (!refusedSaid_) {

@@ -148,7 +148,7 @@ TEST(WalkthroughSpotlightRulesTest, ASwallowedPressTakesItsDragAndReleaseWithIt)
     // Not held: everything reaches the app.
     EXPECT_EQ(guard.press({1, 1, PointerPress::Button::left}), Receiver::app);
     EXPECT_EQ(guard.release(), Receiver::app);
-    ASSERT_TRUE(guard.grab());
+    ASSERT_TRUE(guard.grab(true));
     EXPECT_EQ(guard.press({1, 1, PointerPress::Button::left}), Receiver::swallowed);
     EXPECT_EQ(guard.drag(), Receiver::swallowed);
     lands = true; // decided afresh only at the next press
@@ -335,6 +335,15 @@ TEST(WalkthroughSpotlightPanelTest, HoldsThePressesOnlyWhileAMomentShowsWithTheT
     EXPECT_EQ(s.guard->press({double(bar.x()), double(bar.y()), PointerPress::Button::left}),
               Receiver::app);
     EXPECT_EQ(s.guard->release(), Receiver::app);
+    // At `pointer` the right button is left to the pointer's right-click catcher.
+    EXPECT_TRUE(s.guard->holdsRight());
+    s.at(Moment::pointer);
+    EXPECT_TRUE(s.guard->grabbed());
+    EXPECT_FALSE(s.guard->holdsRight());
+    EXPECT_EQ(s.guard->press({100, 100, PointerPress::Button::right}), Receiver::app);
+    EXPECT_EQ(s.guard->release(), Receiver::app);
+    EXPECT_EQ(s.guard->press({100, 100, PointerPress::Button::left}), Receiver::swallowed);
+    EXPECT_EQ(s.guard->release(), Receiver::swallowed);
     // Each way out lets go of the presses.
     struct Way {
         const char* name;

@@ -588,6 +588,14 @@ TEST_F(FirstRun, TheWalkthroughsBarStepsGuardsThePressesAndLeaves) {
     ASSERT_TRUE(previous && next && exit);
     EXPECT_FALSE(enabled(*previous)) << "the first step has no step before it";
     EXPECT_TRUE(enabled(*next));
+    // The screen as the user sees it, in build/screenshots/walkthrough-opening.png.
+    if (auto screen = torvane::platform::screenshot::connectX11()) {
+        if (auto picture = screen->captureScreen()) {
+            const QString pictures = binary("screenshots");
+            QDir().mkpath(pictures);
+            picture->save(pictures + "/walkthrough-opening.png");
+        }
+    }
 
     // A press on another program's window while the moment shows is swallowed.
     PressCounter other(QRect(60, 400, 240, 200));
