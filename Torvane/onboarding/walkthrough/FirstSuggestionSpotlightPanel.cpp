@@ -133,6 +133,22 @@ FirstSuggestionSpotlightPanel::makeWindow(const QString& view, const QVariantMap
     auto fit = [content, shown] { shown->setSize(content->size()); };
     connect(content, &QQuickItem::widthChanged, shown, fit);
     connect(content, &QQuickItem::heightChanged, shown, fit);
+    // A view with a rounded surface of its own (the bar's capsule) has its window cut to it
+    // where no compositing manager blends the window's transparent parts.
+    if (auto* surface = shown->findChild<QQuickItem*>(QStringLiteral("surface"))) {
+        auto* window = w->panel.get();
+        auto cut = [window, surface] {
+            const auto area = surface->mapRectToScene(surface->boundingRect());
+            window->shapeTo(area, surface->property("radius").toDouble());
+        };
+        for (auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged,
+                            &QQuickItem::heightChanged}) {
+            connect(surface, signal, window, cut);
+        }
+        connect(shown, &QQuickItem::widthChanged, window, cut);
+        connect(shown, &QQuickItem::heightChanged, window, cut);
+        cut();
+    }
     return w;
 }
 
@@ -420,12 +436,29 @@ void FirstSuggestionSpotlightPanel::refresh() {
         local.insert(it.key(), it.value().translated(-origin));
     }
     const auto bounds = rules::localBounds(screen.visible, origin);
-    clickable_ = rules::clickableRects(
-        FirstSuggestionSpotlightLayout::placements(onboarding_, local, bounds),
-        onboarding_.endsHere());
+    const auto placed = FirstSuggestionSpotlightLayout::placements(onboarding_, local, bounds);
+    clickable_ = rules::clickableRects(placed, onboarding_.endsHere());
     setInputRegion(window, clickable_);
+    // Without a compositing manager the window's transparent parts would show black: it is cut
+    // to what it draws, and stays off while it draws nothing.
+    const bool composited = deps_.windows && deps_.windows->composited();
+    std::optional<QRect> ring;
+    if (moment == Moment::bar) {
+        const auto live = local.constFind(FirstSuggestionTarget::askHome());
+        if (live != local.constEnd()) {
+            ring = live.value().toAlignedRect();
+        }
+    }
+    const auto drawn = rules::drawnRegion(placed, ring, onboarding_.endsHere());
+    if (!composited && drawn.isEmpty()) {
+        if (window.isVisible()) {
+            window.hide();
+        }
+    } else {
+        window.shapeToRegion(composited ? std::nullopt : std::optional<QRegion>(drawn));
+    }
 
-    if (switched) {
+    if ((switched || !window.isVisible()) && (composited || !drawn.isEmpty())) {
         window.show();
         if (parent && deps_.windows) {
             deps_.windows->orderAbove(window, *parent);

@@ -200,6 +200,37 @@ std::optional<QPointF> broughtOrigin(const QRectF& window, const Screen& windowS
     return QPointF(x, y);
 }
 
+QRegion drawnRegion(const std::vector<FirstSuggestionPlacedCallout>& placed,
+                    const std::optional<QRect>& ring, bool endsHere) {
+    // The room the round buttons' captions hang in below them, and Replay's after the line.
+    constexpr double caption = 30;
+    constexpr double replayRoom = replayGap + 36 + 60;
+    QRegion out;
+    for (const auto& p : placed) {
+        auto frame = p.frame;
+        if (p.callout.hasNext) {
+            frame.adjust(0, 0, 0, caption);
+        }
+        out += frame.adjusted(-2, -2, 2, 2).toAlignedRect();
+        const auto points =
+            anchors::FirstSuggestionPlacement::connector(p.frame, p.target, p.callout.side);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            out += QRectF(points[i - 1], points[i])
+                       .normalized()
+                       .adjusted(-4, -4, 4, 4)
+                       .toAlignedRect();
+        }
+    }
+    if (endsHere && !placed.empty()) {
+        const auto& f = placed.back().frame;
+        out += QRectF(f.right(), f.center().y() - 18, replayRoom, 36 + caption).toAlignedRect();
+    }
+    if (ring) {
+        out += ring->adjusted(-8, -8, 8, 8);
+    }
+    return out;
+}
+
 int raisedLevel(bool pointerWindow) {
     return pointerWindow ? overlays::InteractionOverlayPanel::raisedPointerLevel
                          : overlays::InteractionOverlayPanel::raisedLevel;

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
@@ -130,6 +131,11 @@ std::vector<QRectF> clickableRects(const std::vector<FirstSuggestionPlacedCallou
 // but never with its bottom below the visible bottom; none when it is on that screen already.
 std::optional<QPointF> broughtOrigin(const QRectF& window, const Screen& windowScreen,
                                      const Screen& target);
+
+// What the spotlight window draws, in its coordinates: each callout with its connector, Next
+// button and caption (and Replay where the walkthrough ends), and the live target's ring.
+QRegion drawnRegion(const std::vector<FirstSuggestionPlacedCallout>& placed,
+                    const std::optional<QRect>& ring, bool endsHere);
 
 // The level a lifted window takes.
 int raisedLevel(bool pointerWindow);

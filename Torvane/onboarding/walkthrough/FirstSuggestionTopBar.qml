@@ -15,6 +15,7 @@ Item {
     implicitHeight: 40
 
     Rectangle {
+        objectName: "surface"
         anchors.centerIn: parent
         width: row.implicitWidth + 8
         height: row.implicitHeight + 8
