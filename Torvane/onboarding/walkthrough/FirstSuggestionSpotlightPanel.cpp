@@ -630,6 +630,7 @@ void FirstSuggestionSpotlightPanel::restoreWindows(const std::vector<QWindow*>& 
 void FirstSuggestionSpotlightPanel::setInputRegion(overlays::InteractionOverlayPanel& panel,
                                                    const std::vector<QRectF>& rects) {
     std::vector<QRect> region;
+    region.reserve(rects.size());
     for (const auto& r : rects) {
         region.push_back(r.toAlignedRect());
     }
