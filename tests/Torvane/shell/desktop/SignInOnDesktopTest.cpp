@@ -787,7 +787,9 @@ protected:
         QDir().mkpath(home.filePath("XDG_CONFIG_HOME/Torvane"));
         QFile settings(home.filePath("XDG_CONFIG_HOME/Torvane/Torvane.conf"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[General]\nhasCompletedOnboarding=true\n");
+        // Past the walkthrough too: nothing of it holds the tray's presses back.
+        settings.write("[General]\nhasCompletedOnboarding=true\n"
+                       "onboarding.firstSuggestionV2Completed=true\n");
     }
 
     // The app's main window as the window manager has it on screen.
