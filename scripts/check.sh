@@ -94,14 +94,32 @@ for check in "${checks[@]}"; do
       continue
     fi
     # Only the three warnings that point at real faults; the rest are taste or noise here.
+    # One file at a time: Qt 6.4's qmllint says that a module's import failed only for the first
+    # file of a run that imports it, so the files after it would be judged by that failure.
     json="$(mktemp)"
-    "$qmllint" --ignore-settings -I "$build/qml" --json "$json" \
-      --alias disable --compiler disable --controls-sanity disable \
-      --deferred-property-id disable --deprecated disable --inheritance-cycle disable \
-      --multiline-strings disable --multiple-attached-objects disable --plugin disable \
-      --required disable --signal disable --type disable --unused-imports disable --with disable \
-      --unqualified warning --import warning --property warning \
-      "${files[@]}" > /dev/null 2>&1 || true
+    parts="$(mktemp -d)"
+    for i in "${!files[@]}"; do
+      "$qmllint" --ignore-settings -I "$build/qml" --json "$parts/$i.json" \
+        --alias disable --compiler disable --controls-sanity disable \
+        --deferred-property-id disable --deprecated disable --inheritance-cycle disable \
+        --multiline-strings disable --multiple-attached-objects disable --plugin disable \
+        --required disable --signal disable --type disable --unused-imports disable --with disable \
+        --unqualified warning --import warning --property warning \
+        "${files[$i]}" > /dev/null 2>&1 || true
+    done
+    python3 - "$json" "$parts" <<'MERGE'
+import glob, json, sys
+files = []
+for part in sorted(glob.glob(sys.argv[2] + "/*.json")):
+    try:
+        with open(part) as f:
+            files += json.load(f).get("files", [])
+    except (OSError, ValueError):
+        pass
+with open(sys.argv[1], "w") as f:
+    json.dump({"files": files}, f)
+MERGE
+    rm -rf "$parts"
     if changes '*.qml' | python3 "$root/scripts/check-lines.py" qml "$json" "$root"; then
       echo "check qml: ok"
     else

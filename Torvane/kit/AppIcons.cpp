@@ -80,6 +80,7 @@ const std::map<QString, Source>& table() {
         {"slider.horizontal.3", {"emblem-system-symbolic", {}}},
         // The Home log's day arrows, item symbols and hover icons.
         {"chevron.left", {"go-previous-symbolic", {}}},
+        {"party.popper", {"emoji-activities-symbolic", {}}},
         {"arrow.left", {"go-previous-symbolic", {}}},
         {"archivebox", {"package-x-generic-symbolic", {}}},
         {"tray.and.arrow.up", {"send-to-symbolic", {}}},

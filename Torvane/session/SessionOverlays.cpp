@@ -8,12 +8,14 @@
 namespace torvane::session {
 
 SessionOverlays::SessionOverlays(AppSession& session, overlays::PointerDevice& pointer,
-                                 MakeCard makeCard, QObject* parent, MakeDock makeDock)
+                                 MakeCard makeCard, QObject* parent, MakeDock makeDock,
+                                 MakeSpotlight makeSpotlight)
     : QObject(parent)
     , session_(session)
     , pointer_(pointer)
     , makeCard_(std::move(makeCard))
-    , makeDock_(std::move(makeDock)) {
+    , makeDock_(std::move(makeDock))
+    , makeSpotlight_(std::move(makeSpotlight)) {
     connect(&session_, &AppSession::phaseChanged, this, &SessionOverlays::follow);
     connect(&session_, &AppSession::hasCompletedOnboardingChanged, this, &SessionOverlays::follow);
     follow();
@@ -98,6 +100,12 @@ void SessionOverlays::follow() {
             tour->suggestionResolved();
         }
     };
+    // The walkthrough shows on screen while the host does, over the session's one walkthrough.
+    if (makeSpotlight_ && tour) {
+        walkthrough.makeSpotlight = [this, tour]() -> std::unique_ptr<QObject> {
+            return tour ? makeSpotlight_(*tour) : nullptr;
+        };
+    }
     host_ = std::make_unique<overlays::InteractionOverlayHost>(
         *session_.cursor(), std::move(dock), std::move(walkthrough), pointer_, makeCard_());
     // The shortcuts act with the accessibility trust, and the right click is caught only while

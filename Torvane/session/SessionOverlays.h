@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace torvane::onboarding::walkthrough {
+class FirstSuggestionOnboardingModel;
+}
+
 namespace torvane::session {
 
 class AppSession;
@@ -28,11 +32,16 @@ public:
     using MakeCard = std::function<std::unique_ptr<overlays::CursorAugmentationOverlay>()>;
 
     // The dock on screen over the session's dock model, made each time the host is.
-    using MakeDock = std::function<std::unique_ptr<overlays::AmbientDockOverlay>(
-        overlays::AmbientDockModel&)>;
+    using MakeDock =
+        std::function<std::unique_ptr<overlays::AmbientDockOverlay>(overlays::AmbientDockModel&)>;
+
+    // The walkthrough's spotlight over the session's walkthrough, made each time the host is.
+    using MakeSpotlight = std::function<std::unique_ptr<QObject>(
+        onboarding::walkthrough::FirstSuggestionOnboardingModel&)>;
 
     SessionOverlays(AppSession& session, overlays::PointerDevice& pointer, MakeCard makeCard,
-                    QObject* parent = nullptr, MakeDock makeDock = {});
+                    QObject* parent = nullptr, MakeDock makeDock = {},
+                    MakeSpotlight makeSpotlight = {});
     ~SessionOverlays() override;
 
     // The host while it is shown, else none.
@@ -56,6 +65,7 @@ private:
     overlays::PointerDevice& pointer_;
     MakeCard makeCard_;
     MakeDock makeDock_;
+    MakeSpotlight makeSpotlight_;
     std::unique_ptr<overlays::InteractionOverlayHost> host_;
     overlays::DockShortcuts dockShortcuts_;
     // Goes before the host it follows.

@@ -6,12 +6,15 @@
 #include "Torvane/insitu/overlay/InSituNoteModel.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightPanel.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorTrackingPanel.h"
 #include "Torvane/overlays/pointer/PointerDevice.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "Torvane/shell/InstallLocation.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "platform/permissions/PermissionChecks.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -241,6 +244,36 @@ void TorvaneApp::makeOverlays() {
             connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, shown,
                     [shown] { shown->update(); });
             return overlay;
+        },
+        // The walkthrough's spotlight, its views made in the app's engine, its presses guarded
+        // with the accessibility trust.
+        [this](onboarding::walkthrough::FirstSuggestionOnboardingModel& tour)
+            -> std::unique_ptr<QObject> {
+            onboarding::walkthrough::FirstSuggestionSpotlightPanel::Dependencies deps;
+            deps.makeView = [this](const QString& name,
+                                   const QVariantMap& properties) -> std::unique_ptr<QQuickItem> {
+                const QUrl url(QStringLiteral("qrc:/qt/qml/Torvane/Onboarding/walkthrough/") +
+                               name + QStringLiteral(".qml"));
+                QQmlComponent component(&engine_, url);
+                if (!component.isReady()) {
+                    qWarning("The walkthrough view %s could not be loaded: %s", qPrintable(name),
+                             qPrintable(component.errorString()));
+                    return nullptr;
+                }
+                std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
+                if (!qobject_cast<QQuickItem*>(made.get())) {
+                    return nullptr;
+                }
+                return std::unique_ptr<QQuickItem>(static_cast<QQuickItem*>(made.release()));
+            };
+            const auto& backends = platform::desktopBackends();
+            deps.screens = &platform::applicationScreens();
+            deps.windows = backends.overlayWindows;
+            deps.guard = backends.pressGuard;
+            auto* checks = backends.permissions;
+            deps.trusted = [checks] { return checks && checks->accessibilityGranted(); };
+            return std::make_unique<onboarding::walkthrough::FirstSuggestionSpotlightPanel>(
+                tour, std::move(deps));
         });
     connect(&home::HomeZoom::shared(), &home::HomeZoom::scaleChanged, this, [this] {
         if (auto* host = overlays_->host()) {

@@ -13,6 +13,7 @@
 #include "platform/focus/X11FocusDesktop.h"
 #include "platform/input/DockKeyGrab.h"
 #include "platform/input/PointerMotionSource.h"
+#include "platform/input/PointerPressGuard.h"
 #include "platform/input/RightButtonGrab.h"
 #include "platform/input/SimulatedInputDesktop.h"
 #include "platform/input/TouchContactSource.h"
@@ -76,6 +77,7 @@ DesktopBackends simulated(std::string reason) {
         audio::SimulatedSoundServer sound;
         input::SimulatedRightButtonGrab rightButtonGrab;
         input::SimulatedDockKeyGrab dockKeyGrab;
+        input::SimulatedPointerPressGuard pressGuard;
     };
     auto owned = std::make_shared<Owned>();
     DesktopBackends b;
@@ -110,6 +112,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedRightButtonGrab = &owned->rightButtonGrab;
     b.dockKeyGrab = &owned->dockKeyGrab;
     b.simulatedDockKeyGrab = &owned->dockKeyGrab;
+    b.pressGuard = &owned->pressGuard;
+    b.simulatedPressGuard = &owned->pressGuard;
     b.owner = owned;
     return b;
 }
@@ -158,6 +162,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<audio::ModuleSoundServer> sound;
         std::unique_ptr<input::X11RightButtonGrab> rightButtonGrab;
         std::unique_ptr<input::X11DockKeyGrab> dockKeyGrab;
+        std::unique_ptr<input::X11PointerPressGuard> pressGuard;
     };
     auto owned = std::make_shared<Owned>();
     owned->x11 = std::move(x11);
@@ -217,6 +222,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.rightButtonGrab = owned->rightButtonGrab.get();
     owned->dockKeyGrab = std::make_unique<input::X11DockKeyGrab>(*display);
     b.dockKeyGrab = owned->dockKeyGrab.get();
+    owned->pressGuard = std::make_unique<input::X11PointerPressGuard>(*display);
+    b.pressGuard = owned->pressGuard.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {
         b.reason += " (a Wayland session: only X11 apps, through XWayland, are seen)";
     }

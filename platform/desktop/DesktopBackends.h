@@ -58,6 +58,8 @@ class RightButtonGrab;
 class SimulatedRightButtonGrab;
 class DockKeyGrab;
 class SimulatedDockKeyGrab;
+class PointerPressGuard;
+class SimulatedPointerPressGuard;
 } // namespace input
 namespace permissions {
 class PermissionChecks;
@@ -122,6 +124,9 @@ struct DesktopBackends {
     // The dock's three keys, taken from the app in front while the dock has them (GUI thread
     // only).
     input::DockKeyGrab* dockKeyGrab = nullptr;
+    // Every pointer press held back for a decision while the walkthrough shows a moment (GUI
+    // thread only).
+    input::PointerPressGuard* pressGuard = nullptr;
 
     // The backends themselves, for what only one kind offers (fixtures of the simulated
     // ones, idle time of the X11 one); null when not in use.
@@ -142,6 +147,7 @@ struct DesktopBackends {
     windows::SimulatedOverlayWindows* simulatedOverlayWindows = nullptr;
     input::SimulatedRightButtonGrab* simulatedRightButtonGrab = nullptr;
     input::SimulatedDockKeyGrab* simulatedDockKeyGrab = nullptr;
+    input::SimulatedPointerPressGuard* simulatedPressGuard = nullptr;
 
     // Keeps the backends alive.
     std::shared_ptr<void> owner;

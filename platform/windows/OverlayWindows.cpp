@@ -36,6 +36,12 @@ void SimulatedOverlayWindows::orderAbove(QWindow& window, QWindow& sibling) {
     restackAfter(stacking, self, below);
 }
 
+bool SimulatedOverlayWindows::setInputRegion(QWindow& window, const std::vector<QRect>& rects) {
+    calls.push_back({"inputRegion", std::uint32_t(window.winId())});
+    inputRegions[std::uint32_t(window.winId())] = rects;
+    return true;
+}
+
 std::optional<bool> SimulatedOverlayWindows::isDirectlyAbove(QWindow& window, std::uint32_t other) {
     const auto self = std::find(stacking.begin(), stacking.end(), std::uint32_t(window.winId()));
     const auto below = std::find(stacking.begin(), stacking.end(), other);

@@ -14,6 +14,7 @@
 
 #include "platform/accessibility/AXValue.h"
 
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,14 @@ public:
     // Whether a compositing manager draws the screen (it owns _NET_WM_CM_S<screen>), so that
     // windows may be translucent; without one they are shaped and solid.
     virtual bool composited() { return false; }
+    // Where one of the app's own windows takes pointer input (the X Shape extension's input
+    // region, window coordinates): only inside these rectangles, the rest lets every press
+    // through to what lies below. False when the desktop could not be asked.
+    virtual bool setInputRegion(QWindow& window, const std::vector<QRect>& rects) {
+        (void)window;
+        (void)rects;
+        return false;
+    }
 
     // The desktop the user is on (_NET_CURRENT_DESKTOP); none when the window manager does not
     // say.
@@ -128,6 +137,7 @@ public:
     void orderAbove(QWindow& window, QWindow& sibling) override;
     std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) override;
     bool composited() override { return compositor; }
+    bool setInputRegion(QWindow& window, const std::vector<QRect>& rects) override;
     std::optional<std::uint32_t> currentDesktop() override { return desktop; }
     bool onCurrentDesktop(std::uint32_t window) override {
         const auto it = windowDesktops.find(window);
@@ -151,6 +161,8 @@ public:
     }
 
     std::vector<Call> calls;
+    // The input regions set, by window.
+    std::map<std::uint32_t, std::vector<QRect>> inputRegions;
     bool compositor = false;
     std::optional<std::uint32_t> desktop;
     // Windows kept on one desktop; any other is on all of them.
@@ -175,6 +187,7 @@ public:
     void orderAbove(QWindow& window, QWindow& sibling) override;
     std::optional<bool> isDirectlyAbove(QWindow& window, std::uint32_t other) override;
     bool composited() override;
+    bool setInputRegion(QWindow& window, const std::vector<QRect>& rects) override;
     std::optional<std::uint32_t> currentDesktop() override;
     bool onCurrentDesktop(std::uint32_t window) override;
     bool pointerButtonsDown() override;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcbext.h>
 
 namespace torvane::platform::windows {
@@ -257,6 +258,24 @@ std::optional<bool> X11OverlayWindows::isDirectlyAbove(QWindow& window, std::uin
 
 bool X11OverlayWindows::orderAbove(QWindow& window, std::optional<std::uint32_t> other) {
     return windows::orderAbove(window, other);
+}
+
+bool X11OverlayWindows::setInputRegion(QWindow& window, const std::vector<QRect>& rects) {
+    if (!impl_->connect()) {
+        return false;
+    }
+    std::vector<xcb_rectangle_t> out;
+    out.reserve(rects.size());
+    for (const auto& r : rects) {
+        out.push_back({std::int16_t(r.x()), std::int16_t(r.y()),
+                       std::uint16_t(std::max(0, r.width())),
+                       std::uint16_t(std::max(0, r.height()))});
+    }
+    xcb_shape_rectangles(impl_->conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                         XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(window.winId()), 0, 0,
+                         std::uint32_t(out.size()), out.data());
+    xcb_flush(impl_->conn);
+    return true;
 }
 
 void X11OverlayWindows::orderAbove(QWindow& window, QWindow& sibling) {

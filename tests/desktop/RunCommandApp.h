@@ -159,7 +159,9 @@ public:
             QDir().mkpath(home_.filePath("XDG_CONFIG_HOME/Torvane"));
             QFile settings(home_.filePath("XDG_CONFIG_HOME/Torvane/Torvane.conf"));
             if (settings.open(QIODevice::WriteOnly)) {
-                settings.write("[General]\nhasCompletedOnboarding=true\n");
+                // Past the walkthrough too: nothing of it holds the presses back.
+                settings.write("[General]\nhasCompletedOnboarding=true\n"
+                               "onboarding.firstSuggestionV2Completed=true\n");
             }
         }
         if (options.scenario.isEmpty()) {

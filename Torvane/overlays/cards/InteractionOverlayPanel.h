@@ -75,6 +75,14 @@ public:
     static constexpr int dimmingLevel = cursorLevel - 3;
     static constexpr int draggingLevel = cursorLevel - 2;
     static constexpr int aboveDraggingLevel = cursorLevel - 1;
+    // The walkthrough's levels, in the same count: its dimming backdrops, the windows it lifts
+    // above them (the pointer's icon and card one higher), its own spotlight windows and the
+    // hop's flying dot at that same height, and its tutorial bar above them all.
+    static constexpr int backdropLevel = cursorLevel - 3;
+    static constexpr int raisedLevel = cursorLevel - 2;
+    static constexpr int raisedPointerLevel = cursorLevel - 1;
+    static constexpr int spotlightLevel = cursorLevel - 1;
+    static constexpr int tutorialBarLevel = cursorLevel;
 
     // One of the app's windows that is not an overlay panel (the hop's dot) but keeps its place
     // in the panels' order: while it shows it is raised after every panel of its level or

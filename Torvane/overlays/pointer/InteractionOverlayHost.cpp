@@ -77,6 +77,9 @@ InteractionOverlayHost::InteractionOverlayHost(CursorInteractionModel& cursorMod
     , pointer_(pointer)
     , card_(std::move(card)) {
     Q_ASSERT(dock_.dismissals);
+    if (walkthrough_.makeSpotlight) {
+        spotlight_ = walkthrough_.makeSpotlight();
+    }
     if (dock_.makeOverlay) {
         dockOverlay_ = dock_.makeOverlay();
     }

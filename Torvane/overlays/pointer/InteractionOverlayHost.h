@@ -96,6 +96,9 @@ public:
     struct Walkthrough {
         // The pointer's item went; acts only while the walkthrough waits for the suggestion.
         std::function<void()> suggestionResolved;
+        // Puts the walkthrough's spotlight on screen for as long as the host exists, bound to
+        // the session's walkthrough; none shows none.
+        std::function<std::unique_ptr<QObject>()> makeSpotlight;
     };
 
     InteractionOverlayHost(CursorInteractionModel& cursorModel, Dock dock, Walkthrough walkthrough,
@@ -107,6 +110,8 @@ public:
     CursorAugmentationOverlay& card() const { return *card_; }
     // The dock on screen; none without one.
     AmbientDockOverlay* dockOverlay() const { return dockOverlay_.get(); }
+    // The walkthrough's spotlight; none without one.
+    QObject* spotlight() const { return spotlight_.get(); }
 
     // The card's state now, from the pointer model, the Home and the dock.
     CursorOverlayParameters parameters();
@@ -141,6 +146,8 @@ private:
     std::unique_ptr<CursorAugmentationOverlay> card_;
     // Goes first, taking the dock's windows and keys with it.
     std::unique_ptr<AmbientDockOverlay> dockOverlay_;
+    // Goes before the dock, giving the windows it lifted their levels back.
+    std::unique_ptr<QObject> spotlight_;
     bool monitorEnabled_ = false;
     bool armsRightClick_ = false;
     bool wasInvoked_ = false;

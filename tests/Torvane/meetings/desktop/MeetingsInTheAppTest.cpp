@@ -189,10 +189,12 @@ protected:
             QDir().mkpath(folder);
             ::setenv(name, folder.toLocal8Bit().constData(), 1);
         }
-        // Setup was finished on an earlier run.
+        // Setup and its walkthrough were finished on an earlier run: no walkthrough holds the
+        // presses back.
         QDir().mkpath(home.filePath("XDG_CONFIG_HOME/Torvane"));
         std::ofstream(home.filePath("XDG_CONFIG_HOME/Torvane/Torvane.conf").toStdString())
-            << "[General]\nhasCompletedOnboarding=true\n";
+            << "[General]\nhasCompletedOnboarding=true\n"
+               "onboarding.firstSuggestionV2Completed=true\n";
         ::setenv("TORVANE_RUNTIME_JOURNAL", journal().toLocal8Bit().constData(), 1);
         ::setenv("TORVANE_BUILD_DIR", binary("").toLocal8Bit().constData(), 1);
         ::setenv("TORVANE_RUN_SKIP_BUILD", "1", 1);

@@ -76,6 +76,12 @@ public:
     // The settings' sections as the app registers them at start, then those of `slot`.
     Q_INVOKABLE QVariantList settingsSections(const QString& slot) const;
     // The sign-in tour's timers, moved on by `advanceTour` from 0 at each `resetTour`.
+    // The session's walkthrough, a moment set on it by its case name (empty: none), and a
+    // spotlight state over it with the targets' rectangles by kind name and the callouts' area.
+    Q_INVOKABLE QObject* walkthrough() const;
+    Q_INVOKABLE void setWalkthroughMoment(const QString& moment);
+    Q_INVOKABLE QObject* spotlightState();
+    Q_INVOKABLE void setSpotlight(const QVariantMap& frames, QRectF bounds, QRectF screenFrame);
     Q_INVOKABLE QObject* tourTimers();
     Q_INVOKABLE void resetTour();
     Q_INVOKABLE void advanceTour(int milliseconds);
@@ -106,6 +112,8 @@ private:
     int activations_ = 0;
     struct Held;
     std::shared_ptr<Held> held_;
+    // Goes before the session whose walkthrough it reads.
+    std::unique_ptr<QObject> spotlightState_;
 };
 
 class OnboardingSetup : public QObject {

@@ -7,11 +7,13 @@
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/onboarding/PermissionStepModel.h"
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
+#include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/settings/SettingsPages.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "tests/Torvane/onboarding/views/OnboardingProbe.h"
+#include "tests/Torvane/onboarding/walkthrough/FirstSuggestionOnboardingProbe.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <QApplication>
@@ -104,7 +106,51 @@ void OnboardingProbe::start(const QString& scenario) {
     emit activationsChanged();
 }
 
+QObject* OnboardingProbe::walkthrough() const {
+    return session_ ? session_->firstSuggestionOnboarding() : nullptr;
+}
+
+void OnboardingProbe::setWalkthroughMoment(const QString& moment) {
+    using namespace onboarding::walkthrough;
+    FirstSuggestionOnboardingProbe(*session_->firstSuggestionOnboarding())
+        .setMoment(momentNamed(moment.toStdString()));
+}
+
+QObject* OnboardingProbe::spotlightState() {
+    using onboarding::walkthrough::FirstSuggestionSpotlightState;
+    if (!spotlightState_) {
+        auto state =
+            std::make_unique<FirstSuggestionSpotlightState>(session_->firstSuggestionOnboarding());
+        auto* shown = state.get();
+        connect(session_->firstSuggestionOnboarding(),
+                &onboarding::walkthrough::FirstSuggestionOnboardingModel::changed, shown,
+                [shown] { shown->modelChanged(); });
+        QQmlEngine::setObjectOwnership(shown, QQmlEngine::CppOwnership);
+        spotlightState_ = std::move(state);
+    }
+    return spotlightState_.get();
+}
+
+void OnboardingProbe::setSpotlight(const QVariantMap& frames, QRectF bounds, QRectF screenFrame) {
+    using namespace onboarding::anchors;
+    using onboarding::walkthrough::FirstSuggestionSpotlightState;
+    auto* state = static_cast<FirstSuggestionSpotlightState*>(spotlightState());
+    FirstSuggestionSpotlightState::Frames out;
+    for (auto it = frames.begin(); it != frames.end(); ++it) {
+        for (int k = 0; k <= int(FirstSuggestionTarget::Kind::threadReply); ++k) {
+            const auto kind = FirstSuggestionTarget::Kind(k);
+            if (it.key().toStdString() == FirstSuggestionTarget::kindName(kind)) {
+                out.insert(FirstSuggestionTarget(kind), it.value().toRectF());
+            }
+        }
+    }
+    state->setBounds(bounds);
+    state->setFrames(out);
+    state->setScreenFrame(screenFrame.isEmpty() ? std::nullopt : std::optional(screenFrame));
+}
+
 void OnboardingProbe::stop() {
+    spotlightState_.reset();
     if (held_) {
         held_->latch.open();
         held_.reset();

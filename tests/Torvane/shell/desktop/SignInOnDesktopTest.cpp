@@ -12,6 +12,7 @@
 #include "platform/input/InputDesktop.h"
 #include "platform/screenshot/X11ScreenCapture.h"
 #include "platform/windows/WindowServer.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/ElementSearch.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TrayIcon.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRect>
 #include <QTemporaryDir>
 #include <chrono>
 #include <csignal>
@@ -510,6 +512,117 @@ TEST_F(FirstRun, StartingTheWalkthroughBeginsItsFirstStep) {
     EXPECT_EQ(logged("[walkthrough] moment opening"), 1);
 }
 
+namespace {
+
+// Another program's window on the desktop that counts the presses it receives.
+class PressCounter {
+public:
+    explicit PressCounter(QRect frame) {
+        auto* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        window_ = xcb_generate_id(conn_);
+        const std::uint32_t values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, window_, screen->root,
+                          std::int16_t(frame.x()), std::int16_t(frame.y()),
+                          std::uint16_t(frame.width()), std::uint16_t(frame.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(conn_, window_);
+        free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    }
+    ~PressCounter() { xcb_disconnect(conn_); }
+    PressCounter(const PressCounter&) = delete;
+    PressCounter& operator=(const PressCounter&) = delete;
+
+    int presses() {
+        while (auto* e = xcb_poll_for_event(conn_)) {
+            if ((e->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                ++presses_;
+            }
+            free(e);
+        }
+        return presses_;
+    }
+    bool mapped() {
+        auto* a = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window_),
+                                                  nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        return viewable;
+    }
+
+private:
+    xcb_connection_t* conn_ = xcb_connect(nullptr, nullptr);
+    xcb_window_t window_ = 0;
+    int presses_ = 0;
+};
+
+} // namespace
+
+// The walkthrough on screen as a new user meets it: its tutorial bar shows over the desktop
+// without taking the focus, steps on by its Next arrow, a press on another app while a moment
+// shows never reaches it, and the exit button ends the walkthrough, after which the app gets its
+// presses again.
+TEST_F(FirstRun, TheWalkthroughsBarStepsGuardsThePressesAndLeaves) {
+    auto signIn = await("AXButton", "Sign in with Google");
+    ASSERT_TRUE(signIn) << "the sign-in button never showed enabled";
+    pressAction(*signIn);
+    throughSetup(&FirstRun::pressAction);
+    auto start = await("AXButton", "Start walkthrough");
+    ASSERT_TRUE(start);
+    pressAction(*start);
+    ASSERT_TRUE(waitUntil([&] { return logged("[walkthrough] spotlight shown") > 0; }))
+        << "the spotlight never showed; the app said:" << appLines();
+    auto bar = windowOf(*app, "Tutorial");
+    ASSERT_TRUE(bar) << "the tutorial bar is not on the accessibility bus";
+    auto find = [&](const std::string& title) {
+        std::optional<Element> found;
+        waitUntil([&] {
+            found = torvane::testing::findElement(bus(), *bar, "AXButton", title);
+            return found.has_value();
+        });
+        return found;
+    };
+    auto previous = find("Previous tutorial step");
+    auto next = find("Next tutorial step");
+    auto exit = find("Exit tutorial");
+    ASSERT_TRUE(previous && next && exit);
+    EXPECT_FALSE(enabled(*previous)) << "the first step has no step before it";
+    EXPECT_TRUE(enabled(*next));
+    // The screen as the user sees it, in build/screenshots/walkthrough-opening.png.
+    if (auto screen = torvane::platform::screenshot::connectX11()) {
+        if (auto picture = screen->captureScreen()) {
+            const QString pictures = binary("screenshots");
+            QDir().mkpath(pictures);
+            picture->save(pictures + "/walkthrough-opening.png");
+        }
+    }
+
+    // A press on another program's window while the moment shows is swallowed.
+    PressCounter other(QRect(60, 400, 240, 200));
+    ASSERT_TRUE(waitUntil([&] { return other.mapped(); }));
+    torvane::testing::DisplayLooker looker;
+    looker.movePointer(180, 500);
+    looker.click(1);
+    // Next steps on (the press on the bar goes through the bar's own accessibility).
+    pressAction(*next);
+    ASSERT_TRUE(waitUntil([&] {
+        return logged("[walkthrough] moment select") > 0 ||
+               logged("[walkthrough] moment writing") > 0;
+    })) << "Next did not step on; the app said:"
+        << appLines();
+    EXPECT_TRUE(waitUntil([&] { return enabled(*previous); })) << "the second step goes back";
+
+    // Out: the spotlight goes and presses reach the other program again.
+    pressAction(*exit);
+    ASSERT_TRUE(waitUntil([&] { return logged("[walkthrough] spotlight hidden") > 0; }))
+        << "the exit button did not end the walkthrough; the app said:" << appLines();
+    looker.movePointer(180, 500);
+    looker.click(1);
+    ASSERT_TRUE(waitUntil([&] { return other.presses() > 0; }))
+        << "presses never reached the other program after the walkthrough";
+    EXPECT_EQ(other.presses(), 1) << "the press made while the moment showed went through";
+}
+
 // Run as root with the web engine's sandbox on (as the user left it), the terms cannot be
 // shown in the app: the sheet says so as a page, "Open in browser" opens them, and setup goes
 // on in the same app, which never turned the sandbox off itself.
@@ -674,7 +787,9 @@ protected:
         QDir().mkpath(home.filePath("XDG_CONFIG_HOME/Torvane"));
         QFile settings(home.filePath("XDG_CONFIG_HOME/Torvane/Torvane.conf"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[General]\nhasCompletedOnboarding=true\n");
+        // Past the walkthrough too: nothing of it holds the tray's presses back.
+        settings.write("[General]\nhasCompletedOnboarding=true\n"
+                       "onboarding.firstSuggestionV2Completed=true\n");
     }
 
     // The app's main window as the window manager has it on screen.

@@ -1,0 +1,270 @@
+#include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightState.h"
+
+#include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+
+#include <QVariantMap>
+#include <algorithm>
+
+namespace torvane::onboarding::walkthrough {
+
+namespace {
+
+using anchors::FirstSuggestionPlacement::Side;
+
+QVariantMap pointMap(const QPointF& p) {
+    return {{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
+}
+
+QString alignOf(Side side) {
+    switch (side) {
+    case Side::above:
+        return QStringLiteral("bottom");
+    case Side::below:
+        return QStringLiteral("top");
+    case Side::leading:
+    case Side::trailing:
+        break;
+    }
+    return QStringLiteral("center");
+}
+
+} // namespace
+
+FirstSuggestionSpotlightState::FirstSuggestionSpotlightState(
+    const FirstSuggestionOnboardingModel* onboarding, QObject* parent)
+    : QObject(parent)
+    , onboarding_(const_cast<FirstSuggestionOnboardingModel*>(onboarding)) {
+    derive();
+}
+
+void FirstSuggestionSpotlightState::setFrames(const Frames& frames) {
+    if (frames == frames_) {
+        return;
+    }
+    frames_ = frames;
+    emit framesChanged();
+    derive();
+}
+
+void FirstSuggestionSpotlightState::setBounds(const QRectF& bounds) {
+    if (bounds == bounds_) {
+        return;
+    }
+    bounds_ = bounds;
+    emit boundsChanged();
+    derive();
+}
+
+void FirstSuggestionSpotlightState::setScreenFrame(const std::optional<QRectF>& frame) {
+    if (frame == screenFrame_) {
+        return;
+    }
+    screenFrame_ = frame;
+    emit screenFrameChanged();
+}
+
+QVariant FirstSuggestionSpotlightState::screenFrameValue() const {
+    return screenFrame_ ? QVariant(*screenFrame_) : QVariant();
+}
+
+QVariantList FirstSuggestionSpotlightState::parts(const QString& text) {
+    QVariantList out;
+    for (const auto& part : FirstSuggestionCallout::parts(text.toStdString())) {
+        out.push_back(QVariantMap{{QStringLiteral("text"), QString::fromStdString(part.text)},
+                                  {QStringLiteral("isSymbol"), part.isSymbol},
+                                  {QStringLiteral("isBold"), part.isBold}});
+    }
+    return out;
+}
+
+void FirstSuggestionSpotlightState::derive() {
+    QVariantList annotations;
+    QVariant ring;
+    QVariant replay;
+    if (onboarding_ && onboarding_->moment()) {
+        const bool isLast = onboarding_->endsHere();
+        const auto placed =
+            FirstSuggestionSpotlightLayout::placements(*onboarding_, frames_, bounds_);
+        for (const auto& p : placed) {
+            QVariantList connector;
+            for (const auto& point :
+                 anchors::FirstSuggestionPlacement::connector(p.frame, p.target, p.callout.side)) {
+                connector.push_back(pointMap(point));
+            }
+            annotations.push_back(QVariantMap{
+                {QStringLiteral("index"), p.index},
+                {QStringLiteral("x"), p.frame.x()},
+                {QStringLiteral("y"), p.frame.y()},
+                {QStringLiteral("width"), p.frame.width()},
+                {QStringLiteral("height"), p.frame.height()},
+                {QStringLiteral("align"), alignOf(p.callout.side)},
+                {QStringLiteral("connector"), connector},
+                {QStringLiteral("parts"), parts(QString::fromStdString(p.callout.text))},
+                {QStringLiteral("text"), QString::fromStdString(p.callout.text)},
+                {QStringLiteral("emphasized"), p.callout.emphasized},
+                {QStringLiteral("hasNext"), p.callout.hasNext},
+                {QStringLiteral("isLast"), isLast},
+            });
+        }
+        if (onboarding_->moment() == Moment::bar) {
+            const auto live = frames_.constFind(anchors::FirstSuggestionTarget::askHome());
+            if (live != frames_.constEnd()) {
+                ring = live.value();
+            }
+        }
+        if (isLast && !placed.empty()) {
+            const auto& f = placed.back().frame;
+            replay = pointMap({f.right(), f.center().y()});
+        }
+    }
+    if (annotations == annotations_ && ring == ring_ && replay == replay_) {
+        return;
+    }
+    annotations_ = std::move(annotations);
+    ring_ = std::move(ring);
+    replay_ = std::move(replay);
+    emit contentChanged();
+}
+
+namespace FirstSuggestionSpotlightRules {
+
+std::optional<std::size_t> walkthroughScreen(const std::vector<Screen>& screens,
+                                             const std::optional<QRectF>& firstTarget,
+                                             const std::optional<QPointF>& pointer,
+                                             std::optional<std::size_t> mainScreen) {
+    if (screens.empty()) {
+        return std::nullopt;
+    }
+    if (firstTarget) {
+        std::size_t best = 0;
+        double bestArea = 0;
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            const auto shared = screens[i].frame.intersected(*firstTarget);
+            const double area = shared.isEmpty() ? 0 : shared.width() * shared.height();
+            if (area > bestArea) {
+                best = i;
+                bestArea = area;
+            }
+        }
+        return best;
+    }
+    if (pointer) {
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            if (screens[i].frame.contains(*pointer)) {
+                return i;
+            }
+        }
+    }
+    if (mainScreen && *mainScreen < screens.size()) {
+        return mainScreen;
+    }
+    return 0;
+}
+
+QRectF controlsFrame(const QRectF& visible, bool dockTopRightHere) {
+    const auto size = FirstSuggestionSpotlightLayout::controlsSize;
+    const double x =
+        dockTopRightHere ? visible.left() + inset : visible.right() - size.width() - inset;
+    return {x, visible.top() + inset, size.width(), size.height()};
+}
+
+QRectF attachedFrame(const QRectF& card) {
+    return card.adjusted(-attachedMarginX, -attachedMarginY, attachedMarginX, attachedMarginY);
+}
+
+QRectF localBounds(const QRectF& visible, const QPointF& windowOrigin) {
+    return visible.translated(-windowOrigin).adjusted(inset, inset, -inset, -inset);
+}
+
+std::vector<QRectF> clickableRects(const std::vector<FirstSuggestionPlacedCallout>& placed,
+                                   bool endsHere) {
+    std::vector<QRectF> out;
+    for (const auto& p : placed) {
+        if (!p.callout.hasNext) {
+            continue;
+        }
+        out.push_back(p.frame.adjusted(0, 0, endsHere ? endGrowthRight : 0, nextGrowthDown));
+    }
+    return out;
+}
+
+std::optional<QPointF> broughtOrigin(const QRectF& window, const Screen& windowScreen,
+                                     const Screen& target) {
+    if (windowScreen == target) {
+        return std::nullopt;
+    }
+    const auto& v = target.visible;
+    const double x = v.center().x() - window.width() / 2;
+    const double y = std::min(v.center().y() - window.height() / 2, v.bottom() - window.height());
+    return QPointF(x, y);
+}
+
+QRegion drawnRegion(const std::vector<FirstSuggestionPlacedCallout>& placed,
+                    const std::optional<QRect>& ring, bool endsHere) {
+    // The room the round buttons' captions hang in below them, and Replay's after the line.
+    constexpr double caption = 30;
+    constexpr double replayRoom = replayGap + 36 + 60;
+    QRegion out;
+    for (const auto& p : placed) {
+        auto frame = p.frame;
+        if (p.callout.hasNext) {
+            frame.adjust(0, 0, 0, caption);
+        }
+        out += frame.adjusted(-2, -2, 2, 2).toAlignedRect();
+        const auto points =
+            anchors::FirstSuggestionPlacement::connector(p.frame, p.target, p.callout.side);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            out += QRectF(points[i - 1], points[i])
+                       .normalized()
+                       .adjusted(-4, -4, 4, 4)
+                       .toAlignedRect();
+        }
+    }
+    if (endsHere && !placed.empty()) {
+        const auto& f = placed.back().frame;
+        out += QRectF(f.right(), f.center().y() - 18, replayRoom, 36 + caption).toAlignedRect();
+    }
+    if (ring) {
+        out += ring->adjusted(-8, -8, 8, 8);
+    }
+    return out;
+}
+
+int raisedLevel(bool pointerWindow) {
+    return pointerWindow ? overlays::InteractionOverlayPanel::raisedPointerLevel
+                         : overlays::InteractionOverlayPanel::raisedLevel;
+}
+
+bool lands(std::optional<Moment> moment, bool right, const QPointF& point,
+           const std::vector<GuardWindow>& ours, const std::vector<QRectF>& clickTargets) {
+    if (!moment) {
+        return true;
+    }
+    if (right && moment == Moment::pointer) {
+        return true;
+    }
+    bool found = false;
+    bool allRaised = true;
+    for (const auto& window : ours) {
+        const bool under = std::any_of(window.takes.begin(), window.takes.end(),
+                                       [&](const QRectF& r) { return r.contains(point); });
+        if (!under) {
+            continue;
+        }
+        found = true;
+        allRaised = allRaised && window.raised;
+    }
+    if (!found) {
+        return false;
+    }
+    if (!allRaised) {
+        return true;
+    }
+    return std::any_of(clickTargets.begin(), clickTargets.end(),
+                       [&](const QRectF& r) { return r.contains(point); });
+}
+
+} // namespace FirstSuggestionSpotlightRules
+
+} // namespace torvane::onboarding::walkthrough

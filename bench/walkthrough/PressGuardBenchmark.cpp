@@ -1,0 +1,144 @@
+// The walkthrough's click guard on an X11 display (run on the test desktop:
+// scripts/test-desktop.sh build/bench/walkthrough_press_guard_bench): a press made through XTEST
+// over a window of this process, held by the guard, decided on this (GUI) thread and replayed to
+// the window, timed from the press to the window's receipt, beside its floor in the same run, a
+// bare round trip to the server (`xcb_get_input_focus`) (goal: within 2 times), and the same
+// press with no guard.
+
+#include "platform/input/PointerPressGuard.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+using torvane::platform::input::PointerPress;
+using torvane::platform::input::X11PointerPressGuard;
+
+namespace {
+
+constexpr double goal = 2.0;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "walkthrough-press-guard-bench";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// A window under the pointer that receives the presses, and the XTEST connection that makes
+// them.
+struct Desk {
+    xcb_connection_t* input = xcb_connect(nullptr, nullptr);
+    xcb_connection_t* target = xcb_connect(nullptr, nullptr);
+    xcb_window_t window = 0;
+    bool ok = false;
+
+    Desk() {
+        if (xcb_connection_has_error(input) || xcb_connection_has_error(target)) {
+            return;
+        }
+        auto* screen = xcb_setup_roots_iterator(xcb_get_setup(target)).data;
+        window = xcb_generate_id(target);
+        const std::uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS |
+                                               XCB_EVENT_MASK_BUTTON_RELEASE};
+        xcb_create_window(target, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(target, window);
+        sync(target);
+        xcb_test_fake_input(input, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, 100, 100,
+                            0);
+        sync(input);
+        ok = true;
+    }
+    ~Desk() {
+        xcb_disconnect(input);
+        xcb_disconnect(target);
+    }
+    static void sync(xcb_connection_t* c) {
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    // Waits for an event of `type` on the window, running the GUI thread's queue meanwhile.
+    void await(std::uint8_t type) const {
+        for (;;) {
+            QCoreApplication::processEvents();
+            while (auto* e = xcb_poll_for_event(target)) {
+                const bool hit = (e->response_type & 0x7f) == type;
+                free(e);
+                if (hit) {
+                    return;
+                }
+            }
+        }
+    }
+    void click(benchmark::State& state) const {
+        xcb_test_fake_input(input, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(input);
+        await(XCB_BUTTON_PRESS);
+        state.PauseTiming();
+        xcb_test_fake_input(input, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(input);
+        await(XCB_BUTTON_RELEASE);
+        state.ResumeTiming();
+    }
+};
+
+void BM_BareRoundTrip(benchmark::State& state) {
+    Desk desk;
+    if (!desk.ok) {
+        state.SkipWithError("no X11 display");
+        return;
+    }
+    for (auto _ : state) {
+        Desk::sync(desk.input);
+    }
+}
+
+void BM_PressWithoutGuard(benchmark::State& state) {
+    application();
+    Desk desk;
+    if (!desk.ok) {
+        state.SkipWithError("no X11 display");
+        return;
+    }
+    for (auto _ : state) {
+        desk.click(state);
+    }
+}
+
+void BM_PressDecidedAndReplayed(benchmark::State& state) {
+    application();
+    Desk desk;
+    if (!desk.ok) {
+        state.SkipWithError("no X11 display");
+        return;
+    }
+    X11PointerPressGuard guard;
+    int asked = 0;
+    guard.setHandlers({[&](const PointerPress&) {
+                           ++asked;
+                           return true;
+                       },
+                       nullptr});
+    if (!guard.grab(true)) {
+        state.SkipWithError(("the guard was refused: " + guard.lastError()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        desk.click(state);
+    }
+    guard.ungrab();
+    state.counters["decided"] = asked;
+    state.counters["timedOut"] = guard.timedOut();
+    state.counters["goal_x_bare"] = goal;
+}
+
+} // namespace
+
+BENCHMARK(BM_BareRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressWithoutGuard)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PressDecidedAndReplayed)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK_MAIN();
