@@ -19,7 +19,9 @@
 #include "Torvane/overlays/cards/OverlayTypography.h"
 #include "Torvane/overlays/pointer/PointerDevice.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/settings/SettingsContext.h"
 #include "Torvane/shell/ControlAccessible.h"
+#include "platform/input/InputDesktop.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/screenshot/X11ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
@@ -572,6 +574,71 @@ TEST_F(SetupStepsOnDesktop, ARecoveryCodeIsSavedThroughTheSavePanelForTheUserAlo
     press(need("AXButton", "Continue"));
     EXPECT_EQ(continued(), QStringList{"privacy"});
     qputenv("HOME", ownHome);
+}
+
+TEST_F(SetupStepsOnDesktop, TheWaitlistsAnswersOpenInsideTheWindowAtEverySizeAndTakeAClick) {
+    start("{}");
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    // The main window's smallest size, and taller ones up to most of the screen.
+    for (const int height : {596, 760, 1400}) {
+        SCOPED_TRACE(height);
+        window->resize(920, height);
+        ASSERT_TRUE(session::testing::spinUntil([&] { return window->height() == height; }));
+        show("gate");
+        press(need("AXButton", "How did you find us?"));
+        // Every answer lies inside the window, whole, and inside the list's visible part.
+        const QRectF inside(0, 0, window->width(), window->height());
+        // The list's rows live in the popup's own layer, not under the step.
+        const auto row = [&](const std::string& key) -> QQuickItem* {
+            auto* popup = window->contentItem()->findChild<QObject*>("heardFromAnswers");
+            auto* list = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
+            const QString name = QString::fromStdString("heardFromAnswer-" + key);
+            std::function<QQuickItem*(QQuickItem*)> under = [&](QQuickItem* at) -> QQuickItem* {
+                for (auto* child : at->childItems()) {
+                    if (child->objectName() == name) {
+                        return child;
+                    }
+                    if (auto* found = under(child)) {
+                        return found;
+                    }
+                }
+                return nullptr;
+            };
+            return list ? under(list) : nullptr;
+        };
+        QQuickItem* last = nullptr;
+        ASSERT_TRUE(session::testing::spinUntil([&] {
+            last = row("other");
+            return last && last->isVisible() && last->height() > 0;
+        }));
+        for (const char* key : {"friend", "google", "linkedin", "x", "other"}) {
+            SCOPED_TRACE(key);
+            auto* answer = row(key);
+            ASSERT_NE(answer, nullptr);
+            const QRectF at =
+                answer->mapRectToScene(QRectF(0, 0, answer->width(), answer->height()));
+            EXPECT_TRUE(inside.contains(at)) << "row at " << at.y() << "-" << at.bottom()
+                                             << " in a window " << window->height() << " tall";
+        }
+        if (height == 596) {
+            picture("invite-gate-answers-smallest");
+        }
+        // A click of the real pointer on the last answer chooses it.
+        const QPointF centre = last->mapToGlobal(QPointF(last->width() / 2, last->height() / 2));
+        using platform::input::MouseEvent;
+        using platform::input::MouseEventType;
+        for (const auto type : {MouseEventType::mouseMoved, MouseEventType::leftMouseDown,
+                                MouseEventType::leftMouseUp}) {
+            MouseEvent e;
+            e.type = type;
+            e.point = {centre.x(), centre.y()};
+            EXPECT_FALSE(input->postMouse(platform::input::Route::toGlobal(), e));
+        }
+        need("AXStaticText", "You\u2019ve moved up the waitlist. Thanks!");
+        // The next size starts from a question not yet answered.
+        session->settings()->defaults().remove("heardFromAnswered");
+    }
 }
 
 // The stand-in identity provider of the run command, for its two static legal pages.
