@@ -45,8 +45,9 @@ protected:
     }
     // Starts the signed-in app on a host holding one chat; `more`: further members of the
     // host's scenario.
-    void launch(const std::string& more = {}) {
-        a.harness.writeScenario(R"({"chat": {"agent": false, "chats": [
+    void launch(const std::string& more = {}, const std::string& moreChats = {}) {
+        a.harness.writeScenario(R"({"chat": {"agent": false, "chats": [)" + moreChats +
+                                R"(
             {"createdAt": "2026-03-01T09:00:00Z", "engagements": [], "entries": [],
              "id": "chat-1", "isUnread": false, "textedAt": [], "title": "Plan the offsite",
              "updatedAt": "2026-03-01T09:05:00Z", "messages": [
@@ -111,10 +112,10 @@ protected:
         }
         return out;
     }
-    void openTheChat() {
+    void openTheChat(const std::string& id = "chat-1") {
         auto* home = a.session().home();
-        ASSERT_TRUE(spinUntil([&] { return home->item("chat-1").has_value(); }));
-        home->openThread(*home->item("chat-1"));
+        ASSERT_TRUE(spinUntil([&] { return home->item(id).has_value(); }));
+        home->openThread(*home->item(id));
     }
 
     AppHarness a;
@@ -139,6 +140,51 @@ TEST_F(SharingOnDesktop, AChatIsSharedFromItsToolbarAndItsLinkStopped) {
     press(need(mainTitle, "AXButton", "Stop sharing", showing));
     need(mainTitle, "AXButton", "Create link", showing);
     EXPECT_EQ(session::testing::sentParams(a.session(), "chatShares.revoke").size(), 1u);
+}
+
+TEST_F(SharingOnDesktop, TheChatsPopoverBelongsToItsChatAndClosesWithEscape) {
+    launch({}, R"({"createdAt": "2026-03-02T09:00:00Z", "engagements": [], "entries": [],
+        "id": "chat-2", "isUnread": false, "textedAt": [], "title": "Book the train",
+        "updatedAt": "2026-03-02T09:05:00Z", "messages": [
+          {"capturedLocalTime": "", "createdAt": "2026-03-02T09:00:00Z", "id": "n1",
+           "role": "user", "text": "Which train?"}]},)");
+    openTheChat();
+    const auto listed = [&] {
+        return session::testing::sentParams(a.session(), "chatShares.list");
+    };
+    // Pressed without the pointer over it: nothing was loaded on hover.
+    press(need(mainTitle, "AXButton", "Share chat", showing));
+    need(mainTitle, "AXButton", "Create link", showing);
+    const auto once = listed().size();
+    // Pressed again while it is open: the new model is asked for, not a spinner for ever.
+    press(need(mainTitle, "AXButton", "Share chat", showing));
+    EXPECT_TRUE(spinUntil([&] { return listed().size() == once + 1; })) << "the host was not asked";
+    need(mainTitle, "AXButton", "Create link", showing);
+
+    // Escape, with the main window in front, closes it.
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    a.app->window("main")->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return a.app->window("main")->isActive(); }));
+    for (const bool down : {true, false}) {
+        ASSERT_FALSE(input->postKey(platform::input::Route::toGlobal(), {0xff1b, down, 0}));
+    }
+    EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXButton", "Create link")) << "Escape";
+
+    // Another chat opened while it is open: it closes, and its "Create link" shares nothing.
+    press(need(mainTitle, "AXButton", "Share chat", showing));
+    const auto create = need(mainTitle, "AXButton", "Create link", showing);
+    picture("main", "home-share-popover-open");
+    openTheChat("chat-2");
+    need(mainTitle, "AXStaticText", "Which train?", showing);
+    EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXButton", "Create link"))
+        << "drawn over another chat's thread";
+    reader.act(create, "AXPress");
+    // Whatever the press did has reached the host's link by the time the bus answers again.
+    reader.elements(mainTitle);
+    EXPECT_EQ(session::testing::sentParams(a.session(), "chatShares.create").size(), 0u)
+        << "a chat no longer shown was shared";
+    picture("main", "home-share-popover-other-chat");
 }
 
 TEST_F(SharingOnDesktop, AMessageIsSharedInItsSheetAndAFailuresLinkOpensFeedbackAboutIt) {
