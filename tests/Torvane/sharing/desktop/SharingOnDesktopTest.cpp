@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -312,8 +314,47 @@ TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
     EXPECT_FALSE(input->postText(platform::input::Route::toGlobal(), u"The plan was good."));
     EXPECT_TRUE(spinUntil(
         [&] { return reader.find(feedbackTitle, "AXButton", "Send").value_or(Heard{}).enabled; }));
+    auto* window = a.app->window("feedback");
+    // The window's bounds as the window server lists them.
+    const auto onScreen = [&]() -> std::optional<platform::windows::Rect> {
+        const auto* windows = platform::desktopBackends().windows;
+        const auto list = windows->windowList(platform::windows::onScreenOnly, 0);
+        for (const auto& w : list.value_or(std::vector<platform::windows::WindowInfo>{})) {
+            if (w.ownerPID == getpid() && w.name == feedbackTitle && w.bounds) {
+                return w.bounds;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto before = onScreen();
+    ASSERT_TRUE(before);
     press(need(feedbackTitle, "AXButton", "Send"));
     need(feedbackTitle, "AXStaticText", "Thanks for your feedback");
+    // The form goes with it: the window on the display takes the thanks' size at once, so
+    // nothing of the form (its text, Cancel, Send) stays drawn below the thanks.
+    // The form is a delegate of the window's content: found among the items, not the objects.
+    std::function<QQuickItem*(QQuickItem*)> doneUnder = [&](QQuickItem* at) -> QQuickItem* {
+        for (auto* child : at->childItems()) {
+            if (child->objectName() == u"feedbackDone") {
+                return child;
+            }
+            if (auto* found = doneUnder(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    auto* done = doneUnder(window->contentItem());
+    ASSERT_TRUE(done);
+    const double thanksHeight =
+        done->mapToItem(window->contentItem(), QPointF(0, done->height())).y() + 24;
+    EXPECT_TRUE(spinUntil([&] {
+        const auto frame = onScreen();
+        return frame && frame->height < before->height && window->height() <= thanksHeight + 1 &&
+               std::abs(frame->height - window->height()) < 1;
+    })) << "the display shows a window "
+        << onScreen().value_or(*before).height << " tall for thanks " << thanksHeight
+        << " tall (the form's was " << before->height << ")";
     picture("feedback", "feedback-window-sent");
     const auto sent =
         a.harness.sent("feedback_submitted", {"chatId", "text", "trigger", "attachment"});
