@@ -33,6 +33,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -47,7 +48,9 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <random>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -113,6 +116,38 @@ public:
 private:
     std::map<std::string, std::string> values_;
 };
+
+// Only the desktop's own programs may connect to its display. Display numbers are reused as
+// desktops come and go, and a program of an earlier desktop, or one started by hand with an old
+// DISPLAY, would otherwise reach this one and type, click or switch desktops in the middle of a
+// test. The cookie is new for each desktop; its entry holds for any host and display number,
+// since the number is known only once the display server has started.
+fs::path writeDisplayAuthority(const fs::path& folder) {
+    std::random_device random;
+    std::array<unsigned char, 16> cookie{};
+    for (auto& byte : cookie) {
+        byte = static_cast<unsigned char>(random());
+    }
+    const auto path = folder / "Xauthority";
+    std::ofstream out(path, std::ios::binary);
+    const auto field = [&](const void* data, std::size_t size) {
+        const char length[2] = {static_cast<char>((size >> 8) & 0xff),
+                                static_cast<char>(size & 0xff)};
+        out.write(length, 2);
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    };
+    const char anyFamily[2] = {'\xff', '\xff'};
+    out.write(anyFamily, 2);
+    field("", 0); // any host
+    field("", 0); // any display number
+    const std::string_view scheme = "MIT-MAGIC-COOKIE-1";
+    field(scheme.data(), scheme.size());
+    field(cookie.data(), cookie.size());
+    out.close();
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+    return path;
+}
 
 // Starts a program as a direct child that dies with this program. `keep` are descriptors the
 // child keeps open (all others above 2 are closed by their close-on-exec flag).
@@ -473,15 +508,18 @@ int main(int argc, char** argv) {
         std::exit(125);
     };
 
-    // 1. The display.
+    // 1. The display, open only to the holders of its cookie.
+    const auto authority = writeDisplayAuthority(folder);
+    env.set("XAUTHORITY", authority.string());
+    ::setenv("XAUTHORITY", authority.c_str(), 1);
     int displayPipe[2];
     if (::pipe2(displayPipe, O_CLOEXEC) != 0) {
         fail("cannot make a pipe");
     }
-    services.push_back(
-        {"Xvfb", spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]), "-screen", "0",
-                        "2560x1600x24", "-nolisten", "tcp", "-noreset"},
-                       env, {displayPipe[1]})});
+    services.push_back({"Xvfb", spawn({"Xvfb", "-displayfd", std::to_string(displayPipe[1]),
+                                       "-auth", authority.string(), "-screen", "0", "2560x1600x24",
+                                       "-nolisten", "tcp", "-noreset"},
+                                      env, {displayPipe[1]})});
     ::close(displayPipe[1]);
     auto number = readLine(displayPipe[0], Clock::now() + readyDeadline);
     ::close(displayPipe[0]);
@@ -627,7 +665,7 @@ int main(int argc, char** argv) {
     env.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     {
         std::ofstream file(folder / "env");
-        for (auto key : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
+        for (auto key : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR",
                          "TORVANE_TEST_DESKTOP", "TORVANE_TEST_DESKTOP_SOUND"}) {
             for (auto& e : env.entries()) {
                 if (e.rfind(std::string(key) + "=", 0) == 0) {

@@ -102,6 +102,8 @@ class HomeModel : public QObject {
     Q_PROPERTY(torvane::suggestions::SuggestionsModel* suggestions READ suggestionsObject CONSTANT)
     // The meetings listed beside the chats, for the meeting page; none without.
     Q_PROPERTY(torvane::meetings::MeetingsModel* meetings READ meetingsModel CONSTANT)
+    // The runs behind the Home's chats, which a card answering a run's question sends through.
+    Q_PROPERTY(torvane::runs::ExecutionsModel* executions READ executionsObject CONSTANT)
 
 public:
     enum class List { all, saved, scheduled };
@@ -148,6 +150,7 @@ public:
     suggestions::JustInTimeWatcher& justInTimeWatcher() const { return *justInTimeWatcher_; }
     suggestions::SuggestionsModel* suggestionsObject() const { return &suggestions_; }
     meetings::MeetingsModel* meetingsModel() const { return deps_.meetings; }
+    runs::ExecutionsModel* executionsObject() const { return &executions_; }
     runs::ExecutionsModel& executions() const { return executions_; }
     identity::NativeAnalytics& analytics() const { return analytics_; }
     chat::ChatThreadHome* threads() const { return threads_; }

@@ -6,7 +6,9 @@ import Torvane.Onboarding.Demos
 // content and, over its centre, the "can’t see" badge (the face and the words on a translucent
 // capsule with a hairline), which fades in growing from 80 %. The copy is made from a grab of the
 // content when `away` turns on and whenever `revision` changes while away; a grab that fails
-// leaves the content sharp. Off, the content is drawn unchanged and no badge exists.
+// leaves the content sharp. Off, the content is drawn unchanged and no badge exists. The copy
+// lies on the window's own ground: a blurred copy is mostly see-through, and the sharp content
+// under it would read through.
 Item {
     id: looked
 
@@ -16,6 +18,8 @@ Item {
     // How far the blur and the badge have come in, 0 to 1, animated by the scene's motion.
     property real amount: away ? 1 : 0
     default property alias content: holder.data
+    // The window's colour, which the blurred copy covers the sharp content with.
+    property color ground: Theme.field
     readonly property bool blurred: blur.ready && amount > 0
 
     function regrab() {
@@ -36,6 +40,18 @@ Item {
         id: holder
         objectName: "lookedAwayContent"
         anchors.fill: parent
+    }
+    Rectangle {
+        objectName: "lookedAwayGround"
+        // Reaches 9 above the content, which clips it there, so that only the window's rounded
+        // bottom corners are rounded.
+        y: -9
+        width: parent.width
+        height: parent.height + 9
+        radius: 9
+        color: looked.ground
+        visible: blur.visible
+        opacity: blur.opacity
     }
     DemoBlur {
         id: blur

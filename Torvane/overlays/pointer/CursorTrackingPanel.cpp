@@ -17,7 +17,13 @@ CursorTrackingPanel::CursorTrackingPanel(QQmlEngine& engine,
     , tracking_(std::move(dependencies)) {}
 
 CursorTrackingPanel::~CursorTrackingPanel() {
+    // The card these views are bound to goes with this panel: a view left for the next turn
+    // would see it vanish and fail every binding that reads it. The card's own end never comes
+    // from a press in one of its views, so none of them is handling an event now.
     retireCardView();
+    for (auto& view : retired_) {
+        delete view.data();
+    }
 }
 
 void CursorTrackingPanel::show(QSizeF size, QPointF offset, QPointF anchor, bool followsCursor,
@@ -75,6 +81,8 @@ void CursorTrackingPanel::retireCardView() {
         cardView_->setParentItem(nullptr);
         cardView_->setParent(nullptr);
         cardView_->deleteLater();
+        std::erase_if(retired_, [](const QPointer<QQuickItem>& view) { return view.isNull(); });
+        retired_.push_back(cardView_);
         cardView_.clear();
     }
 }

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <optional>
+#include <vector>
 
 class QQmlEngine;
 
@@ -56,6 +57,8 @@ private:
     // view in it.
     QPointer<QQuickItem> cardHolder_;
     QPointer<QQuickItem> cardView_;
+    // Card views that left the panel and wait for the next turn to go.
+    std::vector<QPointer<QQuickItem>> retired_;
 };
 
 } // namespace torvane::overlays

@@ -257,6 +257,31 @@ protected:
         }
         theme.setScheme(before);
     }
+    // The sharpest step in grey between neighbouring pixels of the item's top third, where the
+    // pages keep their text and the badge does not reach: text drawn sharp steps by far more
+    // than a blurred copy of it does.
+    int sharpestStep(QQuickItem* item) {
+        const auto grab = item->grabToImage();
+        if (!grab) {
+            ADD_FAILURE() << "the page could not be pictured";
+            return 255;
+        }
+        bool ready = false;
+        QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+        if (!session::testing::spinUntil([&] { return ready; })) {
+            ADD_FAILURE() << "the page's picture never came";
+            return 255;
+        }
+        const QImage image = grab->image().convertToFormat(QImage::Format_RGB32);
+        int sharpest = 0;
+        for (int y = 0; y < image.height() / 3; ++y) {
+            for (int x = 1; x < image.width(); ++x) {
+                sharpest = std::max(
+                    sharpest, std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x - 1, y))));
+            }
+        }
+        return sharpest;
+    }
     std::vector<std::string> funnel(const std::string& event, const std::string& key) const {
         std::vector<std::string> out;
         for (const auto& e : harness->sent(event, {key})) {
@@ -523,6 +548,14 @@ TEST_F(SetupStepsOnDesktop, ThePrivacyStepPlaysTheOffLimitsSceneAboveItsCaption)
     ASSERT_TRUE(advanceUntil([&] { return off->cursor()->isPressed() && off->bankHidden(); }));
     ASSERT_TRUE(session::testing::spinUntil([&] { return bank->property("blurred").toBool(); }));
     pictureScene(stage, "off-limits-both");
+    // Once both are wholly out of sight nothing of either page reads sharp, although neither
+    // page's content has a ground of its own.
+    ASSERT_TRUE(advanceUntil([&] {
+        return bank->property("amount").toDouble() >= 1 &&
+               signIn->property("amount").toDouble() >= 1;
+    }));
+    EXPECT_LT(sharpestStep(bank), 60) << "the bank's page reads sharp through its blur";
+    EXPECT_LT(sharpestStep(signIn), 60) << "the sign-in page reads sharp through its blur";
     press(need("AXButton", "Skip for now"));
     EXPECT_TRUE(session::testing::spinUntil([&] { return continued().size() == 1; }));
 }

@@ -25,6 +25,7 @@
 #include <boost/json.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <regex>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
@@ -524,6 +525,89 @@ TEST_F(ChatOnDesktop, ARunsQuestionShowsInItsThreadsFooterAndTakesTheAnswer) {
         return thread && thread->phase == contracts::ThreadPhase::idle;
     })) << "the host took the answer and the run went on to its end";
     quit(a);
+}
+
+// A chat whose run asks "Which table?", for the tests of its question at the pointer.
+constexpr const char* questionAtThePointer = R"({
+    "chat": {"agent": false, "chats": [{"createdAt": "2026-03-01T10:00:00Z",
+        "engagements": [], "entries": [], "id": "c1", "isUnread": false, "messages": [
+            {"capturedLocalTime": "", "createdAt": "2026-03-01T10:00:00Z", "id": "m1",
+             "role": "user", "text": "Book a table for Friday"}],
+        "shortLabel": "Table for Friday", "textedAt": [], "title": "Table for Friday",
+        "updatedAt": "2026-03-01T10:00:00Z"}]},
+    "runs": {"questions": [{"id": "q1", "chatId": "c1", "question": "Which table?"}],
+        "stepMs": 50}})";
+
+// The same question at the pointer: its card takes the answer and "Continue" sends it to the host,
+// which goes on with the run.
+TEST_F(ChatOnDesktop, ARunsQuestionAtThePointerTakesItsAnswerFromTheCard) {
+    AppHarness a(
+        [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+    a.harness.writeScenario(questionAtThePointer);
+    launch(a);
+
+    auto* cursor = a.session().cursor();
+    ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }))
+        << "the question reached the pointer";
+    cursor->presentDetail();
+    // The card's window is named by the question it shows.
+    const auto answer = reader.waitFor("Which table?", "AXButton", "Continue", showing);
+    ASSERT_TRUE(answer) << "the card shows no answer button";
+    ASSERT_EQ(reader.act(*answer, "AXPress"), AXError::success);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto thread = a.session().chats()->thread("c1");
+        return thread && thread->phase == contracts::ThreadPhase::idle;
+    })) << "the card's answer reached the host, which went on to the run's end";
+    quit(a);
+}
+
+// The script errors the app's views log, every message passed on as before.
+class ViewErrors {
+public:
+    ViewErrors() {
+        current = this;
+        previous = qInstallMessageHandler(&ViewErrors::keep);
+    }
+    ~ViewErrors() {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex);
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (current && text.contains(QStringLiteral("TypeError"))) {
+            std::lock_guard lock(current->mutex);
+            current->kept.push_back(text.toStdString());
+        }
+        if (current && current->previous) {
+            current->previous(type, context, text);
+        }
+    }
+    static inline ViewErrors* current = nullptr;
+    QtMessageHandler previous = nullptr;
+    std::mutex mutex;
+    std::vector<std::string> kept;
+};
+
+// A card still open when the app goes takes its views with it, none failing a binding on the way.
+TEST_F(ChatOnDesktop, ACardOpenAtTheEndGoesWithoutFailingItsViews) {
+    ViewErrors errors;
+    {
+        AppHarness a(
+            [](AppDelegate::Dependencies& d) { d.defaults->set("hasCompletedOnboarding", true); });
+        a.harness.writeScenario(questionAtThePointer);
+        launch(a);
+        auto* cursor = a.session().cursor();
+        ASSERT_TRUE(spinUntil([&] { return cursor && cursor->activeInputRequest().has_value(); }));
+        cursor->presentDetail();
+        ASSERT_TRUE(reader.waitFor("Which table?", "AXButton", "Continue", showing));
+        quit(a);
+    }
+    EXPECT_EQ(errors.lines(), std::vector<std::string>{}) << "the card's views failed as they went";
 }
 
 } // namespace

@@ -71,10 +71,7 @@ bool goTo(torvane::platform::windows::OverlayWindows& windows, std::uint32_t des
 
 } // namespace
 
-// Off until the window manager's desktop switch is traced: alone it passes run after run, beside
-// a loaded machine too, but in the whole suite's run the test desktop's window manager leaves the
-// request to show the second desktop unanswered, asked ten times.
-TEST(AnchorsOnDesktopTest, DISABLED_AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHoldsIt) {
+TEST(AnchorsOnDesktopTest, AMarkOnAnotherDesktopHasNoFrameButItsWindowStillHoldsIt) {
     torvane::platform::windows::X11OverlayWindows windows;
     FirstSuggestionAnchors::shared().setDesktop(&windows);
     ASSERT_TRUE(waitUntil([&] { return windows.currentDesktop().has_value(); }))

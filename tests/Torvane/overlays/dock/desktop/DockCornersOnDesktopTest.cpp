@@ -225,8 +225,17 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
     const QColor undimmed = grabDesktop(QRect(middleOfMain, QSize(1, 1))).pixelColor(0, 0);
 
     // Presses the rail and drags it onto the other display's lower half, holding the button.
+    // The press goes where the display server has the rail, once it rests: on a loaded machine
+    // the toolkit's geometry can run ahead of the server's, and a press beside the rail drags
+    // nothing.
     auto dragAcross = [&] {
-        const QRect at = c.rail().geometry();
+        const auto rail = std::uint32_t(c.rail().winId());
+        if (!spin(
+                [&] { return !corners.isSettling() && x.frameOf(rail) == c.rail().geometry(); })) {
+            ADD_FAILURE() << "the rail never came to rest where the display server has it";
+            return false;
+        }
+        const QRect at = x.frameOf(rail);
         const QPoint p(at.center().x(), at.top() + 20);
         x.movePointer(p.x(), p.y());
         spin([] { return true; });
@@ -235,6 +244,10 @@ TEST(DockCornersOnDesktop, GuidesCoverBothDisplaysDuringADragWithAndWithoutAComp
         for (int i = 1; i <= 30; ++i) {
             x.movePointer(p.x() + (to.x() - p.x()) * i / 30, p.y());
             QCoreApplication::processEvents();
+        }
+        if (!spin([&] { return corners.isDragging(); })) {
+            ADD_FAILURE() << "the press on the rail began no drag";
+            return false;
         }
         return spin([&] {
             const auto& target = corners.guideModel().target();
