@@ -75,8 +75,20 @@ Column {
         Popup {
             id: answers
             objectName: "heardFromAnswers"
-            y: picker.height
+            // Below the picker where the window has room for the whole list, else above it when
+            // there is more room there (measured as it opens, where the picker is then); the
+            // margins keep it inside the window whatever its size, and a list taller than the
+            // room left scrolls.
+            property bool opensAbove: false
+            onAboutToShow: {
+                const top = picker.mapToItem(null, 0, 0).y
+                const below = picker.Window.height - margins - top - picker.height
+                const above = top - margins
+                opensAbove = implicitHeight + 4 > below && above > below
+            }
+            y: opensAbove ? -implicitHeight - 4 : picker.height + 4
             width: Math.max(picker.width, 220)
+            margins: 8
             padding: 4
             // The keyboard moves to the first answer when the list opens (Tab or the arrows walk
             // the answers, Space chooses one, Escape closes the list).
@@ -84,8 +96,16 @@ Column {
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             function focusRow(i) {
                 const row = answerRows.itemAt(i)
-                if (row)
-                    row.forceActiveFocus()
+                if (!row)
+                    return
+                row.forceActiveFocus()
+                // A row reached by the keyboard is scrolled into view.
+                const top = row.y
+                const bottom = row.y + row.height
+                if (top < list.contentY)
+                    list.contentY = top
+                else if (bottom > list.contentY + list.height)
+                    list.contentY = bottom - list.height
             }
             background: Rectangle {
                 color: Theme.controlBackground
@@ -93,28 +113,43 @@ Column {
                 border.width: 0.5
                 border.color: Theme.separator
             }
-            contentItem: Column {
-                Repeater {
-                    id: answerRows
-                    model: question.model.answers
-                    delegate: ItemDelegate {
-                        required property var modelData
-                        required property int index
-                        focus: index === 0
-                        focusPolicy: Qt.StrongFocus
-                        width: answers.availableWidth
-                        text: modelData.label
-                        contentItem: ControlText {}
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.body
-                        Accessible.role: Accessible.MenuItem
-                        Accessible.name: modelData.label
-                        Accessible.onPressAction: clicked()
-                        Keys.onDownPressed: answers.focusRow(index + 1)
-                        Keys.onUpPressed: answers.focusRow(index - 1)
-                        onClicked: {
-                            answers.close()
-                            question.model.chooseAnswer(modelData.key)
+            contentItem: Flickable {
+                id: list
+                implicitWidth: rows.implicitWidth
+                implicitHeight: rows.implicitHeight
+                contentWidth: width
+                contentHeight: rows.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentHeight > height
+                ScrollIndicator.vertical: ScrollIndicator {}
+                Column {
+                    id: rows
+                    objectName: "heardFromAnswerRows"
+                    width: list.width
+                    Repeater {
+                        id: answerRows
+                        model: question.model.answers
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            required property int index
+                            objectName: "heardFromAnswer-" + modelData.key
+                            focus: index === 0
+                            focusPolicy: Qt.StrongFocus
+                            width: answers.availableWidth
+                            text: modelData.label
+                            contentItem: ControlText {}
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.body
+                            Accessible.role: Accessible.MenuItem
+                            Accessible.name: modelData.label
+                            Accessible.onPressAction: clicked()
+                            Keys.onDownPressed: answers.focusRow(index + 1)
+                            Keys.onUpPressed: answers.focusRow(index - 1)
+                            onClicked: {
+                                answers.close()
+                                question.model.chooseAnswer(modelData.key)
+                            }
                         }
                     }
                 }

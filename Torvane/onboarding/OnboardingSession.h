@@ -10,6 +10,7 @@
 // GUI thread only.
 
 #include "Torvane/core/AppTask.h"
+#include "Torvane/core/PrivateFile.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
@@ -112,9 +113,10 @@ public:
     // Creates a recovery code, which replaces any earlier one and shows in recoveryCode.
     virtual identity::AppTask<void> createRecoveryCode() = 0;
     virtual const std::optional<std::string>& recoveryCode() const = 0;
-    // Writes the code just created to `path` (0600) and forgets it; why it failed, empty on
-    // success.
-    virtual QString saveRecoveryCode(const QString& path) = 0;
+    // Writes the code just created into `file` (opened before the code was made, readable by
+    // the user alone), which then takes its path's place, and forgets the code; why it failed,
+    // naming the file, empty on success.
+    virtual QString saveRecoveryCode(identity::PrivateFile& file) = 0;
     // The name offered for the file the user saves the recovery code in.
     static constexpr const char* recoveryFileName = "Torvane Recovery Code.txt";
 

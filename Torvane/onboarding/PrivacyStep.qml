@@ -109,7 +109,9 @@ Item {
     }
     Connections {
         target: savePanel.item
-        function onAccepted() { stepModel.answerSave(savePanel.item.selectedFile) }
+        function onAccepted() {
+            stepModel.answerSave(savePanel.item.selectedFile, savePanel.item.currentFolder)
+        }
         function onRejected() { stepModel.answerSave("") }
     }
     AppAlert {

@@ -4,8 +4,10 @@
 #include "platform/workspace/Workspace.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <variant>
 
 namespace torvane::onboarding {
 
@@ -158,16 +160,46 @@ void PrivacyStepModel::showSavedFile() {
     });
 }
 
-void PrivacyStepModel::answerSave(const QUrl& file) {
+QString PrivacyStepModel::chosenFile(const QUrl& file, const QUrl& folder) {
+    QString path;
+    if (file.isLocalFile()) {
+        path = file.toLocalFile();
+    } else if (file.scheme().isEmpty() && QDir::isAbsolutePath(file.path())) {
+        // Qt's own save panel names a file in a folder it was taken to as a bare path.
+        path = file.path();
+    } else {
+        return {};
+    }
+    // Qt's own panel puts whatever was typed as the name after its folder: a full path typed
+    // there ("/srv/keys/code.txt", "~/code.txt") names that file, as other panels take it.
+    const QString base = folder.isLocalFile() ? folder.toLocalFile() : folder.path();
+    if (!base.isEmpty()) {
+        const QString prefix = base.endsWith(u'/') ? base : base + u'/';
+        if (path.startsWith(prefix)) {
+            const QString typed = path.mid(prefix.size());
+            if (typed.startsWith(u'/')) {
+                path = typed;
+            } else if (typed == u"~" || typed.startsWith(QStringLiteral("~/"))) {
+                path = QDir::homePath() + typed.mid(1);
+            }
+        }
+    }
+    return QDir::cleanPath(path);
+}
+
+QString PrivacyStepModel::saveFolder() {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // A fresh home may have no Downloads folder yet: the panel opens where it can.
+    return !downloads.isEmpty() && QFileInfo(downloads).isDir() ? downloads : QDir::homePath();
+}
+
+void PrivacyStepModel::answerSave(const QUrl& file, const QUrl& folder) {
     if (!pendingSave_) {
         return;
     }
     auto answer = std::exchange(pendingSave_, nullptr);
-    if (file.isLocalFile()) {
-        answer->path = file.toLocalFile();
-    } else if (file.scheme().isEmpty() && QDir::isAbsolutePath(file.path())) {
-        // Qt's own save panel names a file in a folder it was taken to as a bare path.
-        answer->path = file.path();
+    if (const QString path = chosenFile(file, folder); !path.isEmpty()) {
+        answer->path = path;
     }
     answer->latch.open();
 }
@@ -180,27 +212,33 @@ identity::AppTask<void> PrivacyStepModel::download() {
     QPointer<OnboardingSession> session(session_);
     auto answer = std::make_shared<SaveAnswer>(session_);
     pendingSave_ = answer;
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    emit saveRequested(QUrl::fromLocalFile(downloads.isEmpty() ? QDir::homePath() : downloads),
+    emit saveRequested(QUrl::fromLocalFile(saveFolder()),
                        QString::fromUtf8(OnboardingSession::recoveryFileName),
                        QString::fromUtf8(saveMessage));
     auto answered = answer->latch.wait();
     co_await answered;
-    // Nothing is made before a place for it has been chosen.
+    // Nothing is made before a place for it has been chosen, and one where it can be written:
+    // a code made for a file that cannot be written would replace the one the user holds.
     if (!self || !session || !answer->path) {
         co_return;
     }
+    auto opened = identity::PrivateFile::open(*answer->path);
+    if (auto* failure = std::get_if<QString>(&opened)) {
+        emit self->saveFailed(*failure);
+        co_return;
+    }
+    auto file = std::get<identity::PrivateFile>(std::move(opened));
     auto created = session->createRecoveryCode();
     co_await created;
     if (!self || !session || !session->recoveryCode()) {
         co_return; // a failed creation shows through the session's error
     }
-    const QString failure = session->saveRecoveryCode(*answer->path);
+    const QString failure = session->saveRecoveryCode(file);
     if (!failure.isEmpty()) {
         emit self->saveFailed(failure);
         co_return;
     }
-    self->savedFile_ = *answer->path;
+    self->savedFile_ = file.path();
     self->publish();
 }
 

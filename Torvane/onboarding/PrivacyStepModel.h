@@ -2,9 +2,11 @@
 // The setup page "Your data stays yours": what the agent never sees and, for an account whose
 // workspace lives in the cloud and that has no recovery code yet, the offer to save one into a
 // text file before going on. On a detour from another step's privacy link nothing is offered and
-// the button reads "Back". The code is made by the runtime host through the session, written
-// into the file the user chose (the session's save: readable by the user alone, replaced in one
-// step) and then let go of; it is never shown, logged or reported.
+// the button reads "Back". The file the user chose is opened first (readable by the user alone,
+// in a folder that exists), so that a place that cannot be written makes no code that would
+// replace the one the user holds; then the code is made by the runtime host through the session,
+// written into that file (the session's save, replacing the path in one step), counted saved
+// and let go of; it is never shown, logged or reported.
 //
 // The view answers the model's save request with the file the user chose (or none) and shows
 // its failure alert.
@@ -67,8 +69,15 @@ public:
     Q_INVOKABLE void skip();
     // "Show in the file manager" of the saved file.
     Q_INVOKABLE void showSavedFile();
-    // The view's answer to saveRequested: the chosen file, or an empty URL when cancelled.
-    Q_INVOKABLE void answerSave(const QUrl& file);
+    // The view's answer to saveRequested: the chosen file, or an empty URL when cancelled, and
+    // the folder the panel showed when it was chosen.
+    Q_INVOKABLE void answerSave(const QUrl& file, const QUrl& folder = {});
+
+    // The file a save panel's answer names (empty for none): a local file URL or a bare path,
+    // where a full path typed as the name after the panel's `folder` names that file.
+    static QString chosenFile(const QUrl& file, const QUrl& folder);
+    // The folder the save panel opens in: the Downloads folder where it exists, else home.
+    static QString saveFolder();
 
 signals:
     // Asks the view for a file to save into: the suggested folder (a file URL) and file name.

@@ -287,10 +287,10 @@ public:
     // The text of the recovery-code file: fifteen lines, the code on the third, the day it was
     // made (in the user's locale's long date form) on the fifth.
     static std::string recoveryFile(const std::string& code, const QDate& today);
-    // Writes the file of the code just created to `path`, readable by the user alone (0600),
-    // replacing what was there in one step, and then forgets the code. Returns why it failed
-    // (the system's text), empty on success; a failure keeps the code.
-    Q_INVOKABLE QString saveRecoveryCode(const QString& path) override;
+    // Writes the file of the code just created into `file`, readable by the user alone (0600),
+    // which replaces what was at its path in one step, and then forgets the code. Returns why it
+    // failed (naming the file), empty on success; a failure keeps the code.
+    QString saveRecoveryCode(identity::PrivateFile& file) override;
     // The code has been shown: it is not kept any longer.
     Q_INVOKABLE void forgetRecoveryCode();
 

@@ -1,77 +1,21 @@
 // The encrypted workspace on this machine: unlocking it with a pairing or recovery code,
 // offering a pairing code to another machine, and the recovery code itself.
 
+#include "Torvane/core/PrivateFile.h"
 #include "Torvane/runtime/RuntimeCalls.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionSupport.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace torvane::session {
 
 namespace {
 
 using identity::AppTask;
-
-// Writes `text` to `path` through a new file that only its owner may read or write, which then
-// takes the path's place in one step: no other user ever sees the text, whatever was at the
-// path before (a wider file, a link) and whatever the process's umask. Returns the system's
-// error text on failure.
-std::optional<std::string> writePrivateFile(const QString& path, const std::string& text) {
-    const QFileInfo target(path);
-    QByteArray temporary =
-        QFile::encodeName(QDir(target.absolutePath()).filePath(QStringLiteral(".torvane-XXXXXX")));
-    const int fd = ::mkstemp(temporary.data()); // created 0600
-    if (fd < 0) {
-        return std::string(std::strerror(errno));
-    }
-    const auto failed = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return std::optional<std::string>(std::strerror(error));
-    };
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        return failed(errno);
-    }
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const auto n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return failed(n < 0 ? errno : EIO);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        return failed(errno);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return std::string(std::strerror(error));
-    }
-    if (::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
-        0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return std::string(std::strerror(error));
-    }
-    return std::nullopt;
-}
 
 QCoro::Task<std::optional<runtime::JSONValue>> joinWithPairingCode(runtime::RuntimeClient& client,
                                                                    const std::string& code) {
@@ -315,16 +259,16 @@ std::string AppSession::recoveryFile(const std::string& code, const QDate& today
     return out;
 }
 
-QString AppSession::saveRecoveryCode(const QString& path) {
+QString AppSession::saveRecoveryCode(identity::PrivateFile& file) {
     if (!recoveryCode_) {
         return QStringLiteral("There is no new recovery code to save.");
     }
     const QDate today = QDateTime::fromSecsSinceEpoch(identity::unixSeconds(deps_.clock->now()))
                             .toLocalTime()
                             .date();
-    if (const auto error = writePrivateFile(path, recoveryFile(*recoveryCode_, today))) {
+    if (auto error = file.commit(recoveryFile(*recoveryCode_, today)); !error.isEmpty()) {
         // The code stays, so that another place can be chosen; the next creation replaces it.
-        return QString::fromStdString(*error);
+        return error;
     }
     // Once the user holds it, the app does not.
     setRecoveryCode(std::nullopt);

@@ -6,7 +6,8 @@ import Torvane.Sharing
 // "Share chat" in the Home's chat toolbar: the popover with the open chat's links, below the
 // button. The chat's links start loading as soon as the pointer enters the button, so that the
 // popover usually opens on them; a click takes that model when it is of the chat shown, else
-// makes a new one. Closing the popover lets its model go.
+// makes a new one. Closing the popover lets its model go. The popover belongs to its chat: it
+// takes the keyboard (Escape closes it) and closes when that chat is no longer shown.
 HomeToolbarButton {
     id: button
 
@@ -24,6 +25,10 @@ HomeToolbarButton {
     text: "Share chat"
     ToolTip.visible: hovered && !popup.visible
     ToolTip.text: text
+
+    // Another chat opened, or none: the open popover was the other chat's.
+    onChatIDChanged: popup.close()
+    onVisibleChanged: if (!visible) popup.close()
 
     function made() {
         return chats.shares(chatID, "", "", author)
@@ -54,6 +59,7 @@ HomeToolbarButton {
         y: button.height + 6
         x: button.width - width
         padding: 0
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onClosed: button.model = null
         background: Rectangle {
@@ -64,8 +70,11 @@ HomeToolbarButton {
         }
         contentItem: Loader {
             active: button.model !== null
+            focus: true
             sourceComponent: ChatSharePopover {
                 model: button.model
+                current: button.model !== null && model === button.model
+                         && button.model.chatID === button.chatID
             }
         }
     }

@@ -8,21 +8,33 @@ import Torvane.Sharing
 // its copy and open buttons (or "Create link" once the links are known, or a spinner while they
 // load), "Update with new messages" for a chat or a range, the upload note while a link is made,
 // the stop button while links exist, and the last failure with its "Share feedback" link.
-// It is 320 points wide, and disabled as a whole while the model works. It loads the model the
-// first time it comes on screen.
+// It is 320 points wide, and disabled as a whole while the model works or while its chat is no
+// longer the one shown. It loads each model it is given the first time it shows it.
 Item {
     id: popover
 
     required property ChatShareModel model
+    // Whether the model's chat is the one on screen: a popover of a chat no longer shown acts on
+    // nothing.
+    property bool current: true
+    // The model whose load this popover has started.
+    property ChatShareModel loaded: null
 
     objectName: "chatSharePopover"
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 32
-    enabled: !model.isWorking
+    enabled: !model.isWorking && current
     Accessible.role: Accessible.Dialog
     Accessible.name: model.title
 
-    Component.onCompleted: model.appeared()
+    function load() {
+        if (model && model !== loaded) {
+            loaded = model
+            model.appeared()
+        }
+    }
+    Component.onCompleted: load()
+    onModelChanged: load()
     Connections {
         target: popover.model
         function onLinkCopied() { linkField.copied = true }
@@ -59,7 +71,7 @@ Item {
                 Layout.fillWidth: true
                 text: "Update with new messages"
                 systemName: "arrow.clockwise"
-                onClicked: popover.model.pressUpdate()
+                onClicked: if (popover.enabled) popover.model.pressUpdate()
             }
         }
         ShareActionButton {
@@ -68,7 +80,7 @@ Item {
             Layout.fillWidth: true
             text: "Create link"
             systemName: "link"
-            onClicked: popover.model.pressCreate()
+            onClicked: if (popover.enabled) popover.model.pressCreate()
         }
         Item {
             visible: popover.model.linkSection === "progress"
@@ -103,7 +115,7 @@ Item {
             text: popover.model.stopTitle
             color: Theme.red
             pixelSize: Theme.callout
-            onClicked: popover.model.pressStop()
+            onClicked: if (popover.enabled) popover.model.pressStop()
         }
 
         FeedbackErrorRow {

@@ -66,7 +66,7 @@ public:
     identity::AppTask<void> refreshRecoveryStatus() override { co_return; }
     identity::AppTask<void> createRecoveryCode() override { co_return; }
     const std::optional<std::string>& recoveryCode() const override { return none_; }
-    QString saveRecoveryCode(const QString&) override { return {}; }
+    QString saveRecoveryCode(identity::PrivateFile&) override { return {}; }
 
     identity::NativeAnalytics& analytics() const override {
         return identity::NativeAnalytics::shared();

@@ -2,9 +2,13 @@
 // links nothing of the session, so a model that reaches past the interface no longer builds here.
 
 #include "Torvane/onboarding/InviteLinkModel.h"
+#include "Torvane/onboarding/PrivacyStepModel.h"
 #include "tests/Torvane/onboarding/FakeOnboardingSession.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace torvane;
@@ -45,6 +49,60 @@ TEST(InviteLinkModelAlone, AFailedReloadKeepsTheLinkLoadedBeforeAndARetryClearsI
     EXPECT_TRUE(link.error().isEmpty());
     EXPECT_EQ(link.remaining(), 1);
     EXPECT_EQ(session.inviteLinkLoads, 3);
+}
+
+TEST(PrivacyStepModelAlone, TheSavePanelsAnswerNamesTheFileTypedWholeOrInItsFolder) {
+    const QString home = QDir::homePath();
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/home/u/Downloads"));
+    struct Case {
+        const char* name;
+        QUrl file;
+        QUrl folder;
+        QString chosen;
+    };
+    const std::vector<Case> cases = {
+        {"a name in the panel's folder",
+         QUrl::fromLocalFile(QStringLiteral("/home/u/Downloads/code.txt")), folder,
+         QStringLiteral("/home/u/Downloads/code.txt")},
+        // Qt's own panel: the folder's path, a slash and what was typed, as a bare path.
+        {"a bare path", QUrl(QStringLiteral("/home/u/Downloads/code.txt")), folder,
+         QStringLiteral("/home/u/Downloads/code.txt")},
+        {"a full path typed as the name", QUrl(QStringLiteral("/home/u/Downloads//srv/k/code.txt")),
+         folder, QStringLiteral("/srv/k/code.txt")},
+        {"a path from home typed as the name",
+         QUrl(QStringLiteral("/home/u/Downloads/~/keys/code.txt")), folder,
+         home + QStringLiteral("/keys/code.txt")},
+        {"a folder inside the panel's", QUrl(QStringLiteral("/home/u/Downloads/keys/code.txt")),
+         folder, QStringLiteral("/home/u/Downloads/keys/code.txt")},
+        {"a name with a tilde inside", QUrl(QStringLiteral("/home/u/Downloads/a~/code.txt")),
+         folder, QStringLiteral("/home/u/Downloads/a~/code.txt")},
+        {"a native panel's file in another folder",
+         QUrl::fromLocalFile(QStringLiteral("/srv/k/code.txt")), folder,
+         QStringLiteral("/srv/k/code.txt")},
+        {"no folder told", QUrl::fromLocalFile(QStringLiteral("/srv/k/code.txt")), QUrl(),
+         QStringLiteral("/srv/k/code.txt")},
+        {"cancelled", QUrl(), folder, QString()},
+        {"not a local file", QUrl(QStringLiteral("https://example.invalid/code.txt")), folder,
+         QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(onboarding::PrivacyStepModel::chosenFile(c.file, c.folder), c.chosen) << c.name;
+    }
+}
+
+TEST(PrivacyStepModelAlone, TheSavePanelOpensInAFolderThatExists) {
+    QTemporaryDir home;
+    const QByteArray own = qgetenv("HOME");
+    const QByteArray ownDownloads = qgetenv("XDG_DOWNLOAD_DIR");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_DOWNLOAD_DIR");
+    EXPECT_EQ(onboarding::PrivacyStepModel::saveFolder(), home.path()) << "a fresh home";
+    QDir(home.path()).mkdir(QStringLiteral("Downloads"));
+    EXPECT_EQ(onboarding::PrivacyStepModel::saveFolder(), home.filePath("Downloads"));
+    qputenv("HOME", own);
+    if (!ownDownloads.isNull()) {
+        qputenv("XDG_DOWNLOAD_DIR", ownDownloads);
+    }
 }
 
 int main(int argc, char** argv) {

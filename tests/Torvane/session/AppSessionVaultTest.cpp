@@ -1,6 +1,7 @@
 // The encrypted workspace on this machine, against the stand-in host: offering a pairing code to
 // another machine, unlocking a new machine with a pairing or recovery code, and recovery codes.
 
+#include "Torvane/core/PrivateFile.h"
 #include "tests/Torvane/session/SessionTest.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QLoggingCategory>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <variant>
 
 using namespace torvane::session;
 using namespace torvane::session::testing;
@@ -301,9 +303,11 @@ TEST_F(SessionTest, ARecoveryCodeIsCreatedOnceShownOnceAndNeverLoggedOrReported)
         ::chmod(path.toLocal8Bit().constData(), 0644);
     }
     const mode_t mask = ::umask(0);
-    const QString failure = s.saveRecoveryCode(path);
+    auto opened = torvane::identity::PrivateFile::open(path);
     ::umask(mask);
-    ASSERT_EQ(failure, QString());
+    ASSERT_TRUE(std::holds_alternative<torvane::identity::PrivateFile>(opened));
+    auto& opening = std::get<torvane::identity::PrivateFile>(opened);
+    ASSERT_EQ(s.saveRecoveryCode(opening), QString());
     struct stat info {};
     ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -322,7 +326,9 @@ TEST_F(SessionTest, ARecoveryCodeIsCreatedOnceShownOnceAndNeverLoggedOrReported)
 
     // Once the user has it, the app keeps it no longer.
     EXPECT_EQ(s.recoveryCode(), std::nullopt);
-    EXPECT_EQ(s.saveRecoveryCode(path), "There is no new recovery code to save.");
+    auto again =
+        std::get<torvane::identity::PrivateFile>(torvane::identity::PrivateFile::open(path));
+    EXPECT_EQ(s.saveRecoveryCode(again), "There is no new recovery code to save.");
     await(s.refreshRecoveryStatus());
     EXPECT_EQ(s.recoveryCodeSet(), true);
     await(s.shutdown());
@@ -332,8 +338,14 @@ TEST_F(SessionTest, ARecoveryCodeThatCannotBeSavedSaysWhy) {
     auto& s = startSignedIn();
     await(s.createRecoveryCode());
     ASSERT_TRUE(s.recoveryCode());
-    EXPECT_EQ(s.saveRecoveryCode(harness.dir.filePath("missing/Torvane Recovery Code.txt")),
-              "No such file or directory");
+    // A file whose place went away between its opening and the code: the rename fails.
+    QDir(harness.dir.path()).mkdir("going");
+    const QString path = harness.dir.filePath("going/Torvane Recovery Code.txt");
+    auto file =
+        std::get<torvane::identity::PrivateFile>(torvane::identity::PrivateFile::open(path));
+    QDir(harness.dir.filePath("going")).removeRecursively();
+    EXPECT_EQ(s.saveRecoveryCode(file),
+              "\u201c" + path + "\u201d can\u2019t be written: No such file or directory.");
     EXPECT_EQ(s.recoveryError(), std::nullopt) << "the failure is the save's, not the code's";
     EXPECT_TRUE(s.recoveryCode()) << "still held, for another place";
     await(s.shutdown());

@@ -19,7 +19,9 @@
 #include "Torvane/overlays/cards/OverlayTypography.h"
 #include "Torvane/overlays/pointer/PointerDevice.h"
 #include "Torvane/runtime/TimerSource.h"
+#include "Torvane/settings/SettingsContext.h"
 #include "Torvane/shell/ControlAccessible.h"
+#include "platform/input/InputDesktop.h"
 #include "platform/permissions/PermissionChecks.h"
 #include "platform/screenshot/X11ScreenCapture.h"
 #include "tests/Torvane/session/SessionTest.h"
@@ -604,6 +606,157 @@ TEST_F(SetupStepsOnDesktop, ARecoveryCodeIsSavedThroughTheSavePanelForTheUserAlo
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     press(need("AXButton", "Continue"));
     EXPECT_EQ(continued(), QStringList{"privacy"});
+    qputenv("HOME", ownHome);
+}
+
+TEST_F(SetupStepsOnDesktop, TheWaitlistsAnswersOpenInsideTheWindowAtEverySizeAndTakeAClick) {
+    start("{}");
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    // The main window's smallest size, and taller ones up to most of the screen.
+    for (const int height : {596, 760, 1400}) {
+        SCOPED_TRACE(height);
+        window->resize(920, height);
+        ASSERT_TRUE(session::testing::spinUntil([&] { return window->height() == height; }));
+        show("gate");
+        press(need("AXButton", "How did you find us?"));
+        // Every answer lies inside the window, whole, and inside the list's visible part.
+        const QRectF inside(0, 0, window->width(), window->height());
+        // The list's rows live in the popup's own layer, not under the step.
+        const auto row = [&](const std::string& key) -> QQuickItem* {
+            auto* popup = window->contentItem()->findChild<QObject*>("heardFromAnswers");
+            auto* list = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
+            const QString name = QString::fromStdString("heardFromAnswer-" + key);
+            std::function<QQuickItem*(QQuickItem*)> under = [&](QQuickItem* at) -> QQuickItem* {
+                for (auto* child : at->childItems()) {
+                    if (child->objectName() == name) {
+                        return child;
+                    }
+                    if (auto* found = under(child)) {
+                        return found;
+                    }
+                }
+                return nullptr;
+            };
+            return list ? under(list) : nullptr;
+        };
+        QQuickItem* last = nullptr;
+        ASSERT_TRUE(session::testing::spinUntil([&] {
+            last = row("other");
+            return last && last->isVisible() && last->height() > 0;
+        }));
+        for (const char* key : {"friend", "google", "linkedin", "x", "other"}) {
+            SCOPED_TRACE(key);
+            auto* answer = row(key);
+            ASSERT_NE(answer, nullptr);
+            const QRectF at =
+                answer->mapRectToScene(QRectF(0, 0, answer->width(), answer->height()));
+            EXPECT_TRUE(inside.contains(at)) << "row at " << at.y() << "-" << at.bottom()
+                                             << " in a window " << window->height() << " tall";
+        }
+        if (height == 596) {
+            picture("invite-gate-answers-smallest");
+        }
+        // A click of the real pointer on the last answer chooses it.
+        const QPointF centre = last->mapToGlobal(QPointF(last->width() / 2, last->height() / 2));
+        using platform::input::MouseEvent;
+        using platform::input::MouseEventType;
+        for (const auto type : {MouseEventType::mouseMoved, MouseEventType::leftMouseDown,
+                                MouseEventType::leftMouseUp}) {
+            MouseEvent e;
+            e.type = type;
+            e.point = {centre.x(), centre.y()};
+            EXPECT_FALSE(input->postMouse(platform::input::Route::toGlobal(), e));
+        }
+        need("AXStaticText", "You\u2019ve moved up the waitlist. Thanks!");
+        // The next size starts from a question not yet answered.
+        session->settings()->defaults().remove("heardFromAnswered");
+    }
+}
+
+TEST_F(SetupStepsOnDesktop, AFreshHomesPanelTakesAFullPathAndAFileThatCannotBeWrittenMakesNoCode) {
+    // A fresh home: no Downloads folder yet.
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    const QByteArray ownHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    start(R"({"research":{"enabled":false,"revision":"1","cloud":true}})");
+    ASSERT_TRUE(session::testing::spinUntil([&] { return session->researchConsent().cloud; }));
+    show("privacy");
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    const auto key = [&](std::uint32_t keysym, std::uint32_t modifier = 0) {
+        const auto route = platform::input::Route::toGlobal();
+        if (modifier) {
+            EXPECT_FALSE(input->postKey(route, {modifier, true, 0}));
+        }
+        EXPECT_FALSE(input->postKey(route, {keysym, true, 0}));
+        EXPECT_FALSE(input->postKey(route, {keysym, false, 0}));
+        if (modifier) {
+            EXPECT_FALSE(input->postKey(route, {modifier, false, 0}));
+        }
+    };
+    // Types `path` over the name in the panel's name field, as a user does, and saves.
+    const auto saveAs = [&](const QString& path) {
+        press(need("AXButton", "Download recovery code", [](const Heard& e) { return e.enabled; }));
+        need("AXButton", "Save");
+        const auto* dialog =
+            window->contentItem()->findChild<QObject*>(QStringLiteral("recoverySaveDialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(home.path()))
+            << "the panel opens in a folder that exists";
+        std::optional<Heard> field;
+        ASSERT_TRUE(session::testing::spinUntil([&] {
+            for (const auto& e : reader.elements(title)) {
+                if (e.role == "AXTextField" && reader.text(e) == "Torvane Recovery Code.txt") {
+                    field = e;
+                }
+            }
+            return field.has_value();
+        })) << "no name field holding the suggested name";
+        ASSERT_EQ(reader.offThread<AXError>([&] {
+            return reader.bus().setAttributeValue(field->element, "AXFocused", true);
+        }),
+                  AXError::success);
+        ASSERT_TRUE(session::testing::spinUntil([&] {
+            return reader.find(title, "AXTextField", field->name).value_or(Heard{}).has("focused");
+        }));
+        key('a', 0xffe3); // Control+A
+        EXPECT_FALSE(input->postText(platform::input::Route::toGlobal(), path.toStdU16String()));
+        ASSERT_TRUE(
+            session::testing::spinUntil([&] { return reader.text(*field) == path.toStdString(); }));
+        key(0xff0d); // Return ends the name's editing
+        if (auto save = reader.find(title, "AXButton", "Save"); save && save->has("showing")) {
+            press(*save);
+        }
+    };
+
+    // A folder that does not exist: the alert names the file and why, and no code is made.
+    const QString missing = elsewhere.filePath("missing/Torvane Recovery Code.txt");
+    saveAs(missing);
+    need("AXStaticText", "\u201c" + missing.toStdString() +
+                             "\u201d can\u2019t be written: No such file or directory.");
+    picture("privacy-save-failed");
+    EXPECT_EQ(session::testing::sentParams(*session, "vault.recovery.create").size(), 0u)
+        << "the code the user holds still works";
+    press(need("AXButton", "OK"));
+
+    // A full path typed as the name: saved there, for the user alone.
+    const QString chosen = elsewhere.filePath("keys.txt");
+    saveAs(chosen);
+    need("AXStaticText", "Recovery code saved");
+    EXPECT_EQ(session::testing::sentParams(*session, "vault.recovery.create").size(), 1u);
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n').size(), 16);
+    struct stat info {};
+    ASSERT_EQ(::stat(chosen.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(home.path()).entryList({"*.txt", ".torvane-*"}, QDir::Files | QDir::Hidden),
+              QStringList())
+        << "nothing was written in the panel's folder";
+    EXPECT_EQ(QDir(elsewhere.path()).entryList({".torvane-*"}, QDir::Files | QDir::Hidden),
+              QStringList());
     qputenv("HOME", ownHome);
 }
 

@@ -226,7 +226,7 @@ Item {
             var answers = findChild(view, "heardFromAnswers")
             tryCompare(answers, "opened", true)
             // The fifth answer, "Google or YouTube".
-            var rows = answers.contentItem.children
+            var rows = findChild(answers.contentItem, "heardFromAnswerRows").children
             var google = null
             for (var i = 0; i < rows.length; ++i) {
                 if (rows[i].text === "Google or YouTube")
@@ -247,7 +247,7 @@ Item {
             keyClick(Qt.Key_Space)
             var answers = findChild(view, "heardFromAnswers")
             tryCompare(answers, "opened", true)
-            var rows = answers.contentItem.children
+            var rows = findChild(answers.contentItem, "heardFromAnswerRows").children
             verify(rows[0].activeFocus, "the first answer takes the keyboard")
             keyClick(Qt.Key_Down)
             verify(rows[1].activeFocus)

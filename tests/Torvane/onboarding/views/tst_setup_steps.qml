@@ -475,7 +475,10 @@ Item {
 
             mouseClick(button(view))
             tryCompare(requests, "count", 1)
-            verify(String(requests.signalArguments[0][0]).endsWith("/Downloads"), "in Downloads")
+            // The Downloads folder where there is one, else the home folder: one that exists.
+            var folder = String(requests.signalArguments[0][0])
+            verify(folder.startsWith("file:///"), folder)
+            verify(Probe.fileMode(decodeURIComponent(folder.substring(7))) >= 0, folder)
             compare(requests.signalArguments[0][1], "Torvane Recovery Code.txt")
             compare(requests.signalArguments[0][2], "Keep your recovery code somewhere safe, like your password manager. Torvane can\u2019t recover it for you.")
             view.model.answerSave("")
@@ -531,7 +534,8 @@ Item {
             choose(view, Probe.folder + "/missing")
             var alert = findChild(view, "recoverySaveFailure")
             tryCompare(alert, "visible", true)
-            compare(alert.message, "No such file or directory")
+            compare(alert.message, "\u201c" + Probe.folder + "/missing/Torvane Recovery Code.txt\u201d can\u2019t be written: No such file or directory.")
+            compare(Probe.received("vault.recovery.create"), 0, "the code the user holds still works")
             compare(view.model.savedFile, "")
             compare(button(view).text, "Download recovery code")
         }
@@ -551,11 +555,11 @@ Item {
             tryVerify(function() { return button(view).enabled })
             mouseClick(button(view))
             tryCompare(requests, "count", 1)
-            choose(view, Probe.folder + "/failed")
+            view.model.answerSave("file://" + Probe.folder + "/failed.txt")
             tryCompare(view.model, "statusKind", "error")
             compare(view.model.statusText, "The workspace is locked.")
             compare(button(view).text, "Download recovery code")
-            compare(Probe.readFile(Probe.folder + "/failed/Torvane Recovery Code.txt"), "")
+            compare(Probe.readFile(Probe.folder + "/failed.txt"), "")
         }
     }
 }

@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,8 +47,9 @@ protected:
     }
     // Starts the signed-in app on a host holding one chat; `more`: further members of the
     // host's scenario.
-    void launch(const std::string& more = {}) {
-        a.harness.writeScenario(R"({"chat": {"agent": false, "chats": [
+    void launch(const std::string& more = {}, const std::string& moreChats = {}) {
+        a.harness.writeScenario(R"({"chat": {"agent": false, "chats": [)" + moreChats +
+                                R"(
             {"createdAt": "2026-03-01T09:00:00Z", "engagements": [], "entries": [],
              "id": "chat-1", "isUnread": false, "textedAt": [], "title": "Plan the offsite",
              "updatedAt": "2026-03-01T09:05:00Z", "messages": [
@@ -111,10 +114,10 @@ protected:
         }
         return out;
     }
-    void openTheChat() {
+    void openTheChat(const std::string& id = "chat-1") {
         auto* home = a.session().home();
-        ASSERT_TRUE(spinUntil([&] { return home->item("chat-1").has_value(); }));
-        home->openThread(*home->item("chat-1"));
+        ASSERT_TRUE(spinUntil([&] { return home->item(id).has_value(); }));
+        home->openThread(*home->item(id));
     }
 
     AppHarness a;
@@ -139,6 +142,51 @@ TEST_F(SharingOnDesktop, AChatIsSharedFromItsToolbarAndItsLinkStopped) {
     press(need(mainTitle, "AXButton", "Stop sharing", showing));
     need(mainTitle, "AXButton", "Create link", showing);
     EXPECT_EQ(session::testing::sentParams(a.session(), "chatShares.revoke").size(), 1u);
+}
+
+TEST_F(SharingOnDesktop, TheChatsPopoverBelongsToItsChatAndClosesWithEscape) {
+    launch({}, R"({"createdAt": "2026-03-02T09:00:00Z", "engagements": [], "entries": [],
+        "id": "chat-2", "isUnread": false, "textedAt": [], "title": "Book the train",
+        "updatedAt": "2026-03-02T09:05:00Z", "messages": [
+          {"capturedLocalTime": "", "createdAt": "2026-03-02T09:00:00Z", "id": "n1",
+           "role": "user", "text": "Which train?"}]},)");
+    openTheChat();
+    const auto listed = [&] {
+        return session::testing::sentParams(a.session(), "chatShares.list");
+    };
+    // Pressed without the pointer over it: nothing was loaded on hover.
+    press(need(mainTitle, "AXButton", "Share chat", showing));
+    need(mainTitle, "AXButton", "Create link", showing);
+    const auto once = listed().size();
+    // Pressed again while it is open: the new model is asked for, not a spinner for ever.
+    press(need(mainTitle, "AXButton", "Share chat", showing));
+    EXPECT_TRUE(spinUntil([&] { return listed().size() == once + 1; })) << "the host was not asked";
+    need(mainTitle, "AXButton", "Create link", showing);
+
+    // Escape, with the main window in front, closes it.
+    auto* input = platform::desktopBackends().input;
+    ASSERT_TRUE(input);
+    a.app->window("main")->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return a.app->window("main")->isActive(); }));
+    for (const bool down : {true, false}) {
+        ASSERT_FALSE(input->postKey(platform::input::Route::toGlobal(), {0xff1b, down, 0}));
+    }
+    EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXButton", "Create link")) << "Escape";
+
+    // Another chat opened while it is open: it closes, and its "Create link" shares nothing.
+    press(need(mainTitle, "AXButton", "Share chat", showing));
+    const auto create = need(mainTitle, "AXButton", "Create link", showing);
+    picture("main", "home-share-popover-open");
+    openTheChat("chat-2");
+    need(mainTitle, "AXStaticText", "Which train?", showing);
+    EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXButton", "Create link"))
+        << "drawn over another chat's thread";
+    reader.act(create, "AXPress");
+    // Whatever the press did has reached the host's link by the time the bus answers again.
+    reader.elements(mainTitle);
+    EXPECT_EQ(session::testing::sentParams(a.session(), "chatShares.create").size(), 0u)
+        << "a chat no longer shown was shared";
+    picture("main", "home-share-popover-other-chat");
 }
 
 TEST_F(SharingOnDesktop, AMessageIsSharedInItsSheetAndAFailuresLinkOpensFeedbackAboutIt) {
@@ -266,8 +314,47 @@ TEST_F(SharingOnDesktop, TheToolbarsFeedbackOpensTheFormAboutTheOpenChat) {
     EXPECT_FALSE(input->postText(platform::input::Route::toGlobal(), u"The plan was good."));
     EXPECT_TRUE(spinUntil(
         [&] { return reader.find(feedbackTitle, "AXButton", "Send").value_or(Heard{}).enabled; }));
+    auto* window = a.app->window("feedback");
+    // The window's bounds as the window server lists them.
+    const auto onScreen = [&]() -> std::optional<platform::windows::Rect> {
+        const auto* windows = platform::desktopBackends().windows;
+        const auto list = windows->windowList(platform::windows::onScreenOnly, 0);
+        for (const auto& w : list.value_or(std::vector<platform::windows::WindowInfo>{})) {
+            if (w.ownerPID == getpid() && w.name == feedbackTitle && w.bounds) {
+                return w.bounds;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto before = onScreen();
+    ASSERT_TRUE(before);
     press(need(feedbackTitle, "AXButton", "Send"));
     need(feedbackTitle, "AXStaticText", "Thanks for your feedback");
+    // The form goes with it: the window on the display takes the thanks' size at once, so
+    // nothing of the form (its text, Cancel, Send) stays drawn below the thanks.
+    // The form is a delegate of the window's content: found among the items, not the objects.
+    std::function<QQuickItem*(QQuickItem*)> doneUnder = [&](QQuickItem* at) -> QQuickItem* {
+        for (auto* child : at->childItems()) {
+            if (child->objectName() == u"feedbackDone") {
+                return child;
+            }
+            if (auto* found = doneUnder(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    auto* done = doneUnder(window->contentItem());
+    ASSERT_TRUE(done);
+    const double thanksHeight =
+        done->mapToItem(window->contentItem(), QPointF(0, done->height())).y() + 24;
+    EXPECT_TRUE(spinUntil([&] {
+        const auto frame = onScreen();
+        return frame && frame->height < before->height && window->height() <= thanksHeight + 1 &&
+               std::abs(frame->height - window->height()) < 1;
+    })) << "the display shows a window "
+        << onScreen().value_or(*before).height << " tall for thanks " << thanksHeight
+        << " tall (the form's was " << before->height << ")";
     picture("feedback", "feedback-window-sent");
     const auto sent =
         a.harness.sent("feedback_submitted", {"chatId", "text", "trigger", "attachment"});
