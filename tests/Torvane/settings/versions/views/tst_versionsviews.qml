@@ -373,7 +373,12 @@ Item {
             var page = loaded(cardScenario('"version": "default", "source": "default"'))
             var card = child(page, "versionsCardSlot")
             tryVerify(function() { return card.activeFocus })
-            click(line(page, "worker\u001froruz\u001fw2"))
+            // By keys: the state line, w, w2; Space switches w2 on.
+            for (var i = 0; i < 3; ++i)
+                keyClick(Qt.Key_Down)
+            compare(page.model.lines.get(page.model.selectedIndex).key, "worker\u001froruz\u001fw2")
+            keyClick(Qt.Key_Space)
+            tryVerify(function() { return page.model.edited })
             verify(!child(page, "versionsSave").visible)
             verify(child(page, "versionsSaveAsNew").prominent)
             verify(page.model.edited)
