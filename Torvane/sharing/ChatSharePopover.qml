@@ -18,7 +18,7 @@ Item {
     // nothing.
     property bool current: true
     // The model whose load this popover has started.
-    property ChatShareModel loaded: null
+    property QtObject loaded: null
 
     objectName: "chatSharePopover"
     implicitWidth: 320
@@ -115,7 +115,7 @@ Item {
             text: popover.model.stopTitle
             color: Theme.red
             pixelSize: Theme.callout
-            onClicked: if (popover.enabled) popover.model.pressStop()
+            onClicked: popover.model.pressStop()
         }
 
         FeedbackErrorRow {
