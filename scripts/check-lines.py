@@ -99,27 +99,9 @@ def qml(json_path, root):
         return 1
     build = os.environ.get("TORVANE_BUILD_DIR", os.path.join(root, "build"))
     found = 0
-    # qmllint says an import failed once per run, at the first file that imports the module:
-    # every other file of the run that imports it is as unread.
-    unreadable = set()
-    for entry in report.get("files", []):
-        for w in entry.get("warnings", []):
-            m = re.match(r"Failed to import ([\w.]+)\.", w.get("message", ""))
-            if m and os.path.exists(os.path.join(build, "qml", *m.group(1).split("."), "qmldir")):
-                unreadable.add(m.group(1))
     for entry in report.get("files", []):
         path = os.path.relpath(os.path.abspath(entry["filename"]), root)
         due = lines.get(path, set())
-        try:
-            with open(os.path.join(root, path)) as f:
-                imported = set(re.findall(r"^import\s+([\w.]+)", f.read(), re.M))
-        except OSError:
-            imported = set()
-        shared = sorted(imported & unreadable)
-        if shared:
-            print(f"{path}: not checked: qmllint cannot read the built module {shared[0]}",
-                  file=sys.stderr)
-            continue
         # Qt 6.4's qmllint cannot read a module of ours whose C++ types derive from Qt Quick's
         # own classes (QQuickPaintedItem and the like are not in the types it loads), and says
         # the import failed although the module is built. What it says of such a file after
