@@ -53,8 +53,18 @@ def tidy(build, jobs, extra):
     if not todo:
         print("no changed file is compiled by this build")
         return 0
-    line_filter = json.dumps([{"name": p, "lines": [[n, n] for n in sorted(due)]}
-                              for p, due in lines.items()])
+    # Runs of lines, not single lines: the filter goes on clang-tidy's command line, and a
+    # large change (a merge of several branches) listed line by line passes the system's limit.
+    def runs(due):
+        out = []
+        for n in sorted(due):
+            if out and n == out[-1][1] + 1:
+                out[-1][1] = n
+            else:
+                out.append([n, n])
+        return out
+
+    line_filter = json.dumps([{"name": p, "lines": runs(due)} for p, due in lines.items()])
     diagnostic = re.compile(r"^(/[^:]+):(\d+):\d+: (warning|error): ")
 
     def run(unit):
