@@ -1,4 +1,5 @@
 #include "platform/input/PointerPressGuard.h"
+#include "platform/input/X11GrabWait.h"
 #include "platform/windows/XcbSupport.h"
 
 #include <QLoggingCategory>
@@ -180,27 +181,15 @@ struct X11PointerPressGuard::Connection {
                 qCWarning(lcPressGuard) << "the press guard lost its X11 connection";
                 return;
             }
-            int timeout = -1;
+            std::optional<Clock::time_point> deadline;
             {
                 std::lock_guard guard(lock);
                 if (pending) {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        pending->deadline - Clock::now());
-                    timeout = int(std::max<std::int64_t>(0, left.count() + 1));
+                    deadline = pending->deadline;
                 }
             }
-            pollfd fds[3] = {{xcb_get_file_descriptor(conn), POLLIN, 0},
-                             {stopFd, POLLIN, 0},
-                             {wakeFd, POLLIN, 0}};
-            if (::poll(fds, 3, timeout) < 0 && errno != EINTR) {
+            if (!waitForGrabEvents(conn, stopFd, wakeFd, deadline)) {
                 return;
-            }
-            if (fds[1].revents & POLLIN) {
-                return;
-            }
-            if (fds[2].revents & POLLIN) {
-                std::uint64_t n = 0;
-                [[maybe_unused]] auto r = ::read(wakeFd, &n, sizeof n);
             }
             std::lock_guard guard(lock);
             if (pending && Clock::now() >= pending->deadline) {
