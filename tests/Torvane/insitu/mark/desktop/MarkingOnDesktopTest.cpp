@@ -7,12 +7,11 @@
 
 #include "Torvane/capture/RunningApps.h"
 #include "Torvane/home/data/HomeModel.h"
-#include "Torvane/insitu/reading/InSituLocator.h"
-#include "Torvane/insitu/reading/InSituText.h"
+#include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/reading/InSituQueue.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "platform/apps/SensitiveApps.h"
 #include "platform/desktop/DesktopBackends.h"
-#include "tests/Torvane/insitu/reading/InSituTestSupport.h"
 #include "tests/Torvane/session/SessionTest.h"
 #include "tests/desktop/PeerApp.h"
 
@@ -97,37 +96,31 @@ struct MarkingOnDesktop : SessionTest {
         }
         return out + "screen: " + session->justInTime()->diagnostics().screen;
     }
-    // Where Mousepad says the quoted words are now.
+    // Where Mousepad says the words of the mark's anchor are now.
     std::optional<platform::ax::Rect> wordsNow() {
-        const auto desktop = insitu::InSituDesktop::current();
-        const auto window = insitu::simulated::awaitTask(
-            insitu::InSituLocator::focusedWindow(editor->pid(), desktop));
-        if (!window) {
+        const auto& anchors = session->inSituFollower()->anchors();
+        const auto it = anchors.find("s1");
+        if (it == anchors.end()) {
             return std::nullopt;
         }
-        const auto places = insitu::simulated::awaitTask(
-            insitu::InSituLocator::locate({{"quarterly report", std::nullopt}}, *window, desktop));
-        const auto it = places.find("quarterly report");
-        return it == places.end() ? std::nullopt : it->second.bounds();
-    }
-    // Sets Mousepad's text through the bus, as typing would.
-    void setText(const std::string& text) {
-        const auto desktop = insitu::InSituDesktop::current();
-        const auto window = insitu::simulated::awaitTask(
-            insitu::InSituLocator::focusedWindow(editor->pid(), desktop));
-        ASSERT_TRUE(window);
-        const auto reading =
-            insitu::simulated::awaitTask(insitu::InSituText::read(*window, desktop));
-        std::optional<platform::ax::Element> area;
-        for (const auto& e : reading.elements) {
-            if (e.ax && e.range) {
-                area = e.ax;
+        const auto anchor = it->second;
+        std::optional<platform::ax::Rect> out;
+        insitu::InSituDesktop::current().text->runAndWait([&](const platform::ax::Accessibility*) {
+            const auto here = anchor.whereNow();
+            if (const auto* at = std::get_if<insitu::InSituAnchor::At>(&here)) {
+                out = at->rect;
             }
-        }
-        ASSERT_TRUE(area);
+        });
+        return out;
+    }
+    // Sets the text of the marked text area through the bus, as typing would.
+    void setText(const std::string& text) {
+        const auto& anchors = session->inSituFollower()->anchors();
+        ASSERT_EQ(anchors.count("s1"), 1u);
+        const auto area = anchors.at("s1").element();
         auto set = platform::ax::AXError::failure;
-        desktop.text->runAndWait([&](const platform::ax::Accessibility*) {
-            set = area->backend()->setAttributeValue(*area, "AXValue", text);
+        insitu::InSituDesktop::current().text->runAndWait([&](const platform::ax::Accessibility*) {
+            set = area.backend()->setAttributeValue(area, "AXValue", text);
         });
         EXPECT_EQ(set, platform::ax::AXError::success);
     }
