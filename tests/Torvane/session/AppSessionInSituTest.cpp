@@ -57,8 +57,8 @@ TEST_F(InSituWiringTest, SuggestionsShowAsTheFlagAndTheSettingsSay) {
     EXPECT_EQ(watcher().shows(), std::nullopt);
     enable();
     struct Case {
-        contracts::JustInTimeShows where;
-        bool ambient;
+        contracts::JustInTimeShows where = contracts::JustInTimeShows::list;
+        bool ambient = false;
         std::optional<Shows> shows;
     };
     for (const auto& c : {Case{contracts::JustInTimeShows::list, false, Shows::list},

@@ -68,6 +68,7 @@ TEST_F(MarkerRulesTest, ClippedLinesNarrowerThanSixPointsAreOutsideTheirElement)
                                   {"h4", {100, 109, 100, 2}, true},
                                   {"h3", {100, 109, 100, 1}, false}};
     std::vector<json::object> nodes;
+    nodes.reserve(cases.size());
     for (const auto& c : cases) {
         nodes.push_back(node("AXStaticText", c.frame, {{"id", c.id}, {"value", "abc"}}));
     }

@@ -93,6 +93,7 @@ TEST_F(MarkerTest, OfTwoPassesBackToBackOnlyTheSecondReportsAndAskingHoldsItsLab
 
 TEST_F(MarkerTest, AnElementOutsideWhatWasSentIsNotDrawnAndTheOthersAre) {
     std::vector<std::string> texts;
+    texts.reserve(300);
     for (int i = 0; i < 300; ++i) {
         texts.push_back("line number " + std::to_string(i));
     }
@@ -188,6 +189,7 @@ TEST_F(MarkerTest, AnAskClosedWithAmbientMarksOffMarksNothing) {
 TEST_F(MarkerTest, OfTwelveMarksPutAwayTheTwoOldestAreReleased) {
     load({"Please send the quarterly report"});
     std::vector<contracts::JustInTimeSuggestion> list;
+    list.reserve(12);
     for (int i = 0; i < 12; ++i) {
         list.push_back(suggestion("m" + std::to_string(i), 0, "quarterly report"));
     }
