@@ -40,6 +40,8 @@ struct Window {
         }
         h.answers = {answer(list)};
         InSituDebug::setDeveloperMode(false);
+        // The simulated backend's own log of reads is no memory of the app's.
+        h.sim.accessibility.setReadLogging(false);
     }
     MarkerHarness h;
 };
@@ -83,6 +85,7 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
     }
     Seconds own{}, bare{};
     int stalls = 0;
+    double marks = 0;
     for (auto _ : state) {
         const auto b = watchLoop([&] { w.h.pass(); });
         own += b.busy;
@@ -94,10 +97,11 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
         }
         benchmark::DoNotOptimize(elements);
         bare += Clock::now() - t0;
+        marks = double(w.h.justInTime.marked().size());
         w.h.marker->forget();
     }
     const double n = double(state.iterations());
-    state.counters["marks"] = double(w.h.justInTime.marked().size());
+    state.counters["marks"] = marks;
     state.counters["stalls_over_16ms"] = stalls;
     state.counters["stalls_goal"] = 0;
     state.counters["own_ms"] = own.count() * 1000 / n;
