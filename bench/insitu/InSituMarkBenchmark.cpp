@@ -1,8 +1,8 @@
 // A marking pass over a window of 300 pieces of text with 30 suggestions from a host stand-in,
 // on the simulated desktop, each figure beside its baseline in one run: the stalls of the GUI
 // thread over 16 ms during the pass (counted, goal 0); the GUI thread's own work during the pass
-// (converting, placing, reporting: the time the loop was busy, read off a zero-interval timer's
-// gaps) beside a bare conversion of the same pieces to elements (goal 3×); and the process's
+// (converting, placing, reporting, and the loop's turns between the awaits: the GUI thread's CPU
+// time) beside a bare conversion of the same pieces to elements (goal 3×); and the process's
 // resident memory after 20 passes beside its level after the first (goal within 2 MB).
 
 #include "Torvane/insitu/reading/InSituSuggestionInput.h"
@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <unistd.h>
 
 using namespace torvane;
@@ -45,6 +46,12 @@ struct Window {
     }
     MarkerHarness h;
 };
+
+Seconds threadCPU() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return Seconds(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
+}
 
 // The gaps between the turns of the event loop while `work` runs: the loop's busy time (gaps
 // above 1 ms) and the gaps above 16 ms.
@@ -87,9 +94,14 @@ void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state)
     int stalls = 0;
     double marks = 0;
     for (auto _ : state) {
+        // The stalls with the loop watched; the GUI thread's own work (its CPU time) on a pass
+        // of its own, unwatched, so that the watching costs it nothing.
         const auto b = watchLoop([&] { w.h.pass(); });
-        own += b.busy;
         stalls += b.stalls;
+        w.h.marker->forget();
+        const auto cpu0 = threadCPU();
+        w.h.pass();
+        own += threadCPU() - cpu0;
         const auto t0 = Clock::now();
         std::vector<contracts::JustInTimeElement> elements;
         for (const auto& e : read) {
