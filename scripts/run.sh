@@ -7,6 +7,10 @@
 # TORVANE_RUN_SKIP_BUILD=1 starts what is built without building first. TORVANE_RUN_WITHOUT_ACCESS=1
 # signs in to a stand-in account that has no access until it redeems an invite code (the
 # stand-in's code is TORVANE-INVITE), so that the invite gate can be tried.
+# TORVANE_RUN_JUST_IN_TIME=window shows just-in-time suggestions as marks on the words of the
+# window in front (the experiments override, with ambient marks on), =list in the Home's
+# right-now list; it is written into the private session's fresh preferences, so it needs the
+# private session (no session bus of the caller's).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TORVANE_BUILD_DIR:-$root/build}"
@@ -39,6 +43,25 @@ if [ -n "${TORVANE_RUN_INNER:-}" ]; then
     mkdir -p "$scratch/home/$dir"
     export "XDG_${dir}_HOME=$scratch/home/$dir"
   done
+  # Where just-in-time suggestions show, in the fresh preferences the app starts from.
+  case "${TORVANE_RUN_JUST_IN_TIME:-}" in
+    "") ;;
+    window | list)
+      mkdir -p "$XDG_CONFIG_HOME/Torvane"
+      {
+        echo "[General]"
+        echo "experiments.justInTimeShows=$TORVANE_RUN_JUST_IN_TIME"
+        if [ "$TORVANE_RUN_JUST_IN_TIME" = window ]; then
+          echo "ambientMarks.v2.isOn=true"
+        fi
+      } >"$XDG_CONFIG_HOME/Torvane/Torvane.conf"
+      echo "run: just-in-time suggestions show in the ${TORVANE_RUN_JUST_IN_TIME} mode"
+      ;;
+    *)
+      echo "run: TORVANE_RUN_JUST_IN_TIME is \"window\" or \"list\", not \"$TORVANE_RUN_JUST_IN_TIME\"" >&2
+      exit 2
+      ;;
+  esac
   # The keyring is unlocked with a password nobody keeps. Its own session, like the display's
   # below: Ctrl-C reaches the app, which quits in order while they still serve it.
   head -c 24 /dev/urandom | base64 | \

@@ -2,6 +2,7 @@
 
 #include "KinestoKit/service/PlatformServices.h"
 #include "Torvane/capture/InputEventTap.h"
+#include "Torvane/capture/RunningApps.h"
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
@@ -146,6 +147,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         const auto inSitu =
             deps_.inSituDesktop ? deps_.inSituDesktop() : insitu::InSituDesktop::current();
         insitu::InSituDebug::setDesktop(inSitu);
+        inSituDesktop_ = inSitu;
         QPointer<runtime::NativePlatformRouter> router(platform_.get());
         QPointer<capture::RecordingModel> recording(recording_.get());
         frontRead_ = std::make_unique<insitu::InSituFrontRead>(
@@ -208,6 +210,13 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     meetings_ = std::make_unique<meetings::MeetingsModel>(*meeting_, *runtime_);
     home::HomeModel::Dependencies homeDeps{continuousTimers, deps_.clock, {}};
     homeDeps.meetings = meetings_.get();
+    // The just-in-time watcher follows the front window of the desktop the readers read.
+    homeDeps.frontWindows = inSituDesktop_.frontWindows;
+    homeDeps.ownPID = inSituDesktop_.capture.ownPID;
+    homeDeps.identify = [capture = inSituDesktop_.capture](platform::ax::ProcessID pid) {
+        const auto app = capture::runningApplication(pid, capture);
+        return app ? app->bundleIdentifier : std::nullopt;
+    };
     home_ = std::make_unique<home::HomeModel>(*chats_, *suggestions_, *executions_, analytics_,
                                               std::move(homeDeps));
     windows_->setServices({runtime_.get(), &analytics_, executions_.get(), home_.get()});
@@ -243,12 +252,29 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     // The one follower of the overlay's marks, with its reader thread and the desktop's input.
     {
         insitu::InSituFollower::Dependencies follow;
-        follow.desktop =
-            deps_.inSituDesktop ? deps_.inSituDesktop() : insitu::InSituDesktop::current();
+        follow.desktop = inSituDesktop_;
         follow.timers = continuousTimers;
         follow.input = deps_.inSituDesktop ? nullptr : &capture::InputEventTap::shared();
         inSituMarks_ = insitu::InSituFollower::marksOf(*inSitu_);
         follower_ = std::make_unique<insitu::InSituFollower>(*inSituMarks_, std::move(follow));
+    }
+    // The marking engine after the overlay: nothing of a window is read while capture is off
+    // (before setup ends) or the recorder is paused.
+    {
+        const auto& desktop = inSituDesktop_;
+        QPointer<runtime::NativePlatformRouter> router(platform_.get());
+        QPointer<capture::RecordingModel> recording(recording_.get());
+        auto paused = [router, recording] {
+            return !router || !router->captureEnabled || !recording || recording->isPaused();
+        };
+        insitu::InSituMarker::Dependencies marking;
+        marking.desktop = desktop;
+        marking.paused = paused;
+        marking.ambientOn = [marks = ambientMarks_] { return marks->isOn(); };
+        marker_ = std::make_unique<insitu::InSituMarker>(*justInTime_, *inSitu_, *follower_,
+                                                         std::move(marking));
+        mockMarks_ = std::make_unique<insitu::InSituMockMarks>(
+            *inSitu_, insitu::InSituMockMarks::Dependencies{desktop, continuousTimers, paused});
     }
     makeWalkthrough();
     permissions::PrivacyModel::Services privacyServices;

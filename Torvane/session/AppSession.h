@@ -27,6 +27,8 @@
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/mark/InSituMarker.h"
+#include "Torvane/insitu/mark/InSituMockMarks.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/reading/InSituDesktop.h"
 #include "Torvane/insitu/reading/InSituFrontRead.h"
@@ -214,6 +216,8 @@ public:
         std::function<runtime::NativePlatformRouter::Services()> platformServices;
         // What the readers of other apps' windows read with; none: the process's desktop.
         std::function<insitu::InSituDesktop()> inSituDesktop;
+        // Where just-in-time suggestions show (the app's flags); none: in the list.
+        std::function<contracts::JustInTimeShows()> justInTimeShows;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
         const identity::Clock* clock = &identity::Clock::system();
         // Opening the app at login, which completing onboarding asks for.
@@ -433,6 +437,9 @@ public:
     insitu::InSituOverlay* inSitu() const { return inSitu_.get(); }
     // Keeps the overlay's marks on their words; the marker hands it each mark it places.
     insitu::InSituFollower* inSituFollower() const { return follower_.get(); }
+    insitu::InSituMarker* inSituMarker() const { return marker_.get(); }
+    // In-situ suggestions may show: ready and set up, and the recorder recording.
+    bool inSituEnabled() const;
     insitu::AmbientMarks& ambientMarks() const { return *ambientMarks_; }
     // The first-suggestion walkthrough after setup, for the life of the session.
     onboarding::walkthrough::FirstSuggestionOnboardingModel* firstSuggestionOnboarding() const {
@@ -712,6 +719,8 @@ private:
     std::unique_ptr<permissions::PermissionsModel> permissions_;
     std::unique_ptr<capture::RecordingModel> recording_;
     std::unique_ptr<insitu::InSituFrontRead> frontRead_;
+    // What the in-situ readers read with.
+    insitu::InSituDesktop inSituDesktop_;
     std::unique_ptr<capture::ScreenPausedReminder> pausedReminder_;
     std::unique_ptr<capture::RoruzModel> roruz_;
     std::unique_ptr<runs::BrowserModel> browser_;
@@ -737,6 +746,9 @@ private:
     // After the overlay, so that it goes first: it moves and hides the overlay's marks.
     std::unique_ptr<insitu::InSituFollower::Marks> inSituMarks_;
     std::unique_ptr<insitu::InSituFollower> follower_;
+    // The marking engine over the overlay and the follower, and the made-up marks.
+    std::unique_ptr<insitu::InSituMarker> marker_;
+    std::unique_ptr<insitu::InSituMockMarks> mockMarks_;
     // Goes before the pointer, the dock, the peek and the hop it drives.
     std::unique_ptr<onboarding::walkthrough::FirstSuggestionOnboardingModel> walkthrough_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;

@@ -139,12 +139,12 @@ void AppSession::resetUserState() {
     chats_->reset();
     folders_->reset();
     suggestions_->reset();
-    // An open Ask ends and the drawn marks go with every panel over the marked window (the
-    // in-situ Ask and marker end their own parts once they exist); the settings, a run under way
+    // An open Ask ends and the drawn marks go with every panel over the marked window: the
+    // marker forgets them, which stops its passes, the follower and the overlay and resets the
+    // model (the in-situ Ask ends its own part once it exists); the settings, a run under way
     // and the diagnostics stay.
     justInTime_->setAsked(false);
-    follower_->end();
-    inSitu_->end();
+    marker_->forget();
     justInTime_->reset();
     meeting_->reset();
     meetings_->reset();

@@ -4,7 +4,9 @@
 // suggestions and chats; meetings and screen recording; windows, the dock, the Home peek and the
 // profile; the first-suggestion walkthrough and its show-me.
 
+#include "Torvane/capture/RunningApps.h"
 #include "Torvane/home/log/HomeLogRules.h"
+#include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/overlays/dock/DockItems.h"
 #include "Torvane/session/AppSession.h"
 #include "platform/apps/SensitiveApps.h"
@@ -13,6 +15,73 @@
 #include <QPointer>
 
 namespace torvane::session {
+
+namespace {
+
+// The watcher's awaited hooks, as coroutines of their own (a lambda coroutine's captures go with
+// the lambda object). Each re-resolves its target and does nothing once it has gone.
+identity::AppTask<std::optional<contracts::JustInTimeParameters>>
+readForWatcher(QPointer<insitu::InSituFrontRead> reader, platform::ax::ProcessID pid) {
+    if (!reader) {
+        co_return std::nullopt;
+    }
+    auto read = reader->readForPass(pid);
+    co_return co_await read;
+}
+
+identity::AppTask<contracts::JustInTimeResult> askFor(QPointer<suggestions::JustInTimeModel> model,
+                                                      contracts::JustInTimeParameters parameters) {
+    if (!model) {
+        throw identity::TaskCancelled();
+    }
+    auto asked = model->ask(std::move(parameters), true);
+    co_return co_await asked;
+}
+
+identity::AppTask<suggestions::JustInTimeWatcher::Accepted>
+acceptWith(QPointer<suggestions::JustInTimeModel> model, contracts::JustInTimeSuggestion s) {
+    if (!model) {
+        co_return suggestions::JustInTimeWatcher::Accepted{};
+    }
+    auto accepting = model->accept(std::move(s));
+    auto made = co_await accepting;
+    if (!model) {
+        co_return suggestions::JustInTimeWatcher::Accepted{};
+    }
+    co_return suggestions::JustInTimeWatcher::Accepted{std::move(made), model->acceptError()};
+}
+
+constexpr const char* ambientWhy = "ambient: the window changed";
+
+identity::AppTask<void> markFor(QPointer<insitu::InSituMarker> marker,
+                                insitu::InSituDesktop desktop, platform::ax::ProcessID pid,
+                                std::string screen) {
+    const auto app = capture::runningApplication(pid, desktop.capture);
+    if (!app || !marker) {
+        co_return;
+    }
+    insitu::InSituDebug::note("asked",
+                              boost::json::object{{"screen", screen}, {"why", ambientWhy}});
+    auto marking = marker->mark(*app, std::move(screen), ambientWhy, false);
+    co_await marking;
+}
+
+identity::AppTask<void> restoreFor(QPointer<insitu::InSituMarker> marker,
+                                   insitu::InSituDesktop desktop, platform::ax::ProcessID pid,
+                                   std::vector<suggestions::JustInTimeModel::Marked> marks) {
+    const auto app = capture::runningApplication(pid, desktop.capture);
+    if (!app || !marker) {
+        co_return;
+    }
+    auto restoring = marker->restore(std::move(marks), *app);
+    co_await restoring;
+}
+
+} // namespace
+
+bool AppSession::inSituEnabled() const {
+    return phase_ == AppPhase::ready && hasCompletedOnboarding_ && recorderIsRecording();
+}
 
 void AppSession::wireModels() {
     // ---- runs, results, suggestions and chats ----
@@ -97,30 +166,112 @@ void AppSession::wireModels() {
 
     // ---- just-in-time suggestions ----
     // Opening an accepted suggestion's thread brings the Home window forward (the Home peek
-    // takes this over once it exists). The watcher's hooks and its start come with the in-situ
-    // reader and marker, whose reads and marks they are; until then it stays idle.
+    // takes this over once it exists).
     windows_->onOpenHome = [this] {
         ++homeRequests_;
         emit homeRequestsChanged();
     };
-    // An Ask that opens or closes shows or hides the marks over the marked window (the marker
-    // adds the browser page's part once it exists).
+    // The watcher reads and marks the window in front through the marker, asks through the
+    // model, acts through the Home and the window coordinator, and learns from the session
+    // whether and how suggestions may show. Its hooks are all in place before it starts, so its
+    // first tick already sees them.
     QPointer<insitu::InSituOverlay> inSitu(inSitu_.get());
-    auto* follower = follower_.get();
-    justInTime_->onShowsChanged = [inSitu] {
-        if (inSitu) {
-            inSitu->showsChanged();
+    QPointer<insitu::InSituMarker> marker(marker_.get());
+    QPointer<suggestions::JustInTimeModel> justInTime(justInTime_.get());
+    QPointer<home::HomeModel> home(home_.get());
+    QPointer<insitu::InSituFrontRead> reader(frontRead_.get());
+    auto* coordinator = windows_.get();
+    auto& watcher = home_->justInTimeWatcher();
+    watcher.read = [reader](platform::ax::ProcessID pid) { return readForWatcher(reader, pid); };
+    watcher.ask = [justInTime](contracts::JustInTimeParameters parameters) {
+        return askFor(justInTime, std::move(parameters));
+    };
+    watcher.accept = [justInTime](contracts::JustInTimeSuggestion suggestion) {
+        return acceptWith(justInTime, std::move(suggestion));
+    };
+    watcher.act = [justInTime, home, coordinator](const contracts::JustInTimeSuggestion& suggestion,
+                                                  const suggestions::JustInTimeAction& action) {
+        if (!justInTime) {
+            return;
+        }
+        if (std::holds_alternative<suggestions::JustInTimeAction::OpenThread>(action.kind)) {
+            if (home) {
+                home->preview(suggestion);
+            }
+            if (coordinator->onOpenHome) {
+                coordinator->onOpenHome();
+            }
+            return;
+        }
+        // The suggestion the Home previews closes the Home's thread pane before it goes.
+        if (home && home->justInTimeWatcher().previewing() == suggestion.id) {
+            home->closeThread();
+        }
+        coordinator->act(suggestion, action, *justInTime);
+    };
+    watcher.shows = [this, inSitu]() -> std::optional<suggestions::JustInTimeWatcher::Shows> {
+        using Shows = suggestions::JustInTimeWatcher::Shows;
+        if (!inSituEnabled()) {
+            return std::nullopt;
+        }
+        const auto where =
+            deps_.justInTimeShows ? deps_.justInTimeShows() : contracts::JustInTimeShows::list;
+        if (where == contracts::JustInTimeShows::list) {
+            return Shows::list;
+        }
+        if (ambientMarks_->isOn() && inSitu && !inSitu->isShowingMock()) {
+            return Shows::marks;
+        }
+        return std::nullopt;
+    };
+    watcher.inBackground = [justInTime] { return justInTime && justInTime->asksInBackground(); };
+    suggestions::JustInTimeWatcher::Marking marking;
+    marking.mark = [marker, desktop = inSituDesktop_](platform::ax::ProcessID pid,
+                                                      std::string screen) {
+        return markFor(marker, desktop, pid, std::move(screen));
+    };
+    marking.current = [justInTime] {
+        return justInTime ? justInTime->marked()
+                          : std::vector<suggestions::JustInTimeModel::Marked>{};
+    };
+    marking.restore = [marker, desktop = inSituDesktop_](
+                          platform::ax::ProcessID pid,
+                          std::vector<suggestions::JustInTimeModel::Marked> marks) {
+        return restoreFor(marker, desktop, pid, std::move(marks));
+    };
+    // An open Ask keeps its marks.
+    marking.clear = [marker, justInTime] {
+        if (justInTime && justInTime->asked()) {
+            return;
+        }
+        if (marker) {
+            marker->forget();
         }
     };
+    watcher.marking = std::move(marking);
+    // Made-up marks appear, or disappear when they show.
+    QPointer<insitu::InSituMockMarks> mock(mockMarks_.get());
+    justInTime_->tryInSitu = [mock] {
+        if (mock) {
+            mock->toggle(insitu::InSituMockMarks::count);
+        }
+    };
+    // What the user chooses on a note goes to the window coordinator.
+    inSitu_->setAct([justInTime, coordinator](const contracts::JustInTimeSuggestion& suggestion,
+                                              const suggestions::JustInTimeAction& action) {
+        if (justInTime) {
+            coordinator->act(suggestion, action, *justInTime);
+        }
+    });
     // The app's quit takes the marks down before anything is torn down.
     if (auto* app = QCoreApplication::instance()) {
-        connect(app, &QCoreApplication::aboutToQuit, inSitu_.get(), [inSitu, follower] {
-            if (inSitu) {
-                follower->end();
-                inSitu->end();
+        connect(app, &QCoreApplication::aboutToQuit, inSitu_.get(), [marker] {
+            if (marker) {
+                marker->forget();
             }
         });
     }
+    watcher.start();
 
     // ---- meetings and screen recording ----
     // Reminders only once the user is signed in and set up. A reminder takes the pointer as its

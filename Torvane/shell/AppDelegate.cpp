@@ -54,6 +54,12 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
         flags_ = ownFlags_.get();
     }
     analytics_.setAppFlags(flags_->analyticsHook());
+    // Where just-in-time suggestions show is the flags' effective value.
+    if (!deps_.session.justInTimeShows) {
+        deps_.session.justInTimeShows = [flags = flags_] {
+            return flags->current().justInTimeShows;
+        };
+    }
     session_ = std::make_unique<session::AppSession>(std::move(deps_.session));
     updater_ = std::make_unique<Updater>(deps_.updates, network_, *deps_.timers, defaults_);
     updater_->allowedChannels = [this] {

@@ -54,6 +54,9 @@ HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& sugge
     // Empty hooks: idle until the session installs them.
     suggestions::JustInTimeWatcher::Dependencies watcher;
     watcher.timers = deps_.timers;
+    watcher.windows = deps_.frontWindows;
+    watcher.identify = deps_.identify;
+    watcher.ownPID = deps_.ownPID;
     justInTimeWatcher_ = new suggestions::JustInTimeWatcher(std::move(watcher), this);
     for (auto signal : {&suggestions::JustInTimeWatcher::previewingChanged,
                         &suggestions::JustInTimeWatcher::suggestionsChanged}) {

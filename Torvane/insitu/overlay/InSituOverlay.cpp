@@ -188,6 +188,17 @@ void InSituOverlay::place(const ID& id, Lines lines) {
     }
 }
 
+void InSituOverlay::showMock(std::vector<contracts::JustInTimeSuggestion> mock,
+                             const std::map<ID, Lines>& places) {
+    mock_ = std::move(mock);
+    for (const auto& [id, lines] : places) {
+        places_[id] = lines;
+    }
+    layout();
+    sampleTints();
+    restack();
+}
+
 std::map<InSituOverlay::ID, InSituOverlay::Lines> InSituOverlay::placedLines() const {
     std::map<ID, Lines> out;
     for (const auto& [id, lines] : places_) {

@@ -206,6 +206,13 @@ public:
     // Ambient marks were switched.
     void ambientChanged();
     bool isShowingMock() const { return mock_.has_value(); }
+    // Shows made-up suggestions in place of the model's, with the lines of those that were
+    // located, then lays out and stacks the panels (tints are sampled as for placed marks).
+    void showMock(std::vector<contracts::JustInTimeSuggestion> mock,
+                  const std::map<ID, Lines>& places);
+    const std::optional<std::vector<contracts::JustInTimeSuggestion>>& mock() const {
+        return mock_;
+    }
 
     // ---- notes (the note cards' own logic drives these) ----
     const std::optional<ID>& openOverlayID() const { return openOverlayID_; }

@@ -153,9 +153,9 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-std::optional<fs::path> folder() {
+std::optional<fs::path> folder(const fs::path& at) {
     try {
-        return platform::xdg::privateFolderAt(directory());
+        return platform::xdg::privateFolderAt(at);
     } catch (const platform::xdg::PrivateFolderError&) {
         return std::nullopt;
     }
@@ -179,7 +179,7 @@ std::optional<std::pair<std::string, int>> createDump(const fs::path& dir,
     return std::nullopt;
 }
 
-void prune(const fs::path& dir) {
+void prune(const fs::path& dir, std::size_t keep) {
     std::error_code error;
     std::vector<std::string> dumps;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
@@ -188,7 +188,7 @@ void prune(const fs::path& dir) {
         }
     }
     std::sort(dumps.rbegin(), dumps.rend());
-    for (std::size_t i = std::size_t(kept); i < dumps.size(); ++i) {
+    for (std::size_t i = keep; i < dumps.size(); ++i) {
         fs::remove(dir / dumps[i], error);
     }
 }
@@ -363,20 +363,28 @@ std::optional<std::string> save(const std::string& kind, const std::string& summ
     if (!text) {
         return std::nullopt;
     }
-    const auto dir = folder();
+    return writeNew(directory(), stamp(true, now) + "-" + kind, *text, std::size_t(kept));
+}
+
+std::optional<std::string> writeNew(const fs::path& at, const std::string& stem,
+                                    const std::string& text, std::size_t keep) {
+    if (!developerMode()) {
+        return std::nullopt;
+    }
+    const auto dir = folder(at);
     if (!dir) {
         return std::nullopt;
     }
-    auto file = createDump(*dir, stamp(true, now) + "-" + kind);
+    auto file = createDump(*dir, stem);
     if (!file) {
         return std::nullopt;
     }
-    const bool written = writeAll(file->second, *text);
+    const bool written = writeAll(file->second, text);
     ::close(file->second);
     if (!written) {
         return std::nullopt;
     }
-    prune(*dir);
+    prune(*dir, keep);
     return file->first;
 }
 
@@ -391,7 +399,7 @@ void note(const std::string& what, json::object more) {
         return;
     }
     *line += '\n';
-    const auto dir = folder();
+    const auto dir = folder(directory());
     if (!dir) {
         return;
     }

@@ -48,6 +48,12 @@ std::string stamp(bool file, const QDateTime& moment = QDateTime::currentDateTim
 // JSON number, a file error).
 std::optional<std::string> save(const std::string& kind, const std::string& summary,
                                 boost::json::object more = {});
+// Writes `text` to a new file of the private folder `at` (made when missing) named `stem` +
+// ".json", or `stem` + "-2.json" and on while the name is taken, then keeps the `keep` newest
+// ".json" files by name. Gives the file's name; none when nothing was written (developer mode
+// off, a file error). The ask logs write with it too.
+std::optional<std::string> writeNew(const std::filesystem::path& at, const std::string& stem,
+                                    const std::string& text, std::size_t keep);
 // Appends one line to the ambient log: the keys given, with "time" and "what" set over them.
 void note(const std::string& what, boost::json::object more = {});
 

@@ -21,6 +21,13 @@
 //     "answers":      [JustInTimeResult, ...]: answered in turn to "suggestions.justInTime" (with
 //                     "suggestions", "skipped" and "debug"), the last one again once they run out;
 //                     none: every ask finds no suggestion.
+//                     A suggestion's annotation may give "match": text in place of an element
+//                     index: the element becomes the first sent element whose text holds it
+//                     (-1 for none), and the quote the match when none is given.
+//                     Without a scenario, an ask is answered with one suggestion on the longest
+//                     sent element, quoting its first five words.
+//                     Every ask's parameters go to the journal as {"justInTime": params}, the
+//                     picture as its width, height and size in bytes.
 //     "refuse":       a reason: every ask is refused with it.
 //     "refuseAccept": a reason ("" for the host's own words): every accept is refused.
 //   An accepted just-in-time suggestion becomes a suggestion of the feed, with its chat.
@@ -90,6 +97,47 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
   const beforeDismissal = new Map();
   let made = 0;
   let asked = 0;
+
+  // Every ask's parameters go to the journal, the window's picture as its size only.
+  function journalAsk(p) {
+    if (!options.journal) return;
+    const sent = copy(p || {});
+    const shot = sent.keep && sent.keep.screenshot;
+    if (shot) {
+      sent.keep.screenshot = { width: shot.width, height: shot.height,
+                               jpegBytes: Math.floor((shot.jpeg || '').length * 3 / 4) };
+    }
+    options.journal(JSON.stringify({ justInTime: sent }));
+  }
+
+  // An annotation's "match": the first sent element whose text holds it, quoted when no quote
+  // is given.
+  function matchAnnotation(s, elements) {
+    const a = s.annotation;
+    if (!a || typeof a.match !== 'string') return;
+    const at = elements.findIndex((e) => typeof e.text === 'string' && e.text.includes(a.match));
+    a.element = at;
+    if (typeof a.quote !== 'string') a.quote = a.match;
+    delete a.match;
+  }
+
+  // A person's own machine: one suggestion on the longest sent element, quoting its first five
+  // words, so that a mark shows on the window in front.
+  function standaloneAnswer(elements) {
+    let longest = -1;
+    elements.forEach((e, i) => {
+      if (typeof e.text === 'string' && e.text.trim() &&
+          (longest < 0 || e.text.length > elements[longest].text.length)) longest = i;
+    });
+    if (longest < 0) return { suggestions: [] };
+    asked += 1;
+    const quote = elements[longest].text.trim().split(/\s+/).slice(0, 5).join(' ');
+    return { suggestions: [{
+      annotation: { element: longest, quote }, id: 'jit_' + asked,
+      message: 'These words could be worked on. Want a hand with them?',
+      operationPoint: 'torvane', shortLabel: 'Take a look', title: 'Work on this text',
+    }] };
+  }
 
   // A time later than every "updatedAt" so far, so that each change is a newer version.
   let lastStamp = '';
@@ -284,14 +332,18 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
       return accessOf(p.operationPoint, true);
     },
 
-    'suggestions.justInTime': () => {
+    'suggestions.justInTime': (p) => {
+      journalAsk(p);
       const config = scenario.suggestions && scenario.suggestions.justInTime || {};
       if (typeof config.refuse === 'string') throw new Refusal(config.refuse);
+      const elements = (p && p.input && p.input.elements) || [];
+      if (options.standalone) return standaloneAnswer(elements);
       const answers = config.answers || [];
       if (!answers.length) return { suggestions: [] };
-      const answer = answers[Math.min(asked, answers.length - 1)];
+      const answer = copy(answers[Math.min(asked, answers.length - 1)]);
       asked += 1;
-      return copy(answer);
+      for (const s of answer.suggestions || []) matchAnnotation(s, elements);
+      return answer;
     },
     'suggestions.acceptJustInTime': (p) => {
       const config = scenario.suggestions && scenario.suggestions.justInTime || {};

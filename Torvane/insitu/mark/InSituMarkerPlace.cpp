@@ -1,0 +1,581 @@
+// Attaching one mark to its words, bringing remembered marks back, refinding, restoring and
+// forgetting marks, and the texts the pass writes.
+
+#include "Torvane/capture/PrivacyCapture.h"
+#include "Torvane/capture/TargetResolution.h"
+#include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/follow/InSituFollowerGeometry.h"
+#include "Torvane/insitu/mark/InSituMarker.h"
+#include "Torvane/insitu/overlay/InSituOverlay.h"
+#include "Torvane/insitu/reading/InSituDebug.h"
+#include "Torvane/insitu/reading/InSituFrontRead.h"
+#include "Torvane/insitu/reading/InSituLocator.h"
+#include "Torvane/insitu/reading/InSituQueue.h"
+#include "Torvane/insitu/reading/InSituSuggestionInput.h"
+#include "Torvane/insitu/reading/InSituText.h"
+#include "platform/desktop/DesktopBackends.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+namespace torvane::insitu {
+
+namespace json = boost::json;
+namespace ax = platform::ax;
+using follow::toAx;
+using follow::toQt;
+
+namespace {
+
+bool empty(const ax::Rect& r) {
+    return r.width <= 0 || r.height <= 0;
+}
+
+std::optional<ax::Rect> unionOf(const std::vector<ax::Rect>& lines) {
+    if (lines.empty()) {
+        return std::nullopt;
+    }
+    QRectF u = toQt(lines.front());
+    for (const auto& r : lines) {
+        u = u.united(toQt(r));
+    }
+    return toAx(u);
+}
+
+// A number of a warning, cut toward zero.
+std::string whole(double v) {
+    return std::to_string(std::int64_t(std::trunc(v)));
+}
+
+// What the anchor job finds on the text queue.
+struct Anchored {
+    InSituAnchor anchor;
+    std::optional<ax::Rect> now;
+    json::value element;
+    json::value ancestry;
+};
+
+} // namespace
+
+// ---- placing -----------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<InSituMarker::Rects>>
+InSituMarker::place(std::string quote, InSituElement piece, InSituWindow window) {
+    if (piece.own) {
+        co_return Rects{piece.rect};
+    }
+    if (!quote.empty()) {
+        auto locating =
+            InSituLocator::locate({InSituQuery{quote, piece.rect}}, window, deps_.desktop);
+        const auto places = co_await locating;
+        if (const auto at = places.find(quote); at != places.end()) {
+            if (const auto b = at->second.bounds()) {
+                const auto grown = toQt(*b).adjusted(-nearPiece, -nearPiece, nearPiece, nearPiece);
+                if (grown.intersects(toQt(piece.rect))) {
+                    co_return at->second.lines;
+                }
+            }
+        }
+    }
+    if (piece.rect.height <= wholePiece) {
+        co_return Rects{piece.rect};
+    }
+    co_return std::nullopt;
+}
+
+InSituMarker::Rect InSituMarker::visiblePart(const InSituElement& piece, const Rects& lines,
+                                             const InSituWindow& window) {
+    Rect box = piece.rect;
+    if (!piece.own && piece.ax) {
+        if (const auto read = InSituText::readFrame(*piece.ax); read.frame) {
+            box = *read.frame;
+        }
+    }
+    double h = box.height;
+    double spread = 0;
+    if (!lines.empty()) {
+        h = std::numeric_limits<double>::infinity();
+        double top = std::numeric_limits<double>::infinity();
+        double bottom = -std::numeric_limits<double>::infinity();
+        for (const auto& l : lines) {
+            h = std::min(h, l.height);
+            top = std::min(top, l.y);
+            bottom = std::max(bottom, l.y);
+        }
+        spread = bottom - top;
+    }
+    if (spread <= 0.5 * h || box.height >= 1.5 * h) {
+        return box;
+    }
+    for (const auto& a : piece.ancestry) {
+        const auto role = capture::stringAttribute(a, "AXRole");
+        if (role == "AXScrollArea" || role == "AXWebArea") {
+            if (const auto read = InSituText::readFrame(a); read.frame) {
+                return *read.frame;
+            }
+            break;
+        }
+    }
+    if (const auto read = InSituText::readFrame(window.element); read.frame) {
+        return *read.frame;
+    }
+    return window.frame;
+}
+
+std::optional<std::string> InSituMarker::placementOff(const Rect& now, const Rects& found) {
+    const auto u = unionOf(found);
+    if (!u) {
+        return std::nullopt;
+    }
+    const double dx = now.x - u->x;
+    const double dy = now.y - u->y;
+    const double dw = now.width - u->width;
+    const double dh = now.height - u->height;
+    if (std::abs(dx) <= placedOff && std::abs(dy) <= placedOff && std::abs(dw) <= placedOff &&
+        std::abs(dh) <= placedOff) {
+        return std::nullopt;
+    }
+    return "a mark's words are " + whole(dx) + ", " + whole(dy) + " pt from where it was placed, " +
+           whole(dw) + "\u00d7" + whole(dh) + " pt off in size";
+}
+
+QCoro::Task<InSituMarker::Attached> InSituMarker::attach(ID id, std::string quote,
+                                                         InSituElement piece, InSituWindow window,
+                                                         std::uint64_t generation) {
+    QPointer<InSituMarker> self(this);
+    Attached out;
+    auto placing = place(quote, piece, window);
+    const auto found = co_await placing;
+    if (!self) {
+        out.kind = Attached::Kind::stale;
+        co_return out;
+    }
+    if (!found || found->empty()) {
+        out.reason = "words weren't found in their element";
+        out.details = json::object{{"elementFrame", InSituDebug::rect(piece.rect)}};
+        co_return out;
+    }
+    out.found = *found;
+    auto queue = deps_.desktop.text;
+    if (empty(piece.rect)) {
+        out.lines = out.found;
+    } else {
+        auto cutting = queue->run<Rect>(
+            [queue, piece, lines = out.found, window](const ax::Accessibility* connection) {
+                auto here = window;
+                if (connection) {
+                    here.element = queue->adopt(window.element);
+                }
+                return visiblePart(piece, lines, here);
+            });
+        const auto visible = co_await cutting;
+        if (!self) {
+            out.kind = Attached::Kind::stale;
+            co_return out;
+        }
+        const auto cut = toQt(visible).adjusted(-1, -1, 1, 1);
+        for (const auto& l : out.found) {
+            const auto part = toQt(l).intersected(cut);
+            if (!part.isNull() && part.width() >= 1 && part.height() >= 1) {
+                out.lines.push_back(toAx(part));
+            }
+        }
+        const auto u = unionOf(out.lines);
+        if (!u || u->width < 6 || u->height < 4) {
+            out.lines.clear();
+            out.reason = "words were outside their element's frame";
+            out.details = json::object{{"elementFrame", InSituDebug::rect(piece.rect)},
+                                       {"cutTo", InSituDebug::rect(visible)},
+                                       {"lines", InSituDebug::rects(out.found)}};
+            co_return out;
+        }
+    }
+    if (!current(generation)) {
+        out.kind = Attached::Kind::stale;
+        co_return out;
+    }
+    if (!piece.ax) {
+        out.reason = "element has no Accessibility element to follow";
+        co_return out;
+    }
+    out.bounds = *unionOf(out.lines);
+    const bool developer = InSituDebug::developerMode();
+    auto anchoring = queue->run<Anchored>(
+        [piece, quote, mark = out.bounds, developer](const ax::Accessibility*) {
+            Anchored a{InSituAnchor(piece, *piece.ax, quote, mark), std::nullopt, nullptr, nullptr};
+            if (a.anchor.range()) {
+                const auto where = a.anchor.whereNow();
+                if (const auto* at = std::get_if<InSituAnchor::At>(&where)) {
+                    a.now = at->rect;
+                    if (developer) {
+                        a.element = InSituDebug::element(a.anchor.element(), a.anchor.range());
+                        a.ancestry = InSituDebug::ancestry(a.anchor.ancestry());
+                    }
+                }
+            }
+            return a;
+        });
+    auto anchored = co_await anchoring;
+    if (!self) {
+        out.kind = Attached::Kind::stale;
+        co_return out;
+    }
+    if (!current(generation)) {
+        out.kind = Attached::Kind::stale;
+        co_return out;
+    }
+    out.anchor = anchored.anchor;
+    std::vector<QRectF> drawn;
+    for (const auto& l : out.lines) {
+        drawn.push_back(toQt(l));
+    }
+    std::vector<QRectF> whole;
+    for (const auto& l : out.anchor.range() ? out.found : out.lines) {
+        whole.push_back(toQt(l));
+    }
+    follower_.follow(id, out.anchor, toQt(out.bounds), whole, drawn);
+    overlay_.place(id, drawn);
+    out.kind = Attached::Kind::attached;
+    // The placement checked against where Accessibility says the anchored words are.
+    if (anchored.now) {
+        if (auto warning = placementOff(*anchored.now, out.found)) {
+            json::object mark{{"quote", quote},
+                              {"placedLines", InSituDebug::rects(out.found)},
+                              {"cutLines", InSituDebug::rects(out.lines)},
+                              {"elementRectWhenRead", InSituDebug::rect(piece.rect)},
+                              {"followedRect", InSituDebug::rect(*anchored.now)}};
+            const auto& text = justInTime_.diagnostics().text;
+            const auto file = InSituDebug::save(
+                "placed-off", *warning,
+                json::object{{"mark", std::move(mark)},
+                             {"element", anchored.element},
+                             {"ancestry", anchored.ancestry},
+                             {"window", InSituDebug::developerMode()
+                                            ? json::value(InSituDebug::window(window))
+                                            : json::value(nullptr)},
+                             {"textSent", text ? *text : std::string()}});
+            justInTime_.event(*warning + (file ? ": saved " + *file : std::string()));
+            out.reason = *warning + (file ? " (" + *file + ")" : std::string());
+        }
+    }
+    co_return out;
+}
+
+// ---- earlier marks -----------------------------------------------------------------------------
+
+std::map<InSituMarker::ID, std::size_t>
+InSituMarker::elementsMarked(const std::vector<Marked>& marks,
+                             const std::vector<InSituElement>& pieces) const {
+    std::map<ID, std::size_t> out;
+    const auto& anchors = follower_.anchors();
+    for (const auto& m : marks) {
+        const auto& id = m.suggestion.id;
+        std::optional<std::size_t> at;
+        if (const auto a = anchors.find(id); a != anchors.end()) {
+            const auto& anchor = a->second;
+            for (std::size_t i = 0; i < pieces.size() && !at; ++i) {
+                const auto& p = pieces[i];
+                if (!p.ax || !platform::sameElement(*p.ax, anchor.element())) {
+                    continue;
+                }
+                const bool covers =
+                    !p.range || !anchor.range() ||
+                    (p.range->location <= anchor.range()->location &&
+                     anchor.range()->location <
+                         p.range->location + std::max<std::int64_t>(p.range->length, 1));
+                if (covers) {
+                    at = i;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < pieces.size() && !at; ++i) {
+            if (InSituSuggestionInput::cut(pieces[i].text, maxCharacters) == m.anchor) {
+                at = i;
+            }
+        }
+        if (at) {
+            out[id] = *at;
+        }
+    }
+    return out;
+}
+
+std::string InSituMarker::flat(const std::string& text) {
+    QString out;
+    for (const auto c : QString::fromStdString(text).toLower().toUcs4()) {
+        if (c == 0x2026 || QChar::isSpace(c)) {
+            continue;
+        }
+        out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+    }
+    return out.toStdString();
+}
+
+std::vector<std::size_t> InSituMarker::candidates(const Marked& mark,
+                                                  const std::vector<InSituElement>& pieces) {
+    std::vector<std::size_t> out;
+    const auto key = flat(mark.suggestion.annotation.quote);
+    if (key.empty()) {
+        return out;
+    }
+    const auto anchor = flat(mark.anchor);
+    std::vector<std::string> texts;
+    texts.reserve(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        texts.push_back(flat(pieces[i].text));
+        if (texts.back() == key || texts.back() == anchor) {
+            out.push_back(i);
+        }
+    }
+    if (out.empty() && QString::fromStdString(key).toUcs4().size() > 11) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (texts[i].find(key) != std::string::npos) {
+                out.push_back(i);
+            }
+        }
+    }
+    return out;
+}
+
+QCoro::Task<bool> InSituMarker::bringBack(Marked mark, std::vector<InSituElement> pieces,
+                                          std::optional<Rect> near, InSituWindow window) {
+    const auto found = candidates(mark, pieces);
+    if (found.empty()) {
+        co_return false;
+    }
+    std::size_t chosen = found.front();
+    if (near) {
+        const auto centre = toQt(*near).center();
+        double best = std::numeric_limits<double>::infinity();
+        for (const auto i : found) {
+            const auto d = toQt(pieces[i].rect).center() - centre;
+            const double distance = std::hypot(d.x(), d.y());
+            if (distance < best) {
+                best = distance;
+                chosen = i;
+            }
+        }
+    }
+    QPointer<InSituMarker> self(this);
+    const auto& id = mark.suggestion.id;
+    auto attaching =
+        attach(id, mark.suggestion.annotation.quote, pieces[chosen], window, generation_);
+    const auto attached = co_await attaching;
+    if (!self || attached.kind != Attached::Kind::attached) {
+        co_return false;
+    }
+    putAway_.erase(id);
+    co_return true;
+}
+
+// ---- refinding, restoring and forgetting --------------------------------------------------------
+
+identity::AppTask<void> InSituMarker::refind(QPointer<InSituMarker> self, ID id,
+                                             std::optional<QRectF> near) {
+    auto find = [&self, &id]() -> std::optional<Marked> {
+        for (const auto& m : self->justInTime_.marked()) {
+            if (m.suggestion.id == id) {
+                return m;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto mark = find();
+    const auto target = self->overlay_.target();
+    if (!mark || mark->inPage || !target) {
+        co_return;
+    }
+    const auto generation = self->generation_;
+    auto reading = InSituText::read(*target, self->deps_.desktop);
+    const auto read = co_await reading;
+    if (!self || self->generation_ != generation) {
+        co_return;
+    }
+    const auto again = find();
+    if (!again) {
+        co_return;
+    }
+    std::optional<Rect> around;
+    if (near) {
+        around = toAx(*near);
+    }
+    auto bringing = self->bringBack(*again, read.elements, around, *target);
+    const bool back = co_await bringing;
+    if (!self) {
+        co_return;
+    }
+    const json::object about{{"id", id}, {"label", again->suggestion.shortLabel}};
+    if (back) {
+        self->justInTime_.event(
+            "a mark's words moved to another element (the app reused it): the mark moved with "
+            "them");
+        InSituDebug::note("a mark's words moved to another element: moved with them", about);
+        co_return;
+    }
+    // A newer pass or a forget puts nothing away.
+    if (self->generation_ != generation) {
+        co_return;
+    }
+    self->putAway_.insert(id);
+    self->justInTime_.event("a mark's words aren't on screen anymore: it's put away till they're "
+                            "back");
+    InSituDebug::note("a mark's words aren't on screen: put away", about);
+}
+
+identity::AppTask<void> InSituMarker::restore(std::vector<Marked> marks, capture::RunningApp app) {
+    QPointer<InSituMarker> self(this);
+    if (!mayMark() || InSituFrontRead::holdsBack(app, deps_.desktop, deps_.paused)) {
+        co_return;
+    }
+    const auto desktop = deps_.desktop;
+    auto finding = InSituLocator::focusedWindow(app.pid, desktop);
+    const auto window = co_await finding;
+    if (!self || !window) {
+        co_return;
+    }
+    forget();
+    overlay_.begin(*window);
+    follower_.begin(*window);
+    const auto generation = generation_;
+    auto reading = InSituFrontRead::readText(*window, app.bundleIdentifier, desktop);
+    auto read = co_await reading;
+    if (!self || generation_ != generation || read.reading.excluded) {
+        co_return;
+    }
+    auto filtering = follower_.showing(read.reading, *window);
+    const auto visible = co_await filtering;
+    if (!self) {
+        co_return;
+    }
+    std::vector<Marked> kept;
+    for (const auto& m : marks) {
+        if (m.inPage) {
+            continue;
+        }
+        if (generation_ != generation) {
+            co_return;
+        }
+        auto bringing = bringBack(m, visible, std::nullopt, *window);
+        const bool back = co_await bringing;
+        if (!self) {
+            co_return;
+        }
+        if (back) {
+            kept.push_back(m);
+        }
+    }
+    if (generation_ != generation) {
+        co_return;
+    }
+    const auto back = kept.size();
+    justInTime_.mark(std::move(kept), window->id);
+    InSituDebug::note("marks put back",
+                      json::object{{"window", window->id ? std::to_string(*window->id) : "none"},
+                                   {"back", back},
+                                   {"of", marks.size()}});
+}
+
+void InSituMarker::forget() {
+    ++generation_;
+    asking_.reset();
+    follower_.end();
+    overlay_.end();
+    justInTime_.reset();
+    putAway_.clear();
+}
+
+std::optional<std::string> InSituMarker::windowOffText(const Rect& frame, const Rect& server) {
+    const double dx = frame.x - server.x;
+    const double dy = frame.y - server.y;
+    const double dw = frame.width - server.width;
+    const double dh = frame.height - server.height;
+    if (std::abs(dx) <= windowOff && std::abs(dy) <= windowOff && std::abs(dw) <= windowOff &&
+        std::abs(dh) <= windowOff) {
+        return std::nullopt;
+    }
+    return "Accessibility puts the window " + whole(dx) + ", " + whole(dy) +
+           " pt from where it's drawn";
+}
+
+void InSituMarker::checkWindow(const InSituWindow& window) {
+    if (!window.id) {
+        return;
+    }
+    const auto info =
+        capture::windowServerInfo(window.pid, std::int64_t(*window.id), deps_.desktop.capture);
+    if (!info || !info->bounds) {
+        return;
+    }
+    const auto at = now();
+    if (const auto last = windowSnapshots_.find(window.pid);
+        last != windowSnapshots_.end() && at - last->second < windowOffSpacing) {
+        return;
+    }
+    const auto& b = *info->bounds;
+    const auto text = windowOffText(window.frame, Rect{b.x, b.y, b.width, b.height});
+    if (!text) {
+        return;
+    }
+    windowSnapshots_[window.pid] = at;
+    const auto file =
+        InSituDebug::save("window-off", *text,
+                          json::object{{"window", InSituDebug::developerMode()
+                                                      ? json::value(InSituDebug::window(window))
+                                                      : json::value(nullptr)}});
+    justInTime_.event(*text + (file ? ": saved " + *file : std::string()));
+}
+
+// ---- what is sent, as text -------------------------------------------------------------------
+
+std::string InSituMarker::asSent(const std::vector<contracts::JustInTimeElement>& elements,
+                                 const std::vector<contracts::JustInTimeGroup>& groups,
+                                 const std::set<std::size_t>& marked) {
+    const bool regions = std::any_of(elements.begin(), elements.end(),
+                                     [](const auto& e) { return e.region.has_value(); });
+    const std::string base = regions ? "\t" : "";
+    const auto count = std::int64_t(groups.size());
+    std::vector<std::string> lines;
+    std::vector<std::int64_t> written;
+    std::optional<std::string> region;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const auto& e = elements[i];
+        if (regions && (i == 0 || e.region != region)) {
+            lines.push_back(std::string(i == 0 ? "" : "\n") + "In " +
+                            e.region.value_or("the rest of the window") + ":");
+            written.clear();
+        }
+        region = e.region;
+        std::vector<std::int64_t> path;
+        for (auto g = e.group; g && *g >= 0 && *g < count && path.size() < 50;) {
+            path.push_back(*g);
+            g = groups[std::size_t(*g)].parent;
+        }
+        std::reverse(path.begin(), path.end());
+        if (path.size() > 8) {
+            path.erase(path.begin(), path.end() - 8);
+        }
+        std::size_t same = 0;
+        while (same < path.size() && same < written.size() && path[same] == written[same]) {
+            ++same;
+        }
+        for (std::size_t depth = same; depth < path.size(); ++depth) {
+            const auto& g = groups[std::size_t(path[depth])];
+            lines.push_back(base + std::string(depth, '\t') + g.kind +
+                            (g.name ? " \u201c" + *g.name + "\u201d" : std::string()) + ":");
+        }
+        written = path;
+        lines.push_back(base + std::string(path.size(), '\t') + "[" + std::to_string(i) + "]" +
+                        (marked.count(i) ? " (marked)" : "") + " " + e.text);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) {
+            out += '\n';
+        }
+        out += lines[i];
+    }
+    return out;
+}
+
+} // namespace torvane::insitu

@@ -1,0 +1,155 @@
+// A marking pass over a window of 300 pieces of text with 30 suggestions from a host stand-in,
+// on the simulated desktop, each figure beside its baseline in one run: the stalls of the GUI
+// thread over 16 ms during the pass (counted, goal 0); the GUI thread's own work during the pass
+// (converting, placing, reporting, and the loop's turns between the awaits: the GUI thread's CPU
+// time) beside a bare conversion of the same pieces to elements (goal 3×); and the process's
+// resident memory after 20 passes beside its level after the first (goal within 2 MB).
+
+#include "Torvane/insitu/reading/InSituSuggestionInput.h"
+#include "bench/ResidentMemory.h"
+#include "tests/Torvane/insitu/mark/InSituMarkerHarness.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
+#include <unistd.h>
+
+using namespace torvane;
+using namespace torvane::insitu;
+using namespace torvane::insitu::simulated;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+constexpr int pieces = 300;
+constexpr int suggestionCount = 30;
+
+struct Window {
+    Window() {
+        std::vector<std::string> texts;
+        for (int i = 0; i < pieces; ++i) {
+            texts.push_back("Piece number " + std::to_string(i) + " of the window's text");
+        }
+        h.load(texts, 0);
+        std::vector<contracts::JustInTimeSuggestion> list;
+        for (int i = 0; i < suggestionCount; ++i) {
+            list.push_back(suggestion("s" + std::to_string(i), i * 10,
+                                      "number " + std::to_string(i * 10) + " of"));
+        }
+        h.answers = {answer(list)};
+        InSituDebug::setDeveloperMode(false);
+        // The simulated backend's own log of reads is no memory of the app's.
+        h.sim.accessibility.setReadLogging(false);
+    }
+    MarkerHarness h;
+};
+
+Seconds threadCPU() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return Seconds(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
+}
+
+// The gaps between the turns of the event loop while `work` runs: the loop's busy time (gaps
+// above 1 ms) and the gaps above 16 ms.
+struct Busy {
+    Seconds busy{};
+    int stalls = 0;
+};
+Busy watchLoop(const std::function<void()>& work) {
+    Busy out;
+    QTimer tick;
+    tick.setInterval(0);
+    auto last = Clock::now();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        const Seconds gap = now - last;
+        if (gap.count() > 0.001) {
+            out.busy += gap;
+        }
+        if (gap.count() > 0.016) {
+            ++out.stalls;
+        }
+        last = now;
+    });
+    tick.start();
+    work();
+    tick.stop();
+    return out;
+}
+
+void BM_PassOverThreeHundredPiecesBesideABareConversion(benchmark::State& state) {
+    Window w;
+    std::vector<InSituElement> read;
+    for (int i = 0; i < pieces; ++i) {
+        InSituElement e;
+        e.text = "Piece number " + std::to_string(i) + " of the window's text";
+        e.rect = {20, double(20 * i), 300, 16};
+        read.push_back(std::move(e));
+    }
+    Seconds own{}, bare{};
+    int stalls = 0;
+    double marks = 0;
+    for (auto _ : state) {
+        // The stalls with the loop watched; the GUI thread's own work (its CPU time) on a pass
+        // of its own, unwatched, so that the watching costs it nothing.
+        const auto b = watchLoop([&] { w.h.pass(); });
+        stalls += b.stalls;
+        w.h.marker->forget();
+        const auto cpu0 = threadCPU();
+        w.h.pass();
+        own += threadCPU() - cpu0;
+        const auto t0 = Clock::now();
+        std::vector<contracts::JustInTimeElement> elements;
+        for (const auto& e : read) {
+            elements.push_back(InSituSuggestionInput::element(e, windowFrame));
+        }
+        benchmark::DoNotOptimize(elements);
+        bare += Clock::now() - t0;
+        marks = double(w.h.justInTime.marked().size());
+        w.h.marker->forget();
+    }
+    const double n = double(state.iterations());
+    state.counters["marks"] = marks;
+    state.counters["stalls_over_16ms"] = stalls;
+    state.counters["stalls_goal"] = 0;
+    state.counters["own_ms"] = own.count() * 1000 / n;
+    state.counters["bare_conversion_ms"] = bare.count() * 1000 / n;
+    state.counters["ratio"] = own.count() / std::max(bare.count(), 1e-9);
+    state.counters["ratio_goal"] = 3;
+}
+BENCHMARK(BM_PassOverThreeHundredPiecesBesideABareConversion)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_MemoryAfterTwentyPasses(benchmark::State& state) {
+    for (auto _ : state) {
+        Window w;
+        w.h.pass();
+        const double first = bench::residentMB(getpid());
+        for (int i = 1; i < 20; ++i) {
+            w.h.pass();
+        }
+        const double after = bench::residentMB(getpid());
+        state.counters["after_1_MB"] = first;
+        state.counters["after_20_MB"] = after;
+        state.counters["growth_MB"] = after - first;
+        state.counters["growth_goal_MB"] = 2;
+    }
+}
+BENCHMARK(BM_MemoryAfterTwentyPasses)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TORVANE_DESKTOP", "simulated");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

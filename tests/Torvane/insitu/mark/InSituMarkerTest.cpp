@@ -1,0 +1,280 @@
+// Marking passes over the simulated desktop: what is sent and drawn, the pass's checks between
+// its awaits, its outcomes and logs, the windows held back before anything is read, and marks
+// brought back, put away, restored and forgotten.
+
+#include "platform/apps/SensitiveApps.h"
+#include "tests/Torvane/insitu/mark/InSituMarkerHarness.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::insitu;
+using namespace torvane::insitu::simulated;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct MarkerTest : ::testing::Test, MarkerHarness {
+    ~MarkerTest() override { platform::apps::setUserExclusions({}); }
+};
+
+} // namespace
+
+TEST_F(MarkerTest, APassSendsTheWindowAndDrawsTheMarkOnTheQuotedWords) {
+    load({"Meeting moved to Thursday", "Please send the quarterly report"});
+    answers = {answer({suggestion("s1", 1, "quarterly report")})};
+    pass();
+    ASSERT_EQ(asked.size(), 1u);
+    const auto& input = asked[0].input;
+    ASSERT_EQ(input.elements.size(), 2u);
+    EXPECT_EQ(input.elements[1].text, "Please send the quarterly report");
+    EXPECT_EQ(input.why, "ambient: the window changed");
+    ASSERT_TRUE(asked[0].keep && asked[0].keep->screenshot);
+    EXPECT_THAT(markedIDs(), ElementsAre("s1"));
+    EXPECT_EQ(justInTime.marked()[0].anchor, "Please send the quarterly report");
+    EXPECT_EQ(justInTime.window(), windowNumber);
+    // The words' own lines, from "quarterly" on (character 16 of the second text, 8 pt each).
+    const auto placed = overlay->placedLines();
+    ASSERT_EQ(placed.count("s1"), 1u);
+    ASSERT_EQ(placed.at("s1").size(), 1u);
+    EXPECT_EQ(placed.at("s1")[0], QRectF(20 + 16 * 8, 40, 16 * 8, 16));
+    EXPECT_EQ(follower->anchors().count("s1"), 1u);
+    EXPECT_EQ(justInTime.diagnostics().screen, "Editor \u00b7 1 mark");
+    EXPECT_EQ(justInTime.diagnostics().text,
+              "[0] Meeting moved to Thursday\n[1] Please send the quarterly report");
+    EXPECT_EQ(marker->asking(), std::nullopt);
+    const auto log = logs();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].at("outcome").as_string(), "marked: 1 on screen or kept out of view");
+    EXPECT_THAT(placements(log[0]), ElementsAre("placed"));
+    EXPECT_EQ(log[0].at("screenshot").as_string(), "3\u00d72, 0 KB");
+    EXPECT_EQ(log[0].at("source").as_string(), "Accessibility");
+}
+
+TEST_F(MarkerTest, NoMarkIsTheScreenLinesPlural) {
+    load({"Nothing to see"});
+    pass();
+    EXPECT_EQ(justInTime.diagnostics().screen, "Editor \u00b7 0 marks");
+    EXPECT_THAT(outcomes(), ElementsAre("marked: 0 on screen or kept out of view"));
+}
+
+TEST_F(MarkerTest, OfTwoPassesBackToBackOnlyTheSecondReportsAndAskingHoldsItsLabel) {
+    load({"Please send the quarterly report"});
+    Gate first;
+    holding = &first;
+    // Both answers are held back; the first is let go first.
+    answers = {answer({suggestion("old", 0, "quarterly report")}),
+               answer({suggestion("new", 0, "send the")})};
+    bool firstDone = false;
+    auto one =
+        noteDone(marker->mark(app(), "first", "ambient: the window changed", false), &firstDone);
+    runLoopUntil([&] { return asked.size() == 1; });
+    EXPECT_EQ(marker->asking(), "first");
+    Gate second;
+    holding = &second;
+    bool secondDone = false;
+    auto two =
+        noteDone(marker->mark(app(), "second", "ambient: the window changed", false), &secondDone);
+    runLoopUntil([&] { return asked.size() == 2; });
+    EXPECT_EQ(marker->asking(), "second");
+    first.release();
+    runLoopUntil([&] { return firstDone; });
+    EXPECT_EQ(marker->asking(), "second");
+    EXPECT_TRUE(markedIDs().empty());
+    second.release();
+    runLoopUntil([&] { return secondDone; });
+    EXPECT_EQ(marker->asking(), std::nullopt);
+    EXPECT_THAT(markedIDs(), ElementsAre("new"));
+    EXPECT_THAT(outcomes(), ::testing::UnorderedElementsAre(
+                                InSituAskLog::dropped, "marked: 1 on screen or kept out of view"));
+}
+
+TEST_F(MarkerTest, AnElementOutsideWhatWasSentIsNotDrawnAndTheOthersAre) {
+    std::vector<std::string> texts;
+    texts.reserve(300);
+    for (int i = 0; i < 300; ++i) {
+        texts.push_back("line number " + std::to_string(i));
+    }
+    load(texts, 0);
+    answers = {answer({suggestion("far", 300, "line"), suggestion("near", 2, "number 2"),
+                       suggestion("blank", 1, " \t ")})};
+    pass();
+    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked[0].input.elements.size(), 300u);
+    EXPECT_THAT(markedIDs(), ElementsAre("near"));
+    const auto log = logs();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(placements(log[0]),
+                ElementsAre("not drawn: element 300 isn't among the 300 sent", "placed",
+                            "not drawn: its quote has no words (element 1)"));
+}
+
+TEST_F(MarkerTest, AMarkDismissedWhileTheHostAnswersIsNotReportedAndItsAnchorGoes) {
+    load({"Please send the quarterly report", "Meeting moved to Thursday"});
+    answers = {answer({suggestion("a", 0, "quarterly report")})};
+    pass();
+    ASSERT_THAT(markedIDs(), ElementsAre("a"));
+    Gate gate;
+    holding = &gate;
+    answers = {answer({suggestion("b", 1, "Thursday")})};
+    bool done = false;
+    auto running =
+        noteDone(marker->mark(app(), "7 Doc", "ambient: the window changed", false), &done);
+    runLoopUntil([&] { return asked.size() == 2; });
+    justInTime.remove("a");
+    gate.release();
+    runLoopUntil([&] { return done; });
+    EXPECT_THAT(markedIDs(), ElementsAre("b"));
+    EXPECT_EQ(follower->anchors().count("a"), 0u);
+    EXPECT_EQ(overlay->placedLines().count("a"), 0u);
+}
+
+TEST_F(MarkerTest, ASkippedOrFailedAskLeavesTheMarksAsTheyWere) {
+    load({"Please send the quarterly report"});
+    answers = {answer({suggestion("a", 0, "quarterly report")})};
+    pass();
+    auto skipped = answer({suggestion("b", 0, "send")});
+    skipped.skipped = contracts::JustInTimeSkip::paused;
+    answers = {skipped};
+    pass();
+    EXPECT_THAT(markedIDs(), ElementsAre("a"));
+    EXPECT_EQ(overlay->placedLines().count("a"), 1u);
+    fails = "The host went away.";
+    pass();
+    EXPECT_THAT(markedIDs(), ElementsAre("a"));
+    EXPECT_THAT(outcomes(), ElementsAre("marked: 1 on screen or kept out of view",
+                                        "not asked: Torvane is paused; marks left as they were",
+                                        "failed: The host went away."));
+}
+
+TEST_F(MarkerTest, AnExcludedOrPausedAppIsNeverReadPicturedOrSent) {
+    load({"Private words"});
+    struct Case {
+        const char* name;
+        std::function<void(MarkerTest&)> hold;
+        std::string outcome;
+    };
+    const std::vector<Case> cases{
+        {"excluded",
+         [](MarkerTest&) {
+             platform::apps::setUserExclusions({{"org.example.Editor"}, {}});
+         },
+         "not asked: a privacy exclusion holds the window back; marks left as they were"},
+        {"paused", [](MarkerTest& t) { t.paused = true; },
+         "not asked: Torvane is paused; marks left as they were"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.hold(*this);
+        sim.accessibility.resetCallCounts();
+        pass();
+        EXPECT_EQ(sim.accessibility.calls().total(), 0);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(outcomes().back(), c.outcome);
+        paused = false;
+        platform::apps::setUserExclusions({});
+    }
+}
+
+TEST_F(MarkerTest, AnAskClosedWithAmbientMarksOffMarksNothing) {
+    load({"Please send the quarterly report"});
+    marks.setIsOn(false);
+    pass();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_THAT(outcomes(), ElementsAre("not asked: Ask closed first"));
+}
+
+TEST_F(MarkerTest, OfTwelveMarksPutAwayTheTwoOldestAreReleased) {
+    load({"Please send the quarterly report"});
+    std::vector<contracts::JustInTimeSuggestion> list;
+    list.reserve(12);
+    for (int i = 0; i < 12; ++i) {
+        list.push_back(suggestion("m" + std::to_string(i), 0, "quarterly report"));
+    }
+    answers = {answer(list)};
+    pass();
+    ASSERT_EQ(markedIDs().size(), 12u);
+    // The words go: every refind fails and puts its mark away.
+    setText(0, "Something else entirely");
+    for (int i = 0; i < 12; ++i) {
+        follower->onMoved("m" + std::to_string(i), std::nullopt);
+    }
+    runLoopUntil([&] { return marker->putAway().size() == 12; });
+    answers = {answer({})};
+    pass();
+    auto ids = markedIDs();
+    ASSERT_EQ(ids.size(), 10u);
+    EXPECT_EQ(ids.front(), "m2");
+    EXPECT_EQ(follower->anchors().count("m0"), 0u);
+    const auto log = logs().back();
+    EXPECT_EQ(log.at("keptOutOfView").as_array().size(), 10u);
+    EXPECT_EQ(log.at("keptOutOfView").as_array().front().as_string(), "m2");
+}
+
+TEST_F(MarkerTest, AMarkPutAwayComesBackWhenItsWordsShowAgain) {
+    load({"Please send the quarterly report"});
+    answers = {answer({suggestion("a", 0, "quarterly report")})};
+    pass();
+    setText(0, "Something else entirely");
+    follower->onMoved("a", std::nullopt);
+    runLoopUntil([&] { return marker->putAway().count("a") > 0; });
+    setText(0, "Please send the quarterly report");
+    answers = {answer({})};
+    pass();
+    EXPECT_TRUE(marker->putAway().empty());
+    EXPECT_THAT(markedIDs(), ElementsAre("a"));
+    EXPECT_THAT(placements(logs().back()), ElementsAre("found again on screen, put back"));
+}
+
+TEST_F(MarkerTest, ARefindOvertakenByANewerGenerationPutsNothingAway) {
+    load({"Please send the quarterly report"});
+    answers = {answer({suggestion("a", 0, "quarterly report")})};
+    pass();
+    setText(0, "Something else entirely");
+    follower->onMoved("a", std::nullopt);
+    // A new pass (or a forget) raises the generation before the refind's reading returns.
+    const auto before = marker->generation();
+    marker->forget();
+    EXPECT_GT(marker->generation(), before);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    EXPECT_TRUE(marker->putAway().empty());
+}
+
+TEST_F(MarkerTest, RestoringThreeMarksOfWhichTwoMatchKeepsTheTwo) {
+    load({"Please send the quarterly report", "Meeting moved to Thursday"});
+    std::vector<suggestions::JustInTimeModel::Marked> remembered{
+        {suggestion("a", 0, "quarterly report"), "Please send the quarterly report", false},
+        {suggestion("b", 1, "Meeting moved to Thursday"), "Meeting moved to Thursday", false},
+        {suggestion("c", 0, "words long gone from here"), "gone", false},
+        {suggestion("p", 0, "quarterly report"), "x", true}};
+    finish(marker->restore(remembered, app()));
+    EXPECT_THAT(markedIDs(), ElementsAre("a", "b"));
+    EXPECT_TRUE(asked.empty());
+    std::ifstream in(InSituDebug::directory() / "ambient.jsonl");
+    std::string line;
+    std::string last;
+    while (std::getline(in, line)) {
+        last = line;
+    }
+    const auto note = json::parse(last).as_object();
+    EXPECT_EQ(note.at("what").as_string(), "marks put back");
+    EXPECT_EQ(note.at("back").as_int64(), 2);
+    EXPECT_EQ(note.at("of").as_int64(), 4);
+}
+
+TEST_F(MarkerTest, ForgettingDropsEveryMark) {
+    load({"Please send the quarterly report"});
+    answers = {answer({suggestion("a", 0, "quarterly report")})};
+    pass();
+    marker->forget();
+    EXPECT_TRUE(markedIDs().empty());
+    EXPECT_TRUE(overlay->placedLines().empty());
+    EXPECT_TRUE(follower->anchors().empty());
+    EXPECT_EQ(overlay->target(), std::nullopt);
+}

@@ -1,0 +1,222 @@
+// The user's path through the real link to the stand-in host, with Mousepad in front on the test
+// desktop and just-in-time suggestions shown as marks: the watcher's first check marks
+// Mousepad's words, the mark follows them when the text scrolls, goes when a marked word is
+// replaced, and comes back without a new ask when the window is left and shown again; an
+// excluded Mousepad is never read or asked about; and in list mode the watcher's suggestion,
+// read through the front-window read, is the right-now list.
+
+#include "Torvane/capture/RunningApps.h"
+#include "Torvane/home/data/HomeModel.h"
+#include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/reading/InSituQueue.h"
+#include "Torvane/insitu/settings/AmbientMarks.h"
+#include "platform/apps/SensitiveApps.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "tests/Torvane/session/SessionTest.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace torvane;
+using namespace torvane::session::testing;
+using torvane::testing::PeerApp;
+
+namespace {
+
+constexpr const char* answers = R"({"recorder": {"state": "recording"},
+  "suggestions": {"justInTime": {"answers": [{"suggestions": [
+    {"annotation": {"match": "quarterly report"}, "id": "s1", "message": "Send it?",
+     "operationPoint": "torvane", "shortLabel": "Send report", "title": "Send the report"}]}]}}})";
+
+struct MarkingOnDesktop : SessionTest {
+    std::optional<PeerApp> editor;
+    std::optional<PeerApp> other;
+    QTemporaryDir dir;
+    insitu::AmbientMarks marks{harness.defaults};
+    contracts::JustInTimeShows where = contracts::JustInTimeShows::window;
+
+    void startWith(const std::string& scenario) {
+        harness.defaults.set("hasCompletedOnboarding", true);
+        // Marks show with ambient marks on.
+        marks.setIsOn(where == contracts::JustInTimeShows::window);
+        harness.writeScenario(scenario);
+        harness.storeSignIn("u1", true);
+        auto d = harness.dependencies();
+        d.ambientMarks = &marks;
+        d.justInTimeShows = [this] { return where; };
+        session = std::make_unique<session::AppSession>(std::move(d));
+        await(session->start());
+        ASSERT_TRUE(spinUntil([&] { return session->inSituEnabled(); }, std::chrono::seconds(30)));
+    }
+    void openEditor(int lines = 60) {
+        const auto file = dir.filePath("notes.txt").toStdString();
+        std::string text = "Please send the quarterly report today\n";
+        for (int i = 0; i < lines; ++i) {
+            text += "Line number " + std::to_string(i) + " of the notes\n";
+        }
+        std::ofstream(file) << text;
+        editor.emplace(PeerApp::start("mousepad", {"--disable-server", file}));
+        ASSERT_TRUE(spinUntil(
+            [&] { return platform::desktopBackends().apps->frontmostPID() == editor->pid(); },
+            std::chrono::seconds(60)))
+            << "Mousepad did not come to the front";
+    }
+    // The asks the host was sent, or those about Mousepad's notes.
+    std::size_t asks(const std::string& about = "") const {
+        std::size_t n = 0;
+        for (const auto& line : harness.journal()) {
+            n += line.rfind(R"({"justInTime")", 0) == 0 && line.find(about) != std::string::npos;
+        }
+        return n;
+    }
+    std::size_t asksAboutTheNotes() const { return asks("of the notes"); }
+    bool marked(const std::string& id) const {
+        for (const auto& m : session->justInTime()->marked()) {
+            if (m.suggestion.id == id) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::optional<QRectF> drawn(const std::string& id) const {
+        const auto placed = session->inSitu()->placedLines();
+        const auto it = placed.find(id);
+        if (it == placed.end() || it->second.empty()) {
+            return std::nullopt;
+        }
+        return it->second.front();
+    }
+    // The marking's last diagnostics events, for a failure's message.
+    std::string events() const {
+        std::string out;
+        for (const auto& e : session->justInTime()->diagnostics().events) {
+            out += e + "; ";
+        }
+        return out + "screen: " + session->justInTime()->diagnostics().screen;
+    }
+    // Where Mousepad says the words of the mark's anchor are now.
+    std::optional<platform::ax::Rect> wordsNow() {
+        const auto& anchors = session->inSituFollower()->anchors();
+        const auto it = anchors.find("s1");
+        if (it == anchors.end()) {
+            return std::nullopt;
+        }
+        const auto anchor = it->second;
+        std::optional<platform::ax::Rect> out;
+        insitu::InSituDesktop::current().text->runAndWait([&](const platform::ax::Accessibility*) {
+            const auto here = anchor.whereNow();
+            if (const auto* at = std::get_if<insitu::InSituAnchor::At>(&here)) {
+                out = at->rect;
+            }
+        });
+        return out;
+    }
+    // Sets the text of the marked text area through the bus, as typing would.
+    void setText(const std::string& text) {
+        const auto& anchors = session->inSituFollower()->anchors();
+        ASSERT_EQ(anchors.count("s1"), 1u);
+        const auto area = anchors.at("s1").element();
+        auto set = platform::ax::AXError::failure;
+        insitu::InSituDesktop::current().text->runAndWait([&](const platform::ax::Accessibility*) {
+            set = area.backend()->setAttributeValue(area, "AXValue", text);
+        });
+        EXPECT_EQ(set, platform::ax::AXError::success);
+    }
+    ~MarkingOnDesktop() override {
+        platform::apps::setUserExclusions({});
+        if (other) {
+            other->stop();
+        }
+        if (editor) {
+            editor->stop();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(MarkingOnDesktop, MousepadIsMarkedFollowedAndItsMarksComeBack) {
+    startWith(answers);
+    openEditor();
+    ASSERT_TRUE(spinUntil([&] { return marked("s1") && drawn("s1"); }, std::chrono::seconds(60)))
+        << "no mark after the watcher's first check; asks: " << asks()
+        << ", screen: " << session->justInTime()->diagnostics().screen;
+    EXPECT_EQ(asksAboutTheNotes(), 1u);
+    // The mark lies on Mousepad's words.
+    const auto words = wordsNow();
+    ASSERT_TRUE(words);
+    EXPECT_LT(std::abs(drawn("s1")->x() - words->x), 2);
+    EXPECT_LT(std::abs(drawn("s1")->y() - words->y), 2);
+    const auto journal = harness.journal();
+    const auto sent = std::find_if(journal.begin(), journal.end(), [](const std::string& l) {
+        return l.rfind(R"({"justInTime")", 0) == 0;
+    });
+    ASSERT_NE(sent, journal.end());
+    EXPECT_NE(sent->find("Please send the quarterly report today"), std::string::npos);
+    EXPECT_EQ(sent->find(R"("jpeg")"), std::string::npos) << "the picture went to the journal";
+
+    // Left for another window and shown again: the marks come back without a new ask.
+    other.emplace(PeerApp::start("zenity", {"--info", "--text", "Another window"}));
+    ASSERT_TRUE(
+        spinUntil([&] { return platform::desktopBackends().apps->frontmostPID() == other->pid(); },
+                  std::chrono::seconds(30)));
+    EXPECT_TRUE(spinUntil([&] { return !marked("s1"); }, std::chrono::seconds(30)))
+        << "the marks stayed while another app was in front";
+    other->stop();
+    other.reset();
+    EXPECT_TRUE(spinUntil([&] { return marked("s1") && drawn("s1"); }, std::chrono::seconds(60)))
+        << "the marks did not come back";
+    EXPECT_EQ(asksAboutTheNotes(), 1u);
+
+    // Scrolled: three lines pushed in above move the words down; the mark follows them.
+    std::string text = "One\nTwo\nThree\nPlease send the quarterly report today\n";
+    for (int i = 0; i < 60; ++i) {
+        text += "Line number " + std::to_string(i) + " of the notes\n";
+    }
+    const double before = drawn("s1")->y();
+    setText(text);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const auto now = wordsNow();
+            const auto d = drawn("s1");
+            return now && d && now->y > before + 10 && std::abs(d->y() - now->y) < 2;
+        },
+        std::chrono::seconds(30)))
+        << "the mark did not follow its words";
+
+    // A marked word replaced: the mark's words are gone from the screen, and the mark is put
+    // away until they are back.
+    setText("Please send the yearly report today\nLine number 1 of the notes\n");
+    EXPECT_TRUE(spinUntil(
+        [&] { return !drawn("s1") && session->inSituMarker()->putAway().count("s1") > 0; },
+        std::chrono::seconds(30)))
+        << "the mark stayed after its words were replaced: " << events();
+}
+
+TEST_F(MarkingOnDesktop, AnExcludedAppIsNeverReadOrAskedAbout) {
+    startWith(answers);
+    openEditor(3);
+    const auto app =
+        capture::runningApplication(editor->pid(), capture::CapturePlatform::desktop());
+    ASSERT_TRUE(app && app->bundleIdentifier);
+    platform::apps::setUserExclusions({{*app->bundleIdentifier}, {}});
+    // Three settles of the watcher, then a direct pass: nothing read, nothing sent.
+    spinUntil([] { return false; }, std::chrono::seconds(5));
+    await(session->inSituMarker()->mark(*app, "7 notes", "Ask opened", true));
+    EXPECT_EQ(asks(), 0u);
+    EXPECT_TRUE(session->justInTime()->marked().empty());
+}
+
+TEST_F(MarkingOnDesktop, InListModeTheWatchersSuggestionIsTheRightNowList) {
+    where = contracts::JustInTimeShows::list;
+    startWith(answers);
+    openEditor(3);
+    auto& watcher = session->home()->justInTimeWatcher();
+    ASSERT_TRUE(spinUntil([&] { return !watcher.suggestions().empty(); }, std::chrono::seconds(60)))
+        << "no right-now suggestion; asks: " << asks();
+    EXPECT_EQ(watcher.suggestions().front().id, "s1");
+    EXPECT_EQ(watcher.suggestions().front().annotation.quote, "quarterly report");
+    EXPECT_TRUE(session->justInTime()->marked().empty());
+}
