@@ -15,6 +15,10 @@ MotionPreference::MotionPreference(QObject* parent)
             setAnimationsEnabled(value.toBool());
         }
     });
+    connect(setting_, &PortalSetting::settledChanged, this, &MotionPreference::setKnown);
+    if (setting_->settled()) {
+        known_ = true;
+    }
 }
 
 MotionPreference& MotionPreference::shared() {
@@ -29,11 +33,19 @@ MotionPreference* MotionPreference::create(QQmlEngine*, QJSEngine*) {
 }
 
 void MotionPreference::setAnimationsEnabled(bool enabled) {
-    if (reduceMotion_ == !enabled) {
+    if (reduceMotion_ != !enabled) {
+        reduceMotion_ = !enabled;
+        emit reduceMotionChanged();
+    }
+    setKnown();
+}
+
+void MotionPreference::setKnown() {
+    if (known_) {
         return;
     }
-    reduceMotion_ = !enabled;
-    emit reduceMotionChanged();
+    known_ = true;
+    emit knownChanged();
 }
 
 } // namespace torvane::messages

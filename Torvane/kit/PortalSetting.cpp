@@ -29,6 +29,7 @@ PortalSetting::PortalSetting(QString group, QString key, QObject* parent)
     , key_(std::move(key)) {
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        settled_ = true;
         return;
     }
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
@@ -49,6 +50,7 @@ void PortalSetting::ask() {
         if (!reply.isError()) {
             take(unwrapped(reply.value().variant()));
         }
+        settle();
     });
 }
 
@@ -65,6 +67,14 @@ void PortalSetting::take(QVariant value) {
     }
     value_ = std::move(value);
     emit valueChanged(value_);
+}
+
+void PortalSetting::settle() {
+    if (settled_) {
+        return;
+    }
+    settled_ = true;
+    emit settledChanged();
 }
 
 } // namespace torvane::messages

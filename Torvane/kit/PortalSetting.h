@@ -23,9 +23,14 @@ public:
     const QString& key() const { return key_; }
     // The desktop's value, or an invalid variant while it has not told.
     const QVariant& value() const { return value_; }
+    // Whether the first read is over: the desktop answered it (with a value or with an
+    // error), it went unanswered past its deadline, or there is no bus to ask on. Until then
+    // a missing value means "not known yet" rather than "the desktop has none".
+    bool settled() const { return settled_; }
 
 signals:
     void valueChanged(const QVariant& value);
+    void settledChanged();
 
 private slots:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
@@ -33,10 +38,12 @@ private slots:
 private:
     void ask();
     void take(QVariant value);
+    void settle();
 
     QString group_;
     QString key_;
     QVariant value_;
+    bool settled_ = false;
 };
 
 } // namespace torvane::messages

@@ -39,6 +39,7 @@ Item {
         topClearance: tour.topClearance
         size: Qt.size(tour.width, tour.height)
         reduceMotion: MotionPreference.reduceMotion
+        motionKnown: MotionPreference.known
         timers: tour.timers
         session: tour.session
     }

@@ -156,6 +156,19 @@ void SignInTourScript::setReduceMotion(bool reduce) {
     }
     reduceMotion_ = reduce;
     emit reduceMotionChanged();
+    // Less motion asked for while the tour plays: it stops where it stands and goes blank.
+    if (reduce && running_ && motionRead_) {
+        blank();
+    }
+}
+
+void SignInTourScript::setMotionKnown(bool known) {
+    if (known == motionKnown_) {
+        return;
+    }
+    motionKnown_ = known;
+    emit reduceMotionChanged();
+    start();
 }
 
 void SignInTourScript::setTimers(messages::OverlayTimers* timers) {
@@ -221,11 +234,40 @@ void SignInTourScript::appear() {
     }
     running_ = true;
     emit runningChanged();
-    // Read once: turning reduced motion on later does not stop a running tour.
+    motionRead_ = false;
+    start();
+}
+
+void SignInTourScript::start() {
+    if (!running_ || motionRead_ || !motionKnown_) {
+        return;
+    }
+    motionRead_ = true;
     if (reduceMotion_) {
         return;
     }
     wait(startDelay, &SignInTourScript::showPointer);
+}
+
+void SignInTourScript::blank() {
+    if (step_) {
+        stepSource_->cancel(*step_);
+        step_.reset();
+    }
+    for (const auto& [id, cleanUp] : cleanUps_) {
+        cleanUp.source->cancel(cleanUp.timer);
+    }
+    cleanUps_.clear();
+    clicks_->clear();
+    setClickGlyph(std::nullopt);
+    setPressed(false);
+    setHintBeat(-1);
+    setOpenBeat(-1);
+    setImprints({});
+    if (showsCursor_) {
+        showsCursor_ = false;
+        emit showsCursorChanged();
+    }
 }
 
 void SignInTourScript::disappear() {

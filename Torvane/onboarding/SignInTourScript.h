@@ -11,8 +11,12 @@
 // `glideDuration` (0: at once).
 //
 // While shown (`appear()` to `disappear()`) the overlay text scale is raised to 1.18 and put
-// back after. With reduced motion on when the script starts, nothing is drawn. Every click's
-// clean-up (its ring, then its glyph) runs to its end even once the script has stopped.
+// back after. The desktop's motion preference may answer only after the tour came on screen
+// (`motionKnown` false meanwhile): the script waits for it rather than play on the early
+// "animations on". With reduced motion on when the script starts, nothing is drawn; turned on
+// while it plays, the tour stops and goes blank (turned off again, it stays blank until it is
+// shown anew). Every click's clean-up (its ring, then its glyph) runs to its end even once the
+// script has stopped.
 //
 // GUI thread only.
 
@@ -62,6 +66,7 @@ class SignInTourScript : public QObject {
     // Bumped whenever stop points may have moved (size, clearance, overlay text scale).
     Q_PROPERTY(int layoutRevision READ layoutRevision NOTIFY layoutChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    Q_PROPERTY(bool motionKnown READ motionKnown WRITE setMotionKnown NOTIFY reduceMotionChanged)
     Q_PROPERTY(
         torvane::messages::OverlayTimers* timers READ timers WRITE setTimers NOTIFY timersChanged)
     // Without timers of its own the script waits on the session's continuous clock, or on the
@@ -131,6 +136,8 @@ public:
     int layoutRevision() const { return layoutRevision_; }
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduce);
+    bool motionKnown() const { return motionKnown_; }
+    void setMotionKnown(bool known);
     messages::OverlayTimers* timers() const { return timers_; }
     void setTimers(messages::OverlayTimers* timers);
     OnboardingSession* session() const { return session_; }
@@ -208,6 +215,8 @@ private:
     void loop();
     void cleanUp(quint64 clickId, QPointF at);
     void lowerScale();
+    void start();
+    void blank();
 
     void setCursor(QPointF to, double duration);
     void setHintBeat(int beat);
@@ -222,6 +231,9 @@ private:
     QSizeF size_;
     int layoutRevision_ = 0;
     bool reduceMotion_ = false;
+    bool motionKnown_ = true;
+    // Whether this showing has read the motion preference (and so played or stayed blank).
+    bool motionRead_ = false;
     messages::OverlayTimers* timers_ = nullptr;
     QPointer<OnboardingSession> session_;
     bool running_ = false;

@@ -115,7 +115,7 @@ Item {
             text: popover.model.stopTitle
             color: Theme.red
             pixelSize: Theme.callout
-            onClicked: popover.model.pressStop()
+            onClicked: if (popover.enabled) popover.model.pressStop()
         }
 
         FeedbackErrorRow {

@@ -153,10 +153,13 @@ void HomeLog::setModel(HomeModel* model) {
         // What a suggestion's button offers changes its icons and its status line.
         connections_.push_back(connect(model_, &HomeModel::suggestionActionsChanged, this, moved));
         connections_.push_back(connect(model_, &HomeModel::itemsChanged, this, moved));
-        // The folder proposed for a chat's row follows the books and the suggestion setting.
+        // The folder proposed for a chat's row follows the books and the suggestion setting;
+        // the rows listed and the empty state's words follow the scope, whose change alone
+        // changes no item (chosen while the dock page shows, the log would keep the old
+        // scope's rows once it lists again).
         if (sources.folders) {
-            for (auto signal :
-                 {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged}) {
+            for (auto signal : {&HomeOrganization::booksChanged, &HomeOrganization::settingsChanged,
+                                &HomeOrganization::scopeChanged}) {
                 connections_.push_back(connect(sources.folders, signal, this, again));
             }
         }

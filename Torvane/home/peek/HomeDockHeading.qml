@@ -43,7 +43,6 @@ Item {
             readonly property bool accessiblePress: true
             Accessible.role: Accessible.Heading
             Accessible.name: heading.count > 0 ? text + ", " + heading.countText : text
-            Accessible.description: "Drag to move the window, double-click to maximise it"
             // The heading is the window's title bar here: pressed over AT-SPI, it does what a
             // double click on it does.
             Accessible.onPressAction: {

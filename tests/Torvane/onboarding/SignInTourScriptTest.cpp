@@ -366,17 +366,66 @@ TEST(SignInTourScript, ReducedMotionLeavesTheTourBlankWithTheScaleStillRaised) {
     EXPECT_TRUE((*log).empty());
     EXPECT_FALSE(rig.script.showsCursor());
     EXPECT_EQ(rig.source->pendingCount(), 0u);
-    // Turning it off later does not start a blank tour; a running one is not stopped by it.
+    // Turning it off later does not start a blank tour.
     rig.script.setReduceMotion(false);
     rig.advanceTo(40);
     EXPECT_TRUE((*log).empty());
     rig.script.disappear();
     EXPECT_DOUBLE_EQ(typography.scale(), 1);
+}
 
-    Rig running;
-    running.script.appear();
-    running.advanceTo(1);
-    running.script.setReduceMotion(true);
-    running.advanceTo(3);
-    EXPECT_EQ(running.script.openBeat(), 0);
+// The desktop's preference may come in after the tour appeared, and may change while it plays:
+// the tour waits for the first answer, and less motion asked for at any time leaves it blank.
+TEST(SignInTourScript, WaitsForTheMotionPreferenceAndStopsWhenLessMotionIsAskedFor) {
+    struct Case {
+        const char* name;
+        // When the preference becomes known (seconds after appearing; 0: known before).
+        double knownAt;
+        bool reduceAtFirst;
+        // When less motion is asked for later (0: never).
+        double reduceAt;
+        bool playsAt10;
+        bool showsPointerAt20;
+    };
+    const Case cases[] = {
+        {"known before, motion on", 0, false, 0, true, true},
+        {"answer comes late, less motion", 1.5, true, 0, false, false},
+        {"answer comes late, motion on", 1.5, false, 0, true, true},
+        {"less motion asked for mid-card", 0, false, 3.0, false, false},
+        {"less motion asked for before the start delay", 0, false, 0.1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (c.knownAt > 0) {
+            rig.script.setMotionKnown(false);
+        }
+        rig.script.setReduceMotion(c.reduceAtFirst);
+        rig.script.appear();
+        EXPECT_TRUE(rig.script.running());
+        if (c.knownAt > 0) {
+            rig.advanceTo(c.knownAt);
+            // Nothing played on the early, unknown answer.
+            EXPECT_FALSE(rig.script.showsCursor());
+            EXPECT_EQ(rig.source->pendingCount(), 0u);
+            rig.script.setMotionKnown(true);
+        }
+        if (c.reduceAt > 0) {
+            rig.advanceTo(c.knownAt + c.reduceAt);
+            rig.script.setReduceMotion(true);
+            EXPECT_FALSE(rig.script.showsCursor());
+            EXPECT_EQ(rig.script.openBeat(), -1);
+            EXPECT_EQ(rig.script.hintBeat(), -1);
+            EXPECT_TRUE(rig.script.imprints().isEmpty());
+            EXPECT_FALSE(rig.script.hasClickGlyph());
+            EXPECT_EQ(rig.script.clicks()->rowCount(), 0);
+            EXPECT_EQ(rig.source->pendingCount(), 0u);
+            // Turned off again, the tour stays blank while this showing lasts.
+            rig.script.setReduceMotion(false);
+        }
+        rig.advanceTo(c.knownAt + 10);
+        EXPECT_EQ(rig.source->pendingCount() > 0, c.playsAt10);
+        rig.advanceTo(c.knownAt + 20);
+        EXPECT_EQ(rig.script.showsCursor(), c.showsPointerAt20);
+    }
 }

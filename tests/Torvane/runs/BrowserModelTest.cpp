@@ -47,7 +47,7 @@ std::string updated(const std::string& snap) {
     return R"({"type":"browser.updated","snapshot":)" + snap + "}";
 }
 
-TEST(BrowserModelTest, ConnectingInstallsTheExtensionAndRefreshesShowTheHostsState) {
+TEST(BrowserModelTest, TheExtensionCountsOnceTheHostReportsItAfterConnecting) {
     RunsHarness h;
     auto& model = *h.browser;
     EXPECT_FALSE(model.isInstalled());
@@ -57,7 +57,12 @@ TEST(BrowserModelTest, ConnectingInstallsTheExtensionAndRefreshesShowTheHostsSta
 
     QSignalSpy installed(&model, &BrowserModel::installedChanged);
     await(model.connect());
-    EXPECT_TRUE(model.isInstalled());
+    // Connecting enables the link; the extension counts only once the user has added it in
+    // the browser, which the host then reports.
+    EXPECT_FALSE(model.isInstalled()) << "connecting alone installs nothing";
+    EXPECT_EQ(installed.count(), 0);
+    await(h.client->call("test.browser.installExtension", torvane::runtime::JSONValue::object({})));
+    ASSERT_TRUE(spinUntil([&] { return model.isInstalled(); }));
     EXPECT_EQ(installed.count(), 1);
     EXPECT_FALSE(model.isLoading());
     EXPECT_EQ(model.connectionError(), std::nullopt);

@@ -196,7 +196,9 @@ TEST(BrowserSetupTest, TheStatusLineCountsTheProfilesOfAReadyLink) {
 }
 
 TEST(BrowserSetupTest, ThePanelShowsTheRowTheStatusAndTheErrorOfTheModel) {
-    RunsHarness h(R"({"runs": {"connected": {"connection": {"enabled": true, "profiles": [
+    // The extension already in Chrome: connecting finds it at once.
+    RunsHarness h(R"({"runs": {"awaitsExtension": false, "connected": {"connection": {
+        "enabled": true, "profiles": [
         {"id": "a", "name": "A"}, {"id": "b", "name": "B"}, {"id": "c", "name": "C"}],
         "state": "ready"}, "tasks": []}}})");
     BrowserSetupState panel;

@@ -41,8 +41,9 @@ std::shared_ptr<Outcome<T>> watch(identity::AppTask<T> task) {
         [](identity::AppTask<T> t) -> QCoro::Task<T> { co_return co_await t; }(std::move(task)));
 }
 
-// The stand-in host of this checkout on `scenario` (JSON text), which is written into `folder`,
-// with `environment` added to its own.
+// The stand-in host of this checkout on `scenario` (JSON text), which is written into `folder`
+// (its state folder too, unless `environment` names another), with `environment` added to its
+// own.
 inline RuntimeLaunchConfiguration
 standInHostWith(const QTemporaryDir& folder, const std::string& scenario,
                 std::map<std::string, std::string> environment = {}) {
@@ -55,6 +56,9 @@ standInHostWith(const QTemporaryDir& folder, const std::string& scenario,
     file.write(scenario.c_str());
     file.close();
     environment["TORVANE_RUNTIME_SCENARIO"] = path.toStdString();
+    // What the host keeps from one start to the next stays in this folder: no test's host
+    // reads another's.
+    environment.try_emplace("TORVANE_RUNTIME_STATE_DIR", folder.filePath("state").toStdString());
     return standInHost(TORVANE_SOURCE_DIR_PATH, std::move(environment));
 }
 

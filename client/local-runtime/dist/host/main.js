@@ -6,7 +6,8 @@
 // chats and an agent that answers each message with a short streamed turn; runs.js: agent runs
 // and the browser; sharing.js: the share links of chats, messages and artifact revisions;
 // versions.js: the versions of the host's own behaviour and the switch between them; all
-// empty at each start) and pushes the events that follow each change; any
+// empty at each start but the recorder's state, kept in the host's state folder as memory.js
+// says) and pushes the events that follow each change; any
 // other method is answered with success and no result. A scenario, a JSON file named by
 // TORVANE_RUNTIME_SCENARIO, scripts what it does instead for the methods it names:
 //

@@ -1,5 +1,10 @@
 // The stand-in host's own state: the runtime methods answered from memory, empty at first, and
-// the events that follow each change. Nothing is kept on disk; every start begins afresh.
+// the events that follow each change. Only the recorder's state outlives the host, as a real
+// host keeps it (whether the user turned Torvane on or off is theirs, not the process's): in
+// recorder.json of the host's state folder, TORVANE_RUNTIME_STATE_DIR or
+// $XDG_STATE_HOME/Torvane/runtime. Without either nothing is kept, so that a host started
+// outside a home of its own (a test's) leaves nothing in the user's. Everything else begins
+// afresh at every start.
 
 'use strict';
 
@@ -7,6 +12,42 @@ const { createPrivacy } = require('./privacy');
 
 function now() {
   return new Date().toISOString();
+}
+
+const recorderStates = ['recording', 'paused', 'stopped'];
+
+function stateFolder() {
+  if (process.env.TORVANE_RUNTIME_STATE_DIR) return process.env.TORVANE_RUNTIME_STATE_DIR;
+  if (process.env.XDG_STATE_HOME) return path.join(process.env.XDG_STATE_HOME, 'Torvane', 'runtime');
+  return null;
+}
+
+// The recorder's state the last host left, when there is one and it is one of the states.
+function savedRecorderState() {
+  const folder = stateFolder();
+  if (!folder) return null;
+  try {
+    const saved = JSON.parse(fs.readFileSync(path.join(folder, 'recorder.json'), 'utf8'));
+    return saved && recorderStates.includes(saved.state) ? saved.state : null;
+  } catch (error) {
+    return null;
+  }
+}
+
+// Written whole beside the file and renamed over it, so that a host ended mid-write leaves the
+// last state, never half of one.
+function saveRecorderState(state) {
+  const folder = stateFolder();
+  if (!folder) return;
+  try {
+    fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
+    const file = path.join(folder, 'recorder.json');
+    const temporary = `${file}.${process.pid}.tmp`;
+    fs.writeFileSync(temporary, JSON.stringify({ state }) + '\n', { mode: 0o600 });
+    fs.renameSync(temporary, file);
+  } catch (error) {
+    process.stderr.write(`local-runtime: the recorder's state could not be kept: ${error.message}\n`);
+  }
 }
 
 let counter = 0;
@@ -78,7 +119,7 @@ function createMemory(emit, scenario, options) {
   // The recorder, its background captures and the knowledge wiki ({tree, pages by path}) may
   // start from the scenario.
   const recorderAtStart = scenario.recorder || {};
-  let recorder = { state: recorderAtStart.state || 'stopped' };
+  let recorder = { state: recorderAtStart.state || savedRecorderState() || 'stopped' };
   let captures = recorderAtStart.captures || [];
   const runs = createRuns(emit, now, scenario.runs, { setThread: chats.setThread });
   const suggestions = createSuggestions(emit, now, newId, chats, runs, scenario, options);
@@ -143,6 +184,7 @@ function createMemory(emit, scenario, options) {
 
   function setRecorder(state) {
     recorder = { state };
+    saveRecorderState(state);
     emit({ type: 'recorder.updated', snapshot: recorder });
     return recorder;
   }

@@ -14,12 +14,14 @@
 //   "failAccess":   a text: every "operationPointAccess.request" fails with it (suggestions.js
 //                   answers the access methods).
 //   "browser":      BrowserSnapshot at start (the extension not installed when absent).
-//   "connected":    BrowserSnapshot that "browser.connect" leads to (ready, one profile, when
-//                   absent).
-//   "awaitsExtension": true: "browser.connect" enables the connection but leaves the extension
-//                   missing ("needs_extension"), as while the user has yet to add it in the
-//                   browser, until the test method "test.browser.installExtension" installs it
-//                   (the snapshot becomes "connected", with its "browser.updated").
+//   "connected":    BrowserSnapshot that the extension's arrival leads to (ready, one profile,
+//                   when absent).
+//   "awaitsExtension": false: "browser.connect" leads to "connected" at once, as for a user
+//                   who has the extension already. By default (true), as a real host does,
+//                   "browser.connect" enables the connection but leaves the extension missing
+//                   ("needs_extension") while the user has yet to add it in the browser, until
+//                   the test method "test.browser.installExtension" installs it (the snapshot
+//                   becomes "connected", with its "browser.updated").
 //   "stepMs":       the time between a run's steps (default 300).
 //   "artifacts":    {"<chatId>": {"<revision>": {"path", "title", "delayMs"}}}: the file of each
 //                   artifact revision that "executions.artifactPath" gives; "delayMs" holds the
@@ -153,7 +155,7 @@ function createRuns(emit, now, config, chats) {
     },
     'browser.snapshot': () => browser,
     'browser.connect': () => {
-      browser = config.awaitsExtension ? copy(awaitingExtension) : copy(config.connected || connectedBrowser);
+      browser = config.awaitsExtension === false ? copy(config.connected || connectedBrowser) : copy(awaitingExtension);
       browserChanged();
       return browser;
     },

@@ -7,6 +7,7 @@
 #include "Torvane/capture/RoruzModel.h"
 #include "tests/Torvane/runtime/HostHarness.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,8 +20,10 @@ using runtime::testing::watch;
 class ModelsHarness : public KeptAnalytics, public HostHarness {
 public:
     // `scenario`: the stand-in host's scenario (JSON text).
-    explicit ModelsHarness(const std::string& scenario = "{}") {
-        startHost(scenario);
+    // `environment`: added to the host's own.
+    explicit ModelsHarness(const std::string& scenario = "{}",
+                           std::map<std::string, std::string> environment = {}) {
+        startHost(scenario, std::move(environment));
         recording = std::make_unique<RecordingModel>(*client, analytics);
         roruz = std::make_unique<RoruzModel>(*client, analytics);
         readEvents([this](const runtime::RuntimeEvent& event) {

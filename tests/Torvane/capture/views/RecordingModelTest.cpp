@@ -6,8 +6,12 @@
 #include "Torvane/capture/ScreenPausedReminder.h"
 #include "tests/Torvane/capture/views/CaptureModelsHarness.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 using namespace torvane::capture;
 using namespace torvane::capture::testing;
@@ -33,6 +37,46 @@ std::optional<RecorderState> state(const RecordingModel& model) {
 }
 
 } // namespace
+
+// Whether Torvane records is the user's choice, not the host process's: a host started again
+// (a restart, a sign-out and in) finds the state the last one left in its state folder.
+TEST(RecordingModelTest, TheRecordersStateOutlivesTheHost) {
+    QTemporaryDir folder;
+    const std::map<std::string, std::string> environment{
+        {"TORVANE_RUNTIME_STATE_DIR", folder.filePath("runtime").toStdString()}};
+    const auto afterRestart = [&] {
+        ModelsHarness h("{}", environment);
+        await(h.recording->load());
+        return state(*h.recording);
+    };
+    {
+        ModelsHarness h("{}", environment);
+        await(h.recording->load());
+        EXPECT_EQ(state(*h.recording), RecorderState::stopped) << "nothing kept yet";
+        await(h.recording->start());
+    }
+    EXPECT_EQ(afterRestart(), RecorderState::recording);
+    EXPECT_EQ(QFile(folder.filePath("runtime/recorder.json")).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions{});
+    {
+        ModelsHarness h("{}", environment);
+        await(h.recording->load());
+        await(h.recording->pause());
+    }
+    EXPECT_EQ(afterRestart(), RecorderState::paused);
+    // A file that holds no state is no state: the recorder starts stopped.
+    {
+        QFile file(folder.filePath("runtime/recorder.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"state": "rm -rf"})");
+    }
+    EXPECT_EQ(afterRestart(), RecorderState::stopped);
+    // The scenario's state at start wins over what was kept.
+    ModelsHarness scripted(R"({"recorder": {"state": "recording"}})", environment);
+    await(scripted.recording->load());
+    EXPECT_EQ(state(*scripted.recording), RecorderState::recording);
+}
 
 TEST(RecordingModelTest, FollowsTheRecorderThroughLoadStartPauseAndStop) {
     ModelsHarness h;

@@ -349,3 +349,98 @@ TEST(HomeLogModelTest, ARowCarriesItsProposedFolder) {
     QCoreApplication::processEvents();
     EXPECT_EQ(proposed("c"), "");
 }
+
+// A scope chosen in the sidebar changes no item, yet the log lists that scope's rows and its
+// empty state says which it is, also when the scope changed while the dock page was shown.
+TEST(HomeLogModelTest, TheRowsAndTheEmptyStateFollowTheScopeAlone) {
+    HomeHarness h;
+    QTemporaryDir dir;
+    identity::UserDefaults defaults{dir.filePath("defaults.ini")};
+    identity::test::ManualClock clock(std::chrono::duration_cast<std::chrono::seconds>(
+                                          instant("2026-03-02T15:00:00Z").time_since_epoch())
+                                          .count());
+    HomeOrganization folders{
+        {&defaults, nullptr, &clock, std::make_shared<runtime::ManualTimerSource>()}};
+    const auto event = [](const std::string& json) {
+        contracts::CodingPath path;
+        return runtime::RuntimeEvent::decode(boost::json::parse(json), path);
+    };
+    contracts::HomeFoldersSnapshot state;
+    state.revision = 1;
+    state.assignment = contracts::HomeFolderMode::manual;
+    state.folderMode = contracts::HomeFolderMode::manual;
+    contracts::HomeFolder work;
+    work.id = "work";
+    work.name = "Work";
+    state.manual.folders = {work};
+    state.manual.folderOf = {{"c", "work"}};
+    folders.apply(event(R"({"type":"runtime.connection","connected":true})"));
+    folders.apply(event(R"({"type":"homeFolders.updated","snapshot":)" +
+                        runtime::JSONValue::encode(state).text() + "}"));
+    folders.setEnabledSetting(true);
+    // As the session wires them.
+    auto& model = *h.model;
+    model.folders.enabled = [&] { return folders.enabled(); };
+    model.folders.includes = [&](const HomeItem& item) {
+        return folders.includes({item.chatID, {}}, folders.scope());
+    };
+    model.folders.narrows = [&] { return folders.narrows(); };
+    QObject::connect(&folders, &HomeOrganization::scopeChanged, &model, &HomeModel::refreshFolders);
+
+    HomeLog log;
+    log.now = [] { return instant("2026-03-02T15:00:00Z"); };
+    log.sources.folders = &folders;
+    h.chat.pushSnapshot(
+        stateOf({at("a", "2026-03-01T10:00:00Z"), at("c", "2026-03-02T09:00:00Z")}));
+    log.setModel(&model);
+    const auto rows = [&] {
+        QCoreApplication::processEvents();
+        std::vector<std::string> out;
+        for (const char* id : {"a", "c"}) {
+            if (log.entries()->indexOf(QString::fromLatin1(id)) >= 0) {
+                out.emplace_back(id);
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(rows(), (std::vector<std::string>{"a", "c"}));
+
+    struct Case {
+        const char* name;
+        organization::Scope scope;
+        bool listing;
+        std::vector<std::string> rows;
+        bool hasRows;
+        const char* empty;
+    };
+    const Case cases[] = {
+        {"Work", organization::InFolder{"work"}, true, {"c"}, true, ""},
+        {"Other", organization::Unfiled{}, true, {"a"}, true, ""},
+        {"a folder chosen on the dock page",
+         organization::InFolder{"work"},
+         false,
+         {"c"},
+         true,
+         ""},
+        {"All chats", organization::AllChats{}, true, {"a", "c"}, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.setListing(c.listing);
+        folders.setScope(c.scope);
+        log.setListing(true);
+        EXPECT_EQ(rows(), c.rows);
+        EXPECT_EQ(log.hasRows(), c.hasRows);
+    }
+    // An empty folder says so; all chats, once chosen again, do not.
+    state.revision = 2;
+    state.manual.folderOf = {};
+    folders.apply(event(R"({"type":"homeFolders.updated","snapshot":)" +
+                        runtime::JSONValue::encode(state).text() + "}"));
+    folders.setScope(organization::InFolder{"work"});
+    EXPECT_EQ(rows(), std::vector<std::string>{});
+    EXPECT_EQ(log.emptyTitle(), "Nothing in this folder");
+    folders.setScope(organization::AllChats{});
+    EXPECT_EQ(rows(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_NE(log.emptyTitle(), "Nothing in this folder");
+}

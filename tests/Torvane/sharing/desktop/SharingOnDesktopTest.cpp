@@ -189,6 +189,34 @@ TEST_F(SharingOnDesktop, TheChatsPopoverBelongsToItsChatAndClosesWithEscape) {
     picture("main", "home-share-popover-other-chat");
 }
 
+// Its stop link, like its other actions, does nothing while the popover is disabled (a stop
+// under way), by any way of pressing it: a second press sends no second stop of the same link.
+TEST_F(SharingOnDesktop, AStopPressedAgainWhileTheFirstIsUnderWayStopsNothingMore) {
+    launch(R"("methods": {"chatShares.revoke": [{"hold": true}]})");
+    openTheChat();
+    press(need(mainTitle, "AXButton", "Share chat", showing));
+    press(need(mainTitle, "AXButton", "Create link", showing));
+    const auto stop = need(mainTitle, "AXButton", "Stop sharing", showing);
+    press(stop);
+    const auto revoked = [&] {
+        return session::testing::sentParams(a.session(), "chatShares.revoke").size();
+    };
+    ASSERT_TRUE(spinUntil([&] { return revoked() == 1u; }));
+    ASSERT_TRUE(reader.waitFor(mainTitle, "AXButton", "Stop sharing", [](const Heard& e) {
+        return !e.enabled;
+    })) << "the popover stays enabled while its stop is under way";
+    reader.act(stop, "AXPress");
+    // Whatever the press did has reached the host's link by the time the bus answers again.
+    reader.elements(mainTitle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(revoked(), 1u) << "the link was stopped twice";
+    const auto release =
+        runtime::testing::await(session::AppSessionProbe(a.session())
+                                    .runtime()
+                                    .call("test.release", runtime::JSONValue::object({})));
+    EXPECT_FALSE(release.error);
+}
+
 TEST_F(SharingOnDesktop, AMessageIsSharedInItsSheetAndAFailuresLinkOpensFeedbackAboutIt) {
     launch(R"("methods": {"chatShares.revoke": [{"respond":
         {"ok": false, "error": "The link service is down."}}]})");

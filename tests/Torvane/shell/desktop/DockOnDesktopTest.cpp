@@ -280,7 +280,8 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
     x.movePointer(from.x(), from.y());
     ASSERT_TRUE(spinUntil([&] { return QCursor::pos() == from; }));
     x.fake(XCB_BUTTON_PRESS, 1);
-    const QPoint to(200, 200);
+    // Let go where the unfolded rail would reach over the pointer, the folded one not.
+    const QPoint to(130, 90);
     for (int i = 1; i <= 30; ++i) {
         x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
                       from.y() + (to.y() - from.y()) * i / 30);
@@ -303,6 +304,14 @@ TEST_F(DockOnDesktop, DraggingTheRailShowsTheCornerGuidesOverTheEditorAndMovesIt
     EXPECT_EQ(model->placement().corner, overlays::AmbientDockCorner::topLeft);
     EXPECT_TRUE(spinUntil([&] { return !corners->isSettling(); }));
     EXPECT_EQ(x.active(), editorWindow);
+    // Released with the pointer outside where it came to rest, the rail folds (the pointer's
+    // exit happened during the drag, and no hover tells of it afterwards).
+    ASSERT_TRUE(spinUntil([&] { return !model->isRepositioning(); }));
+    ASSERT_FALSE(dock(a).panel().dockFrame().contains(QPointF(QCursor::pos())))
+        << "the rail came to rest under the pointer";
+    EXPECT_TRUE(spinUntil([&] { return !model->isRailHovered() && !model->showsIconLabels(); }))
+        << "the rail stayed unfolded over its corner";
+    keep(rail.geometry().adjusted(0, 0, 240, 0), "folded-after-drag");
 }
 
 } // namespace

@@ -457,9 +457,15 @@ protected:
             QFileInfo::exists(QStringLiteral("/usr/bin/google-chrome"))) {
             sceneOffTheBus("Torvane helps you on the web",
                            {"Business cards", "Q3 plan", "Quantity", "printshop"}, "chrome");
+            // The stand-in host, as a real one, enables the link and waits for the user to
+            // add the extension in Chrome, which nobody does here: the step says it waits
+            // (never that it is installed) and the user goes on without it.
             step(press, "Torvane helps you on the web", "Install Chrome extension");
-            ASSERT_TRUE(await("AXStaticText", "The Chrome extension is installed"));
-            step(press, "Torvane helps you on the web", "Continue");
+            ASSERT_TRUE(await("AXStaticText", "Waiting for you to click Add to Chrome\u2026"));
+            EXPECT_TRUE(await("AXButton", "Finish in Chrome"));
+            EXPECT_FALSE(torvane::testing::findElement(bus(), *window, "AXStaticText",
+                                                       "The Chrome extension is installed"));
+            step(press, "Torvane helps you on the web", "Skip for now");
         }
         ASSERT_TRUE(await("AXHeading", "Ready when you are!"));
         EXPECT_TRUE(await("AXButton", "Start walkthrough"));

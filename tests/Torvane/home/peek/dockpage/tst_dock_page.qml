@@ -64,6 +64,8 @@ Item {
             compare(title.length, 1)
             compare(title[0].text, "Home")
             compare(title[0].Accessible.name, "Home, 3 threads")
+            // A heading says what it heads; how a pointer moves the window is no part of it.
+            compare(title[0].Accessible.description, "")
             const count = shown("homeDockHeadingCount")
             compare(count.length, 1)
             compare(count[0].text, "3 threads")
