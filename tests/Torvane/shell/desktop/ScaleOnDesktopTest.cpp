@@ -7,6 +7,7 @@
 
 #include "Torvane/home/data/HomeModel.h"
 #include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
+#include <X11/keysym.h>
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 #include <memory>
@@ -128,6 +130,23 @@ TEST_F(ScaleOnDesktop, TheDraftStaysAtTheTopLeftOfItsBoxWhenAThreadOpens) {
         auto* editor = a->item("main", "composerEditor");
         return editor && !editor->property("text").toString().isEmpty();
     }));
+    // The user goes on typing at its end, from the keyboard: the caret, which the box keeps in
+    // sight, at the last line.
+    auto* w = window();
+    ASSERT_TRUE(spinUntil([&] {
+        if (!w->isActive()) {
+            w->requestActivate();
+        }
+        return w->isActive();
+    }));
+    auto* editor = a->item("main", "composerEditor");
+    editor->forceActiveFocus();
+    const torvane::testing::DisplayLooker x;
+    x.tap(XK_End);
+    for (const auto key : {XK_space, XK_n, XK_o, XK_w}) {
+        x.tap(key);
+    }
+    ASSERT_TRUE(spinUntil([&] { return editor->property("text").toString().endsWith("now"); }));
     settled();
     const QPointF before = firstCharacterInItsBox();
     EXPECT_LE(std::abs(before.x()), 1.5);
