@@ -79,5 +79,3 @@ void ScreenWindowSize::resize(QSize size) {
 }
 
 } // namespace torvane::shell
-
-#include "moc_ScreenWindowSize.cpp"

@@ -707,8 +707,7 @@ TEST(ScreenWindowSizeTest, ResizesAboutTheFramesCentreInsideTheVisibleArea) {
          QRect(728, 538, 1190, 900)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ScreenWindowSize::resizedAboutCentre(c.client, edges, c.size, visible),
-                  c.resized)
+        EXPECT_EQ(ScreenWindowSize::resizedAboutCentre(c.client, edges, c.size, visible), c.resized)
             << c.name;
     }
 }

@@ -199,7 +199,7 @@ TEST_F(WindowsOnDesktop, TheHomeIsPlacedOnScreenAndTakesItsPlaceAgainAtTheNextSt
         quit(*a);
     }
     struct Case {
-        const char* name;
+        const char* name = "";
         QRect frame;
     };
     const Case gone[] = {
