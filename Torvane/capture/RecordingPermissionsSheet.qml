@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 import QtQuick.Layouts
 import Torvane.Capture
 import Torvane.Permissions
@@ -17,6 +18,7 @@ Popup {
     width: 560
     padding: 32
     modal: true
+    Overlay.modal: ModalBackdrop {}
     focus: true
     // Escape is "Not Now", which the presenter reports; the sheet never closes on its own.
     closePolicy: Popup.NoAutoClose

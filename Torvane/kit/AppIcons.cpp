@@ -168,11 +168,15 @@ QImage tinted(const QString& symbol, int pixelSize, const QColor& color) {
     if (path.isEmpty() || pixelSize <= 0) {
         return {};
     }
-    QImage image = QIcon(path).pixmap(QSize(pixelSize, pixelSize)).toImage();
+    // Exactly `pixelSize` pixels: the caller has already counted the screen's scale in. The
+    // icon's own pixmap call would scale once more by the application's ratio, and the image,
+    // then drawn as if it were the asked size, showed only a stretch of the drawing.
+    QImage image = QIcon(path).pixmap(QSize(pixelSize, pixelSize), 1.0).toImage();
     if (image.isNull()) {
         return {};
     }
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1.0);
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);

@@ -2,14 +2,16 @@
 
 #include "Torvane/kit/AppIcons.h"
 
-#include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <cmath>
 
 namespace torvane::messages {
 
 SymbolImage::SymbolImage(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickItem(parent) {
+    setFlag(ItemHasContents, true);
     resized();
 }
 
@@ -54,22 +56,71 @@ void SymbolImage::resized() {
     setImplicitSize(px, px);
 }
 
-void SymbolImage::paint(QPainter* painter) {
+QPointF SymbolImage::offGrid() const {
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const int side = static_cast<int>(std::ceil(std::min(width(), height()) * ratio));
+    const QPointF corner = mapToScene(QPointF(0, 0)) * ratio;
+    return {corner.x() - std::floor(corner.x()), corner.y() - std::floor(corner.y())};
+}
+
+void SymbolImage::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemSceneChange) {
+        disconnect(frames_);
+        // Only while frames are made (something moved): the item's own moves update it, but an
+        // ancestor's move (a scrolled list) changes where it lies on the grid unseen.
+        if (value.window) {
+            frames_ = connect(value.window, &QQuickWindow::afterAnimating, this, [this] {
+                if (offGrid() != laidOffGrid_) {
+                    update();
+                }
+            });
+        }
+    }
+    if (change == ItemDevicePixelRatioHasChanged) {
+        update();
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+void SymbolImage::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    update();
+}
+
+QSGNode* SymbolImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGImageNode*>(old);
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const int side = static_cast<int>(std::lround(std::min(width(), height()) * ratio));
     const QString key =
         QStringLiteral("%1/%2/%3").arg(name_).arg(side).arg(color_.name(QColor::HexArgb));
     if (key != cachedKey_) {
         cached_ = AppIcons::tinted(name_, side, color_);
-        cached_.setDevicePixelRatio(ratio);
         cachedKey_ = key;
+        textureStale_ = true;
     }
-    if (cached_.isNull()) {
-        return;
+    if (cached_.isNull() || !window()) {
+        delete node;
+        return nullptr;
     }
-    const QSizeF size = QSizeF(cached_.size()) / ratio;
-    painter->drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
-                       cached_);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Nearest);
+        textureStale_ = true;
+    }
+    if (textureStale_) {
+        node->setTexture(window()->createTextureFromImage(cached_));
+        textureStale_ = false;
+    }
+    // Centred in the item, its corner on a whole screen pixel.
+    const QPointF corner = mapToScene(QPointF(0, 0)) * ratio;
+    const qreal left =
+        std::round(corner.x() + (width() * ratio - cached_.width()) / 2) - corner.x();
+    const qreal top =
+        std::round(corner.y() + (height() * ratio - cached_.height()) / 2) - corner.y();
+    node->setRect(
+        QRectF(left / ratio, top / ratio, cached_.width() / ratio, cached_.height() / ratio));
+    laidOffGrid_ = offGrid();
+    return node;
 }
 
 } // namespace torvane::messages

@@ -1,16 +1,20 @@
 #pragma once
 // One icon of the app's table (AppIcons) in a colour, sized by a point size as text is: the
 // icon's square is the point size times 16/13, so a 13-point symbol takes the 16 pixels its
-// drawing was made for.
+// drawing was made for. The icon is drawn at its size in the screen's pixels and laid on whole
+// screen pixels, one texture pixel onto each, so that it is as sharp at a scale of 1.25 or 1.5,
+// where layouts put items on fractions of a screen pixel, as at 1 or 2.
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QMetaObject>
+#include <QPointF>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace torvane::messages {
 
-class SymbolImage : public QQuickPaintedItem {
+class SymbolImage : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
@@ -31,21 +35,32 @@ public:
     bool found() const;
 
     static int pixelSize(qreal pointSize);
-    void paint(QPainter* painter) override;
 
 signals:
     void nameChanged();
     void colorChanged();
     void pointSizeChanged();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
     void resized();
+    // The fraction of a screen pixel the item's corner lies off the pixel grid.
+    QPointF offGrid() const;
 
     QString name_;
     QColor color_ = Qt::black;
     qreal pointSize_ = 13;
     QImage cached_;
     QString cachedKey_;
+    bool textureStale_ = true;
+    // Where the node was last laid, off the pixel grid; a move of an ancestor that changes it
+    // lays the node again in the same frame.
+    QPointF laidOffGrid_;
+    QMetaObject::Connection frames_;
 };
 
 } // namespace torvane::messages

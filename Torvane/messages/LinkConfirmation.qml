@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 
 // Asked only for links that are no web, mail or app file link: the real target first.
 Dialog {
@@ -9,6 +10,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: ModalBackdrop {}
     title: "Open this link?"
     standardButtons: Dialog.Open | Dialog.Cancel
     width: Math.min(parent ? parent.width - 40 : 420, 420)

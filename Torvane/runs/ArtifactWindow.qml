@@ -16,6 +16,13 @@ Window {
     title: model.title
     color: Theme.background
 
+    // Closed from the keyboard as the app's other secondary windows are.
+    Shortcut {
+        sequences: ["Escape", "Ctrl+W"]
+        context: Qt.WindowShortcut
+        onActivated: window.close()
+    }
+
     ArtifactView {
         anchors.fill: parent
         model: window.model

@@ -31,10 +31,10 @@ Item {
         enabled: !form.sent && form.canSend
         onActivated: send.clicked()
     }
+    // Escape cancels the form, or closes the thanks once it is sent.
     Shortcut {
         sequence: "Escape"
-        enabled: !form.sent
-        onActivated: cancel.clicked()
+        onActivated: form.sent ? done.clicked() : cancel.clicked()
     }
     Shortcut {
         sequences: ["Return", "Enter"]

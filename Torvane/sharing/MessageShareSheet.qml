@@ -14,6 +14,7 @@ Dialog {
 
     objectName: "messageShareSheet"
     modal: true
+    Overlay.modal: ModalBackdrop {}
     parent: Overlay.overlay
     anchors.centerIn: parent
     padding: 0

@@ -4,8 +4,14 @@ import Torvane.Shell
 import Torvane.Kit
 
 // A window of the app in the app's one theme (dark or light as the desktop asks); its controls
-// take their colours and face from here.
+// take their colours and face from here. A secondary window closes with Ctrl+W and, unless its
+// content answers Escape itself, with Escape, as a desktop's dialogs and tool windows do. An open
+// menu or popup takes Escape first: the key is then its own, and the window stays.
 ApplicationWindow {
+    id: appWindow
+    // Set by the secondary windows (settings, feedback, updates), not by the main window.
+    property bool closesOnKeys: false
+    property bool closesOnEscape: closesOnKeys
     visible: false
     color: Theme.background
     font.family: Theme.fontFamily
@@ -32,4 +38,17 @@ ApplicationWindow {
     palette.disabled.text: Theme.tertiary
     palette.disabled.buttonText: Theme.tertiary
     palette.disabled.windowText: Theme.tertiary
+
+    Shortcut {
+        enabled: appWindow.closesOnKeys
+        sequence: "Ctrl+W"
+        context: Qt.WindowShortcut
+        onActivated: appWindow.close()
+    }
+    Shortcut {
+        enabled: appWindow.closesOnEscape
+        sequence: "Escape"
+        context: Qt.WindowShortcut
+        onActivated: appWindow.close()
+    }
 }

@@ -90,6 +90,15 @@ AppWindow {
         }
     }
 
+    // Each screen its own size: the signed-out screen after a sign-out does not keep the size
+    // the Home grew the window to. The Home sizes the window itself the first time.
+    ScreenWindowSize {
+        window: window
+        screenName: App.shell.screenName
+        defaultSize: Qt.size(920, 596)
+        selfSized: ["home"]
+    }
+
     AppShellView {
         anchors.fill: parent
         shell: App.shell

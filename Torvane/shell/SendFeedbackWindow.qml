@@ -6,6 +6,9 @@ import Torvane.Sharing
 // The feedback window: the form of the current feedback request, the window exactly the form's
 // size. The app brings it up whenever feedback is opened.
 AppWindow {
+    closesOnKeys: true
+    // The form answers Escape itself (it cancels, or closes the thanks).
+    closesOnEscape: false
     id: window
     objectName: "feedbackWindow"
     title: "Send Feedback"

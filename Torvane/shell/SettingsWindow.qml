@@ -8,8 +8,10 @@ import Torvane.Settings
 // The settings window. Until the session is ready with setup complete it asks the user to
 // sign in; then it shows the settings hub.
 AppWindow {
+    closesOnKeys: true
     objectName: "settingsWindow"
-    title: "Settings"
+    // Named with the app, so that a task list tells it from other apps' settings.
+    title: "Torvane Settings"
     width: 780
     height: 640
     minimumWidth: 660

@@ -13,6 +13,7 @@
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/ControlAccessible.h"
 #include "Torvane/shell/InstallLocation.h"
+#include "Torvane/shell/WindowPlacement.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/permissions/PermissionChecks.h"
 
@@ -27,6 +28,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QScreen>
 
 // The shell's screens are drawn with the kit's theme, icons and controls.
 Q_IMPORT_QML_PLUGIN(Torvane_KitPlugin)
@@ -455,10 +457,42 @@ void TorvaneApp::show(const QString& id) {
             });
         }
     }
+    if (id != QLatin1String(mainWindow) && !window->isVisible()) {
+        placeOverMainWindow(*window);
+    }
     window->show();
     window->raise();
     window->requestActivate();
     emit shown(id);
+}
+
+void TorvaneApp::placeOverMainWindow(QQuickWindow& window) const {
+    // A secondary window belongs to the main window while that shows (WM_TRANSIENT_FOR): the
+    // window manager keeps it above its parent and a task list groups it there. It opens
+    // centred over the parent, as a desktop's dialogs do; with the main window closed it has no
+    // parent and opens where the window manager puts it.
+    // A dialog's type: Qt marks only a dialog's window with its parent.
+    const Qt::WindowFlags dialog = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    if (window.flags() != dialog) {
+        window.setFlags(dialog);
+    }
+    QQuickWindow* main = this->window(QLatin1String(mainWindow));
+    if (!main || !main->isVisible()) {
+        window.setTransientParent(nullptr);
+        return;
+    }
+    window.setTransientParent(main);
+    QScreen* screen = main->screen();
+    if (!screen) {
+        return;
+    }
+    // The window manager draws the same frame around both windows.
+    const QMargins edges = main->frameMargins();
+    const QSize frame = window.size().grownBy(edges);
+    const QPoint corner =
+        WindowPlacement::centredOver(frame, main->frameGeometry(), screen->availableGeometry());
+    window.setFramePosition(corner);
 }
 
 void TorvaneApp::checkForUpdatesIn(const char* surface) {

@@ -117,6 +117,8 @@ private:
     void react();
     void makeOverlays();
     void checkForUpdatesIn(const char* surface);
+    // Gives a secondary window the main window as its parent and centres it over it.
+    void placeOverMainWindow(QQuickWindow& window) const;
 
     AppDelegate& delegate_;
     QQmlEngine& engine_;

@@ -6,6 +6,7 @@ import Torvane.Kit
 
 // The updater's own window: what a check found, and the update to install.
 AppWindow {
+    closesOnKeys: true
     objectName: "updatesWindow"
     title: "Software Update"
     width: 460

@@ -14,6 +14,7 @@ Dialog {
 
     objectName: "folderDescription"
     modal: true
+    Overlay.modal: ModalBackdrop {}
     anchors.centerIn: Overlay.overlay
     width: 340
     padding: 20

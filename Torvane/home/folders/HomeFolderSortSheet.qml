@@ -40,6 +40,7 @@ Item {
         id: sheet
         objectName: "folderSortSheet"
         modal: true
+        Overlay.modal: ModalBackdrop {}
         focus: true
         anchors.centerIn: Overlay.overlay
         width: 540

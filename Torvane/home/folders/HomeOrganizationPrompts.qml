@@ -56,6 +56,7 @@ Item {
             objectName: "folderPrompt"
             parent: Overlay.overlay
             modal: true
+            Overlay.modal: ModalBackdrop {}
             anchors.centerIn: Overlay.overlay
             // Wide enough for the row of buttons, which the removal's question makes wider.
             width: Math.max(300, footerItem.implicitWidth)

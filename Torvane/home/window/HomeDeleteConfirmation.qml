@@ -16,6 +16,7 @@ Dialog {
     objectName: "deleteConfirmation"
     title: "Delete this thread?"
     modal: true
+    Overlay.modal: ModalBackdrop {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(420 * zoom, parent ? parent.width - 40 : 420)
     closePolicy: Popup.CloseOnEscape

@@ -1,12 +1,35 @@
 #include "Torvane/home/window/HomeWindowSize.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 namespace torvane::home {
+
+std::optional<QRect> HomeWindowSize::restorable(const QRect& frame, const QList<QRect>& visible) {
+    if (frame.width() <= 0 || frame.height() <= 0) {
+        return std::nullopt;
+    }
+    const QRect strip(frame.left(), frame.top(), frame.width(),
+                      std::min(titleStrip, frame.height()));
+    for (const auto& area : visible) {
+        const QRect held = strip & area;
+        // The whole strip's height, from the frame's top edge, and enough of its width.
+        if (held.top() != strip.top() || held.height() != strip.height() ||
+            held.width() < std::min(leastGrabWidth, strip.width())) {
+            continue;
+        }
+        // No larger than the area, and moved back inside it where it reaches past it.
+        QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()));
+        fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() + 1 - fitted.width()));
+        fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() + 1 - fitted.height()));
+        return fitted;
+    }
+    return std::nullopt;
+}
 
 std::optional<QRectF> HomeWindowSize::grown(const QRectF& frame, const QRectF& visible) {
     // std::round takes halves away from zero.
@@ -28,6 +51,12 @@ std::optional<QRectF> HomeWindowSize::grown(const QRectF& frame, const QRectF& v
 
 HomeWindowSize::HomeWindowSize(QObject* parent)
     : QObject(parent) {}
+
+HomeWindowSize::~HomeWindowSize() {
+    if (watched_ && watched_->isVisible()) {
+        save(*watched_);
+    }
+}
 
 void HomeWindowSize::setPeek(QObject* peek) {
     if (peek == peek_) {
@@ -70,6 +99,13 @@ void HomeWindowSize::setWindow(QWindow* window) {
     watched_ = window;
     window->installEventFilter(this);
     focusedAt_ = window->isActive() ? std::optional<double>(clock->uptime()) : std::nullopt;
+    // The Home's saved place, where a screen still holds it; else a window not on screen yet
+    // goes to the window manager at its size: growing it once it is mapped would move a window
+    // the manager had not placed yet (its content at the screen's top edge, its title bar above
+    // the screen).
+    if (restore(*window) || !window->isVisible()) {
+        return;
+    }
     QPointer<QWindow> target(window);
     QTimer::singleShot(0, this, [this, target] {
         if (target && target == window_) {
@@ -82,15 +118,54 @@ bool HomeWindowSize::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watched_ && event->type() == QEvent::Close) {
         closing();
     }
+    if (watched == watched_ && event->type() == QEvent::Hide && watched_) {
+        save(*watched_);
+    }
     return false;
+}
+
+bool HomeWindowSize::restore(QWindow& window) {
+    QList<QRect> areas;
+    for (const auto* screen : QGuiApplication::screens()) {
+        areas << screen->availableGeometry();
+    }
+    const QRect savedFrame = store().value(frameKey).toRect();
+    const QSize savedSize = store().value(sizeKey).toSize();
+    const auto frame = restorable(savedFrame, areas);
+    if (!frame || !savedSize.isValid()) {
+        if (!window.isVisible() && window.screen()) {
+            if (const auto grownFrame =
+                    grown(window.geometry(), window.screen()->availableGeometry())) {
+                window.resize(grownFrame->size().toSize());
+            }
+        }
+        return false;
+    }
+    // The frame's edges as they were; the window manager draws the same frame again.
+    const QSize edges = savedFrame.size() - savedSize;
+    window.resize((frame->size() - edges).expandedTo(window.minimumSize()));
+    window.setFramePosition(frame->topLeft());
+    return true;
+}
+
+void HomeWindowSize::save(const QWindow& window) {
+    const QRect frame = window.frameGeometry();
+    if (frame.isEmpty()) {
+        return;
+    }
+    store().setValue(frameKey, frame);
+    store().setValue(sizeKey, window.size());
 }
 
 void HomeWindowSize::grow() {
     if (!window_ || !window_->screen()) {
         return;
     }
-    if (const auto frame = grown(window_->geometry(), window_->screen()->availableGeometry())) {
-        window_->setGeometry(frame->toRect());
+    // The frame the window manager draws is kept inside the visible area too.
+    const QMargins edges = window_->frameMargins();
+    if (const auto frame =
+            grown(window_->frameGeometry(), window_->screen()->availableGeometry())) {
+        window_->setGeometry(frame->toRect().marginsRemoved(edges));
     }
 }
 

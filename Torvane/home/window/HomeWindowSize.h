@@ -4,10 +4,17 @@
 // itself to the Home peek, and measures how long it stays the active window, reporting each
 // stretch as "home_focused" with its "duration" in milliseconds.
 //
+// The frame the Home had when it last went (hidden, signed out, quit) is taken again while a
+// screen still holds its title bar. Without one, a window not yet on screen is only sized: the
+// window manager places it, as it places any new window; a window already placed grows about its
+// centre, its frame (as the window manager tells it, _NET_FRAME_EXTENTS) kept inside the visible
+// area.
+//
 // The Home's root view places one with its window: `HomeWindowSize { window: Window.window }`.
 // GUI thread only.
 
 #include "Torvane/core/Clock.h"
+#include "Torvane/core/UserDefaults.h"
 #include "Torvane/identity/NativeAnalytics.h"
 
 #include <QObject>
@@ -39,8 +46,21 @@ public:
     // when it is already large enough. Top-left origin; the centre stays where it was unless the
     // visible area pushes the window back inside.
     static std::optional<QRectF> grown(const QRectF& frame, const QRectF& visible);
+    // Where the frame (window manager's frame included) and the content's size are kept.
+    static constexpr const char* frameKey = "homeWindow.frame";
+    static constexpr const char* sizeKey = "homeWindow.size";
+    // How much of the frame's top, from its top edge, must lie on one screen's visible area for
+    // a saved frame to be taken again: enough of the title bar to grab it.
+    static constexpr int titleStrip = 24;
+    static constexpr int leastGrabWidth = 120;
+    // The saved `frame` as it is taken again on screens whose visible areas are `visible`: none
+    // when no screen holds its title strip; else the frame made to fit that screen's area.
+    static std::optional<QRect> restorable(const QRect& frame, const QList<QRect>& visible);
 
     explicit HomeWindowSize(QObject* parent = nullptr);
+    // Keeps the window's place: the Home's view goes at a sign-out and at quit, before its
+    // window hides.
+    ~HomeWindowSize() override;
 
     QWindow* window() const { return window_; }
     void setWindow(QWindow* window);
@@ -54,6 +74,8 @@ public:
     // Where "home_focused" goes and the clock it is measured on; the process's own by default.
     identity::NativeAnalytics* analytics = nullptr;
     const identity::Clock* clock = &identity::Clock::system();
+    // Where the place is kept; the app's own preferences by default.
+    identity::UserDefaults* defaults = nullptr;
 
     // Runs the growing step at once (it is otherwise queued after the window joins).
     void grow();
@@ -71,6 +93,13 @@ protected:
 
 private:
     void report();
+    identity::UserDefaults& store() const {
+        return defaults ? *defaults : identity::UserDefaults::standard();
+    }
+    // Takes the saved frame again where a screen still holds it (true); else sizes a window not
+    // yet shown, for the window manager to place.
+    bool restore(QWindow& window);
+    void save(const QWindow& window);
 
     QPointer<QWindow> window_;
     QPointer<QObject> peek_;

@@ -32,6 +32,7 @@ Item {
         objectName: "workspaceReconnectSheet"
         parent: Overlay.overlay
         modal: true
+        Overlay.modal: ModalBackdrop {}
         closePolicy: Popup.NoAutoClose
         anchors.centerIn: parent
         width: 480

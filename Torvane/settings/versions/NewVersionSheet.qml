@@ -17,6 +17,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: ModalBackdrop {}
     closePolicy: Popup.CloseOnEscape
     width: 420
     padding: 20

@@ -16,6 +16,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: ModalBackdrop {}
     closePolicy: Popup.CloseOnEscape
     width: Math.min(440, parent ? parent.width - 40 : 440)
     padding: 20

@@ -15,6 +15,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: ModalBackdrop {}
     closePolicy: Popup.CloseOnEscape
     width: Math.min(400, parent ? parent.width - 40 : 400)
     padding: 20

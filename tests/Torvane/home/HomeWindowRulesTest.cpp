@@ -472,6 +472,34 @@ TEST(HomeWindowSizeTest, GrowsSmallWindowsAboutTheirCentreInsideTheScreen) {
     }
 }
 
+// A saved frame is taken again only while a screen holds its title strip: the whole strip's
+// height from the frame's top edge and enough of its width to grab; then it is fitted into that
+// screen's area.
+TEST(HomeWindowSizeTest, TakesASavedFrameAgainOnlyWhileAScreenHoldsItsTitleBar) {
+    struct Case {
+        const char* name;
+        QRect frame;
+        std::optional<QRect> taken;
+    };
+    const QRect left(0, 0, 1920, 1400);
+    const QRect right(1920, 0, 1280, 1024);
+    const std::vector<Case> cases{
+        {"inside", QRect(100, 80, 1200, 900), QRect(100, 80, 1200, 900)},
+        {"on the second screen", QRect(2000, 50, 1000, 800), QRect(2000, 50, 1000, 800)},
+        {"reaching past the bottom", QRect(100, 900, 1200, 900), QRect(100, 500, 1200, 900)},
+        {"reaching past the right", QRect(1800, 80, 1200, 900), QRect(720, 80, 1200, 900)},
+        {"taller than its screen", QRect(2000, 10, 1000, 1300), QRect(2000, 0, 1000, 1024)},
+        {"title bar above the screen", QRect(100, -10, 1200, 900), std::nullopt},
+        {"right of every screen", QRect(3300, 100, 1200, 900), std::nullopt},
+        {"a sliver on the screen", QRect(3200 - 60, 100, 1200, 900), std::nullopt},
+        {"below the short screen", QRect(2000, 1100, 800, 600), std::nullopt},
+        {"empty", QRect(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HomeWindowSize::restorable(c.frame, {left, right}), c.taken) << c.name;
+    }
+}
+
 TEST(HomeWindowSizeTest, ReportsEachActiveStretchOnce) {
     app();
     QTemporaryDir dir;

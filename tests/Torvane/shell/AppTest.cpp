@@ -199,7 +199,7 @@ TEST(App, TheTrayMenuOpensTheAppAndItsSettingsAsTracedActions) {
     a.app->choose(find("Settings\u2026"));
     ASSERT_TRUE(a.app->window("settings"));
     EXPECT_TRUE(a.app->window("settings")->isVisible());
-    EXPECT_EQ(a.app->window("settings")->title(), "Settings");
+    EXPECT_EQ(a.app->window("settings")->title(), "Torvane Settings");
     a.app->choose(find("Check for Updates\u2026")); // disabled: nothing happens
     a.app->command("TorvaneApp.system_status");
     EXPECT_THAT(actions(a), ::testing::ElementsAre("TorvaneApp.open_home menu_bar",

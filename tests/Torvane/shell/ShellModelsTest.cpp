@@ -9,9 +9,11 @@
 #include "Torvane/shell/DesktopEntry.h"
 #include "Torvane/shell/DragRoute.h"
 #include "Torvane/shell/IntroSequence.h"
+#include "Torvane/shell/ScreenWindowSize.h"
 #include "Torvane/shell/UpdateFeed.h"
 #include "Torvane/shell/Updater.h"
 #include "Torvane/shell/WhatsNew.h"
+#include "Torvane/shell/WindowPlacement.h"
 #include "tests/Torvane/shell/ShellTestSupport.h"
 
 #include <QFile>
@@ -663,3 +665,51 @@ TEST(DesktopEntryTest, TheExecLineQuotesOnlyAPathThatNeedsItAndTheEntryNamesTheI
 }
 
 } // namespace
+
+namespace torvane::shell {
+
+// A secondary window's frame centred over its parent's, pushed back inside the visible area
+// where the parent sits near an edge.
+TEST(WindowPlacementTest, CentresAFrameOverItsParentInsideTheVisibleArea) {
+    struct Case {
+        const char* name;
+        QSize frame;
+        QRect parent;
+        QPoint corner;
+    };
+    const QRect visible(0, 0, 2560, 1568);
+    const std::vector<Case> cases{
+        {"centred", QSize(782, 664), QRect(684, 333, 1192, 924), QPoint(889, 463)},
+        {"parent at the left edge", QSize(782, 664), QRect(-400, 300, 900, 600), QPoint(0, 268)},
+        {"parent at the bottom", QSize(500, 400), QRect(100, 1400, 900, 600), QPoint(300, 1168)},
+        {"larger than the area", QSize(3000, 2000), QRect(100, 100, 900, 600), QPoint(0, 0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowPlacement::centredOver(c.frame, c.parent, visible), c.corner) << c.name;
+    }
+}
+
+// A screen's size given back about the frame's centre, frame edges counted, inside the area.
+TEST(ScreenWindowSizeTest, ResizesAboutTheFramesCentreInsideTheVisibleArea) {
+    struct Case {
+        const char* name;
+        QRect client;
+        QSize size;
+        QRect resized;
+    };
+    const QMargins edges(2, 24, 2, 2);
+    const QRect visible(0, 0, 1920, 1440);
+    const std::vector<Case> cases{
+        {"smaller", QRect(367, 290, 1190, 900), QSize(920, 596), QRect(502, 442, 920, 596)},
+        {"larger near the corner", QRect(2, 24, 920, 596), QSize(1190, 900),
+         QRect(2, 24, 1190, 900)},
+        {"larger near the bottom right", QRect(990, 830, 920, 596), QSize(1190, 900),
+         QRect(728, 538, 1190, 900)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScreenWindowSize::resizedAboutCentre(c.client, edges, c.size, visible), c.resized)
+            << c.name;
+    }
+}
+
+} // namespace torvane::shell

@@ -40,7 +40,7 @@ using torvane::testing::ScreenReader;
 
 namespace {
 
-constexpr const char* title = "Settings";
+constexpr const char* title = "Torvane Settings";
 
 class SettingsOnDesktop : public ::testing::Test {
 protected:

@@ -225,7 +225,7 @@ TEST_F(RunningApp, PressingATrayItemRunsItAndClosesTheMenu) {
     bus().performAction(*updates, "AXPress");
     EXPECT_TRUE(popups.showing(menu));
     EXPECT_EQ(bus().performAction(*settings, "AXPress"), AXError::success);
-    EXPECT_TRUE(windowOf(app->pid(), "Settings")) << "the item's command runs";
+    EXPECT_TRUE(windowOf(app->pid(), "Torvane Settings")) << "the item's command runs";
     EXPECT_TRUE(waitUntil([&] { return !popups.showing(menu); }))
         << "the menu closes as after a click";
 }

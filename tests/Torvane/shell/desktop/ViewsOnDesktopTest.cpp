@@ -192,7 +192,7 @@ TEST_F(ShellOnDesktop, TheWindowMenuOpensItsItemsActAndClose) {
     ASSERT_TRUE(spinUntil([&] {
         return a.app->window("settings") && a.app->window("settings")->isVisible();
     })) << "the press runs the item's command";
-    EXPECT_TRUE(reader.hasWindow("Settings"));
+    EXPECT_TRUE(reader.hasWindow("Torvane Settings"));
     EXPECT_TRUE(reader.waitUntilGone(mainTitle, "AXMenuItem", "Settings\u2026"))
         << "the menu closes as after a click";
 

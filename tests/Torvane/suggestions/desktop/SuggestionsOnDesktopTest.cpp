@@ -118,9 +118,9 @@ protected:
     }
     void openGenerationPage() {
         open("settings");
-        press(need("Settings", "AXRow", "Developer"));
-        press(need("Settings", "AXRow", "Suggestion Diagnostics"));
-        need("Settings", "AXStaticText", "Suggestion Diagnostics");
+        press(need("Torvane Settings", "AXRow", "Developer"));
+        press(need("Torvane Settings", "AXRow", "Suggestion Diagnostics"));
+        need("Torvane Settings", "AXStaticText", "Suggestion Diagnostics");
     }
 
     AppHarness a;
@@ -129,7 +129,7 @@ protected:
 
 TEST_F(SuggestionsOnDesktop, TheGenerationPageReadsOutTheFeedAndItsToolbarRunsTheTriggers) {
     openGenerationPage();
-    const std::string s = "Settings";
+    const std::string s = "Torvane Settings";
     need(s, "AXStaticText", "Events until next query: 16");
     need(s, "AXStaticText", "Time until next query: Not scheduled");
     need(s, "AXStaticText", "Status: Idle");
@@ -205,8 +205,8 @@ protected:
 
 TEST_F(EmptyFeedOnDesktop, WithoutAFeedThePageShowsItsEmptyState) {
     openGenerationPage();
-    need("Settings", "AXStaticText", "No generation details yet");
-    EXPECT_FALSE(reader.find("Settings", "AXStaticText", "Events until next query: 0"));
+    need("Torvane Settings", "AXStaticText", "No generation details yet");
+    EXPECT_FALSE(reader.find("Torvane Settings", "AXStaticText", "Events until next query: 0"));
     // It stands in the middle of the page, not at its leading edge.
     auto* window = qobject_cast<QQuickWindow*>(a.app->window("settings"));
     ASSERT_TRUE(window);

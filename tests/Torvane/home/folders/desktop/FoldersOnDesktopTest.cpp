@@ -398,6 +398,38 @@ TEST_F(FoldersOnDesktop, PlacesAndFoldersArePressedOverTheBus) {
     need("AXButton", "All chats", [](const Heard& e) { return e.has("selected"); });
 }
 
+// A folder's question is modal: while it asks, the rest of the window is dimmed (on the dark
+// theme as on the light one), and the dimming goes with the question.
+TEST_F(FoldersOnDesktop, AFoldersQuestionDimsTheWindowItCovers) {
+    launch();
+    auto* w = a.app->window("main");
+    // How bright the window's top right corner is, far from the centred question.
+    const auto brightness = [&] {
+        QCoreApplication::processEvents();
+        const QImage image = w->grabWindow();
+        const QRect corner(image.width() - 160, 8, 150, 30);
+        double sum = 0;
+        for (int y = corner.top(); y <= corner.bottom(); ++y) {
+            for (int x = corner.left(); x <= corner.right(); ++x) {
+                sum += qGray(image.pixel(x, y));
+            }
+        }
+        return sum / (corner.width() * corner.height());
+    };
+    const double open = brightness();
+    ASSERT_GT(open, 8) << "the corner is too dark to see a shade";
+    press(need("AXButton", "New Folder", showing));
+    need("AXTextField", "Folder name", showing);
+    double asked = open;
+    EXPECT_TRUE(spinUntil([&] { return (asked = brightness()) <= open * 0.65; }))
+        << "brightness " << asked << " under the question, " << open << " without";
+    picture("prompt-backdrop");
+    press(need("AXButton", "Cancel", showing));
+    EXPECT_TRUE(spinUntil([&] { return !folders().prompt(); }));
+    EXPECT_TRUE(spinUntil([&] { return std::abs(brightness() - open) < 1; }))
+        << "the shade stayed after the question";
+}
+
 // Making, renaming, describing, colouring, moving and removing a folder, each through its
 // question over the bus; the removal's question stops once it is told not to ask again.
 TEST_F(FoldersOnDesktop, EveryFolderEditGoesThroughItsQuestion) {

@@ -44,7 +44,7 @@ using torvane::testing::ScreenReader;
 
 namespace {
 
-constexpr const char* title = "Settings";
+constexpr const char* title = "Torvane Settings";
 
 // The version the user picked is gone; the default starts from data of its own while a sort of
 // the user's folders is under way on the main data.

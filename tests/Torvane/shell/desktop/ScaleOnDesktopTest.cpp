@@ -1,0 +1,171 @@
+// The Home of the real app at the screen's scale (QT_SCALE_FACTOR: one run each at 1, 1.5 and
+// 2), as the X server shows it: pictures of the Home with its symbol icons (sidebar, header,
+// rows, composer) and of the new-chat draft before and after a thread opens beside it, and the
+// draft's first line where a reader expects it, at the top left of its box, both times. The app
+// runs in this process on the session's harness and the stand-in host. Pictures in
+// build/screenshots/scale-<scale>-*.png.
+
+#include "Torvane/home/data/HomeModel.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
+#include "tests/desktop/PeerApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <X11/keysym.h>
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Onboarding_AnchorsPlugin)
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using session::AppPhase;
+
+namespace {
+
+std::string chat(const std::string& id, const std::string& title, const std::string& text) {
+    const std::string at = "2026-01-01T09:00:00Z";
+    return R"({"id": ")" + id + R"(", "title": ")" + title + R"(", "createdAt": ")" + at +
+           R"(", "updatedAt": ")" + at +
+           R"(", "engagements": [], "entries": [], "isUnread": false, "textedAt": [], )" +
+           R"("messages": [{"id": ")" + id + R"(-m1", "role": "user", "text": )" +
+           boost::json::serialize(boost::json::value(text)) + R"(, "createdAt": ")" + at +
+           R"(", "capturedLocalTime": "09:00"}]})";
+}
+
+QString scaleName(qreal ratio) {
+    return QString::number(ratio);
+}
+
+class ScaleOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a = std::make_unique<AppHarness>([](AppDelegate::Dependencies& d) {
+            d.defaults->set("hasCompletedOnboarding", true);
+            d.defaults->set("onboarding.firstSuggestionV2Completed", true);
+        });
+        a->harness.writeScenario(R"({"chat": {"agent": false, "chats": [)" +
+                                 chat("c1", "Draft the weekly update", "Draft the weekly update") +
+                                 ", " + chat("c2", "Book the room for Thursday", "Book the room") +
+                                 "]}}");
+        a->harness.storeSignIn("u1", true);
+        QSignalSpy launched(a->delegate.get(), &AppDelegate::launched);
+        a->app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(a->session().phase(), AppPhase::ready);
+        a->probe().setRuntimeConnected(true);
+        a->session().home()->setShowsDock(false);
+        a->app->show("main");
+        ASSERT_TRUE(spinUntil([&] { return window()->isExposed(); }));
+        ASSERT_TRUE(spinUntil([&] { return !a->session().home()->items().empty(); }))
+            << "the host's chats never arrived";
+    }
+    void TearDown() override {
+        if (a) {
+            a->app->quit();
+            EXPECT_TRUE(spinUntil([&] { return a->exits == 1; }));
+        }
+    }
+    QQuickWindow* window() { return a->app->window("main"); }
+    // Waits until the window has drawn the same picture for a while; the picture from the X
+    // server.
+    QImage settled() {
+        QImage last;
+        QImage now;
+        int same = 0;
+        spinUntil([&] {
+            now = window()->screen()->grabWindow(window()->winId()).toImage();
+            same = !now.isNull() && now == last ? same + 1 : 0;
+            last = now;
+            return same >= 5;
+        });
+        return now;
+    }
+    void picture(const QString& name) {
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(settled().save(dir + "/scale-" +
+                                   scaleName(window()->effectiveDevicePixelRatio()) + "-" + name +
+                                   ".png"));
+    }
+    // Where the draft's first character lies in its box, less the box's paddings: (0, 0) is
+    // where a reader looks for it.
+    QPointF firstCharacterInItsBox() {
+        auto* box = a->item("main", "composerTextArea");
+        auto* editor = a->item("main", "composerEditor");
+        EXPECT_TRUE(box && editor);
+        if (!box || !editor) {
+            return {};
+        }
+        QRectF at;
+        QMetaObject::invokeMethod(editor, "positionToRectangle", Q_RETURN_ARG(QRectF, at),
+                                  Q_ARG(int, 0));
+        const QPointF inBox = editor->mapToItem(box, at.topLeft());
+        return inBox - QPointF(box->property("leftPadding").toReal() +
+                                   editor->property("leftPadding").toReal(),
+                               box->property("topPadding").toReal());
+    }
+
+    std::unique_ptr<AppHarness> a;
+};
+
+// The draft stays at the top left of its box when a thread opens beside the log, and the Home's
+// pictures show its icons whole at this scale.
+TEST_F(ScaleOnDesktop, TheDraftStaysAtTheTopLeftOfItsBoxWhenAThreadOpens) {
+    picture("home");
+    a->session().home()->setProperty(
+        "draft", QStringLiteral("Compare the prices of three laptops under a thousand and list "
+                                "them by weight"));
+    ASSERT_TRUE(spinUntil([&] {
+        auto* editor = a->item("main", "composerEditor");
+        return editor && !editor->property("text").toString().isEmpty();
+    }));
+    // The user goes on typing at its end, from the keyboard: the caret, which the box keeps in
+    // sight, at the last line.
+    auto* w = window();
+    ASSERT_TRUE(spinUntil([&] {
+        if (!w->isActive()) {
+            w->requestActivate();
+        }
+        return w->isActive();
+    }));
+    auto* editor = a->item("main", "composerEditor");
+    editor->forceActiveFocus();
+    const torvane::testing::DisplayLooker x;
+    x.tap(XK_End);
+    for (const auto key : {XK_space, XK_n, XK_o, XK_w}) {
+        x.tap(key);
+    }
+    ASSERT_TRUE(spinUntil([&] { return editor->property("text").toString().endsWith("now"); }));
+    settled();
+    const QPointF before = firstCharacterInItsBox();
+    EXPECT_LE(std::abs(before.x()), 1.5);
+    EXPECT_LE(std::abs(before.y()), 1.5);
+    picture("draft");
+
+    a->session().home()->openThreadOf(QStringLiteral("c1"));
+    ASSERT_TRUE(spinUntil([&] { return a->session().home()->showsThread(); }));
+    settled();
+    const QPointF after = firstCharacterInItsBox();
+    EXPECT_LE(std::abs(after.x()), 1.5) << "the draft moved " << after.x() << " across";
+    EXPECT_LE(std::abs(after.y()), 1.5) << "the draft moved " << after.y() << " down";
+    picture("draft-thread-open");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}
