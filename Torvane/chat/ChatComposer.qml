@@ -163,6 +163,9 @@ Rectangle {
                         + bottomPadding
                 ScrollBar.vertical.policy: ScrollBar.AlwaysOff
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                // Holds the keyboard for its text box, which screen readers hear as focused: the
+                // scroller itself is no control of its own.
+                Accessible.ignored: true
 
                 TextArea {
                     id: editor
@@ -181,7 +184,9 @@ Rectangle {
                     Accessible.readOnly: root.locked
 
                     Keys.onPressed: (event) => {
-                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        if (TextTabKeys.press(editor, event.key, event.modifiers)) {
+                            event.accepted = true
+                        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                             if (root.locked) {
                                 event.accepted = true
                                 return

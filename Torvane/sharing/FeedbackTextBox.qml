@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Torvane.Kit
 
 // Where the user writes their feedback: plain text, 130 points high, with the placeholder over
-// it while it is empty. It takes the keyboard focus as soon as it comes on screen.
+// it while it is empty. It takes the keyboard focus as soon as it comes on screen. Tab and
+// Shift+Tab move on to the form's other controls, as in every form of the desktop; Ctrl+Tab
+// writes a tab.
 Rectangle {
     id: box
 
@@ -25,6 +27,9 @@ Rectangle {
         anchors.bottomMargin: 10
         clip: true
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // Holds the keyboard for its text box, which screen readers hear as focused: the
+        // scroller itself is no control of its own.
+        Accessible.ignored: true
 
         TextArea {
             id: area
@@ -40,6 +45,9 @@ Rectangle {
             Accessible.role: Accessible.EditableText
             Accessible.name: box.placeholder
             Component.onCompleted: Qt.callLater(() => area.forceActiveFocus())
+            Keys.onPressed: (event) => {
+                event.accepted = TextTabKeys.press(area, event.key, event.modifiers)
+            }
         }
     }
     Text {

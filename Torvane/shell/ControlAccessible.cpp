@@ -48,7 +48,11 @@ public:
         const auto r = QAccessible::Role(attached("role").toInt());
         return r == QAccessible::NoRole ? fallbackRole() : r;
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    // A menu item's keys, as it shows them beside its title.
+    QStringList keyBindingsForAction(const QString& action) const override {
+        const QString keys = item()->property("shortcutText").toString();
+        return action == pressAction() && !keys.isEmpty() ? QStringList{keys} : QStringList{};
+    }
 
 protected:
     virtual QAccessible::Role fallbackRole() const { return QAccessible::Client; }
@@ -78,7 +82,9 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = itemState();
-        s.checkable = item()->property("checkable").toBool();
+        // A button whose press selects it without toggling it (a segment of a switch between
+        // views) is not checkable by its press, but says it is through its Accessible.
+        s.checkable = item()->property("checkable").toBool() || attached("checkable").toBool();
         s.checked = s.checkable && item()->property("checked").toBool();
         s.pressed = item()->property("pressed").toBool();
         const auto r = role();

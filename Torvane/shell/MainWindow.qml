@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Torvane.Shell
 import Torvane.Home
+import Torvane.Kit
 
 // The main window: the root view of the session's phase, with the app's menu commands.
 AppWindow {
@@ -15,7 +16,8 @@ AppWindow {
 
     menuBar: MenuBar {
         Accessible.name: "Main menu"
-        Menu {
+        delegate: MenuBarTitle {}
+        AppMenu {
             title: "Torvane"
             Action {
                 text: "Settings…"
@@ -58,7 +60,7 @@ AppWindow {
             commands: window.homeMenusFilled ? homeCommands : null
             onAboutToShow: window.homeMenusFilled = true
         }
-        Menu {
+        AppMenu {
             title: "Help"
             Action {
                 text: "Send feedback…"

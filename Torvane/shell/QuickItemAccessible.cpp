@@ -21,7 +21,9 @@ QObject* QuickItemAccessible::attachedOf(const QQuickItem* item) {
 
 QAccessibleInterface* QuickItemAccessible::parent() const {
     for (QQuickItem* p = item()->parentItem(); p; p = p->parentItem()) {
-        if (isAccessibleItem(p)) {
+        // An ignored item is left out of the tree, as Qt leaves it out of its parent's children.
+        const QObject* a = attachedOf(p);
+        if (a && !a->property("ignored").toBool()) {
             return QAccessible::queryAccessibleInterface(p);
         }
     }

@@ -59,6 +59,15 @@ void HomeNavigation::showAdjacent(HomeModel& model, int offset) {
     show(model, items[target]);
 }
 
+std::optional<std::string> HomeNavigation::showFirst(HomeModel& model) {
+    const auto items = listed(model);
+    if (items.empty()) {
+        return std::nullopt;
+    }
+    show(model, items.front());
+    return items.front().id;
+}
+
 bool HomeNavigation::canArchive(HomeModel& model, const HomeItem& item) {
     if (!item.chatID) {
         return false;

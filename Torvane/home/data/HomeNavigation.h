@@ -52,6 +52,9 @@ public:
     // Opens the item `offset` places after the open one; stops at both ends; with no open chat
     // among the listed ones, opens the last listed item.
     static void showAdjacent(HomeModel& model, int offset);
+    // Opens the first listed item, where the keyboard enters the list from the search field;
+    // gives its id, none with nothing listed.
+    static std::optional<std::string> showFirst(HomeModel& model);
     static bool canArchive(HomeModel& model, const HomeItem& item);
     static bool canArchiveOpenChat(HomeModel& model);
     // Archives the open chat and opens its neighbour, chosen before anything changes.

@@ -58,7 +58,12 @@ Item {
         Layout.leftMargin: -4
         Layout.rightMargin: -4
         padding: 0
-        focusPolicy: Qt.NoFocus
+        // A click leaves the keyboard where it was; Tab reaches it.
+        focusPolicy: Qt.TabFocus
+        FocusRing {
+            outset: 0
+            shown: chevron.visualFocus
+        }
         Accessible.role: Accessible.Button
         Accessible.name: folderName
         onClicked: list.sidebar.toggleOpen(key)
@@ -315,7 +320,12 @@ Item {
                             implicitWidth: 22 * list.zoom
                             implicitHeight: 20 * list.zoom
                             padding: 0
-                            focusPolicy: Qt.NoFocus
+                            // A click leaves the keyboard where it was; Tab reaches it.
+                            focusPolicy: Qt.TabFocus
+                            FocusRing {
+                                outset: 0
+                                shown: menuButton.visualFocus
+                            }
                             enabled: list.sidebar.canEdit
                             text: list.sidebar.folderMenuHelp
                             Accessible.role: Accessible.ButtonMenu

@@ -35,7 +35,12 @@ AbstractButton {
     padding: 0
     leftPadding: widened ? 12 : 0
     rightPadding: widened ? 12 : 0
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard where it was; Tab reaches it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        outset: 0
+        shown: button.visualFocus
+    }
     hoverEnabled: true
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: text

@@ -20,7 +20,12 @@ AbstractButton {
     implicitHeight: 18 * zoom
     implicitWidth: content.implicitWidth + (slot.collapsed ? 8 : 12)
     padding: 0
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard where it was; Tab reaches it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        outset: 0
+        shown: control.visualFocus
+    }
     text: slot.folderName
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: "Move to folder: " + slot.folderName

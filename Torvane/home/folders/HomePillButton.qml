@@ -19,7 +19,12 @@ AbstractButton {
     implicitWidth: 14 * zoom
     implicitHeight: 14 * zoom
     padding: 0
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard where it was; Tab reaches it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        outset: 0
+        shown: button.visualFocus
+    }
     text: help
     Accessible.role: Accessible.Button
     Accessible.name: help

@@ -20,7 +20,12 @@ AbstractButton {
     padding: 0
     leftPadding: 8
     rightPadding: 8
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard where it was; Tab reaches it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        outset: 0
+        shown: button.visualFocus
+    }
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: text

@@ -24,7 +24,16 @@ AbstractButton {
     rightPadding: 6
     topPadding: 0
     bottomPadding: 0
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard where it was; Tab reaches it.
+    focusPolicy: Qt.TabFocus
+    // Return opens the chat of a row that has the keyboard; the Home's keys leave it the key.
+    readonly property bool answersReturn: true
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
+    FocusRing {
+        outset: 0
+        shown: row.visualFocus
+    }
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.selectable: true

@@ -16,7 +16,12 @@ AbstractButton {
     implicitWidth: 20 * zoom
     implicitHeight: 20 * zoom
     padding: 0
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard where it was; Tab reaches it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        outset: 0
+        shown: button.visualFocus
+    }
     Accessible.role: Accessible.Button
     Accessible.name: text
 

@@ -5,7 +5,9 @@ import Torvane.Kit
 // A row of the folder sidebar for a place, a folder, "Other" or the new-folder drop row: its
 // content in a line, 28 × zoom high with 6 points at each end, on a rounded fill while it is
 // the place shown (10 %) or under the pointer (5 %). A click anywhere in it runs it; it has no
-// pressed look and takes no keyboard focus. Screen readers meet it as a button named `title`.
+// pressed look. Tab reaches it (a click leaves the keyboard where it was), Return or Space runs
+// it, and Up and Down move the keyboard to the row above or below, as in a list; the focused
+// row has the accent's ring. Screen readers meet it as a button named `title`.
 Item {
     id: row
 
@@ -26,11 +28,43 @@ Item {
     Accessible.selected: selected
     Accessible.onPressAction: row.activated()
 
+    activeFocusOnTab: true
+    // The Home's keys leave the arrows and Return to a row that has the keyboard.
+    readonly property bool answersListKeys: true
+    Keys.onReturnPressed: row.activated()
+    Keys.onEnterPressed: row.activated()
+    Keys.onSpacePressed: row.activated()
+    Keys.onUpPressed: row.moveFocus(false)
+    Keys.onDownPressed: row.moveFocus(true)
+
+    // To the next or previous row of the sidebar in the keyboard's order, past the controls
+    // between them; the ends stay where they are (the order wraps around the window).
+    function moveFocus(forward) {
+        const at = row.mapToItem(null, 0, 0).y
+        let next = row.nextItemInFocusChain(forward)
+        for (let guard = 0; next && next !== row && guard < 500; ++guard) {
+            if (next.isSidebarRow === true) {
+                const y = next.mapToItem(null, 0, 0).y
+                if (forward ? y > at : y < at)
+                    next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+            next = next.nextItemInFocusChain(forward)
+        }
+    }
+    readonly property bool isSidebarRow: true
+
     Rectangle {
         anchors.fill: parent
         radius: 7
         color: Theme.foreground
         opacity: row.selected ? 0.10 : row.hovered ? 0.05 : 0
+    }
+    FocusRing {
+        objectName: "sidebarRowFocusRing"
+        outset: 0
+        radius: 7
+        shown: row.activeFocus
     }
     RowLayout {
         id: line

@@ -15,7 +15,12 @@ AbstractButton {
     padding: 0
     leftPadding: 6
     rightPadding: 6
-    focusPolicy: Qt.NoFocus
+    // A click leaves the keyboard where it was; Tab reaches it.
+    focusPolicy: Qt.TabFocus
+    FocusRing {
+        outset: 0
+        shown: button.visualFocus
+    }
     Accessible.role: Accessible.Button
     Accessible.name: text
 

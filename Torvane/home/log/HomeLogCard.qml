@@ -82,6 +82,28 @@ Item {
         color: Qt.rgba(1, 1, 1, 0.05)
     }
 
+    // The keyboard's ring around the card that has it.
+    Item {
+        anchors.fill: parent
+        anchors.topMargin: -8 * card.zoom
+        anchors.bottomMargin: -8 * card.zoom
+        FocusRing {
+            objectName: "homeLogFocusRing"
+            outset: 0
+            radius: 10
+            shown: body.visualFocus
+        }
+    }
+    // The keyboard follows the open chat through the log: when the arrows open the next card
+    // while a card has the keyboard, the card opened takes it, so that what a screen reader
+    // reads is the card the user sees open.
+    onIsOpenChanged: {
+        const focused = body.Window.activeFocusItem
+        if (isOpen && focused && focused !== body
+                && String(focused.objectName).startsWith("homeLogCard-"))
+            body.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     AbstractButton {
         id: body
         objectName: "homeLogCard-" + card.itemId
@@ -96,6 +118,11 @@ Item {
         Accessible.description: card.message !== "" ? messageText.text : ""
         Accessible.onPressAction: card.log.openThread(card.itemId)
         onClicked: card.log.openThread(card.itemId)
+        // Return opens a card that has the keyboard; on the open one it is the Home's key that
+        // replies.
+        readonly property bool answersReturn: !card.isOpen
+        Keys.onReturnPressed: card.log.openThread(card.itemId)
+        Keys.onEnterPressed: card.log.openThread(card.itemId)
         background: Item {}
         contentItem: Item {
             implicitHeight: column.implicitHeight

@@ -46,12 +46,18 @@ HomeKeyDecision HomeKeys::decide(const HomeKeyPress& press, const HomeKeyContext
         return {};
     }
     if ((press.key == Qt::Key_Up || press.key == Qt::Key_Down) && none) {
+        if (c.focusAnswersArrows) {
+            return {};
+        }
         if (press.isAutoRepeat) {
             return {true, std::nullopt};
         }
         return act(press.key == Qt::Key_Up ? "previous_chat" : "next_chat");
     }
     if ((press.key == Qt::Key_Return || press.key == Qt::Key_Enter) && none) {
+        if (c.focusAnswersReturn) {
+            return {};
+        }
         return c.hasOpenChat ? act("reply") : HomeKeyDecision{};
     }
     if (press.key == Qt::Key_Backspace && ctrlOnly) {
@@ -211,7 +217,11 @@ void HomeKeys::updateFilter() {
 HomeKeyContext HomeKeys::context() {
     HomeKeyContext c;
     auto& model = *model_;
-    c.box = textBox(window_->focusObject());
+    const QObject* focus = window_->focusObject();
+    c.box = textBox(focus);
+    c.focusAnswersArrows = focus && focus->property("answersListKeys").toBool();
+    c.focusAnswersReturn =
+        c.focusAnswersArrows || (focus && focus->property("answersReturn").toBool());
     if (const auto selected = model.selected()) {
         c.editsSelectedItem = model.editing().contains(selected->id);
     }

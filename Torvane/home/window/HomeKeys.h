@@ -49,6 +49,11 @@ struct HomeKeyContext {
     bool openChatHasChat = false;
     bool canArchiveOpenChat = false;
     bool offersUndo = false;
+    // The control that has the keyboard answers keys of its own, as a row of a list does: the
+    // arrows and Return (a property `answersListKeys` of the control), or Return alone
+    // (`answersReturn`, a row that Return opens).
+    bool focusAnswersArrows = false;
+    bool focusAnswersReturn = false;
 };
 
 struct HomeKeyDecision {

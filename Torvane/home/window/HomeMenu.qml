@@ -5,8 +5,9 @@ import Torvane.Home
 
 // One of the Home's menus in the main window's menu bar ("File", "Edit", "View" or "Chat"),
 // made from the Home's commands: each item is enabled by the focused Home as the commands say,
-// and a divider is a separator, not an item that screen readers would list.
-Menu {
+// and a divider is a separator, not an item that screen readers would list. Each item shows
+// its keys: its shortcut, or the Home key that does the same.
+AppMenu {
     id: homeMenu
 
     // The menu's title is also the name of its commands' menu: one of ours, never outside
@@ -35,10 +36,11 @@ Menu {
     }
     Component {
         id: command
-        MenuItem {
+        MenuCommand {
             property var entry
             text: entry.title
-            contentItem: ControlText {}
+            // Its own shortcut, or the Home key that does the same.
+            shortcutText: entry.shortcut !== "" ? entry.shortcut : entry.homeKey
             enabled: homeMenu.commands !== null && homeMenu.commands.revision >= 0
                      && homeMenu.commands.isEnabled(entry.action)
             action: Action {

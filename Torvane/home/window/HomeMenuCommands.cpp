@@ -16,14 +16,14 @@ const std::vector<HomeMenuItem>& HomeMenuCommands::items() {
         {"View", "Zoom Out", "Ctrl+-", "zoom_out"},
         {"View", "Actual Size", "Ctrl+0", "actual_size"},
         {"View", "", "", ""},
-        {"Chat", "Previous Chat", "", "previous_chat"},
-        {"Chat", "Next Chat", "", "next_chat"},
+        {"Chat", "Previous Chat", "", "previous_chat", "Up"},
+        {"Chat", "Next Chat", "", "next_chat", "Down"},
         {"Chat", "", "", ""},
-        {"Chat", "Reply", "", "reply"},
-        {"Chat", "Archive", "", "archive"},
-        {"Chat", "Delete Chat\u2026", "", "delete_chat"},
+        {"Chat", "Reply", "", "reply", "Return"},
+        {"Chat", "Archive", "", "archive", "E"},
+        {"Chat", "Delete Chat\u2026", "", "delete_chat", "Ctrl+Backspace"},
         {"Chat", "", "", ""},
-        {"Chat", "Close Chat", "", "close_chat"},
+        {"Chat", "Close Chat", "", "close_chat", "Esc"},
     };
     return all;
 }
@@ -126,6 +126,7 @@ QVariantList HomeMenuCommands::menu(const QString& name) const {
         }
         out.push_back(QVariantMap{{"title", QString::fromStdString(item.title)},
                                   {"shortcut", QString::fromStdString(item.shortcut)},
+                                  {"homeKey", QString::fromStdString(item.homeKey)},
                                   {"action", QString::fromStdString(item.action)}});
     }
     return out;

@@ -22,6 +22,10 @@ struct HomeMenuItem {
     std::string title;
     std::string shortcut; // portable key sequence text, empty when none
     std::string action;   // the action name; empty for a divider
+    // The Home key that does the same, shown beside the title but left to the Home's keys,
+    // which act only while no text box has the keyboard (the arrows, Return, E): empty when
+    // none or when the item has a shortcut of its own.
+    std::string homeKey = {};
 };
 
 // The state the items' enabled rules read.
@@ -62,8 +66,8 @@ public:
     int revision() const { return revision_; }
     HomeMenuState state() const;
 
-    // The items of one menu for the views: maps with "title", "shortcut", "action" (empty for
-    // a divider).
+    // The items of one menu for the views: maps with "title", "shortcut", "homeKey", "action"
+    // (empty for a divider).
     Q_INVOKABLE QVariantList menu(const QString& name) const;
     Q_INVOKABLE bool isEnabled(const QString& action) const;
     Q_INVOKABLE void trigger(const QString& action);

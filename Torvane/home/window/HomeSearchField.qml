@@ -38,6 +38,22 @@ Item {
         }
     }
 
+    function enterResults() {
+        const id = search.enterResults()
+        if (id === "")
+            return false
+        // The first result's row, after the field in the keyboard's order.
+        let next = field.nextItemInFocusChain(true)
+        for (let guard = 0; next && next !== field && guard < 500; ++guard) {
+            if (String(next.objectName) === "homeLogCard-" + id) {
+                next.forceActiveFocus(Qt.TabFocusReason)
+                break
+            }
+            next = next.nextItemInFocusChain(true)
+        }
+        return true
+    }
+
     Row {
         anchors.fill: parent
         spacing: 6
@@ -65,6 +81,11 @@ Item {
                 search.text = ""
                 event.accepted = true
             }
+            // Down and Return go into the results: the first opens and its row takes the
+            // keyboard, from where the arrows move on.
+            Keys.onDownPressed: event => { event.accepted = bar.enterResults() }
+            Keys.onReturnPressed: event => { event.accepted = bar.enterResults() }
+            Keys.onEnterPressed: event => { event.accepted = bar.enterResults() }
         }
         AbstractButton {
             id: clear
@@ -74,8 +95,8 @@ Item {
             width: 22 * bar.zoom
             height: width
             text: "Clear search"
-            // Clearing leaves the focus where it is.
-            focusPolicy: Qt.NoFocus
+            // Clearing by a click leaves the focus where it is; Tab reaches it.
+            focusPolicy: Qt.TabFocus
             Accessible.role: Accessible.Button
             Accessible.name: text
             Accessible.onPressAction: clicked()
@@ -84,7 +105,7 @@ Item {
                 pointSize: Theme.body * bar.zoom
                 color: Theme.secondary
             }
-            background: null
+            background: Item { FocusRing { shown: clear.visualFocus } }
             onClicked: search.clear()
             HoverHandler { cursorShape: Qt.PointingHandCursor }
             ToolTip.visible: hovered
@@ -98,12 +119,13 @@ Item {
             implicitWidth: label.implicitWidth
             implicitHeight: label.implicitHeight + 12
             text: "Filters"
-            focusPolicy: Qt.NoFocus
+            // A click leaves the focus where it is; Tab reaches it.
+            focusPolicy: Qt.TabFocus
             Accessible.role: Accessible.Button
             Accessible.name: "Filters"
             Accessible.description: search.filtersValue
             Accessible.onPressAction: clicked()
-            background: null
+            background: Item { FocusRing { shown: filters.visualFocus } }
             contentItem: Row {
                 id: label
                 spacing: 5

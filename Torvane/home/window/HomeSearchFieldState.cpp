@@ -1,5 +1,7 @@
 #include "Torvane/home/window/HomeSearchFieldState.h"
 
+#include "Torvane/home/data/HomeNavigation.h"
+
 #include <QVariantMap>
 
 namespace torvane::home {
@@ -141,6 +143,14 @@ void HomeSearchFieldState::textChanged() {
         properties["matchCount"] = matchCount(model);
         model.analytics().capture("home_searched", properties);
     });
+}
+
+QString HomeSearchFieldState::enterResults() {
+    if (!model_) {
+        return {};
+    }
+    const auto id = HomeNavigation::showFirst(*model_);
+    return id ? QString::fromStdString(*id) : QString();
 }
 
 void HomeSearchFieldState::clear() {

@@ -57,6 +57,9 @@ public:
 
     Q_INVOKABLE void clear();
     Q_INVOKABLE void toggleFilters();
+    // Down or Return in the field: opens the first result, whose id it gives (empty with no
+    // result), for the field to hand the keyboard to its row.
+    Q_INVOKABLE QString enterResults();
 
 signals:
     void modelChanged();

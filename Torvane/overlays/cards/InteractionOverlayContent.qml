@@ -69,6 +69,9 @@ Item {
             secondaryLabelColor: Theme.secondary
             linkColor: Theme.accent
             selectionColor: Theme.accent
+            // Named by its words, so that a screen reader reads the card's message when it
+            // announces the card, not only when asked for the text.
+            Accessible.name: text
         }
         OverlayAccessNotice {
             id: access

@@ -267,6 +267,12 @@ TEST(HomeKeysTest, TheKeyTable) {
     running.canArchiveOpenChat = false;
     auto noChat = open;
     noChat.openChatHasChat = false;
+    // A row of a list has the keyboard: the sidebar's (arrows and Return), a card of the log
+    // other than the open one (Return opens it).
+    auto onRow = open;
+    onRow.focusAnswersArrows = onRow.focusAnswersReturn = true;
+    auto onCard = open;
+    onCard.focusAnswersReturn = true;
 
     struct Case {
         const char* name;
@@ -312,6 +318,12 @@ TEST(HomeKeysTest, TheKeyTable) {
         {"typing ctrl backspace", {Qt::Key_Backspace, ctrl}, typing, pass},
         {"typing ctrl z", {Qt::Key_Z, ctrl}, typing, pass},
         {"another key", {Qt::Key_X, none}, open, pass},
+        {"down on a row", {Qt::Key_Down, none}, onRow, pass},
+        {"up on a row", {Qt::Key_Up, none}, onRow, pass},
+        {"return on a row", {Qt::Key_Return, none}, onRow, pass},
+        {"e on a row", {Qt::Key_E, none}, onRow, act("archive")},
+        {"return on another card", {Qt::Key_Return, none}, onCard, pass},
+        {"down on another card", {Qt::Key_Down, none}, onCard, act("next_chat")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HomeKeys::decide(c.press, c.context), c.decision) << c.name;

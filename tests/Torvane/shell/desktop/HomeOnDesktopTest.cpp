@@ -7,6 +7,7 @@
 #include "Torvane/home/data/HomeNavigation.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/window/HomeKeys.h"
+#include "Torvane/kit/Theme.h"
 #include "Torvane/shell/AppShell.h"
 #include "platform/input/InputDesktop.h"
 #include "platform/permissions/PermissionChecks.h"
@@ -14,7 +15,9 @@
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -54,6 +57,10 @@ constexpr std::uint32_t down = 0xff54;
 constexpr std::uint32_t escape = 0xff1b;
 constexpr std::uint32_t backspace = 0xff08;
 constexpr std::uint32_t controlL = 0xffe3;
+constexpr std::uint32_t shiftL = 0xffe1;
+constexpr std::uint32_t tab = 0xff09;
+constexpr std::uint32_t returnKey = 0xff0d;
+constexpr std::uint32_t up = 0xff52;
 
 // A time on the harness's clock `days` days before its today, at `hour` local time, as ISO text.
 std::string dayAt(const identity::Clock& clock, int days, int hour) {
@@ -96,17 +103,21 @@ public:
         const auto it = released_.find(keysym);
         return it == released_.end() ? 0 : it->second;
     }
+    // Every release, whatever the key: Shift turns Tab into another key symbol.
+    int total() const { return total_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyRelease && qobject_cast<QWindow*>(watched)) {
             ++released_[static_cast<QKeyEvent*>(event)->nativeVirtualKey()];
+            ++total_;
         }
         return false;
     }
 
 private:
     std::map<std::uint32_t, int> released_;
+    int total_ = 0;
 };
 
 class HomeInApp : public ::testing::Test {
@@ -241,6 +252,61 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return keys.released(keysym) > before; }))
             << "the key never reached the app: " << keysym;
     }
+    // Presses and releases a key while `modifier` (a key symbol: Shift, Control) is held, and
+    // waits until both releases have reached the app.
+    void keyWith(std::uint32_t keysym, std::uint32_t modifier) {
+        auto& input = *platform::desktopBackends().input;
+        const auto route = platform::input::Route::toGlobal();
+        const int before = keys.total();
+        ASSERT_FALSE(input.postKey(route, {modifier, true, 0}));
+        ASSERT_FALSE(input.postKey(route, {keysym, true, 0})) << keysym;
+        ASSERT_FALSE(input.postKey(route, {keysym, false, 0})) << keysym;
+        ASSERT_FALSE(input.postKey(route, {modifier, false, 0}));
+        ASSERT_TRUE(spinUntil([&] { return keys.total() >= before + 2; }))
+            << "the key never reached the app: " << keysym;
+    }
+    // The element a screen reader hears as focused in the window; none while none is.
+    // The innermost one: Qt also says a list or group around the focused control is focused.
+    std::optional<Heard> focusedNode(const std::string& window = mainTitle) {
+        std::optional<Heard> found;
+        for (auto& e : reader.elements(window)) {
+            if (e.has("focused")) {
+                found = std::move(e);
+            }
+        }
+        return found;
+    }
+    // The accessible name of the item that has the keyboard in the main window, as the user
+    // sees it focused.
+    std::string focusedItemName() {
+        auto* item = mainWindow()->activeFocusItem();
+        if (!item) {
+            return {};
+        }
+        auto* iface = QAccessible::queryAccessibleInterface(item);
+        return iface ? iface->text(QAccessible::Name).toStdString() : std::string();
+    }
+    // Clicks the middle of an element with the left button.
+    void click(const Heard& e) {
+        ASSERT_NO_FATAL_FAILURE(hover(e));
+        const auto at = middle(e);
+        for (auto type : {platform::input::MouseEventType::leftMouseDown,
+                          platform::input::MouseEventType::leftMouseUp}) {
+            platform::input::MouseEvent m;
+            m.type = type;
+            m.point = at;
+            ASSERT_FALSE(platform::desktopBackends().input->postMouse(
+                platform::input::Route::toGlobal(), m));
+        }
+    }
+    decltype(platform::input::MouseEvent::point) middle(const Heard& e) {
+        const auto frame = reader.offThread<platform::ax::Rect>([&] {
+            auto value = reader.bus().copyAttributeValue(e.element, "AXFrame");
+            auto* r = value.value ? std::get_if<platform::ax::Rect>(&*value.value) : nullptr;
+            return r ? *r : platform::ax::Rect{};
+        });
+        return {frame.x + frame.width / 2, frame.y + frame.height / 2};
+    }
     // Moves the pointer onto the middle of an element, as the user's hand does.
     void hover(const Heard& e) {
         const auto frame = reader.offThread<platform::ax::Rect>([&] {
@@ -365,6 +431,374 @@ TEST_F(HomeInApp, MenusListTheirCommandsAndSeparatorsAndTheirItemsPress) {
     press(need("AXMenuItem", "Next Chat", showing));
     EXPECT_TRUE(spinUntil([&] { return openItem() != "none"; })) << "Next Chat opened nothing";
     EXPECT_TRUE(gone("AXMenuItem", "Previous Chat"));
+}
+
+// The item's own Accessible attached object, none when its QML sets none.
+const QObject* QuickItemAccessibleAttached(const QQuickItem* item) {
+    for (const QObject* child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The visible items under `item` (itself included) of which `holds` is true.
+std::vector<QQuickItem*> itemsWhere(QQuickItem* item,
+                                    const std::function<bool(QQuickItem*)>& holds) {
+    std::vector<QQuickItem*> out;
+    if (!item || !item->isVisible()) {
+        return out;
+    }
+    if (holds(item)) {
+        out.push_back(item);
+    }
+    for (auto* child : item->childItems()) {
+        auto more = itemsWhere(child, holds);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+// Each menu of the menu bar shows the keys of its items beside their titles, and draws an item
+// that cannot be chosen now dimmed, as the tray's menu does; a screen reader hears the same keys
+// as the item's key binding.
+TEST_F(HomeInApp, MenusShowEachItemsKeysAndDrawDisabledItemsDimmed) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    struct Case {
+        std::string menu;
+        std::string item;
+        std::string keys;
+        bool enabled;
+    };
+    // The Home with no chat open: the thread's commands cannot be chosen.
+    const std::vector<Case> cases = {
+        {"Torvane", "Settings\u2026", "Ctrl+,", true},
+        {"Torvane", "Quit Torvane", "Ctrl+Q", true},
+        {"File", "New Chat", "Ctrl+N", true},
+        {"Edit", "Search", "Ctrl+F", true},
+        {"View", "Zoom In", "Ctrl++", true},
+        {"View", "Zoom Out", "Ctrl+-", true},
+        {"View", "Actual Size", "Ctrl+0", false},
+        {"Chat", "Previous Chat", "Up", true},
+        {"Chat", "Next Chat", "Down", true},
+        {"Chat", "Reply", "Return", false},
+        {"Chat", "Archive", "E", false},
+        {"Chat", "Delete Chat\u2026", "Ctrl+Backspace", false},
+        {"Chat", "Close Chat", "Esc", false},
+        {"Help", "Send feedback\u2026", "", true},
+    };
+    const auto dimmed = messages::Theme::shared().tertiary();
+    std::string open;
+    std::string last;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu + " \u203a " + c.item);
+        if (open != c.menu) {
+            if (!open.empty()) {
+                key(escape);
+                ASSERT_TRUE(gone("AXMenuItem", last)) << "the menu stayed open";
+            }
+            press(need("AXMenuItem", c.menu));
+            open = c.menu;
+        }
+        last = c.item;
+        const auto e = need("AXMenuItem", c.item, showing);
+        EXPECT_EQ(e.has("enabled"), c.enabled);
+        // What a screen reader hears as the item's keys.
+        const auto binding = reader.call(e, QStringLiteral("org.a11y.atspi.Action"),
+                                         QStringLiteral("GetKeyBinding"), {0});
+        EXPECT_EQ(binding.arguments().value(0).toString().toStdString(), c.keys);
+        // What the user sees: the keys drawn at the item's end, and the item dimmed when it
+        // cannot be chosen.
+        const auto drawn = itemsWhere(mainWindow()->contentItem(), [&](QQuickItem* item) {
+            return item->metaObject()->indexOfProperty("shortcutText") >= 0 &&
+                   item->property("text").toString().toStdString() == c.item;
+        });
+        ASSERT_EQ(drawn.size(), 1u);
+        const auto keysShown = itemsWhere(drawn[0], [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("menuCommandKeys");
+        });
+        ASSERT_EQ(keysShown.size(), 1u);
+        EXPECT_EQ(keysShown[0]->property("text").toString().toStdString(), c.keys);
+        const auto colour = keysShown[0]->property("color").value<QColor>();
+        EXPECT_EQ(colour == dimmed, !c.enabled) << colour.name().toStdString();
+        if (c.item == "Next Chat") {
+            picture("menu-chat");
+        }
+    }
+    key(escape);
+}
+
+// A menu's title in the menu bar is lit only while its menu is open or the pointer is on it: once
+// the menu has been used, however it closed, the title is dark again with the pointer elsewhere.
+TEST_F(HomeInApp, AMenuBarTitleIsDarkAgainOnceItsMenuHasBeenUsed) {
+    launch(twoChats);
+    const auto card = need("AXButton", "Plan the offsite");
+    const auto lit = [&] {
+        const auto titles = itemsWhere(mainWindow()->contentItem(), [](QQuickItem* item) {
+            return item->inherits("QQuickMenuBarItem") &&
+                   item->property("text").toString() == QLatin1String("Chat");
+        });
+        if (titles.size() != 1) {
+            ADD_FAILURE() << "no one title Chat in the menu bar";
+            return true;
+        }
+        // Drawn lit: its background shows.
+        auto* background = titles[0]->property("background").value<QQuickItem*>();
+        return background && background->isVisible();
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases = {
+        {"Escape with the pointer on its title", [&] { key(escape); }},
+        {"its title clicked again", [&] { click(need("AXMenuItem", "Chat")); }},
+        {"an item chosen", [&] { click(need("AXMenuItem", "Previous Chat", showing)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        click(need("AXMenuItem", "Chat"));
+        need("AXMenuItem", "Previous Chat", showing);
+        EXPECT_TRUE(lit()) << "the open menu's title is not lit";
+        c.close();
+        ASSERT_TRUE(gone("AXMenuItem", "Previous Chat"));
+        hover(card);
+        EXPECT_TRUE(spinUntil([&] { return !lit(); })) << "the title stayed lit";
+    }
+    picture("menu-bar-after-use");
+}
+
+// Tab goes through every part of the Home in reading order (the sidebar, the list's toolbar,
+// the chats, the composer) and around again, Shift+Tab back; at each stop the node a screen
+// reader hears as focused is the control the user sees focused, named. The composer takes the
+// keyboard as its named text box.
+TEST_F(HomeInApp, TabReachesEveryPartOfTheHomeInReadingOrderAndBack) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    const std::string composer = "Give Torvane a task\u2026";
+    std::vector<std::string> stops;
+    for (int i = 0; i < 80; ++i) {
+        ASSERT_NO_FATAL_FAILURE(key(tab));
+        const auto name = focusedItemName();
+        ASSERT_FALSE(name.empty())
+            << "Tab stopped on a control with no name after " << ::testing::PrintToString(stops);
+        // The screen reader's focused node is the same control.
+        EXPECT_TRUE(spinUntil([&] {
+            const auto node = focusedNode();
+            return node && node->name == name;
+        })) << "the bus's focus is not on "
+            << name << " but on "
+            << (focusedNode() ? focusedNode()->role + " " + focusedNode()->name : "nothing");
+        if (name == composer) {
+            const auto node = focusedNode();
+            ASSERT_TRUE(node);
+            EXPECT_TRUE(node->role == "AXTextArea" || node->role == "AXTextField")
+                << "the composer took the focus as " << node->role;
+        }
+        if (!stops.empty() && name == stops.front()) {
+            break;
+        }
+        stops.push_back(name);
+    }
+    const auto at = [&](const std::string& name) {
+        const auto it = std::find(stops.begin(), stops.end(), name);
+        return it == stops.end() ? -1 : static_cast<int>(it - stops.begin());
+    };
+    SCOPED_TRACE(::testing::PrintToString(stops));
+    // In reading order: the sidebar's places, the list's toolbar, the chats, the composer.
+    const std::vector<std::string> order = {"All chats", "Filters", "Plan the offsite",
+                                            "Book flights", composer};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_GE(at(order[i]), 0) << "Tab never reached " << order[i];
+        if (i > 0) {
+            EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i - 1] << " after " << order[i];
+        }
+    }
+    EXPECT_NE(stops.size(), 80u) << "Tab never came around";
+    picture("tab-order");
+
+    // Shift+Tab goes back through the same stops.
+    for (std::size_t i = stops.size(); i-- > 1;) {
+        ASSERT_NO_FATAL_FAILURE(keyWith(tab, shiftL));
+        EXPECT_EQ(focusedItemName(), stops[i]) << "Shift+Tab went elsewhere";
+    }
+}
+
+// Once a list has the keyboard, the arrows move through it and Return opens the focused row:
+// the sidebar's rows, and the log's chats, where the focus follows the chat the arrows open.
+TEST_F(HomeInApp, TheArrowsMoveThroughAFocusedListAndReturnOpensItsRow) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    const auto tabTo = [&](const std::string& name) {
+        for (int i = 0; i < 80 && focusedItemName() != name; ++i) {
+            ASSERT_NO_FATAL_FAILURE(key(tab));
+        }
+        ASSERT_EQ(focusedItemName(), name) << "Tab never reached " << name;
+    };
+    // The sidebar: Down and Up move between its rows, Return shows the focused place.
+    ASSERT_NO_FATAL_FAILURE(tabTo("All chats"));
+    key(down);
+    const auto below = focusedItemName();
+    EXPECT_NE(below, "All chats") << "Down left the keyboard on the row";
+    EXPECT_EQ(openItem(), "none") << "Down in the sidebar opened a chat";
+    key(up);
+    EXPECT_EQ(focusedItemName(), "All chats");
+    key(down);
+    key(returnKey);
+    EXPECT_TRUE(spinUntil([&] {
+        const auto row = find("AXButton", below);
+        return row && row->has("selected");
+    })) << "Return did not show "
+        << below;
+
+    // The log: Return opens the focused chat; Down opens the next one and the keyboard and the
+    // screen reader's focus go with it.
+    home().setShowsDock(false);
+    home().setShowing(home::HomeModel::List::all);
+    ASSERT_NO_FATAL_FAILURE(tabTo("Plan the offsite"));
+    key(returnKey);
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-a"; })) << "Return opened nothing";
+    key(down);
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-b"; })) << "Down opened nothing";
+    EXPECT_TRUE(spinUntil([&] { return focusedItemName() == "Book flights"; }))
+        << "the keyboard stayed on " << focusedItemName();
+    EXPECT_TRUE(spinUntil([&] {
+        const auto node = focusedNode();
+        return node && node->name == "Book flights";
+    })) << "the bus's focus is not on the chat open";
+    picture("log-keyboard");
+}
+
+// From the search field Down or Return goes into the results: the first opens and takes the
+// keyboard.
+TEST_F(HomeInApp, DownOrReturnInTheSearchFieldGoesIntoTheResults) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    for (const auto keysym : {down, returnKey}) {
+        SCOPED_TRACE(keysym);
+        home().closeThread();
+        key('f', true);
+        ASSERT_TRUE(spinUntil([&] { return focusedItemName() == "Search"; }));
+        key(keysym);
+        EXPECT_TRUE(spinUntil([&] { return openItem() == "chat-a"; }))
+            << "the first result did not open: " << openItem();
+        EXPECT_TRUE(spinUntil([&] { return focusedItemName() == "Plan the offsite"; }))
+            << "the keyboard stayed on " << focusedItemName();
+    }
+}
+
+// The feedback form's text box lets the keyboard go on Tab and Shift+Tab, as a form's fields do;
+// Ctrl+Tab writes a tab into it.
+TEST_F(HomeInApp, TabLeavesTheFeedbackTextAndCtrlTabWritesATab) {
+    launch(twoChats);
+    press(need("AXButton", "Send feedback"));
+    QQuickWindow* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        form = qobject_cast<QQuickWindow*>(a->app->window("feedback"));
+        if (form && form->isVisible() && !form->isActive()) {
+            form->requestActivate();
+        }
+        return form && form->isActive() && form->activeFocusItem() &&
+               form->activeFocusItem()->objectName() == QLatin1String("feedbackText");
+    })) << "the form's text box never had the keyboard";
+    auto* text = form->activeFocusItem();
+    key('a');
+    ASSERT_NO_FATAL_FAILURE(keyWith(tab, controlL));
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("a\t")) << "Ctrl+Tab wrote no tab";
+    key(tab);
+    EXPECT_NE(form->activeFocusItem(), text) << "Tab stayed in the text box";
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("a\t")) << "Tab was written";
+    ASSERT_NO_FATAL_FAILURE(keyWith(tab, shiftL));
+    EXPECT_EQ(form->activeFocusItem(), text) << "Shift+Tab did not come back to the text box";
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("a\t"));
+    form->close();
+}
+
+// Every screen's tree as a screen reader walks it: each control the keyboard can reach has a
+// role and a name, each control that can be checked says whether it is, and the node heard as
+// focused is the control that has the keyboard.
+TEST_F(HomeInApp, EveryScreensTreeNamesItsControlsAndFocusesWhatTheUserSees) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    const auto walk = [&](const std::string& screen, QQuickWindow* window) {
+        SCOPED_TRACE(screen);
+        const auto title = window->title().toStdString();
+        EXPECT_TRUE(spinUntil([&] { return !reader.elements(title).empty(); }));
+        for (const auto& e : reader.elements(title)) {
+            if (!e.has("showing")) {
+                continue;
+            }
+            if (e.has("focusable")) {
+                EXPECT_FALSE(e.role.empty() || e.role == "AXUnknown") << "\"" << e.name << "\"";
+                EXPECT_FALSE(e.name.empty()) << "a focusable " << e.role << " has no name";
+            }
+        }
+        // The node heard as focused (the innermost: a list holding the focused row is focused
+        // too) is the control with the keyboard.
+        if (auto* item = window->activeFocusItem(); item && item != window->contentItem()) {
+            auto* iface = QAccessible::queryAccessibleInterface(item);
+            const auto node = focusedNode(title);
+            EXPECT_EQ(node ? node->name : "",
+                      iface ? iface->text(QAccessible::Name).toStdString() : "")
+                << "the bus's focus is not the control with the keyboard";
+        }
+        // Each control that can be checked says on the bus whether it is.
+        const auto checkables = itemsWhere(window->contentItem(), [](QQuickItem* item) {
+            if (item->metaObject()->indexOfProperty("checked") < 0 ||
+                !QAccessible::queryAccessibleInterface(item)) {
+                return false;
+            }
+            const auto* a = QuickItemAccessibleAttached(item);
+            return item->property("checkable").toBool() || (a && a->property("checkable").toBool());
+        });
+        const auto nodes = reader.elements(title);
+        int heard = 0;
+        for (auto* item : checkables) {
+            const auto name =
+                QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name).toStdString();
+            const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const Heard& e) {
+                return e.name == name && e.has("showing");
+            });
+            if (name.empty() || node == nodes.end()) {
+                continue;
+            }
+            ++heard;
+            EXPECT_EQ(node->has("checked"), item->property("checked").toBool())
+                << node->role << " \"" << name << "\" does not say whether it is checked";
+        }
+        return heard;
+    };
+    walk("the log", mainWindow());
+    press(need("AXButton", "Plan the offsite"));
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-a"; }));
+    need("AXButton", "Close chat", showing);
+    walk("an open chat", mainWindow());
+    key('n', true);
+    ASSERT_TRUE(spinUntil([&] { return focusedItemName() == "Give Torvane a task\u2026"; }));
+    walk("the composer focused", mainWindow());
+    key(escape);
+    home().setShowsDock(true);
+    walk("the dock page", mainWindow());
+
+    a->app->show("settings");
+    QQuickWindow* settings = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        settings = qobject_cast<QQuickWindow*>(a->app->window("settings"));
+        return settings && settings->isVisible();
+    }));
+    EXPECT_GT(walk("Settings", settings), 0) << "no switch of Settings was heard";
+    settings->close();
+
+    press(need("AXButton", "Send feedback"));
+    QQuickWindow* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        form = qobject_cast<QQuickWindow*>(a->app->window("feedback"));
+        return form && form->isVisible() && form->activeFocusItem();
+    }));
+    walk("the feedback form", form);
+    form->close();
 }
 
 TEST_F(HomeInApp, TheStandardButtonsOfADialogPress) {
