@@ -67,7 +67,7 @@ Item {
             font: (OverlayTypography.revision, OverlayCards.textFont(content.zoom))
             labelColor: Theme.foreground
             secondaryLabelColor: Theme.secondary
-            linkColor: Theme.accent
+            linkColor: Theme.link
             selectionColor: Theme.accent
         }
         OverlayAccessNotice {
