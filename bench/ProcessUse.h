@@ -19,10 +19,15 @@
 namespace torvane::bench {
 
 struct ProcessUse {
-    double cpuSeconds = 0;
-    std::uint64_t runs = 0;
-    // The runs of each thread by its name (threads of one name together).
-    std::map<std::string, std::uint64_t> runsByThread;
+    // Each thread's figures by its id: threads end and start between two readings (a closed
+    // window's render thread, an idle pool's threads), so only a thread's own two readings are
+    // compared, and a thread new since the first counts from zero.
+    struct Thread {
+        std::string name;
+        double cpuSeconds = 0;
+        std::uint64_t runs = 0;
+    };
+    std::map<std::string, Thread> threads;
     std::chrono::steady_clock::time_point at;
 };
 
@@ -33,6 +38,7 @@ inline ProcessUse processUse(pid_t pid) {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const auto& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const std::string dir = tasks.filePath(task).toStdString();
+        ProcessUse::Thread thread;
         std::ifstream stat(dir + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), {});
         // The fields after the command's name, which may hold spaces, in its parentheses.
@@ -46,19 +52,17 @@ inline ProcessUse processUse(pid_t pid) {
             double user = 0;
             double system = 0;
             fields >> user >> system;
-            use.cpuSeconds += (user + system) / tick;
+            thread.cpuSeconds = (user + system) / tick;
         }
         std::ifstream sched(dir + "/schedstat");
         std::uint64_t onCpu = 0;
         std::uint64_t waited = 0;
-        std::uint64_t runs = 0;
-        if (sched >> onCpu >> waited >> runs) {
-            use.runs += runs;
-            std::ifstream comm(dir + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            use.runsByThread[name] += runs;
+        if (!(sched >> onCpu >> waited >> thread.runs)) {
+            continue; // ended while read
         }
+        std::ifstream comm(dir + "/comm");
+        std::getline(comm, thread.name);
+        use.threads[task.toStdString()] = std::move(thread);
     }
     return use;
 }
@@ -68,16 +72,36 @@ struct RestFigures {
     double wakeupsPerSecond = 0;
 };
 
-// The threads that woke most between the readings, with their wake-ups a second.
+// What each thread of `to` did since `from`: its own difference, or all of it when it is new.
+inline std::map<std::string, ProcessUse::Thread> sinceThen(const ProcessUse& from,
+                                                           const ProcessUse& to) {
+    std::map<std::string, ProcessUse::Thread> out;
+    for (const auto& [id, now] : to.threads) {
+        auto& d = out[id];
+        d = now;
+        const auto was = from.threads.find(id);
+        if (was != from.threads.end() && was->second.name == now.name &&
+            was->second.runs <= now.runs) {
+            d.runs -= was->second.runs;
+            d.cpuSeconds -= was->second.cpuSeconds;
+        }
+    }
+    return out;
+}
+
+// The threads that woke most between the readings, with their wake-ups a second (threads of
+// one name together).
 inline std::string busiestThreads(const ProcessUse& from, const ProcessUse& to,
                                   std::size_t count = 3) {
     const double seconds = std::chrono::duration<double>(to.at - from.at).count();
+    std::map<std::string, std::uint64_t> runsByName;
+    for (const auto& [id, d] : sinceThen(from, to)) {
+        runsByName[d.name] += d.runs;
+    }
     std::multimap<std::uint64_t, std::string, std::greater<>> byRuns;
-    for (const auto& [name, runs] : to.runsByThread) {
-        const auto before = from.runsByThread.find(name);
-        const std::uint64_t was = before == from.runsByThread.end() ? 0 : before->second;
-        if (runs > was) {
-            byRuns.emplace(runs - was, name);
+    for (const auto& [name, runs] : runsByName) {
+        if (runs > 0) {
+            byRuns.emplace(runs, name);
         }
     }
     std::string out;
@@ -96,7 +120,13 @@ inline RestFigures between(const ProcessUse& from, const ProcessUse& to) {
     if (seconds <= 0) {
         return {};
     }
-    return {(to.cpuSeconds - from.cpuSeconds) / seconds, double(to.runs - from.runs) / seconds};
+    double cpu = 0;
+    std::uint64_t runs = 0;
+    for (const auto& [id, d] : sinceThen(from, to)) {
+        cpu += d.cpuSeconds;
+        runs += d.runs;
+    }
+    return {cpu / seconds, double(runs) / seconds};
 }
 
 } // namespace torvane::bench

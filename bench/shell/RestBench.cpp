@@ -113,6 +113,13 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
                 state.SkipWithError("the app never showed the Home");
                 return;
             }
+            // A new Home of many chats offers folders once, its two demos playing while the
+            // offer shows; sorted into folders, as a user would, the Home rests.
+            if (!run.press("Automatically organize", 60s) || !run.press("Done", 120s)) {
+                std::fprintf(stderr, "%s\n%s\n", run.error().c_str(), run.log().c_str());
+                state.SkipWithError("the Home's offer of folders could not be taken");
+                return;
+            }
             settle();
             report(state, "home", measure(*run.app(), "Home"), floor);
             if (!torvane::testing::closeWindowOf(*run.app(), "Torvane") ||
