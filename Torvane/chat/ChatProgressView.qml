@@ -73,7 +73,7 @@ Column {
             isSelectable: true
             labelColor: Theme.foreground
             secondaryLabelColor: Theme.secondary
-            linkColor: Theme.accent
+            linkColor: Theme.link
             separatorColor: Theme.separator
             font: Qt.font({family: Theme.fontFamily, pixelSize: Theme.body * root.zoom})
         }

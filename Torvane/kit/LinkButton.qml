@@ -7,7 +7,7 @@ import Torvane.Kit
 AbstractButton {
     id: button
 
-    property color color: Theme.accent
+    property color color: Theme.link
     property bool underline: false
     property real pixelSize: Theme.body
 

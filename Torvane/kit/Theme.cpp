@@ -16,8 +16,8 @@ namespace {
 
 struct Colours {
     QColor background, foreground, secondary, tertiary, field, control, controlBackground, accent,
-        onAccent, separator, red, green, orange, purple, teal, translucentFill, contrast, light,
-        midlight, mid, dark, shadow;
+        link, onAccent, separator, red, green, orange, purple, teal, translucentFill, contrast,
+        light, midlight, mid, dark, shadow;
 };
 
 // The app's dark look, and the same roles on a light ground.
@@ -31,6 +31,8 @@ const Colours& colours(Theme::Scheme scheme) {
         .control = QColor("#34343a"),
         .controlBackground = QColor("#232326"),
         .accent = QColor("#406ee6"),
+        // Lighter than the accent, which as text on the dark ground reads below 4.5:1.
+        .link = QColor("#7a9cf2"),
         .onAccent = QColor("#ffffff"),
         .separator = QColor(255, 255, 255, 26),
         .red = QColor("#ff5f57"),
@@ -55,9 +57,11 @@ const Colours& colours(Theme::Scheme scheme) {
         .control = QColor("#e3e3e8"),
         .controlBackground = QColor("#ffffff"),
         .accent = QColor("#2f5fd8"),
+        .link = QColor("#2f5fd8"),
         .onAccent = QColor("#ffffff"),
         .separator = QColor(0, 0, 0, 26),
-        .red = QColor("#d93025"),
+        // Deep enough for error text to read at 4.5:1 on the ground, the fields and the buttons.
+        .red = QColor("#c5221f"),
         .green = QColor("#1e9e45"),
         .orange = QColor("#e07a00"),
         .purple = QColor("#a550d4"),
@@ -177,6 +181,9 @@ QColor Theme::controlBackground() const {
 }
 QColor Theme::accent() const {
     return colours(scheme_).accent;
+}
+QColor Theme::link() const {
+    return colours(scheme_).link;
 }
 QColor Theme::onAccent() const {
     return colours(scheme_).onAccent;

@@ -36,6 +36,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor control READ control NOTIFY changed)
     Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+    // Text in the accent's hue (links, text buttons), at 4.5:1 on the grounds.
+    Q_PROPERTY(QColor link READ link NOTIFY changed)
     Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
     Q_PROPERTY(QColor separator READ separator NOTIFY changed)
     Q_PROPERTY(QColor red READ red NOTIFY changed)
@@ -115,6 +117,7 @@ public:
     QColor control() const;
     QColor controlBackground() const;
     QColor accent() const;
+    QColor link() const;
     QColor onAccent() const;
     QColor separator() const;
     QColor red() const;

@@ -41,7 +41,7 @@ ColumnLayout {
         font: (OverlayTypography.revision, HomeFonts.overlayFont("caption", block.zoom))
         labelColor: Theme.secondary
         secondaryLabelColor: Theme.secondary
-        linkColor: Theme.accent
+        linkColor: Theme.link
         selectionColor: Theme.accent
     }
     RowLayout {

@@ -162,7 +162,7 @@ ColumnLayout {
                 isSelectable: true
                 labelColor: Theme.foreground
                 secondaryLabelColor: Theme.secondary
-                linkColor: Theme.accent
+                linkColor: Theme.link
                 selectionColor: Theme.accent
             }
         }

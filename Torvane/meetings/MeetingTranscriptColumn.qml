@@ -48,7 +48,7 @@ Flickable {
             isSelectable: true
             labelColor: Theme.foreground
             secondaryLabelColor: Theme.secondary
-            linkColor: Theme.accent
+            linkColor: Theme.link
             selectionColor: Theme.accent
         }
 
@@ -66,7 +66,7 @@ Flickable {
                 font: scroll.bodyFont
                 labelColor: Theme.secondary
                 secondaryLabelColor: Theme.secondary
-                linkColor: Theme.accent
+                linkColor: Theme.link
                 selectionColor: Theme.accent
             }
             // Made only while shown, so that no hidden error or retry stays on the bus.

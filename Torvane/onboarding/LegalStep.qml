@@ -48,16 +48,13 @@ Item {
             Repeater {
                 model: [{"document": "terms", "title": "Terms of Service"},
                         {"document": "privacy", "title": "Privacy Policy"}]
-                Button {
+                // Links to the two documents, as the kit draws a link: the theme's link colour,
+                // the pointing hand, a focus ring for the keyboard.
+                LinkButton {
                     required property var modelData
                     objectName: modelData.document + "Button"
                     text: modelData.title
-                    contentItem: ControlText {}
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.body
-                    Accessible.name: text
                     onClicked: page.flow.presentDocument(modelData.document)
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
             }
         }

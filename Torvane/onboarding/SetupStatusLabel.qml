@@ -54,23 +54,31 @@ Row {
             loops: Animation.Infinite
         }
     }
-    Repeater {
-        // The text in runs: before the emphasis, the emphasis in bold, after it.
-        model: label.emphasisAt < 0
-               ? [{"text": label.text, "bold": false}]
-               : [{"text": label.text.slice(0, label.emphasisAt), "bold": false},
-                  {"text": label.emphasis, "bold": true},
-                  {"text": label.text.slice(label.emphasisAt + label.emphasis.length), "bold": false}]
-        Text {
-            required property var modelData
-            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            text: modelData.text
-            textFormat: Text.PlainText
-            color: label.color
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.callout
-            font.weight: modelData.bold ? Font.DemiBold : Font.Normal
-            Accessible.ignored: true
+    // The text in runs, side by side with no gap of the row's between them, so the text's own
+    // spaces part them: before the emphasis, the emphasis in bold, after it.
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0
+        Repeater {
+            model: label.emphasisAt < 0
+                   ? [{"text": label.text, "bold": false}]
+                   : [{"text": label.text.slice(0, label.emphasisAt), "bold": false},
+                      {"text": label.emphasis, "bold": true},
+                      {"text": label.text.slice(label.emphasisAt + label.emphasis.length),
+                       "bold": false}]
+            Text {
+                required property var modelData
+                objectName: "setupStatusRun"
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                visible: modelData.text !== ""
+                text: modelData.text
+                textFormat: Text.PlainText
+                color: label.color
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.callout
+                font.weight: modelData.bold ? Font.DemiBold : Font.Normal
+                Accessible.ignored: true
+            }
         }
     }
 }

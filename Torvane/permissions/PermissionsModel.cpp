@@ -40,9 +40,10 @@ std::string PermissionsModel::description(const Permission& permission) {
 }
 
 const std::vector<PermissionsModel::Permission>& PermissionsModel::sectionPermissions() {
+    // Only what this desktop grants: Linux keeps no Full Disk Access for a user's own app, so the
+    // settings list no row for it (callers may still ask about it).
     static const std::vector<Permission> all = {NativeCapturePermission::accessibility,
-                                                NativeCapturePermission::screenRecording,
-                                                FullDiskAccess{}};
+                                                NativeCapturePermission::screenRecording};
     return all;
 }
 
@@ -179,8 +180,9 @@ QVariantList PermissionsModel::rows() const {
 }
 
 QString PermissionsModel::footer() const {
-    return "Enable each permission above for " + appNameText() +
-           ". If access still shows as missing after enabling it, quit and reopen this app.";
+    // A grant takes at once here (the accessibility bus and the display are read afresh on every
+    // refresh), so nothing asks for a restart.
+    return "Enable each permission above for " + appNameText() + ".";
 }
 
 } // namespace torvane::permissions

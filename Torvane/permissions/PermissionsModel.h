@@ -1,9 +1,10 @@
 #pragma once
 // The app's one record of what the desktop lets it do for capture and for acting on other apps,
 // and the one place that asks for it: Accessibility (the accessibility bus switched on),
-// Screen Recording (the X11 display answering) and Full Disk Access (always there on Linux),
-// with the microphone (the sound server giving a source) reported to analytics beside them.
-// What each one stands for on Linux is in platform/permissions/PermissionChecks.h.
+// Screen Recording (the X11 display answering), Full Disk Access (always there on Linux, so the
+// settings list no row for it), with the microphone (the sound server giving a source) reported to
+// analytics beside them. What each one stands for on Linux is in
+// platform/permissions/PermissionChecks.h.
 //
 // The model never polls: its state changes only in refresh() (or request(), which refreshes
 // first). The views refresh when they appear and each time the app becomes active. Every
@@ -74,9 +75,9 @@ public:
     static std::string displayName(const Permission& permission);
     // The line under a permission's title in the settings.
     static std::string description(const Permission& permission);
-    // The permission a title names; none for any other text.
+    // The permission a row's title names; none for any other text.
     static std::optional<Permission> permissionNamed(const std::string& title);
-    // The rows in their order: the two capture permissions, then Full Disk Access.
+    // The rows in their order: the two capture permissions, the only ones this desktop grants.
     static const std::vector<Permission>& sectionPermissions();
 
     const capture::NativeCapturePermissionSnapshot& snapshot() const { return snapshot_; }

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Permissions
 
-// Accessibility, Screen Recording and Full Disk Access, each "Granted" or with "Enable", the
-// model's error above them and what to do when a grant does not seem to take below. It
+// Accessibility and Screen Recording, each "Granted" or with "Enable", the
+// model's error above them and the footer below. It
 // refreshes the model when it comes on screen and each time the app becomes active.
 SettingsSection {
     id: root

@@ -140,7 +140,6 @@ const std::vector<SettingsSearchItem>& SettingsSearchItem::all() {
         {"Open at Login", A::general, {"startup", "launch", "menu bar"}},
         {"Accessibility", A::permissions, {"permissions", "control apps"}},
         {"Screen Recording", A::permissions, {"permissions", "capture", "screenshots"}},
-        {"Full Disk Access", A::permissions, {"permissions", "files", "disk"}},
         {"Chrome extension", A::chrome, {"browser", "chrome profile", "web"}},
         {"Google Workspace",
          A::googleWorkspace,

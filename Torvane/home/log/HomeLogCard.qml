@@ -123,6 +123,9 @@ Item {
         readonly property bool answersReturn: !card.isOpen
         Keys.onReturnPressed: card.log.openThread(card.itemId)
         Keys.onEnterPressed: card.log.openThread(card.itemId)
+        ToolTip.visible: card.active && title.truncated
+        ToolTip.text: card.title
+        ToolTip.delay: 600
         background: Item {}
         contentItem: Item {
             implicitHeight: column.implicitHeight
@@ -151,37 +154,22 @@ Item {
                 Text {
                     id: title
                     objectName: "homeLogCardTitle"
-                    // Beside a shown folder slot the title ends before it.
-                    width: card.folderSlotShows
-                           ? Math.max(0, Math.min(parent.width, folderSlot.x - card.titleInset - 8))
-                           : parent.width
+                    // The title ends before a shown folder slot and, while they show, before the
+                    // hover icons, which take their own room: a longer title is cut with "…",
+                    // whole in the card's name and in its tooltip.
+                    readonly property real iconsStart: icons.x - card.titleInset - 8
+                    width: Math.max(0, Math.min(parent.width,
+                                                card.folderSlotShows ? folderSlot.x - card.titleInset - 8
+                                                                     : parent.width,
+                                                card.active ? iconsStart : parent.width))
                     text: card.title
                     textFormat: Text.PlainText
-                    elide: Text.ElideNone
-                    clip: true
+                    elide: Text.ElideRight
                     maximumLineCount: 1
                     color: Theme.isDark ? Qt.rgba(1, 1, 1, 0.88) : Qt.rgba(0, 0, 0, 0.86)
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.headline * card.zoom
                     font.weight: Font.DemiBold
-                    // The title fades out under the hover icons instead of running beneath them.
-                    Rectangle {
-                        id: fade
-                        // Only a title that runs into the icons is faded.
-                        visible: card.active && title.implicitWidth > x
-                        anchors.top: parent.top
-                        anchors.bottom: parent.bottom
-                        x: Math.max(0, icons.x - card.titleInset - 24 - 12)
-                        width: parent.width - x
-                        // The window under the hover fill.
-                        readonly property color under: Qt.tint(Theme.background, Qt.rgba(1, 1, 1, 0.05))
-                        gradient: Gradient {
-                            orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: "transparent" }
-                            GradientStop { position: 24 / Math.max(24, fade.width); color: fade.under }
-                            GradientStop { position: 1; color: fade.under }
-                        }
-                    }
                 }
                 // The message as one paragraph of rendered Markdown, one line (two for the
                 // morning brief), not selectable: a click on it opens the thread.
@@ -196,7 +184,7 @@ Item {
                     opacity: 0.78
                     labelColor: Theme.foreground
                     secondaryLabelColor: Theme.secondary
-                    linkColor: Theme.accent
+                    linkColor: Theme.link
                     separatorColor: Theme.separator
                     font: HomeFonts.font("body", card.zoom)
                     Accessible.ignored: true

@@ -60,6 +60,11 @@ Item {
             textFormat: Text.PlainText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            // Cut short, the whole detail shows under the pointer.
+            ToolTip.visible: detailHover.hovered && truncated
+            ToolTip.text: text
+            ToolTip.delay: 600
+            HoverHandler { id: detailHover }
         }
         Item { Layout.fillWidth: heading.detail === "" }
         Row {

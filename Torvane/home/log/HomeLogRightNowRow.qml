@@ -90,7 +90,7 @@ Item {
                     lineLimit: 1
                     labelColor: Theme.foreground
                     secondaryLabelColor: Theme.secondary
-                    linkColor: Theme.accent
+                    linkColor: Theme.link
                     separatorColor: Theme.separator
                     font: HomeFonts.font("body", row.zoom)
                     Accessible.ignored: true

@@ -54,7 +54,7 @@ Item {
                 alignment: Qt.AlignHCenter
                 labelColor: Theme.secondary
                 secondaryLabelColor: Theme.secondary
-                linkColor: Theme.accent
+                linkColor: Theme.link
                 separatorColor: Theme.separator
                 font: HomeFonts.font("title3", empty.zoom)
             }

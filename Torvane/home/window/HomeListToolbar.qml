@@ -52,10 +52,15 @@ Item {
             enabled: bar.foldersOn && bar.roomForSidebar
             onActivated: bar.toggleSidebar()
         }
+        // The title gives way before the search field does: it shrinks, cut with "…" and
+        // whole in its tooltip, down to a few letters; the field keeps room for a query.
         Label {
             objectName: "listTitle"
             visible: bar.foldersOn
             Layout.rightMargin: 4
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
+            Layout.minimumWidth: Math.min(implicitWidth, 56 * toolbar.zoom)
             text: bar.shownName
             textFormat: Text.PlainText
             font.family: Theme.fontFamily
@@ -65,9 +70,15 @@ Item {
             elide: Text.ElideRight
             Accessible.role: Accessible.Heading
             Accessible.name: text
+            ToolTip.visible: titleHover.hovered && truncated
+            ToolTip.text: text
+            ToolTip.delay: 600
+            HoverHandler { id: titleHover }
         }
         Rectangle {
+            objectName: "searchBar"
             Layout.fillWidth: true
+            Layout.minimumWidth: 200 * toolbar.zoom
             Layout.preferredHeight: 36 * toolbar.zoom
             radius: 20 * toolbar.zoom
             color: Theme.field

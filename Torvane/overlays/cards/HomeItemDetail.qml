@@ -83,7 +83,7 @@ InteractionDetailOverlay {
                     lineLimit: 0
                     labelColor: Theme.foreground
                     secondaryLabelColor: Theme.secondary
-                    linkColor: Theme.accent
+                    linkColor: Theme.link
                     selectionColor: Theme.accent
                     font: (OverlayTypography.revision, OverlayCards.textFont(footer.zoom))
                 }

@@ -67,7 +67,7 @@ Item {
             font: (OverlayTypography.revision, OverlayCards.textFont(content.zoom))
             labelColor: Theme.foreground
             secondaryLabelColor: Theme.secondary
-            linkColor: Theme.accent
+            linkColor: Theme.link
             selectionColor: Theme.accent
             // Named by its words, so that a screen reader reads the card's message when it
             // announces the card, not only when asked for the text.

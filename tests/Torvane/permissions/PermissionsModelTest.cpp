@@ -181,21 +181,20 @@ TEST_F(PermissionsModelTest, TheRowsNameEachPermissionAndTheirButtonsReportTheUs
     PermissionsModel model(&checks, probe.analytics);
     model.refresh();
     const auto rows = model.rows();
-    ASSERT_EQ(rows.size(), 3);
-    const char* titles[] = {"Accessibility", "Screen Recording", "Full Disk Access"};
+    // Only what Linux grants: no Full Disk Access row.
+    ASSERT_EQ(rows.size(), 2);
+    const char* titles[] = {"Accessibility", "Screen Recording"};
     const char* descriptions[] = {
         "Read app controls and text, and interact with apps when you ask.",
-        "Capture app windows for observations and tasks you request.",
-        "Work with your files and apps when you ask Torvane to do a task."};
-    const bool granted[] = {true, false, true};
-    for (int i = 0; i < 3; ++i) {
+        "Capture app windows for observations and tasks you request."};
+    const bool granted[] = {true, false};
+    for (int i = 0; i < 2; ++i) {
         const auto row = rows[i].toMap();
         EXPECT_EQ(row["title"].toString(), titles[i]);
         EXPECT_EQ(row["description"].toString(), descriptions[i]);
         EXPECT_EQ(row["granted"].toBool(), granted[i]) << titles[i];
     }
-    EXPECT_EQ(model.footer(), "Enable each permission above for Torvane. If access still shows "
-                              "as missing after enabling it, quit and reopen this app.");
+    EXPECT_EQ(model.footer(), "Enable each permission above for Torvane.");
 
     QSignalSpy rowsChanged(&model, &PermissionsModel::rowsChanged);
     checks.setRequestsGrant(true);

@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         // "acc" is in "Access" and in "Account": every entry of both tabs.
         SearchCase{"acc",
                    false,
-                   {"Accessibility", "Screen Recording", "Full Disk Access", "Chrome extension",
-                    "Google Workspace", "Synced folders", "Files from Torvane", "Name and email",
-                    "Phone", "Link a device", "Recovery code", "Invite friends"}},
+                   {"Accessibility", "Screen Recording", "Chrome extension", "Google Workspace",
+                    "Synced folders", "Files from Torvane", "Name and email", "Phone",
+                    "Link a device", "Recovery code", "Invite friends"}},
         // Accents and case are ignored, on either side.
         SearchCase{"GMÁIL", false, {"Google Workspace"}},
         SearchCase{"don\u2019t", false, {"Don\u2019t look at apps and websites"}},
@@ -58,9 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"   ", true, {}}, SearchCase{"", true, {}},
         SearchCase{"no such setting", true, {}}));
 
-TEST(SettingsIndex, HasTwentyFourEntriesWithUniqueTitlesOnTheirAnchorsTabs) {
+// Linux has no Full Disk Access to find.
+TEST(SettingsIndex, HasTwentyThreeEntriesWithUniqueTitlesOnTheirAnchorsTabs) {
     const auto& all = SettingsSearchItem::all();
-    ASSERT_EQ(all.size(), 24u);
+    ASSERT_EQ(all.size(), 23u);
     std::vector<std::string> seen;
     for (const auto& item : all) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), item.title), 0) << item.title;
@@ -68,8 +69,8 @@ TEST(SettingsIndex, HasTwentyFourEntriesWithUniqueTitlesOnTheirAnchorsTabs) {
         EXPECT_NE(item.tab(), SettingsTab::timeBack) << item.title;
     }
     EXPECT_EQ(all[2].anchor, SettingsAnchor::permissions);
-    EXPECT_EQ(all[13].anchor, SettingsAnchor::sharing);
-    EXPECT_EQ(all[23].keywords.back(), "posthog");
+    EXPECT_EQ(all[12].anchor, SettingsAnchor::sharing);
+    EXPECT_EQ(all[22].keywords.back(), "posthog");
 }
 
 TEST(SettingsTabs, ListDeveloperLastAndOnlyInDeveloperMode) {

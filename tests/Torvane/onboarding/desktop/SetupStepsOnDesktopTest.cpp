@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -329,6 +331,32 @@ TEST_F(SetupStepsOnDesktop, ThePermissionStepsAskThenTheScreenCheckSeesTheRealDi
     session->permissions()->refresh();
     need("AXStaticText", "Screen Recording is on. Now click Ask for access.");
     picture("screen-recording-ready");
+    // The status reads as the one sentence it is: its runs (plain, bold, plain) meet with one
+    // space's room where the text has a space and none where it has none.
+    std::vector<QQuickItem*> runs;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("setupStatusRun") && item->isVisible()) {
+            runs.push_back(item);
+        }
+        for (auto* child : item->childItems()) {
+            collect(child);
+        }
+    };
+    collect(window->contentItem());
+    ASSERT_EQ(runs.size(), 3u) << "\"Screen Recording is on. Now click \", the bold "
+                                  "\"Ask for access\" and \".\"";
+    std::sort(runs.begin(), runs.end(), [](QQuickItem* l, QQuickItem* r) {
+        return l->mapToScene({0, 0}).x() < r->mapToScene({0, 0}).x();
+    });
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+        const auto text = runs[i]->property("text").toString();
+        const QFontMetricsF metrics(runs[i]->property("font").value<QFont>());
+        const qreal inkEnd =
+            runs[i]->mapToScene({metrics.horizontalAdvance(text.trimmed()), 0}).x();
+        const qreal next = runs[i + 1]->mapToScene({0, 0}).x();
+        const qreal space = text.endsWith(QLatin1Char(' ')) ? metrics.horizontalAdvance(' ') : 0;
+        EXPECT_NEAR(next - inkEnd, space, 0.5) << "after \"" << text.toStdString() << "\"";
+    }
     // The real check: the display's root window and this window, read off the GUI thread.
     window->requestActivate();
     press(need("AXButton", "Ask for access"));
@@ -804,6 +832,32 @@ TEST_F(SetupStepsOnDesktop, EveryScreenOfTheFlowShowsAndTheLegalPageOpensInItsSh
     show("onboarding");
     need("AXHeading", "Before we begin");
     picture("legal");
+    // The documents are links of the theme, not grey bezels of the platform: their text in the
+    // link colour on no fill.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> named =
+        [&](QQuickItem* under, const QString& name) -> QQuickItem* {
+        if (under->objectName() == name) {
+            return under;
+        }
+        for (auto* child : under->childItems()) {
+            if (auto* found = named(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    for (const char* link : {"termsButton", "privacyButton"}) {
+        auto* button = named(window->contentItem(), QString::fromLatin1(link));
+        ASSERT_TRUE(button) << link;
+        auto* text = button->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(text) << link;
+        EXPECT_EQ(text->property("color").value<QColor>(), messages::Theme::shared().link())
+            << link;
+        auto* background = button->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(background) << link;
+        EXPECT_EQ(background->property("color").value<QColor>().alpha(), 0)
+            << link << " draws a filled bezel";
+    }
     press(need("AXButton", "Terms of Service"));
     need("AXButton", "Open in browser");
     ASSERT_TRUE(session::testing::spinUntil(

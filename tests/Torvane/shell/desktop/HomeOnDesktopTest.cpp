@@ -21,14 +21,20 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimeZone>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -1032,6 +1038,212 @@ TEST_F(HomeInApp, TheEmptyDockPagesAllChatsLinkShowsTheLog) {
     EXPECT_EQ(home().showing(), home::HomeModel::List::all);
     need("AXList", "Home log", showing);
     EXPECT_TRUE(gone("AXLink", "All chats"));
+}
+
+// ---- texts cut short and the room of the controls beside them ------------------------------
+
+// The visible item under `root` (itself included) for which `holds` is true.
+QQuickItem* findItem(QQuickItem* root, const std::function<bool(QQuickItem*)>& holds) {
+    if (!root || !root->isVisible()) {
+        return nullptr;
+    }
+    if (holds(root)) {
+        return root;
+    }
+    for (auto* child : root->childItems()) {
+        if (auto* found = findItem(child, holds)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+bool classNamed(const QObject* o, const char* prefix) {
+    return QString::fromLatin1(o->metaObject()->className()).startsWith(QLatin1String(prefix));
+}
+// A shown tooltip of the window that reads `text` whole.
+QQuickItem* tooltipReading(QQuickWindow* window, const QString& text) {
+    return findItem(window->contentItem(), [&](QQuickItem* item) {
+        if (item->property("text").toString() != text) {
+            return false;
+        }
+        for (auto* up = item->parentItem(); up; up = up->parentItem()) {
+            if (classNamed(up, "QQuickPopupItem")) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+QRectF sceneRect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// At 1280×800 with a thread open, as on a small laptop: a chat's title too long for its row is
+// cut with "…", ends before the row's hover buttons once they show, and reads whole in its
+// name and its tooltip; the search field keeps room for a query; the search results' heading
+// is cut the same way.
+TEST_F(HomeInApp, TextsCutShortEndInAnEllipsisAndReadWholeInTheirNameAndTooltip) {
+    const std::string longTitle =
+        "Compare the prices of three laptops under 1000 dollars for a student who travels often";
+    launch([&](const identity::Clock& clock) {
+        return R"("chats": [)" +
+               chat("chat-long", longTitle, dayAt(clock, 0, 9), "Compare them", true) + "," +
+               chat("chat-b", "Book flights", dayAt(clock, 0, 10), "Book them", true) + "]";
+    });
+    mainWindow()->resize(1280, 800);
+    ASSERT_TRUE(spinUntil([&] { return mainWindow()->width() == 1280; }));
+    press(need("AXButton", "Book flights"));
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-b"; }));
+
+    const auto whole = QString::fromStdString(longTitle);
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        title = findItem(mainWindow()->contentItem(), [&](QQuickItem* item) {
+            return item->objectName() == QLatin1String("homeLogCardTitle") &&
+                   item->property("text").toString() == whole;
+        });
+        return title != nullptr;
+    }));
+    EXPECT_TRUE(spinUntil([&] { return title->property("truncated").toBool(); }))
+        << "the title runs to the row's edge uncut";
+    EXPECT_EQ(title->property("elide").toInt(), Qt::ElideRight);
+    const auto card = need("AXButton", longTitle);
+    EXPECT_TRUE(find("AXButton", longTitle)) << "the card's name is the whole title";
+
+    auto* search = a->item("main", "searchBar");
+    ASSERT_TRUE(search);
+    EXPECT_GE(search->width(), 200) << "the search field shrank to a few letters";
+    picture("long-title-1280x800");
+
+    // Under the pointer the hover buttons take their own room: the title ends before them.
+    hover(card);
+    need("AXButton", "More actions", showing);
+    QQuickItem* icons = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        auto* row = title;
+        while (row && row->property("itemId").toString() != QLatin1String("chat-long")) {
+            row = row->parentItem();
+        }
+        icons =
+            findItem(row, [](QQuickItem* item) { return classNamed(item, "HomeLogActionIcons"); });
+        return icons != nullptr;
+    }));
+    EXPECT_TRUE(spinUntil([&] { return sceneRect(title).right() <= sceneRect(icons).left(); }))
+        << "the title runs under the hover buttons: it ends at " << sceneRect(title).right()
+        << ", they start at " << sceneRect(icons).left();
+    EXPECT_TRUE(spinUntil([&] { return tooltipReading(mainWindow(), whole) != nullptr; }))
+        << "no tooltip with the whole title";
+    picture("long-title-hovered-1280x800");
+
+    // The heading of the search results: its detail cut, whole in its name and its tooltip.
+    const auto query = QStringLiteral("laptops for a student who travels often and needs a "
+                                      "long battery");
+    home().setSearchText(query.toStdString());
+    QQuickItem* detail = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        detail = findItem(mainWindow()->contentItem(), [&](QQuickItem* item) {
+            return item->objectName() == QLatin1String("homeLogHeadingDetail") &&
+                   item->property("text").toString().contains(query);
+        });
+        return detail && detail->property("truncated").toBool();
+    })) << "no heading detail cut short";
+    const auto detailText = detail->property("text").toString();
+    need("AXStaticText", detailText.toStdString());
+    hover(need("AXStaticText", detailText.toStdString()));
+    EXPECT_TRUE(spinUntil([&] { return tooltipReading(mainWindow(), detailText) != nullptr; }))
+        << "no tooltip with the whole heading";
+    picture("search-heading-1280x800");
+}
+
+// The text a text item's document holds.
+QString documentText(QQuickItem* textItem) {
+    auto* document = textItem->property("textDocument").value<QQuickTextDocument*>();
+    return document && document->textDocument() ? document->textDocument()->toPlainText()
+                                                : QString();
+}
+// The glyphs a text item lays out that its fonts cannot draw (the missing-glyph box).
+int missingGlyphs(QQuickItem* textItem) {
+    auto* document = textItem->property("textDocument").value<QQuickTextDocument*>();
+    if (!document || !document->textDocument()) {
+        return -1;
+    }
+    int missing = 0;
+    for (auto block = document->textDocument()->begin(); block.isValid(); block = block.next()) {
+        if (!block.layout()) {
+            continue;
+        }
+        for (const auto& run : block.layout()->glyphRuns()) {
+            const auto glyphs = run.glyphIndexes();
+            missing += static_cast<int>(std::count(glyphs.begin(), glyphs.end(), 0u));
+        }
+    }
+    return missing;
+}
+
+// A message sent with a file carries an attachment line ("📎 " and the file's path in the app
+// folder), which the host and every other reader of the chat split off again. The card's echo
+// of it draws every character it shows, the clip too.
+TEST_F(HomeInApp, TheEchoOfAMessageWithAFileDrawsEveryCharacter) {
+    launch([](const identity::Clock& clock) {
+        return R"("chats": [)" +
+               chat("chat-file", "Use a file", dayAt(clock, 0, 9),
+                    "Use this file\n\xF0\x9F\x93\x8E attachments/x/report.pdf") +
+               "]";
+    });
+    need("AXButton", "Use a file");
+    QQuickItem* surface = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        auto* message = findItem(mainWindow()->contentItem(), [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("homeLogCardMessage");
+        });
+        surface = message ? message->property("surface").value<QQuickItem*>() : nullptr;
+        return surface && documentText(surface).contains("attachments/");
+    })) << "the card shows no echo of the message";
+    EXPECT_EQ(missingGlyphs(surface), 0)
+        << "drawn as a box: " << documentText(surface).toStdString();
+    picture("echo-with-file");
+}
+
+// Settings › Access lists what this desktop grants, in its words: no Full Disk Access, which
+// Linux has not, and no restart that a grant here never needs.
+TEST_F(HomeInApp, SettingsAccessListsOnlyWhatThisDesktopGrants) {
+    launch(twoChats);
+    a->app->show("settings");
+    QWindow* settings = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        settings = a->app->window("settings");
+        return settings && settings->isVisible();
+    }));
+    const auto title = settings->title().toStdString();
+    const auto named = [&](const std::string& name) {
+        std::optional<Heard> found;
+        spinUntil([&] {
+            for (auto& e : reader.elements(title)) {
+                if (e.name == name && e.has("showing")) {
+                    found = std::move(e);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    };
+    const auto tab = named("Access");
+    ASSERT_TRUE(tab) << "no Access tab";
+    press(*tab);
+    ASSERT_TRUE(named("Screen Recording")) << "the Access page never showed";
+    ASSERT_TRUE(named("Accessibility"));
+    ASSERT_TRUE(named("Enable each permission above for Torvane."));
+    for (const auto& e : reader.elements(title)) {
+        for (const std::string foreign : {"Full Disk Access", "quit and reopen"}) {
+            EXPECT_EQ(e.name.find(foreign), std::string::npos) << e.role << " \"" << e.name << "\"";
+        }
+    }
+    QCoreApplication::processEvents();
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(
+        qobject_cast<QQuickWindow*>(settings)->grabWindow().save(dir + "/settings-access.png"));
 }
 
 } // namespace

@@ -1,0 +1,74 @@
+// The theme's text colours against the grounds they are drawn on, in both looks: WCAG AA asks
+// 4.5:1 for body text. Translucent colours are judged as blended over their ground.
+
+#include "Torvane/kit/Theme.h"
+
+#include <QColor>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using torvane::messages::Theme;
+
+namespace {
+
+double channel(double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double luminance(const QColor& c) {
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+QColor over(const QColor& top, const QColor& ground) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + ground.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + ground.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+double contrast(const QColor& text, const QColor& ground) {
+    const double a = luminance(over(text, ground));
+    const double b = luminance(ground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+using Role = QColor (Theme::*)() const;
+struct Pair {
+    const char* text;
+    Role textRole;
+    const char* ground;
+    Role groundRole;
+};
+
+TEST(ThemeContrast, EveryTextColourReadsAtAAOnEveryGroundItIsDrawnOn) {
+    const std::vector<Pair> pairs = {
+        {"foreground", &Theme::foreground, "background", &Theme::background},
+        {"foreground", &Theme::foreground, "field", &Theme::field},
+        {"foreground", &Theme::foreground, "controlBackground", &Theme::controlBackground},
+        {"foreground", &Theme::foreground, "control", &Theme::control},
+        {"secondary", &Theme::secondary, "background", &Theme::background},
+        {"secondary", &Theme::secondary, "field", &Theme::field},
+        {"secondary", &Theme::secondary, "controlBackground", &Theme::controlBackground},
+        {"link", &Theme::link, "background", &Theme::background},
+        {"link", &Theme::link, "field", &Theme::field},
+        {"link", &Theme::link, "controlBackground", &Theme::controlBackground},
+        {"red", &Theme::red, "background", &Theme::background},
+        {"red", &Theme::red, "field", &Theme::field},
+        {"red", &Theme::red, "controlBackground", &Theme::controlBackground},
+        {"onAccent", &Theme::onAccent, "accent", &Theme::accent},
+        {"contrast", &Theme::contrast, "background", &Theme::background},
+    };
+    Theme theme(nullptr);
+    for (const auto scheme : {Theme::Scheme::dark, Theme::Scheme::light}) {
+        theme.setScheme(scheme);
+        const std::string look = scheme == Theme::Scheme::dark ? "dark" : "light";
+        for (const auto& p : pairs) {
+            const QColor text = (theme.*p.textRole)();
+            const QColor ground = (theme.*p.groundRole)();
+            EXPECT_GE(contrast(text, ground), 4.5)
+                << look << ": " << p.text << " " << text.name().toStdString() << " on " << p.ground
+                << " " << ground.name().toStdString();
+        }
+    }
+}
+
+} // namespace
