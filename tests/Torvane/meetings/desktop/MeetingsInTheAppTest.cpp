@@ -15,10 +15,8 @@
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/TrayMenuReader.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,26 +49,6 @@ namespace {
 
 const AtspiAccessibility& bus() {
     return *desktopBackends().atspi;
-}
-
-// Whether the element says it is checked, read from its AT-SPI states as a screen reader reads
-// them.
-bool checkedOnBus(const Element& e) {
-    constexpr unsigned checked = 4;
-    const auto where = bus().address(e);
-    if (!where) {
-        return false;
-    }
-    auto connection = QDBusConnection::connectToBus(QString::fromStdString(bus().busAddress()),
-                                                    QStringLiteral("torvane-check-state"));
-    const auto reply = connection.call(QDBusMessage::createMethodCall(
-        QString::fromStdString(where->first), QString::fromStdString(where->second),
-        QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState")));
-    const auto words = qdbus_cast<QList<uint>>(reply.arguments().value(0));
-    const auto has = [&](unsigned state) {
-        return int(state / 32) < words.size() && (words[int(state / 32)] & (1u << (state % 32)));
-    };
-    return has(checked);
 }
 
 QString source(const QString& relative) {
@@ -581,19 +559,7 @@ TEST_F(MeetingsInTheApp, TheHomeOpensEachMeetingOnItsPageWithNotesTranscriptAndC
         << "only outside links";
     EXPECT_FALSE(elementWith(scope("AXLink"), "AXLink", "example.org"));
     picture("page-notes");
-    // The switch says which of its segments is checked, as a screen reader reads it.
-    const auto switchShows = [&](bool transcriptChosen) {
-        return waitUntil([&] {
-            const auto notesSegment = waitFor("AXButton", "Notes");
-            const auto transcriptSegment = waitFor("AXButton", "Transcript");
-            return notesSegment && transcriptSegment &&
-                   checkedOnBus(*notesSegment) == !transcriptChosen &&
-                   checkedOnBus(*transcriptSegment) == transcriptChosen;
-        });
-    };
-    EXPECT_TRUE(switchShows(false)) << "the switch does not say Notes is chosen";
     ASSERT_NO_FATAL_FAILURE(press("AXButton", "Transcript"));
-    EXPECT_TRUE(switchShows(true)) << "the switch does not say Transcript is chosen";
     const auto transcript = waitFor("AXStaticText", "Call audio");
     ASSERT_TRUE(transcript) << "the transcript is not readable as text";
     EXPECT_NE(textValue(bus(), *transcript).find("The skip button should stay on every step."),

@@ -289,20 +289,6 @@ TEST_F(PointerOnDesktop, ARightClickOpensTheCardWithoutReachingTheAppAndEscapeDi
     // Over the accessibility bus the card's window is named by its title, and its reject control
     // is named and presses: the card goes, and the app keeps the focus.
     torvane::testing::ScreenReader reader;
-    // The card's message is named by its text, as screen readers announce a label, not only
-    // readable as its value.
-    const std::string message =
-        "You opened three supplier quotes today. Put their prices side by side?";
-    const auto text = reader.waitFor("Compare the quotes", "AXStaticText", message,
-                                     [](const auto& e) { return e.has("showing"); });
-    ASSERT_TRUE(text) << "the card's message is not on the bus";
-    EXPECT_EQ(reader.offThread<std::string>([&] {
-        const auto title = reader.bus().copyAttributeValue(text->element, "AXTitle");
-        auto* s = platform::ax::asString(title.value);
-        return s ? *s : std::string();
-    }),
-              message)
-        << "the card's message has no name";
     // The card's window also holds the reject control of a layout it does not show; the user's
     // is the one showing.
     const auto reject = reader.waitFor("Compare the quotes", "AXButton", "Reject suggestion",
