@@ -11,8 +11,12 @@ Text {
     textFormat: Text.PlainText
     color: Theme.accent
     opacity: blink.shown ? 1 : 0
+    OnScreen {
+        id: onScreen
+        item: caret
+    }
     FirstRunCaret {
         id: blink
-        active: caret.visible
+        active: onScreen.shown
     }
 }

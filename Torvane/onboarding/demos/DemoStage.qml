@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Shapes
-import QtQuick.Window
 import Torvane.Kit
 import Torvane.Onboarding.Demos
 
@@ -34,9 +33,11 @@ Item {
         loops: stage.loops
         timing: stage.timing
         timers: stage.timers
-        active: stage.visible && stage.Window.window !== null
-                && stage.Window.visibility !== Window.Hidden
-                && stage.Window.visibility !== Window.Minimized
+        active: onScreen.shown
+    }
+    OnScreen {
+        id: onScreen
+        item: stage
     }
     DemoAnimated {
         id: fade
