@@ -10,12 +10,14 @@
 
 namespace torvane::insitu::simulated {
 
-inline QCoro::Task<void> noteDone(QCoro::Task<void> task, bool* done) {
+template <class Task>
+Task noteDone(Task task, bool* done) {
     co_await task;
     *done = true;
 }
-// Runs the event loop until the task has finished (at most a few seconds).
-inline void awaitDone(QCoro::Task<void> task) {
+// Runs the event loop until the task (a QCoro or an app task) has finished, a few seconds at most.
+template <class Task>
+void awaitDone(Task task, const char* what = "the check") {
     bool done = false;
     auto kept = noteDone(std::move(task), &done);
     QElapsedTimer clock;
@@ -23,7 +25,7 @@ inline void awaitDone(QCoro::Task<void> task) {
     while (!done && clock.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    EXPECT_TRUE(done) << "the check did not finish";
+    EXPECT_TRUE(done) << what << " did not finish";
 }
 
 // The overlay's marks as the follower sees them, counting every call.

@@ -37,20 +37,9 @@ struct Gate {
     }
 };
 
-inline identity::AppTask<void> noteDone(identity::AppTask<void> task, bool* done) {
-    co_await task;
-    *done = true;
-}
-// Runs the event loop until the task has finished (a few seconds at most).
+// Runs the event loop until the pass has finished.
 inline void finish(identity::AppTask<void> task) {
-    bool done = false;
-    auto kept = noteDone(std::move(task), &done);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    EXPECT_TRUE(done) << "the pass did not finish";
+    awaitDone(std::move(task), "the pass");
 }
 inline void runLoopUntil(const std::function<bool()>& condition) {
     QElapsedTimer clock;
