@@ -172,11 +172,15 @@ void BM_PageOpenedAndClosed20Times_Memory(benchmark::State& state) {
         delete item;
         QCoreApplication::processEvents();
     };
+    // 20 openings, or as many as EXPERIMENTS_OPENS says (to tell growth from a one-off).
+    const int opens = qEnvironmentVariableIntValue("EXPERIMENTS_OPENS") > 1
+                          ? qEnvironmentVariableIntValue("EXPERIMENTS_OPENS")
+                          : 20;
     double first = 0, last = 0;
     for (auto _ : state) {
         openAndClose();
         first = settledMB(window, &engine);
-        for (int i = 1; i < 20; ++i) {
+        for (int i = 1; i < opens; ++i) {
             openAndClose();
         }
         last = settledMB(window, &engine);
