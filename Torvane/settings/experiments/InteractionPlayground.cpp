@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace torvane::settings::experiments {
 
@@ -52,7 +53,7 @@ QString capitalised(QString word) {
 } // namespace
 
 void InteractionPlayground::useEnvironment(Environment e) {
-    environment() = e;
+    environment() = std::move(e);
 }
 
 InteractionPlayground::InteractionPlayground(QObject* parent)
