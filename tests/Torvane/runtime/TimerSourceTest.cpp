@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace torvane::runtime;
 using namespace torvane::runtime::testing;
 using namespace std::chrono_literals;
@@ -56,4 +58,37 @@ TEST(TimerSource, ContinuousTimersFireByTheBootTimeClock) {
     ASSERT_TRUE(spinUntil([&] { return fired.size() == 2; }));
     EXPECT_EQ(fired[0], 0);
     EXPECT_GE(fired[1] - started, 0.05);
+}
+
+// One boot-time timer serves every wait, so the order and the bookkeeping are ours: waits fire by
+// deadline, one cancelled by an earlier one never fires, and a timer may end its own source.
+TEST(TimerSource, ContinuousTimersKeepDeadlineOrderThroughWhatTheyRun) {
+    app();
+    auto timers = std::make_unique<ContinuousTimerSource>();
+    std::vector<char> fired;
+    timers->start(30ms, [&] { fired.push_back('a'); });
+    TimerSource::TimerId c = 0;
+    timers->start(10ms, [&] {
+        fired.push_back('b');
+        timers->cancel(c);
+    });
+    c = timers->start(20ms, [&] { fired.push_back('c'); });
+    timers->start(0s, [&] {
+        fired.push_back('d');
+        timers->start(0s, [&] { fired.push_back('e'); });
+    });
+    ASSERT_TRUE(spinUntil([&] { return fired.size() == 4; }));
+    EXPECT_EQ(fired.front(), 'd');
+    EXPECT_EQ(fired.back(), 'a');
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), 'c'), 0);
+
+    bool ended = false;
+    bool after = false;
+    timers->start(0s, [&] {
+        timers.reset();
+        ended = true;
+    });
+    timers->start(0s, [&] { after = true; });
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    EXPECT_FALSE(after);
 }
