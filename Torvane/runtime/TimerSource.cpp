@@ -48,8 +48,11 @@ void TimerWait::await_resume() const {
     }
 }
 
-TimerSource::TimerId TimerSource::startWait(Duration delay, std::function<void()> resume,
-                                            std::function<void()>) {
+// A plain source never ends a wait early, so the end's callback goes unused; the parameter is
+// taken by value for the scopes, which keep it.
+TimerSource::TimerId TimerSource::startWait(
+    Duration delay, std::function<void()> resume,
+    std::function<void()> /*ended*/) { // NOLINT(performance-unnecessary-value-param)
     return start(delay, std::move(resume));
 }
 
