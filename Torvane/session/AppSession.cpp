@@ -172,6 +172,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
     continuousTimers_ = deps_.continuousTimers ? deps_.continuousTimers
                                                : std::make_shared<runtime::ContinuousTimerSource>();
+    waits_ = std::make_shared<runtime::ScopedTimerSource>(
+        deps_.timers ? deps_.timers : std::make_shared<runtime::SystemTimerSource>());
+    continuousWaits_ = std::make_shared<runtime::ScopedTimerSource>(continuousTimers_);
     const auto& continuousTimers = continuousTimers_;
     input_ = input;
     permissionChecks_ = permissionChecks;
@@ -363,6 +366,10 @@ AppSession::~AppSession() {
     // is still whole.
     ending_ = true;
     runtime_->endNow();
+    // The session's own tasks still waiting on a timer unwind now; left suspended, each would
+    // keep its frame and its wait's source alive for good.
+    waits_->end();
+    continuousWaits_->end();
     // The event loops wait inside the link's stream; their frames go before the link does, so
     // nothing is left that the stream could resume.
     eventTask_.reset();
@@ -394,7 +401,7 @@ void AppSession::later(std::function<void()> work) {
 }
 
 QCoro::Task<void> AppSession::sleep(runtime::TimerSource::Duration delay) {
-    runtime::TimerWait wait{deps_.timers, delay};
+    runtime::TimerWait wait{waits_, delay};
     co_await wait;
 }
 

@@ -656,7 +656,7 @@ private:
     bool recorderIsRecording() const;
     // Runs `work` on a later turn of the event loop, unless this session is gone by then.
     void later(std::function<void()> work);
-    // Waits `delay` on the session's timers.
+    // Waits `delay` on the session's timers; throws TaskCancelled when the session ends first.
     QCoro::Task<void> sleep(runtime::TimerSource::Duration delay);
     // The loop that tries to plant a suggestion every 30 seconds for the life of the session.
     static OwnedTask plantingLoop(QPointer<AppSession> self,
@@ -759,6 +759,11 @@ private:
     std::unique_ptr<onboarding::OnboardingAnalytics> onboardingAnalytics_;
     // The continuous clock's waits (the views' waits, planting, tour searches, the proactive wait).
     std::shared_ptr<runtime::TimerSource> continuousTimers_;
+    // The session's own tasks wait on these (sleep on the link's timers, the proactive wait and
+    // the tour search on the continuous clock); ending them at the session's end unwinds every
+    // such wait still pending, while the views' and the models' timers on the same sources run on.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
+    std::shared_ptr<runtime::ScopedTimerSource> continuousWaits_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;
