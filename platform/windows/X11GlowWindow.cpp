@@ -148,9 +148,9 @@ public:
         if (target) {
             watchedClient_ = *target;
             watchedFrame_ = frameOf(*target);
+            // The client's own destruction is heard too: a window withdrawn loses its frame.
             const std::uint32_t property =
-                XCB_EVENT_MASK_PROPERTY_CHANGE |
-                (watchedFrame_ == target ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0);
+                XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
             xcb_change_window_attributes(conn_, *target, XCB_CW_EVENT_MASK, &property);
             if (watchedFrame_ && *watchedFrame_ != *target) {
                 const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;

@@ -70,6 +70,8 @@ public:
     std::uint32_t target() const { return target_; }
     const QRect& frame() const { return frame_; }
     bool pulses() const { return pulse_.has_value(); }
+    // The glow's own window on the display; 0 before it is made.
+    std::uint32_t windowID() const { return deps_.layer ? deps_.layer->windowID() : 0; }
     bool finishing() const { return finishing_.has_value(); }
     // The alpha the pulse gives `t` seconds after it began.
     static double pulseAlpha(double t);

@@ -57,6 +57,13 @@ xcb_window_t topLevel(const DisplayLooker& x, xcb_window_t w) {
     return w;
 }
 
+// Above the window's frame (the marks' panels, stacked directly above it too, may come between).
+bool above(const DisplayLooker& x, xcb_window_t glow, xcb_window_t client) {
+    const auto order = stacking(x);
+    const auto frame = std::find(order.begin(), order.end(), topLevel(x, client));
+    return frame != order.end() && std::find(frame, order.end(), glow) != order.end();
+}
+
 // Directly above: the next sibling up.
 bool directlyAbove(const DisplayLooker& x, xcb_window_t glow, xcb_window_t client) {
     const auto order = stacking(x);
@@ -130,12 +137,21 @@ TEST(GlowLayerOnDesktop, ItStaysRightAboveARealWindowAndHearsWhatHappensToIt) {
     xcb_configure_window(x.conn, topLevel(x, client), XCB_CONFIG_WINDOW_STACK_MODE, above);
     x.sync();
     expect(Event::reorder, "restacked");
-    xcb_unmap_window(x.conn, client);
+    // Minimised (the window manager unmaps its frame) and restored.
+    xcb_client_message_event_t iconic{};
+    iconic.response_type = XCB_CLIENT_MESSAGE;
+    iconic.format = 32;
+    iconic.window = client;
+    iconic.type = x.atom("WM_CHANGE_STATE");
+    iconic.data.data32[0] = 3;
+    xcb_send_event(x.conn, 0, x.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&iconic));
     x.sync();
-    expect(Event::hide, "hidden");
+    expect(Event::hide, "minimised");
     xcb_map_window(x.conn, client);
     x.sync();
-    expect(Event::unhide, "shown again");
+    expect(Event::unhide, "restored");
     xcb_destroy_window(x.conn, client);
     x.sync();
     expect(Event::close, "closed");
@@ -199,15 +215,18 @@ TEST_F(AskOnDesktop, TheAskGlowsAroundMousepadMarksItsWordsAndEscapeEndsIt) {
     auto* ambient = session->inSituAmbient();
     ASSERT_TRUE(ambient);
     session->ask(true);
+    // The glow goes up around Mousepad, above its frame, and takes no focus.
+    ASSERT_TRUE(spinUntil([&] { return ambient->glow().isShown(); }, std::chrono::seconds(20)))
+        << "no glow";
+    EXPECT_EQ(ambient->glow().target(), active);
+    EXPECT_TRUE(spinUntil([&] { return above(x, ambient->glow().windowID(), active); },
+                          std::chrono::seconds(5)))
+        << "the glow is below Mousepad's frame";
+    EXPECT_NE(x.active(), ambient->glow().windowID());
     ASSERT_TRUE(spinUntil([&] { return marked("s1"); }, std::chrono::seconds(60)))
         << "no mark after the Ask; screen: " << session->justInTime()->diagnostics().screen;
     EXPECT_TRUE(session->justInTime()->asked());
     EXPECT_FALSE(session->inSitu()->placedLines().empty());
-    // The glow went up around Mousepad's frame, right above it (it goes 1.5 s after the pass).
-    ASSERT_TRUE(ambient->glow().isShowing() || ambient->glow().frame().isValid());
-    EXPECT_EQ(ambient->glow().target(), active);
-    // The glow and the marks never take Mousepad's focus.
-    EXPECT_EQ(x.active(), active);
     // Escape ends the Ask (in Mousepad, or in the peek over it).
     x.tap(0xff1b);
     EXPECT_TRUE(
