@@ -284,7 +284,7 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         auto* tap = deps_.inSituDesktop ? nullptr : &capture::InputEventTap::shared();
         if (tap) {
             revealing.subscribe =
-                [tap](std::function<void(const insitu::InSituReveal::Heard&)> heard) {
+                [tap](const std::function<void(const insitu::InSituReveal::Heard&)>& heard) {
                     return tap->subscribe([heard](const capture::CapturedInputEvent& event) {
                         if (event) {
                             heard({event->type, QPointF(event->x, event->y), event->flags});

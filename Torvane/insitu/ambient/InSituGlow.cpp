@@ -182,7 +182,7 @@ bool InSituGlow::draw(bool inside) {
     auto& layer = *deps_.layer;
     const double s = scale();
     const QRectF canvas(0, 0, frame_.width(), frame_.height());
-    const double m = std::lround(margin * s);
+    const double m = double(std::lround(margin * s));
     const double half = stroke * s / 2;
     QRectF ring = canvas.adjusted(m, m, -m, -m);
     ring =

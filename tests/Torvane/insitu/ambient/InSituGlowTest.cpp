@@ -159,9 +159,9 @@ TEST_F(GlowTest, ItFollowsTheWindowHiddenShownClosedAndIgnoresOthers) {
 TEST_F(GlowTest, TheStrokesCornerIsCappedAtHalfItsRectangle) {
     struct Case {
         QSizeF stroke;
-        double radius;
-        bool inside;
-        double corner;
+        double radius = 0;
+        bool inside = false;
+        double corner = 0;
     };
     const Case cases[] = {
         {{14, 14}, 10, false, 7},    // a 10 × 10 target, stroke outside
