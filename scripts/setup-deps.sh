@@ -52,7 +52,7 @@ packages=(
   # Widgets editor and a GTK dialog that ends when answered
   mousepad featherpad zenity
   # the cursor's tests there: window shapes, clicks through XTest, and a compositor
-  libxcb-shape0-dev libxcb-xtest0-dev xcompmgr
+  libxcb-shape0-dev libxcb-xtest0-dev libxcb-xfixes0-dev xcompmgr
   # the screens: RandR 1.5 monitors with their outputs' EDID, and xrandr to split a test display
   libxcb-randr0-dev x11-xserver-utils
   # the shells whose completion scripts the browser bridge tests run

@@ -26,6 +26,7 @@
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
+#include "Torvane/insitu/ambient/InSituAmbient.h"
 #include "Torvane/insitu/follow/InSituFollower.h"
 #include "Torvane/insitu/mark/InSituMarker.h"
 #include "Torvane/insitu/mark/InSituMockMarks.h"
@@ -216,6 +217,9 @@ public:
         std::function<runtime::NativePlatformRouter::Services()> platformServices;
         // What the readers of other apps' windows read with; none: the process's desktop.
         std::function<insitu::InSituDesktop()> inSituDesktop;
+        // The glow layer around a window the user asks about; none: X11's on an X11 display,
+        // else no glow.
+        platform::windows::GlowWindow* glowWindow = nullptr;
         // Where just-in-time suggestions show (the app's flags); none: in the list.
         std::function<contracts::JustInTimeShows()> justInTimeShows;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
@@ -438,6 +442,7 @@ public:
     // Keeps the overlay's marks on their words; the marker hands it each mark it places.
     insitu::InSituFollower* inSituFollower() const { return follower_.get(); }
     insitu::InSituMarker* inSituMarker() const { return marker_.get(); }
+    insitu::InSituAmbient* inSituAmbient() const { return ambient_.get(); }
     // In-situ suggestions may show: ready and set up, and the recorder recording.
     bool inSituEnabled() const;
     insitu::AmbientMarks& ambientMarks() const { return *ambientMarks_; }
@@ -451,6 +456,8 @@ public:
     // The on-demand ask (the dock's Ask, the modifier double tap): with `toggles`, an ask while
     // the peek is open here closes it.
     Q_INVOKABLE void ask(bool toggles);
+    // Asks for marks over a window of another app (none: the front one) and opens the Ask.
+    void askForMarks(std::optional<std::uint32_t> windowID);
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const override { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -749,6 +756,11 @@ private:
     // The marking engine over the overlay and the follower, and the made-up marks.
     std::unique_ptr<insitu::InSituMarker> marker_;
     std::unique_ptr<insitu::InSituMockMarks> mockMarks_;
+    // The reveal of resting marks, the glow's layer (when the session makes its own) and the
+    // on-demand Ask over the marker.
+    std::unique_ptr<insitu::InSituReveal> reveal_;
+    std::unique_ptr<platform::windows::GlowWindow> ownGlowWindow_;
+    std::unique_ptr<insitu::InSituAmbient> ambient_;
     // Goes before the pointer, the dock, the peek and the hop it drives.
     std::unique_ptr<onboarding::walkthrough::FirstSuggestionOnboardingModel> walkthrough_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;

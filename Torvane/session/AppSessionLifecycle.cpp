@@ -141,8 +141,9 @@ void AppSession::resetUserState() {
     suggestions_->reset();
     // An open Ask ends and the drawn marks go with every panel over the marked window: the
     // marker forgets them, which stops its passes, the follower and the overlay and resets the
-    // model (the in-situ Ask ends its own part once it exists); the settings, a run under way
-    // and the diagnostics stay.
+    // model; the Ask ends its own part (the glow, the Escape listener); the settings, a run
+    // under way and the diagnostics stay.
+    ambient_->clear();
     justInTime_->setAsked(false);
     marker_->forget();
     justInTime_->reset();

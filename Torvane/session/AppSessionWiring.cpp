@@ -6,6 +6,7 @@
 
 #include "Torvane/capture/RunningApps.h"
 #include "Torvane/home/log/HomeLogRules.h"
+#include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/overlays/dock/DockItems.h"
 #include "Torvane/session/AppSession.h"
@@ -271,6 +272,21 @@ void AppSession::wireModels() {
             }
         });
     }
+    // The on-demand Ask: allowed as the in-situ readers are; Escape in another app closes the
+    // peek and ends the Ask, as does the peek's end.
+    QPointer<insitu::InSituAmbient> ambient(ambient_.get());
+    QPointer<home::peek::HomePeek> peek(peek_.get());
+    ambient_->isEnabled = [this] { return inSituEnabled(); };
+    ambient_->onEscape = [peek] {
+        if (peek) {
+            peek->close();
+        }
+    };
+    peek_->onEnded = [ambient] {
+        if (ambient) {
+            ambient->clear();
+        }
+    };
     watcher.start();
 
     // ---- meetings and screen recording ----
