@@ -277,6 +277,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
             *inSitu_, insitu::InSituMockMarks::Dependencies{desktop, continuousTimers, paused});
     }
     makeWalkthrough();
+    // The hand-off of selections, after the hop its button flies into and the walkthrough it
+    // asks about.
+    makeHandOff(continuousTimers);
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
@@ -403,6 +406,8 @@ void AppSession::applicationDidBecomeActive() {
         return;
     }
     analytics_.reloadFlags();
+    // Trust for accessibility may have come while the app was in the background.
+    handOff_->sync();
 }
 
 // ---- computed state ---------------------------------------------------------------
