@@ -98,7 +98,7 @@ void AppSession::makeHandOff(std::shared_ptr<runtime::TimerSource> timers) {
         d.read = [queue = desktop.text](std::int32_t pid,
                                         insitu::InSituSelectionReader::Options options,
                                         std::function<void(Read)> done) {
-            readOn(queue, pid, std::move(options), std::move(done));
+            readOn(queue, pid, options, std::move(done));
         };
     }
     d.screens = desktop.screens;

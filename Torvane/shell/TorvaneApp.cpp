@@ -179,7 +179,7 @@ void TorvaneApp::makeOverlays() {
                     return panel;
                 }
                 std::unique_ptr<QObject> made(component.createWithInitialProperties(
-                    {{"state", QVariant::fromValue(&state)},
+                    {{"handOff", QVariant::fromValue(&state)},
                      {"collapse", QVariant::fromValue(&collapse)},
                      {"zoom", home::HomeZoom::shared().scale()}}));
                 if (auto* item = qobject_cast<QQuickItem*>(made.get())) {

@@ -11,13 +11,13 @@ Item {
     id: root
     objectName: "handOffButton"
 
-    property InSituHandOffState state: null
+    property InSituHandOffState handOff: null
     property CardCollapse collapse: null
     property real zoom: 1
 
-    readonly property bool expanded: state !== null && state.expanded
-    readonly property bool shown: state !== null && state.visible
-    readonly property bool growsLeft: state !== null && state.growsLeft
+    readonly property bool expanded: handOff !== null && handOff.expanded
+    readonly property bool shown: handOff !== null && handOff.visible
+    readonly property bool growsLeft: handOff !== null && handOff.growsLeft
     readonly property real pillWidth: expanded ? 328 : 28
     readonly property real lead: expanded ? 18 : 14
     readonly property real faceX: 400
@@ -55,7 +55,7 @@ Item {
             height: root.expanded ? Math.max(28, field.height + 8) : 28
             cornerRadius: height / 2
             clip: true
-            onHeightChanged: if (root.state) root.state.height = height
+            onHeightChanged: if (root.handOff) root.handOff.height = height
 
             Row {
                 anchors.verticalCenter: parent.verticalCenter
@@ -74,10 +74,10 @@ Item {
                     enabled: root.expanded
                     placeholder: "Any more context?"
                     textStyle: "callout"
-                    text: root.state ? root.state.draft : ""
-                    onEdited: function(text) { if (root.state) root.state.draft = text }
-                    onReturnPressed: if (root.state) root.state.send(1)
-                    onEscapePressed: if (root.state) root.state.cancel()
+                    text: root.handOff ? root.handOff.draft : ""
+                    onEdited: function(text) { if (root.handOff) root.handOff.draft = text }
+                    onReturnPressed: if (root.handOff) root.handOff.send(1)
+                    onEscapePressed: if (root.handOff) root.handOff.cancel()
                 }
 
                 Item { width: root.expanded ? 2 : 0; height: 28 }
@@ -118,9 +118,9 @@ Item {
 
     MessageTooltip {
         objectName: "handOffTooltip"
-        visible: root.expanded && root.state !== null && root.state.hovered >= 0
+        visible: root.expanded && root.handOff !== null && root.handOff.hovered >= 0
         text: "Send to Torvane"
-        x: root.faceX + (root.state ? root.state.offsetOf(root.state.hovered) : 0) - width / 2
+        x: root.faceX + (root.handOff ? root.handOff.offsetOf(root.handOff.hovered) : 0) - width / 2
         y: root.faceY - 14 - 9.5625 * root.zoom - height
     }
 
@@ -128,7 +128,7 @@ Item {
     component RoundPart: AbstractButton {
         id: shell
         property int part: 0
-        readonly property bool hot: root.state !== null && root.state.hovered === part
+        readonly property bool hot: root.handOff !== null && root.handOff.hovered === part
         width: 28
         height: 28
         padding: 0
@@ -142,6 +142,6 @@ Item {
             color: "white"
             opacity: shell.hot ? 0.2 : 0
         }
-        onClicked: if (root.state) root.state.send(part)
+        onClicked: if (root.handOff) root.handOff.send(part)
     }
 }

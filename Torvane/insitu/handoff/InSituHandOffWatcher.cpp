@@ -305,9 +305,10 @@ void InSituHandOffWatcher::look(int n, App app, bool onText, QPointF l, bool bac
         lookedUp(InSituSelectionReader::Nothing{}, n, onText, l, back, at);
         return;
     }
+    const auto identifier = std::move(app.identifier);
     InSituSelectionReader::Options options;
-    options.readsWebContent = InSituSelectionReader::readsWebContent(app.identifier, app.pid);
-    options.alwaysCopyable = InSituSelectionReader::alwaysCopyable(app.identifier);
+    options.readsWebContent = InSituSelectionReader::readsWebContent(identifier, app.pid);
+    options.alwaysCopyable = InSituSelectionReader::alwaysCopyable(identifier);
     options.paragraph = n > 2;
     options.copying = onText;
     if (onText) {
@@ -705,7 +706,8 @@ void InSituHandOffWatcher::hand(std::optional<std::string> asking, Part from) {
     if (!hopped) {
         hideButton();
     }
-    auto deliver = [this, alive, asking](std::optional<InSituSelection> handed, bool before) {
+    auto deliver = [this, alive, asking = std::move(asking)](std::optional<InSituSelection> handed,
+                                                             bool before) {
         if (auto a = alive.lock(); !a || !*a) {
             return;
         }
@@ -719,7 +721,8 @@ void InSituHandOffWatcher::hand(std::optional<std::string> asking, Part from) {
     if (captured) {
         deps_.timers->start(Duration(0), [deliver, captured] { deliver(captured, true); });
     } else {
-        readSelection([deliver](std::optional<InSituSelection> read) { deliver(read, false); });
+        readSelection(
+            [deliver](std::optional<InSituSelection> read) { deliver(std::move(read), false); });
     }
 }
 

@@ -82,7 +82,8 @@ struct WatchFixture {
         d.frontApp = [this] { return front; };
         d.ownPID = 1;
         d.excluded = [](const std::optional<std::string>& id) { return id == "keepassxc"; };
-        d.read = [this](std::int32_t, reader::Options o, std::function<void(reader::Read)> done) {
+        d.read = [this](std::int32_t, reader::Options o,
+                        const std::function<void(reader::Read)>& done) {
             reads.push_back(o);
             done(answer);
         };
@@ -400,17 +401,16 @@ TEST(InSituHandOffWatcher, ACopyableSelectionIsReadWhenTheButtonNeedsIt) {
     // A watcher of its own, whose app's selection can only be copied.
     WatchFixture g;
     g.answer = reader::Copyable{};
-    auto copyFixture = [&](std::optional<std::string> text) {
+    auto copyFixture = [&](const std::optional<std::string>& text) {
         InSituHandOffWatcher::Dependencies deps;
         deps.timers = g.timers;
         deps.frontApp = [&g] { return g.front; };
         deps.ownPID = 1;
         deps.screens = &g.screens;
-        deps.read = [](std::int32_t, reader::Options, std::function<void(reader::Read)> done) {
-            done(reader::Copyable{});
-        };
+        deps.read = [](std::int32_t, reader::Options,
+                       const std::function<void(reader::Read)>& done) { done(reader::Copyable{}); };
         deps.copy = [&asked, text](std::int32_t, std::uint32_t press,
-                                   std::function<void(std::optional<std::string>)> done) {
+                                   const std::function<void(std::optional<std::string>)>& done) {
             asked.push_back(press);
             done(text);
         };
@@ -426,9 +426,8 @@ TEST(InSituHandOffWatcher, ACopyableSelectionIsReadWhenTheButtonNeedsIt) {
         asked.clear();
         auto w = copyFixture(text);
         std::vector<std::optional<InSituSelection>> got;
-        w->onSelection = [&got](std::optional<InSituSelection> s, std::optional<std::string>) {
-            got.push_back(std::move(s));
-        };
+        w->onSelection = [&got](std::optional<InSituSelection> s,
+                                const std::optional<std::string>&) { got.push_back(std::move(s)); };
         InputEvent down;
         down.type = InputEventType::leftMouseDown;
         down.x = 105;

@@ -22,7 +22,7 @@ struct Desktop {
     platform::ManualClock clock;
     ax::SimulatedAccessibility accessibility{clock};
 
-    Desktop(json::array children, std::string focused, json::object app = {}) {
+    Desktop(json::array children, const std::string& focused, json::object app = {}) {
         app["pid"] = 700;
         app["name"] = "Editor";
         app["bundleIdentifier"] = "mousepad";
@@ -41,10 +41,10 @@ struct Desktop {
 };
 
 // A text area holding `text`, 10 points a character on lines of 20, with `selected` from `at`.
-json::object area(std::string role, const std::string& text, int at, int length,
+json::object area(const std::string& role, const std::string& text, int at, int length,
                   json::object more = {}) {
     more["id"] = "body";
-    more["role"] = std::move(role);
+    more["role"] = role;
     more["value"] = text;
     more["frame"] = json::array{10, 10, 600, 200};
     more["layout"] = json::object{{"charWidth", 10}, {"lineHeight", 20}};
