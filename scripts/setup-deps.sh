@@ -26,6 +26,8 @@ packages=(
   # tests' generated input (XTEST)
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev
   libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev
+  # the pointer's cursor name (XFixes) and the process that owns a selection (X-Resource)
+  libxcb-xfixes0-dev libxcb-res0-dev
   # libraries
   libboost1.81-dev libboost-json1.81-dev libcli11-dev libsnappy-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev

@@ -328,6 +328,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
                                                            *ambientMarks_, std::move(asking));
     }
     makeWalkthrough();
+    // The hand-off of selections, after the hop its button flies into and the walkthrough it
+    // asks about.
+    makeHandOff(continuousTimers);
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
@@ -458,6 +461,8 @@ void AppSession::applicationDidBecomeActive() {
         return;
     }
     analytics_.reloadFlags();
+    // Trust for accessibility may have come while the app was in the background.
+    handOff_->sync();
 }
 
 // ---- computed state ---------------------------------------------------------------

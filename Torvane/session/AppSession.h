@@ -28,6 +28,7 @@
 #include "Torvane/identity/ResearchConsent.h"
 #include "Torvane/insitu/ambient/InSituAmbient.h"
 #include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/insitu/mark/InSituMarker.h"
 #include "Torvane/insitu/mark/InSituMockMarks.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
@@ -220,6 +221,10 @@ public:
         // The glow layer around a window the user asks about; none: X11's on an X11 display,
         // else no glow.
         platform::windows::GlowWindow* glowWindow = nullptr;
+        // What the hand-off of a selection hears and copies with (the raw input, the pointer's
+        // shape, the PRIMARY selection); none: the desktop's own, unless `inSituDesktop` is
+        // given, and then nothing is heard.
+        std::function<void(insitu::InSituHandOffWatcher::Dependencies&)> handOffDesktop;
         // Where just-in-time suggestions show (the app's flags); none: in the list.
         std::function<contracts::JustInTimeShows()> justInTimeShows;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
@@ -443,6 +448,13 @@ public:
     insitu::InSituFollower* inSituFollower() const { return follower_.get(); }
     insitu::InSituMarker* inSituMarker() const { return marker_.get(); }
     insitu::InSituAmbient* inSituAmbient() const { return ambient_.get(); }
+    insitu::InSituHandOffWatcher* handOff() const { return handOff_.get(); }
+    // The user pressed the button beside a selection (with the question typed into its pill):
+    // a new chat with that text and the current screen, the button's dot flying into its row.
+    void handed(std::optional<insitu::InSituSelection> selection,
+                std::optional<std::string> asking);
+    // Ready and onboarded, no walkthrough on screen, and recording.
+    bool handOffEnabled() const;
     // In-situ suggestions may show: ready and set up, and the recorder recording.
     bool inSituEnabled() const;
     insitu::AmbientMarks& ambientMarks() const { return *ambientMarks_; }
@@ -607,6 +619,8 @@ private:
     // Makes the dock's model and its hooks.
     void makeDock();
     void makeDockHop(std::shared_ptr<runtime::TimerSource> timers);
+    // Makes the hand-off watcher with the session's hop and its four hooks.
+    void makeHandOff(std::shared_ptr<runtime::TimerSource> timers);
     void makePeek();
     void makeWalkthrough();
     // After a relaunch: the suggestions' first-run state, the feed, then the walkthrough resumes.
@@ -761,6 +775,7 @@ private:
     std::unique_ptr<insitu::InSituReveal> reveal_;
     std::unique_ptr<platform::windows::GlowWindow> ownGlowWindow_;
     std::unique_ptr<insitu::InSituAmbient> ambient_;
+    std::unique_ptr<insitu::InSituHandOffWatcher> handOff_;
     // Goes before the pointer, the dock, the peek and the hop it drives.
     std::unique_ptr<onboarding::walkthrough::FirstSuggestionOnboardingModel> walkthrough_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
