@@ -37,6 +37,7 @@
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/onboarding/OnboardingSession.h"
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/DockHop.h"
@@ -445,6 +446,8 @@ public:
     onboarding::walkthrough::FirstSuggestionOnboardingModel* firstSuggestionOnboarding() const {
         return walkthrough_.get();
     }
+    // The walkthrough's show-me step, for the life of the session.
+    onboarding::showme::ShowMeDemo* showMe() const { return showMe_.get(); }
     // Opens the Home: an open peek grows into the Home window, else the Home window comes up.
     // Every path that opens the Home comes here.
     Q_INVOKABLE void openHome();
@@ -749,6 +752,8 @@ private:
     // The marking engine over the overlay and the follower, and the made-up marks.
     std::unique_ptr<insitu::InSituMarker> marker_;
     std::unique_ptr<insitu::InSituMockMarks> mockMarks_;
+    // The show-me step outlives the walkthrough that drives it.
+    std::unique_ptr<onboarding::showme::ShowMeDemo> showMe_;
     // Goes before the pointer, the dock, the peek and the hop it drives.
     std::unique_ptr<onboarding::walkthrough::FirstSuggestionOnboardingModel> walkthrough_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
