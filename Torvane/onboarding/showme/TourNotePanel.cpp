@@ -14,15 +14,15 @@ TourNotePanel::TourNotePanel(std::unique_ptr<QQuickItem> view,
         view_->setParentItem(contentItem());
         view_->setParent(this);
     }
-    auto fit = [this] {
-        if (view_) {
-            view_->setSize(contentItem()->size());
+    // The view fills the window's content as it is sized.
+    auto* content = contentItem();
+    auto fit = [this, content] {
+        if (view_ && content->width() > 0 && content->height() > 0) {
+            view_->setSize(content->size());
         }
-        shapeTo(QRectF(QPointF(0, 0), QSizeF(size())), cornerRadius);
     };
-    connect(this, &QWindow::widthChanged, this, fit);
-    connect(this, &QWindow::heightChanged, this, fit);
-    fit();
+    connect(content, &QQuickItem::widthChanged, this, fit);
+    connect(content, &QQuickItem::heightChanged, this, fit);
 }
 
 TourNotePanel::~TourNotePanel() {
@@ -31,6 +31,9 @@ TourNotePanel::~TourNotePanel() {
 
 void TourNotePanel::place(QRect frame) {
     setGeometry(frame);
+    if (view_) {
+        view_->setSize(QSizeF(frame.size()));
+    }
     shapeTo(QRectF(QPointF(0, 0), QSizeF(frame.size())), cornerRadius);
     show();
 }

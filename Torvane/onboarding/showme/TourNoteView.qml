@@ -39,6 +39,7 @@ Item {
 
     Item {
         id: doc
+        objectName: "doc"
         width: root.width
         height: root.height
         transformOrigin: Item.Center
@@ -304,11 +305,13 @@ Item {
             // The guide's upper layer: its click ring and drawn pointer.
             NoteGuide {
                 id: guide
+                objectName: "guide"
                 top: root.note.targetTop
                 stops: root.note.stops
             }
             FrameAnimation {
                 id: guideFrames
+                objectName: "guideFrames"
                 running: root.visible && root.note.selectable && !root.note.hasSelection
                          && !root.note.touched && root.note.selectableSince >= 0
                 onTriggered: guide.t = root.note.clockNow() - root.note.selectableSince
