@@ -15,7 +15,7 @@ Display* x11Display() {
 }
 
 QByteArray themeName() {
-    const QByteArray env = qgetenv("XCURSOR_THEME");
+    QByteArray env = qgetenv("XCURSOR_THEME");
     if (!env.isEmpty()) {
         return env;
     }

@@ -52,8 +52,9 @@ void ShowMeDemo::run(std::function<void()> docUp, std::function<void(bool)> done
     if (panel_) {
         panel_->setShadow(false);
     }
-    if (docUp) {
-        docUp();
+    // Once, as soon as the panel is up; the action is not kept.
+    if (const auto up = std::move(docUp)) {
+        up();
     }
     run_ = std::make_shared<demos::DemoRun>(deps_.timers);
     opening(run_, std::move(done));
