@@ -22,6 +22,9 @@ packages=(
   # names, Inter for text and JetBrains Mono for code and the product marks' metrics, and the
   # colour emoji the setup scenes draw
   libqt6svg6 adwaita-icon-theme fonts-inter fonts-jetbrains-mono fonts-noto-color-emoji
+  # Liberation Sans, which fontconfig serves as "Arial" (the walkthrough's pretend document), and
+  # the X cursor theme reader for the still copies of the desktop's pointers
+  fonts-liberation2 libxcursor-dev
   # the X11 backend; the input listener (XInput2 raw events, keymaps through xkbcommon) and the
   # tests' generated input (XTEST)
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev

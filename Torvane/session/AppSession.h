@@ -39,6 +39,7 @@
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/onboarding/OnboardingSession.h"
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/DockHop.h"
@@ -462,6 +463,8 @@ public:
     onboarding::walkthrough::FirstSuggestionOnboardingModel* firstSuggestionOnboarding() const {
         return walkthrough_.get();
     }
+    // The walkthrough's show-me step, for the life of the session.
+    onboarding::showme::ShowMeDemo* showMe() const { return showMe_.get(); }
     // Opens the Home: an open peek grows into the Home window, else the Home window comes up.
     // Every path that opens the Home comes here.
     Q_INVOKABLE void openHome();
@@ -776,6 +779,8 @@ private:
     std::unique_ptr<platform::windows::GlowWindow> ownGlowWindow_;
     std::unique_ptr<insitu::InSituAmbient> ambient_;
     std::unique_ptr<insitu::InSituHandOffWatcher> handOff_;
+    // The show-me step outlives the walkthrough that drives it.
+    std::unique_ptr<onboarding::showme::ShowMeDemo> showMe_;
     // Goes before the pointer, the dock, the peek and the hop it drives.
     std::unique_ptr<onboarding::walkthrough::FirstSuggestionOnboardingModel> walkthrough_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;

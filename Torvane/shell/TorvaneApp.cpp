@@ -7,6 +7,7 @@
 #include "Torvane/insitu/overlay/InSituNoteModel.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/onboarding/showme/TourNotePanel.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightPanel.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorTrackingPanel.h"
@@ -188,6 +189,30 @@ void TorvaneApp::makeOverlays() {
                 }
                 return panel;
             });
+    }
+    // The show-me step's pretend document, its view made in the app's engine.
+    if (auto* showMe = delegate_.session().showMe()) {
+        showMe->setMakePanel([this](onboarding::showme::TourNote& note)
+                                 -> std::unique_ptr<onboarding::showme::ShowMePanel> {
+            QQmlComponent component(
+                &engine_,
+                QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Onboarding/showme/TourNoteView.qml")));
+            if (!component.isReady()) {
+                qWarning("The pretend document could not be loaded: %s",
+                         qPrintable(component.errorString()));
+                return nullptr;
+            }
+            std::unique_ptr<QObject> made(component.createWithInitialProperties(
+                {{QStringLiteral("note"), QVariant::fromValue(&note)}}));
+            if (!qobject_cast<QQuickItem*>(made.get())) {
+                return nullptr;
+            }
+            overlays::InteractionOverlayPanel::Dependencies deps;
+            deps.windows = platform::desktopBackends().overlayWindows;
+            return std::make_unique<onboarding::showme::TourNotePanel>(
+                std::unique_ptr<QQuickItem>(static_cast<QQuickItem*>(made.release())),
+                std::move(deps));
+        });
     }
     // The in-situ overlay's canvases and note cards, made in the app's engine.
     if (auto* inSitu = delegate_.session().inSitu()) {
