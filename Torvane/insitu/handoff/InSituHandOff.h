@@ -4,7 +4,9 @@
 // after a selection in another app, taking the offer back, and whether the shown button waits
 // for the pointer. The watcher implements it; its users hold it without linking it.
 //
-// Header only, needing nothing above Qt's core. GUI thread only.
+// Header only, needing nothing above the selection's record. GUI thread only.
+
+#include "Torvane/insitu/selection/InSituSelection.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -13,21 +15,6 @@
 #include <optional>
 
 namespace torvane::insitu {
-
-// A text selection the hand-off button sends.
-struct InSituSelection {
-    // The process that shows the text.
-    std::int32_t pid = 0;
-    QString text;
-    // Screen rectangles of the whole selection, of its start and of its end, when known.
-    std::optional<QRectF> bounds;
-    std::optional<QRectF> start;
-    std::optional<QRectF> end;
-    // The text cannot be edited where it stands.
-    bool readOnly = false;
-
-    friend bool operator==(const InSituSelection&, const InSituSelection&) = default;
-};
 
 class InSituHandOff {
 public:

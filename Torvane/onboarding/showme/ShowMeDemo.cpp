@@ -221,7 +221,7 @@ void ShowMeDemo::offer(const QString& text, int endingAt) {
     insitu::InSituSelection selection;
     selection.pid =
         deps_.pid ? deps_.pid() : static_cast<std::int32_t>(QCoreApplication::applicationPid());
-    selection.text = text;
+    selection.text = text.toStdString();
     selection.readOnly = true;
     offered_ = true;
     if (!handOff->offer(selection, at, panel_->level())) {

@@ -357,7 +357,7 @@ TEST(ShowMeDemo, ASelectedCommentIsOfferedAndEveryDragWithdrawsIt) {
     ASSERT_EQ(rig.handOff.offers.size(), 1u);
     const auto& offer = rig.handOff.offers[0];
     EXPECT_EQ(offer.selection.pid, 4242);
-    EXPECT_EQ(offer.selection.text, QStringLiteral("What did you get done this week?"));
+    EXPECT_EQ(offer.selection.text, "What did you get done this week?");
     EXPECT_TRUE(offer.selection.readOnly);
     EXPECT_FALSE(offer.selection.bounds || offer.selection.start || offer.selection.end);
     const QRect frame = rig.last->placed;
