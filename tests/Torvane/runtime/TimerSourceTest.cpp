@@ -5,9 +5,8 @@
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/TimerWait.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace torvane::runtime;
 using namespace torvane::runtime::testing;
