@@ -140,10 +140,10 @@ void ContinuousTimerSource::rearm() {
     }
     // A deadline already passed still arms the timerfd (1 ns), so it fires on the event loop.
     const std::int64_t at = std::max<std::int64_t>(deadline, 1);
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(at / nanosPerSecond);
-    spec.it_value.tv_nsec = static_cast<long>(at % nanosPerSecond);
-    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(at / nanosPerSecond);
+    due.it_value.tv_nsec = static_cast<long>(at % nanosPerSecond);
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr);
     armed_ = deadline;
 }
 

@@ -110,16 +110,19 @@ private:
         if (p && p->format == 32 && xcb_get_property_value_length(p.p) >= 4) {
             return *static_cast<const std::int32_t*>(xcb_get_property_value(p.p));
         }
-        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         Reply<xcb_res_query_client_ids_reply_t> ids(xcb_res_query_client_ids_reply(
-            conn_, xcb_res_query_client_ids(conn_, 1, &spec), nullptr));
+            conn_, xcb_res_query_client_ids(conn_, 1, &wanted), nullptr));
         if (!ids) {
             return std::nullopt;
         }
         for (auto it = xcb_res_query_client_ids_ids_iterator(ids.p); it.rem;
              xcb_res_client_id_value_next(&it)) {
-            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                xcb_res_client_id_value_value_length(it.data) >= 1) {
+            // Each answer repeats the client and the kind of id asked for, then its length in
+            // bytes: a process id is one 32-bit value.
+            const auto& [answered, length] = *it.data;
+            if ((answered.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                length >= sizeof(std::uint32_t)) {
                 return std::int32_t(*xcb_res_client_id_value_value(it.data));
             }
         }
