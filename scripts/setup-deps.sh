@@ -22,10 +22,15 @@ packages=(
   # names, Inter for text and JetBrains Mono for code and the product marks' metrics, and the
   # colour emoji the setup scenes draw
   libqt6svg6 adwaita-icon-theme fonts-inter fonts-jetbrains-mono fonts-noto-color-emoji
+  # Liberation Sans, which fontconfig serves as "Arial" (the walkthrough's pretend document), and
+  # the X cursor theme reader for the still copies of the desktop's pointers
+  fonts-liberation2 libxcursor-dev
   # the X11 backend; the input listener (XInput2 raw events, keymaps through xkbcommon) and the
   # tests' generated input (XTEST)
   libxcb1-dev libxcb-composite0-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-screensaver0-dev
   libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev
+  # the pointer's cursor name (XFixes) and the process that owns a selection (X-Resource)
+  libxcb-xfixes0-dev libxcb-res0-dev
   # libraries
   libboost1.81-dev libboost-json1.81-dev libcli11-dev libsnappy-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libsqlite3-dev
@@ -52,7 +57,7 @@ packages=(
   # Widgets editor and a GTK dialog that ends when answered
   mousepad featherpad zenity
   # the cursor's tests there: window shapes, clicks through XTest, and a compositor
-  libxcb-shape0-dev libxcb-xtest0-dev xcompmgr
+  libxcb-shape0-dev libxcb-xtest0-dev libxcb-xfixes0-dev xcompmgr
   # the screens: RandR 1.5 monitors with their outputs' EDID, and xrandr to split a test display
   libxcb-randr0-dev x11-xserver-utils
   # the shells whose completion scripts the browser bridge tests run

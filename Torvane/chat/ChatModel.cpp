@@ -46,9 +46,14 @@ ChatModel::ChatModel(runtime::RuntimeClient& runtime, identity::NativeAnalytics&
     if (!deps_.clock) {
         deps_.clock = &identity::Clock::system();
     }
+    waits_ = std::make_shared<runtime::ScopedTimerSource>(deps_.continuousTimers);
 }
 
-ChatModel::~ChatModel() = default;
+ChatModel::~ChatModel() {
+    // A read's pause or a send waiting for a stop unwinds now, while the model is still whole;
+    // left suspended, it would keep its frame and its wait's source alive for good.
+    waits_->end();
+}
 
 // ---- observation ---------------------------------------------------------------------------
 

@@ -390,11 +390,14 @@ private:
     void setChat(const std::string& chatID, std::shared_ptr<const contracts::Chat> chat);
 
     // ---- waiting ----
+    // Waits on the continuous clock; throws TaskCancelled when the model goes first.
     identity::AppTask<void> sleep(runtime::TimerSource::Duration delay);
 
     runtime::RuntimeClient& runtime_;
     identity::NativeAnalytics& analytics_;
     Dependencies deps_;
+    // The model's own waits, on the continuous clock; ended with the model.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
 
     std::int64_t epoch_ = 0;
     std::set<std::string> readsInFlight_;

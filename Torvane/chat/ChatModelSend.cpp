@@ -19,7 +19,7 @@ using contracts::ChatActivityEntryKind;
 using contracts::ThreadPhase;
 
 identity::AppTask<void> ChatModel::sleep(runtime::TimerSource::Duration delay) {
-    runtime::TimerWait wait{deps_.continuousTimers, delay};
+    runtime::TimerWait wait{waits_, delay};
     co_await wait;
 }
 

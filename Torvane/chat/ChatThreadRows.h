@@ -13,6 +13,7 @@
 #include "Torvane/chat/ChatRows.h"
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/ChatRecords.h"
+#include "Torvane/insitu/selection/InSituSelection.h"
 
 #include <cstddef>
 #include <functional>
@@ -111,8 +112,7 @@ struct ChatThreadSources {
 namespace ChatThreadRows {
 
 // The text a user message starts with when the user sent a highlight from the screen.
-inline constexpr const char* highlightPrefix =
-    "I highlighted this on my screen. Work out what I need with it and do that:";
+inline constexpr const char* highlightPrefix = insitu::InSituSelection::ask;
 // Rows closer than this continue each other's group.
 inline constexpr double groupSeconds = 300;
 

@@ -1,7 +1,8 @@
 #pragma once
 // Timers on the continuous clock: a wait that spans a suspend of the machine counts the time it
-// slept, as CLOCK_BOOTTIME does. Qt's timers count only time awake, so each timer wakes at least
-// once a second to read the boot-time clock and fires as soon as that clock says it is due.
+// slept, as CLOCK_BOOTTIME does. Qt's timers count only time awake, so the waits sit on one
+// boot-time timerfd armed to the earliest deadline: the kernel wakes us when it is due, suspend
+// included, and a source with nothing due soon does not wake at all.
 
 #include "TimerSource.h"
 
@@ -9,16 +10,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+
+class QSocketNotifier;
 
 namespace torvane::runtime {
 
 class ContinuousTimerSource final : public TimerSource {
 public:
-    // How often a waiting timer looks at the clock, so that a resume is noticed quickly.
-    static constexpr std::chrono::milliseconds poll{1000};
-
     ContinuousTimerSource();
     ~ContinuousTimerSource() override;
+    ContinuousTimerSource(const ContinuousTimerSource&) = delete;
+    ContinuousTimerSource& operator=(const ContinuousTimerSource&) = delete;
+
     TimerId start(Duration delay, std::function<void()> fire) override;
     void cancel(TimerId id) override;
     Duration clock() const override;
@@ -27,12 +31,18 @@ public:
     static double now();
 
 private:
-    struct Entry;
-    void arm(TimerId id);
-    static void release(Entry& entry);
+    using Key = std::pair<std::int64_t, TimerId>; // deadline in boot-time nanoseconds, then order
+    static std::int64_t nowNanos();
+    void fireDue();
+    void rearm();
 
     TimerId next_ = 0;
-    std::map<TimerId, std::unique_ptr<Entry>> timers_;
+    std::map<Key, std::function<void()>> due_;
+    std::map<TimerId, std::int64_t> deadlines_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::int64_t armed_ = -1; // the deadline the timerfd is set to, -1 when disarmed
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace torvane::runtime

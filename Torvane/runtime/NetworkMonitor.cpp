@@ -7,13 +7,20 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QNetworkInterface>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <boost/describe/class.hpp>
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace torvane::runtime {
 
 namespace {
 
+// Only where the kernel's route notices cannot be had: then the interfaces are read this often.
 constexpr int pollIntervalMs = 5000;
 
 constexpr const char* networkManager = "org.freedesktop.NetworkManager";
@@ -92,7 +99,13 @@ std::optional<bool> SystemNetworkPathMonitor::reachabilityOf(unsigned networkMan
 }
 
 SystemNetworkPathMonitor::SystemNetworkPathMonitor() = default;
-SystemNetworkPathMonitor::~SystemNetworkPathMonitor() = default;
+
+SystemNetworkPathMonitor::~SystemNetworkPathMonitor() {
+    delete routeNotices_;
+    if (routes_ >= 0) {
+        ::close(routes_);
+    }
+}
 
 NetworkPath SystemNetworkPathMonitor::readPath(std::optional<bool> reachable) {
     NetworkPath path;
@@ -133,10 +146,59 @@ void SystemNetworkPathMonitor::start(SerialQueue& queue, Handler handler) {
         QString::fromLatin1(networkManager), QString::fromLatin1(networkManagerPath),
         QString::fromLatin1(networkManager), QStringLiteral("StateChanged"), this,
         SLOT(networkManagerStateChanged(uint)));
-    poll_ = new QTimer(this);
-    connect(poll_, &QTimer::timeout, this, [this] { check(); });
-    poll_->start(pollIntervalMs);
+    // Links, addresses and routes as the kernel changes them, so nothing wakes while the network
+    // stays as it is; a poll only where that socket cannot be had.
+    listenForRouteChanges();
+    if (routes_ < 0) {
+        poll_ = new QTimer(this);
+        connect(poll_, &QTimer::timeout, this, [this] { check(); });
+        poll_->start(pollIntervalMs);
+    }
     check();
+}
+
+void SystemNetworkPathMonitor::listenForRouteChanges() {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) {
+        return;
+    }
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE |
+                        RTMGRP_IPV6_ROUTE;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+        ::close(fd);
+        return;
+    }
+    routes_ = fd;
+    routeNotices_ = new QSocketNotifier(fd, QSocketNotifier::Read);
+    connect(routeNotices_, &QSocketNotifier::activated, this, [this] { routeChanged(); });
+}
+
+void SystemNetworkPathMonitor::routeChanged() {
+    // A change comes as a burst of notices: read them all, then look at the path once. Only the
+    // kernel may send on this socket; its contents are not needed, the path is read afresh.
+    char buffer[8192];
+    bool any = false;
+    bool overrun = false;
+    for (;;) {
+        sockaddr_nl from{};
+        socklen_t fromSize = sizeof from;
+        const auto got = ::recvfrom(routes_, buffer, sizeof buffer, 0,
+                                    reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (got < 0) {
+            // Drained (EAGAIN), or notices were lost (ENOBUFS): then the path is read anyway.
+            overrun = errno == ENOBUFS;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        any = any || from.nl_pid == 0;
+    }
+    if (any || overrun) {
+        check();
+    }
 }
 
 void SystemNetworkPathMonitor::networkManagerStateChanged(uint) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QSocketNotifier;
+
 class QTimer;
 
 namespace torvane::runtime {
@@ -66,9 +68,14 @@ private slots:
 private:
     void check();
 
+    void listenForRouteChanges();
+    void routeChanged();
+
     SerialQueue* queue_ = nullptr;
     Handler handler_;
     QTimer* poll_ = nullptr;
+    int routes_ = -1; // the kernel's link, address and route notices (rtnetlink)
+    QSocketNotifier* routeNotices_ = nullptr;
 };
 
 // A path monitor that reports what it is told (tests, demos).

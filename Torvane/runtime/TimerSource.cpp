@@ -1,10 +1,12 @@
 #include "TimerSource.h"
 
 #include "TimerWait.h"
+#include "Torvane/core/AppTask.h"
 
 #include <QTimer>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace torvane::runtime {
 
@@ -18,11 +20,121 @@ TimerWait::~TimerWait() {
     }
 }
 
-void TimerWait::await_suspend(std::coroutine_handle<> waiting) {
-    id_ = timers_->start(delay_, [this, waiting] {
-        id_.reset();
-        waiting.resume();
+bool TimerWait::await_suspend(std::coroutine_handle<> waiting) {
+    const auto id = timers_->startWait(
+        delay_,
+        [this, waiting] {
+            id_.reset();
+            waiting.resume();
+        },
+        [this, waiting] {
+            id_.reset();
+            ended_ = true;
+            if (suspended_) {
+                waiting.resume();
+            }
+        });
+    if (ended_) {
+        return false; // the waits had ended already: the coroutine goes on at once, to unwind
+    }
+    id_ = id;
+    suspended_ = true;
+    return true;
+}
+
+void TimerWait::await_resume() const {
+    if (ended_) {
+        throw identity::TaskCancelled();
+    }
+}
+
+// A plain source never ends a wait early, so the end's callback goes unused; the parameter is
+// taken by value for the scopes, which keep it.
+TimerSource::TimerId TimerSource::startWait(
+    Duration delay, std::function<void()> resume,
+    std::function<void()> /*ended*/) { // NOLINT(performance-unnecessary-value-param)
+    return start(delay, std::move(resume));
+}
+
+ScopedTimerSource::ScopedTimerSource(std::shared_ptr<TimerSource> shared)
+    : shared_(std::move(shared)) {}
+
+ScopedTimerSource::~ScopedTimerSource() {
+    // A wait holds this source, so none is left here: only plain timers, which never fire.
+    end();
+}
+
+TimerSource::TimerId ScopedTimerSource::start(Duration delay, std::function<void()> fire) {
+    const TimerId id = ++next_;
+    if (ended_) {
+        return id;
+    }
+    // The shared source never calls a timer back once this one has cancelled it at its end.
+    const TimerId shared = shared_->start(delay, [this, id, fire = std::move(fire)] {
+        timers_.erase(id);
+        fire();
     });
+    timers_[id] = Entry{shared, nullptr};
+    return id;
+}
+
+TimerSource::TimerId ScopedTimerSource::startWait(Duration delay, std::function<void()> resume,
+                                                  std::function<void()> ended) {
+    const TimerId id = ++next_;
+    if (ended_) {
+        ended();
+        return id;
+    }
+    // Through the shared source's own waits, so a wait ends when either owner ends it; entered
+    // first, for a shared source whose waits have ended calls back at once.
+    timers_[id] = Entry{0, std::move(ended)};
+    const TimerId shared = shared_->startWait(
+        delay,
+        [this, id, resume = std::move(resume)] {
+            timers_.erase(id);
+            resume();
+        },
+        [this, id] {
+            auto it = timers_.find(id);
+            if (it == timers_.end()) {
+                return;
+            }
+            auto end = std::move(it->second.ended);
+            timers_.erase(it);
+            end();
+        });
+    if (auto it = timers_.find(id); it != timers_.end()) {
+        it->second.shared = shared;
+    }
+    return id;
+}
+
+void ScopedTimerSource::cancel(TimerId id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) {
+        return;
+    }
+    shared_->cancel(it->second.shared);
+    timers_.erase(it);
+}
+
+TimerSource::Duration ScopedTimerSource::clock() const {
+    return shared_->clock();
+}
+
+void ScopedTimerSource::end() {
+    ended_ = true;
+    auto pending = std::exchange(timers_, {});
+    for (const auto& [id, entry] : pending) {
+        shared_->cancel(entry.shared);
+    }
+    // Every timer is out of the shared source before the first coroutine runs on: what it does
+    // as it unwinds finds this source ended.
+    for (auto& [id, entry] : pending) {
+        if (entry.ended) {
+            entry.ended();
+        }
+    }
 }
 
 TimerSource::Duration TimerSource::clock() const {

@@ -6,6 +6,7 @@
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
+#include "Torvane/kit/MotionPreference.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/TimerWait.h"
 #include "Torvane/runtime/bridge/RuntimeAnalytics.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QThread>
 
 Q_LOGGING_CATEGORY(lcSession, "torvane.session")
@@ -172,6 +174,9 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
     executions_ = std::make_unique<runs::ExecutionsModel>(*runtime_, analytics_);
     continuousTimers_ = deps_.continuousTimers ? deps_.continuousTimers
                                                : std::make_shared<runtime::ContinuousTimerSource>();
+    waits_ = std::make_shared<runtime::ScopedTimerSource>(
+        deps_.timers ? deps_.timers : std::make_shared<runtime::SystemTimerSource>());
+    continuousWaits_ = std::make_shared<runtime::ScopedTimerSource>(continuousTimers_);
     const auto& continuousTimers = continuousTimers_;
     input_ = input;
     permissionChecks_ = permissionChecks;
@@ -275,8 +280,57 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
                                                          std::move(marking));
         mockMarks_ = std::make_unique<insitu::InSituMockMarks>(
             *inSitu_, insitu::InSituMockMarks::Dependencies{desktop, continuousTimers, paused});
+        // The reveal of resting marks over the overlay's state, hearing the desktop's input
+        // (only the event's type, place and modifiers cross from the listener's thread).
+        insitu::InSituReveal::Dependencies revealing;
+        revealing.timers = continuousTimers;
+        auto* tap = deps_.inSituDesktop ? nullptr : &capture::InputEventTap::shared();
+        if (tap) {
+            revealing.subscribe =
+                [tap](const std::function<void(const insitu::InSituReveal::Heard&)>& heard) {
+                    return tap->subscribe([heard](const capture::CapturedInputEvent& event) {
+                        if (event) {
+                            heard({event->type, QPointF(event->x, event->y), event->flags});
+                        }
+                    });
+                };
+            revealing.unsubscribe = [tap](std::uint64_t id) { tap->unsubscribe(id); };
+        }
+        revealing.peeked = [analytics = &analytics_](bool on) {
+            identity::Properties properties;
+            properties["on"] = on;
+            analytics->capture("ambient_marks_peeked", properties);
+        };
+        reveal_ = std::make_unique<insitu::InSituReveal>(inSitu_->state(), *ambientMarks_,
+                                                         std::move(revealing));
+        inSitu_->setReveal(reveal_.get());
+        // The on-demand Ask, with the glow over X11's layer on an X11 display.
+        auto* glowWindow = deps_.glowWindow;
+        if (!glowWindow && !deps_.inSituDesktop &&
+            QGuiApplication::platformName() == QLatin1String("xcb")) {
+            ownGlowWindow_ = platform::windows::makeX11GlowWindow();
+            glowWindow = ownGlowWindow_.get();
+        }
+        insitu::InSituAmbient::Dependencies asking;
+        asking.desktop = desktop;
+        asking.paused = paused;
+        asking.input = tap;
+        asking.glow.layer = glowWindow;
+        asking.glow.timers = continuousTimers;
+        asking.glow.reducesMotion = [] {
+            return messages::MotionPreference::shared().reduceMotion();
+        };
+        asking.glow.scale = [] {
+            const auto* screen = QGuiApplication::primaryScreen();
+            return screen ? screen->devicePixelRatio() : 1.0;
+        };
+        ambient_ = std::make_unique<insitu::InSituAmbient>(*justInTime_, *inSitu_, *marker_,
+                                                           *ambientMarks_, std::move(asking));
     }
     makeWalkthrough();
+    // The hand-off of selections, after the hop its button flies into and the walkthrough it
+    // asks about.
+    makeHandOff(continuousTimers);
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
@@ -363,6 +417,10 @@ AppSession::~AppSession() {
     // is still whole.
     ending_ = true;
     runtime_->endNow();
+    // The session's own tasks still waiting on a timer unwind now; left suspended, each would
+    // keep its frame and its wait's source alive for good.
+    waits_->end();
+    continuousWaits_->end();
     // The event loops wait inside the link's stream; their frames go before the link does, so
     // nothing is left that the stream could resume.
     eventTask_.reset();
@@ -394,7 +452,7 @@ void AppSession::later(std::function<void()> work) {
 }
 
 QCoro::Task<void> AppSession::sleep(runtime::TimerSource::Duration delay) {
-    runtime::TimerWait wait{deps_.timers, delay};
+    runtime::TimerWait wait{waits_, delay};
     co_await wait;
 }
 
@@ -403,6 +461,8 @@ void AppSession::applicationDidBecomeActive() {
         return;
     }
     analytics_.reloadFlags();
+    // Trust for accessibility may have come while the app was in the background.
+    handOff_->sync();
 }
 
 // ---- computed state ---------------------------------------------------------------

@@ -26,7 +26,9 @@
 #include "Torvane/identity/IdentityService.h"
 #include "Torvane/identity/NativeAnalytics.h"
 #include "Torvane/identity/ResearchConsent.h"
+#include "Torvane/insitu/ambient/InSituAmbient.h"
 #include "Torvane/insitu/follow/InSituFollower.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/insitu/mark/InSituMarker.h"
 #include "Torvane/insitu/mark/InSituMockMarks.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
@@ -37,6 +39,7 @@
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/onboarding/OnboardingAnalytics.h"
 #include "Torvane/onboarding/OnboardingSession.h"
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionOnboardingModel.h"
 #include "Torvane/overlays/dock/AmbientDockModel.h"
 #include "Torvane/overlays/dock/DockHop.h"
@@ -218,6 +221,13 @@ public:
         std::function<runtime::NativePlatformRouter::Services()> platformServices;
         // What the readers of other apps' windows read with; none: the process's desktop.
         std::function<insitu::InSituDesktop()> inSituDesktop;
+        // The glow layer around a window the user asks about; none: X11's on an X11 display,
+        // else no glow.
+        platform::windows::GlowWindow* glowWindow = nullptr;
+        // What the hand-off of a selection hears and copies with (the raw input, the pointer's
+        // shape, the PRIMARY selection); none: the desktop's own, unless `inSituDesktop` is
+        // given, and then nothing is heard.
+        std::function<void(insitu::InSituHandOffWatcher::Dependencies&)> handOffDesktop;
         // Where just-in-time suggestions show (the app's flags); none: in the list.
         std::function<contracts::JustInTimeShows()> justInTimeShows;
         // Dates (legal acceptance, a replayed setup) and durations (analytics).
@@ -440,6 +450,14 @@ public:
     // Keeps the overlay's marks on their words; the marker hands it each mark it places.
     insitu::InSituFollower* inSituFollower() const { return follower_.get(); }
     insitu::InSituMarker* inSituMarker() const { return marker_.get(); }
+    insitu::InSituAmbient* inSituAmbient() const { return ambient_.get(); }
+    insitu::InSituHandOffWatcher* handOff() const { return handOff_.get(); }
+    // The user pressed the button beside a selection (with the question typed into its pill):
+    // a new chat with that text and the current screen, the button's dot flying into its row.
+    void handed(std::optional<insitu::InSituSelection> selection,
+                std::optional<std::string> asking);
+    // Ready and onboarded, no walkthrough on screen, and recording.
+    bool handOffEnabled() const;
     // In-situ suggestions may show: ready and set up, and the recorder recording.
     bool inSituEnabled() const;
     insitu::AmbientMarks& ambientMarks() const { return *ambientMarks_; }
@@ -447,12 +465,16 @@ public:
     onboarding::walkthrough::FirstSuggestionOnboardingModel* firstSuggestionOnboarding() const {
         return walkthrough_.get();
     }
+    // The walkthrough's show-me step, for the life of the session.
+    onboarding::showme::ShowMeDemo* showMe() const { return showMe_.get(); }
     // Opens the Home: an open peek grows into the Home window, else the Home window comes up.
     // Every path that opens the Home comes here.
     Q_INVOKABLE void openHome();
     // The on-demand ask (the dock's Ask, the modifier double tap): with `toggles`, an ask while
     // the peek is open here closes it.
     Q_INVOKABLE void ask(bool toggles);
+    // Asks for marks over a window of another app (none: the front one) and opens the Ask.
+    void askForMarks(std::optional<std::uint32_t> windowID);
     // What the desktop lets the app do, as the recording and settings views watch it.
     permissions::PermissionsModel* permissions() const override { return permissions_.get(); }
     // The apps and websites never captured, and today's privacy record.
@@ -607,6 +629,8 @@ private:
     // Makes the dock's model and its hooks.
     void makeDock();
     void makeDockHop(std::shared_ptr<runtime::TimerSource> timers);
+    // Makes the hand-off watcher with the session's hop and its four hooks.
+    void makeHandOff(std::shared_ptr<runtime::TimerSource> timers);
     void makePeek();
     void makeWalkthrough();
     // After a relaunch: the suggestions' first-run state, the feed, then the walkthrough resumes.
@@ -663,7 +687,7 @@ private:
     bool recorderIsRecording() const;
     // Runs `work` on a later turn of the event loop, unless this session is gone by then.
     void later(std::function<void()> work);
-    // Waits `delay` on the session's timers.
+    // Waits `delay` on the session's timers; throws TaskCancelled when the session ends first.
     QCoro::Task<void> sleep(runtime::TimerSource::Duration delay);
     // The loop that tries to plant a suggestion every 30 seconds for the life of the session.
     static OwnedTask plantingLoop(QPointer<AppSession> self,
@@ -756,6 +780,14 @@ private:
     // The marking engine over the overlay and the follower, and the made-up marks.
     std::unique_ptr<insitu::InSituMarker> marker_;
     std::unique_ptr<insitu::InSituMockMarks> mockMarks_;
+    // The reveal of resting marks, the glow's layer (when the session makes its own) and the
+    // on-demand Ask over the marker.
+    std::unique_ptr<insitu::InSituReveal> reveal_;
+    std::unique_ptr<platform::windows::GlowWindow> ownGlowWindow_;
+    std::unique_ptr<insitu::InSituAmbient> ambient_;
+    std::unique_ptr<insitu::InSituHandOffWatcher> handOff_;
+    // The show-me step outlives the walkthrough that drives it.
+    std::unique_ptr<onboarding::showme::ShowMeDemo> showMe_;
     // Goes before the pointer, the dock, the peek and the hop it drives.
     std::unique_ptr<onboarding::walkthrough::FirstSuggestionOnboardingModel> walkthrough_;
     std::unique_ptr<permissions::PrivacyModel> privacy_;
@@ -766,6 +798,11 @@ private:
     std::unique_ptr<onboarding::OnboardingAnalytics> onboardingAnalytics_;
     // The continuous clock's waits (the views' waits, planting, tour searches, the proactive wait).
     std::shared_ptr<runtime::TimerSource> continuousTimers_;
+    // The session's own tasks wait on these (sleep on the link's timers, the proactive wait and
+    // the tour search on the continuous clock); ending them at the session's end unwinds every
+    // such wait still pending, while the views' and the models' timers on the same sources run on.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
+    std::shared_ptr<runtime::ScopedTimerSource> continuousWaits_;
 
     // ---- observable state ----
     AppPhase phase_ = AppPhase::starting;

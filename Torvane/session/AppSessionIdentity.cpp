@@ -231,6 +231,7 @@ AppTask<void> AppSession::activateSession(AuthenticatedSession session) {
     // The user's exclusions, so that the app itself keeps their apps and sites unread.
     later([this] { privacy_->load(); });
     setPhase(AppPhase::ready);
+    handOff_->sync();
     // Calls are followed for the user who is now signed in.
     meeting_->startMonitoring();
     // The browser's connection and tasks for the user who is now ready.

@@ -62,6 +62,7 @@ QCoro::Task<void> AppSession::shutdown() {
     // Nothing of the marks stays over another app while the app quits.
     follower_->end();
     inSitu_->end();
+    handOff_->uninstall();
     // A recording ends as a stop would, so that its last audio and the end mark reach the host
     // while it still runs; a host that takes longer than this keeps nobody from quitting.
     auto meetingEnded = meeting_->finishForShutdown(meetingShutdownLimit);
@@ -106,6 +107,8 @@ void AppSession::endCaptureSessions() {
 }
 
 void AppSession::resetUserState() {
+    // Nothing of another app's selection is offered or heard for a user who is gone.
+    handOff_->uninstall();
     analytics_.resetVersion();
     setPairingCode("");
     setPairingError(std::nullopt);
@@ -141,8 +144,9 @@ void AppSession::resetUserState() {
     suggestions_->reset();
     // An open Ask ends and the drawn marks go with every panel over the marked window: the
     // marker forgets them, which stops its passes, the follower and the overlay and resets the
-    // model (the in-situ Ask ends its own part once it exists); the settings, a run under way
-    // and the diagnostics stay.
+    // model; the Ask ends its own part (the glow, the Escape listener); the settings, a run
+    // under way and the diagnostics stay.
+    ambient_->clear();
     justInTime_->setAsked(false);
     marker_->forget();
     justInTime_->reset();

@@ -2,6 +2,7 @@
 // open the Home through it, and the on-demand ask.
 
 #include "Torvane/home/peek/HomePeek.h"
+#include "Torvane/insitu/reading/InSituText.h"
 #include "Torvane/session/AppSession.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/windows/ActiveWindowMonitor.h"
@@ -76,17 +77,57 @@ void AppSession::ask(bool toggles) {
             peek_->close();
             return;
         }
+        QPointer<AppSession> self(this);
+        const auto asked = insitu::InSituText::askedWindow(inSituDesktop_);
+        // The window under the pointer on another display than the front window's: it comes
+        // forward, marked once it is active, and closing the peek returns to the front window.
+        if (const auto* pointer = std::get_if<insitu::InSituText::AskedPointer>(&asked)) {
+            const auto& [backPID, backBounds] = pointer->back;
+            peek_->setBack(home::peek::HomePeek::Back{
+                backPID, QRectF(backBounds.x, backBounds.y, backBounds.width, backBounds.height)});
+            const auto& b = pointer->bounds;
+            peek_->raise({pointer->pid, QRectF(b.x, b.y, b.width, b.height)});
+            peek_->ask(pointer->pid, [self, id = pointer->id] {
+                if (self) {
+                    self->askForMarks(id);
+                }
+            });
+            return;
+        }
+        if (std::holds_alternative<insitu::InSituText::AskedNothing>(asked)) {
+            peek_->ask(false);
+            return;
+        }
         // The ask is about the window the user was in: it comes to the front again (the dock's
-        // press may have taken it), the peek opens once it is there, and closing the peek
-        // while it has the keys returns to it.
+        // press may have taken it), it is marked and the peek opens once it is there, and
+        // closing the peek while it has the keys returns to it.
         if (auto back = windowToAskAbout()) {
             peek_->setBack(back);
             peek_->raise(*back);
-            peek_->ask(back->pid, [] {});
+            peek_->ask(back->pid, [self] {
+                if (self) {
+                    self->askForMarks(std::nullopt);
+                }
+            });
             return;
         }
     }
+    askForMarks(std::nullopt);
     peek_->ask(false);
+}
+
+void AppSession::askForMarks(std::optional<std::uint32_t> windowID) {
+    const auto shows =
+        deps_.justInTimeShows ? deps_.justInTimeShows() : contracts::JustInTimeShows::list;
+    // Marks over the window, unless the peek is already up here.
+    if (!peek_->isPeekingHere() && shows == contracts::JustInTimeShows::window) {
+        ambient_->ask(windowID);
+    }
+    // In the list the peek's right-now row shows what the watcher finds.
+    if (shows == contracts::JustInTimeShows::list) {
+        home_->justInTimeWatcher().askNow();
+    }
+    justInTime_->setAsked(true);
 }
 
 } // namespace torvane::session

@@ -135,6 +135,7 @@ QCoro::Task<void> AppSession::start() {
             setPhase(AppPhase::signedOut);
         } else if (restoredSession->hasAccess) {
             setPhase(AppPhase::ready);
+            handOff_->sync();
         } else {
             setPhase(AppPhase::needsInvite);
         }

@@ -3,10 +3,11 @@
 // version sync, planting the built-in suggestions and the tour offer.
 //
 // Every task here holds the session weakly and checks it after each await; the waits are on the
-// continuous clock, so a suspend of the machine counts.
+// continuous clock, so a suspend of the machine counts, and the session's end unwinds them.
 
 #include "Torvane/messages/Timestamp.h"
 #include "Torvane/runtime/RuntimeCalls.h"
+#include "Torvane/runtime/TimerWait.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionLog.h"
 #include "Torvane/session/SessionSupport.h"
@@ -20,33 +21,6 @@ namespace torvane::session {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A wait on a timer source that cancels its timer when the frame holding it goes first.
-struct TimerWait {
-    TimerWait(std::shared_ptr<runtime::TimerSource> source, runtime::TimerSource::Duration wait)
-        : timers(std::move(source))
-        , delay(wait) {}
-    TimerWait(const TimerWait&) = delete;
-    TimerWait& operator=(const TimerWait&) = delete;
-
-    std::shared_ptr<runtime::TimerSource> timers;
-    runtime::TimerSource::Duration delay;
-    std::optional<runtime::TimerSource::TimerId> id;
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
-        id = timers->start(delay, [this, h] {
-            id.reset();
-            h.resume();
-        });
-    }
-    void await_resume() const noexcept {}
-    ~TimerWait() {
-        if (id) {
-            timers->cancel(*id);
-        }
-    }
-};
 
 runtime::TimerSource::Duration duration(std::chrono::milliseconds ms) {
     return std::chrono::duration_cast<runtime::TimerSource::Duration>(ms);
@@ -115,7 +89,7 @@ identity::AppTask<void> AppSession::startProactive() {
             self->firstSuggestionCheckpoint_ == -1) {
             break;
         }
-        TimerWait wait{self->continuousTimers_, duration(proactiveCheck)};
+        runtime::TimerWait wait{self->continuousWaits_, duration(proactiveCheck)};
         co_await wait;
     }
     if (!self || self->ending_) {
@@ -147,7 +121,7 @@ identity::AppTask<void> AppSession::syncVersion(bool askPostHog) {
 OwnedTask AppSession::plantingLoop(QPointer<AppSession> self,
                                    std::shared_ptr<runtime::TimerSource> timers) {
     for (;;) {
-        TimerWait wait{timers, duration(plantingInterval)};
+        runtime::TimerWait wait{timers, duration(plantingInterval)};
         co_await wait;
         if (!self || self->ending_) {
             co_return;
@@ -293,7 +267,7 @@ identity::AppTask<void> AppSession::tourSearch(QPointer<AppSession> self, std::i
         if (self->firstSuggestionCheckpoint_ == -1 || self->slowPassSince()) {
             break; // given up
         }
-        TimerWait wait{self->continuousTimers_, duration(tourInterval)};
+        runtime::TimerWait wait{self->continuousWaits_, duration(tourInterval)};
         co_await wait;
     }
     if (self && self->tourSearch_ == generation && self->walkthrough.hasMoment()) {

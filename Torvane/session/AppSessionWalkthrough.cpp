@@ -27,6 +27,11 @@ void AppSession::makeWalkthrough() {
                                                                     std::move(deps));
     walkthrough_->setPeek(peek_.get());
     walkthrough_->setDockHop(dockHop_.get());
+    // The show-me step: its document's panel is the shell's to make (it needs the engine).
+    onboarding::showme::ShowMeDemo::Dependencies showMe;
+    showMe.timers = continuousTimers_;
+    showMe.screens = deps_.screens;
+    showMe_ = std::make_unique<onboarding::showme::ShowMeDemo>(std::move(showMe));
 }
 
 identity::AppTask<void> AppSession::resumeWalkthrough() {

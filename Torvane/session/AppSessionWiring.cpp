@@ -6,6 +6,7 @@
 
 #include "Torvane/capture/RunningApps.h"
 #include "Torvane/home/log/HomeLogRules.h"
+#include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/overlays/dock/DockItems.h"
 #include "Torvane/session/AppSession.h"
@@ -271,6 +272,21 @@ void AppSession::wireModels() {
             }
         });
     }
+    // The on-demand Ask: allowed as the in-situ readers are; Escape in another app closes the
+    // peek and ends the Ask, as does the peek's end.
+    QPointer<insitu::InSituAmbient> ambient(ambient_.get());
+    QPointer<home::peek::HomePeek> peek(peek_.get());
+    ambient_->isEnabled = [this] { return inSituEnabled(); };
+    ambient_->onEscape = [peek] {
+        if (peek) {
+            peek->close();
+        }
+    };
+    peek_->onEnded = [ambient] {
+        if (ambient) {
+            ambient->clear();
+        }
+    };
     watcher.start();
 
     // ---- meetings and screen recording ----
@@ -405,10 +421,31 @@ void AppSession::wireModels() {
     // ---- the first-suggestion walkthrough and its show-me ----
     // The walkthrough's end starts the proactive suggestions; its last step asks the session to
     // look for its suggestion; the peek tells it that the Home opens; and the session's hold of
-    // the incoming suggestions follows each of its changes on a later turn. The show-me demo's
-    // three hooks stay unset until the show-me step exists: Next then moves through its steps.
+    // the incoming suggestions follows each of its changes on a later turn. Its three show-me
+    // hooks drive the show-me step, whose continue button moves the walkthrough on.
     QPointer<AppSession> self(this);
     QPointer<onboarding::walkthrough::FirstSuggestionOnboardingModel> tour(walkthrough_.get());
+    QPointer<onboarding::showme::ShowMeDemo> showMe(showMe_.get());
+    showMe_->onContinue = [tour] {
+        if (tour) {
+            tour->goForward();
+        }
+    };
+    walkthrough_->onShowMe = [showMe](auto docUp, auto done) {
+        if (showMe) {
+            showMe->run(std::move(docUp), std::move(done));
+        }
+    };
+    walkthrough_->onStopShowMe = [showMe] {
+        if (showMe) {
+            showMe->close();
+        }
+    };
+    walkthrough_->onSelectStep = [showMe](bool typingRest, auto ready) {
+        if (showMe) {
+            showMe->allowSelection(typingRest, std::move(ready));
+        }
+    };
     walkthrough_->onEnded = [self] {
         if (self) {
             self->startProactive();

@@ -3,9 +3,11 @@
 #include "Torvane/core/UserDefaults.h"
 #include "Torvane/home/folders/HomeFolderImages.h"
 #include "Torvane/home/window/HomeZoom.h"
+#include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/overlay/InSituNoteModel.h"
 #include "Torvane/insitu/overlay/InSituPanel.h"
 #include "Torvane/kit/FeedbackRequests.h"
+#include "Torvane/onboarding/showme/TourNotePanel.h"
 #include "Torvane/onboarding/walkthrough/FirstSuggestionSpotlightPanel.h"
 #include "Torvane/overlays/pointer/CursorAdaptiveIcon.h"
 #include "Torvane/overlays/pointer/CursorTrackingPanel.h"
@@ -161,6 +163,57 @@ TorvaneApp::TorvaneApp(AppDelegate& delegate, QQmlEngine& engine, QObject* paren
 }
 
 void TorvaneApp::makeOverlays() {
+    // The hand-off button's window and view, made in the app's engine when first shown; the
+    // button follows the Home's zoom for its tooltip's lift.
+    if (auto* handOff = delegate_.session().handOff()) {
+        handOff->setSurfaceMaker(
+            [this](insitu::InSituHandOffState& state, overlays::CardCollapse& collapse)
+                -> std::unique_ptr<insitu::InSituHandOffSurface> {
+                auto panel = std::make_unique<insitu::InSituHandOffPanel>(
+                    platform::desktopBackends().overlayWindows);
+                QQmlComponent component(
+                    &engine_,
+                    QUrl(QStringLiteral("qrc:/qt/qml/Torvane/InSitu/InSituHandOffButton.qml")));
+                if (!component.isReady()) {
+                    qWarning("The hand-off button could not be loaded: %s",
+                             qPrintable(component.errorString()));
+                    return panel;
+                }
+                std::unique_ptr<QObject> made(component.createWithInitialProperties(
+                    {{"handOff", QVariant::fromValue(&state)},
+                     {"collapse", QVariant::fromValue(&collapse)},
+                     {"zoom", home::HomeZoom::shared().scale()}}));
+                if (auto* item = qobject_cast<QQuickItem*>(made.get())) {
+                    static_cast<void>(made.release());
+                    panel->setView(item);
+                }
+                return panel;
+            });
+    }
+    // The show-me step's pretend document, its view made in the app's engine.
+    if (auto* showMe = delegate_.session().showMe()) {
+        showMe->setMakePanel([this](onboarding::showme::TourNote& note)
+                                 -> std::unique_ptr<onboarding::showme::ShowMePanel> {
+            QQmlComponent component(
+                &engine_,
+                QUrl(QStringLiteral("qrc:/qt/qml/Torvane/Onboarding/showme/TourNoteView.qml")));
+            if (!component.isReady()) {
+                qWarning("The pretend document could not be loaded: %s",
+                         qPrintable(component.errorString()));
+                return nullptr;
+            }
+            std::unique_ptr<QObject> made(component.createWithInitialProperties(
+                {{QStringLiteral("note"), QVariant::fromValue(&note)}}));
+            if (!qobject_cast<QQuickItem*>(made.get())) {
+                return nullptr;
+            }
+            overlays::InteractionOverlayPanel::Dependencies deps;
+            deps.windows = platform::desktopBackends().overlayWindows;
+            return std::make_unique<onboarding::showme::TourNotePanel>(
+                std::unique_ptr<QQuickItem>(static_cast<QQuickItem*>(made.release())),
+                std::move(deps));
+        });
+    }
     // The in-situ overlay's canvases and note cards, made in the app's engine.
     if (auto* inSitu = delegate_.session().inSitu()) {
         QPointer<insitu::InSituOverlay> overlay(inSitu);

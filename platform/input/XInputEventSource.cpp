@@ -375,6 +375,7 @@ struct XInputEventSource::Listener {
         }
         e.flags = flags();
         e.sourceDevice = raw.sourceid;
+        e.serverTime = raw.time;
         sink(std::move(e));
     }
 };

@@ -354,41 +354,6 @@ std::string groundedMessage(const std::string& message, const std::optional<std:
     return *grounding + " (" + relativeDate(homeDate(*at), now) + "). " + message;
 }
 
-namespace InSituSelection {
-
-std::string shown(const std::string& text) {
-    const std::string_view prompt = ask;
-    if (!text.starts_with(prompt)) {
-        return text;
-    }
-    return trimmed(std::string_view(text).substr(prompt.size()));
-}
-
-std::string shownTitle(const contracts::ChatSummary& summary) {
-    const std::string_view prompt = ask;
-    if (!summary.firstMessage || !summary.firstMessage->text.starts_with(prompt)) {
-        return summary.title;
-    }
-    std::string_view title = summary.title;
-    constexpr std::string_view ellipsis = "\u2026";
-    if (title.ends_with(ellipsis)) {
-        title.remove_suffix(ellipsis.size());
-    }
-    if (!prompt.starts_with(title)) {
-        return summary.title;
-    }
-    const auto rest = QString::fromStdString(shown(summary.firstMessage->text));
-    for (const auto& line : rest.split(QChar('\n'))) {
-        const auto t = line.trimmed();
-        if (!t.isEmpty()) {
-            return t.toStdString();
-        }
-    }
-    return summary.title;
-}
-
-} // namespace InSituSelection
-
 std::string trimmed(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toStdString();
 }

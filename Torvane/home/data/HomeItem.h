@@ -12,6 +12,7 @@
 
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/ChatListRecords.h"
+#include "Torvane/insitu/selection/InSituSelection.h"
 #include "Torvane/meetings/MeetingsModel.h"
 #include "Torvane/messages/Timestamp.h"
 
@@ -265,15 +266,7 @@ std::string groundedMessage(const std::string& message, const std::optional<std:
                             const std::optional<std::string>& at, Instant now);
 
 // The texts of a chat started from text the user selected in another app.
-namespace InSituSelection {
-inline constexpr const char* ask =
-    "I highlighted this on my screen. Work out what I need with it and do that:";
-// The text without the hand-off prompt, trimmed; any other text unchanged.
-std::string shown(const std::string& text);
-// The title of the chat as shown: the first line of the selection when the host titled the chat
-// after the prompt.
-std::string shownTitle(const contracts::ChatSummary& summary);
-} // namespace InSituSelection
+using InSituSelection = insitu::InSituSelection;
 
 // Trimmed of Unicode white space and line breaks at both ends.
 std::string trimmed(std::string_view text);

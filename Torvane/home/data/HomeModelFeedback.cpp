@@ -8,21 +8,6 @@
 
 namespace torvane::home {
 
-namespace {
-
-// What the app puts before text the user highlighted on screen and handed to the agent.
-constexpr std::string_view handOffPreamble =
-    "I highlighted this on my screen. Work out what I need with it and do that:";
-
-std::string bodyOf(const std::string& text) {
-    if (!std::string_view(text).starts_with(handOffPreamble)) {
-        return text;
-    }
-    return QString::fromStdString(text.substr(handOffPreamble.size())).trimmed().toStdString();
-}
-
-} // namespace
-
 std::string HomeModel::feedbackTranscript(const HomeItem& item) const {
     struct Line {
         Instant date;
@@ -54,8 +39,8 @@ std::string HomeModel::feedbackTranscript(const HomeItem& item) const {
             continue;
         }
         const char* speaker = row.message->role == contracts::ChatRole::user ? "You" : "Torvane";
-        lines.push_back(
-            {homeDate(row.createdAt), std::string(speaker) + ": " + bodyOf(row.message->text)});
+        lines.push_back({homeDate(row.createdAt),
+                         std::string(speaker) + ": " + InSituSelection::shown(row.message->text)});
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Line& a, const Line& b) { return a.date < b.date; });

@@ -98,11 +98,16 @@ void InSituOverlay::begin(InSituWindow window) {
     scheduleWatch();
     restack();
     layout();
-    // The reveal of ambient marks starts here once it exists.
+    if (reveal_ && marks_.isOn()) {
+        reveal_->start();
+    }
 }
 
 void InSituOverlay::end() {
-    // The reveal stops first once it exists (it clears levels, peeking and spots).
+    // The reveal stops first (it clears levels, peeking and spots).
+    if (reveal_) {
+        reveal_->stop();
+    }
     ++marking_;
     sampler_->cancel();
     untinted_.clear();
@@ -308,9 +313,37 @@ void InSituOverlay::showsChanged() {
 }
 
 void InSituOverlay::ambientChanged() {
-    // The reveal starts (ambient marks on and a target set) or stops here once it exists.
+    if (reveal_) {
+        if (marks_.isOn() && target_) {
+            reveal_->start();
+        } else {
+            reveal_->stop();
+        }
+    }
     updateNoteMouse();
     restack();
+}
+
+void InSituOverlay::setReveal(InSituReveal* reveal) {
+    reveal_ = reveal;
+    if (!reveal_) {
+        return;
+    }
+    QPointer<InSituOverlay> self(this);
+    reveal_->marks = [self] {
+        std::vector<InSituReveal::Mark> marks;
+        if (!self) {
+            return marks;
+        }
+        for (const auto& [id, lines] : self->placedLines()) {
+            QRectF bounds;
+            for (const auto& line : lines) {
+                bounds = bounds.isNull() ? line : bounds.united(line);
+            }
+            marks.push_back({id, bounds});
+        }
+        return marks;
+    };
 }
 
 void InSituOverlay::setOpenOverlayID(std::optional<ID> id) {

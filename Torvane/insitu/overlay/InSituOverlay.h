@@ -26,6 +26,7 @@
 
 #include "Torvane/contracts/JustInTimeRecords.h"
 #include "Torvane/insitu/overlay/InSituHighlight.h"
+#include "Torvane/insitu/overlay/InSituReveal.h"
 #include "Torvane/insitu/overlay/InSituState.h"
 #include "Torvane/insitu/overlay/InSituSwipeMeter.h"
 #include "Torvane/insitu/reading/InSituWindow.h"
@@ -203,8 +204,12 @@ public:
     void restack();
     // The model's Ask opened or closed.
     void showsChanged();
-    // Ambient marks were switched.
+    // Ambient marks were switched: the reveal runs while they are on over a marked window.
     void ambientChanged();
+    // The reveal of resting marks this overlay starts with `begin` and stops with `end` (the
+    // session's, which outlives the overlay's use of it); it reveals the placed marks.
+    void setReveal(InSituReveal* reveal);
+    InSituReveal* reveal() const { return reveal_; }
     bool isShowingMock() const { return mock_.has_value(); }
     // Shows made-up suggestions in place of the model's, with the lines of those that were
     // located, then lays out and stacks the panels (tints are sampled as for placed marks).
@@ -335,6 +340,8 @@ private:
     Act act_;
     Dependencies deps_;
     AmbientMarks& marks_;
+    // The session's; it may go first.
+    QPointer<InSituReveal> reveal_;
     std::unique_ptr<InSituState> state_;
     QPointer<overlays::DockHop> dockHop_;
     std::map<std::uint32_t, std::unique_ptr<InSituPanel>> canvases_;

@@ -51,7 +51,8 @@ TEST(ChatModelRecordsTest, ReadMarksShowAtOnceAndTheSummaryConfirmsThem) {
 
 TEST(ChatModelRecordsTest, AFailedReadShowsUnreadAgainAndIsNotSentAgainForAWhile) {
     ChatHarness h(R"({"chat": {"agent": false},
-        "methods": {"chat.markRead": [{"respond": {"ok": false, "error": "No."}}]}})");
+        "methods": {"chat.markRead": [{"respond": {"ok": false, "error": "No."}},
+                                      {"respond": {"ok": false, "error": "No."}}]}})");
     auto& model = *h.model;
     model.markRead("a", "T", SuggestionSurface::home);
     ASSERT_TRUE(spinUntil([&] { return !model.isLocallyRead("a", "T"); }));
@@ -62,6 +63,13 @@ TEST(ChatModelRecordsTest, AFailedReadShowsUnreadAgainAndIsNotSentAgainForAWhile
     h.continuous->advance(std::chrono::seconds(1));
     model.markRead("a", "T", SuggestionSurface::home);
     EXPECT_TRUE(h.waitFor("chat.markRead", 2));
+
+    // The model goes while the second failure's pause runs: the pause unwinds with it, and
+    // leaves no timer on the shared clock (a frame left waiting there lived for good).
+    ASSERT_TRUE(spinUntil([&] { return !model.isLocallyRead("a", "T"); }));
+    ASSERT_EQ(h.continuous->pendingCount(), 1u);
+    h.model.reset();
+    EXPECT_EQ(h.continuous->pendingCount(), 0u);
 }
 
 TEST(ChatModelRecordsTest, SaveAndHideOverrideTheSummaryUntilItAgrees) {

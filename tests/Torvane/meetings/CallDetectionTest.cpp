@@ -167,6 +167,26 @@ TEST_F(Detecting, AnUnnamedCallIsPolledQuicklyForItsFirstTenSecondsAndNamedOnEve
     EXPECT_EQ(detector->polls() - later, 2u) << "every two seconds after ten";
 }
 
+TEST_F(Detecting, NothingRecordingPollsNothingUntilTheServerTellsOfARecording) {
+    set({});
+    detector->start();
+    const auto polls = detector->polls();
+    pass(60.0);
+    EXPECT_EQ(detector->polls(), polls) << "at rest, no poll";
+    EXPECT_TRUE(detector->isPolling());
+    set({{5, "us.zoom.xos"}});
+    EXPECT_EQ(detector->polls(), polls + 1) << "the recording polls at once";
+    pass(0.6);
+    EXPECT_TRUE(detector->isActive());
+    // Once the call has ended and nothing records, the polls stop again.
+    set({});
+    pass(10.0);
+    EXPECT_FALSE(detector->isActive());
+    const auto ended = detector->polls();
+    pass(60.0);
+    EXPECT_EQ(detector->polls(), ended);
+}
+
 TEST_F(Detecting, ACallEndsAfterSixQuietSecondsAndNotBefore) {
     detector->start();
     set({{5, "us.zoom.xos", true, true}});

@@ -28,6 +28,11 @@ public:
     void setFirstRunSince(std::string since) { s_.firstRunSince_ = std::move(since); }
     void setFirstSuggestionCheckpoint(std::int64_t c) { s_.setFirstSuggestionCheckpoint(c); }
     void setHasCompletedOnboarding(bool completed) { s_.setHasCompletedOnboarding(completed); }
+    // The session's own wait, and a tour search of the next generation.
+    QCoro::Task<void> sleep(runtime::TimerSource::Duration delay) { return s_.sleep(delay); }
+    identity::AppTask<void> searchTour() {
+        return s_.tourSearch(QPointer<AppSession>(&s_), ++s_.tourSearch_);
+    }
     // One runtime event, as the session's event loop hands it on.
     void apply(const runtime::RuntimeEvent& event) { s_.apply(event); }
 

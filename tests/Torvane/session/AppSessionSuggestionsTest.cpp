@@ -348,6 +348,45 @@ TEST_F(SessionTest, ThePlantingLoopTriesEveryThirtySecondsAndStopsWithTheSession
     EXPECT_FALSE(harness.defaults.contains("plantedSuggestions.at"));
 }
 
+// A session that ends while its own tasks wait on a timer unwinds them with the cancellation:
+// left suspended, each kept its frame, and the frame its wait's source, for good (every sign-out
+// and quit leaked them). Another owner's timer on the same source runs on.
+TEST_F(SessionTest, TheSessionsOwnWaitsUnwindWhenItEnds) {
+    harness.continuous = std::make_shared<runtime::ManualTimerSource>();
+    harness.defaults.set("hasCompletedOnboarding", true);
+    auto& s = startSignedIn();
+    ASSERT_EQ(s.phase(), AppPhase::ready);
+    Walk walk;
+    walk.install(s);
+    struct Case {
+        const char* what;
+        std::shared_ptr<runtime::testing::Outcome<void>> outcome;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"the proactive start", watch(s.startProactive())});
+    ASSERT_TRUE(spinUntil([&] { return count("session.set") == 2; }));
+    cases.push_back({"the tour search", watch(probe().searchTour())});
+    cases.push_back({"a sleep", watch(probe().sleep(1h))});
+    int othersFired = 0;
+    harness.continuous->start(1h, [&] { ++othersFired; });
+    QCoreApplication::processEvents();
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.outcome->done) << c.what << " waits";
+    }
+
+    runtime::testing::stopHostCleanly(probe().runtime());
+    session.reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.outcome->done);
+        errorAs<identity::TaskCancelled>(*c.outcome);
+    }
+    EXPECT_EQ(harness.continuous->pendingCount(), 1u) << "only the other owner's timer is left";
+    harness.continuous->advance(1h);
+    EXPECT_EQ(othersFired, 1);
+    EXPECT_EQ(walk.none, 0);
+}
+
 TEST_F(SessionTest, TheTourOfferHandsTheNewestFreshOfferToTheWalkthrough) {
     harness.continuous = std::make_shared<runtime::ManualTimerSource>();
     auto& s = startSignedIn();

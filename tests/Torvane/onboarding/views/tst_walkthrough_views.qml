@@ -39,7 +39,8 @@ Item {
         function test_barFollowsTheStepsAndLeavesAtOnce() {
             var tour = Probe.walkthrough()
             tour.start()
-            compare(tour.moment, "opening")
+            // The session's show-me step puts its document up at once.
+            compare(tour.moment, "doc")
             var bar = createTemporaryObject(barMaker, top, {"onboarding": tour})
             verify(bar)
             var previous = findChild(bar, "previousStep")

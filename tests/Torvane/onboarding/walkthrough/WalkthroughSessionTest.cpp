@@ -39,7 +39,8 @@ TEST(WalkthroughSessionTest, SetupsEndStartsTheWalkthroughInsteadOfOpeningTheHom
         h.timers->advance(300ms);
         ASSERT_TRUE(spinUntil([&] { return done->done; }));
         auto& tour = *s->firstSuggestionOnboarding();
-        EXPECT_EQ(tour.moment(), completedBefore ? std::nullopt : std::optional(Moment::opening));
+        // The session's show-me step puts its document up at once.
+        EXPECT_EQ(tour.moment(), completedBefore ? std::nullopt : std::optional(Moment::doc));
         EXPECT_EQ(s->homeRequests(), requests + (completedBefore ? 1 : 0));
         // The suggestions are held back while it runs.
         QCoreApplication::processEvents();
@@ -47,6 +48,45 @@ TEST(WalkthroughSessionTest, SetupsEndStartsTheWalkthroughInsteadOfOpeningTheHom
         await(s->shutdown());
         EXPECT_EQ(tour.moment(), std::nullopt) << "quitting dismissed it";
     }
+}
+
+TEST(WalkthroughSessionTest, TheSessionsShowMeStepDrivesItsFirstTwoSteps) {
+    SessionHarness h(sourceDir());
+    h.continuous = std::make_shared<runtime::ManualTimerSource>();
+    h.defaults.set("hasCompletedOnboarding", true);
+    auto s = session::testing::startSignedIn(h);
+    session::testing::HostEndsCleanly hostEnds(*s);
+    auto& tour = *s->firstSuggestionOnboarding();
+    auto& showMe = *s->showMe();
+    const auto runOn = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 100000 && !done(); ++i) {
+            const auto next = h.continuous->untilNext();
+            if (!next) {
+                QCoreApplication::processEvents();
+                continue;
+            }
+            h.continuous->advance(*next);
+        }
+        return done();
+    };
+    tour.start();
+    EXPECT_EQ(tour.moment(), Moment::doc);
+    EXPECT_TRUE(showMe.note().faceShown());
+    ASSERT_TRUE(runOn([&] { return tour.moment() == Moment::read; }));
+    EXPECT_TRUE(showMe.note().awaitsContinue());
+    // The document's continue button moves the walkthrough on; the rest is typed.
+    showMe.note().pressContinue();
+    EXPECT_EQ(tour.moment(), Moment::writing);
+    EXPECT_FALSE(showMe.note().awaitsContinue());
+    ASSERT_TRUE(runOn([&] { return tour.moment() == Moment::select; }));
+    EXPECT_EQ(showMe.note().typed(), onboarding::showme::TourNote::length());
+    EXPECT_TRUE(showMe.note().commentsOpen());
+    ASSERT_TRUE(runOn([&] { return showMe.note().selectable(); }));
+    // Leaving the walkthrough ends the step.
+    tour.exit("test");
+    EXPECT_FALSE(showMe.note().selectable());
+    EXPECT_FALSE(showMe.scriptRuns());
+    await(s->shutdown());
 }
 
 TEST(WalkthroughSessionTest, ARelaunchResumesAnUnfinishedWalkthroughOnceTheFeedIsLoaded) {
@@ -69,7 +109,7 @@ TEST(WalkthroughSessionTest, ARelaunchResumesAnUnfinishedWalkthroughOnceTheFeedI
             EXPECT_EQ(tour.moment(), std::nullopt) << "not before the pause";
             h.timers->advance(300ms);
             ASSERT_TRUE(spinUntil([&] { return tour.moment().has_value(); }));
-            EXPECT_EQ(tour.moment(), Moment::opening);
+            EXPECT_EQ(tour.moment(), Moment::doc) << "its document up at once";
         }
         EXPECT_EQ(session::testing::received(*s, "suggestions.setOnboarding").size(), 1u);
         QCoreApplication::processEvents();

@@ -1,0 +1,43 @@
+#pragma once
+// The window of the hand-off button: an overlay panel at the top of the app's overlays, on every
+// desktop, that lets clicks through except over the button (the watcher switches that as the
+// pointer comes and goes) and takes the keyboard only when the user clicks into the pill's field
+// while it is expanded. GUI thread only.
+
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "Torvane/overlays/cards/InteractionOverlayPanel.h"
+
+class QQuickItem;
+
+namespace torvane::insitu {
+
+class InSituHandOffPanel final : public overlays::InteractionOverlayPanel,
+                                 public InSituHandOffSurface {
+    Q_OBJECT
+
+public:
+    explicit InSituHandOffPanel(platform::windows::OverlayWindows* windows = nullptr);
+    ~InSituHandOffPanel() override;
+
+    // The button's view, made to fill the panel and owned by it.
+    void setView(QQuickItem* view);
+    QQuickItem* view() const { return view_; }
+
+    void show(QPointF origin, int level) override;
+    void hide() override;
+    bool ignoresMouse() const override { return InteractionOverlayPanel::ignoresMouse(); }
+    void setIgnoresMouse(bool ignores) override {
+        InteractionOverlayPanel::setIgnoresMouse(ignores);
+    }
+    void setTakesKeys(bool takes) override { InteractionOverlayPanel::setTakesKeys(takes); }
+    bool holdsKeys() const override { return InteractionOverlayPanel::holdsKeys(); }
+    void giveKeysBack() override { InteractionOverlayPanel::giveKeysBack(); }
+
+protected:
+    void focusSelf() override;
+
+private:
+    QQuickItem* view_ = nullptr;
+};
+
+} // namespace torvane::insitu

@@ -1,0 +1,315 @@
+#include "Torvane/insitu/reading/InSituSelectionReader.h"
+
+#include "Torvane/insitu/reading/InSituText.h"
+#include "platform/accessibility/SecureText.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <array>
+
+namespace torvane::insitu::InSituSelectionReader {
+
+using namespace platform::ax;
+
+namespace {
+
+int graphemes(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1) {
+        ++count;
+    }
+    return count;
+}
+
+bool worth(const QString& trimmed) {
+    return trimmed.size() <= longest && graphemes(trimmed) >= shortest;
+}
+
+std::optional<std::string> text(const AXResult<Value>& r) {
+    if (!r.isOk()) {
+        return std::nullopt;
+    }
+    if (auto* s = std::get_if<std::string>(&*r.value)) {
+        return *s;
+    }
+    return std::nullopt;
+}
+
+std::optional<Element> element(const AXResult<Value>& r) {
+    if (!r.isOk()) {
+        return std::nullopt;
+    }
+    if (auto* e = std::get_if<Element>(&*r.value); e && !e->isNull()) {
+        return *e;
+    }
+    return std::nullopt;
+}
+
+std::optional<Rect> rect(const AXResult<Value>& r) {
+    if (!r.isOk()) {
+        return std::nullopt;
+    }
+    if (auto* b = std::get_if<Rect>(&*r.value); b && b->width > 0 && b->height > 0) {
+        return *b;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> role(const Accessibility& ax, const Element& e) {
+    return text(ax.copyAttributeValue(e, "AXRole"));
+}
+
+bool secure(const Accessibility& ax, const Element& e) {
+    const auto r = role(ax, e);
+    const auto sub = text(ax.copyAttributeValue(e, "AXSubrole"));
+    return isSecureTextField(r, sub);
+}
+
+// Editable: its value can be set (an editable text), or the toolkit says it has an editable
+// ancestor.
+bool editable(const Accessibility& ax, const Element& e) {
+    if (ax.copyAttributeValue(e, "AXEditableAncestor").isOk()) {
+        return true;
+    }
+    const auto settable = ax.isAttributeSettable(e, "AXValue");
+    return settable.isOk() && *settable.value;
+}
+
+bool readOnlyPage(const Accessibility& ax, const Element& focused) {
+    if (const auto r = role(ax, focused);
+        r && (*r == "AXTextField" || *r == "AXTextArea" || *r == "AXComboBox")) {
+        return false;
+    }
+    Element at = focused;
+    for (int i = 0; i < ancestors; ++i) {
+        if (editable(ax, at)) {
+            return false;
+        }
+        if (role(ax, at) == std::optional<std::string>("AXWebArea")) {
+            return true;
+        }
+        const auto parent = element(ax.copyAttributeValue(at, "AXParent"));
+        if (!parent) {
+            return false;
+        }
+        at = *parent;
+    }
+    return false;
+}
+
+bool blank(const QString& s) {
+    return s.trimmed().isEmpty();
+}
+
+std::optional<Rect> edgeCharacter(const Accessibility& ax, const Element& e,
+                                  const std::optional<Range>& range,
+                                  const std::optional<Rect>& within, bool last) {
+    if (!range || range->length <= 0) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> positions;
+    if (!last) {
+        for (std::int64_t k = 0; k < std::min<std::int64_t>(edgeTries, range->length); ++k) {
+            positions.push_back(range->location + k);
+        }
+    } else {
+        const auto top = range->location + range->length - 1;
+        const auto bottom = std::max(range->location, range->location + range->length - edgeTries);
+        for (auto k = top; k >= bottom; --k) {
+            positions.push_back(k);
+        }
+    }
+    for (const auto at : positions) {
+        const Range one{at, 1};
+        const auto s = text(ax.copyParameterizedAttributeValue(e, "AXStringForRange", one));
+        if (!s || blank(QString::fromStdString(*s))) {
+            continue;
+        }
+        const auto box = ax.copyParameterizedAttributeValue(e, "AXBoundsForRange", one);
+        if (auto b = characterBox(box.isOk() ? box.value : OptionalValue(), within)) {
+            return b;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<InSituSelection> labelled(const Accessibility& ax, const Element& app,
+                                        const Point& at, ProcessID pid) {
+    const auto hit = ax.elementAtPosition(app, float(at.x), float(at.y));
+    if (!hit.isOk() || hit.value->isNull()) {
+        return std::nullopt;
+    }
+    const auto& e = *hit.value;
+    // An element that has a selection of its own was read above; its description is not it.
+    if (ax.copyAttributeValue(e, "AXSelectedText").error != AXError::attributeUnsupported) {
+        return std::nullopt;
+    }
+    const auto description = text(ax.copyAttributeValue(e, "AXDescription"));
+    if (!description) {
+        return std::nullopt;
+    }
+    const auto trimmed = QString::fromStdString(*description).trimmed();
+    if (!worth(trimmed)) {
+        return std::nullopt;
+    }
+    InSituSelection s;
+    s.pid = pid;
+    s.text = trimmed.toStdString();
+    s.bounds = rect(ax.copyAttributeValue(e, "AXFrame"));
+    return s;
+}
+
+} // namespace
+
+bool worthHanding(const std::optional<std::string>& text) {
+    return text && worth(QString::fromStdString(*text).trimmed());
+}
+
+std::optional<std::string> firstParagraph(std::string_view text) {
+    const auto s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const auto c = s.at(i).unicode();
+        if ((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            const auto paragraph = s.left(i).trimmed();
+            if (worth(paragraph)) {
+                return paragraph.toStdString();
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Rect> characterBox(const OptionalValue& value, const std::optional<Rect>& within) {
+    const auto* b = value ? std::get_if<Rect>(&*value) : nullptr;
+    if (!b || b->width <= 0 || b->height <= 0 || b->width > 80 || b->height > 80) {
+        return std::nullopt;
+    }
+    if (within) {
+        const double grow = 8;
+        if (b->x < within->x - grow || b->y < within->y - grow ||
+            b->x + b->width > within->x + within->width + grow ||
+            b->y + b->height > within->y + within->height + grow) {
+            return std::nullopt;
+        }
+    }
+    return *b;
+}
+
+bool copyIsOn(const Accessibility& ax, const Element& application) {
+    const auto bar = element(ax.copyAttributeValue(application, "AXMenuBar"));
+    if (!bar) {
+        return false;
+    }
+    auto children = [&](const Element& e) {
+        const auto r = ax.copyAttributeValue(e, "AXChildren");
+        const auto* list = r.isOk() ? std::get_if<ElementList>(&*r.value) : nullptr;
+        return list ? *list : ElementList();
+    };
+    for (const auto& item : children(*bar)) {
+        const auto menus = children(item);
+        if (menus.empty()) {
+            continue;
+        }
+        for (const auto& entry : children(menus.front())) {
+            const auto answers = ax.copyMultipleAttributeValues(
+                entry, {"AXMenuItemCmdChar", "AXMenuItemCmdModifiers", "AXEnabled"});
+            if (!answers.isOk() || answers.value->size() != 3) {
+                continue;
+            }
+            const auto& a = *answers.value;
+            const auto* key = asString(a[0].value);
+            const auto* modifiers = a[1].value ? std::get_if<Number>(&*a[1].value) : nullptr;
+            if (!key || QString::fromStdString(*key).toLower() != QStringLiteral("c") ||
+                !modifiers || int(modifiers->value) != 0) {
+                continue;
+            }
+            const auto* enabled = a[2].value ? std::get_if<bool>(&*a[2].value) : nullptr;
+            return enabled && *enabled;
+        }
+    }
+    return false;
+}
+
+Read selection(const Accessibility& ax, ProcessID pid, const Options& o) {
+    const auto app = ax.applicationElement(pid);
+    ax.setMessagingTimeout(app, messageWait);
+    const auto focused = element(ax.copyAttributeValue(app, "AXFocusedUIElement"));
+    auto copyableOr = [&](Read otherwise) -> Read {
+        if (o.copying && (o.alwaysCopyable || o.readsWebContent || copyIsOn(ax, app))) {
+            return Copyable{};
+        }
+        return otherwise;
+    };
+    if (!focused) {
+        return o.copying ? copyableOr(Nothing{}) : Read(Nothing{});
+    }
+    ax.setMessagingTimeout(*focused, messageWait);
+    // A password field ends the reading before any of its text is asked for.
+    if (secure(ax, *focused)) {
+        return Secure{};
+    }
+    const bool readOnly = readOnlyPage(ax, *focused);
+    const auto selected = text(ax.copyAttributeValue(*focused, "AXSelectedText"));
+    if (worthHanding(selected)) {
+        InSituSelection s;
+        s.pid = pid;
+        s.readOnly = readOnly;
+        s.text = trimmedText(*selected);
+        if (o.paragraph) {
+            if (auto p = firstParagraph(s.text)) {
+                s.text = *p;
+            }
+        }
+        const auto rangeRead = ax.copyAttributeValue(*focused, "AXSelectedTextRange");
+        const auto* range = rangeRead.isOk() ? std::get_if<Range>(&*rangeRead.value) : nullptr;
+        if (!range || range->length <= 0) {
+            return s;
+        }
+        s.bounds = rect(ax.copyParameterizedAttributeValue(*focused, "AXBoundsForRange", *range));
+        s.end = edgeCharacter(ax, *focused, *range, s.bounds, true);
+        s.start = edgeCharacter(ax, *focused, *range, s.bounds, false);
+        return s;
+    }
+    if (o.copying) {
+        if (auto c = copyableOr(Nothing{}); std::holds_alternative<Copyable>(c)) {
+            return c;
+        }
+    }
+    if (o.under) {
+        if (auto s = labelled(ax, app, *o.under, pid)) {
+            s->readOnly = readOnly;
+            return *s;
+        }
+    }
+    return Nothing{};
+}
+
+bool readsWebContent(const std::optional<std::string>& identifier, ProcessID pid) {
+    static constexpr std::array<std::string_view, 14> browsers = {"google-chrome",
+                                                                  "google-chrome-beta",
+                                                                  "google-chrome-unstable",
+                                                                  "chromium",
+                                                                  "chromium-browser",
+                                                                  "microsoft-edge",
+                                                                  "microsoft-edge-beta",
+                                                                  "brave-browser",
+                                                                  "vivaldi-stable",
+                                                                  "opera",
+                                                                  "firefox",
+                                                                  "firefox-esr",
+                                                                  "org.gnome.Epiphany",
+                                                                  "org.gnome.epiphany"};
+    if (identifier && std::ranges::find(browsers, *identifier) != browsers.end()) {
+        return true;
+    }
+    return pid > 0 && InSituText::isChromium(pid);
+}
+
+bool alwaysCopyable(const std::optional<std::string>&) {
+    return false;
+}
+
+} // namespace torvane::insitu::InSituSelectionReader

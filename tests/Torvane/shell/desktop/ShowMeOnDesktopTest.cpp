@@ -1,0 +1,203 @@
+// The walkthrough's show-me step in the whole app on the test desktop, over Mousepad, against
+// the stand-in host, its script's clock moved by hand: the pretend document opens on the
+// pointer's screen without taking the keys from Mousepad, is named and readable over the
+// accessibility bus, types to its continue button, whose press moves the walkthrough on; the
+// comment arrives, and a drag posted with XTEST from inside its first word to inside its last
+// selects it whole. Pictures in build/screenshots/app-showme-*.png.
+
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
+#include "Torvane/onboarding/showme/TourNotePanel.h"
+#include "platform/desktop/DesktopBackends.h"
+#include "tests/Torvane/session/SessionTest.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
+#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using onboarding::showme::TourNote;
+using onboarding::showme::TourNotePanel;
+using onboarding::walkthrough::Moment;
+using torvane::testing::PeerApp;
+using torvane::testing::ScreenReader;
+
+namespace {
+
+using Looker = torvane::testing::DisplayLooker;
+constexpr const char* docTitle = "Pretend Doc - Schmoogle Docs";
+
+// Waits until the window has drawn a frame, then keeps a picture of it.
+void keepDrawn(QQuickWindow& window, const QString& name) {
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.contentItem()->update();
+    EXPECT_TRUE(spinUntil([&] { return swapped.count() > 0; }));
+    const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+    QDir().mkpath(dir);
+    const QRect area =
+        window.geometry().adjusted(-30, -30, 30, 30) & QGuiApplication::primaryScreen()->geometry();
+    const auto image = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                           .toImage();
+    EXPECT_TRUE(image.save(dir + "/app-showme-" + name + ".png"));
+}
+
+class ShowMeOnDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        continuous = std::make_shared<runtime::ManualTimerSource>();
+        app = std::make_unique<AppHarness>([this](AppDelegate::Dependencies& d) {
+            d.session.continuousTimers = continuous;
+            // The desktop's own screens, as the app places its panels on.
+            d.session.screens = &platform::applicationScreens();
+            d.defaults->set("hasCompletedOnboarding", true);
+        });
+        app->harness.storeSignIn("u1", true);
+        QSignalSpy launched(app->delegate.get(), &AppDelegate::launched);
+        app->app->start({}, false);
+        ASSERT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        ASSERT_EQ(app->session().phase(), session::AppPhase::ready)
+            << app->session().startupErrorText().toStdString();
+        editor.emplace(PeerApp::start("mousepad", {"--disable-server"}));
+        ASSERT_TRUE(spinUntil(
+            [&] { return x.active() != 0 && x.pidOf(x.active()) == std::uint32_t(editor->pid()); },
+            std::chrono::seconds(60)))
+            << "Mousepad did not come to the front";
+        editorWindow = x.active();
+    }
+    void TearDown() override {
+        if (app && app->session().showMe()) {
+            app->session().showMe()->close();
+        }
+        app.reset();
+        editor.reset();
+    }
+    // Moves the script's clock on in small steps, letting the views draw between them.
+    void advance(double seconds) {
+        for (double done = 0; done < seconds; done += 0.02) {
+            continuous->advance(std::chrono::milliseconds(20));
+            QCoreApplication::processEvents();
+        }
+    }
+    bool advanceUntil(const std::function<bool()>& done, double limit) {
+        for (double spent = 0; spent < limit; spent += 0.1) {
+            if (done()) {
+                return true;
+            }
+            advance(0.1);
+        }
+        return done();
+    }
+    TourNotePanel* panel() const {
+        return dynamic_cast<TourNotePanel*>(app->session().showMe()->panel());
+    }
+
+    Looker x;
+    ScreenReader reader;
+    std::shared_ptr<runtime::ManualTimerSource> continuous;
+    std::unique_ptr<AppHarness> app;
+    std::optional<PeerApp> editor;
+    std::uint32_t editorWindow = 0;
+};
+
+} // namespace
+
+TEST_F(ShowMeOnDesktop, OpensTypesMovesOnAndADragSelectsTheComment) {
+    auto* showMe = app->session().showMe();
+    ASSERT_NE(showMe, nullptr);
+    auto* tour = app->session().firstSuggestionOnboarding();
+    x.movePointer(300, 300);
+    x.sync();
+    tour->startAfterSetup();
+    ASSERT_EQ(tour->moment(), Moment::doc) << "the document is up at once";
+    ASSERT_NE(panel(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return panel()->isExposed(); }));
+    const QRect frame = panel()->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << "on the pointer's screen";
+    EXPECT_EQ(frame.center().x(), screen.center().x());
+    keepDrawn(*panel(), "opening");
+
+    // The opening, then the typing to the continue button; Mousepad keeps the keys.
+    advance(0.3);
+    keepDrawn(*panel(), "face");
+    ASSERT_TRUE(advanceUntil([&] { return showMe->note().typed() > 40; }, 10));
+    keepDrawn(*panel(), "typing");
+    EXPECT_EQ(x.active(), editorWindow);
+    ASSERT_TRUE(advanceUntil([&] { return showMe->note().awaitsContinue(); }, 40));
+    EXPECT_EQ(tour->moment(), Moment::read);
+    EXPECT_EQ(showMe->note().typed(), TourNote::halfway());
+    advance(0.4);
+    keepDrawn(*panel(), "continue");
+    // Over the bus: the document's window, its text and its button, which moves on.
+    ASSERT_TRUE(spinUntil([&] { return reader.hasWindow(docTitle); }, std::chrono::seconds(20)));
+    const auto button = reader.waitFor(docTitle, "AXButton", "Got it");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->enabled);
+    bool readsNote = false;
+    for (const auto& e : reader.elements(docTitle)) {
+        readsNote = readsNote || e.name.find("So you can ask it to do things like:") == 0;
+    }
+    EXPECT_TRUE(readsNote) << "the typed lines are readable";
+    ASSERT_EQ(reader.act(*button, "AXPress"), platform::ax::AXError::success);
+    ASSERT_TRUE(spinUntil([&] { return tour->moment() == Moment::writing; }));
+
+    // The rest is typed, the column opens and the comment comes in.
+    ASSERT_TRUE(advanceUntil([&] { return tour->moment() == Moment::select; }, 20));
+    ASSERT_TRUE(advanceUntil([&] { return showMe->note().selectable(); }, 5));
+    advance(0.6);
+    keepDrawn(*panel(), "comment");
+    const auto question =
+        reader.waitFor(docTitle, "AXStaticText", "What did you get done this week?");
+    ASSERT_TRUE(question) << "the question is readable";
+    EXPECT_EQ(reader.text(*question), "What did you get done this week?");
+    // The guide plays over it until it is touched, on the window's frames.
+    advance(2.4);
+    auto* guide = panel()->view()->findChild<QObject*>(QStringLiteral("guide"));
+    ASSERT_NE(guide, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return guide->property("t").toDouble() > 2.9; }));
+    EXPECT_EQ(guide->property("pointer").toString(), QStringLiteral("arrow"));
+    keepDrawn(*panel(), "guide");
+
+    // A posted drag from inside "What" to inside "week?" selects the whole question.
+    const auto stops = showMe->note().stops();
+    const QPoint origin = panel()->geometry().topLeft();
+    const int y = origin.y() + int(showMe->note().targetTop() + 9.5);
+    x.movePointer(origin.x() + int((stops[1] + stops[2]) / 2), y);
+    x.fake(XCB_BUTTON_PRESS, 1);
+    for (int i = 1; i <= 10; ++i) {
+        x.movePointer(origin.x() + int(stops[2] + (stops[29] - stops[2]) * i / 10), y);
+        x.sync();
+        QCoreApplication::processEvents();
+    }
+    x.fake(XCB_BUTTON_RELEASE, 1);
+    x.sync();
+    ASSERT_TRUE(spinUntil([&] {
+        return showMe->note().selection() == std::make_optional(TourNote::clickRange());
+    })) << "snapped to the whole question";
+    keepDrawn(*panel(), "selected");
+    EXPECT_EQ(x.active(), editorWindow) << "a drag over the document takes no keys";
+
+    // Leaving the step closes the document.
+    tour->exit("test");
+    EXPECT_EQ(showMe->panel(), nullptr);
+}
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    return torvane::testing::runDesktopTests(argc, argv);
+}
