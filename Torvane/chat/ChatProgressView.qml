@@ -61,7 +61,6 @@ Column {
         overlay: root.overlay
         expansionRequest: root.expansionRequest
         onWillResize: if (root.cell) root.cell.willResize()
-        onShowMoreRequested: root.showMore()
     }
 
     // ---- in a thread ----
@@ -90,10 +89,10 @@ Column {
             running: parent.visible
             Layout.preferredWidth: 12 * root.zoom
             Layout.preferredHeight: 12 * root.zoom
-            Accessible.name: progress.waitsForInput ? "Needs your input" : "Working"
+            Accessible.name: "Working"
         }
         ChatActivityIcon {
-            visible: progress.latest.rowId !== undefined && !progress.waitsForInput
+            visible: progress.latest.rowId !== undefined
             symbol: progress.latest.icon || ""
             app: progress.latest.app || ""
             zoom: root.zoom
@@ -111,7 +110,7 @@ Column {
             Accessible.name: text
         }
         SymbolImage {
-            visible: !!progress.latest.failed && !progress.waitsForInput
+            visible: !!progress.latest.failed
             name: "exclamationmark.circle"
             color: Theme.errorForeground(true)
             pointSize: 11 * root.zoom
@@ -259,7 +258,7 @@ Column {
         Accessible.name: progress.summaryLabel
         Accessible.description: "Opens expanded activity in the thread"
         Accessible.onPressAction: clicked()
-        onClicked: progress.showMore()
+        onClicked: root.showMore()
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         contentItem: Item {
             RowLayout {
@@ -305,7 +304,7 @@ Column {
         objectName: "pinnedStep"
         visible: root.overlay && progress.running && progress.latest.rowId !== undefined
         step: progress.latest
-        pinned: !progress.waitsForInput
+        pinned: true
         zoom: root.zoom
         textWidth: root.width - 60
     }
@@ -318,7 +317,7 @@ Column {
             running: parent.visible
             width: 12 * root.zoom
             height: 12 * root.zoom
-            Accessible.name: progress.waitsForInput ? "Needs your input" : "Working"
+            Accessible.name: "Working"
         }
         Text {
             width: root.width - 30

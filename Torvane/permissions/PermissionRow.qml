@@ -6,8 +6,7 @@ import Torvane.Permissions
 
 // One row of a thing the app needs: its title and a line about it, then a spinner while a check
 // or an action runs, "Granted" once it is there, or a button that runs `request` as the user
-// action "PermissionsView.request". A section whose button reports under its own name gives
-// `press` in its place.
+// action "PermissionsView.request".
 RowLayout {
     id: row
     required property string title
@@ -18,8 +17,6 @@ RowLayout {
     // The permissions model whose analytics the button reports to.
     required property PermissionsModel permissions
     property var request: function() {}
-    // What the button does.
-    property var press: function() { row.permissions.requestAction(row.title, row.request) }
 
     spacing: 16
     Layout.fillWidth: true
@@ -71,7 +68,7 @@ RowLayout {
         contentItem: ControlText {}
         Accessible.name: text + " " + row.title
         Accessible.onPressAction: clicked()
-        onClicked: row.press()
+        onClicked: row.permissions.requestAction(row.title, row.request)
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

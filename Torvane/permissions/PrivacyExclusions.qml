@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Torvane.Kit
 import Torvane.Permissions
 
 // The apps and websites the app never looks at: the model's error (with Retry while nothing has
@@ -30,13 +29,9 @@ ColumnLayout {
         visible: root.model.errorMessage !== ""
         RowLayout {
             Layout.fillWidth: true
-            InlineError {
-                objectName: "exclusionsError"
+            ErrorLine {
                 Layout.fillWidth: true
-                text: root.model.errorMessage
-                symbol: "exclamationmark.triangle"
-                fileID: "Permissions/PrivacyExclusions.qml"
-                line: 33
+                message: root.model.errorMessage
             }
             Button {
                 objectName: "retryButton"

@@ -1,28 +1,25 @@
 import QtQuick
-import Torvane.Kit
+import QtQuick.Controls
 
-// The mark of sensitive information: the product's face, still and awake, with a small shield in
-// the accent colour at its lower right corner.
+// The mark of sensitive information: a face with a small shield at its lower right corner.
 Item {
     implicitWidth: 20
     implicitHeight: 20
     Accessible.ignored: true
-    TorvaneFace {
-        id: face
-        objectName: "sensitiveInfoFace"
+    Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
-        hops: false
-        asleep: false
-        pointSize: 16
+        text: "\u263a"
+        font.pixelSize: 16
     }
-    SymbolImage {
-        objectName: "sensitiveInfoShield"
-        anchors.right: face.right
-        anchors.bottom: face.bottom
+    Label {
+        textFormat: Text.PlainText
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         anchors.rightMargin: -4
         anchors.bottomMargin: -2
-        name: "shield.fill"
-        pointSize: 9
-        color: Theme.accent
+        text: "\u26e8"
+        font.pixelSize: 9
+        color: palette.highlight
     }
 }

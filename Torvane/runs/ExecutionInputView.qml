@@ -70,15 +70,17 @@ Rectangle {
             onActivated: inputCard.openTab()
         }
 
-        InlineError {
+        Label {
             objectName: "executionInputError"
             Layout.fillWidth: true
             visible: inputCard.errorText !== ""
             text: inputCard.errorText
-            style: Theme.caption
-            zoom: card.zoom
-            fileID: "Runs/ExecutionInputView.qml"
-            line: 73
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font.pixelSize: 11 * card.zoom
+            color: "#e5484d"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         RowLayout {

@@ -90,7 +90,6 @@ chat::ChatRunProgress HomeRunState::progressOf(const HomeExecutionActivity& a) {
         break;
     }
     out.title = a.progress.value_or(a.text());
-    out.needsInput = a.needsInput;
     return out;
 }
 

@@ -68,7 +68,6 @@ ColumnLayout {
                 required property string name
                 required property string path
                 required property string shortPath
-                required property string symbol
                 required property string status
                 required property bool statusIsError
                 required property string deletionPrompt
@@ -82,8 +81,7 @@ ColumnLayout {
                 SymbolImage {
                     Layout.preferredWidth: 20
                     Layout.preferredHeight: 20
-                    objectName: "syncedItemSymbol"
-                    name: row.symbol
+                    name: "folder"
                     pointSize: Theme.body
                     color: Theme.secondary
                     Accessible.ignored: true
