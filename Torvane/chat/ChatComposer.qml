@@ -193,9 +193,9 @@ Rectangle {
                             }
                             event.accepted = state.returnPressed(event.modifiers,
                                                                  editor.inputMethodComposing)
-                        } else if (event.key === Qt.Key_V
-                                   && event.modifiers === Qt.ControlModifier) {
-                            // Files and images become attachments; anything else pastes as text.
+                        } else if (event.matches(StandardKey.Paste)) {
+                            // Ctrl+V, Shift+Insert or the Paste key: files and images become
+                            // attachments; anything else pastes as text.
                             event.accepted = !root.locked && state.pasteClipboard()
                         }
                     }

@@ -257,7 +257,9 @@ ChatProgressModel::Shown ChatProgressModel::derive() const {
     if (snapshot.latest) {
         s.latest = stepRow(*snapshot.latest);
     }
-    s.nowTitle = snapshot.latest ? QString::fromStdString(snapshot.latest->last().text)
+    s.waitsForInput = run_ && run_->needsInput;
+    s.nowTitle = s.waitsForInput   ? QStringLiteral("Needs your input")
+                 : snapshot.latest ? QString::fromStdString(snapshot.latest->last().text)
                  : run_ && !run_->title.empty() ? QString::fromStdString(run_->title)
                                                 : QStringLiteral("Working…");
     if (chats_ && s.running) {
@@ -292,8 +294,9 @@ ChatProgressModel::Shown ChatProgressModel::derive() const {
                            .arg(snapshot.actionCount())
                            .arg(snapshot.updateCount());
     }
-    s.workingText = snapshot.commentary ? QString::fromStdString(snapshot.commentary->text())
-                                        : QStringLiteral("Working…");
+    s.workingText = s.waitsForInput       ? QStringLiteral("Needs your input")
+                    : snapshot.commentary ? QString::fromStdString(snapshot.commentary->text())
+                                          : QStringLiteral("Working…");
     if (s.running && live) {
         s.liveTurn = QString::fromStdString(live->clientMessageId);
     }
@@ -339,6 +342,20 @@ void ChatProgressModel::toggle() {
         chats_->analytics().action("ChatProgressView.expand_progress", "chat", {}, flip);
     } else {
         flip();
+    }
+}
+
+void ChatProgressModel::showMore() {
+    QPointer<ChatProgressModel> self(this);
+    const auto open = [self] {
+        if (self) {
+            emit self->showMoreRequested();
+        }
+    };
+    if (chats_) {
+        chats_->analytics().action("ChatProgressView.expand_progress", "chat", {}, open);
+    } else {
+        open();
     }
 }
 

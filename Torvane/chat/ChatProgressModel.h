@@ -39,6 +39,8 @@ struct ChatRunProgress {
 public:
     contracts::ChatActivity activity;
     std::string title;
+    // The run stopped to ask the user something.
+    bool needsInput = false;
 
     bool isActive() const { return activity.status == contracts::BrowserTaskStatus::running; }
     friend bool operator==(const ChatRunProgress&, const ChatRunProgress&) = default;
@@ -83,6 +85,9 @@ class ChatProgressModel : public QObject {
     // The now line: its title and the current step ({} when there is none).
     Q_PROPERTY(QString nowTitle READ nowTitle NOTIFY changed)
     Q_PROPERTY(QVariantMap latest READ latest NOTIFY changed)
+    // A run that waits for the user's answer: the now and working lines say so, the running mark
+    // reads "Needs your input", and the current step shows without its own working mark.
+    Q_PROPERTY(bool waitsForInput READ waitsForInput NOTIFY changed)
     // The stop control shows (over the now line, or over the steps while the reply is written):
     // for a chat's turn while the host reports progress for the chat, for a run while its thread
     // can be stopped. A chat's stop shows under way while the chat model stops the chat.
@@ -142,6 +147,7 @@ public:
     bool noteIsFailure() const { return shown_.note == QString::fromUtf8(activityFailed); }
     QString nowTitle() const { return shown_.nowTitle; }
     QVariantMap latest() const { return shown_.latest; }
+    bool waitsForInput() const { return shown_.waitsForInput; }
     bool canStop() const { return shown_.canStop; }
     bool isStopping() const { return shown_.isStopping; }
     QString stopError() const { return shown_.stopError; }
@@ -156,6 +162,9 @@ public:
     Q_INVOKABLE void toggle();
     // Stops the chat's turn as the user's action ("stop_reply").
     Q_INVOKABLE void stop();
+    // The overlay's summary: asks for the thread (showMoreRequested) as the user's action
+    // "ChatProgressView.expand_progress".
+    Q_INVOKABLE void showMore();
 
 signals:
     void inputsChanged();
@@ -163,6 +172,7 @@ signals:
     // The view is about to change its own height at the user's request (opening or closing the
     // steps, a loaded turn's steps or note arriving): its list keeps the reader's place.
     void willResize();
+    void showMoreRequested();
 
 private:
     struct Shown {
@@ -176,6 +186,7 @@ private:
         QString note;
         QString nowTitle;
         QVariantMap latest;
+        bool waitsForInput = false;
         bool canStop = false;
         bool isStopping = false;
         QString stopError;

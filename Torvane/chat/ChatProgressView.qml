@@ -61,6 +61,7 @@ Column {
         overlay: root.overlay
         expansionRequest: root.expansionRequest
         onWillResize: if (root.cell) root.cell.willResize()
+        onShowMoreRequested: root.showMore()
     }
 
     // ---- in a thread ----
@@ -89,10 +90,10 @@ Column {
             running: parent.visible
             Layout.preferredWidth: 12 * root.zoom
             Layout.preferredHeight: 12 * root.zoom
-            Accessible.name: "Working"
+            Accessible.name: progress.waitsForInput ? "Needs your input" : "Working"
         }
         ChatActivityIcon {
-            visible: progress.latest.rowId !== undefined
+            visible: progress.latest.rowId !== undefined && !progress.waitsForInput
             symbol: progress.latest.icon || ""
             app: progress.latest.app || ""
             zoom: root.zoom
@@ -110,7 +111,7 @@ Column {
             Accessible.name: text
         }
         SymbolImage {
-            visible: !!progress.latest.failed
+            visible: !!progress.latest.failed && !progress.waitsForInput
             name: "exclamationmark.circle"
             color: Theme.errorForeground(true)
             pointSize: 11 * root.zoom
@@ -258,7 +259,7 @@ Column {
         Accessible.name: progress.summaryLabel
         Accessible.description: "Opens expanded activity in the thread"
         Accessible.onPressAction: clicked()
-        onClicked: root.showMore()
+        onClicked: progress.showMore()
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         contentItem: Item {
             RowLayout {
@@ -304,7 +305,7 @@ Column {
         objectName: "pinnedStep"
         visible: root.overlay && progress.running && progress.latest.rowId !== undefined
         step: progress.latest
-        pinned: true
+        pinned: !progress.waitsForInput
         zoom: root.zoom
         textWidth: root.width - 60
     }
@@ -317,7 +318,7 @@ Column {
             running: parent.visible
             width: 12 * root.zoom
             height: 12 * root.zoom
-            Accessible.name: "Working"
+            Accessible.name: progress.waitsForInput ? "Needs your input" : "Working"
         }
         Text {
             width: root.width - 30

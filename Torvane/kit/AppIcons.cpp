@@ -71,6 +71,7 @@ const std::map<QString, Source>& table() {
         // The settings' tabs, rows and developer pages.
         {"clock", {"preferences-system-time-symbolic", {}}},
         {"checkmark.shield", {"security-high-symbolic", {}}},
+        {"shield.fill", {"security-high-symbolic", {}}},
         {"hand.raised", {"changes-prevent-symbolic", {}}},
         {"person.crop.circle", {"avatar-default-symbolic", {}}},
         {"power", {"system-shutdown-symbolic", {}}},

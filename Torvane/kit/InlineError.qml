@@ -23,7 +23,9 @@ RowLayout {
     // The chat of the view the error shows in; empty for none.
     property string feedbackChatID
     readonly property real pixelSize: fontSize > 0 ? fontSize : style * zoom
-    readonly property color tint: Theme.errorForeground(true)
+    // The error style (secondary grey, red in developer mode); a warning gives its own colour.
+    property color tint: Theme.errorForeground(true)
+    property string symbol: "exclamationmark.circle"
 
     signal retry()
     // Told after the link opened feedback: the error as shown and its source ("File.qml:12").
@@ -34,7 +36,7 @@ RowLayout {
     SymbolImage {
         Layout.alignment: Qt.AlignTop
         Layout.topMargin: Math.max(0, (message.lineHeightPx - implicitHeight) / 2)
-        name: "exclamationmark.circle"
+        name: row.symbol
         pointSize: row.pixelSize
         color: row.tint
         Accessible.ignored: true

@@ -6,7 +6,8 @@ import Torvane.Permissions
 
 // One row of a thing the app needs: its title and a line about it, then a spinner while a check
 // or an action runs, "Granted" once it is there, or a button that runs `request` as the user
-// action "PermissionsView.request".
+// action "PermissionsView.request". A section whose button reports under its own name gives
+// `press` in its place.
 RowLayout {
     id: row
     required property string title
@@ -17,6 +18,8 @@ RowLayout {
     // The permissions model whose analytics the button reports to.
     required property PermissionsModel permissions
     property var request: function() {}
+    // What the button does.
+    property var press: function() { row.permissions.requestAction(row.title, row.request) }
 
     spacing: 16
     Layout.fillWidth: true
@@ -68,7 +71,7 @@ RowLayout {
         contentItem: ControlText {}
         Accessible.name: text + " " + row.title
         Accessible.onPressAction: clicked()
-        onClicked: row.permissions.requestAction(row.title, row.request)
+        onClicked: row.press()
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Permissions
 
 // Accessibility and Screen Recording, each "Granted" or with "Enable", the
@@ -24,55 +25,29 @@ SettingsSection {
         }
     }
 
-    ErrorLine {
+    InlineError {
         objectName: "permissionsError"
         Layout.fillWidth: true
-        message: root.model.errorMessage
+        visible: text !== ""
+        text: root.model.errorMessage
+        symbol: "exclamationmark.triangle"
+        fileID: "Permissions/PermissionsSection.qml"
+        line: 28
     }
     // The rows are fixed; each reads its answer afresh, so that a change of one never rebuilds
-    // the rows under the layout.
+    // the rows under the layout. "Enable" reports as "PermissionsView.enable".
     Repeater {
         model: root.model.rows.length
-        delegate: RowLayout {
+        delegate: PermissionRow {
             id: permissionRow
             required property int index
             readonly property var modelData: root.model.rows[index]
             objectName: "permissionRow_" + modelData.title
-            Layout.fillWidth: true
-            spacing: 16
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Label {
-                    Layout.fillWidth: true
-                    text: permissionRow.modelData.title
-                    textFormat: Text.PlainText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: permissionRow.modelData.description
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: 11
-                    opacity: 0.7
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
-                }
-            }
-            GrantedMark {
-                visible: permissionRow.modelData.granted
-            }
-            Button {
-                objectName: "enableButton"
-                visible: !permissionRow.modelData.granted
-                text: "Enable"
-                Accessible.name: "Enable " + permissionRow.modelData.title
-                Accessible.onPressAction: clicked()
-                onClicked: root.model.enable(permissionRow.modelData.title)
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
-            }
+            title: modelData.title
+            description: modelData.description
+            isGranted: modelData.granted
+            permissions: root.model
+            press: function() { root.model.enable(permissionRow.modelData.title) }
         }
     }
 }

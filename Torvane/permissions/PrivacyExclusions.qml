@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Permissions
 
 // The apps and websites the app never looks at: the model's error (with Retry while nothing has
@@ -29,9 +30,13 @@ ColumnLayout {
         visible: root.model.errorMessage !== ""
         RowLayout {
             Layout.fillWidth: true
-            ErrorLine {
+            InlineError {
+                objectName: "exclusionsError"
                 Layout.fillWidth: true
-                message: root.model.errorMessage
+                text: root.model.errorMessage
+                symbol: "exclamationmark.triangle"
+                fileID: "Permissions/PrivacyExclusions.qml"
+                line: 33
             }
             Button {
                 objectName: "retryButton"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Permissions
 
 // The "Privacy" tab of the settings: the apps and websites never looked at, and today's record
@@ -132,25 +133,17 @@ ScrollView {
                 ToolTip.visible: countsHover.hovered
                 ToolTip.text: root.model.countsHelpText
             }
-            RowLayout {
+            // The host's audit error is a warning: orange, whatever the developer mode.
+            InlineError {
                 objectName: "auditError"
+                Layout.fillWidth: true
                 visible: root.model.auditError !== ""
-                spacing: 6
-                Label {
-                    textFormat: Text.PlainText
-                    text: "\u26a0"
-                    color: "#ff9500"
-                    Accessible.ignored: true
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: root.model.auditError
-                    textFormat: Text.PlainText
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: 11
-                    Accessible.role: Accessible.AlertMessage
-                    Accessible.name: text
-                }
+                text: root.model.auditError
+                symbol: "exclamationmark.triangle"
+                tint: Theme.orange
+                style: Theme.caption
+                fileID: "Permissions/PrivacySettingsView.qml"
+                line: 137
             }
             Label {
                 objectName: "historyNote"

@@ -1,25 +1,28 @@
 import QtQuick
-import QtQuick.Controls
+import Torvane.Kit
 
-// The mark of sensitive information: a face with a small shield at its lower right corner.
+// The mark of sensitive information: the product's face, still and awake, with a small shield in
+// the accent colour at its lower right corner.
 Item {
     implicitWidth: 20
     implicitHeight: 20
     Accessible.ignored: true
-    Label {
-        textFormat: Text.PlainText
+    TorvaneFace {
+        id: face
+        objectName: "sensitiveInfoFace"
         anchors.centerIn: parent
-        text: "\u263a"
-        font.pixelSize: 16
+        hops: false
+        asleep: false
+        pointSize: 16
     }
-    Label {
-        textFormat: Text.PlainText
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
+    SymbolImage {
+        objectName: "sensitiveInfoShield"
+        anchors.right: face.right
+        anchors.bottom: face.bottom
         anchors.rightMargin: -4
         anchors.bottomMargin: -2
-        text: "\u26e8"
-        font.pixelSize: 9
-        color: palette.highlight
+        name: "shield.fill"
+        pointSize: 9
+        color: Theme.accent
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Kit
 import Torvane.Sharing
+import Torvane.Messages
 import Torvane.Runs
 
 // The whole content of an artifact window: the selected revision's page or text above; below,
@@ -26,24 +27,29 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
 
+        // A text revision as message text: its Markdown rendered by the messages' rules (no
+        // remote images, links by the one link rule), selectable.
         ScrollView {
             id: textScroll
             objectName: "artifactText"
             anchors.fill: parent
             visible: view.showsText
-            TextArea {
-                text: view.model.textResult
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                padding: 20
-                color: Theme.foreground
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.body
-                background: null
-                Accessible.role: Accessible.EditableText
-                Accessible.readOnly: true
+            contentWidth: availableWidth
+            contentHeight: artifactMarkdown.height + 40
+            SelectableText {
+                id: artifactMarkdown
+                objectName: "artifactMarkdown"
+                x: 20
+                y: 20
+                width: textScroll.availableWidth - 40
+                markdown: view.model.textResult
+                isSelectable: true
+                lineLimit: 0
+                labelColor: Theme.foreground
+                secondaryLabelColor: Theme.secondary
+                linkColor: Theme.link
+                separatorColor: Theme.separator
+                font: Qt.font({family: Theme.fontFamily, pixelSize: Theme.body})
                 Accessible.name: "Artifact text"
             }
         }

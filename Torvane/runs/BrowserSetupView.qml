@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Torvane.Kit
 import Torvane.Runs
 
 // The Chrome section of the access settings: the extension's row (installed, busy, or the
@@ -85,16 +86,13 @@ ColumnLayout {
         Accessible.name: text
     }
 
-    Label {
+    InlineError {
         objectName: "browserSetupError"
         Layout.fillWidth: true
         visible: setupState.error !== ""
         text: setupState.error
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        font.pixelSize: 11
-        color: "#e5484d"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        style: Theme.caption
+        fileID: "Runs/BrowserSetupView.qml"
+        line: 89
     }
 }

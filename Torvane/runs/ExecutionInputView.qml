@@ -70,17 +70,15 @@ Rectangle {
             onActivated: inputCard.openTab()
         }
 
-        Label {
+        InlineError {
             objectName: "executionInputError"
             Layout.fillWidth: true
             visible: inputCard.errorText !== ""
             text: inputCard.errorText
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            font.pixelSize: 11 * card.zoom
-            color: "#e5484d"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            style: Theme.caption
+            zoom: card.zoom
+            fileID: "Runs/ExecutionInputView.qml"
+            line: 73
         }
 
         RowLayout {

@@ -20,6 +20,9 @@ WorkspaceReconnectPrompt {
         browser: App.session.browser
         executions: App.session.executions
         connectionStatus: App.shell.connectionStatus
+        recording: App.session.recording
+        permissions: App.session.permissions
+        screenPausedBannerSource: "qrc:/qt/qml/Torvane/Capture/ScreenPausedBanner.qml"
         announcements: App.whatsNew
         // The folder sidebar's pieces.
         sidebarSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSidebarSlot.qml"

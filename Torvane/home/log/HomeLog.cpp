@@ -448,6 +448,27 @@ QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
     return HomeLogViews::iconMaps(HomeActionIcons::icons(in));
 }
 
+void HomeLog::prepareAccess(const QString& itemID) {
+    const auto item = model_ ? itemOf(itemID) : std::nullopt;
+    if (!item) {
+        return;
+    }
+    auto& feed = model_->suggestions();
+    const auto suggestion = HomeLogRules::actionableSuggestion(*model_, *item);
+    if (!suggestion || !suggestion->state.canRun) {
+        return;
+    }
+    const auto point = std::string(contracts::jsonString(suggestion->operationPoint));
+    if (feed.operationPointAccess().contains(point)) {
+        return;
+    }
+    const auto running = accessLookups_.find(point);
+    if (running != accessLookups_.end() && !running->second.isReady()) {
+        return;
+    }
+    accessLookups_.insert_or_assign(point, feed.prepareAccess(suggestion->operationPoint));
+}
+
 QVariantList HomeLog::menu(const QString& itemID, bool isDismissing) {
     const auto item = itemOf(itemID);
     if (!item) {

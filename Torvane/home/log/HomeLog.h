@@ -25,6 +25,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace torvane::home {
@@ -117,6 +118,10 @@ public:
     // A card's hover icons and its "More actions" menu, as lists of maps for the view.
     Q_INVOKABLE QVariantList icons(const QString& itemID, bool isDismissing = false);
     Q_INVOKABLE QVariantList menu(const QString& itemID, bool isDismissing = false);
+    // Looks up the access of a card's runnable suggestion when no answer is known yet for its
+    // operation point, so that its Run icon shows the right state; the icons follow through
+    // the feed.
+    Q_INVOKABLE void prepareAccess(const QString& itemID);
     // Runs an icon's or a menu item's action by its analytics name.
     Q_INVOKABLE void perform(const QString& itemID, const QString& action);
     // A card's "Send feedback…": about the card's item, with the message it shows.
@@ -184,6 +189,8 @@ private:
     bool listing_ = true;
     bool onDockPage_ = false;
     QPointer<sharing::FeedbackRequests> feedbackStore_;
+    // The access look-ups under way, by operation point: one each.
+    std::map<std::string, identity::AppTask<bool>> accessLookups_;
 };
 
 } // namespace torvane::home

@@ -20,6 +20,14 @@ Row {
     property int asked: 0
     readonly property var icons: log.revision + asked >= 0 ? log.icons(itemId) : []
     property var menuItems: []
+    // Whether the card's suggestion can run depends on its access: looked up when the card
+    // shows and whenever the log changes, until it is known.
+    Component.onCompleted: log.prepareAccess(itemId)
+    onItemIdChanged: log.prepareAccess(itemId)
+    Connections {
+        target: row.log
+        function onRevisionChanged() { row.log.prepareAccess(row.itemId) }
+    }
 
     Repeater {
         model: row.icons

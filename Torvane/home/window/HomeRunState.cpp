@@ -90,6 +90,7 @@ chat::ChatRunProgress HomeRunState::progressOf(const HomeExecutionActivity& a) {
         break;
     }
     out.title = a.progress.value_or(a.text());
+    out.needsInput = a.needsInput;
     return out;
 }
 

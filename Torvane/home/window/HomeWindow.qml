@@ -46,7 +46,11 @@ Control {
 
     // The places of the pieces built elsewhere.
     property url sidebarSource: ""
+    // The notice while screen observation is off, with the recording and the capture
+    // permissions it reads and resumes.
     property url screenPausedBannerSource: ""
+    property QtObject recording: null
+    property QtObject permissions: null
     // The folder questions (a new folder's name, a rename, a removal, a description), attached
     // once over the content, and the drag source the log's cards file their chats with.
     property url folderPromptsSource: ""
@@ -231,13 +235,25 @@ Control {
                         zoom: root.zoom
                     }
                     // The connection problem, or else the paused screen observation.
+                    // The banner stays loaded while the connection text covers it, so that its
+                    // permissions sheet stays up.
                     Loader {
                         objectName: "bannerSlot"
                         anchors.top: parent.top
                         width: parent.width
-                        active: homeState.shownStatus === ""
-                                && root.screenPausedBannerSource.toString() !== ""
-                        source: root.screenPausedBannerSource
+                        visible: homeState.shownStatus === ""
+                        active: root.screenPausedBannerSource.toString() !== ""
+                                && root.recording !== null && root.permissions !== null
+                        onActiveChanged: load()
+                        Component.onCompleted: load()
+                        onLoaded: item.zoom = Qt.binding(() => root.zoom)
+                        function load() {
+                            if (active && item === null)
+                                setSource(root.screenPausedBannerSource, {
+                                    "model": root.recording,
+                                    "permissions": root.permissions
+                                })
+                        }
                     }
                     HomeConnectionBanner {
                         anchors.top: parent.top

@@ -68,6 +68,7 @@ ColumnLayout {
                 required property string name
                 required property string path
                 required property string shortPath
+                required property string symbol
                 required property string status
                 required property bool statusIsError
                 required property string deletionPrompt
@@ -81,7 +82,8 @@ ColumnLayout {
                 SymbolImage {
                     Layout.preferredWidth: 20
                     Layout.preferredHeight: 20
-                    name: "folder"
+                    objectName: "syncedItemSymbol"
+                    name: row.symbol
                     pointSize: Theme.body
                     color: Theme.secondary
                     Accessible.ignored: true

@@ -68,8 +68,8 @@ SyncedFoldersModel::SyncedFoldersModel(runtime::RuntimeClient& runtime, Services
     , runtime_(runtime)
     , services_(std::move(services))
     , folders_(std::make_unique<kit::KeyedRowsModel>(
-          QList<QByteArray>{"id", "name", "path", "shortPath", "status", "statusIsError", "error",
-                            "deletionPrompt"})) {}
+          QList<QByteArray>{"id", "name", "path", "shortPath", "symbol", "status", "statusIsError",
+                            "error", "deletionPrompt"})) {}
 
 SyncedFoldersModel::~SyncedFoldersModel() = default;
 
@@ -249,6 +249,9 @@ void SyncedFoldersModel::relist() {
                 {QStringLiteral("name"), QString::fromStdString(f.name)},
                 {QStringLiteral("path"), path},
                 {QStringLiteral("shortPath"), abbreviated(path)},
+                {QStringLiteral("symbol"), f.kind == contracts::SyncedFolderKind::folder
+                                               ? QStringLiteral("folder")
+                                               : QStringLiteral("doc")},
                 {QStringLiteral("status"), SyncedFolderText::status(f, now)},
                 {QStringLiteral("statusIsError"),
                  f.state == contracts::SyncedFolderState::failed || f.error.has_value()},

@@ -50,7 +50,8 @@ class SyncedFoldersModel : public QObject {
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorMessageChanged)
     // One row per synced item, in the host's order: {"id", "name", "path", "shortPath",
-    // "status", "statusIsError", "error", "deletionPrompt" (empty when nothing is pending)}.
+    // "symbol" ("folder" or "doc", by the item's kind), "status", "statusIsError", "error",
+    // "deletionPrompt" (empty when nothing is pending)}.
     Q_PROPERTY(torvane::kit::KeyedRowsModel* folders READ folders CONSTANT)
     Q_PROPERTY(QString appFolderPath READ appFolderPath NOTIFY snapshotChanged)
     Q_PROPERTY(QString appFolderDetail READ appFolderDetail NOTIFY snapshotChanged)

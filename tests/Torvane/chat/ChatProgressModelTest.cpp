@@ -287,6 +287,61 @@ TEST(ChatProgressModelTest, ARunShowsTheStepsItCarriesAndItsStatus) {
     }
 }
 
+// A run that stopped to ask the user: the now line and the overlay's working line say so
+// whatever step it was on, without that step's icon; once answered they show its work again.
+TEST(ChatProgressModelTest, ARunWaitingForTheUsersAnswerSaysItNeedsTheirInput) {
+    ChatHarness h;
+    h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::needsInput)}}));
+    ChatProgressModel progress;
+    progress.setChats(h.model.get());
+    progress.setChatID("a");
+    ChatRunProgress run;
+    run.activity = activity("x1", {act("s1", "Reading the fares", "firefox"),
+                                   step("c1", ChatActivityEntryKind::commentary, "Which day?")});
+    run.activity.status = BrowserTaskStatus::running;
+    run.title = "Working on Flights…";
+    run.needsInput = true;
+    progress.setRun(QVariant::fromValue(run));
+    EXPECT_TRUE(progress.running());
+    EXPECT_EQ(progress.block(), "now");
+    EXPECT_TRUE(progress.waitsForInput());
+    EXPECT_EQ(progress.nowTitle(), "Needs your input");
+    EXPECT_EQ(progress.workingText(), "Needs your input");
+    EXPECT_EQ(progress.latest().value("text").toString(), "Reading the fares")
+        << "the overlay still pins the step it was on";
+
+    run.needsInput = false;
+    progress.setRun(QVariant::fromValue(run));
+    EXPECT_FALSE(progress.waitsForInput());
+    EXPECT_EQ(progress.nowTitle(), "Reading the fares");
+    EXPECT_EQ(progress.workingText(), "Which day?");
+
+    // A chat's own turn never waits this way.
+    progress.setRun(QVariant());
+    EXPECT_FALSE(progress.waitsForInput());
+}
+
+// The overlay's summary sends the user to the thread once per press, as the user's action.
+TEST(ChatProgressModelTest, TheOverlaysSummaryOpensTheThreadAsTheUsersAction) {
+    ChatHarness h;
+    ChatProgressModel progress;
+    progress.setChats(h.model.get());
+    progress.setChatID("a");
+    progress.setMessageID("m1");
+    progress.setOverlay(true);
+    int opened = 0;
+    QObject::connect(&progress, &ChatProgressModel::showMoreRequested, [&] { ++opened; });
+    const auto before = h.recorded("ui_action").size();
+    progress.showMore();
+    EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(spinUntil([&] { return h.recorded("ui_action").size() > before; }));
+    const auto actions = h.recorded("ui_action");
+    EXPECT_EQ(actions.size(), before + 1);
+    EXPECT_EQ(actions.back().at("controlId").as_string(), "ChatProgressView.expand_progress");
+    EXPECT_EQ(actions.back().at("surface").as_string(), "chat");
+    EXPECT_FALSE(progress.expanded()) << "the overlay opens no list of its own";
+}
+
 TEST(ChatProgressModelTest, ARunReplacedByAnotherClosesItsListAndNoRunShowsTheChatsTurn) {
     ChatHarness h;
     h.pushSnapshot(stateOf({summary("a")}, {{"a", thread(ThreadPhase::idle)}}));

@@ -163,10 +163,14 @@ Item {
             compare(files.count, 1)
             verify(files.paths()[0].indexOf("Pasted image ") > 0)
             compare(composer.text, "")
+            // Shift+Insert is the same paste.
+            keyClick(Qt.Key_Insert, Qt.ShiftModifier)
+            compare(files.count, 2, "Shift+Insert pastes the image as a tile too")
+            compare(composer.text, "")
 
             Probe.copyImage(true)
             keyClick(Qt.Key_V, Qt.ControlModifier)
-            compare(files.count, 1, "text with an image pastes as text")
+            compare(files.count, 2, "text with an image pastes as text")
             compare(composer.text, "caption")
         }
 

@@ -3,6 +3,7 @@
 // message or with the run, the access prepared while an inactive suggestion is expanded, and who
 // keeps that expansion.
 
+#include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/log/HomeMessageActionsModel.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
@@ -144,6 +145,50 @@ TEST(HomeMessageActionsTest, TheThreadsSuggestionRunsAndClosesThroughTheFeed) {
     ASSERT_TRUE(spinUntil([&] { return feed.executionRequests().at("s").isPending(); }));
     EXPECT_TRUE(spinUntil([&] { return menuEntries(strip)[0] == "Run suggestion (off)"; }));
     EXPECT_EQ(strip.error(), "");
+}
+
+// A log card's runnable suggestion has its access looked up once while nothing else knows it,
+// so that its Run icon turns on; a known access, or a suggestion that cannot run, asks nothing.
+TEST(HomeMessageActionsTest, ALogCardLooksUpItsSuggestionsAccessOnceUntilKnown) {
+    struct Case {
+        const char* name;
+        bool canRun;
+        int lookups;
+    };
+    for (const auto& c : {Case{"runnable", true, 1}, Case{"cannot run", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        HomeHarness h;
+        auto chat = suggestionChat("s", SuggestionPhase::shown);
+        chat.suggestion.state.canRun = c.canRun;
+        h.chat.pushSnapshot(stateOf(
+            {chat.summary}, {{"s", thread(ThreadPhase::idle, contracts::ThreadKind::suggestion)}}));
+        h.setSuggestions(std::vector{chat.suggestion});
+        HomeLog log;
+        log.setModel(h.model.get());
+        const auto runEnabled = [&] {
+            for (const auto& icon : log.icons("s")) {
+                const auto map = icon.toMap();
+                if (map.value("action").toString() == "run_suggestion") {
+                    return map.value("enabled").toBool();
+                }
+            }
+            return false;
+        };
+        EXPECT_FALSE(runEnabled());
+        log.prepareAccess("s");
+        log.prepareAccess("s"); // asked again while the first look-up runs
+        h.chat.drain();
+        EXPECT_EQ(h.chat.received("operationPointAccess.snapshot"), std::size_t(c.lookups));
+        if (c.canRun) {
+            ASSERT_TRUE(spinUntil(
+                [&] { return h.feed->operationPointAccess().count("google_calendar") == 1; }));
+            EXPECT_TRUE(runEnabled());
+            log.prepareAccess("s");
+            h.chat.drain();
+            EXPECT_EQ(h.chat.received("operationPointAccess.snapshot"), 1u) << "known: no ask";
+        }
+        log.prepareAccess("no such card");
+    }
 }
 
 TEST(HomeMessageActionsTest, AnExpandedInactiveSuggestionPreparesItsAccessUntilCollapsed) {

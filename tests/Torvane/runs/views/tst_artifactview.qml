@@ -69,6 +69,18 @@ Item {
             verify(!find(view, "artifactError").visible)
         }
 
+        // A text revision reads as rendered Markdown: its marks become styles.
+        function test_aTextRevisionShowsItsMarkdownRendered() {
+            var view = open([entry(1, "text", "# Plan\n\nBook the **9:40** train")],
+                            {}, 1)
+            tryCompare(view, "showsText", true)
+            var text = find(view, "artifactMarkdown")
+            tryVerify(function() { return text.text.indexOf("Book the 9:40 train") >= 0 })
+            verify(text.text.indexOf("**") < 0, text.text)
+            verify(text.text.indexOf("# Plan") < 0, text.text)
+            verify(text.height > 0)
+        }
+
         function test_pickingARevisionShowsItsPageInTheFilesFolder() {
             var view = open([entry(1, "text", "Plain words"), entry(2, "artifact")],
                             {"2": "/tmp/artifact-view-test/two.html"}, 1)

@@ -201,6 +201,8 @@ TEST(SyncedFoldersModelTest, TheRowsFollowTheSnapshotAndActionsAreReported) {
     ASSERT_EQ(model.folders()->count(), 2);
     const auto a = model.folders()->get(0);
     const auto b = model.folders()->get(1);
+    EXPECT_EQ(a["symbol"], "folder");
+    EXPECT_EQ(b["symbol"], "doc") << "a file shows as a file";
     EXPECT_EQ(a["status"], "Syncing 0 of 12 files…");
     EXPECT_FALSE(a["statusIsError"].toBool());
     EXPECT_EQ(a["deletionPrompt"], "");

@@ -974,6 +974,43 @@ TEST_F(HomeInApp, ALostPermissionPausesTheRecorderAndAsksOverTheHome) {
     EXPECT_TRUE(gone("AXStaticText", "Torvane needs access to keep recording."));
 }
 
+// Paused screen observation shows at the top of the log with the way back: "Resume" starts the
+// recorder again as the user's action, and the notice goes.
+TEST_F(HomeInApp, WhileObservationIsPausedTheLogSaysSoAndResumeStartsItAgain) {
+    platform::permissions::SimulatedPermissionChecks grants;
+    launch(
+        [](const identity::Clock& clock) {
+            return R"("chats": [)" +
+                   chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9), "Plan it") +
+                   R"(]}, "recorder": {"state": "paused")";
+        },
+        [&](AppDelegate::Dependencies& d) {
+            auto base = d.session.platformServices;
+            d.session.platformServices = [base, &grants] {
+                auto services = base();
+                services.capture.permissions = &grants;
+                return services;
+            };
+        });
+    need("AXButton", "Plan the offsite");
+    auto& recording = *a->session().recording();
+    auto loading = recording.load();
+    ASSERT_TRUE(spinUntil([&] { return recording.hasSnapshot() && recording.isPaused(); }));
+
+    need("AXStaticText", "Torvane is paused", showing);
+    const auto resume = need("AXButton", "Resume", showing);
+    picture("paused-banner");
+    press(resume);
+    EXPECT_TRUE(spinUntil([&] { return !recording.isPaused(); })) << "the recorder stayed paused";
+    EXPECT_TRUE(gone("AXStaticText", "Torvane is paused"));
+    bool reported = false;
+    for (const auto& e : a->harness.sent("ui_action", {"controlId", "surface"})) {
+        reported = reported || (e.at("controlId").as_string() == "ScreenPausedBanner.resume" &&
+                                e.at("surface").as_string() == "home");
+    }
+    EXPECT_TRUE(reported) << "the resume was not reported as the user's action";
+}
+
 TEST_F(HomeInApp, AnOpenedSharedChatShowsInTheHome) {
     launch([](const identity::Clock& clock) {
         return R"("chats": [)" + chat("chat-a", "Plan the offsite", dayAt(clock, 0, 9), "Plan it") +
@@ -1088,8 +1125,13 @@ TEST_F(HomeInApp, TextsCutShortEndInAnEllipsisAndReadWholeInTheirNameAndTooltip)
     launch([&](const identity::Clock& clock) {
         return R"("chats": [)" +
                chat("chat-long", longTitle, dayAt(clock, 0, 9), "Compare them", true) + "," +
-               chat("chat-b", "Book flights", dayAt(clock, 0, 10), "Book them", true) + "]";
+               chat("chat-b", "Book flights", dayAt(clock, 0, 10), "Book them", true) +
+               R"(]}, "recorder": {"state": "recording")";
     });
+    // Observation on, so that no paused notice lies over the top of the log.
+    auto& recording = *a->session().recording();
+    auto loading = recording.load();
+    ASSERT_TRUE(spinUntil([&] { return recording.hasSnapshot() && !recording.isPaused(); }));
     mainWindow()->resize(1280, 800);
     ASSERT_TRUE(spinUntil([&] { return mainWindow()->width() == 1280; }));
     press(need("AXButton", "Book flights"));
