@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <map>
 #include <tuple>
+#include <utility>
 
 namespace torvane::home {
 
@@ -449,6 +450,25 @@ QVariantList HomeLog::icons(const QString& itemID, bool isDismissing) {
 }
 
 void HomeLog::prepareAccess(const QString& itemID) {
+    // A look-up changes the feed, and with it this log's revision, at once. Asked from a card
+    // as it is made or from the revision's own change, that would rebuild the cards' icons
+    // while the view is still making them, so the look-ups start from the event loop.
+    accessAsked_.insert(itemID);
+    if (accessAsked_.size() > 1) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const auto asked = std::exchange(accessAsked_, {});
+            for (const auto& id : asked) {
+                lookUpAccess(id);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void HomeLog::lookUpAccess(const QString& itemID) {
     const auto item = model_ ? itemOf(itemID) : std::nullopt;
     if (!item) {
         return;

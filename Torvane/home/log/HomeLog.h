@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace torvane::home {
 
@@ -189,8 +190,11 @@ private:
     bool listing_ = true;
     bool onDockPage_ = false;
     QPointer<sharing::FeedbackRequests> feedbackStore_;
+    void lookUpAccess(const QString& itemID);
     // The access look-ups under way, by operation point: one each.
     std::map<std::string, identity::AppTask<bool>> accessLookups_;
+    // The cards whose access was asked for since the last turn of the event loop.
+    std::set<QString> accessAsked_;
 };
 
 } // namespace torvane::home

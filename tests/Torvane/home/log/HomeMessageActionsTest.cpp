@@ -7,6 +7,7 @@
 #include "Torvane/home/log/HomeMessageActionsModel.h"
 #include "tests/Torvane/home/HomeHarness.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace torvane;
@@ -176,7 +177,8 @@ TEST(HomeMessageActionsTest, ALogCardLooksUpItsSuggestionsAccessOnceUntilKnown) 
         };
         EXPECT_FALSE(runEnabled());
         log.prepareAccess("s");
-        log.prepareAccess("s"); // asked again while the first look-up runs
+        log.prepareAccess("s");            // asked again while the first look-up runs
+        QCoreApplication::processEvents(); // the look-ups start from the event loop
         h.chat.drain();
         EXPECT_EQ(h.chat.received("operationPointAccess.snapshot"), std::size_t(c.lookups));
         if (c.canRun) {
@@ -184,6 +186,7 @@ TEST(HomeMessageActionsTest, ALogCardLooksUpItsSuggestionsAccessOnceUntilKnown) 
                 [&] { return h.feed->operationPointAccess().count("google_calendar") == 1; }));
             EXPECT_TRUE(runEnabled());
             log.prepareAccess("s");
+            QCoreApplication::processEvents();
             h.chat.drain();
             EXPECT_EQ(h.chat.received("operationPointAccess.snapshot"), 1u) << "known: no ask";
         }

@@ -178,11 +178,11 @@ TEST_F(SuggestionsOnDesktop, TheAccessNoticeUnderASuggestionChecksGrantsAndRuns)
     open("main");
     const std::string t = "Torvane";
     press(need(t, "AXButton", "Book the room for Thursday"));
-    // The access of the run is not known yet: the notice offers the check.
-    const auto check = need(t, "AXButton", "Check access");
-    picture("main", "access-notice-check");
-    press(check);
+    // The card looked its run's access up as it showed, so the notice offers the grant at once,
+    // with no check to press first.
     const auto grant = need(t, "AXButton", "Grant Google Calendar access");
+    EXPECT_EQ(received("operationPointAccess.snapshot"), 1);
+    EXPECT_FALSE(reader.find(t, "AXButton", "Check access"));
     picture("main", "access-notice");
     press(grant);
     ASSERT_TRUE(spinUntil([&] { return received("executions.execute") == 1; }));
@@ -193,7 +193,7 @@ TEST_F(SuggestionsOnDesktop, TheAccessNoticeUnderASuggestionChecksGrantsAndRuns)
     for (const auto& e : a.harness.sent("ui_action", {"controlId"})) {
         controls.emplace_back(e.at("controlId").as_string());
     }
-    EXPECT_EQ(std::count(controls.begin(), controls.end(), "SuggestionsView.action"), 2);
+    EXPECT_EQ(std::count(controls.begin(), controls.end(), "SuggestionsView.action"), 1);
 }
 
 class EmptyFeedOnDesktop : public SuggestionsOnDesktop {
