@@ -327,10 +327,11 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         ambient_ = std::make_unique<insitu::InSituAmbient>(*justInTime_, *inSitu_, *marker_,
                                                            *ambientMarks_, std::move(asking));
     }
-    makeWalkthrough();
-    // The hand-off of selections, after the hop its button flies into and the walkthrough it
-    // asks about.
+    // The hand-off of selections, after the hop its button flies into and before the
+    // walkthrough, whose show-me step offers its button (the walkthrough it asks about is read
+    // only when a gesture ends).
     makeHandOff(continuousTimers);
+    makeWalkthrough();
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;
