@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.InSitu
 import Torvane.Kit
 import Torvane.Overlays
 
@@ -140,7 +141,8 @@ Item {
         height: 28
         padding: 0
         focusPolicy: Qt.NoFocus
-        Accessible.ignored: root.still
+        // A hidden control (the arrow of a folded pill) is nothing to press.
+        Accessible.ignored: root.still || !shell.visible
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.onPressAction: shell.clicked()
