@@ -256,7 +256,6 @@ function createMemory(emit, scenario, options) {
     },
 
     'suggestions.setOnboarding': () => null,
-    'suggestions.replayFirstRun': () => null,
 
     'vault.prepare': () => ({ pairingRequired: locked }),
     'vault.pairing.start': () => {
