@@ -50,7 +50,7 @@ QCoro::Task<insitu::InSituFrontRead::PageText> pageTextOf(QPointer<AppSession> s
         co_return insitu::InSituFrontRead::PageText{};
     }
     QPointer<insitu::InSituPage> page(marker->page());
-    auto reading = page->text(std::move(window));
+    auto reading = page->text(window);
     co_return co_await reading;
 }
 
