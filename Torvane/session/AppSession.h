@@ -152,6 +152,8 @@ class AppSession : public onboarding::OnboardingSession {
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding NOTIFY
                    hasCompletedOnboardingChanged)
     Q_PROPERTY(bool isReplayingSetup READ isReplayingSetup NOTIFY isReplayingSetupChanged)
+    // Why the last replay's fresh first run could not start; empty when it started.
+    Q_PROPERTY(QString replaySetupError READ replaySetupErrorText NOTIFY replaySetupErrorChanged)
     // The feature models, one each for the life of the session.
     Q_PROPERTY(torvane::capture::RecordingModel* recording READ recording CONSTANT)
     Q_PROPERTY(torvane::capture::RoruzModel* roruz READ roruz CONSTANT)
@@ -536,6 +538,10 @@ public:
     const std::optional<std::string>& sharedChatFailure() const { return sharedChatFailure_; }
     bool hasCompletedOnboarding() const { return hasCompletedOnboarding_; }
     bool isReplayingSetup() const override { return isReplayingSetup_; }
+    const std::optional<std::string>& replaySetupError() const { return replaySetupError_; }
+    QString replaySetupErrorText() const {
+        return replaySetupError_ ? QString::fromStdString(*replaySetupError_) : QString();
+    }
 
     // ---- the same for views ----
     QString startupErrorText() const override { return text(startupError_); }
@@ -591,6 +597,7 @@ signals:
     void signInPendingChanged();
     void hasCompletedOnboardingChanged();
     void isReplayingSetupChanged();
+    void replaySetupErrorChanged();
     void accountChanged();
     void legalAcceptanceChanged();
     void sharedChatOfferChanged();
@@ -829,6 +836,7 @@ private:
     bool signInPending_ = false;
     bool hasCompletedOnboarding_ = false;
     bool isReplayingSetup_ = false;
+    std::optional<std::string> replaySetupError_;
     std::optional<SharedChatLink> sharedChatOffer_;
     std::optional<std::string> sharedChatFailure_;
     // The last values of the properties computed from the identity service, so that only real

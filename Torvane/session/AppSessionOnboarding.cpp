@@ -207,9 +207,27 @@ identity::AppTask<void> AppSession::replaySetup() {
     if (!self) {
         co_return;
     }
-    // A failure is dropped: the link has reported it.
+    // The rest of the replay has happened; a first run that could not start is told to the
+    // developer who asked for it.
     auto replayed = attempt(runtime::RuntimeCalls::suggestionsReplayFirstRun(*runtime_));
-    co_await replayed;
+    const auto outcome = co_await replayed;
+    if (!self) {
+        co_return;
+    }
+    std::optional<std::string> failure;
+    if (outcome.error) {
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const std::exception& e) {
+            failure = std::string("Couldn\u2019t replay the first run: ") + e.what();
+        } catch (...) {
+            failure = "Couldn\u2019t replay the first run.";
+        }
+    }
+    if (failure != replaySetupError_) {
+        replaySetupError_ = std::move(failure);
+        emit replaySetupErrorChanged();
+    }
 }
 
 } // namespace torvane::session

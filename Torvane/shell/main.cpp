@@ -6,11 +6,13 @@
 #include "Torvane/onboarding/OnboardingSettings.h"
 #include "Torvane/runs/ArtifactFileWindow.h"
 #include "Torvane/runs/ArtifactPages.h"
+#include "Torvane/settings/experiments/ExperimentsPages.h"
 #include "Torvane/settings/sections/SettingsSections.h"
 #include "Torvane/settings/versions/VersionsPages.h"
 #include "Torvane/shell/AppDelegate.h"
 #include "Torvane/shell/AppIcon.h"
 #include "Torvane/shell/CommandLine.h"
+#include "Torvane/shell/ExperimentsEnvironment.h"
 #include "Torvane/shell/FrameTrace.h"
 #include "Torvane/shell/SingleInstance.h"
 #include "Torvane/shell/TorvaneApp.h"
@@ -38,6 +40,7 @@ Q_IMPORT_QML_PLUGIN(Torvane_Home_PeekPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_Settings_VersionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_ExperimentsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_SuggestionsPlugin)
@@ -114,6 +117,8 @@ int main(int argc, char** argv) {
     torvane::onboarding::registerSettingsSections();
     torvane::suggestions::registerPages();
     torvane::settings::versions::registerPages();
+    torvane::settings::experiments::registerPages();
+    torvane::shell::useExperimentsEnvironment();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(":/qt/qml"));
     torvane::runs::ArtifactPages::prepare(engine);

@@ -1139,18 +1139,20 @@ void HomeOrganization::showFirstRun() {
     }
 }
 
-void HomeOrganization::runAuto() {
+bool HomeOrganization::runAuto() {
     if (!canEdit() || isRunning()) {
-        return;
+        return false;
     }
     act({action::StartSort{SortKind::resortAll}});
+    return true;
 }
 
-void HomeOrganization::setEnabled(bool on) {
+bool HomeOrganization::setEnabled(bool on) {
     if (!canEdit()) {
-        return;
+        return false;
     }
     act({action::SetEnabled{on}});
+    return true;
 }
 
 void HomeOrganization::setAssignment(Assignment assignment) {
@@ -1160,16 +1162,16 @@ void HomeOrganization::setAssignment(Assignment assignment) {
     act({action::SetAssignment{assignment}});
 }
 
-void HomeOrganization::setFolderMode(FolderMode mode) {
+bool HomeOrganization::setFolderMode(FolderMode mode) {
     if (!canEdit()) {
-        return;
+        return false;
     }
     // The automatic book must exist and have been sorted before it can be in force.
     if (mode == FolderMode::auto_ && (!auto_ || !auto_->ranAt)) {
-        runAuto();
-        return;
+        return runAuto();
     }
     act({action::SetFolderMode{mode}});
+    return true;
 }
 
 bool HomeOrganization::isReadyForFirstRun() {

@@ -399,11 +399,15 @@ public:
     void chooseManual();
     void putOffFirstRun();
     void showFirstRun();
-    void runAuto();
+    // Each tells whether it acted: false while the link is down or no snapshot is loaded (and,
+    // for a sort, while one runs).
+    bool runAuto();
     void retryAuto() { runAuto(); }
-    void setEnabled(bool on);
+    bool setEnabled(bool on);
     void setAssignment(Assignment assignment);
-    void setFolderMode(FolderMode mode);
+    // Acts by switching the mode, or, for the automatic mode before its first sort, by starting
+    // that sort.
+    bool setFolderMode(FolderMode mode);
     // The folder announcement's callbacks.
     bool introIsOn() const { return enabled(); }
     bool isReadyForFirstRun();

@@ -52,12 +52,18 @@ identity::AppTask<void> InSituMockMarks::toggle(int n) {
         overlay_.end();
         co_return;
     }
+    // A press during the wait keeps the wait under way: one set of marks comes of it.
+    if (waiting_) {
+        co_return;
+    }
     QPointer<InSituMockMarks> self(this);
+    waiting_ = true;
     runtime::TimerWait waiting{waits_, wait};
     co_await waiting;
     if (!self) {
         co_return;
     }
+    waiting_ = false;
     const auto app = capture::frontmostApplication(deps_.desktop.capture);
     if (!app || InSituFrontRead::holdsBack(*app, deps_.desktop, deps_.paused)) {
         co_return;

@@ -42,10 +42,13 @@ public:
     static std::vector<contracts::JustInTimeSuggestion>
     suggestions(const std::vector<std::string>& texts);
 
-    // Removes the made-up marks, or shows them on the front app after the wait.
+    // Removes the made-up marks, or shows them on the front app after the wait; a call during
+    // the wait does nothing.
     identity::AppTask<void> toggle(int count);
     // Shows up to `count` made-up marks on the app's focused window.
     identity::AppTask<void> show(platform::ax::ProcessID pid, int count);
+    // The 3 s wait of a toggle is under way.
+    bool waiting() const { return waiting_; }
 
 private:
     InSituOverlay& overlay_;
@@ -53,6 +56,7 @@ private:
     // The wait before the marks show, ended with this object: one still pending then ends with
     // the cancellation, so its frame unwinds instead of staying suspended on the clock.
     std::shared_ptr<runtime::ScopedTimerSource> waits_;
+    bool waiting_ = false;
 };
 
 } // namespace torvane::insitu

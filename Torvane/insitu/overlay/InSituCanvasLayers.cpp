@@ -328,11 +328,15 @@ const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered) 
     if (const auto it = glows_.find(key); it != glows_.end()) {
         return it->second;
     }
-    const auto& marks = state_->marks();
+    return glows_.emplace(key, glowPicture(state_->marks(), region, hovered)).first->second;
+}
+
+QImage InSituCanvasLayers::glowPicture(const AmbientMarks& marks, const QRectF& region,
+                                       bool hovered) {
     const int blurRadius = int(std::ceil(std::max(marks.glowBlur(), 0.0)));
     const int pad = 2 * blurRadius;
-    const int w = std::max(1, std::get<0>(key));
-    const int h = std::max(1, std::get<1>(key));
+    const int w = std::max(1, int(std::lround(region.width())));
+    const int h = std::max(1, int(std::lround(region.height())));
     QImage image(w + 2 * pad, h + 2 * pad, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -355,7 +359,7 @@ const QImage& InSituCanvasLayers::glowImage(const QRectF& region, bool hovered) 
         p.drawRoundedRect(box, radius, radius);
     }
     blur(image, blurRadius);
-    return glows_.emplace(key, std::move(image)).first->second;
+    return image;
 }
 
 std::vector<QRectF> InSituCanvasLayers::solidArea(InSituMarkStyle style,
@@ -399,6 +403,76 @@ std::vector<QRectF> InSituCanvasLayers::solidArea(InSituMarkStyle style,
     return out;
 }
 
+void InSituCanvasLayers::paintMark(QPainter& painter, const AmbientMarks& marks, const MarkPaint& m,
+                                   const GlowPicture& glowOf) {
+    const auto& lines = m.lines;
+    const auto& tint = m.tint;
+    const bool hovered = m.hovered;
+    const double alpha = m.alpha;
+    const auto stroke = [&](const QPainterPath& path, QColor colour, double width,
+                            Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
+        QPen pen(colour, width, Qt::SolidLine, cap, join);
+        pen.setMiterLimit(10);
+        painter.strokePath(drawing::trimmed(path, m.progress), pen);
+    };
+    InSituMarkStyle drawn = m.style;
+    if (!m.translucent &&
+        (m.style == InSituMarkStyle::highlighter || m.style == InSituMarkStyle::glow)) {
+        // Over the words it would hide them: the underline of the same lines instead.
+        drawn = InSituMarkStyle::underline;
+    }
+    const auto look = drawing::look({m.style, m.level, hovered, m.askedFor}, m.settings);
+    const auto drawnLook = drawing::look({drawn, m.level, hovered, m.askedFor}, m.settings);
+    QColor pen = look.pen;
+    if (m.style == InSituMarkStyle::highlighter) {
+        const auto c = tint.value_or(InSituTint::fallback());
+        pen = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));
+    }
+    switch (drawn) {
+    case InSituMarkStyle::highlighter: {
+        pen.setAlphaF(float(std::min(drawing::highlighterOpacity(tint, hovered) * alpha, 1.0)));
+        stroke(drawing::highlighterStrokes(lines, m.seed), pen, drawing::highlighterWidth(lines),
+               Qt::FlatCap, Qt::MiterJoin);
+        break;
+    }
+    case InSituMarkStyle::underline:
+        pen.setAlphaF(float(m.translucent ? alpha : 1.0));
+        stroke(drawing::underlines(lines, marks.gap()), pen, drawnLook.width, Qt::RoundCap,
+               Qt::MiterJoin);
+        break;
+    case InSituMarkStyle::squiggle:
+        pen.setAlphaF(float(m.translucent ? alpha : 1.0));
+        stroke(drawing::squiggles(lines, marks.gap()), pen, drawnLook.width, Qt::RoundCap,
+               Qt::RoundJoin);
+        break;
+    case InSituMarkStyle::marginBar:
+        pen.setAlphaF(float(m.translucent ? alpha : 1.0));
+        stroke(drawing::marginBar(lines), pen, drawnLook.width, Qt::RoundCap, Qt::MiterJoin);
+        break;
+    case InSituMarkStyle::dot: {
+        const double d = drawnLook.width;
+        if (const auto c = drawing::dotCentre(lines, d)) {
+            pen.setAlphaF(float(m.translucent ? alpha : 1.0));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(pen);
+            const double r = d / 2 * m.progress;
+            painter.drawEllipse(*c, r, r);
+        }
+        break;
+    }
+    case InSituMarkStyle::glow: {
+        const QRectF region = drawing::glowRegion(lines, marks.glowX(), marks.glowY());
+        const QImage& image = glowOf(region, hovered);
+        painter.save();
+        painter.setOpacity(alpha * m.progress);
+        const QPointF at = region.center() - QPointF(image.width() / 2.0, image.height() / 2.0);
+        painter.drawImage(at, image);
+        painter.restore();
+        break;
+    }
+    }
+}
+
 void InSituCanvasLayers::paint(QPainter* painter) {
     if (!state_) {
         return;
@@ -438,67 +512,12 @@ void InSituCanvasLayers::paint(QPainter* painter) {
         const auto tint = state_->tints().count(id)
                               ? std::optional<InSituTint>(state_->tints().at(id))
                               : std::nullopt;
-        const auto stroke = [&](const QPainterPath& path, QColor colour, double width,
-                                Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
-            QPen pen(colour, width, Qt::SolidLine, cap, join);
-            pen.setMiterLimit(10);
-            painter->strokePath(drawing::trimmed(path, progress), pen);
-        };
-        InSituMarkStyle drawn = style;
-        if (!translucent_ &&
-            (style == InSituMarkStyle::highlighter || style == InSituMarkStyle::glow)) {
-            // Over the words it would hide them: the underline of the same lines instead.
-            drawn = InSituMarkStyle::underline;
-        }
-        const auto drawnLook = drawing::look({drawn, level, hovered, !ambient}, settings);
-        QColor pen = look.pen;
-        if (style == InSituMarkStyle::highlighter) {
-            const auto c = tint.value_or(InSituTint::fallback());
-            pen = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));
-        }
-        switch (drawn) {
-        case InSituMarkStyle::highlighter: {
-            pen.setAlphaF(float(std::min(drawing::highlighterOpacity(tint, hovered) * alpha, 1.0)));
-            stroke(drawing::highlighterStrokes(lines, id), pen, drawing::highlighterWidth(lines),
-                   Qt::FlatCap, Qt::MiterJoin);
-            break;
-        }
-        case InSituMarkStyle::underline:
-            pen.setAlphaF(float(translucent_ ? alpha : 1.0));
-            stroke(drawing::underlines(lines, marks.gap()), pen, drawnLook.width, Qt::RoundCap,
-                   Qt::MiterJoin);
-            break;
-        case InSituMarkStyle::squiggle:
-            pen.setAlphaF(float(translucent_ ? alpha : 1.0));
-            stroke(drawing::squiggles(lines, marks.gap()), pen, drawnLook.width, Qt::RoundCap,
-                   Qt::RoundJoin);
-            break;
-        case InSituMarkStyle::marginBar:
-            pen.setAlphaF(float(translucent_ ? alpha : 1.0));
-            stroke(drawing::marginBar(lines), pen, drawnLook.width, Qt::RoundCap, Qt::MiterJoin);
-            break;
-        case InSituMarkStyle::dot: {
-            const double d = drawnLook.width;
-            if (const auto c = drawing::dotCentre(lines, d)) {
-                pen.setAlphaF(float(translucent_ ? alpha : 1.0));
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(pen);
-                const double r = d / 2 * progress;
-                painter->drawEllipse(*c, r, r);
-            }
-            break;
-        }
-        case InSituMarkStyle::glow: {
-            const QRectF region = drawing::glowRegion(lines, marks.glowX(), marks.glowY());
-            const QImage& image = glowImage(region, hovered);
-            painter->save();
-            painter->setOpacity(alpha * progress);
-            const QPointF at = region.center() - QPointF(image.width() / 2.0, image.height() / 2.0);
-            painter->drawImage(at, image);
-            painter->restore();
-            break;
-        }
-        }
+        paintMark(*painter, marks,
+                  MarkPaint{style, lines, id, progress, level, alpha, hovered, !ambient,
+                            translucent_, tint, settings},
+                  [this](const QRectF& region, bool hover) -> const QImage& {
+                      return glowImage(region, hover);
+                  });
     }
     if (marks.isOn() && marks.showsListeners()) {
         for (const auto& spot : state_->spots()) {

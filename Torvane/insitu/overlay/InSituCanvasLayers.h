@@ -100,6 +100,29 @@ public:
 
     void paint(QPainter* painter) override;
 
+    // One mark as the canvas paints it, in the painter's coordinates: its style (a highlighter or
+    // glow draws as an underline when nothing can be translucent), the lines of its words, the
+    // seed of its strokes, how far it is drawn on, its shown level and colour opacity.
+    struct MarkPaint {
+        InSituMarkStyle style = InSituMarkStyle::highlighter;
+        const std::vector<QRectF>& lines;
+        std::string seed;
+        double progress = 1;
+        double level = 1;
+        double alpha = 1;
+        bool hovered = false;
+        bool askedFor = false;
+        bool translucent = true;
+        std::optional<InSituTint> tint;
+        drawing::LookSettings settings;
+    };
+    // The region glow's blurred picture for a region, hovered or not.
+    using GlowPicture = std::function<const QImage&(const QRectF& region, bool hovered)>;
+    static void paintMark(QPainter& painter, const AmbientMarks& marks, const MarkPaint& mark,
+                          const GlowPicture& glowOf);
+    // The region glow's picture for a region of that size, made anew.
+    static QImage glowPicture(const AmbientMarks& marks, const QRectF& region, bool hovered);
+
     // What a mark draws without a compositor, in the canvas's coordinates: the panel is cut to it.
     static std::vector<QRectF> solidArea(InSituMarkStyle style, const std::vector<QRectF>& lines,
                                          double gap, double weight);

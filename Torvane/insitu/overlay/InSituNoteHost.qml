@@ -67,40 +67,15 @@ Item {
         objectName: "inSituNote"
         visible: !host.model.isOpen && host.model.hasItem
         padding: 0
-        implicitWidth: Math.min(label.implicitWidth, 240) + 34
-        implicitHeight: 26
+        implicitWidth: face.implicitWidth
+        implicitHeight: face.implicitHeight
         Accessible.name: host.model.accessibleName
         text: host.model.accessibleName
         onClicked: host.model.runAsIs()
-        background: Rectangle {
-            radius: 5
-            color: Qt.rgba(0, 0, 0, 0.72)
-            border.color: Qt.rgba(1, 1, 1, 0.45)
-            border.width: 1.25
-        }
-        contentItem: Item {
-            ProductMark {
-                id: glyph
-                x: 7
-                width: 13
-                height: 13
-                anchors.verticalCenter: parent.verticalCenter
-                kind: ProductMark.Face
-                color: "white"
-            }
-            Text {
-                id: label
-                x: glyph.x + glyph.width + 6
-                width: Math.min(implicitWidth, 240)
-                anchors.verticalCenter: parent.verticalCenter
-                text: host.model.note
-                textFormat: Text.PlainText
-                color: "white"
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-            }
+        background: Item {}
+        contentItem: InSituNoteFace {
+            id: face
+            note: host.model.note
         }
     }
 

@@ -257,7 +257,6 @@ function createMemory(emit, scenario, options) {
     },
 
     'suggestions.setOnboarding': () => null,
-    'suggestions.replayFirstRun': () => null,
 
     'vault.prepare': () => ({ pairingRequired: locked }),
     'vault.pairing.start': () => {

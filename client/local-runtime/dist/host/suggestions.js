@@ -300,6 +300,11 @@ function createSuggestions(emit, now, newId, chats, runs, scenario, options) {
       feed.slow = slow;
       return changed();
     },
+    // A fresh first slow run, as a replay of setup asks for; the feed keeps what it has.
+    'suggestions.replayFirstRun': () => {
+      refused('suggestions.replayFirstRun');
+      return null;
+    },
     'suggestions.startMorningBrief': () => {
       refused('suggestions.startMorningBrief');
       add({ title: 'Your day', shortLabel: 'Morning brief', morningBrief: true, operationPoint: 'note',

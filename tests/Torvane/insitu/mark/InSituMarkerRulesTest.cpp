@@ -237,3 +237,37 @@ TEST_F(MarkerRulesTest, MadeUpMarksShowOnAnotherAppAndNeverOnThisOne) {
     EXPECT_FALSE(overlay->isShowingMock());
     EXPECT_TRUE(overlay->placedLines().empty());
 }
+
+TEST_F(MarkerRulesTest, APressDuringTheWaitStartsNothingAndOneSetOfMarksShows) {
+    load({"The first sample text here", "The second sample text here", "The third sample text here",
+          "The fourth sample text here"});
+    auto manual = std::make_shared<runtime::ManualTimerSource>();
+    InSituMockMarks mock(*overlay, {sim.desktop(), manual, {}});
+    sim.apps.setFrontmost(SimulatedInSitu::appPID);
+    bool first = false;
+    bool second = false;
+    auto waiting = noteDone(mock.toggle(3), &first);
+    EXPECT_TRUE(mock.waiting());
+    auto pressedAgain = noteDone(mock.toggle(3), &second);
+    // The second press ends at once and leaves the one wait.
+    runLoopUntil([&] { return second; });
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(manual->pendingCount(), 1u);
+    manual->advance(InSituMockMarks::wait);
+    runLoopUntil([&] { return first; });
+    EXPECT_FALSE(mock.waiting());
+    ASSERT_TRUE(overlay->isShowingMock());
+    EXPECT_EQ(overlay->mock()->size(), 3u);
+    EXPECT_EQ(overlay->placedLines().size(), 3u);
+    // After the wait a press clears them, and the next one waits anew.
+    finish(mock.toggle(3));
+    EXPECT_FALSE(overlay->isShowingMock());
+    bool third = false;
+    auto anew = noteDone(mock.toggle(3), &third);
+    EXPECT_TRUE(mock.waiting());
+    EXPECT_EQ(manual->pendingCount(), 1u);
+    manual->advance(InSituMockMarks::wait);
+    runLoopUntil([&] { return third; });
+    EXPECT_TRUE(overlay->isShowingMock());
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import Torvane.Kit
+
+// What a collapsed note looks like: the product's glyph and the note's text on a dark plate,
+// 26 high and at most 240 of text wide. The note's host makes it a button.
+Item {
+    id: face
+    property string note
+
+    implicitWidth: Math.min(label.implicitWidth, 240) + 34
+    implicitHeight: 26
+    Accessible.ignored: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 5
+        color: Qt.rgba(0, 0, 0, 0.72)
+        border.color: Qt.rgba(1, 1, 1, 0.45)
+        border.width: 1.25
+    }
+    ProductMark {
+        id: glyph
+        x: 7
+        width: 13
+        height: 13
+        anchors.verticalCenter: parent.verticalCenter
+        kind: ProductMark.Face
+        color: "white"
+    }
+    Text {
+        id: label
+        x: glyph.x + glyph.width + 6
+        width: Math.min(implicitWidth, 240)
+        anchors.verticalCenter: parent.verticalCenter
+        text: face.note
+        textFormat: Text.PlainText
+        color: "white"
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+    }
+}

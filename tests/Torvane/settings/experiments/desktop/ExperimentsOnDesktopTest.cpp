@@ -1,0 +1,287 @@
+// The experiments page of the signed-in app's settings on the test desktop, used as a screen
+// reader or a computer-use agent uses it, through our AT-SPI backend: from the Developer tab to
+// the page, its sections opened by their disclosure rows, the switches, pickers and sliders by
+// their names with their states and values, the triggers pressed; and the swipe test pad
+// judging a stroke of the real pointer (XTEST). The app runs in this process on the session's
+// harness (the stand-in host); pictures land in build/screenshots/experiments-*.png.
+
+#include "Torvane/insitu/settings/AmbientMarks.h"
+#include "Torvane/settings/experiments/ExperimentsPages.h"
+#include "Torvane/settings/experiments/SwipeTestPad.h"
+#include "Torvane/settings/sections/SettingsSections.h"
+#include "Torvane/settings/versions/VersionsPages.h"
+#include "Torvane/shell/ExperimentsEnvironment.h"
+#include "tests/Torvane/session/SessionTest.h"
+#include "tests/Torvane/shell/AppHarness.h"
+#include "tests/desktop/DisplayLooker.h"
+#include "tests/desktop/PeerApp.h"
+#include "tests/desktop/ScreenReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_SectionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_VersionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_Settings_ExperimentsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_PermissionsPlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_CapturePlugin)
+Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
+
+using namespace torvane;
+using namespace torvane::shell;
+using namespace torvane::shell::testing;
+using platform::ax::AXError;
+using runtime::testing::spinUntil;
+using session::AppPhase;
+using torvane::testing::DisplayLooker;
+using torvane::testing::Heard;
+using torvane::testing::ScreenReader;
+
+namespace {
+
+constexpr const char* title = "Torvane Settings";
+
+class ExperimentsOnDesktop : public ::testing::Test {
+protected:
+    ExperimentsOnDesktop()
+        : a([this](AppDelegate::Dependencies& d) {
+            d.defaults->set("hasCompletedOnboarding", true);
+            d.defaults->set("devMode", true);
+            d.session.continuousTimers = continuous;
+        }) {
+        a.harness.writeScenario(
+            R"({"suggestions": {"refuse": {"suggestions.replayFirstRun": "No slow run now"}}})");
+        a.harness.storeSignIn("u1", true);
+        QSignalSpy launched(a.delegate.get(), &AppDelegate::launched);
+        a.app->start({}, false);
+        EXPECT_TRUE(spinUntil([&] { return launched.count() == 1; }));
+        EXPECT_EQ(a.session().phase(), AppPhase::ready);
+        a.app->show("settings");
+        EXPECT_TRUE(spinUntil(
+            [&] { return a.app->window("settings") && a.app->window("settings")->isExposed(); }));
+    }
+    ~ExperimentsOnDesktop() override {
+        a.app->quit();
+        EXPECT_TRUE(spinUntil([&] { return a.exits == 1; }));
+    }
+
+    std::optional<Heard> named(const std::string& name,
+                               const std::function<bool(const Heard&)>& holds = {}) {
+        std::optional<Heard> found;
+        torvane::testing::waitUntil(
+            [&] {
+                for (auto& e : reader.elements(title)) {
+                    if (e.name == name && (!holds || holds(e))) {
+                        found = e;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            std::chrono::seconds(20));
+        return found;
+    }
+    Heard need(const std::string& name, const std::function<bool(const Heard&)>& holds = {}) {
+        auto e = named(name, holds);
+        if (!e) {
+            std::string has;
+            for (const auto& other : reader.elements(title)) {
+                has += "\n  " + other.role + " \"" + other.name + "\"";
+            }
+            ADD_FAILURE() << "no \"" << name << "\"; the window has:" << has;
+            return {};
+        }
+        return *e;
+    }
+    std::string description(const Heard& e) {
+        return reader.offThread<std::string>([&] {
+            const auto value = reader.bus().copyAttributeValue(e.element, "AXDescription");
+            auto* s = platform::ax::asString(value.value);
+            return s ? *s : std::string();
+        });
+    }
+    void press(const Heard& e) { EXPECT_EQ(reader.act(e, "AXPress"), AXError::success) << e.name; }
+    static bool shows(const Heard& e) { return e.has("showing"); }
+    void picture(const std::string& name) {
+        auto* window = a.app->window("settings");
+        ASSERT_TRUE(window);
+        QCoreApplication::processEvents();
+        const auto image = window->grabWindow();
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(image.save(dir + "/experiments-" + QString::fromStdString(name) + ".png"));
+    }
+    QQuickItem* item(const char* name) { return a.item("settings", QString::fromLatin1(name)); }
+    void openPage() {
+        press(need("Developer"));
+        press(need("Experiments"));
+        ASSERT_TRUE(spinUntil([&] { return item("experimentsPage") != nullptr; }));
+    }
+    // Opens a section by its disclosure row, and checks the state it reads.
+    void openSection(const std::string& heading) {
+        const auto row = need(heading, [](const Heard& e) { return e.role == "AXButton"; });
+        press(row);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto e = named(heading, [](const Heard& h) { return h.role == "AXButton"; });
+            return e && description(*e) == "Expanded";
+        })) << heading;
+    }
+
+    // Closes a section again, so that the next one's rows stand in the window.
+    void closeSection(const std::string& heading) {
+        press(need(heading, [](const Heard& e) { return e.role == "AXButton"; }));
+        ASSERT_TRUE(spinUntil([&] {
+            const auto e = named(heading, [](const Heard& h) { return h.role == "AXButton"; });
+            return e && description(*e) == "Collapsed";
+        })) << heading;
+    }
+
+    std::shared_ptr<runtime::ManualTimerSource> continuous =
+        std::make_shared<runtime::ManualTimerSource>();
+    AppHarness a;
+    ScreenReader reader;
+};
+
+TEST_F(ExperimentsOnDesktop, TheDeveloperTabOpensThePageWhoseControlsAreNamedStatedAndPressable) {
+    openPage();
+    // Every section starts closed.
+    for (const auto* heading :
+         {"Just-in-time suggestions", "Always-on suggestions", "Home organization", "Testing"}) {
+        const auto row = need(heading, [](const Heard& e) { return e.role == "AXButton"; });
+        EXPECT_EQ(description(row), "Collapsed") << heading;
+    }
+    // The header controls work with the section closed.
+    need("Suggestion location", shows);
+    const auto alwaysOn =
+        need("Always-on suggestions", [](const Heard& e) { return e.role != "AXButton"; });
+    EXPECT_TRUE(alwaysOn.has("checked"));
+    need("Home organization", [](const Heard& e) { return e.role != "AXButton"; });
+    picture("closed");
+
+    openSection("Just-in-time suggestions");
+    need("Add a glow to the window", [](const Heard& e) { return e.has("checked"); });
+    need("Reasoning", shows);
+    need("Mark style", shows);
+    picture("just-in-time");
+    closeSection("Just-in-time suggestions");
+
+    openSection("Always-on suggestions");
+    press(need("More settings"));
+    const auto strength = need("Strength", [](const Heard& e) { return e.value.has_value(); });
+    EXPECT_DOUBLE_EQ(*strength.value, 0.5);
+    // A value set over the bus lands on the range and is stored.
+    EXPECT_EQ(reader.setValue(strength, 0.01), AXError::success);
+    EXPECT_TRUE(spinUntil([] { return insitu::AmbientMarks::shared().strength() == 0.1; }));
+    need("Swipe speed", [](const Heard& e) { return e.value == 2000.0; });
+    // Below the window's fold: on the bus all the same.
+    need("Swipe through the mark or its note");
+    picture("always-on");
+    closeSection("Always-on suggestions");
+
+    openSection("Home organization");
+    need("Home organization", [](const Heard& e) { return e.role != "AXButton"; });
+    need("Folder colors", shows);
+    need("Open thread", [](const Heard& e) { return e.value.has_value(); });
+    need("Manual", shows);
+    need("Auto", shows);
+    need("Show", shows);
+    need("Offer it after", shows);
+    picture("home");
+    closeSection("Home organization");
+
+    // "Replay setup" takes the app back to its setup (the page's tests press it).
+    openSection("Testing");
+    need("Trigger", [](const Heard& e) { return shows(e) && !e.enabled; });
+    need("Replay setup", [](const Heard& e) { return shows(e) && e.enabled; });
+    press(need("Start my day", [](const Heard& e) { return e.enabled; }));
+    auto* page = item("experimentsPage");
+    ASSERT_TRUE(page);
+    auto* model = page->property("model").value<QObject*>();
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(spinUntil([&] {
+        return model->property("dayLine").toString().startsWith(
+            QStringLiteral("Today\u2019s brief started at"));
+    }));
+    need("Start my day", [](const Heard& e) { return e.enabled; });
+    picture("testing");
+}
+
+// Off until the stroke's hover reliably reaches the pad: in about one run of two the pad takes no
+// sample at all (the stroke lands outside it after the scroll, or before the window is on top).
+TEST_F(ExperimentsOnDesktop, DISABLED_ThePadJudgesAStrokeOfTheRealPointer) {
+    insitu::AmbientMarks::shared().setSwipeSpeed(800);
+    openPage();
+    openSection("Always-on suggestions");
+    press(need("More settings"));
+    ASSERT_TRUE(spinUntil([&] { return item("swipePadArea") && item("swipePad"); }));
+    auto* area = item("swipePadArea");
+    auto* pad = item("swipePad")->property("pad").value<settings::experiments::SwipeTestPad*>();
+    ASSERT_TRUE(pad);
+    ASSERT_TRUE(spinUntil([&] { return !pad->mark().isEmpty(); }));
+    // The pad scrolled into the window, then a stroke across its middle row.
+    auto* flickable = item("experimentsPage")->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(flickable);
+    auto* content = flickable->property("contentItem").value<QQuickItem*>();
+    flickable->setProperty("contentY", area->mapToItem(content, QPointF(0, 0)).y() - 60);
+    QCoreApplication::processEvents();
+    a.app->window("settings")->raise();
+    a.app->window("settings")->requestActivate();
+    const QPointF middle = area->mapToGlobal(QPointF(0, pad->mark().center().y()));
+    DisplayLooker x;
+    const int y = int(middle.y());
+    const int left = int(area->mapToGlobal(QPointF(2, 0)).x());
+    const int right = int(area->mapToGlobal(QPointF(area->width() - 2, 0)).x());
+    x.movePointer(left, y);
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    // About 4000 pt/s: 40 pt every 10 ms, each step handed to the app before the next.
+    // A stroke whose first samples come before the window takes the hover is not judged: the
+    // stroke is made again from the left, up to three times.
+    QElapsedTimer step;
+    for (int stroke = 0; stroke < 3 && !pad->gone(); ++stroke) {
+        x.movePointer(left, y);
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        for (int px = left; px <= right && !pad->gone(); px += 40) {
+            x.movePointer(px, y);
+            step.start();
+            spinUntil([&] { return step.elapsed() >= 10; }, std::chrono::milliseconds(100));
+        }
+        spinUntil([&] { return pad->gone(); }, std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(pad->gone()) << pad->reading().toStdString();
+    EXPECT_TRUE(pad->lastPutAway());
+    // The readout on the bus tells the put-away ("now" keeps falling back meanwhile).
+    EXPECT_TRUE(torvane::testing::waitUntil([&] {
+        for (const auto& e : reader.elements(title)) {
+            if (e.name.find("Last through it: ") != std::string::npos &&
+                e.name.find(", put away") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    picture("pad-put-away");
+    // The mark comes back 1.2 s later.
+    EXPECT_TRUE(spinUntil([&] { return !pad->gone(); }, std::chrono::seconds(5)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    torvane::settings::registerSections();
+    torvane::settings::versions::registerPages();
+    torvane::settings::experiments::registerPages();
+    torvane::shell::useExperimentsEnvironment();
+    return torvane::testing::runDesktopTests(argc, argv);
+}
