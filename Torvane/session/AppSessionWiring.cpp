@@ -287,6 +287,18 @@ void AppSession::wireModels() {
             ambient->clear();
         }
     };
+    // The watcher asks `shows` and `inBackground` only when it looks, and looks only when told
+    // of a change (it polls nothing): each change of what they read asks it to look again. Where
+    // suggestions show comes from the shell's flags, which tell it the same way.
+    using Watcher = suggestions::JustInTimeWatcher;
+    connect(this, &AppSession::phaseChanged, &watcher, &Watcher::reconsider);
+    connect(this, &AppSession::hasCompletedOnboardingChanged, &watcher, &Watcher::reconsider);
+    connect(recording_.get(), &capture::RecordingModel::snapshotChanged, &watcher,
+            &Watcher::reconsider);
+    connect(ambientMarks_, &insitu::AmbientMarks::isOnChanged, &watcher, &Watcher::reconsider);
+    connect(inSitu_.get(), &insitu::InSituOverlay::mockChanged, &watcher, &Watcher::reconsider);
+    connect(justInTime_.get(), &suggestions::JustInTimeModel::asksInBackgroundChanged, &watcher,
+            &Watcher::reconsider);
     watcher.start();
 
     // ---- meetings and screen recording ----

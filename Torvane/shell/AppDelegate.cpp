@@ -61,6 +61,9 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
         };
     }
     session_ = std::make_unique<session::AppSession>(std::move(deps_.session));
+    // The just-in-time watcher looks again when where its suggestions show may have changed.
+    connect(flags_, &AppFlags::currentChanged, &session_->home()->justInTimeWatcher(),
+            &suggestions::JustInTimeWatcher::reconsider);
     updater_ = std::make_unique<Updater>(deps_.updates, network_, *deps_.timers, defaults_);
     updater_->allowedChannels = [this] {
         const auto* identity = session_->identity();

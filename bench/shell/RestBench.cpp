@@ -3,15 +3,17 @@
 // half a minute (TORVANE_REST_SECONDS) once each state has settled. The states at rest: the
 // Home of 200 chats, and the Home closed with only the dock and the tray left; goal: each within
 // twice the bare window's wake-ups and under 0.1 % of a core. The signed-out screen, whose tour
-// plays for as long as it shows, is measured beside them without a goal. The app is the real
-// program started by the run command on the test desktop, with the stand-in host and identity
-// provider and fresh folders.
+// plays for as long as it shows, is measured beside them without a goal. Mousepad idle, where
+// the desktop has it, is measured in the same run as a second floor: an everyday app at rest.
+// The app is the real program started by the run command on the test desktop, with the stand-in
+// host and identity provider and fresh folders.
 
 #include "bench/ProcessUse.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/RunCommandApp.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -62,6 +64,19 @@ RunCommandApp::Paths paths() {
     return {TORVANE_APP, TORVANE_BINARY_DIR, TORVANE_SOURCE_DIR};
 }
 
+// Whether `pid` shows any window on screen.
+bool showsAnyWindow(pid_t pid) {
+    using namespace torvane::platform;
+    for (const auto& w : desktopBackends()
+                             .windows->windowList(windows::onScreenOnly, 0)
+                             .value_or(std::vector<windows::WindowInfo>{})) {
+        if (w.ownerPID == pid) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void report(benchmark::State& state, const char* name, const RestFigures& figures,
             const RestFigures& floor) {
     state.counters[std::string(name) + "_core_pct"] = figures.coreShare * 100;
@@ -92,6 +107,18 @@ void BM_AtRestBesideABareWindow(benchmark::State& state) {
         }
         state.counters["bare_core_pct"] = floor.coreShare * 100;
         state.counters["bare_wakeups"] = floor.wakeupsPerSecond;
+        if (const auto editor = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+            !editor.isEmpty()) {
+            auto mousepad = PeerApp::start(editor.toStdString());
+            if (torvane::testing::waitUntil([&] { return showsAnyWindow(mousepad.pid()); })) {
+                settle();
+                const auto idle = measure(mousepad.pid(), "Mousepad");
+                state.counters["mousepad_core_pct"] = idle.coreShare * 100;
+                state.counters["mousepad_wakeups"] = idle.wakeupsPerSecond;
+            } else {
+                std::fprintf(stderr, "rest bench: Mousepad showed no window; not measured\n");
+            }
+        }
 
         {
             RunCommandApp run(paths(), {false, {}, {}});

@@ -9,7 +9,8 @@ int ActiveWindowMonitor::addObserver(Observer observer) const {
     int id;
     {
         std::lock_guard lock(observersMutex_);
-        first = nextObserver_ == 1;
+        first = !listened_;
+        listened_ = true;
         id = nextObserver_++;
         observers_.emplace(id, std::move(observer));
     }
@@ -27,6 +28,40 @@ void ActiveWindowMonitor::removeObserver(int id) const {
 std::size_t ActiveWindowMonitor::observerCount() const {
     std::lock_guard lock(observersMutex_);
     return observers_.size();
+}
+
+int ActiveWindowMonitor::addTitleObserver(std::function<void()> observer) const {
+    bool first;
+    int id;
+    {
+        std::lock_guard lock(observersMutex_);
+        first = !titlesFollowed_;
+        titlesFollowed_ = true;
+        id = nextObserver_++;
+        titleObservers_.emplace(id, std::move(observer));
+    }
+    if (first) {
+        listenForTitles();
+    }
+    return id;
+}
+
+void ActiveWindowMonitor::removeTitleObserver(int id) const {
+    std::lock_guard lock(observersMutex_);
+    titleObservers_.erase(id);
+}
+
+void ActiveWindowMonitor::notifyTitle() const {
+    std::vector<std::function<void()>> copy;
+    {
+        std::lock_guard lock(observersMutex_);
+        for (auto& [id, o] : titleObservers_) {
+            copy.push_back(o);
+        }
+    }
+    for (auto& o : copy) {
+        o();
+    }
 }
 
 void ActiveWindowMonitor::notify(const ActiveWindow& active) const {
@@ -51,6 +86,10 @@ void SimulatedActiveWindowMonitor::activate(ActiveWindow active) {
         active_ = active;
     }
     notify(active);
+}
+
+void SimulatedActiveWindowMonitor::retitle() {
+    notifyTitle();
 }
 
 ActiveWindow SimulatedActiveWindowMonitor::current() const {

@@ -39,22 +39,35 @@ public:
     int addObserver(Observer observer) const;
     void removeObserver(int id) const;
     std::size_t observerCount() const;
+    // Told, on the monitor's own thread, after the active window's title changed; titles are
+    // followed from the first of these on (a word per change of the active window's properties
+    // costs the monitor a wake-up, so nobody pays it who does not ask).
+    int addTitleObserver(std::function<void()> observer) const;
+    void removeTitleObserver(int id) const;
 
 protected:
     void notify(const ActiveWindow& active) const;
+    void notifyTitle() const;
     // The first observer starts the listening.
     virtual void listen() const {}
+    // The first title observer starts the following of titles.
+    virtual void listenForTitles() const {}
 
 private:
     mutable std::mutex observersMutex_;
     mutable std::map<int, Observer> observers_;
+    mutable std::map<int, std::function<void()>> titleObservers_;
     mutable int nextObserver_ = 1;
+    mutable bool listened_ = false;
+    mutable bool titlesFollowed_ = false;
 };
 
 // Activations made by a test; observers are told on the caller's thread.
 class SimulatedActiveWindowMonitor final : public ActiveWindowMonitor {
 public:
     void activate(ActiveWindow active);
+    // The active window's title changed.
+    void retitle();
     ActiveWindow current() const override;
 
 private:
@@ -75,6 +88,7 @@ public:
 
 protected:
     void listen() const override;
+    void listenForTitles() const override;
 
 private:
     std::unique_ptr<Impl> impl_;

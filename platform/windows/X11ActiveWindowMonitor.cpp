@@ -22,9 +22,12 @@ struct X11ActiveWindowMonitor::Impl {
     xcb_window_t root = 0;
     xcb_atom_t activeAtom = XCB_NONE;
     xcb_atom_t pidAtom = XCB_NONE;
+    xcb_atom_t nameAtom = XCB_NONE;
     int stopFd = -1;
     std::thread thread;
     ActiveWindow last;
+    // Titles are followed: the active window's property changes are selected. Set once.
+    bool titles = false;
 
     ~Impl() { xcb::endReader(thread, stopFd, conn); }
 
@@ -44,7 +47,18 @@ struct X11ActiveWindowMonitor::Impl {
         };
         activeAtom = intern("_NET_ACTIVE_WINDOW");
         pidAtom = intern("_NET_WM_PID");
+        nameAtom = intern("_NET_WM_NAME");
         return true;
+    }
+
+    // Hears `window`'s property changes, or no longer; none does nothing. A window that has
+    // gone answers with an error, which the reader drops.
+    void select(std::optional<std::uint32_t> window, bool on) {
+        if (!window) {
+            return;
+        }
+        const std::uint32_t mask = on ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(conn, *window, XCB_CW_EVENT_MASK, &mask);
     }
 
     std::optional<std::uint32_t> cardinal(xcb_window_t window, xcb_atom_t property,
@@ -73,10 +87,28 @@ struct X11ActiveWindowMonitor::Impl {
     void run(const X11ActiveWindowMonitor& monitor) {
         for (;;) {
             while (auto* event = xcb_poll_for_event(conn)) {
-                const bool changed =
-                    (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                    reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == activeAtom;
+                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+                    free(event);
+                    continue;
+                }
+                const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                const bool changed = property->window == root && property->atom == activeAtom;
+                const bool titled =
+                    property->window != root &&
+                    (property->atom == nameAtom || property->atom == XCB_ATOM_WM_NAME);
+                const auto window = property->window;
                 free(event);
+                if (titled) {
+                    bool active;
+                    {
+                        std::lock_guard lock(mutex);
+                        active = titles && last.window == window;
+                    }
+                    if (active) {
+                        monitor.notifyTitle();
+                    }
+                    continue;
+                }
                 if (!changed) {
                     continue;
                 }
@@ -85,6 +117,12 @@ struct X11ActiveWindowMonitor::Impl {
                     std::lock_guard lock(mutex);
                     if (now == last) {
                         continue;
+                    }
+                    if (titles) {
+                        // The titles of the window that was active no longer matter.
+                        select(last.window, false);
+                        select(now.window, true);
+                        xcb_flush(conn);
                     }
                     last = now;
                 }
@@ -135,6 +173,19 @@ void X11ActiveWindowMonitor::listen() const {
         pthread_setname_np(pthread_self(), "active-window");
         impl->run(*this);
     });
+}
+
+void X11ActiveWindowMonitor::listenForTitles() const {
+    // Titles are heard by the reader thread, which the first observer of the active window
+    // starts; a title observer with no other observer starts it too.
+    listen();
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->titles || !impl_->thread.joinable()) {
+        return;
+    }
+    impl_->titles = true;
+    impl_->select(impl_->last.window, true);
+    xcb_flush(impl_->conn);
 }
 
 } // namespace torvane::platform::windows

@@ -19,7 +19,10 @@ struct X11FrontWindows::Impl {
     std::string display;
     const ActiveWindowMonitor& active;
     std::optional<int> observer;
+    std::optional<int> titleObserver;
     std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+    // The front windows' watchers, told after each change the monitor tells.
+    std::shared_ptr<Watchers> watchers;
     // Guards the connection and the first look.
     mutable std::mutex mutex;
     // The connection the titles are read on, made on first use.
@@ -28,9 +31,10 @@ struct X11FrontWindows::Impl {
     xcb_atom_t netName = XCB_NONE;
     xcb_atom_t utf8 = XCB_NONE;
 
-    Impl(const ActiveWindowMonitor& monitor, std::string d)
+    Impl(const ActiveWindowMonitor& monitor, std::string d, std::shared_ptr<Watchers> w)
         : display(std::move(d))
-        , active(monitor) {}
+        , active(monitor)
+        , watchers(std::move(w)) {}
     ~Impl() {
         if (conn) {
             xcb_disconnect(conn);
@@ -60,11 +64,15 @@ struct X11FrontWindows::Impl {
     ActiveWindow now() {
         if (!observer) {
             // Told on the monitor's thread whenever the active window changes.
-            observer = active.addObserver([heard = heard](const ActiveWindow& changed) {
-                std::lock_guard lock(heard->mutex);
-                heard->last = changed;
-                heard->told = true;
-            });
+            observer = active.addObserver(
+                [heard = heard, watchers = watchers](const ActiveWindow& changed) {
+                    {
+                        std::lock_guard lock(heard->mutex);
+                        heard->last = changed;
+                        heard->told = true;
+                    }
+                    watchers->tell();
+                });
         }
         std::lock_guard lock(heard->mutex);
         if (!heard->told) {
@@ -94,12 +102,22 @@ struct X11FrontWindows::Impl {
 };
 
 X11FrontWindows::X11FrontWindows(const ActiveWindowMonitor& active, std::string display)
-    : impl_(std::make_unique<Impl>(active, std::move(display))) {}
+    : impl_(std::make_unique<Impl>(active, std::move(display), watchers_)) {}
 
 X11FrontWindows::~X11FrontWindows() {
     if (impl_->observer) {
         impl_->active.removeObserver(*impl_->observer);
     }
+    if (impl_->titleObserver) {
+        impl_->active.removeTitleObserver(*impl_->titleObserver);
+    }
+}
+
+void X11FrontWindows::listen() const {
+    std::lock_guard lock(impl_->mutex);
+    impl_->now();
+    impl_->titleObserver =
+        impl_->active.addTitleObserver([watchers = watchers_] { watchers->tell(); });
 }
 
 std::optional<ax::ProcessID> X11FrontWindows::frontmostPID() const {

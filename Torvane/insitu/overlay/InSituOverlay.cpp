@@ -135,6 +135,7 @@ void InSituOverlay::end() {
     lastOnScreen_.reset();
     target_.reset();
     openOverlayID_.reset();
+    const bool mocked = mock_.has_value();
     mock_.reset();
     openings_.clear();
     places_.clear();
@@ -151,6 +152,9 @@ void InSituOverlay::end() {
     pageNotes_.clear();
     state_->setItems({});
     render();
+    if (mocked) {
+        emit mockChanged();
+    }
 }
 
 void InSituOverlay::update() {
@@ -195,6 +199,7 @@ void InSituOverlay::place(const ID& id, Lines lines) {
 
 void InSituOverlay::showMock(std::vector<contracts::JustInTimeSuggestion> mock,
                              const std::map<ID, Lines>& places) {
+    const bool mocked = mock_.has_value();
     mock_ = std::move(mock);
     for (const auto& [id, lines] : places) {
         places_[id] = lines;
@@ -202,6 +207,9 @@ void InSituOverlay::showMock(std::vector<contracts::JustInTimeSuggestion> mock,
     layout();
     sampleTints();
     restack();
+    if (!mocked) {
+        emit mockChanged();
+    }
 }
 
 std::map<InSituOverlay::ID, InSituOverlay::Lines> InSituOverlay::placedLines() const {

@@ -302,6 +302,8 @@ public:
 signals:
     // After every render, for views and tests that follow the panels.
     void rendered();
+    // Made-up suggestions began or stopped showing (isShowingMock).
+    void mockChanged();
 
 private:
     std::vector<contracts::JustInTimeSuggestion> suggestions() const;

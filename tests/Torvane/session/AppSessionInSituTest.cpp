@@ -7,6 +7,7 @@
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "tests/Torvane/session/SessionTest.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <filesystem>
 
@@ -73,6 +74,40 @@ TEST_F(InSituWiringTest, SuggestionsShowAsTheFlagAndTheSettingsSay) {
     EXPECT_EQ(watcher().shows(), std::nullopt);
     session->inSitu()->end();
     EXPECT_EQ(watcher().shows(), Shows::marks);
+}
+
+TEST_F(InSituWiringTest, EachChangeOfWhereSuggestionsShowReachesTheWatcherWithoutAPoll) {
+    using Shows = suggestions::JustInTimeWatcher::Shows;
+    // The watcher only looks when told; each step's change must tell it.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<Shows> mode;
+    };
+    for (const auto& step : std::vector<Step>{
+             {"not ready", [] {}, std::nullopt},
+             {"the ambient marks on, not ready yet", [&] { marks.setIsOn(true); }, std::nullopt},
+             {"ready, set up and recording", [&] { enable(); }, Shows::marks},
+             {"made-up marks on screen",
+              [&] { session->inSitu()->showMock({suggestion("mock_0")}, {}); }, std::nullopt},
+             {"made-up marks gone", [&] { session->inSitu()->end(); }, Shows::marks},
+             {"the ambient marks off", [&] { marks.setIsOn(false); }, std::nullopt},
+             {"the recording paused",
+              [&] {
+                  marks.setIsOn(true);
+                  contracts::CodingPath path;
+                  session->recording()->apply(runtime::RuntimeEvent::decode(
+                      boost::json::parse(
+                          R"({"type":"recorder.updated","snapshot":{"state":"paused"}})"),
+                      path));
+              },
+              std::nullopt},
+         }) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watcher().mode(), step.mode);
+    }
 }
 
 TEST_F(InSituWiringTest, ActingOnThePreviewedSuggestionClosesTheThreadPaneFirst) {

@@ -180,6 +180,11 @@ public:
         ASSERT_TRUE(input.post(e));
         QCoreApplication::processEvents();
     }
+    // Another answer of `shows`, as the session tells it.
+    void setMode(std::optional<Shows> m) {
+        mode = m;
+        w->reconsider();
+    }
     // Marks mode with the marking engine's hooks recording their calls.
     void useMarking() {
         Watcher::Marking m;
@@ -199,7 +204,7 @@ public:
             drawn.clear();
         };
         w->marking = m;
-        mode = Shows::marks;
+        setMode(Shows::marks);
     }
 
     std::shared_ptr<runtime::ManualTimerSource> timers =
@@ -307,35 +312,96 @@ TEST(JustInTimeWatcherTest, AWindowIsCheckedOnceSettledThenTwentySecondsAfterEac
     WatcherHarness h;
     h.show(editor, 7, "Budget draft", numbered(0, 10));
     h.w->start();
-    h.w->start(); // a second start adds no tick
-    h.at(1.9);
+    h.w->start(); // a second start adds no watch
+    EXPECT_EQ(h.front.watcherCount(), 1u);
+    h.at(1.4);
     EXPECT_TRUE(h.reads.empty()) << "not at once";
-    h.at(2.0); // came in front at the first tick, 0.5
-    EXPECT_EQ(h.readTimes(), (std::vector<double>{2.0}));
+    h.at(1.5); // in front from the first look, at 0
+    EXPECT_EQ(h.readTimes(), (std::vector<double>{1.5}));
     ASSERT_EQ(h.asks.size(), 1u);
     EXPECT_TRUE(h.w->isLoading());
     h.asks[0].gate.open(found({"s1"}));
     EXPECT_EQ(idsOf(h.w->suggestions()), (IDs{"s1"}));
     EXPECT_FALSE(h.w->isLoading());
 
-    h.at(21.5);
+    h.at(21.4);
     EXPECT_EQ(h.reads.size(), 1u);
-    h.at(42.0);
-    EXPECT_EQ(h.readTimes(), (std::vector<double>{2.0, 22.0, 42.0}));
+    h.at(41.5);
+    EXPECT_EQ(h.readTimes(), (std::vector<double>{1.5, 21.5, 41.5}));
     EXPECT_EQ(h.asks.size(), 1u) << "nothing already seen is asked about again";
-    // The first tick's clean start counts, and each restore of remembered suggestions.
+    // The first look's clean start counts, and each restore of remembered suggestions.
     EXPECT_EQ(h.w->asks(), 4);
 
     // A title that changes only in digits keeps the window; another title makes a new one.
     h.show(editor, 7, "Budget draft 2");
-    h.at(62.0);
+    h.at(61.5);
     EXPECT_EQ(h.reads.size(), 4u);
     h.show(editor, 7, "Budget final");
-    h.at(63.0);
+    h.at(62.5);
     EXPECT_EQ(h.reads.size(), 4u) << "a new title waits to settle";
     ASSERT_TRUE(h.w->front());
-    EXPECT_EQ(h.w->front()->since, 62.5);
+    EXPECT_EQ(h.w->front()->since, 61.5) << "seen when the title changed";
     EXPECT_EQ(h.w->seen().size(), 1u) << "the memory keeps the window under its number";
+}
+
+TEST(JustInTimeWatcherTest, BetweenChangesNothingRunsButTheTimerOfTheNextCheck) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::function<void(WatcherHarness&)> setUp;
+        // The one timer left once the watcher has looked, 30 s on, when there is one.
+        std::optional<runtime::TimerSource::Duration> next;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"this app in front", [](WatcherHarness& h) { h.show(ownPID, 9, "Torvane"); },
+              std::nullopt},
+             {"no window", [](WatcherHarness& h) { h.front.set(std::nullopt, std::nullopt); },
+              std::nullopt},
+             {"no mode", [](WatcherHarness& h) { h.mode = std::nullopt; }, std::nullopt},
+             {"list mode, not in the background", [](WatcherHarness& h) { h.background = false; },
+              std::nullopt},
+             // Checked at 1.5 and 21.5: the next at 41.5.
+             {"another app's window in front", [](WatcherHarness&) {}, 11500ms},
+             {"another app's window, marks mode", [](WatcherHarness& h) { h.useMarking(); },
+              11500ms},
+         }) {
+        SCOPED_TRACE(c.what);
+        WatcherHarness h;
+        h.show(editor, 1, "Draft", numbered(0, 5));
+        c.setUp(h);
+        h.w->start();
+        h.at(30.0);
+        EXPECT_EQ(h.timers->pendingCount(), c.next ? 1u : 0u);
+        EXPECT_EQ(h.timers->untilNext(), c.next);
+        EXPECT_EQ(h.w->waitsForACheck(), c.next.has_value());
+    }
+
+    // What `shows` answers is asked when the watcher looks: a change it is not told of waits for
+    // the next look, and the word of one brings the look.
+    WatcherHarness h;
+    h.show(ownPID, 9, "Torvane");
+    h.w->start();
+    h.at(1.0);
+    ASSERT_EQ(h.w->mode(), Shows::list);
+    h.mode = std::nullopt;
+    h.at(30.0);
+    EXPECT_EQ(h.w->mode(), Shows::list) << "nothing polls";
+    h.w->reconsider();
+    h.w->reconsider();
+    h.at(30.0);
+    EXPECT_EQ(h.w->mode(), std::nullopt);
+    // Nor before it starts, nor after it has gone, does a word bring a look.
+    WatcherHarness unstarted;
+    unstarted.show(editor, 1, "Draft", numbered(0, 5));
+    unstarted.w->reconsider();
+    unstarted.at(30.0);
+    EXPECT_EQ(unstarted.w->mode(), std::nullopt);
+    EXPECT_EQ(unstarted.front.watcherCount(), 0u);
+    unstarted.w->start();
+    unstarted.w.reset();
+    EXPECT_EQ(unstarted.front.watcherCount(), 0u);
+    unstarted.front.set(mail, FrontWindow{2, "Inbox"});
+    unstarted.at(31.0);
 }
 
 TEST(JustInTimeWatcherTest, SwitchingFasterThanTheSettleChecksNone) {
@@ -352,12 +418,12 @@ TEST(JustInTimeWatcherTest, SwitchingFasterThanTheSettleChecksNone) {
         h.at(1.0 * (i + 1));
     }
     EXPECT_TRUE(h.reads.empty());
-    h.at(10.5); // the editor came in front last at the tick of 9.5
+    h.at(10.4); // the editor came in front last at 9.0
     EXPECT_TRUE(h.reads.empty());
-    h.at(11.0);
+    h.at(10.5);
     ASSERT_EQ(h.reads.size(), 1u);
     EXPECT_EQ(h.reads[0].pid, editor);
-    EXPECT_EQ(h.reads[0].at, 11.0);
+    EXPECT_EQ(h.reads[0].at, 10.5);
 }
 
 TEST(JustInTimeWatcherTest, AWindowLeftUncheckedIsCheckedOnceNothingReadableIsInFront) {
@@ -410,11 +476,11 @@ TEST(JustInTimeWatcherTest, AReadingWhoseContentLagsItsTitleIsReadAgainOnceASeco
         ASSERT_EQ(h.asks.size(), 1u);
         h.asks[0].gate.open(found({"s1"}));
         h.show(editor, 1, "Page two", c.second);
-        h.at(4.0); // new title at 2.5, settled at 4.0
+        h.at(4.0); // new title at 2.0, settled at 3.5
         EXPECT_EQ(h.reads.size(), 2u);
         h.content[editor] = text(c.third);
         h.at(5.0);
-        EXPECT_EQ(h.readTimes(), (std::vector<double>{2.0, 4.0, 5.0}));
+        EXPECT_EQ(h.readTimes(), (std::vector<double>{1.5, 3.5, 4.5}));
         EXPECT_EQ(h.asks.size(), c.asks);
         h.at(8.0);
         EXPECT_EQ(h.reads.size(), 3u) << "read at most twice in one check";
@@ -433,9 +499,9 @@ TEST(JustInTimeWatcherTest, AWindowWithoutAnEntryIsAskedAboutEvenWhenItsReadingI
     h.at(4.0);
     EXPECT_EQ(h.reads.size(), 2u);
     EXPECT_EQ(h.asks.size(), 1u);
-    h.at(23.5);
+    h.at(23.4);
     EXPECT_EQ(h.reads.size(), 2u);
-    h.at(24.0);
+    h.at(23.5);
     EXPECT_EQ(h.reads.size(), 3u);
 }
 
@@ -583,13 +649,13 @@ TEST(JustInTimeWatcherTest, SwitchingTheModeStartsFromNothing) {
     EXPECT_TRUE(h.w->seen().empty());
     EXPECT_EQ(h.w->mode(), Shows::marks);
     EXPECT_TRUE(h.w->listensForScrolls());
-    h.at(3.5);
+    h.at(3.4);
     EXPECT_TRUE(h.marked.empty()) << "the window settles again";
-    h.at(4.5);
+    h.at(3.5);
     EXPECT_EQ(h.marked, (IDs{"1 Draft"}));
 
     // No mode: idle, marks taken down, scrolls no longer heard.
-    h.mode = std::nullopt;
+    h.setMode(std::nullopt);
     h.at(5.0);
     EXPECT_EQ(h.w->mode(), std::nullopt);
     EXPECT_FALSE(h.w->listensForScrolls());
@@ -740,7 +806,7 @@ TEST(JustInTimeWatcherTest, ScrollsCheckOnceTheySettleAndNotWithinEightSecondsOf
     h.show(ownPID, 9, "Torvane");
     EXPECT_EQ(marksAfter(34.0), 3u);
     // Out of marks mode nothing listens.
-    h.mode = Shows::list;
+    h.setMode(Shows::list);
     h.at(34.5);
     EXPECT_FALSE(h.w->listensForScrolls());
     EXPECT_EQ(h.tap.subscriberCount(), 0u);

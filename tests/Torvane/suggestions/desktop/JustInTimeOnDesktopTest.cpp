@@ -1,7 +1,8 @@
 // The just-in-time watcher's window in front on the test desktop, against real windows of our
 // test app whose titles change as an editor's or a mail app's do: which app and window are in
-// front, the titles as the watcher keeps them, a window of its own app giving none, and the
-// tick checking a window once it has settled under its title, on timers moved by hand.
+// front, the titles as the watcher keeps them, a window of its own app giving none, the desktop's
+// word of each new window or title in front, and the watcher checking a window once it has
+// settled under its title, on timers moved by hand, with nothing running in between.
 
 #include "Torvane/suggestions/JustInTimeWatcher.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -9,6 +10,7 @@
 #include "tests/desktop/PeerApp.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -41,7 +43,7 @@ struct OnDesktop {
         };
     }
     void advance(double seconds) {
-        timers->advance(std::chrono::duration_cast<runtime::TimerSource::Duration>(
+        timers->advance(std::chrono::round<runtime::TimerSource::Duration>(
             std::chrono::duration<double>(seconds)));
         QCoreApplication::processEvents();
     }
@@ -90,6 +92,10 @@ TEST(JustInTimeOnDesktop, TheWindowInFrontFollowsRealWindowsAndTheirTitles) {
         {"--title", "\u25cf Report 12 draft", "--size", "500x400", "--pos", "40,40"});
     OnDesktop d;
     ASSERT_TRUE(d.fronts(editor.pid(), "Report draft"));
+    // Told of every change of the window in front or of its title, on the desktop's thread.
+    std::atomic<int> told = 0;
+    const int watch = front.watch([&told] { ++told; });
+    const auto toldOnce = [&](int before) { return waitUntil([&] { return told > before; }); };
     const auto number = windowNumber(editor.pid(), "\u25cf Report 12 draft");
     ASSERT_TRUE(number);
     EXPECT_EQ(d.watcher->frontWindow()->id, *number);
@@ -97,7 +103,9 @@ TEST(JustInTimeOnDesktop, TheWindowInFrontFollowsRealWindowsAndTheirTitles) {
     const auto key = d.watcher->frontWindow()->key();
 
     // Digits and the unsaved dot change the title, not the window the watcher follows.
+    int before = told;
     send(editor, "title Report 13 draft");
+    EXPECT_TRUE(toldOnce(before)) << "a new title is told";
     ASSERT_TRUE(waitUntil([&] {
         const auto w = front.frontWindow(editor.pid());
         return w && w->title == "Report 13 draft";
@@ -119,15 +127,23 @@ TEST(JustInTimeOnDesktop, TheWindowInFrontFollowsRealWindowsAndTheirTitles) {
     ASSERT_TRUE(d.fronts(editor.pid(), "Budget \u2014 Sheets"));
 
     // Another app in front; a watcher of that app itself reads none of its windows.
+    before = told;
     auto mail =
         PeerApp::startTestApp({"--title", "Inbox (3)", "--size", "400x300", "--pos", "600,80"});
     ASSERT_TRUE(d.fronts(mail.pid(), "Inbox ()"));
+    EXPECT_TRUE(toldOnce(before)) << "another window in front is told";
+    // The title followed is the new front window's.
+    before = told;
+    send(mail, "title Inbox (4) \u2014 Drafts");
+    EXPECT_TRUE(toldOnce(before)) << "the new front window's title is told";
+    ASSERT_TRUE(d.fronts(mail.pid(), "Inbox () \u2014 Drafts"));
     EXPECT_EQ(front.frontWindow(editor.pid()), std::nullopt) << "only the front app has one";
     OnDesktop inMail(mail.pid());
     EXPECT_EQ(inMail.watcher->frontWindow(), std::nullopt);
     send(editor, "raise");
     ASSERT_TRUE(d.fronts(editor.pid(), "Budget \u2014 Sheets"));
     EXPECT_TRUE(inMail.fronts(editor.pid(), "Budget \u2014 Sheets"));
+    front.unwatch(watch);
 }
 
 TEST(JustInTimeOnDesktop, AWindowIsCheckedOnceItHasSettledUnderItsTitle) {
@@ -136,7 +152,7 @@ TEST(JustInTimeOnDesktop, AWindowIsCheckedOnceItHasSettledUnderItsTitle) {
     OnDesktop d;
     ASSERT_TRUE(d.fronts(editor.pid(), "Draft"));
     d.watcher->start();
-    d.advance(0.5); // the window comes in front for the tick
+    d.advance(0.5); // the first look, at 0.5, finds the window in front
     // A counter in the title keeps the window: it settles all the same.
     send(editor, "title Draft 2");
     ASSERT_TRUE(waitUntil([&] {
@@ -147,14 +163,20 @@ TEST(JustInTimeOnDesktop, AWindowIsCheckedOnceItHasSettledUnderItsTitle) {
     EXPECT_TRUE(d.reads.empty());
     d.advance(0.5);
     ASSERT_EQ(d.reads, (std::vector<Watcher::ProcessID>{editor.pid()}));
+    // Until the next check nothing runs but its one timer.
+    EXPECT_EQ(d.timers->pendingCount(), 1u);
+    EXPECT_EQ(d.timers->untilNext(), std::chrono::seconds(20));
 
-    // Renamed, it waits to settle again before the next check.
+    // Renamed, it waits to settle again from the rename before the next check: the desktop's
+    // word of the title brings the look.
     send(editor, "title Final");
-    ASSERT_TRUE(d.fronts(editor.pid(), "Final"));
-    d.advance(0.5);
-    d.advance(1.0);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents(); // the word comes to the watcher's thread
+        return d.watcher->front() && d.watcher->front()->window.title == "Final";
+    })) << "the new title is never seen";
+    d.advance(1.4);
     EXPECT_EQ(d.reads.size(), 1u);
-    d.advance(0.5);
+    d.advance(0.1);
     EXPECT_EQ(d.reads.size(), 2u);
 }
 
