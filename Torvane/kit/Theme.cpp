@@ -158,6 +158,16 @@ QColor Theme::errorForeground(bool isError, const QColor& nonError) const {
     return developerMode_ ? red() : secondary();
 }
 
+QColor Theme::darkBackground() const {
+    return colours(Scheme::dark).background;
+}
+QColor Theme::darkForeground() const {
+    return colours(Scheme::dark).foreground;
+}
+QColor Theme::darkSeparator() const {
+    return colours(Scheme::dark).separator;
+}
+
 QColor Theme::background() const {
     return colours(scheme_).background;
 }

@@ -56,6 +56,11 @@ class Theme : public QObject {
     Q_PROPERTY(QColor mid READ mid NOTIFY changed)
     Q_PROPERTY(QColor dark READ dark NOTIFY changed)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY changed)
+    // The dark look's ground, text and edge whatever the scheme, for pictures of the app that
+    // keep the dark look (the walkthrough's drawing of the hand-off button).
+    Q_PROPERTY(QColor darkBackground READ darkBackground CONSTANT)
+    Q_PROPERTY(QColor darkForeground READ darkForeground CONSTANT)
+    Q_PROPERTY(QColor darkSeparator READ darkSeparator CONSTANT)
     // Error text is red while developer mode ("devMode") is on, else secondary.
     Q_PROPERTY(
         bool developerMode READ developerMode WRITE setDeveloperMode NOTIFY developerModeChanged)
@@ -132,6 +137,9 @@ public:
     QColor mid() const;
     QColor dark() const;
     QColor shadow() const;
+    QColor darkBackground() const;
+    QColor darkForeground() const;
+    QColor darkSeparator() const;
 
     bool developerMode() const { return developerMode_; }
     void setDeveloperMode(bool on);

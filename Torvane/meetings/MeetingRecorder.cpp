@@ -3,6 +3,7 @@
 #include "Torvane/meetings/MeetingRecorder.h"
 
 #include "Torvane/meetings/MeetingCatalog.h"
+#include "Torvane/runtime/TimerWait.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -18,55 +19,6 @@ namespace {
 std::string newUUID() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
 }
-
-// A wait on a timer source that a stop request ends early. The request's own thread (the GUI
-// thread) only posts the early end, so the waiting task never resumes inside the request.
-struct TimerWait {
-    std::shared_ptr<runtime::TimerSource> timers;
-    std::chrono::milliseconds delay;
-    std::stop_token stop;
-    QPointer<QObject> context;
-
-    struct Shared {
-        std::coroutine_handle<> handle;
-        bool resumed = false;
-        bool cancelled = false;
-        std::optional<runtime::TimerSource::TimerId> timer;
-    };
-    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    std::optional<std::stop_callback<std::function<void()>>> onStop;
-
-    bool await_ready() const noexcept { return stop.stop_requested(); }
-    void await_suspend(std::coroutine_handle<> h) {
-        shared->handle = h;
-        auto s = shared;
-        s->timer = timers->start(delay, [s] {
-            if (!s->resumed) {
-                s->resumed = true;
-                s->handle.resume();
-            }
-        });
-        auto t = timers;
-        auto c = context;
-        onStop.emplace(stop, std::function<void()>([s, t, c] {
-                           QMetaObject::invokeMethod(
-                               c.data(),
-                               [s, t] {
-                                   if (!s->resumed) {
-                                       s->resumed = true;
-                                       s->cancelled = true;
-                                       t->cancel(*s->timer);
-                                       s->handle.resume();
-                                   }
-                               },
-                               Qt::QueuedConnection);
-                       }));
-    }
-    bool await_resume() {
-        onStop.reset();
-        return !shared->cancelled && !stop.stop_requested();
-    }
-};
 
 } // namespace
 
@@ -303,10 +255,32 @@ TaskHandle MeetingRecorder::newTask() {
 identity::AppTask<bool> MeetingRecorder::wait(std::shared_ptr<runtime::TimerSource> timers,
                                               std::chrono::milliseconds delay,
                                               std::stop_token stop) {
-    TimerWait waiting{
-        std::move(timers), delay, std::move(stop), this, std::make_shared<TimerWait::Shared>(),
-        std::nullopt};
-    co_return co_await waiting;
+    if (stop.stop_requested()) {
+        co_return false;
+    }
+    // The wait's own timers on the source, which a stop request ends. The request's own thread
+    // (the GUI thread) only posts the end, so the waiting task never resumes inside the request.
+    auto scope = std::make_shared<runtime::ScopedTimerSource>(std::move(timers));
+    const std::weak_ptr<runtime::ScopedTimerSource> held = scope;
+    const QPointer<QObject> context(this);
+    const std::stop_callback onStop(stop, [held, context] {
+        QMetaObject::invokeMethod(
+            context.data(),
+            [held] {
+                if (const auto s = held.lock()) {
+                    s->end();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    runtime::TimerWait waiting{scope, delay};
+    bool cancelled = false;
+    try {
+        co_await waiting;
+    } catch (const identity::TaskCancelled&) {
+        cancelled = true;
+    }
+    co_return !cancelled && !stop.stop_requested();
 }
 
 // ---- monitoring and access ----

@@ -126,6 +126,9 @@ public:
     virtual OnboardingAnalytics& onboardingAnalytics() const = 0;
     // Waits on the continuous clock for the views' own timing.
     virtual const std::shared_ptr<runtime::TimerSource>& continuousTimers() const = 0;
+    // The session's own waits on the same clock, for a step's coroutine (TimerWait): each still
+    // pending when the session ends ends with the cancellation, so its frame unwinds.
+    virtual std::shared_ptr<runtime::TimerSource> continuousWaits() const = 0;
     virtual settings::SettingsContext* settings() const = 0;
     virtual permissions::PermissionsModel* permissions() const = 0;
     // The Google Workspace connection.

@@ -1,8 +1,8 @@
 #include "Torvane/onboarding/PermissionStepModel.h"
 
-#include "Torvane/onboarding/OnboardingWait.h"
 #include "Torvane/onboarding/ScreenCaptureCheck.h"
 #include "Torvane/permissions/PermissionsModel.h"
+#include "Torvane/runtime/TimerWait.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -283,7 +283,7 @@ identity::AppTask<void> PermissionStepModel::askForAccess() {
         self->setAccess(Access::confirmed);
     }
     complete("succeeded", {});
-    auto beat = waitFor(session->continuousTimers(), confirmationBeat);
+    runtime::TimerWait beat{session->continuousWaits(), confirmationBeat};
     co_await beat;
     continueFlow(flow, step);
 }

@@ -50,6 +50,7 @@ ExecutionsModel::ExecutionsModel(runtime::RuntimeClient& runtime,
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
     }
+    waits_ = std::make_shared<runtime::ScopedTimerSource>(deps_.timers);
     if (!deps_.appIsActive) {
         deps_.appIsActive = [] {
             return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
@@ -58,16 +59,17 @@ ExecutionsModel::ExecutionsModel(runtime::RuntimeClient& runtime,
     }
 }
 
-ExecutionsModel::~ExecutionsModel() = default;
+ExecutionsModel::~ExecutionsModel() {
+    waits_->end();
+}
 
 double ExecutionsModel::now() const {
     return deps_.now ? deps_.now() : platform::SystemClock::shared().now();
 }
 
 QCoro::Task<void> ExecutionsModel::pause(double seconds) {
-    runtime::TimerWait wait{deps_.timers,
-                            std::chrono::duration_cast<runtime::TimerSource::Duration>(
-                                std::chrono::duration<double>(seconds))};
+    runtime::TimerWait wait{waits_, std::chrono::duration_cast<runtime::TimerSource::Duration>(
+                                        std::chrono::duration<double>(seconds))};
     co_await wait;
 }
 

@@ -140,6 +140,9 @@ private:
     runtime::RuntimeClient& runtime_;
     identity::NativeAnalytics& analytics_;
     Dependencies deps_;
+    // The model's own pauses on its timers, ended with the model: a pause still pending then
+    // ends with the cancellation, so its frame unwinds instead of staying suspended for good.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
     std::optional<contracts::ExecutionsSnapshot> snapshot_;
     std::map<std::string, contracts::Execution> firstByChat_;
     bool isLoading_ = false;

@@ -6,8 +6,12 @@ namespace torvane::runtime::RuntimeCalls {
 
 #define TORVANE_RUNTIME_DEFINE_CALL_0(fn, name, kind, R, timeout)                                  \
     QCoro::Task<TORVANE_RUNTIME_RESULT_##kind(R)> fn(RuntimeClient& client) {                      \
-        static_assert((timeout) == 0, "calls without parameters wait without limit");              \
-        return client.call<TORVANE_RUNTIME_RESULT_##kind(R)>(name);                                \
+        if constexpr ((timeout) == 0) {                                                            \
+            return client.call<TORVANE_RUNTIME_RESULT_##kind(R)>(name);                            \
+        } else {                                                                                   \
+            return client.callWithin<TORVANE_RUNTIME_RESULT_##kind(R)>(                            \
+                name, RuntimeClient::Timeout{timeout});                                            \
+        }                                                                                          \
     }
 
 TORVANE_RUNTIME_CALLS_WITHOUT_PARAMETERS(TORVANE_RUNTIME_DEFINE_CALL_0)

@@ -42,10 +42,13 @@ namespace torvane::runtime::RuntimeCalls {
 
 // Methods sent without parameters: X(call, name, result kind, result record, time-out in
 // seconds, 0 for none).
+// A browser page's text and marks end after a few seconds: a pass (and with it an Ask) waits for
+// the page, and a page that never answers would hold it for as long as the link lives; a late
+// text leaves the window to be read over the bus, a late mark counts as not drawn.
 #define TORVANE_RUNTIME_CALLS_WITHOUT_PARAMETERS(X)                                                \
     X(browserSnapshot, "browser.snapshot", required, contracts::BrowserSnapshot, 0)                \
     X(browserConnect, "browser.connect", required, contracts::BrowserSnapshot, 0)                  \
-    X(browserPageText, "browser.pageText", optional, contracts::BrowserPageText, 0)                \
+    X(browserPageText, "browser.pageText", optional, contracts::BrowserPageText, 5)                \
     X(chatSnapshot, "chat.snapshot", none, void, 0)                                                \
     X(executionsSnapshot, "executions.snapshot", optional, contracts::ExecutionsSnapshot, 0)       \
     X(homeFoldersSnapshot, "homeFolders.snapshot", optional, contracts::HomeFoldersSnapshot, 0)    \
@@ -100,7 +103,7 @@ namespace torvane::runtime::RuntimeCalls {
       contracts::AppFolderAddResult, 0)                                                            \
     X(browserShowTask, "browser.showTask", contracts::BrowserTaskParameters, none, void, 0)        \
     X(browserPageMark, "browser.pageMark", contracts::BrowserPageMarkParameters, optional,         \
-      contracts::BrowserPageMarkResult, 0)                                                         \
+      contracts::BrowserPageMarkResult, 5)                                                         \
     X(chatGet, "chat.get", contracts::ChatIDParameters, optional, contracts::Chat, 0)              \
     X(chatActivity, "chat.activity", contracts::ChatActivityParameters, optional,                  \
       contracts::ChatActivity, 0)                                                                  \

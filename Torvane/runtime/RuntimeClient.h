@@ -116,6 +116,12 @@ public:
     }
     // Calls a runtime method without parameters and with a time-out.
     QCoro::Task<void> call(std::string method, Timeout timeout);
+    // The same with a result of type R.
+    template <class R>
+    QCoro::Task<R> callWithin(std::string method, Timeout timeout) {
+        auto performed = perform<R>(std::move(method), std::nullopt, timeout, nullptr);
+        co_return co_await performed;
+    }
 
     // Fails every pending request but "dataApi.call" with requestInvalidated.
     void cancelPendingRequests();

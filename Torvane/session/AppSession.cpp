@@ -5,6 +5,7 @@
 #include "Torvane/capture/RunningApps.h"
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/identity/DeviceIdentityStore.h"
+#include "Torvane/insitu/mark/InSituPage.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/kit/MotionPreference.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
@@ -38,6 +39,19 @@ readFrontWindow(QPointer<insitu::InSituFrontRead> reader) {
     }
     auto read = reader->readForPass(std::nullopt);
     co_return co_await read;
+}
+
+// The page of a Chrome window through the marker's page reader while the session and the
+// marker exist; none before the marker is made.
+QCoro::Task<insitu::InSituFrontRead::PageText> pageTextOf(QPointer<AppSession> session,
+                                                          insitu::InSituWindow window) {
+    auto* marker = session ? session->inSituMarker() : nullptr;
+    if (!marker || !marker->page()) {
+        co_return insitu::InSituFrontRead::PageText{};
+    }
+    QPointer<insitu::InSituPage> page(marker->page());
+    auto reading = page->text(window);
+    co_return co_await reading;
 }
 
 // Hands a platform request to the router while it exists.
@@ -152,11 +166,15 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         inSituDesktop_ = inSitu;
         QPointer<runtime::NativePlatformRouter> router(platform_.get());
         QPointer<capture::RecordingModel> recording(recording_.get());
-        frontRead_ = std::make_unique<insitu::InSituFrontRead>(
-            insitu::InSituFrontRead::Dependencies{inSitu, [router, recording] {
-                                                      return !router || !router->captureEnabled ||
-                                                             !recording || recording->isPaused();
-                                                  }});
+        QPointer<AppSession> session(this);
+        frontRead_ =
+            std::make_unique<insitu::InSituFrontRead>(insitu::InSituFrontRead::Dependencies{
+                inSitu,
+                [router, recording] {
+                    return !router || !router->captureEnabled || !recording ||
+                           recording->isPaused();
+                },
+                [session](insitu::InSituWindow window) { return pageTextOf(session, window); }});
         QPointer<insitu::InSituFrontRead> reader(frontRead_.get());
         platform_->readWindow = [reader] { return readFrontWindow(reader); };
     }
@@ -276,6 +294,8 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         marking.desktop = desktop;
         marking.paused = paused;
         marking.ambientOn = [marks = ambientMarks_] { return marks->isOn(); };
+        marking.runtime = runtime_.get();
+        marking.pageTimers = continuousWaits_;
         marker_ = std::make_unique<insitu::InSituMarker>(*justInTime_, *inSitu_, *follower_,
                                                          std::move(marking));
         mockMarks_ = std::make_unique<insitu::InSituMockMarks>(
@@ -327,10 +347,11 @@ AppSession::AppSession(Dependencies dependencies, QObject* parent)
         ambient_ = std::make_unique<insitu::InSituAmbient>(*justInTime_, *inSitu_, *marker_,
                                                            *ambientMarks_, std::move(asking));
     }
-    makeWalkthrough();
-    // The hand-off of selections, after the hop its button flies into and the walkthrough it
-    // asks about.
+    // The hand-off of selections, after the hop its button flies into and before the
+    // walkthrough, whose show-me step offers its button (the walkthrough it asks about is read
+    // only when a gesture ends).
     makeHandOff(continuousTimers);
+    makeWalkthrough();
     permissions::PrivacyModel::Services privacyServices;
     privacyServices.runningAppFiles = [desktopApps] {
         std::vector<std::string> files;

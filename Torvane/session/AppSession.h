@@ -370,6 +370,9 @@ public:
     const std::shared_ptr<runtime::TimerSource>& continuousTimers() const override {
         return continuousTimers_;
     }
+    std::shared_ptr<runtime::TimerSource> continuousWaits() const override {
+        return continuousWaits_;
+    }
 
     // ---- the first-suggestion walkthrough and the suggestions it drives ----
     // What the session asks of the first-suggestion walkthrough: the session fills it from its

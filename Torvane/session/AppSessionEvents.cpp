@@ -1,6 +1,7 @@
 // The one consumer of the runtime host's events: each event, in the order of the host's lines,
 // goes to the models that take it and then to the session's own state.
 
+#include "Torvane/insitu/mark/InSituPage.h"
 #include "Torvane/session/AppSession.h"
 #include "Torvane/session/SessionSupport.h"
 
@@ -63,6 +64,12 @@ void AppSession::apply(const runtime::RuntimeEvent& event) {
                        setFirstSuggestionCheckpoint(e.checkpoint);
                    },
                    [&](const E::RuntimeUpdateRequired& e) { setUpdateRequired(e.message); },
+                   // What the pointer does on a mark a Chrome page draws itself.
+                   [&](const E::BrowserPage& e) {
+                       if (marker_ && marker_->page()) {
+                           marker_->page()->apply(e.event);
+                       }
+                   },
                    [&](const E::RuntimeConnection& e) {
                        setRuntimeConnected(e.connected);
                        setRuntimeConnectionError(e.error);

@@ -32,6 +32,8 @@ void AppSession::makeWalkthrough() {
     showMe.timers = continuousTimers_;
     showMe.screens = deps_.screens;
     showMe_ = std::make_unique<onboarding::showme::ShowMeDemo>(std::move(showMe));
+    // A selection of the document's comment offers the real hand-off button.
+    showMe_->handOff = handOff_.get();
 }
 
 identity::AppTask<void> AppSession::resumeWalkthrough() {

@@ -171,6 +171,7 @@ void TorvaneApp::makeOverlays() {
                 -> std::unique_ptr<insitu::InSituHandOffSurface> {
                 auto panel = std::make_unique<insitu::InSituHandOffPanel>(
                     platform::desktopBackends().overlayWindows);
+                panel->follow(state);
                 QQmlComponent component(
                     &engine_,
                     QUrl(QStringLiteral("qrc:/qt/qml/Torvane/InSitu/InSituHandOffButton.qml")));

@@ -121,7 +121,8 @@ void BM_OpeningAndTypingBesideThePanelAtRest(benchmark::State& state) {
             runFor(0.05);
         }
         step.demo->allowSelection(true, {});
-        while (step.demo->note().typed() < TourNote::length()) {
+        // To the end, and through the pause after the last character, which still types.
+        while (step.demo->note().typed() < TourNote::length() || step.demo->note().isTyping()) {
             runFor(0.05);
         }
         const auto typingFrames = frames.frames;

@@ -51,6 +51,7 @@ HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& sugge
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::SystemTimerSource>();
     }
+    waits_ = std::make_shared<runtime::ScopedTimerSource>(deps_.timers);
     // Empty hooks: idle until the session installs them.
     suggestions::JustInTimeWatcher::Dependencies watcher;
     watcher.timers = deps_.timers;
@@ -108,6 +109,7 @@ HomeModel::HomeModel(chat::ChatModel& chat, suggestions::SuggestionsModel& sugge
 
 HomeModel::~HomeModel() {
     *alive_ = false;
+    waits_->end();
     if (searchTimer_) {
         deps_.timers->cancel(*searchTimer_);
     }

@@ -584,6 +584,10 @@ private:
     chat::ChatThreadHome* threads_ = nullptr;
     // Guards callbacks that outlive the model (worker results, timers).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The model's own waits (sleep) on its timers, ended with the model: a wait still pending
+    // then ends with the cancellation, so its frame unwinds instead of resuming on a model that
+    // is gone or staying suspended on a timer nobody fires.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
 
     // Property forms for the views.
     QString searchTextQ() const { return QString::fromStdString(searchText_); }

@@ -398,7 +398,7 @@ identity::AppTask<std::optional<HomeItem>> HomeModel::waitForItem(std::string ch
 }
 
 identity::AppTask<void> HomeModel::sleep(runtime::TimerSource::Duration delay) {
-    runtime::TimerWait wait{deps_.timers, delay};
+    runtime::TimerWait wait{waits_, delay};
     co_await wait;
 }
 

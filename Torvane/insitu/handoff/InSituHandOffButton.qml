@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.InSitu
 import Torvane.Kit
 import Torvane.Overlays
 
 // The hand-off button beside a selection in another app: the round face, which grows into a pill
 // with a context field and an arrow that sends. It draws its state and reports presses, Return
 // and Escape through it; the watcher decides everything else. The whole is 800 × 136 points,
-// with the face's centre at (400, 80).
+// with the face's centre at (400, 80). Still, it is a picture of the shown face in the dark look
+// (the walkthrough's demonstration): nothing in it takes the pointer or reaches assistive tools.
 Item {
     id: root
     objectName: "handOffButton"
@@ -14,9 +16,10 @@ Item {
     property InSituHandOffState handOff: null
     property CardCollapse collapse: null
     property real zoom: 1
+    property bool still: false
 
-    readonly property bool expanded: handOff !== null && handOff.expanded
-    readonly property bool shown: handOff !== null && handOff.visible
+    readonly property bool expanded: !still && handOff !== null && handOff.expanded
+    readonly property bool shown: still || (handOff !== null && handOff.visible)
     readonly property bool growsLeft: handOff !== null && handOff.growsLeft
     readonly property real pillWidth: expanded ? 328 : 28
     readonly property real lead: expanded ? 18 : 14
@@ -25,6 +28,8 @@ Item {
 
     width: 800
     height: 136
+    enabled: !still
+    Accessible.ignored: still
 
     // The field takes the focus as the pill grows and gives it up as it folds.
     onExpandedChanged: {
@@ -54,6 +59,8 @@ Item {
             width: root.pillWidth
             height: root.expanded ? Math.max(28, field.height + 8) : 28
             cornerRadius: height / 2
+            color: root.still ? Theme.darkBackground : Theme.background
+            border.color: root.still ? Theme.darkSeparator : Theme.separator
             clip: true
             onHeightChanged: if (root.handOff) root.handOff.height = height
 
@@ -112,6 +119,7 @@ Item {
         TorvaneFace {
             anchors.centerIn: parent
             pointSize: 18.2
+            color: root.still ? Theme.darkForeground : Theme.foreground
             opacity: face.hot ? 1 : 0.72
         }
     }
@@ -133,6 +141,8 @@ Item {
         height: 28
         padding: 0
         focusPolicy: Qt.NoFocus
+        // A hidden control (the arrow of a folded pill) is nothing to press.
+        Accessible.ignored: root.still || !shell.visible
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.onPressAction: shell.clicked()

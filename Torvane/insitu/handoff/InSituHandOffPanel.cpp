@@ -28,6 +28,17 @@ void InSituHandOffPanel::setView(QQuickItem* view) {
     }
 }
 
+void InSituHandOffPanel::follow(InSituHandOffState& state) {
+    const auto cut = [this, &state] {
+        const QRectF pill = state.pill(InSituHandOffState::face).adjusted(-1, -1, 1, 1);
+        shapeTo(pill, pill.height() / 2);
+    };
+    connect(&state, &InSituHandOffState::phaseChanged, this, cut);
+    connect(&state, &InSituHandOffState::growsLeftChanged, this, cut);
+    connect(&state, &InSituHandOffState::heightChanged, this, cut);
+    cut();
+}
+
 void InSituHandOffPanel::show(QPointF origin, int level) {
     setPosition(origin.toPoint());
     setLevel(level);

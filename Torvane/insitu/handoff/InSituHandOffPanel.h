@@ -22,6 +22,9 @@ public:
     // The button's view, made to fill the panel and owned by it.
     void setView(QQuickItem* view);
     QQuickItem* view() const { return view_; }
+    // Without a compositor the window cannot be see-through: it is cut to the button's pill as
+    // `state` grows and folds it.
+    void follow(InSituHandOffState& state);
 
     void show(QPointF origin, int level) override;
     void hide() override;

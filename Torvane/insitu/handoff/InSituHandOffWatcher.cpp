@@ -78,7 +78,7 @@ InSituHandOffWatcher::InSituHandOffWatcher(Dependencies dependencies, QObject* p
     view_->onSend = [this](Part p) { send(p); };
     view_->onExpand = [this](bool typing) { expand(typing); };
     view_->onFold = [this] { fold(); };
-    view_->onCancel = [this] { end(false, "Escape"); };
+    view_->onCancel = [this] { putAway(false, "Escape"); };
 }
 
 InSituHandOffWatcher::~InSituHandOffWatcher() {
@@ -158,7 +158,7 @@ void InSituHandOffWatcher::install() {
 }
 
 void InSituHandOffWatcher::uninstall() {
-    end(false, "turned off");
+    putAway(false, "turned off");
     if (subscription_ && deps_.input) {
         deps_.input->unsubscribe(*subscription_);
     }
@@ -176,18 +176,23 @@ void InSituHandOffWatcher::sync() {
 
 // ---- offers made by others ----
 
-void InSituHandOffWatcher::offer(InSituSelection selection, QPointF at, int level) {
+bool InSituHandOffWatcher::offer(const InSituSelection& selection, QPointF at, int level) {
     if (collapse_->id()) {
-        return;
+        return false;
     }
-    end(false, "another selection");
-    selection_ = std::move(selection);
+    putAway(false, "another selection");
+    selection_ = selection;
     level_ = std::max(level + 1, popUpLevel);
     wait(at, false, deps_.timers->clock());
+    return true;
+}
+
+void InSituHandOffWatcher::end(bool keepsButton, std::optional<QString> because) {
+    putAway(keepsButton, because ? std::optional(because->toStdString()) : std::nullopt);
 }
 
 void InSituHandOffWatcher::withdraw() {
-    end(false, "withdrawn");
+    putAway(false, "withdrawn");
 }
 
 bool InSituHandOffWatcher::awaitsPointer() const {
@@ -229,7 +234,7 @@ void InSituHandOffWatcher::pressed(QPointF p, std::uint32_t serverTime) {
         return;
     }
     const bool text = startedOnText_;
-    end(false, "a click elsewhere");
+    putAway(false, "a click elsewhere");
     level_ = popUpLevel;
     phase_ = Phase::pressing;
     pressedAt_ = p;
@@ -261,7 +266,7 @@ void InSituHandOffWatcher::letGo(QPointF l, std::int64_t c, bool onTextNow) {
     }
     const double moved = QLineF(pressedAt_, l).length();
     if (moved <= clickSlop && c <= 1) {
-        end(false, std::nullopt);
+        putAway(false, std::nullopt);
         return;
     }
     const bool onText = startedOnText_ || onTextNow;
@@ -277,7 +282,7 @@ void InSituHandOffWatcher::letGo(QPointF l, std::int64_t c, bool onTextNow) {
     if (why) {
         note("hand-off: no button",
              {{"why", *why}, {"app", appName(front)}, {"clicks", c}, {"moved", moved > clickSlop}});
-        end(false, std::nullopt);
+        putAway(false, std::nullopt);
         return;
     }
     int n = 1;
@@ -378,7 +383,7 @@ void InSituHandOffWatcher::lookedUp(Read read, int n, bool onText, QPointF l, bo
         properties[k] = v;
     }
     note("hand-off: no button", std::move(properties));
-    end(false, std::nullopt);
+    putAway(false, std::nullopt);
 }
 
 bool InSituHandOffWatcher::spans(const InSituSelection& s, QPointF p, QPointF q, bool b) {
@@ -474,7 +479,7 @@ void InSituHandOffWatcher::wait(QPointF p, bool before, Duration since) {
                                 id = f->identifier.value_or("");
                             }
                         }
-                        self->end(false, id + " came in front");
+                        self->putAway(false, id + " came in front");
                     },
                     Qt::QueuedConnection);
             });
@@ -487,7 +492,7 @@ void InSituHandOffWatcher::wait(QPointF p, bool before, Duration since) {
                 return;
             }
             if (deps_.overlayWindows->currentDesktop() != desktop_) {
-                end(false, "another desktop");
+                putAway(false, "another desktop");
             }
         });
     }
@@ -678,7 +683,7 @@ void InSituHandOffWatcher::send(Part from) {
         question = view_->draft();
     }
     hand(std::move(question), from);
-    end(true, std::nullopt);
+    putAway(true, std::nullopt);
 }
 
 void InSituHandOffWatcher::hand(std::optional<std::string> asking, Part from) {
@@ -733,10 +738,10 @@ void InSituHandOffWatcher::dismiss(const std::string& why) {
     if (view_->phase() == InSituHandOffState::Phase::expanded && !view_->draft().empty()) {
         return;
     }
-    end(false, why);
+    putAway(false, why);
 }
 
-void InSituHandOffWatcher::end(bool keepsButton, std::optional<std::string> why) {
+void InSituHandOffWatcher::putAway(bool keepsButton, std::optional<std::string> why) {
     if (phase_ == Phase::waiting && why) {
         const bool expanded = view_->phase() == InSituHandOffState::Phase::expanded;
         note("hand-off: put away", {{"why", *why},

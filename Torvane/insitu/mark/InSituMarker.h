@@ -23,6 +23,7 @@
 #include "Torvane/insitu/reading/InSituDesktop.h"
 #include "Torvane/insitu/reading/InSituReading.h"
 #include "Torvane/insitu/reading/InSituWindow.h"
+#include "Torvane/runtime/TimerSource.h"
 #include "Torvane/suggestions/JustInTimeModel.h"
 
 #include <QDateTime>
@@ -32,16 +33,22 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <set>
 #include <string>
 #include <vector>
 
+namespace torvane::runtime {
+class RuntimeClient;
+}
+
 namespace torvane::insitu {
 
 class InSituFollower;
 class InSituOverlay;
+class InSituPage;
 
 class InSituMarker : public QObject {
 public:
@@ -82,6 +89,10 @@ public:
         std::function<double()> now;
         // The moment of the ask logs; the wall clock when none is given.
         std::function<QDateTime()> clock;
+        // The link to the host, through which Chrome's pages are read and marked, and the
+        // continuous clock of the page's waits; without a link every window is read over the bus.
+        runtime::RuntimeClient* runtime = nullptr;
+        std::shared_ptr<runtime::TimerSource> pageTimers;
     };
 
     // The result of attaching one mark.
@@ -114,6 +125,8 @@ public:
     const std::optional<std::string>& asking() const { return asking_; }
     std::uint64_t generation() const { return generation_; }
     const std::set<ID>& putAway() const { return putAway_; }
+    // The browser page of Chrome windows; none without a link to the host.
+    InSituPage* page() const { return page_.get(); }
 
     // ---- attaching (awaited steps of a pass) ----
     QCoro::Task<Attached> attach(ID id, std::string quote, InSituElement piece, InSituWindow window,
@@ -173,10 +186,12 @@ private:
     std::optional<std::string> asking_;
     std::uint64_t generation_ = 0;
     std::set<ID> placing_;
+    std::set<ID> placingInPage_;
     std::set<ID> listed_;
     std::set<ID> gone_;
     std::map<platform::ax::ProcessID, double> windowSnapshots_;
     std::set<ID> putAway_;
+    std::unique_ptr<InSituPage> page_;
 };
 
 } // namespace torvane::insitu

@@ -6,6 +6,7 @@
 #include "Torvane/insitu/follow/InSituFollower.h"
 #include "Torvane/insitu/follow/InSituFollowerGeometry.h"
 #include "Torvane/insitu/mark/InSituMarker.h"
+#include "Torvane/insitu/mark/InSituPage.h"
 #include "Torvane/insitu/overlay/InSituOverlay.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/insitu/reading/InSituFrontRead.h"
@@ -480,6 +481,9 @@ void InSituMarker::forget() {
     ++generation_;
     asking_.reset();
     follower_.end();
+    if (page_) {
+        page_->clear();
+    }
     overlay_.end();
     justInTime_.reset();
     putAway_.clear();

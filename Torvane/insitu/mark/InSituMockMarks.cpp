@@ -21,6 +21,11 @@ InSituMockMarks::InSituMockMarks(InSituOverlay& overlay, Dependencies dependenci
     if (!deps_.timers) {
         deps_.timers = std::make_shared<runtime::ContinuousTimerSource>();
     }
+    waits_ = std::make_shared<runtime::ScopedTimerSource>(deps_.timers);
+}
+
+InSituMockMarks::~InSituMockMarks() {
+    waits_->end();
 }
 
 std::vector<contracts::JustInTimeSuggestion>
@@ -53,7 +58,7 @@ identity::AppTask<void> InSituMockMarks::toggle(int n) {
     }
     QPointer<InSituMockMarks> self(this);
     waiting_ = true;
-    runtime::TimerWait waiting{deps_.timers, wait};
+    runtime::TimerWait waiting{waits_, wait};
     co_await waiting;
     if (!self) {
         co_return;

@@ -36,6 +36,7 @@ public:
     };
 
     InSituMockMarks(InSituOverlay& overlay, Dependencies dependencies, QObject* parent = nullptr);
+    ~InSituMockMarks() override;
 
     // The made-up suggestion of each sampled text, in order.
     static std::vector<contracts::JustInTimeSuggestion>
@@ -52,6 +53,9 @@ public:
 private:
     InSituOverlay& overlay_;
     Dependencies deps_;
+    // The wait before the marks show, ended with this object: one still pending then ends with
+    // the cancellation, so its frame unwinds instead of staying suspended on the clock.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
     bool waiting_ = false;
 };
 

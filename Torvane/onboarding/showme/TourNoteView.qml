@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.InSitu
 import Torvane.Kit
 import Torvane.Messages
 import Torvane.Onboarding
@@ -302,7 +303,8 @@ Item {
                 }
             }
 
-            // The guide's upper layer: its click ring and drawn pointer.
+            // The guide's upper layer: the hand-off button drawn still, its click ring and drawn
+            // pointer.
             NoteGuide {
                 id: guide
                 objectName: "guide"
@@ -319,6 +321,16 @@ Item {
             Item {
                 anchors.fill: parent
                 visible: guideFrames.running && !guide.empty
+                InSituHandOffButton {
+                    objectName: "guideButton"
+                    still: true
+                    visible: guide.button
+                    // Its frame's centre; the face sits 12 points below it, on the question's line.
+                    x: guide.buttonCentre.x - width / 2
+                    y: guide.buttonCentre.y - height / 2
+                    scale: guide.buttonScale
+                    opacity: guide.buttonOpacity
+                }
                 Rectangle {
                     visible: guide.ring
                     width: guide.ringDiameter

@@ -1,9 +1,9 @@
 #include "Torvane/overlays/dock/CardCollapse.h"
 
+#include "Torvane/core/AppTask.h"
 #include "Torvane/runtime/ContinuousTimerSource.h"
 #include "Torvane/runtime/TimerWait.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <coroutine>
@@ -21,7 +21,12 @@ double unitShare(double offset, double length) {
 
 CardCollapse::CardCollapse(std::shared_ptr<runtime::TimerSource> timers, QObject* parent)
     : QObject(parent)
-    , timers_(timers ? std::move(timers) : std::make_shared<runtime::ContinuousTimerSource>()) {}
+    , waits_(std::make_shared<runtime::ScopedTimerSource>(
+          timers ? std::move(timers) : std::make_shared<runtime::ContinuousTimerSource>())) {}
+
+CardCollapse::~CardCollapse() {
+    waits_->end();
+}
 
 QString CardCollapse::stageName() const {
     switch (stage_) {
@@ -48,35 +53,34 @@ QCoro::Task<QPointF> CardCollapse::run(QString id, QRectF card, std::optional<QR
     const bool straight = onto && onto->width() > straightShare * card.width();
     setStraight(straight);
 
-    // The frame keeps the timers, which may outlive this object; each timer fires, so a collapse
-    // whose owner went away while it waited goes on and skips the steps that are left, never
-    // leaving its caller waiting.
+    // A collapse that goes while it waits ends its waits with the cancellation: the run skips
+    // the steps that are left and returns at once, never leaving its caller waiting nor its frame
+    // on a timer that may never fire. So every wait that resumes normally finds this object.
     // Each wait is a named awaiter: GCC 12 destroys a brace-initialised temporary inside
     // co_await twice, which would drop the timers' last reference early.
-    auto timers = timers_;
-    QPointer<CardCollapse> self(this);
-    if (straight) {
-        setStage(Stage::dot);
-        runtime::TimerWait wait{timers, whole};
-        co_await wait;
-    } else if (!onto) {
-        setStage(Stage::collapsing);
-        runtime::TimerWait wait{timers, plainWait};
-        co_await wait;
-        if (self) {
-            self->setStage(Stage::dot, std::chrono::duration<double>(plainEaseOut).count());
+    auto timers = waits_;
+    try {
+        if (straight) {
+            setStage(Stage::dot);
+            runtime::TimerWait wait{timers, whole};
+            co_await wait;
+        } else if (!onto) {
+            setStage(Stage::collapsing);
+            runtime::TimerWait wait{timers, plainWait};
+            co_await wait;
+            setStage(Stage::dot, std::chrono::duration<double>(plainEaseOut).count());
+            runtime::TimerWait lastWait{timers, plainLastWait};
+            co_await lastWait;
+        } else {
+            setStage(Stage::collapsing);
+            runtime::TimerWait wait{timers, ontoFirst};
+            co_await wait;
+            setStage(Stage::dot);
+            runtime::TimerWait restWait{timers, ontoRest};
+            co_await restWait;
         }
-        runtime::TimerWait lastWait{timers, plainLastWait};
-        co_await lastWait;
-    } else {
-        setStage(Stage::collapsing);
-        runtime::TimerWait wait{timers, ontoFirst};
-        co_await wait;
-        if (self) {
-            self->setStage(Stage::dot);
-        }
-        runtime::TimerWait restWait{timers, ontoRest};
-        co_await restWait;
+    } catch (const identity::TaskCancelled&) {
+        // Gone meanwhile: nothing of it is left to move.
     }
     co_return target;
 }

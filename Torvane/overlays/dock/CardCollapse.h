@@ -64,6 +64,7 @@ public:
     // Waits on the continuous clock unless a test gives its own source.
     explicit CardCollapse(std::shared_ptr<runtime::TimerSource> timers = nullptr,
                           QObject* parent = nullptr);
+    ~CardCollapse() override;
 
     const std::optional<QString>& id() const { return id_; }
     Stage stage() const { return stage_; }
@@ -81,7 +82,8 @@ public:
     // Collapses the card keyed `id` whose frame is `card` toward the centre of `onto` (a round
     // target such as a button) or toward its own centre; frames in screen points, top-left
     // origin. Takes the collapse's whole length and returns the target point. The card stays
-    // collapsed until reset(). Waits that end early still run the remaining steps.
+    // collapsed until reset(). Waits that end early still run the remaining steps; a collapse
+    // that goes while it runs returns its target at once.
     QCoro::Task<QPointF> run(QString id, QRectF card, std::optional<QRectF> onto = std::nullopt);
     // The whole card again, at once; the anchor stays until the next run.
     Q_INVOKABLE void reset();
@@ -104,7 +106,8 @@ private:
     void setButton(std::optional<double> button);
     void setStraight(bool straight);
 
-    std::shared_ptr<runtime::TimerSource> timers_;
+    // The collapse's waits, on the timers it was given, ended with it.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
     std::optional<QString> id_;
     Stage stage_ = Stage::card;
     QPointF anchor_{0.5, 0.5};

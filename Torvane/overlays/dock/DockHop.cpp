@@ -3,6 +3,7 @@
 #include "Torvane/kit/Theme.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "Torvane/overlays/dock/CardCollapse.h"
+#include "Torvane/runtime/TimerWait.h"
 #include "platform/cursor/CursorDesktop.h"
 
 #include <QPainter>
@@ -74,29 +75,20 @@ void paintDot(QPainter& painter, bool filled) {
     painter.drawEllipse(c, r - 0.75, r - 0.75);
 }
 
-// `co_await HopWait{timers, delay}` resumes once the delay has passed on the source.
-struct HopWait {
-    std::shared_ptr<runtime::TimerSource> timers;
-    Duration delay;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        timers->start(delay, [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
 } // namespace
 
 DockHop::DockHop(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , desktop_(dependencies.desktop)
     , timers_(dependencies.timers ? std::move(dependencies.timers)
-                                  : std::make_shared<runtime::SystemTimerSource>()) {}
+                                  : std::make_shared<runtime::SystemTimerSource>())
+    , waits_(std::make_shared<runtime::ScopedTimerSource>(timers_)) {}
 
 static_assert(DockHop::defaultDotLevel == InteractionOverlayPanel::aboveDraggingLevel);
 
 DockHop::~DockHop() {
     cancelTimers();
+    waits_->end();
     if (stackToken_) {
         InteractionOverlayPanel::removeStackedWindow(*stackToken_);
     }
@@ -206,7 +198,7 @@ QCoro::Task<void> DockHop::sendSequence(std::string key, CardCollapse& collapse,
                                         std::uint64_t generation) {
     QPointer<DockHop> self(this);
     QPointer<CardCollapse> held(&collapse);
-    const auto timers = timers_;
+    const auto timers = waits_;
     const QPointF target = co_await collapse.run(QString::fromStdString(key), card, onto);
     // A hop that ended meanwhile (its chat never came) leaves the dot alone; the card still
     // closes and comes back whole.
@@ -214,7 +206,9 @@ QCoro::Task<void> DockHop::sendSequence(std::string key, CardCollapse& collapse,
     if (current) {
         self->show(key, target, false);
     }
-    HopWait wait{timers, toDuration(closeDelay)};
+    // A hop that goes meanwhile ends this wait, and the sequence with it: what it would close
+    // goes with the session that held them both.
+    runtime::TimerWait wait{timers, toDuration(closeDelay)};
     co_await wait;
     if (close) {
         close();

@@ -201,6 +201,9 @@ private:
 
     platform::cursor::CursorDesktop* desktop_;
     std::shared_ptr<runtime::TimerSource> timers_;
+    // The send sequences' waits on those timers, ended with the hop: a sequence still waiting
+    // then unwinds with the cancellation instead of staying suspended on a timer nobody fires.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
     std::optional<int> dotLevel_;
     std::optional<std::string> key_;
     bool fills_ = false;

@@ -130,6 +130,8 @@ void InteractionPlayground::setSession(QObject* session) {
         c.push_back(connect(justInTime_, &J::diagnosticsChanged, this,
                             &InteractionPlayground::diagnosticsChanged));
         c.push_back(
+            connect(justInTime_, &J::lastAskChanged, this, &InteractionPlayground::lastAskChanged));
+        c.push_back(
             connect(justInTime_, &J::markedChanged, this, &InteractionPlayground::markedChanged));
     }
     if (suggestions_) {
@@ -169,6 +171,7 @@ void InteractionPlayground::setSession(QObject* session) {
     emit alwaysOnChanged();
     emit glowsOnAskChanged();
     emit diagnosticsChanged();
+    emit lastAskChanged();
     emit markedChanged();
     emit organizationChanged();
     emit setupChanged();
@@ -223,8 +226,8 @@ QString InteractionPlayground::screen() const {
 }
 
 QString InteractionPlayground::lastAsk() const {
-    const auto last = justInTime_ ? justInTime_->diagnostics().lastAsk : std::nullopt;
-    return last ? QString::fromStdString(*last) : QStringLiteral("None yet");
+    const auto last = justInTime_ ? justInTime_->lastAskText() : QString();
+    return last.isEmpty() ? QStringLiteral("None yet") : last;
 }
 
 QString InteractionPlayground::markedCount() const {

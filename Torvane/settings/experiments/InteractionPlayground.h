@@ -61,7 +61,7 @@ class InteractionPlayground : public QObject {
     Q_PROPERTY(bool canHandOff READ canHandOff NOTIFY sessionChanged)
     Q_PROPERTY(QString reasoningLine READ reasoningLine NOTIFY diagnosticsChanged)
     Q_PROPERTY(QString screen READ screen NOTIFY diagnosticsChanged)
-    Q_PROPERTY(QString lastAsk READ lastAsk NOTIFY diagnosticsChanged)
+    Q_PROPERTY(QString lastAsk READ lastAsk NOTIFY lastAskChanged)
     Q_PROPERTY(QString markedCount READ markedCount NOTIFY markedChanged)
     // One entry per marked suggestion: {id, quote, title, message}.
     Q_PROPERTY(QVariantList marked READ marked NOTIFY markedChanged)
@@ -192,6 +192,7 @@ signals:
     void glowsOnAskChanged();
     void handsOffSelectionChanged();
     void diagnosticsChanged();
+    void lastAskChanged();
     void markedChanged();
     void organizationChanged();
     void setupChanged();

@@ -2,6 +2,7 @@
 
 #include "Torvane/runtime/ModelCall.h"
 #include "Torvane/runtime/RuntimeErrors.h"
+#include "Torvane/runtime/TimerWait.h"
 #include "Torvane/settings/SettingsContext.h"
 #include "Torvane/settings/versions/VersionNames.h"
 #include "Torvane/settings/versions/VersionsList.h"
@@ -14,17 +15,6 @@
 namespace torvane::settings::versions {
 
 namespace {
-
-// One wait on the timer source; the source lives as long as the wait.
-struct TimerWait {
-    std::shared_ptr<runtime::TimerSource> timers;
-    runtime::TimerSource::Duration delay;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
-        timers->start(delay, [h] { h.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
 
 const QList<QByteArray> problemRoles = {"key",  "kind",      "text", "command",
                                         "name", "available", "help"};
@@ -115,11 +105,32 @@ VersionsPaneModel::VersionsPaneModel(Dependencies dependencies, QObject* parent)
     , stored_(new kit::KeyedRowsModel(storedRoles, QStringLiteral("key"), this))
     , listed_(new kit::KeyedRowsModel(listedRoles, QStringLiteral("key"), this))
     , snapshots_(new kit::KeyedRowsModel(snapshotRoles, QStringLiteral("key"), this))
-    , clipboard_(writeClipboard) {}
+    , clipboard_(writeClipboard) {
+    setContinuousTimers(deps_.continuousTimers);
+}
 
 VersionsPaneModel::~VersionsPaneModel() {
     if (tickTimer_ && deps_.continuousTimers) {
         deps_.continuousTimers->cancel(*tickTimer_);
+    }
+    if (waits_) {
+        waits_->end();
+    }
+}
+
+void VersionsPaneModel::setContinuousTimers(std::shared_ptr<runtime::TimerSource> timers) {
+    if (waits_ && timers == deps_.continuousTimers) {
+        return;
+    }
+    // A poll still waiting on the timers before ends with the cancellation: a newer poll
+    // supersedes it anyway.
+    if (waits_) {
+        waits_->end();
+        waits_.reset();
+    }
+    deps_.continuousTimers = std::move(timers);
+    if (deps_.continuousTimers) {
+        waits_ = std::make_shared<runtime::ScopedTimerSource>(deps_.continuousTimers);
     }
 }
 
@@ -142,7 +153,7 @@ void VersionsPaneModel::setContext(SettingsContext* context) {
     if (context) {
         deps_.analytics = &context->analytics();
         deps_.clock = &context->clock();
-        deps_.continuousTimers = context->timerSource();
+        setContinuousTimers(context->timerSource());
         restartStartedAt_ = deps_.clock->now();
     }
     emit servicesChanged();
@@ -534,14 +545,14 @@ void VersionsPaneModel::awaitRestart() {
 identity::AppTask<void> VersionsPaneModel::pollRestart() {
     QPointer<VersionsPaneModel> self(this);
     const auto g = pollGeneration_;
-    auto timers = deps_.continuousTimers;
+    auto timers = waits_;
     auto* feed = deps_.suggestions;
     const auto stopped = [&] { return !self || self->pollGeneration_ != g || !self->restarting_; };
     for (;;) {
         if (stopped()) {
             co_return;
         }
-        TimerWait wait{timers, std::chrono::seconds(1)};
+        runtime::TimerWait wait{timers, std::chrono::seconds(1)};
         co_await wait;
         if (stopped()) {
             co_return;

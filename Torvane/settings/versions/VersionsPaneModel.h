@@ -321,6 +321,7 @@ signals:
 
 private:
     bool ready() const;
+    void setContinuousTimers(std::shared_ptr<runtime::TimerSource> timers);
     // Runs `perform` as the user action "VersionsView." + control.
     void act(const std::string& control, const std::function<void()>& perform);
     // Starts `request(body)` as a task counted on the current interaction.
@@ -368,6 +369,10 @@ private:
 
     QString restartLine_;
     std::optional<runtime::TimerSource::TimerId> tickTimer_;
+    // The restart poll's waits on the continuous timers, ended with the model (or when its
+    // timers change): a poll still waiting then unwinds with the cancellation instead of staying
+    // suspended on a timer that may never fire.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
     // Raised by every new draft and every restart wait: an older check's answer or an older
     // poll is dropped.
     std::uint64_t checkGeneration_ = 0;

@@ -398,6 +398,17 @@ TEST(HomeModelTest, WaitingForTheItemOfAChat) {
     }
     ASSERT_TRUE(spinUntil([&] { return never->done; }));
     EXPECT_FALSE(*never->value);
+
+    // A wait still polling when the model goes ends with it, cancelled, and never reads the
+    // model again.
+    auto gone = watch(h.model->waitForItem("gone"));
+    h.chat.continuous->advance(HomeModel::itemPoll);
+    EXPECT_FALSE(gone->done);
+    h.model.reset();
+    ASSERT_TRUE(spinUntil([&] { return gone->done; }));
+    EXPECT_FALSE(gone->value);
+    EXPECT_TRUE(gone->error);
+    h.chat.continuous->advance(HomeModel::itemPoll * HomeModel::itemAttempts);
 }
 
 TEST(HomeModelTest, RepliesAndEdits) {

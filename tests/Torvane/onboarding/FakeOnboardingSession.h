@@ -75,6 +75,7 @@ public:
     const std::shared_ptr<runtime::TimerSource>& continuousTimers() const override {
         return timers_;
     }
+    std::shared_ptr<runtime::TimerSource> continuousWaits() const override { return timers_; }
     settings::SettingsContext* settings() const override { return nullptr; }
     permissions::PermissionsModel* permissions() const override { return nullptr; }
     settings::WorkspaceSettingsModel* workspace() const override { return nullptr; }

@@ -293,6 +293,23 @@ TEST(ExecutionsModelTest, AnOpeningLastsWhileTheResultOpensElsewhereAndAFailureS
     EXPECT_FALSE(h.executions->isOpening("c1"));
 }
 
+TEST(ExecutionsModelTest, AModelThatGoesWhileAnOpeningPausesEndsItAndLeavesNothingOnTheTimers) {
+    RunsHarness h(R"({"runs": {"executions": [)" + execution("c1", "e1", "succeeded", true) +
+                  "]}}");
+    // A model of its own, on its own timers: the harness's model takes the host's events.
+    auto timers = std::make_shared<torvane::runtime::ManualTimerSource>();
+    auto model = std::make_unique<ExecutionsModel>(
+        *h.client, h.analytics,
+        ExecutionsModel::Dependencies{timers, [] { return 0.0; }, [] { return true; }});
+    await(model->load());
+    auto opening = watch(model->openResult(*model->firstExecution("c1")));
+    ASSERT_TRUE(h.waitFor("executions.openResult", 1));
+    ASSERT_TRUE(spinUntil([&] { return timers->pendingCount() > 0; })) << "the opening pauses";
+    model.reset();
+    EXPECT_TRUE(spinUntil([&] { return opening->done; })) << "the pause ends with the model";
+    EXPECT_EQ(timers->pendingCount(), 0u);
+}
+
 TEST(ExecutionsModelTest, AnOpeningTheHostNeverAnswersEndsWithAnErrorAndCanBeTriedAgain) {
     const std::string run = execution("c1", "e1", "succeeded");
     RunsHarness h(R"({"methods": {"executions.openResult": [{"hold": true}]},

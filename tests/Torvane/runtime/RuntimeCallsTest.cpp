@@ -75,7 +75,7 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
     ROW0(browserSnapshot, "browser.snapshot", RuntimeMethod::browserSnapshot, contracts::BrowserSnapshot, 0),
     ROW0(browserConnect, "browser.connect", RuntimeMethod::browserConnect, contracts::BrowserSnapshot, 0),
-    ROW0(browserPageText, "browser.pageText", RuntimeMethod::browserPageText, std::optional<contracts::BrowserPageText>, 0),
+    ROW0(browserPageText, "browser.pageText", RuntimeMethod::browserPageText, std::optional<contracts::BrowserPageText>, 5),
     ROW0(chatSnapshot, "chat.snapshot", RuntimeMethod::chatSnapshot, void, 0),
     ROW0(executionsSnapshot, "executions.snapshot", RuntimeMethod::executionsSnapshot, std::optional<contracts::ExecutionsSnapshot>, 0),
     ROW0(homeFoldersSnapshot, "homeFolders.snapshot", RuntimeMethod::homeFoldersSnapshot, std::optional<contracts::HomeFoldersSnapshot>, 0),
@@ -111,7 +111,7 @@ const std::vector<Row>& rows() {
     ROW1(appConfigure, "app.configure", RuntimeMethod::appConfigure, contracts::RuntimeConfiguration, RuntimeProtocolResponse, 120),
     ROW1(appFolderAdd, "appFolder.add", RuntimeMethod::appFolderAdd, contracts::AppFolderAddParameters, contracts::AppFolderAddResult, 0),
     ROW1(browserShowTask, "browser.showTask", RuntimeMethod::browserShowTask, contracts::BrowserTaskParameters, void, 0),
-    ROW1(browserPageMark, "browser.pageMark", RuntimeMethod::browserPageMark, contracts::BrowserPageMarkParameters, std::optional<contracts::BrowserPageMarkResult>, 0),
+    ROW1(browserPageMark, "browser.pageMark", RuntimeMethod::browserPageMark, contracts::BrowserPageMarkParameters, std::optional<contracts::BrowserPageMarkResult>, 5),
     ROW1(chatGet, "chat.get", RuntimeMethod::chatGet, contracts::ChatIDParameters, std::optional<contracts::Chat>, 0),
     ROW1(chatActivity, "chat.activity", RuntimeMethod::chatActivity, contracts::ChatActivityParameters, std::optional<contracts::ChatActivity>, 0),
     ROW1(chatMarkRead, "chat.markRead", RuntimeMethod::chatMarkRead, contracts::ChatMarkReadParameters, void, 0),

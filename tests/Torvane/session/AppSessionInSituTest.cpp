@@ -3,6 +3,7 @@
 // mark for a process that has exited, and the made-up marks' hook.
 
 #include "Torvane/home/data/HomeModel.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/insitu/reading/InSituDebug.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
 #include "tests/Torvane/session/SessionTest.h"
@@ -153,4 +154,17 @@ TEST_F(InSituWiringTest, TheModelsTryHookTogglesTheMadeUpMarks) {
     session->inSitu()->showMock({suggestion("mock_0")}, {});
     session->justInTime()->tryInSitu();
     EXPECT_FALSE(session->inSitu()->isShowingMock());
+}
+
+TEST_F(InSituWiringTest, TheHandOffSettingInstallsAndUninstallsTheWatcher) {
+    // What the experiments page's "Hand off the selection" switch writes.
+    auto& setting = *session->justInTime();
+    auto& handOff = *session->handOff();
+    enable();
+    setting.setHandsOffSelection(false);
+    EXPECT_FALSE(handOff.installed());
+    setting.setHandsOffSelection(true);
+    EXPECT_TRUE(handOff.installed()) << "the switch turned on listens again";
+    setting.setHandsOffSelection(false);
+    EXPECT_FALSE(handOff.installed());
 }

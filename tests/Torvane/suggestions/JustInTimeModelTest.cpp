@@ -261,8 +261,12 @@ TEST(JustInTimeModelTest, TheLastAskLineTellsHowEachAskEnded) {
         JustInTimeHarness h(R"({"suggestions": {"justInTime": {"answers": [)" + c.answers + "]}}}");
         auto& m = h.model();
         QSignalSpy diagnostics(&m, &JustInTimeModel::diagnosticsChanged);
+        QSignalSpy lastAsk(&m, &JustInTimeModel::lastAskChanged);
+        // The views read the line as a property: empty ("None yet") before the first ask.
+        EXPECT_EQ(m.property("lastAsk").toString(), QString());
         h.elapsed = 10;
         auto asking = watch(m.ask(reading(12), true));
+        EXPECT_EQ(m.property("lastAsk").toString(), QString::fromUtf8("Asking\u2026"));
         EXPECT_EQ(m.diagnostics().asks, 1);
         EXPECT_EQ(m.diagnostics().lastAsk, "Asking\u2026");
         h.elapsed = 11.5;
@@ -279,6 +283,8 @@ TEST(JustInTimeModelTest, TheLastAskLineTellsHowEachAskEnded) {
         EXPECT_TRUE(d.lastAsk->ends_with(c.lastAsk)) << *d.lastAsk;
         EXPECT_FALSE(d.lastAsk->starts_with(" ")) << "the line begins with the time of day";
         EXPECT_EQ(diagnostics.count(), 2);
+        EXPECT_EQ(lastAsk.count(), 2);
+        EXPECT_EQ(m.property("lastAsk").toString().toStdString(), *d.lastAsk);
         const auto checked = h.recorded("just_in_time_checked");
         ASSERT_EQ(checked.size(), c.checked);
         if (c.checked) {

@@ -37,6 +37,7 @@
 //     "workspace", "phone", "syncedFolders", "timeBack"   the settings' state (settings.js)
 //     "meetings": {"snapshot", "lines", "notes", "refuseTranscribe", "hold"}   see meetings.js
 //     "versions": {status parts, "checks", "restartReads", "failingRead"}   see versions.js
+//     "page":     {"texts", "holdText", "marks", "holdMarks"}   Chrome's page (page.js)
 //   }
 //
 // Actions run in order; "$id" in any string is the request's id, "$params" its parameters:

@@ -9,6 +9,7 @@
 'use strict';
 
 const { createPrivacy } = require('./privacy');
+const { createPage } = require('./page');
 
 function now() {
   return new Date().toISOString();
@@ -136,6 +137,7 @@ function createMemory(emit, scenario, options) {
     tree: wiki.tree || [],
   };
   const privacy = createPrivacy(emit, scenario, now().slice(0, 10));
+  const page = createPage(emit, scenario, options.journal || (() => {}));
   const settings = createSettings(emit, scenario, now, newId, Refusal);
   const meetings = createMeetings(emit, scenario, options.journal || (() => {}),
                                   { standalone: options.standalone });
@@ -203,10 +205,6 @@ function createMemory(emit, scenario, options) {
       return handler ? handler(p.body) : reply(404, { detail: 'Not found.' });
     },
 
-    'browser.pageText': () => null,
-    'browser.pageMark': () => null,
-
-
     ...meetings.methods,
 
     'roruz.snapshot': () => roruz,
@@ -219,6 +217,7 @@ function createMemory(emit, scenario, options) {
     ...settings.methods,
 
     ...privacy.methods,
+    ...page.methods,
 
     'recorder.snapshot': () => recorder,
     'recorder.listCaptures': () => captures,
@@ -307,7 +306,7 @@ function createMemory(emit, scenario, options) {
     try {
       const result = handler(params || {});
       // Held: done, but answered only at "test.release".
-      if (meetings.holds(method)) return { hold: true };
+      if (meetings.holds(method) || page.holds(method)) return { hold: true };
       if (result instanceof Delayed) return { result: result.result, delayMs: result.ms };
       return result === null || result === undefined ? {} : { result };
     } catch (e) {

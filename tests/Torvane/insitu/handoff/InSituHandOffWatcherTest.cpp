@@ -394,6 +394,20 @@ TEST(InSituHandOffWatcher, OffersFromTheShowMeStep) {
         EXPECT_TRUE(f.noted("hand-off: put away"));
         EXPECT_FALSE(f.watcher->awaitsPointer());
     }
+    // The same through the interface the show-me step holds: an end with no reason puts the
+    // button away and records nothing; with one, it records it.
+    for (const auto& because : std::vector<std::optional<QString>>{std::nullopt, "withdrawn"}) {
+        WatchFixture f;
+        InSituHandOff& handOff = *f.watcher;
+        ASSERT_TRUE(handOff.offer(words(), {300, 300}, 3));
+        f.timers->advance(500ms);
+        ASSERT_TRUE(handOff.awaitsPointer());
+        handOff.end(false, because);
+        EXPECT_EQ(f.watcher->phase(), WatchPhase::idle);
+        EXPECT_EQ(f.watcher->view().phase(), ViewPhase::hidden);
+        EXPECT_EQ(f.noted("hand-off: put away"), because.has_value());
+        EXPECT_FALSE(handOff.awaitsPointer());
+    }
 }
 
 TEST(InSituHandOffWatcher, ACopyableSelectionIsReadWhenTheButtonNeedsIt) {

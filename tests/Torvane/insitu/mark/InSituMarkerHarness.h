@@ -95,7 +95,12 @@ struct MarkerHarness : identity::test::KeptAnalytics {
     QDateTime moment = QDateTime(QDate(2025, 1, 31), QTime(9, 0));
     QTemporaryDir debugDir;
 
-    MarkerHarness()
+    // The waits of a Chrome page's reads and notes, moved on by hand.
+    std::shared_ptr<runtime::ManualTimerSource> pageTimers =
+        std::make_shared<runtime::ManualTimerSource>();
+
+    // With `pageLink`, the marker reads and marks Chrome's pages through it.
+    explicit MarkerHarness(runtime::RuntimeClient* pageLink = nullptr)
         : justInTime(runtime, analytics, [this] {
             suggestions::JustInTimeModel::Dependencies d;
             d.defaults = &defaults;
@@ -143,6 +148,8 @@ struct MarkerHarness : identity::test::KeptAnalytics {
         };
         m.now = [this] { return seconds; };
         m.clock = [this] { return moment = moment.addMSecs(1); };
+        m.runtime = pageLink;
+        m.pageTimers = pageTimers;
         marker = std::make_unique<InSituMarker>(justInTime, *overlay, *follower, std::move(m));
         InSituDebug::setDirectory(debugDir.path().toStdString());
         InSituDebug::setDeveloperMode(true);

@@ -138,3 +138,68 @@ TEST_F(FrontReadTest, AnExcludedPageEndsTheReadWithNothingOfItKept) {
     EXPECT_EQ(allowed->input.elements.size(), 2u);
     EXPECT_EQ(allowed->input.window.urls, std::vector<std::string>{"https://example.com/"});
 }
+
+TEST_F(FrontReadTest, ChromesPageIsReadThroughTheExtensionOnceItHasFinishedDrawing) {
+    sim.setApps({SimulatedInSitu::process(SimulatedInSitu::appPID, "Chromium", "com.google.Chrome"),
+                 SimulatedInSitu::process(SimulatedInSitu::ownPID, "Torvane", "torvane")});
+    load({node("AXStaticText", {110, 60, 200, 20}, {{"value", "Read over the bus"}})});
+    auto answer = [](std::optional<contracts::BrowserPageCanvas> canvas, bool items) {
+        contracts::BrowserPageText t;
+        t.canvas = canvas;
+        t.tabId = 4;
+        t.url = "https://plans.example.com/";
+        t.viewport = contracts::BrowserViewport{500, 1000};
+        if (items) {
+            t.items = std::vector<contracts::BrowserPageTextItem>{
+                {{20.5, 200.4, 10.5, 49.5}, 0, "main", std::string(700, 'a')}};
+            t.groups =
+                std::vector<contracts::JustInTimeGroup>{{"list", std::nullopt, std::nullopt}};
+        }
+        return t;
+    };
+    struct Row {
+        const char* what;
+        std::optional<contracts::BrowserPageText> text;
+        bool excluded;
+        // "page", "bus" or "none"
+        std::string read;
+    };
+    const std::vector<Row> rows = {
+        {"a page done drawing", answer(contracts::BrowserPageCanvas::none, true), false, "page"},
+        {"a page without a canvas", answer(std::nullopt, true), false, "page"},
+        {"a canvas still drawing", answer(contracts::BrowserPageCanvas::drawing, true), false,
+         "bus"},
+        {"a canvas not read yet", answer(contracts::BrowserPageCanvas::unread, true), false, "bus"},
+        {"a page without items", answer(contracts::BrowserPageCanvas::none, false), false, "bus"},
+        {"no page", std::nullopt, false, "bus"},
+        {"an excluded website", std::nullopt, true, "none"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        InSituFrontRead::Dependencies d{sim.desktop(), [this] { return paused; }};
+        d.pageText = [&row](InSituWindow) {
+            return given(InSituFrontRead::PageText{row.text, row.excluded});
+        };
+        InSituFrontRead chrome(std::move(d));
+        const auto p = awaitTask(chrome.readForPass(std::nullopt));
+        if (row.read == "none") {
+            EXPECT_FALSE(p);
+            continue;
+        }
+        ASSERT_TRUE(p);
+        const auto& in = p->input;
+        ASSERT_EQ(in.elements.size(), 1u);
+        if (row.read == "bus") {
+            EXPECT_EQ(in.source, contracts::JustInTimeSource::accessibility);
+            EXPECT_EQ(in.elements[0].text, "Read over the bus");
+            continue;
+        }
+        EXPECT_EQ(in.source, contracts::JustInTimeSource::page);
+        // Cut as every piece sent, the box in page pixels rounded halves away from zero.
+        EXPECT_EQ(in.elements[0].text, std::string(600, 'a') + "\u2026");
+        EXPECT_EQ(in.elements[0].box, (contracts::JustInTimeBox{21, 200, 11, 50}));
+        EXPECT_EQ(in.elements[0].region, "main");
+        EXPECT_EQ(in.window.urls, std::vector<std::string>{"https://plans.example.com/"});
+        EXPECT_FALSE(p->keep && p->keep->tree) << "a page has no outline";
+    }
+}

@@ -52,6 +52,13 @@ T awaitTask(QCoro::Task<T> task) {
     return out ? std::move(*out) : T{};
 }
 
+// A value as a task: a stand-in's answer given through a plain lambda that returns this, since
+// the frame of a capturing coroutine lambda may outlive what it captured.
+template <class T>
+QCoro::Task<T> given(T value) {
+    co_return value;
+}
+
 // An element of a fixture, built by hand.
 inline json::object node(std::string role, std::vector<double> frame, json::object more = {}) {
     more["role"] = std::move(role);

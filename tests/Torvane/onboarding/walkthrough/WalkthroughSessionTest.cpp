@@ -2,6 +2,8 @@
 // and signing out end it, the dock's Ask serves only its Ask step, the hold of the suggestions
 // follows it, and the stand-in host's first suggestion (or its absence) reaches its last step.
 
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
 
 using namespace torvane;
@@ -17,6 +19,15 @@ std::string firstSuggestion(const char* how) {
     return std::string(R"({"chat":{"agent":false},"suggestions":{"firstSuggestion":")") + how +
            R"(","firstSuggestionMs":0}})";
 }
+
+// The document's panel where the show-me step puts it (these tests have no engine for its view).
+struct PlacedPanel final : onboarding::showme::ShowMePanel {
+    QRect at;
+    void place(QRect frame) override { at = frame; }
+    QRect frame() const override { return at; }
+    void setShadow(bool) override {}
+    int level() const override { return 3; }
+};
 
 } // namespace
 
@@ -86,6 +97,86 @@ TEST(WalkthroughSessionTest, TheSessionsShowMeStepDrivesItsFirstTwoSteps) {
     tour.exit("test");
     EXPECT_FALSE(showMe.note().selectable());
     EXPECT_FALSE(showMe.scriptRuns());
+    await(s->shutdown());
+}
+
+TEST(WalkthroughSessionTest, SelectingTheShowMeCommentOffersTheSessionsHandOffButton) {
+    using insitu::InSituHandOffState;
+    using insitu::InSituHandOffWatcher;
+    using onboarding::showme::TourNote;
+    SessionHarness h(sourceDir());
+    h.continuous = std::make_shared<runtime::ManualTimerSource>();
+    h.defaults.set("hasCompletedOnboarding", true);
+    auto s = session::testing::startSignedIn(h);
+    session::testing::HostEndsCleanly hostEnds(*s);
+    auto& tour = *s->firstSuggestionOnboarding();
+    auto& showMe = *s->showMe();
+    auto* watcher = s->handOff();
+    ASSERT_NE(watcher, nullptr);
+    PlacedPanel* panel = nullptr;
+    showMe.setMakePanel([&panel](TourNote&) {
+        auto made = std::make_unique<PlacedPanel>();
+        panel = made.get();
+        return made;
+    });
+    const auto runOn = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 100000 && !done(); ++i) {
+            const auto next = h.continuous->untilNext();
+            if (!next) {
+                QCoreApplication::processEvents();
+                continue;
+            }
+            h.continuous->advance(*next);
+        }
+        return done();
+    };
+    tour.start();
+    ASSERT_TRUE(runOn([&] { return tour.moment() == Moment::read; }));
+    showMe.note().pressContinue();
+    ASSERT_TRUE(runOn([&] { return showMe.note().selectable(); }));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(s->handOffEnabled()) << "no gesture in other apps offers it meanwhile";
+
+    // From inside "What" to inside "week?", as the user drags over the comment.
+    const auto stops = showMe.note().stops();
+    const auto select = [&](std::size_t to) {
+        showMe.note().drag((stops[1] + stops[2]) / 2, stops[to]);
+        showMe.note().letGo();
+    };
+    select(29);
+    ASSERT_EQ(showMe.note().selection(), std::make_optional(TourNote::clickRange()));
+    EXPECT_TRUE(showMe.offered());
+    EXPECT_EQ(watcher->phase(), InSituHandOffWatcher::Phase::waiting);
+    ASSERT_TRUE(watcher->selection());
+    EXPECT_EQ(watcher->selection()->text, "What did you get done this week?");
+    EXPECT_TRUE(watcher->selection()->readOnly);
+    EXPECT_EQ(watcher->level(), InSituHandOffWatcher::popUpLevel) << "above the document's 3";
+    h.continuous->advance(InSituHandOffWatcher::appearsAfter);
+    EXPECT_EQ(watcher->view().phase(), InSituHandOffState::Phase::shown);
+    EXPECT_TRUE(showMe.note().handOffAwaitsPointer()) << "the document's pulse calls to it";
+
+    // A new drag over the comment takes the offer back; selecting it again offers it anew.
+    showMe.note().drag((stops[1] + stops[2]) / 2, stops[20]);
+    EXPECT_EQ(watcher->phase(), InSituHandOffWatcher::Phase::idle);
+    EXPECT_FALSE(showMe.note().handOffAwaitsPointer());
+    showMe.note().letGo();
+    select(29);
+    ASSERT_TRUE(showMe.offered());
+    h.continuous->advance(InSituHandOffWatcher::appearsAfter);
+    ASSERT_EQ(watcher->view().phase(), InSituHandOffState::Phase::shown);
+
+    // A press on the face hands the question to a new chat, and the walkthrough moves on.
+    watcher->view().send(0);
+    ASSERT_TRUE(runOn([&] { return tour.moment() == Moment::landing; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return !session::testing::sentParams(*s, "chat.sendWithCurrentScreen").empty(); }));
+    const auto sent = session::testing::sentParams(*s, "chat.sendWithCurrentScreen");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto text = sent.front().member("text");
+    ASSERT_TRUE(text && text->stringValue());
+    EXPECT_NE(std::string(*text->stringValue()).find("What did you get done this week?"),
+              std::string::npos);
+    tour.exit("test");
     await(s->shutdown());
 }
 

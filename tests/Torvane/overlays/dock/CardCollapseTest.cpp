@@ -156,7 +156,8 @@ TEST(CardCollapse, AnOwnerGoneDuringTheWaitStillEndsTheRun) {
     auto running = runInto(*collapse, "x", QRectF(0, 0, 100, 50), std::nullopt, returned);
     timers->advance(100ms);
     collapse = nullptr;
-    timers->advance(380ms);
+    // At once, with its target, and nothing of it stays on the timers.
     ASSERT_TRUE(returned);
     EXPECT_EQ(*returned, QPointF(50, 25));
+    EXPECT_EQ(timers->pendingCount(), 0u);
 }

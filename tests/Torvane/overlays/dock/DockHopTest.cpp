@@ -447,3 +447,21 @@ TEST_F(DockHopTest, ASendWhoseHopEndedMeanwhileStillClosesItsCard) {
     EXPECT_EQ(*hop.key(), "peek");
     EXPECT_TRUE(hop.isShown());
 }
+
+TEST(DockHopEnd, AHopThatGoesWhileItsSendWaitsLeavesNothingOnTheTimers) {
+    auto timers = std::make_shared<runtime::ManualTimerSource>();
+    SimulatedCursorDesktop desktop;
+    CardCollapse collapse(timers);
+    auto hop = std::make_unique<DockHop>(DockHop::Dependencies{&desktop, timers});
+    hop->dockLanding = [](const std::string&) { return std::optional<DockHop::Landing>(); };
+    hop->isDockShown = [] { return true; };
+    hop->onArrival = [](const std::optional<std::string>&, bool) {};
+    ASSERT_TRUE(
+        hop->send("peek", collapse, {0, 0, 200, 100}, std::nullopt, std::nullopt, false, [] {}));
+    // Collapsed and shown: the send waits out the close delay.
+    timers->advance(std::chrono::milliseconds(490));
+    ASSERT_TRUE(hop->isShown());
+    ASSERT_GT(timers->pendingCount(), 0u);
+    hop.reset();
+    EXPECT_EQ(timers->pendingCount(), 0u) << "the send's wait ends with the hop";
+}

@@ -251,6 +251,27 @@ TEST(VersionsPaneModelTest, TheRestartWaitPollsEachSecondUntilThePlainAnswerAndK
     EXPECT_EQ(h.received("versions.status"), reads + 3);
 }
 
+TEST(VersionsPaneModelTest, APaneThatGoesDuringTheRestartWaitLeavesNothingOnTheTimers) {
+    // A restart that outlasts the pane: the poll waits on the continuous timers when it goes.
+    VersionsHarness h(versionsScenario(R"("restartReads": 1000, "failingRead": 0)"));
+    h.load();
+    h.pane->run("own", "run");
+    h.settle();
+    h.pane->confirm();
+    h.settle();
+    ASSERT_TRUE(h.pane->restarting());
+    h.wait(2);
+    ASSERT_EQ(h.paneTimers->pendingCount(), 2u) << "the poll's wait and the tick";
+    const auto reads = h.received("versions.status");
+    h.pane.reset();
+    EXPECT_EQ(h.paneTimers->pendingCount(), 0u) << "the poll's wait ends with the pane";
+    for (int i = 0; i < 3; ++i) {
+        h.clock.advance(1);
+        h.paneTimers->advance(std::chrono::seconds(1));
+    }
+    EXPECT_EQ(h.received("versions.status"), reads) << "and nothing polls after it";
+}
+
 TEST(VersionsPaneModelTest, TheTimerCountsWallClockSecondsAndShowsNothingBelowZero) {
     // The section's own restart rule: a long restart with no failing read.
     VersionsHarness slow(versionsScenario(R"("restartReads": 1000, "failingRead": 0)"));

@@ -3,8 +3,11 @@
 // pointer's screen without taking the keys from Mousepad, is named and readable over the
 // accessibility bus, types to its continue button, whose press moves the walkthrough on; the
 // comment arrives, and a drag posted with XTEST from inside its first word to inside its last
-// selects it whole. Pictures in build/screenshots/app-showme-*.png.
+// selects it whole and offers the hand-off button beside it, whose press over the bus starts a
+// chat with the question. Pictures in build/screenshots/app-showme-*.png.
 
+#include "Torvane/insitu/handoff/InSituHandOffPanel.h"
+#include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
 #include "Torvane/onboarding/showme/TourNotePanel.h"
 #include "platform/desktop/DesktopBackends.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -169,6 +173,11 @@ TEST_F(ShowMeOnDesktop, OpensTypesMovesOnAndADragSelectsTheComment) {
     ASSERT_NE(guide, nullptr);
     ASSERT_TRUE(spinUntil([&] { return guide->property("t").toDouble() > 2.9; }));
     EXPECT_EQ(guide->property("pointer").toString(), QStringLiteral("arrow"));
+    // The hand-off button drawn still beside the question: a picture, never a control.
+    auto* still = panel()->view()->findChild<QQuickItem*>(QStringLiteral("guideButton"));
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(still->isVisible());
+    EXPECT_FALSE(still->isEnabled());
     keepDrawn(*panel(), "guide");
 
     // A posted drag from inside "What" to inside "week?" selects the whole question.
@@ -189,6 +198,47 @@ TEST_F(ShowMeOnDesktop, OpensTypesMovesOnAndADragSelectsTheComment) {
     })) << "snapped to the whole question";
     keepDrawn(*panel(), "selected");
     EXPECT_EQ(x.active(), editorWindow) << "a drag over the document takes no keys";
+
+    // The selection offers the real hand-off button beside the question's end, above the
+    // document; a press on its face over the bus hands the question to a new chat, and the
+    // walkthrough moves on. Mousepad keeps the keys throughout.
+    auto* watcher = app->session().handOff();
+    ASSERT_TRUE(showMe->offered());
+    advance(0.6);
+    ASSERT_EQ(watcher->view().phase(), insitu::InSituHandOffState::Phase::shown);
+    auto* handOffPanel = dynamic_cast<insitu::InSituHandOffPanel*>(watcher->surface());
+    ASSERT_NE(handOffPanel, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return handOffPanel->isExposed(); }));
+    EXPECT_NEAR(watcher->button().x(), origin.x() + stops.back() + 24, 1);
+    EXPECT_NEAR(watcher->button().y(), origin.y() + showMe->note().targetTop() + 9.5, 1);
+    EXPECT_GT(handOffPanel->level(), panel()->level());
+    keepDrawn(*handOffPanel, "offered");
+    const auto face = reader.waitFor("Send to Torvane", "AXButton", "Send to Torvane");
+    ASSERT_TRUE(face) << "the face is named over the bus";
+    EXPECT_EQ(x.active(), editorWindow);
+    ASSERT_EQ(reader.act(*face, "AXPress"), platform::ax::AXError::success);
+    ASSERT_TRUE(advanceUntil([&] { return tour->moment() == Moment::landing; }, 5))
+        << "moment " << (tour->moment() ? int(*tour->moment()) : -1) << ", watcher "
+        << int(watcher->phase()) << ", view " << int(watcher->view().phase()) << ", collapsing "
+        << watcher->collapse().hasID() << [&] {
+               std::string all;
+               for (const auto& e : reader.elements("Send to Torvane")) {
+                   all += " [" + e.role + " " + e.name + (e.enabled ? " on" : " off");
+                   for (const auto& a : e.actions) {
+                       all += " " + a;
+                   }
+                   all += "]";
+               }
+               return all;
+           }();
+    ASSERT_TRUE(spinUntil([&] {
+        return !session::testing::sentParams(app->session(), "chat.sendWithCurrentScreen").empty();
+    }));
+    const auto sent = session::testing::sentParams(app->session(), "chat.sendWithCurrentScreen");
+    const auto text = sent.front().member("text");
+    ASSERT_TRUE(text && text->stringValue());
+    EXPECT_NE(std::string(*text->stringValue()).find("What did you get done this week?"),
+              std::string::npos);
 
     // Leaving the step closes the document.
     tour->exit("test");
