@@ -118,13 +118,13 @@ public:
         const identity::Clock* clock = &identity::Clock::system();
         // Runs one local matching job away from the GUI thread; the shared thread pool when
         // none is given.
-        std::function<void(std::function<void()>)> runMatching;
+        std::function<void(std::function<void()>)> runMatching{};
         // The meetings listed beside the chats; none lists no meeting.
         meetings::MeetingsModel* meetings = nullptr;
         // What the just-in-time watcher follows: the front windows, the identifier of a running
         // app and this process; the desktop's when none is given.
         const platform::windows::FrontWindows* frontWindows = nullptr;
-        std::function<std::optional<std::string>(platform::ax::ProcessID)> identify;
+        std::function<std::optional<std::string>(platform::ax::ProcessID)> identify{};
         platform::ax::ProcessID ownPID = 0;
     };
     // What the folder organization tells the Home; inert (no folders) until it is set.
