@@ -1,6 +1,7 @@
 #include "Torvane/shell/AppDelegate.h"
 
 #include "Torvane/core/AppConfiguration.h"
+#include "Torvane/core/AppTask.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/session/AppLink.h"
 #include "platform/loginitem/LoginItem.h"
@@ -45,7 +46,8 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , deps_(std::move(dependencies))
     , analytics_(*deps_.analytics)
-    , defaults_(*deps_.defaults) {
+    , defaults_(*deps_.defaults)
+    , waits_(std::make_shared<runtime::ScopedTimerSource>(deps_.timers)) {
     // The flags come first: analytics applies every version it accepts to them.
     if (deps_.flags) {
         flags_ = deps_.flags;
@@ -137,6 +139,8 @@ AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
 }
 
 AppDelegate::~AppDelegate() {
+    // First, while all they may read is still there: the waits unwind at once.
+    waits_->end();
     // The session's end finishes a shutdown still under way; whoever asked to quit is gone.
     pendingQuit_ = nullptr;
 }
@@ -149,14 +153,18 @@ void AppDelegate::sessionBecameReady() {
     }
     [](QPointer<WhatsNew> whatsNew, WhatsNewLaunchCheck check,
        std::shared_ptr<runtime::TimerSource> timers) -> QCoro::Task<void> {
-        co_await check.run(whatsNew, *timers);
-    }(whatsNew_, *deps_.chats, deps_.timers);
+        co_await check.run(whatsNew, std::move(timers));
+    }(whatsNew_, *deps_.chats, waits_);
 }
 
 QCoro::Task<void> AppDelegate::launch() {
     QPointer<AppDelegate> self(this);
     if (deps_.instance) {
-        co_await deps_.instance->waitForPreviousInstance(*deps_.timers);
+        try {
+            co_await deps_.instance->waitForPreviousInstance(waits_);
+        } catch (const identity::TaskCancelled&) {
+            co_return; // the delegate is going
+        }
         if (!self) {
             co_return;
         }

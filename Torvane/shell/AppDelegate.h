@@ -85,6 +85,11 @@ private:
     Dependencies deps_;
     identity::NativeAnalytics& analytics_;
     identity::UserDefaults& defaults_;
+    // The delegate's own waits on its timers (the wait for a previous instance, the launch check
+    // of the announcements), ended when it goes: a wait still pending then ends with the
+    // cancellation, so its frame unwinds instead of staying suspended on a timer, which held the
+    // frame as the frame held the timers, and nothing freed either at a quit.
+    std::shared_ptr<runtime::ScopedTimerSource> waits_;
     // The flags outlive the session, whose analytics applies versions to them; analytics itself
     // lives as long as the process (or the test that made it).
     std::unique_ptr<AppFlags> ownFlags_;

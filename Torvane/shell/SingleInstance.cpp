@@ -1,6 +1,6 @@
 #include "Torvane/shell/SingleInstance.h"
 
-#include "Torvane/shell/Pause.h"
+#include "Torvane/runtime/TimerWait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -175,13 +175,15 @@ void SingleInstance::accept() {
     }
 }
 
-QCoro::Task<void> SingleInstance::waitForPreviousInstance(runtime::TimerSource& timers) const {
+QCoro::Task<void>
+SingleInstance::waitForPreviousInstance(std::shared_ptr<runtime::TimerSource> timers) const {
     QPointer<const SingleInstance> self(this);
     for (int polls = 0; polls < pollsBeforeGivingUp; ++polls) {
         if (!self || !self->othersRunning()) {
             co_return;
         }
-        co_await Pause{timers, pollInterval};
+        runtime::TimerWait wait{timers, pollInterval};
+        co_await wait;
     }
 }
 

@@ -49,8 +49,9 @@ public:
     bool listen();
     QString errorString() const { return error_; }
     bool isListening() const { return server_ && server_->isListening(); }
-    // Returns when no other instance answers, looking every 200 ms, or after 30 seconds.
-    QCoro::Task<void> waitForPreviousInstance(runtime::TimerSource& timers) const;
+    // Returns when no other instance answers, looking every 200 ms, or after 30 seconds; throws
+    // identity::TaskCancelled when the waits on `timers` end first (the app going).
+    QCoro::Task<void> waitForPreviousInstance(std::shared_ptr<runtime::TimerSource> timers) const;
 
     const QString& path() const { return path_; }
 

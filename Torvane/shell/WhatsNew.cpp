@@ -1,7 +1,8 @@
 #include "Torvane/shell/WhatsNew.h"
 
+#include "Torvane/core/AppTask.h"
 #include "Torvane/home/folders/HomeOrganization.h"
-#include "Torvane/shell/Pause.h"
+#include "Torvane/runtime/TimerWait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -204,7 +205,7 @@ const WhatsNew::Intro* WhatsNew::find(const std::string& id) const {
 }
 
 QCoro::Task<void> WhatsNewLaunchCheck::run(QPointer<WhatsNew> whatsNew,
-                                           runtime::TimerSource& timers) const {
+                                           std::shared_ptr<runtime::TimerSource> timers) const {
     // A copy: the frame outlives the caller's check.
     const WhatsNewLaunchCheck self = *this;
     if (!self.hasChats()) {
@@ -214,8 +215,14 @@ QCoro::Task<void> WhatsNewLaunchCheck::run(QPointer<WhatsNew> whatsNew,
             // A failed load shows as chats that never arrive.
         }
     }
-    for (int waits = 0; whatsNew && !self.hasChats() && waits < maxWaits; ++waits) {
-        co_await Pause{timers, pause};
+    try {
+        for (int waits = 0; whatsNew && !self.hasChats() && waits < maxWaits; ++waits) {
+            runtime::TimerWait wait{timers, pause};
+            co_await wait;
+        }
+    } catch (const identity::TaskCancelled&) {
+        // The waits' owner is going: what the check would read goes with it.
+        co_return;
     }
     if (whatsNew && self.hasChats()) {
         whatsNew->checkAtLaunch(self.home);

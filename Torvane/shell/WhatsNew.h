@@ -104,8 +104,9 @@ struct WhatsNewLaunchCheck {
 
     // Loads the chats when none are there, looks again every quarter second at most 40 times,
     // then checks when they have arrived; never fails, and ends quietly when the announcements
-    // are gone meanwhile.
-    QCoro::Task<void> run(QPointer<WhatsNew> whatsNew, runtime::TimerSource& timers) const;
+    // are gone meanwhile or the waits on `timers` end (the app going).
+    QCoro::Task<void> run(QPointer<WhatsNew> whatsNew,
+                          std::shared_ptr<runtime::TimerSource> timers) const;
 };
 
 } // namespace torvane::shell

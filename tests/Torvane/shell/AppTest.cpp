@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QQmlExtensionPlugin>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -544,6 +545,50 @@ TEST(App, ASessionThatBecomesReadyAfterSetupChecksTheAnnouncementsOnceTheChatsAr
     a.probe().setPhase(AppPhase::signedOut);
     a.probe().setPhase(AppPhase::ready);
     EXPECT_EQ(a.timers->pendingCount(), 0u) << "an announcement reached needs no check";
+}
+
+TEST(App, ADelegateThatGoesWhileItWaitsEndsTheWaitAndLeavesNothingOnTheTimers) {
+    // Each wait of the delegate's own, as when a start at login quits before the chats have
+    // come or before a previous instance has gone. A wait left pending held its timer as the
+    // timer held it, and neither was ever freed.
+    enum class Wait { launchCheck, previousInstance };
+    for (const Wait wait : {Wait::launchCheck, Wait::previousInstance}) {
+        SCOPED_TRACE(wait == Wait::launchCheck ? "the launch check" : "a previous instance");
+        QTemporaryDir dir;
+        SingleInstance previous(dir.filePath("instance"));
+        SingleInstance next(dir.filePath("instance"));
+        int readyAsked = 0;
+        AppHarness a([&](AppDelegate::Dependencies& d) {
+            completeSetup(d);
+            d.intros = {{"feature", [] { return true; },
+                         [&](home::HomeModel*) {
+                             ++readyAsked;
+                             return true;
+                         },
+                         [] { return true; }, [] { return false; }, [] {}}};
+            WhatsNewLaunchCheck chats;
+            chats.hasChats = [] { return false; };
+            chats.loadChats = []() -> QCoro::Task<void> { co_return; };
+            d.chats = chats;
+            if (wait == Wait::previousInstance) {
+                d.instance = &next;
+            }
+        });
+        std::optional<QCoro::Task<void>> launching;
+        if (wait == Wait::launchCheck) {
+            a.probe().setPhase(AppPhase::ready);
+        } else {
+            ASSERT_TRUE(previous.listen());
+            launching = a.delegate->launch();
+        }
+        ASSERT_EQ(a.timers->pendingCount(), 1u) << "the delegate waits";
+        a.app.reset();
+        a.delegate.reset();
+        EXPECT_EQ(a.timers->pendingCount(), 0u) << "the wait ends with the delegate";
+        EXPECT_FALSE(next.isListening()) << "a launch that ends there goes no further";
+        a.timers->advance(std::chrono::seconds(30));
+        EXPECT_EQ(readyAsked, 0);
+    }
 }
 
 TEST(App, TheUsersWindowsCloseWhenTheyGoTheHostExitsAndTheAppQuits) {

@@ -224,12 +224,12 @@ TEST_F(Announcements, TheLaunchCheckWaitsForTheChatsInQuarterSecondsAndGivesUpAf
         folders = FakeIntro{.ready = true};
         harness.defaults.remove(WhatsNew::key);
         auto whatsNew = make();
-        runtime::ManualTimerSource timers;
+        auto timers = std::make_shared<runtime::ManualTimerSource>();
         int loads = 0;
         int waits = 0;
         WhatsNewLaunchCheck check;
         check.hasChats = [&] {
-            return c.chatsAfterMs && timers.now() >= std::chrono::milliseconds(*c.chatsAfterMs);
+            return c.chatsAfterMs && timers->now() >= std::chrono::milliseconds(*c.chatsAfterMs);
         };
         check.loadChats = [&]() -> QCoro::Task<void> {
             ++loads;
@@ -242,9 +242,9 @@ TEST_F(Announcements, TheLaunchCheckWaitsForTheChatsInQuarterSecondsAndGivesUpAf
             done = true;
         };
         auto task = body();
-        while (!done && timers.pendingCount() > 0) {
+        while (!done && timers->pendingCount() > 0) {
             ++waits;
-            timers.advance(*timers.untilNext());
+            timers->advance(*timers->untilNext());
         }
         EXPECT_TRUE(done);
         EXPECT_EQ(loads, c.loadsFirst ? 1 : 0);

@@ -219,7 +219,7 @@ TEST_F(Instances, TheWaitForAPreviousInstanceLooksEvery200MsAndGivesUpAfter30Sec
     auto previous = std::make_unique<SingleInstance>(path);
     ASSERT_TRUE(previous->listen());
     SingleInstance next(path);
-    runtime::ManualTimerSource timers;
+    auto timers = std::make_shared<runtime::ManualTimerSource>();
     bool done = false;
     // A lambda coroutine reaches its captures through the lambda, which must outlive it.
     auto waitBody = [&]() -> QCoro::Task<void> {
@@ -228,11 +228,11 @@ TEST_F(Instances, TheWaitForAPreviousInstanceLooksEvery200MsAndGivesUpAfter30Sec
     };
     auto wait = waitBody();
     for (int i = 0; i < 5; ++i) {
-        timers.advance(std::chrono::milliseconds(200));
+        timers->advance(std::chrono::milliseconds(200));
     }
     EXPECT_FALSE(done);
     previous.reset();
-    timers.advance(std::chrono::milliseconds(200));
+    timers->advance(std::chrono::milliseconds(200));
     EXPECT_TRUE(done) << "the first look after the previous instance quit";
 
     SingleInstance keeps(dir.filePath("other"));
@@ -244,14 +244,14 @@ TEST_F(Instances, TheWaitForAPreviousInstanceLooksEvery200MsAndGivesUpAfter30Sec
         done = true;
     };
     auto giveUp = giveUpBody();
-    const auto start = timers.now();
-    while (!done && timers.pendingCount() > 0) {
+    const auto start = timers->now();
+    while (!done && timers->pendingCount() > 0) {
         // The running instance takes each look in its event loop, as it would.
         QCoreApplication::processEvents();
-        timers.advance(*timers.untilNext());
+        timers->advance(*timers->untilNext());
     }
     EXPECT_TRUE(done);
-    EXPECT_EQ(timers.now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(timers->now() - start, std::chrono::seconds(30));
 }
 
 // ---- updates ----------------------------------------------------------------------
