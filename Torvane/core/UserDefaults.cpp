@@ -107,31 +107,53 @@ std::optional<double> UserDefaults::number(const std::string& key) const {
 
 void UserDefaults::setNumber(const std::string& key, double value) {
     settings_->setValue(qkey(key), QString::number(value, 'g', QLocale::FloatingPointShortest));
-    settings_->sync();
+    written();
 }
 
 void UserDefaults::setInteger(const std::string& key, std::int64_t value) {
     settings_->setValue(qkey(key), qlonglong(value));
-    settings_->sync();
+    written();
 }
 
 void UserDefaults::set(const std::string& key, const std::string& value) {
     settings_->setValue(qkey(key), QString::fromStdString(value));
-    settings_->sync();
+    written();
 }
 
 void UserDefaults::set(const std::string& key, bool value) {
     settings_->setValue(qkey(key), value);
-    settings_->sync();
+    written();
 }
 
 void UserDefaults::remove(const std::string& key) {
     settings_->remove(qkey(key));
-    settings_->sync();
+    written();
 }
 
 bool UserDefaults::contains(const std::string& key) const {
     return settings_->contains(qkey(key));
+}
+
+void UserDefaults::written() {
+    if (holds_ > 0) {
+        pending_ = true;
+        return;
+    }
+    settings_->sync();
+    ++syncs_;
+}
+
+void UserDefaults::holdSync() {
+    ++holds_;
+}
+
+void UserDefaults::releaseSync() {
+    if (holds_ == 0 || --holds_ > 0 || !pending_) {
+        return;
+    }
+    pending_ = false;
+    settings_->sync();
+    ++syncs_;
 }
 
 UserDefaults& UserDefaults::standard() {

@@ -172,7 +172,15 @@ QImage tinted(const QString& symbol, int pixelSize, const QColor& color) {
     // Exactly `pixelSize` pixels: the caller has already counted the screen's scale in. The
     // icon's own pixmap call would scale once more by the application's ratio, and the image,
     // then drawn as if it were the asked size, showed only a stretch of the drawing.
-    QImage image = QIcon(path).pixmap(QSize(pixelSize, pixelSize), 1.0).toImage();
+    // One icon per file: an icon keeps the pixmaps it draws in the process's pixmap cache under
+    // its own serial number, so an icon made for each call left a new entry there every time
+    // a view drew a symbol, that nothing would read again.
+    static QHash<QString, QIcon> icons;
+    auto icon = icons.constFind(path);
+    if (icon == icons.constEnd()) {
+        icon = icons.insert(path, QIcon(path));
+    }
+    QImage image = icon->pixmap(QSize(pixelSize, pixelSize), 1.0).toImage();
     if (image.isNull()) {
         return {};
     }

@@ -1,8 +1,8 @@
 // The experiments page beside its limits in one run: a drag of 500 slider steps writes each step
 // within 2 times a bare QSettings::setValue and syncs the preferences file not once during the
-// drag; a hover sample of the swipe pad takes within 2 times a bare move of the swipe meter
-// over the same trail; and opening and closing the page 20 times leaves the process within 1 MB
-// of its size after the first opening.
+// drag (once, at the release); a hover sample of the swipe pad takes within 2 times a bare move
+// of the swipe meter over the same trail; and opening and closing the page 20 times leaves the
+// process within 1 MB of its size after the first opening.
 
 #include "Torvane/insitu/overlay/InSituSwipeMeter.h"
 #include "Torvane/insitu/settings/AmbientMarks.h"
@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
@@ -61,10 +63,13 @@ void BM_SliderDrag500_WritesBesideBareSetValue(benchmark::State& state) {
     QSettings bare(barePath, QSettings::IniFormat);
     double written = 0, plain = 0;
     int syncs = 0;
+    int released = 0;
     int n = 0;
     for (auto _ : state) {
-        // The drag: the swipe speed from 800 in steps of 10, as the slider's moves write it.
+        // The drag: the swipe speed from 800 in steps of 10, as the slider's moves write it,
+        // between the press and the release that hold and release the file's writes.
         QByteArray last = digest(path);
+        defaults.holdSync();
         for (int i = 0; i < dragSteps; ++i) {
             const double v = 800 + 10.0 * ((i + n) % 520);
             auto start = std::chrono::steady_clock::now();
@@ -77,6 +82,16 @@ void BM_SliderDrag500_WritesBesideBareSetValue(benchmark::State& state) {
             syncs += now != last ? 1 : 0;
             last = now;
         }
+        const int before = defaults.syncs();
+        defaults.releaseSync();
+        released += defaults.syncs() - before;
+        QFile file(path);
+        const auto text = QString::number(marks.swipeSpeed(), 'g', QLocale::FloatingPointShortest);
+        if (!file.open(QIODevice::ReadOnly) ||
+            !file.readAll().contains(("swipeSpeed=" + text).toUtf8())) {
+            state.SkipWithError("the drag's value did not reach the file at the release");
+            return;
+        }
         ++n;
     }
     state.counters["write_us"] = written * 1e6 / (n * dragSteps);
@@ -85,6 +100,7 @@ void BM_SliderDrag500_WritesBesideBareSetValue(benchmark::State& state) {
     state.counters["goal"] = writeGoal;
     state.counters["syncs_during_drag"] = syncs;
     state.counters["syncs_goal"] = 0;
+    state.counters["syncs_at_release"] = double(released) / n;
 }
 
 void BM_PadSample_BesideABareMeterMove(benchmark::State& state) {
@@ -136,6 +152,12 @@ double settledMB(QQuickWindow& window, QQmlEngine* engine = nullptr) {
     return bench::residentMB(getpid());
 }
 
+// What the allocator has handed out and not had back.
+double heapMB() {
+    const auto info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 void BM_PageOpenedAndClosed20Times_Memory(benchmark::State& state) {
     experiments_views_test::Probe probe;
     probe.start(QStringLiteral("{}"));
@@ -177,17 +199,25 @@ void BM_PageOpenedAndClosed20Times_Memory(benchmark::State& state) {
                           ? qEnvironmentVariableIntValue("EXPERIMENTS_OPENS")
                           : 20;
     double first = 0, last = 0;
+    double heapFirst = 0, heapLast = 0;
     for (auto _ : state) {
         openAndClose();
         first = settledMB(window, &engine);
+        heapFirst = heapMB();
         for (int i = 1; i < opens; ++i) {
             openAndClose();
+            if (qEnvironmentVariableIsSet("EXPERIMENTS_TRACE")) {
+                const double rss = settledMB(window, &engine);
+                fprintf(stderr, "open %d rss %.3f heap %.3f\n", i + 1, rss, heapMB());
+            }
         }
         last = settledMB(window, &engine);
+        heapLast = heapMB();
     }
     state.counters["after_first_mb"] = first;
     state.counters["after_20_mb"] = last;
     state.counters["growth_mb"] = last - first;
+    state.counters["heap_growth_mb"] = heapLast - heapFirst;
     state.counters["goal_mb"] = memoryGoalMB;
     probe.stop();
 }

@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE void resized(double width, double total);
 
     HomeZoom& zoom() const { return zoom_; }
+    // Where the widths are stored.
+    identity::UserDefaults& defaults() const { return defaults_; }
 
 signals:
     void fractionChanged();

@@ -213,6 +213,9 @@ public:
     static AmbientMarks& shared();
     static AmbientMarks* create(QQmlEngine*, QJSEngine*);
 
+    // Where the settings are stored.
+    identity::UserDefaults& defaults() const { return defaults_; }
+
     // Runs after every assignment of `isOn`; replaces the one set before.
     std::function<void()> onToggle;
 

@@ -62,6 +62,7 @@ ColumnLayout {
             value: options.ambient[sliderRow.key]
             valueText: options.model.sliderText(options.ambient[sliderRow.key], sliderRow.unit)
             onMoved: function(v) { options.ambient[sliderRow.key] = v }
+            onHeld: function(on) { options.model.holdWrites(on) }
         }
     }
     component SwitchRow: ExperimentsRow {

@@ -6,7 +6,8 @@ import Torvane.Kit
 // A slider row's control: the slider, `sliderWidth` wide, then its value text in a box
 // `textWidth` wide with digits of one width. `value` is the model's; a move writes the value
 // brought onto the range and its steps through `moved`, at every step of a drag. The text shows
-// the model's value, also one outside the range.
+// the model's value, also one outside the range. `held` tells when a press or drag begins and
+// ends, so that the steps between are stored without writing the preferences file each time.
 RowLayout {
     id: group
     property string name
@@ -18,6 +19,7 @@ RowLayout {
     property real sliderWidth: 200
     property real textWidth: 60
     signal moved(real value)
+    signal held(bool on)
 
     spacing: Theme.spacing
 
@@ -29,6 +31,7 @@ RowLayout {
         stepSize: group.step
         snapMode: Slider.SnapAlways
         value: group.value
+        onPressedChanged: group.held(pressed)
         Accessible.name: group.name
         Accessible.description: group.valueText
         // A drag, a key or the bus moved it; the slider holding a model's value that lies

@@ -39,6 +39,7 @@ ColumnLayout {
             value: options.pane.fraction
             valueText: options.model.percentText(options.pane.fraction)
             onMoved: function(v) { options.pane.fraction = v }
+            onHeld: function(on) { options.model.holdWrites(on) }
         }
     }
     ExperimentsRow {
@@ -57,6 +58,7 @@ ColumnLayout {
             value: options.pane.minWidth
             valueText: options.model.pointsText(options.pane.minWidth)
             onMoved: function(v) { options.pane.minWidth = v }
+            onHeld: function(on) { options.model.holdWrites(on) }
         }
     }
 }

@@ -86,6 +86,21 @@ InteractionPlayground::~InteractionPlayground() {
     for (const auto& c : connections_) {
         disconnect(c);
     }
+    holdWrites(false);
+}
+
+void InteractionPlayground::holdWrites(bool held) {
+    if (held == holdsWrites_) {
+        return;
+    }
+    holdsWrites_ = held;
+    for (auto* defaults : {&ambient_.defaults(), &pane_.defaults()}) {
+        if (held) {
+            defaults->holdSync();
+        } else {
+            defaults->releaseSync();
+        }
+    }
 }
 
 identity::NativeAnalytics& InteractionPlayground::analytics() const {

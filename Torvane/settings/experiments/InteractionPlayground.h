@@ -174,6 +174,10 @@ public:
     Q_INVOKABLE void startDay();
     Q_INVOKABLE void triggerLatestSuggestion();
     Q_INVOKABLE void tryInSitu();
+    // A slider is held (dragged) or let go: while held, its steps are stored in the ambient
+    // marks' and pane's preferences without writing their file, which is written once at the
+    // release (or when the page goes mid-drag).
+    Q_INVOKABLE void holdWrites(bool held);
 
     // The choices' labels, for the pickers: {value, label} in order.
     Q_INVOKABLE static QVariantList locations();
@@ -220,6 +224,7 @@ private:
     QPointer<home::HomeOrganization> organization_;
     std::vector<QMetaObject::Connection> connections_;
     bool hasLatest_ = false;
+    bool holdsWrites_ = false;
 };
 
 } // namespace torvane::settings::experiments

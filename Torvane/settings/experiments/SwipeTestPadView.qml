@@ -95,6 +95,7 @@ ColumnLayout {
         }
         HoverHandler {
             id: hover
+            objectName: "swipePadHover"
             onPointChanged: if (hovered) state.moved(point.position.x, point.position.y)
             onHoveredChanged: if (!hovered) state.stopped()
         }

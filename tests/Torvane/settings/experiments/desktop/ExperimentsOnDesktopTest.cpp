@@ -20,11 +20,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMetaProperty>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <cmath>
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
@@ -215,46 +217,90 @@ TEST_F(ExperimentsOnDesktop, TheDeveloperTabOpensThePageWhoseControlsAreNamedSta
     picture("testing");
 }
 
-// Off until the stroke's hover reliably reaches the pad: in about one run of two the pad takes no
-// sample at all (the stroke lands outside it after the scroll, or before the window is on top).
-TEST_F(ExperimentsOnDesktop, DISABLED_ThePadJudgesAStrokeOfTheRealPointer) {
+// A stroke of the real pointer over the pad, each step waited for until the pad has seen it.
+// The threshold is the slider's lowest, so that only a stroke that never reached the pad, not
+// the timing of the events on a busy machine, can fail it.
+TEST_F(ExperimentsOnDesktop, ThePadJudgesAStrokeOfTheRealPointer) {
     insitu::AmbientMarks::shared().setSwipeSpeed(800);
     openPage();
     openSection("Always-on suggestions");
     press(need("More settings"));
     ASSERT_TRUE(spinUntil([&] { return item("swipePadArea") && item("swipePad"); }));
+    auto* window = a.app->window("settings");
     auto* area = item("swipePadArea");
     auto* pad = item("swipePad")->property("pad").value<settings::experiments::SwipeTestPad*>();
-    ASSERT_TRUE(pad);
+    auto* hover = area->findChild<QObject*>(QStringLiteral("swipePadHover"));
+    ASSERT_TRUE(pad && hover);
     ASSERT_TRUE(spinUntil([&] { return !pad->mark().isEmpty(); }));
-    // The pad scrolled into the window, then a stroke across its middle row.
+
+    // The pad scrolled into the window, the window in front and shown.
     auto* flickable = item("experimentsPage")->property("contentItem").value<QQuickItem*>();
     ASSERT_TRUE(flickable);
     auto* content = flickable->property("contentItem").value<QQuickItem*>();
-    flickable->setProperty("contentY", area->mapToItem(content, QPointF(0, 0)).y() - 60);
-    QCoreApplication::processEvents();
-    a.app->window("settings")->raise();
-    a.app->window("settings")->requestActivate();
-    const QPointF middle = area->mapToGlobal(QPointF(0, pad->mark().center().y()));
+    window->raise();
+    window->requestActivate();
+    ASSERT_TRUE(spinUntil([&] { return window->isExposed() && window->isActive(); },
+                          std::chrono::seconds(10)));
+    // Where the pad stands once the scroll and the window's place are laid out: the same in two
+    // frames running, and inside the window.
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    QRect placed;
+    const auto padOnScreen = [&] {
+        return area->mapRectToScene(QRectF(0, 0, area->width(), area->height()))
+            .translated(window->position())
+            .toAlignedRect();
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            flickable->setProperty("contentY",
+                                   std::max(0.0, area->mapToItem(content, QPointF(0, 0)).y() - 60));
+            const int seen = int(frames.count());
+            window->update();
+            if (!spinUntil([&] { return frames.count() > seen; })) {
+                return false;
+            }
+            const auto now = padOnScreen();
+            const bool settled = now == placed && window->geometry().contains(now);
+            placed = now;
+            return settled;
+        },
+        std::chrono::seconds(10)))
+        << "the pad at " << placed.x() << "," << placed.y() << " in a window at " << window->x()
+        << "," << window->y();
+
     DisplayLooker x;
-    const int y = int(middle.y());
-    const int left = int(area->mapToGlobal(QPointF(2, 0)).x());
-    const int right = int(area->mapToGlobal(QPointF(area->width() - 2, 0)).x());
+    const int y = placed.y() + int(pad->mark().center().y());
+    const int left = placed.left() + 2;
+    const int right = placed.right() - 2;
+    // Each sample the pad takes moves the hover's point: waits until it stands at `px`.
+    const auto seenAt = [&](int px) {
+        return spinUntil(
+            [&] {
+                // The handler's point is a gadget of the handler's own: read by its name.
+                const QVariant point = hover->property("point");
+                const auto* type = point.metaType().metaObject();
+                if (!type || !hover->property("hovered").toBool()) {
+                    return false;
+                }
+                const auto position = type->property(type->indexOfProperty("position"))
+                                          .readOnGadget(point.constData())
+                                          .toPointF();
+                return std::abs(position.x() - (px - placed.left())) < 1.5;
+            },
+            std::chrono::seconds(5));
+    };
     x.movePointer(left, y);
-    spinUntil([] { return false; }, std::chrono::milliseconds(50));
-    // About 4000 pt/s: 40 pt every 10 ms, each step handed to the app before the next.
-    // A stroke whose first samples come before the window takes the hover is not judged: the
-    // stroke is made again from the left, up to three times.
-    QElapsedTimer step;
-    for (int stroke = 0; stroke < 3 && !pad->gone(); ++stroke) {
-        x.movePointer(left, y);
-        spinUntil([] { return false; }, std::chrono::milliseconds(50));
-        for (int px = left; px <= right && !pad->gone(); px += 40) {
-            x.movePointer(px, y);
-            step.start();
-            spinUntil([&] { return step.elapsed() >= 10; }, std::chrono::milliseconds(100));
-        }
-        spinUntil([&] { return pad->gone(); }, std::chrono::milliseconds(500));
+    ASSERT_TRUE(seenAt(left)) << "the pad saw no first sample";
+    ASSERT_FALSE(pad->gone());
+    // The stroke: 60 pt a step, each step seen by the pad before the next and made 10 ms after
+    // the one before (the meter reads a speed over at least 15 ms of samples), about 6000 pt/s.
+    QElapsedTimer paced;
+    paced.start();
+    for (int px = left + 60; px <= right && !pad->gone(); px += 60) {
+        spinUntil([&] { return paced.elapsed() >= 10; });
+        paced.restart();
+        x.movePointer(px, y);
+        ASSERT_TRUE(seenAt(px)) << "no sample at " << px;
     }
     ASSERT_TRUE(pad->gone()) << pad->reading().toStdString();
     EXPECT_TRUE(pad->lastPutAway());

@@ -151,6 +151,8 @@ public:
         return harness_->defaults.contains(k) ? harness_->defaults.value(k).toString()
                                               : QStringLiteral("(none)");
     }
+    // How many times the preferences file was written.
+    Q_INVOKABLE int syncs() const { return harness_->defaults.syncs(); }
     // Asks about an empty reading, as an Ask does; the host answers from the scenario.
     Q_INVOKABLE void ask() {
         asks_.push_back(tv::session::testing::watch(

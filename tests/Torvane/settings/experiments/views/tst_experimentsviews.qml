@@ -210,6 +210,54 @@ Item {
             tryVerify(function() { return findChild(page, "moreSettings") && !findChild(page, "moreSettings").expanded })
         }
 
+        // A drag stores each step at once and writes the preferences file once, at the release;
+        // a key step, with no press around it, writes the file at once. The same holds for the
+        // pane's sliders.
+        function test_aSlidersDragWritesThePreferencesFileOnceAtItsRelease() {
+            open()
+            tryVerify(function() { return page.model.homeUsable }, 10000)
+            openSection("alwaysOn")
+            clickRow(child("moreSettings"))
+            Probe.ambient.swipeAway = true
+            waitForRendering(page)
+            function sliderOf(item) {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const c = item.children[i]
+                    if (c instanceof Slider)
+                        return c
+                    const inner = sliderOf(c)
+                    if (inner)
+                        return inner
+                }
+                return null
+            }
+            openSection("home")
+            waitForRendering(page)
+            const cases = [
+                [sliderOf(child("moreRow_swipeSpeed")), function() { return Probe.ambient.swipeSpeed }],
+                [sliderOf(child("minWidthSlider")), function() { return Probe.pane.minWidth }],
+            ]
+            for (const c of cases) {
+                const slider = c[0]
+                verify(slider)
+                const syncs = Probe.syncs()
+                // A drag: pressed, moved through steps, let go.
+                slider.pressed = true
+                for (let i = 1; i <= 8; ++i)
+                    slider.value = slider.from + i * (slider.to - slider.from) / 10
+                // Stored at once, on the slider's steps.
+                verify(Math.abs(c[1]() - (slider.from + 8 * (slider.to - slider.from) / 10))
+                       <= slider.stepSize / 2 + 1e-9, c[1]())
+                compare(Probe.syncs(), syncs, "no file write during the drag")
+                slider.pressed = false
+                compare(Probe.syncs(), syncs + 1, "one write at the release")
+                // A move without a press (a key, the bus) is written at once.
+                slider.value = slider.from
+                compare(c[1](), slider.from)
+                compare(Probe.syncs(), syncs + 2, "written at once")
+            }
+        }
+
         function test_whatItsDoingCountsTheMarksAndTheirPageDrawnOnes() {
             open()
             openSection("alwaysOn")
