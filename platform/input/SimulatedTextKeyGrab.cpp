@@ -31,7 +31,7 @@ void SimulatedTextKeyGrab::ungrab() {
     grabbed_ = false;
 }
 
-SimulatedTextKeyGrab::Receiver SimulatedTextKeyGrab::press(std::uint32_t base, TypedKey key,
+SimulatedTextKeyGrab::Receiver SimulatedTextKeyGrab::press(std::uint32_t base, const TypedKey& key,
                                                            unsigned modifiers) {
     using namespace textKeyModifiers;
     const unsigned allowed = shift | lock | numLock | level3;

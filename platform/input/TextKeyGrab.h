@@ -77,7 +77,7 @@ public:
 
     void setRefused(bool refused) { refused_ = refused; }
     // The user presses a key of that unshifted symbol with those modifiers: where it went.
-    Receiver press(std::uint32_t base, TypedKey key, unsigned modifiers = 0);
+    Receiver press(std::uint32_t base, const TypedKey& key, unsigned modifiers = 0);
     int grabs() const { return grabs_; }
     int ungrabs() const { return ungrabs_; }
     int appKeys() const { return appKeys_; }
