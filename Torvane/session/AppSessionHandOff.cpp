@@ -111,6 +111,7 @@ void AppSession::makeHandOff(std::shared_ptr<runtime::TimerSource> timers) {
         // on a connection of its own (the shape is asked on the listener's thread).
         d.input = &capture::InputEventTap::shared();
         d.overlayWindows = platform::desktopBackends().overlayWindows;
+        d.keys = platform::desktopBackends().textKeyGrab;
         std::shared_ptr<platform::selection::SelectionDesktop> shapes =
             platform::selection::SelectionDesktop::x11();
         std::shared_ptr<platform::selection::SelectionDesktop> primary =

@@ -865,12 +865,30 @@ struct AtspiAccessibility::Impl {
                   });
         }
         if ((job.needs & needURI) && f.ok(needRole) && f.role == roleDocumentWeb) {
-            // A page's address is its document's "DocURL".
+            // A page's address is its document's "DocURL" (Firefox, WebKit) or "URI" (Chromium).
             issue(pipe, job, needURI,
-                  methodCall(r, documentInterface, QStringLiteral("GetAttributeValue"),
-                             {QStringLiteral("DocURL")}),
+                  methodCall(r, documentInterface, QStringLiteral("GetAttributes")),
                   [](Job& j, const QDBusMessage& m) {
-                      j.facts.uri = m.arguments().value(0).toString();
+                      auto v = m.arguments().value(0);
+                      if (v.userType() != qMetaTypeId<QDBusArgument>()) {
+                          return;
+                      }
+                      const auto arg = v.value<QDBusArgument>();
+                      QString docURL, uri;
+                      arg.beginMap();
+                      while (!arg.atEnd()) {
+                          QString k, val;
+                          arg.beginMapEntry();
+                          arg >> k >> val;
+                          arg.endMapEntry();
+                          if (k == QLatin1String("DocURL")) {
+                              docURL = val;
+                          } else if (k == QLatin1String("URI")) {
+                              uri = val;
+                          }
+                      }
+                      arg.endMap();
+                      j.facts.uri = docURL.isEmpty() ? uri : docURL;
                   });
         }
         if ((job.needs & needURI) && f.ok(needRole) && f.role == roleLink && f.ok(needInterfaces) &&
@@ -1088,6 +1106,45 @@ struct AtspiAccessibility::Impl {
             out.push_back(job.element);
             if (p.resultsLimit > 0 && int(out.size()) >= p.resultsLimit) {
                 break;
+            }
+        }
+        return AXResult<Value>::ok(std::move(out));
+    }
+
+    // The texts below `r` that hold a selection, in document order: one Collection request for
+    // every object with the Text interface (a page's paragraphs, headings, cells and links), then
+    // their selections, read together. A password field's selection is never asked for.
+    AXResult<Value> searchSelections(const Element& e, const Ref& r) const {
+        constexpr int matchAll = 1;
+        constexpr unsigned sortCanonical = 1;
+        QDBusArgument rule;
+        rule.beginStructure();
+        rule << QList<int>{0, 0} << matchAll << QMap<QString, QString>() << matchAll
+             << QList<int>(4, 0) << matchAll << QStringList{QStringLiteral("Text")} << matchAll
+             << false;
+        rule.endStructure();
+        auto reply = callNow(methodCall(r, collectionInterface, QStringLiteral("GetMatches"),
+                                        {QVariant::fromValue(rule), sortCanonical, 0, true}),
+                             timeoutMs(e));
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return AXResult<Value>::fail(errorOf(reply, false));
+        }
+        const auto found = refList(reply.arguments().value(0));
+        std::vector<Job> jobs(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            jobs[i].ref = found[i];
+            jobs[i].element = element(found[i]);
+            jobs[i].needs = needRole | needState | needInterfaces | needSelection;
+        }
+        readAll(jobs);
+        ElementList out;
+        for (const auto& job : jobs) {
+            const auto& f = job.facts;
+            if (f.failed != AXError::success || !job.element || !f.ok(needSelection)) {
+                continue;
+            }
+            if (f.selectionEnd != f.selectionStart) {
+                out.push_back(job.element);
             }
         }
         return AXResult<Value>::ok(std::move(out));
@@ -1838,6 +1895,9 @@ AXResult<Value> AtspiAccessibility::copyParameterizedAttributeValue(const Elemen
     }
     if (name == "AXUIElementsForSearchPredicate") {
         auto* predicate = std::get_if<SearchPredicate>(&parameter);
+        if (predicate && predicate->searchKey == "AXSelectedTextSearchKey") {
+            return impl_->searchSelections(element, *r);
+        }
         if (!predicate || predicate->searchKey != "AXButtonSearchKey") {
             return Result::fail(AXError::illegalArgument);
         }

@@ -1077,7 +1077,26 @@ AXResult<Value> SimulatedAccessibility::copyParameterizedAttributeValue(
             // Buttons and toggles below the element, depth first, whose title or description
             // holds the text.
             auto* predicate = std::get_if<SearchPredicate>(&parameter);
-            if (!predicate || predicate->searchKey != "AXButtonSearchKey") {
+            if (predicate && predicate->searchKey == "AXSelectedTextSearchKey") {
+                // The texts below the element, depth first, that hold a selection.
+                ElementList found;
+                std::vector<std::uint64_t> todo(gate.node->children.rbegin(),
+                                                gate.node->children.rend());
+                while (!todo.empty()) {
+                    const auto token = todo.back();
+                    todo.pop_back();
+                    const Node* n = state_->node(token);
+                    if (!n || !n->alive) {
+                        continue;
+                    }
+                    const auto selected = state_->textAttribute(*n, "AXSelectedText");
+                    if (selected && !selected->empty() && !state_->isSecure(*n)) {
+                        found.push_back(Element(this, token));
+                    }
+                    todo.insert(todo.end(), n->children.rbegin(), n->children.rend());
+                }
+                result = AXResult<Value>::ok(std::move(found));
+            } else if (!predicate || predicate->searchKey != "AXButtonSearchKey") {
                 result.error = AXError::illegalArgument;
             } else {
                 const auto text = QString::fromStdString(predicate->searchText).toLower();

@@ -16,6 +16,7 @@
 #include "platform/input/PointerPressGuard.h"
 #include "platform/input/RightButtonGrab.h"
 #include "platform/input/SimulatedInputDesktop.h"
+#include "platform/input/TextKeyGrab.h"
 #include "platform/input/TouchContactSource.h"
 #include "platform/input/X11InputDesktop.h"
 #include "platform/input/XInputEventSource.h"
@@ -77,6 +78,7 @@ DesktopBackends simulated(std::string reason) {
         audio::SimulatedSoundServer sound;
         input::SimulatedRightButtonGrab rightButtonGrab;
         input::SimulatedDockKeyGrab dockKeyGrab;
+        input::SimulatedTextKeyGrab textKeyGrab;
         input::SimulatedPointerPressGuard pressGuard;
     };
     auto owned = std::make_shared<Owned>();
@@ -112,6 +114,8 @@ DesktopBackends simulated(std::string reason) {
     b.simulatedRightButtonGrab = &owned->rightButtonGrab;
     b.dockKeyGrab = &owned->dockKeyGrab;
     b.simulatedDockKeyGrab = &owned->dockKeyGrab;
+    b.textKeyGrab = &owned->textKeyGrab;
+    b.simulatedTextKeyGrab = &owned->textKeyGrab;
     b.pressGuard = &owned->pressGuard;
     b.simulatedPressGuard = &owned->pressGuard;
     b.owner = owned;
@@ -162,6 +166,7 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
         std::unique_ptr<audio::ModuleSoundServer> sound;
         std::unique_ptr<input::X11RightButtonGrab> rightButtonGrab;
         std::unique_ptr<input::X11DockKeyGrab> dockKeyGrab;
+        std::unique_ptr<input::X11TextKeyGrab> textKeyGrab;
         std::unique_ptr<input::X11PointerPressGuard> pressGuard;
     };
     auto owned = std::make_shared<Owned>();
@@ -222,6 +227,8 @@ DesktopBackends chooseDesktopBackends(const EnvironmentReader& reader) {
     b.rightButtonGrab = owned->rightButtonGrab.get();
     owned->dockKeyGrab = std::make_unique<input::X11DockKeyGrab>(*display);
     b.dockKeyGrab = owned->dockKeyGrab.get();
+    owned->textKeyGrab = std::make_unique<input::X11TextKeyGrab>(*display);
+    b.textKeyGrab = owned->textKeyGrab.get();
     owned->pressGuard = std::make_unique<input::X11PointerPressGuard>(*display);
     b.pressGuard = owned->pressGuard.get();
     if (nonEmpty("WAYLAND_DISPLAY")) {

@@ -58,6 +58,8 @@ class RightButtonGrab;
 class SimulatedRightButtonGrab;
 class DockKeyGrab;
 class SimulatedDockKeyGrab;
+class TextKeyGrab;
+class SimulatedTextKeyGrab;
 class PointerPressGuard;
 class SimulatedPointerPressGuard;
 } // namespace input
@@ -124,6 +126,8 @@ struct DesktopBackends {
     // The dock's three keys, taken from the app in front while the dock has them (GUI thread
     // only).
     input::DockKeyGrab* dockKeyGrab = nullptr;
+    // The keys that type text, taken while the hand-off button shows over read-only text.
+    input::TextKeyGrab* textKeyGrab = nullptr;
     // Every pointer press held back for a decision while the walkthrough shows a moment (GUI
     // thread only).
     input::PointerPressGuard* pressGuard = nullptr;
@@ -147,6 +151,7 @@ struct DesktopBackends {
     windows::SimulatedOverlayWindows* simulatedOverlayWindows = nullptr;
     input::SimulatedRightButtonGrab* simulatedRightButtonGrab = nullptr;
     input::SimulatedDockKeyGrab* simulatedDockKeyGrab = nullptr;
+    input::SimulatedTextKeyGrab* simulatedTextKeyGrab = nullptr;
     input::SimulatedPointerPressGuard* simulatedPressGuard = nullptr;
 
     // Keeps the backends alive.

@@ -33,10 +33,21 @@ Item {
 
     // The field takes the focus as the pill grows and gives it up as it folds.
     onExpandedChanged: {
-        if (expanded)
+        if (expanded) {
             field.editor.forceActiveFocus()
-        else
+            field.editor.cursorPosition = field.editor.length
+        } else {
             field.editor.focus = false
+        }
+    }
+    // Keys typed over read-only text before the window has the keyboard go into the draft: the
+    // caret follows them to the end.
+    Connections {
+        target: root.handOff
+        function onDraftChanged() {
+            if (!root.Window.active)
+                Qt.callLater(function() { field.editor.cursorPosition = field.editor.length })
+        }
     }
 
     CollapsesIntoDot {

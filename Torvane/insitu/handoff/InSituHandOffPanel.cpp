@@ -13,6 +13,11 @@ InSituHandOffPanel::InSituHandOffPanel(platform::windows::OverlayWindows* window
     setSticky(true);
     InteractionOverlayPanel::setTakesKeys(false);
     InteractionOverlayPanel::setIgnoresMouse(true);
+    connect(this, &QWindow::activeChanged, this, [this] {
+        if (onKeyChange) {
+            onKeyChange();
+        }
+    });
 }
 
 InSituHandOffPanel::~InSituHandOffPanel() {

@@ -2,7 +2,7 @@
 // The window of the hand-off button: an overlay panel at the top of the app's overlays, on every
 // desktop, that lets clicks through except over the button (the watcher switches that as the
 // pointer comes and goes) and takes the keyboard only when the user clicks into the pill's field
-// while it is expanded. GUI thread only.
+// while it is expanded, or when a question typed over read-only text grows it. GUI thread only.
 
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
@@ -35,6 +35,8 @@ public:
     void setTakesKeys(bool takes) override { InteractionOverlayPanel::setTakesKeys(takes); }
     bool holdsKeys() const override { return InteractionOverlayPanel::holdsKeys(); }
     void giveKeysBack() override { InteractionOverlayPanel::giveKeysBack(); }
+    void takeKeys() override { InteractionOverlayPanel::takeKeys(); }
+    bool isKey() const override { return isActive(); }
 
 protected:
     void focusSelf() override;

@@ -6,6 +6,7 @@
 #include "Torvane/overlays/dock/CardCollapse.h"
 #include "Torvane/overlays/dock/DockHop.h"
 #include "platform/input/InputEvent.h"
+#include "platform/input/TextKeyGrab.h"
 #include "platform/windows/ActiveWindowMonitor.h"
 #include "platform/windows/DisplayScreens.h"
 #include "platform/windows/OverlayWindows.h"
@@ -16,6 +17,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <array>
+#include <boost/json/serialize.hpp>
 #include <cmath>
 
 namespace torvane::insitu {
@@ -60,6 +62,8 @@ int characters(const std::string& text) {
     return count;
 }
 
+constexpr std::uint32_t escapeKey = 0xff1b; // the X keysym of Escape
+
 std::string number(double v) {
     auto s = QString::number(v, 'g', 6);
     return s.toStdString();
@@ -79,10 +83,18 @@ InSituHandOffWatcher::InSituHandOffWatcher(Dependencies dependencies, QObject* p
     view_->onExpand = [this](bool typing) { expand(typing); };
     view_->onFold = [this] { fold(); };
     view_->onCancel = [this] { putAway(false, "Escape"); };
+    if (deps_.keys) {
+        deps_.keys->setHandlers(
+            {[this](const platform::input::TypedKey& key) { return typed(key); }});
+    }
 }
 
 InSituHandOffWatcher::~InSituHandOffWatcher() {
     *alive_ = false;
+    if (deps_.keys) {
+        deps_.keys->ungrab();
+        deps_.keys->setHandlers({});
+    }
     if (subscription_ && deps_.input) {
         deps_.input->unsubscribe(*subscription_);
     }
@@ -106,8 +118,9 @@ void InSituHandOffWatcher::cancelTimer(std::optional<runtime::TimerSource::Timer
 }
 
 void InSituHandOffWatcher::note(const std::string& what, boost::json::object properties) {
+    const auto json = boost::json::serialize(properties);
     InSituDebug::note(what, std::move(properties));
-    emit noted(QString::fromStdString(what));
+    emit noted(QString::fromStdString(what), QString::fromStdString(json));
 }
 
 // ---- switching on and off ----
@@ -144,7 +157,10 @@ void InSituHandOffWatcher::install() {
             copy.buttonNumber = e->buttonNumber;
             copy.deltaY = e->deltaY;
             copy.serverTime = e->serverTime;
-            const bool text = left && onText && onText();
+            // For a key, only whether the key grab takes such a key leaves this thread.
+            const bool text = left ? onText && onText()
+                                   : e->type == InputEventType::keyDown &&
+                                         platform::input::TextKeyGrab::typesText(e->keysym);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [alive, self, copy, text] {
@@ -212,12 +228,19 @@ void InSituHandOffWatcher::handle(const InputEvent& e, bool onText) {
     case InputEventType::leftMouseUp:
         letGo(at, e.clickCount, onText);
         break;
-    case InputEventType::keyDown:
-        // Keys typed into the pill's own field are the user's question, not a dismissal.
-        if (monitoring_ && !(surface_ && surface_->holdsKeys())) {
+    case InputEventType::keyDown: {
+        // Keys typed into the pill's own field are the user's question, not a dismissal. While
+        // the keys are taken, the grab decides about its own keys, and a shortcut with Control
+        // or Super goes to the app and leaves the button up.
+        namespace mods = platform::input::modifierFlags;
+        const bool typing = onText && !(e.flags & (mods::control | mods::command | mods::option));
+        const bool shortcut = e.flags & (mods::control | mods::command);
+        if (monitoring_ && !(surface_ && surface_->holdsKeys()) &&
+            !(keysOn_ && (typing || shortcut))) {
             dismiss("a key");
         }
         break;
+    }
     case InputEventType::scrollWheel:
         if (monitoring_) {
             dismiss("a scroll (phase 0, \u0394y " + number(e.deltaY) + ")");
@@ -375,6 +398,8 @@ void InSituHandOffWatcher::lookedUp(Read read, int n, bool onText, QPointF l, bo
     } else if (std::holds_alternative<InSituSelectionReader::Nothing>(read)) {
         why = onText ? "Accessibility saw nothing selected, and the app had nothing to copy"
                      : "the pointer wasn't the I-beam, and Accessibility saw nothing selected";
+    } else if (std::holds_alternative<InSituSelectionReader::Excluded>(read)) {
+        why = "a page of an excluded website";
     } else {
         why = "a password field";
     }
@@ -542,11 +567,55 @@ void InSituHandOffWatcher::placeButton(QPointF p, bool before) {
     view_->setDraft({});
     view_->setPhase(InSituHandOffState::Phase::shown);
     showFace();
+    updateKeys();
+}
+
+// ---- keys over read-only text ----
+
+bool InSituHandOffWatcher::takesKeys() const {
+    return phase_ == Phase::waiting && view_->phase() != InSituHandOffState::Phase::hidden &&
+           selection_ && selection_->readOnly && !(surface_ && surface_->isKey());
+}
+
+void InSituHandOffWatcher::updateKeys() {
+    if (!deps_.keys) {
+        return;
+    }
+    const bool wanted = takesKeys();
+    if (wanted == keysOn_) {
+        return;
+    }
+    if (wanted) {
+        // Refused (another program holds a key): the keys stay the app's, the pill the pointer's.
+        keysOn_ = deps_.keys->grab();
+        if (!keysOn_) {
+            note("hand-off: keys not taken");
+        }
+    } else {
+        keysOn_ = false;
+        deps_.keys->ungrab();
+    }
+}
+
+bool InSituHandOffWatcher::typed(const platform::input::TypedKey& key) {
+    if (phase_ != Phase::waiting || view_->phase() == InSituHandOffState::Phase::hidden ||
+        !selection_ || !selection_->readOnly || (surface_ && surface_->isKey())) {
+        return false;
+    }
+    const bool taken =
+        view_->take(key.keysym, key.text.empty() ? std::nullopt : std::optional(key.text));
+    if (!taken) {
+        putAway(false, key.keysym == escapeKey ? "Escape" : "a key");
+    }
+    return taken;
 }
 
 InSituHandOffSurface* InSituHandOffWatcher::ensureSurface() {
     if (!surface_ && deps_.makeSurface) {
         surface_ = deps_.makeSurface(*view_, *collapse_);
+        if (surface_) {
+            surface_->onKeyChange = [this] { updateKeys(); };
+        }
     }
     return surface_.get();
 }
@@ -655,6 +724,12 @@ void InSituHandOffWatcher::expand(bool typing) {
             }
             note("hand-off: expanded",
                  {{"read", selection_.has_value()}, {"by", typing ? "typing" : "pointer"}});
+        }
+        // The field gets the keys that follow; the grab lets go once the window has them.
+        if (typing) {
+            if (auto* s = surface_.get(); s && !s->isKey()) {
+                s->takeKeys();
+            }
         }
     });
 }
@@ -787,6 +862,7 @@ void InSituHandOffWatcher::putAway(bool keepsButton, std::optional<std::string> 
     app_.reset();
     copyable_ = false;
     declined_.reset();
+    updateKeys();
 }
 
 void InSituHandOffWatcher::hideButton() {

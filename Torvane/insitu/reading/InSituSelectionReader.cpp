@@ -2,6 +2,7 @@
 
 #include "Torvane/insitu/reading/InSituText.h"
 #include "platform/accessibility/SecureText.h"
+#include "platform/apps/SensitiveApps.h"
 
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -99,24 +100,28 @@ bool readOnlyPage(const Accessibility& ax, const Element& focused) {
     return false;
 }
 
+constexpr char16_t objectReplacement = 0xFFFC;
+
+// Blank: white space, line breaks and the stand-ins of embedded objects only.
 bool blank(const QString& s) {
-    return s.trimmed().isEmpty();
+    return QString(s).remove(QChar(objectReplacement)).trimmed().isEmpty();
 }
 
 std::optional<Rect> edgeCharacter(const Accessibility& ax, const Element& e,
                                   const std::optional<Range>& range,
-                                  const std::optional<Rect>& within, bool last) {
+                                  const std::optional<Rect>& within, bool last,
+                                  int tries = edgeTries) {
     if (!range || range->length <= 0) {
         return std::nullopt;
     }
     std::vector<std::int64_t> positions;
     if (!last) {
-        for (std::int64_t k = 0; k < std::min<std::int64_t>(edgeTries, range->length); ++k) {
+        for (std::int64_t k = 0; k < std::min<std::int64_t>(tries, range->length); ++k) {
             positions.push_back(range->location + k);
         }
     } else {
         const auto top = range->location + range->length - 1;
-        const auto bottom = std::max(range->location, range->location + range->length - edgeTries);
+        const auto bottom = std::max(range->location, range->location + range->length - tries);
         for (auto k = top; k >= bottom; --k) {
             positions.push_back(k);
         }
@@ -133,6 +138,170 @@ std::optional<Rect> edgeCharacter(const Accessibility& ax, const Element& e,
         }
     }
     return std::nullopt;
+}
+
+// A selection worth handing that holds no embedded object: within a page, the text of an
+// element whose selection runs over embedded objects (paragraphs, links) is in those objects.
+bool wholeIn(const std::optional<std::string>& selected) {
+    return worthHanding(selected) &&
+           !QString::fromStdString(*selected).contains(QChar(objectReplacement));
+}
+
+std::optional<Range> selectedRange(const Accessibility& ax, const Element& e) {
+    const auto read = ax.copyAttributeValue(e, "AXSelectedTextRange");
+    const auto* range = read.isOk() ? std::get_if<Range>(&*read.value) : nullptr;
+    return range && range->length > 0 ? std::optional(*range) : std::nullopt;
+}
+
+// The selection of one element whose selected text is worth handing.
+InSituSelection fromElement(const Accessibility& ax, const Element& e, const std::string& selected,
+                            ProcessID pid, bool paragraph) {
+    InSituSelection s;
+    s.pid = pid;
+    s.text = trimmedText(selected);
+    if (paragraph) {
+        if (auto p = firstParagraph(s.text)) {
+            s.text = *p;
+        }
+    }
+    const auto range = selectedRange(ax, e);
+    if (!range) {
+        return s;
+    }
+    s.bounds = rect(ax.copyParameterizedAttributeValue(e, "AXBoundsForRange", *range));
+    s.end = edgeCharacter(ax, e, *range, s.bounds, true);
+    s.start = edgeCharacter(ax, e, *range, s.bounds, false);
+    return s;
+}
+
+// The web area above the element (the element itself, or one of its ancestors within
+// `ancestors`); none outside web content.
+std::optional<Element> webAreaOf(const Accessibility& ax, const Element& focused) {
+    Element at = focused;
+    for (int i = 0; i < ancestors; ++i) {
+        if (role(ax, at) == std::optional<std::string>("AXWebArea")) {
+            return at;
+        }
+        const auto parent = element(ax.copyAttributeValue(at, "AXParent"));
+        if (!parent) {
+            return std::nullopt;
+        }
+        at = *parent;
+    }
+    return std::nullopt;
+}
+
+// Whether `e` lies below `above`, within `ancestors` and not above the page.
+bool inside(const Accessibility& ax, const Element& e, const Element& above, const Element& area) {
+    Element at = e;
+    for (int i = 0; i < ancestors; ++i) {
+        const auto parent = element(ax.copyAttributeValue(at, "AXParent"));
+        if (!parent || *parent == area) {
+            return false;
+        }
+        if (*parent == above) {
+            return true;
+        }
+        at = *parent;
+    }
+    return false;
+}
+
+// A page's selection, which no single element holds: the first ancestor of the focused element
+// with a selection worth handing, else the selected parts of the page's texts (one search of the
+// web area), joined in document order with the stand-ins of embedded objects dropped; its box is
+// theirs together and its ends are the first and last visible characters. Paragraph mode keeps
+// the first text's first paragraph.
+std::optional<InSituSelection> webSelection(const Accessibility& ax, const Element& focused,
+                                            const Element& area, ProcessID pid, bool paragraph) {
+    Element at = focused;
+    for (int i = 0; i < ancestors && !(at == area); ++i) {
+        const auto parent = element(ax.copyAttributeValue(at, "AXParent"));
+        if (!parent) {
+            break;
+        }
+        at = *parent;
+        const auto selected = text(ax.copyAttributeValue(at, "AXSelectedText"));
+        if (!(at == area) && wholeIn(selected)) {
+            return fromElement(ax, at, *selected, pid, paragraph);
+        }
+    }
+    SearchPredicate texts;
+    texts.searchKey = "AXSelectedTextSearchKey";
+    const auto found =
+        ax.copyParameterizedAttributeValue(area, "AXUIElementsForSearchPredicate", texts);
+    const auto* list = found.isOk() ? std::get_if<ElementList>(&*found.value) : nullptr;
+    if (!list) {
+        return std::nullopt;
+    }
+    struct Part {
+        Element element;
+        Range range;
+        QString text;
+        std::optional<Rect> bounds;
+    };
+    std::vector<Part> parts;
+    for (const auto& e : *list) {
+        const auto selected = text(ax.copyAttributeValue(e, "AXSelectedText"));
+        const auto range = selectedRange(ax, e);
+        if (!selected || !range) {
+            continue;
+        }
+        auto part = QString::fromStdString(*selected).remove(QChar(objectReplacement));
+        if (part.trimmed().isEmpty()) {
+            continue;
+        }
+        // A text inside the last part whose selection that part already holds (a paragraph's
+        // run of text, a link's label) is not read twice.
+        if (!parts.empty() && parts.back().text.contains(part.trimmed()) &&
+            inside(ax, e, parts.back().element, area)) {
+            continue;
+        }
+        parts.push_back({e, *range, std::move(part),
+                         rect(ax.copyParameterizedAttributeValue(e, "AXBoundsForRange", *range))});
+        if (paragraph) {
+            break;
+        }
+    }
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    QStringList texts16;
+    for (const auto& p : parts) {
+        texts16.push_back(p.text);
+    }
+    std::string joined = texts16.join(QChar('\n')).toStdString();
+    if (paragraph) {
+        if (auto p = firstParagraph(trimmedText(joined))) {
+            joined = *p;
+        }
+    }
+    if (!worthHanding(joined)) {
+        return std::nullopt;
+    }
+    InSituSelection s;
+    s.pid = pid;
+    s.text = trimmedText(joined);
+    for (const auto& p : parts) {
+        if (!p.bounds) {
+            continue;
+        }
+        if (!s.bounds) {
+            s.bounds = p.bounds;
+            continue;
+        }
+        const double left = std::min(s.bounds->x, p.bounds->x);
+        const double top = std::min(s.bounds->y, p.bounds->y);
+        const double right = std::max(s.bounds->x + s.bounds->width, p.bounds->x + p.bounds->width);
+        const double bottom =
+            std::max(s.bounds->y + s.bounds->height, p.bounds->y + p.bounds->height);
+        s.bounds = Rect{left, top, right - left, bottom - top};
+    }
+    s.start = edgeCharacter(ax, parts.front().element, parts.front().range, s.bounds, false,
+                            webEdgeTries);
+    s.end =
+        edgeCharacter(ax, parts.back().element, parts.back().range, s.bounds, true, webEdgeTries);
+    return s;
 }
 
 std::optional<InSituSelection> labelled(const Accessibility& ax, const Element& app,
@@ -251,26 +420,30 @@ Read selection(const Accessibility& ax, ProcessID pid, const Options& o) {
     if (secure(ax, *focused)) {
         return Secure{};
     }
+    // A page of a website the user excluded is not read at all, nor copied from.
+    const auto area = webAreaOf(ax, *focused);
+    if (area && platform::apps::excludesWebsites()) {
+        const auto address = ax.copyAttributeValue(*area, "AXURL");
+        const auto* url = address.isOk() ? std::get_if<Url>(&*address.value) : nullptr;
+        const auto* plain = address.isOk() ? std::get_if<std::string>(&*address.value) : nullptr;
+        const std::optional<std::string> page = url     ? std::optional(url->absoluteString)
+                                                : plain ? std::optional(*plain)
+                                                        : std::nullopt;
+        if (!page || platform::apps::isExcluded(std::nullopt, *page)) {
+            return Excluded{};
+        }
+    }
     const bool readOnly = readOnlyPage(ax, *focused);
     const auto selected = text(ax.copyAttributeValue(*focused, "AXSelectedText"));
+    if (area && !wholeIn(selected)) {
+        if (auto s = webSelection(ax, *focused, *area, pid, o.paragraph)) {
+            s->readOnly = readOnly;
+            return *s;
+        }
+    }
     if (worthHanding(selected)) {
-        InSituSelection s;
-        s.pid = pid;
+        auto s = fromElement(ax, *focused, *selected, pid, o.paragraph);
         s.readOnly = readOnly;
-        s.text = trimmedText(*selected);
-        if (o.paragraph) {
-            if (auto p = firstParagraph(s.text)) {
-                s.text = *p;
-            }
-        }
-        const auto rangeRead = ax.copyAttributeValue(*focused, "AXSelectedTextRange");
-        const auto* range = rangeRead.isOk() ? std::get_if<Range>(&*rangeRead.value) : nullptr;
-        if (!range || range->length <= 0) {
-            return s;
-        }
-        s.bounds = rect(ax.copyParameterizedAttributeValue(*focused, "AXBoundsForRange", *range));
-        s.end = edgeCharacter(ax, *focused, *range, s.bounds, true);
-        s.start = edgeCharacter(ax, *focused, *range, s.bounds, false);
         return s;
     }
     if (o.copying) {

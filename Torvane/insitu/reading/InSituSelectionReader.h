@@ -27,16 +27,23 @@ struct Nothing {
 struct Secure {
     friend bool operator==(const Secure&, const Secure&) = default;
 };
+struct Excluded {
+    friend bool operator==(const Excluded&, const Excluded&) = default;
+};
 // A selection was read; nothing could be read but copying may give it; nothing is selected that
-// the reader can see; the focused element is a password field.
-using Read = std::variant<InSituSelection, Copyable, Nothing, Secure>;
+// the reader can see; the focused element is a password field; the page shown lies on a website
+// the user excluded (or its address could not be read while the user excludes some), and nothing
+// of it was read.
+using Read = std::variant<InSituSelection, Copyable, Nothing, Secure, Excluded>;
 
 // A text is worth handing when, trimmed, it has 2 characters to 4000 UTF-16 units.
 inline constexpr int shortest = 2;
 inline constexpr int longest = 4000;
 inline constexpr double messageWait = 0.4;
-// The most characters tried at each end of a range for a visible character's box.
+// The most characters tried at each end of a range for a visible character's box; of a web
+// page's selection, made of several texts.
 inline constexpr int edgeTries = 8;
+inline constexpr int webEdgeTries = 12;
 // The most elements looked at up the tree.
 inline constexpr int ancestors = 16;
 

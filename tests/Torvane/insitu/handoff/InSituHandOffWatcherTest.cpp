@@ -6,6 +6,7 @@
 #include "Torvane/core/UIInteraction.h"
 #include "Torvane/overlays/dock/CardCollapse.h"
 #include "platform/input/InputEvent.h"
+#include "platform/input/TextKeyGrab.h"
 #include "platform/windows/DisplayScreens.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,16 @@ struct FakeSurface final : InSituHandOffSurface {
     void setTakesKeys(bool t) override { takes = t; }
     bool holdsKeys() const override { return keys; }
     void giveKeysBack() override { keys = false; }
+    // Asked for the keyboard; it comes when the test says so (`getKeys`).
+    void takeKeys() override { keys = true; }
+    bool isKey() const override { return key; }
+    void getKeys(bool on) {
+        key = on;
+        if (onKeyChange) {
+            onKeyChange();
+        }
+    }
+    bool key = false;
 };
 
 struct Analytics final : identity::InteractionEvents {
@@ -72,6 +83,9 @@ struct WatchFixture {
     bool enabled = true;
     std::vector<std::pair<std::optional<InSituSelection>, std::optional<std::string>>> handed;
     std::vector<std::string> notes;
+    // Each note with its properties.
+    std::vector<std::pair<std::string, std::string>> details;
+    platform::input::SimulatedTextKeyGrab keys;
     FakeSurface* surface = nullptr;
     std::unique_ptr<InSituHandOffWatcher> watcher;
 
@@ -89,6 +103,7 @@ struct WatchFixture {
         };
         d.screens = &screens;
         d.analytics = &analytics;
+        d.keys = &keys;
         d.makeSurface = [this](InSituHandOffState&, overlays::CardCollapse&) {
             auto s = std::make_unique<FakeSurface>();
             surface = s.get();
@@ -102,7 +117,10 @@ struct WatchFixture {
             handed.emplace_back(std::move(s), std::move(a));
         };
         QObject::connect(watcher.get(), &InSituHandOffWatcher::noted,
-                         [this](const QString& what) { notes.push_back(what.toStdString()); });
+                         [this](const QString& what, const QString& properties) {
+                             notes.push_back(what.toStdString());
+                             details.emplace_back(what.toStdString(), properties.toStdString());
+                         });
         watcher->install();
     }
 
@@ -120,6 +138,21 @@ struct WatchFixture {
     }
     bool noted(const std::string& what) const {
         return std::ranges::find(notes, what) != notes.end();
+    }
+    // The properties of the last note of that name ("" when there was none).
+    std::string last(const std::string& what) const {
+        for (auto it = details.rbegin(); it != details.rend(); ++it) {
+            if (it->first == what) {
+                return it->second;
+            }
+        }
+        return {};
+    }
+    void key(bool forGrab, std::uint64_t flags = 0) {
+        InputEvent e;
+        e.type = InputEventType::keyDown;
+        e.flags = flags;
+        watcher->handle(e, forGrab);
     }
 };
 
@@ -460,6 +493,166 @@ TEST(InSituHandOffWatcher, ACopyableSelectionIsReadWhenTheButtonNeedsIt) {
         ASSERT_EQ(asked, std::vector<std::uint32_t>{4242}) << "the copy is of that press";
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0] ? std::optional(got[0]->text) : std::nullopt, expected);
+    }
+}
+
+} // namespace
+} // namespace torvane::insitu
+
+namespace torvane::insitu {
+namespace {
+
+using platform::input::SimulatedTextKeyGrab;
+using platform::input::TypedKey;
+namespace mods = platform::input::textKeyModifiers;
+namespace flags = platform::input::modifierFlags;
+using Receiver = SimulatedTextKeyGrab::Receiver;
+
+constexpr std::uint32_t escapeSym = 0xff1b;
+constexpr std::uint32_t returnSym = 0xff0d;
+constexpr std::uint32_t leftSym = 0xff51;
+
+// A shown button over the read-only "selected words" (or an editable selection).
+void showOver(WatchFixture& f, bool readOnly) {
+    auto s = words();
+    s.readOnly = readOnly;
+    f.answer = s;
+    f.drag({105, 110}, {225, 110});
+    f.timers->advance(500ms);
+    ASSERT_EQ(f.watcher->view().phase(), ViewPhase::shown);
+}
+
+TEST(InSituHandOffWatcher, TypingOverReadOnlyTextGrowsThePillAndGivesTheKeysBack) {
+    WatchFixture f;
+    EXPECT_FALSE(f.keys.grabbed()) << "no key is taken between offers";
+    showOver(f, true);
+    EXPECT_TRUE(f.keys.grabbed()) << "the keys are taken as the button shows";
+    EXPECT_TRUE(f.watcher->takesKeys());
+
+    // "a" is swallowed into the draft, the pill grows by typing and asks for the keyboard.
+    EXPECT_EQ(f.keys.press('a', TypedKey{'a', "a"}), Receiver::grab);
+    EXPECT_EQ(f.watcher->view().draft(), "a");
+    EXPECT_EQ(f.watcher->view().phase(), ViewPhase::expanded);
+    EXPECT_NE(f.last("hand-off: expanded").find("\"by\":\"typing\""), std::string::npos)
+        << f.last("hand-off: expanded");
+    EXPECT_TRUE(f.surface->holdsKeys()) << "the panel asked for the keyboard";
+    // A key typed before the window has the keyboard still goes into the draft; a shifted one
+    // types its capital; the grab's own raw key does not put the button away.
+    EXPECT_EQ(f.keys.press('b', TypedKey{'B', "B"}, mods::shift), Receiver::grab);
+    f.key(true, flags::shift);
+    EXPECT_EQ(f.watcher->view().draft(), "aB");
+    EXPECT_EQ(f.watcher->phase(), WatchPhase::waiting);
+    // Once it has, the grab lets go: the next keys are the field's.
+    f.surface->getKeys(true);
+    EXPECT_FALSE(f.keys.grabbed());
+    EXPECT_FALSE(f.watcher->keysOn());
+    EXPECT_EQ(f.keys.press('c', TypedKey{'c', "c"}), Receiver::app);
+    EXPECT_EQ(f.watcher->view().draft(), "aB");
+    f.watcher->view().send(1);
+    f.timers->advance(0ms);
+    ASSERT_EQ(f.handed.size(), 1u);
+    EXPECT_EQ(f.handed[0].second, std::optional<std::string>("aB"));
+    EXPECT_EQ(f.keys.grabs(), 1);
+}
+
+TEST(InSituHandOffWatcher, KeysOverReadOnlyTextThatEndOrKeepTheOffer) {
+    struct Case {
+        std::string name;
+        std::function<Receiver(WatchFixture&)> act;
+        // The offer's end: none when it stays up.
+        std::optional<std::string> why;
+        Receiver reaches;
+        std::size_t handed = 0;
+    };
+    const std::vector<Case> cases = {
+        {"Escape",
+         [](WatchFixture& f) {
+             return f.keys.press(escapeSym, {escapeSym, "\x1b"});
+         },
+         "Escape", Receiver::app},
+        {"Return sends from the face",
+         [](WatchFixture& f) {
+             return f.keys.press(returnSym, {returnSym, "\r"});
+         },
+         std::nullopt, Receiver::grab, 1},
+        // Control and Super are never taken; their raw keys leave the button up.
+        {"Control-C",
+         [](WatchFixture& f) {
+             const auto r = f.keys.press('c', {'c', "c"}, mods::control);
+             f.key(true, flags::control);
+             return r;
+         },
+         std::nullopt, Receiver::app},
+        // A key the grab does not take (an arrow, Alt with a letter) reaches the app and puts
+        // the button away.
+        {"an arrow",
+         [](WatchFixture& f) {
+             const auto r = f.keys.press(leftSym, {leftSym, ""});
+             f.key(false);
+             return r;
+         },
+         "a key", Receiver::app},
+        {"Alt-x",
+         [](WatchFixture& f) {
+             const auto r = f.keys.press('x', {'x', "x"}, mods::alt);
+             f.key(true, flags::option);
+             return r;
+         },
+         "a key", Receiver::app},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchFixture f;
+        showOver(f, true);
+        EXPECT_EQ(c.act(f), c.reaches);
+        f.timers->advance(0ms);
+        EXPECT_EQ(f.handed.size(), c.handed);
+        if (c.why) {
+            EXPECT_EQ(f.watcher->phase(), WatchPhase::idle);
+            EXPECT_NE(f.last("hand-off: put away").find("\"why\":\"" + *c.why + "\""),
+                      std::string::npos)
+                << f.last("hand-off: put away");
+        } else if (c.handed == 0) {
+            EXPECT_EQ(f.watcher->phase(), WatchPhase::waiting);
+            EXPECT_TRUE(f.keys.grabbed());
+        }
+        if (f.watcher->phase() == WatchPhase::idle) {
+            EXPECT_FALSE(f.keys.grabbed()) << "the keys are given back at the end of the offer";
+        }
+    }
+}
+
+TEST(InSituHandOffWatcher, NoKeyIsTakenOverEditableTextOrWhenTheGrabIsRefused) {
+    {
+        WatchFixture f;
+        showOver(f, false);
+        EXPECT_FALSE(f.keys.grabbed()) << "over editable text typing is the app's";
+        EXPECT_EQ(f.keys.press('a', {'a', "a"}), Receiver::app);
+        f.key(true);
+        EXPECT_EQ(f.watcher->phase(), WatchPhase::idle) << "the raw key puts the button away";
+        EXPECT_EQ(f.keys.grabs(), 0);
+    }
+    {
+        WatchFixture f;
+        f.keys.setRefused(true);
+        showOver(f, true);
+        EXPECT_FALSE(f.keys.grabbed());
+        EXPECT_TRUE(f.noted("hand-off: keys not taken"));
+        // The pill still grows under the pointer, and a key ends the offer as over editable text.
+        f.pointer = QPointF(400, 400);
+        f.timers->advance(50ms);
+        f.pointer = QPointF(254, 110);
+        f.timers->advance(50ms);
+        EXPECT_EQ(f.watcher->view().phase(), ViewPhase::expanded);
+        f.key(true);
+        EXPECT_EQ(f.watcher->phase(), WatchPhase::idle);
+    }
+    {
+        WatchFixture f;
+        showOver(f, true);
+        ASSERT_TRUE(f.keys.grabbed());
+        f.watcher->uninstall();
+        EXPECT_FALSE(f.keys.grabbed()) << "turning the hand-off off gives the keys back";
     }
 }
 

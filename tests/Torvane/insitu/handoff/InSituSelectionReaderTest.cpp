@@ -4,6 +4,7 @@
 #include "Torvane/insitu/reading/InSituSelectionReader.h"
 
 #include "platform/accessibility/SimulatedAccessibility.h"
+#include "platform/apps/SensitiveApps.h"
 #include "platform/clock/Clock.h"
 
 #include <QString>
@@ -256,6 +257,133 @@ TEST(InSituSelectionReader, CopyNeedsAnEnabledControlC) {
         reader::Options o;
         o.copying = true;
         EXPECT_EQ(std::holds_alternative<reader::Copyable>(d.read(o)), c.on) << c.name;
+    }
+}
+
+// A text of a page at (x, y), 10 points a character on lines of 20, with `length` characters
+// selected from `at` (none: nothing selected).
+json::object pageText(const std::string& id, const std::string& role, const std::string& text,
+                      int at, int length, int x, int y, json::array children = {}) {
+    auto o = area(role, text, at, length);
+    o["id"] = id;
+    o["frame"] = json::array{x, y, 600, 20};
+    if (length == 0) {
+        o["attributes"] = json::object{{"AXSelectedText", ""}};
+    }
+    if (!children.empty()) {
+        o["children"] = std::move(children);
+    }
+    return o;
+}
+
+json::object webPage(json::array texts, json::object attributes = {}) {
+    return json::object{{"id", "page"},
+                        {"role", "AXWebArea"},
+                        {"frame", json::array{0, 0, 800, 600}},
+                        {"attributes", std::move(attributes)},
+                        {"children", std::move(texts)}};
+}
+
+TEST(InSituSelectionReader, APagesSelectionIsTheSelectedPartsOfItsTexts) {
+    // The page itself has the focus, its own selection the stand-ins of its paragraphs; two
+    // paragraphs hold parts of the selection, the second with an embedded image's stand-in, the
+    // third none.
+    const json::array texts = {
+        pageText("p1", "AXStaticText", "First paragraph here", 6, 14, 10, 10),
+        pageText("p2", "AXStaticText", "Second one\uFFFC end", 0, 15, 10, 40),
+        pageText("p3", "AXStaticText", "not selected at all", 0, 0, 10, 70),
+    };
+    Desktop d({webPage(texts, {{"AXSelectedText", "\uFFFC\uFFFC"}})}, "page");
+    const auto r = d.read();
+    const auto* s = selected(r);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->text, "paragraph here\nSecond one end");
+    EXPECT_TRUE(s->readOnly);
+    ASSERT_TRUE(s->bounds && s->start && s->end);
+    EXPECT_EQ(*s->bounds, (ax::Rect{10, 10, 200, 50})) << "the union of both parts' boxes";
+    EXPECT_EQ(*s->start, (ax::Rect{70, 10, 10, 20})) << "the first part's first character";
+    EXPECT_EQ(*s->end, (ax::Rect{150, 40, 10, 20})) << "the last part's last character";
+
+    // Paragraph mode keeps the first text's part.
+    reader::Options paragraph;
+    paragraph.paragraph = true;
+    ASSERT_NE(selected(d.read(paragraph)), nullptr);
+    EXPECT_EQ(selected(d.read(paragraph))->text, "paragraph here");
+
+    // A part that is only an image's stand-in and blanks begins no selection: the start is the
+    // next part's first visible character.
+    Desktop images({webPage({pageText("p0", "AXStaticText", "\uFFFC  ", 0, 3, 10, 10),
+                             pageText("p1", "AXStaticText", "  words here", 0, 12, 10, 40)})},
+                   "page");
+    const auto i = images.read();
+    ASSERT_NE(selected(i), nullptr);
+    EXPECT_EQ(selected(i)->text, "words here");
+    EXPECT_EQ(selected(i)->start, (ax::Rect{30, 40, 10, 20}));
+
+    // A paragraph's run of text, which holds the same selection as the paragraph, is read once;
+    // a sibling whose text happens to lie within the last part's is not dropped.
+    auto run = pageText("run", "AXStaticText", "said it twice", 0, 13, 10, 10);
+    Desktop runs({webPage({pageText("p1", "AXGroup", "said it twice", 0, 13, 10, 10,
+                                    json::array{std::move(run)}),
+                           pageText("p2", "AXStaticText", "it twice", 0, 8, 10, 40)})},
+                 "page");
+    ASSERT_NE(selected(runs.read()), nullptr);
+    EXPECT_EQ(selected(runs.read())->text, "said it twice\nit twice");
+
+    // One selected character in all is not worth handing.
+    Desktop one({webPage({pageText("p1", "AXStaticText", "x and more", 0, 1, 10, 10)})}, "page");
+    EXPECT_TRUE(std::holds_alternative<reader::Nothing>(one.read()));
+}
+
+TEST(InSituSelectionReader, AnAncestorOfTheFocusedElementMayHoldTheSelection) {
+    // The focused link has none; the paragraph around it has the selection.
+    auto link = pageText("link", "AXLink", "a link", 0, 0, 60, 10);
+    auto paragraph =
+        pageText("para", "AXGroup", "see a link here", 0, 15, 10, 10, json::array{std::move(link)});
+    Desktop d({webPage({std::move(paragraph)})}, "link");
+    const auto r = d.read();
+    ASSERT_NE(selected(r), nullptr);
+    EXPECT_EQ(selected(r)->text, "see a link here");
+    EXPECT_TRUE(selected(r)->readOnly);
+}
+
+TEST(InSituSelectionReader, NothingOfAPageOfAnExcludedWebsiteIsRead) {
+    struct Restore {
+        ~Restore() { platform::apps::setUserExclusions({}); }
+    } restore;
+    struct Case {
+        std::string name;
+        std::vector<std::string> sites;
+        std::optional<std::string> address;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"no site excluded", {}, "https://mail.example.com/inbox", true},
+        {"another site", {"bank.test"}, "https://mail.example.com/inbox", true},
+        {"a subdomain of an excluded site", {"example.com"}, "https://mail.example.com/", false},
+        {"no address while sites are excluded", {"example.com"}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        platform::apps::setUserExclusions({{}, c.sites});
+        json::object attributes;
+        if (c.address) {
+            attributes["AXURL"] = *c.address;
+        }
+        Desktop d(
+            {webPage({pageText("p1", "AXStaticText", "a secret line", 0, 13, 10, 10)}, attributes)},
+            "p1");
+        reader::Options copying;
+        copying.copying = true;
+        copying.readsWebContent = true;
+        const auto r = d.read(copying);
+        EXPECT_EQ(selected(r) != nullptr, c.read) << c.name;
+        if (!c.read) {
+            EXPECT_TRUE(std::holds_alternative<reader::Excluded>(r))
+                << c.name << ": not even copied";
+            for (const auto& [attribute, detail] : d.accessibility.readLog()) {
+                EXPECT_NE(attribute, "AXSelectedText") << c.name << " " << detail;
+            }
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // a grab another program holds, a keyboard mapping that changes), and the dock's keys over
 // Mousepad with an overlay panel standing for the rail, the real input listener and the real
 // grab (keys before a click into the dock, the keys acting, every way out), while Mousepad keeps
-// the active window.
+// the active window. Also the same grab's other form, the keys that type text, over Mousepad:
+// what is taken never reaches the document, what is handed on does, shortcuts are never asked.
 
 #include "Torvane/capture/InputEventTap.h"
 #include "Torvane/identity/NativeAnalytics.h"
@@ -12,6 +13,7 @@
 #include "Torvane/overlays/dock/AmbientDockKeys.h"
 #include "platform/desktop/DesktopBackends.h"
 #include "platform/input/DockKeyGrab.h"
+#include "platform/input/TextKeyGrab.h"
 #include "platform/input/XInputEventSource.h"
 #include "platform/windows/OverlayWindows.h"
 #include "platform/windows/WindowServer.h"
@@ -487,6 +489,57 @@ TEST_F(DockKeysOnDesktop, EveryWayOutLeavesNoGrab) {
     }
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(kb.x.active(), editorWindow);
+}
+
+TEST_F(DockKeysOnDesktop, TheKeysThatTypeTextAreTakenOrHandedOnOverTheEditor) {
+    platform::input::X11TextKeyGrab text;
+    std::vector<platform::input::TypedKey> asked;
+    bool take = true;
+    text.setHandlers({[&](const platform::input::TypedKey& k) {
+        asked.push_back(k);
+        return take;
+    }});
+    ASSERT_TRUE(text.grab()) << text.lastError();
+    auto answered = [&](std::size_t n) { return spinUntil([&] { return asked.size() == n; }); };
+
+    // Taken, with their symbols and texts as typed: nothing reaches the document.
+    kb.tap('a');
+    ASSERT_TRUE(answered(1));
+    EXPECT_EQ(asked[0], (platform::input::TypedKey{'a', "a", false}));
+    kb.chord(shiftL, 'b');
+    ASSERT_TRUE(answered(2));
+    EXPECT_EQ(asked[1], (platform::input::TypedKey{'B', "B", false}));
+    kb.tap(returnKey);
+    ASSERT_TRUE(answered(3));
+    EXPECT_EQ(asked[2].keysym, returnKey);
+    // Handed on, a key types into the document as if nothing had been there.
+    take = false;
+    kb.tap('c');
+    ASSERT_TRUE(answered(4));
+    EXPECT_TRUE(shows("c"));
+    // A shortcut and a key that types nothing are never asked about: the caret goes home.
+    kb.chord(controlL, 0xff50); // Home
+    kb.tap(leftKey);
+    take = true;
+    kb.tap('d');
+    ASSERT_TRUE(answered(5));
+    EXPECT_EQ(asked.size(), 5u);
+    EXPECT_EQ(text.timedOut(), 0);
+    EXPECT_EQ(kb.x.active(), editorWindow) << "the grab takes no focus";
+
+    // Given back, the keys are Mousepad's again and free for any other program.
+    text.ungrab();
+    kb.tap('e');
+    EXPECT_TRUE(shows("ec"));
+    auto* other = xcb_request_check(
+        kb.x.conn, xcb_grab_key_checked(kb.x.conn, 0, kb.x.root, 0, kb.x.codeOf('a'),
+                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    EXPECT_FALSE(other) << "a key was still held";
+    std::free(other);
+    xcb_ungrab_key(kb.x.conn, kb.x.codeOf('a'), kb.x.root, 0);
+    kb.x.sync();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked.size(), 5u);
 }
 
 int main(int argc, char** argv) {
