@@ -1008,17 +1008,33 @@ TEST_F(HomeInApp, AFilesTileOpensItsPreviewAndItsMenuShowsItInTheFileManager) {
 
     // A right click on the text file's tile opens its menu; its items are named and pressable
     // over the bus, and "Show in File Manager" shows the file there.
+    // The Home has the keys again once the preview has gone.
+    ASSERT_TRUE(spinUntil([&] {
+        if (!mainWindow()->isActive()) {
+            mainWindow()->requestActivate();
+        }
+        return mainWindow()->isActive();
+    }));
     const auto tile = need("AXButton", "agenda.txt", showing);
-    ASSERT_NO_FATAL_FAILURE(hover(tile));
-    for (auto type : {platform::input::MouseEventType::rightMouseDown,
-                      platform::input::MouseEventType::rightMouseUp}) {
-        platform::input::MouseEvent m;
-        m.type = type;
-        m.point = middle(tile);
-        ASSERT_FALSE(
-            platform::desktopBackends().input->postMouse(platform::input::Route::toGlobal(), m));
+    const auto rightClick = [&] {
+        ASSERT_NO_FATAL_FAILURE(hover(tile));
+        for (auto type : {platform::input::MouseEventType::rightMouseDown,
+                          platform::input::MouseEventType::rightMouseUp}) {
+            platform::input::MouseEvent m;
+            m.type = type;
+            // The button by its number: 1 is the right one.
+            m.button = 1;
+            m.point = middle(tile);
+            ASSERT_FALSE(platform::desktopBackends().input->postMouse(
+                platform::input::Route::toGlobal(), m));
+        }
+    };
+    std::optional<Heard> open;
+    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(rightClick());
+        open = find("AXMenuItem", "Open", showing);
     }
-    need("AXMenuItem", "Open", showing);
+    ASSERT_TRUE(open) << "the right click opened no menu";
     picture("attachment-menu");
     press(need("AXMenuItem", "Show in File Manager", showing));
     const auto revealed = platform::workspace::SimulatedWorkspace::Call{

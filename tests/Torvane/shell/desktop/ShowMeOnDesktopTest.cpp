@@ -265,9 +265,22 @@ TEST_F(ShowMeOnDesktop, AtTheAskStepThePeeksLockedBoxTypesTheExamples) {
     ASSERT_TRUE(spinUntil([&] { return panel->isExposed(); }));
     advance(0.4);
 
-    auto* composer = panel->findChild<QQuickItem*>(QStringLiteral("homeLogComposer"));
+    // The card lies in the panel as a view, not as an object the panel owns.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> named =
+        [&](QQuickItem* in, const QString& name) -> QQuickItem* {
+        if (in->objectName() == name) {
+            return in;
+        }
+        for (auto* child : in->childItems()) {
+            if (auto* found = named(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    auto* composer = named(panel->contentItem(), QStringLiteral("homeLogComposer"));
     ASSERT_NE(composer, nullptr);
-    auto* examples = composer->findChild<QQuickItem*>(QStringLiteral("composerExamples"));
+    auto* examples = named(composer, QStringLiteral("composerExamples"));
     ASSERT_NE(examples, nullptr);
     EXPECT_TRUE(composer->property("locked").toBool()) << "the walkthrough holds the draft";
     EXPECT_TRUE(examples->isVisible()) << "the empty box shows the examples, not the placeholder";
