@@ -156,7 +156,7 @@ LinkAction MessageLinks::reveal(const QString& path) {
     if (!real) {
         return {};
     }
-    const LinkAction action{LinkAction::Kind::reveal, QString::fromStdString(real->real.string())};
+    LinkAction action{LinkAction::Kind::reveal, QString::fromStdString(real->real.string())};
     perform(action);
     return action;
 }
