@@ -7,12 +7,19 @@ import Torvane.Chat
 // The app's message input, reused wherever the user writes to the agent. Its owner keeps the
 // text and the attachment list (none: no files at all) and runs its own send on `send`; the
 // composer decides when sending is allowed, refuses files over the size limit, takes Return and
-// Ctrl+V of files and images, and shows the attached files as tiles.
+// Ctrl+V of files and images, and shows the attached files as tiles. While the text is empty it
+// shows the placeholder, or types out `examples` when there are any. It takes the keyboard focus
+// when it is made with `autofocus`, and again each time `focusRequest` becomes a new id.
 Rectangle {
     id: root
 
     property alias text: editor.text
     property string placeholder: ""
+    property bool autofocus: false
+    property var examples: []
+    // The owner's latest request for the focus; empty for none. Only a change counts: the value
+    // the composer is made with does not.
+    property string focusRequest
     property bool isSending: false
     property bool allowsEmpty: false
     property string actionLabel: "Send message"
@@ -35,6 +42,15 @@ Rectangle {
 
     function add(paths) { state.addPaths(paths) }
     function focusEditor() { editor.forceActiveFocus() }
+
+    property bool made: false
+    onFocusRequestChanged: if (made && focusRequest !== "") focusEditor()
+    Component.onCompleted: {
+        made = true
+        // From the event loop, once the owner has placed the composer in its window.
+        if (autofocus)
+            Qt.callLater(focusEditor)
+    }
 
     implicitHeight: column.implicitHeight
     radius: 20 * zoom
@@ -201,11 +217,21 @@ Rectangle {
                     }
 
                     Text {
+                        objectName: "composerPlaceholder"
                         textFormat: Text.PlainText
-                        visible: editor.text === ""
+                        visible: editor.text === "" && root.examples.length === 0
                         x: editor.leftPadding
                         text: root.placeholder
                         color: Theme.tertiary
+                        font: editor.font
+                        Accessible.ignored: true
+                    }
+                    TypedExamples {
+                        objectName: "composerExamples"
+                        visible: editor.text === "" && root.examples.length > 0
+                        x: editor.leftPadding
+                        width: editor.width - editor.leftPadding - editor.rightPadding
+                        examples: root.examples
                         font: editor.font
                         Accessible.ignored: true
                     }

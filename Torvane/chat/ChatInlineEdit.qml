@@ -39,7 +39,7 @@ ColumnLayout {
         isSending: root.blocked !== ""
         zoom: root.zoom
         onSend: root.send()
-        Component.onCompleted: focusEditor()
+        autofocus: true
         Keys.onEscapePressed: root.cancel(false)
     }
     InlineError {

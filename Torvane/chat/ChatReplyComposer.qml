@@ -12,6 +12,8 @@ ColumnLayout {
     property alias text: composer.text
     property alias attachments: composer.attachments
     property alias drop: composer.drop
+    // The thread's latest request to focus the reply box.
+    property alias focusRequest: composer.focusRequest
     property string blocked
     property real zoom: 1
     // The thread's chat model and chat (the item's chat, else the item), for the send's report.

@@ -252,6 +252,7 @@ Item {
                         text: thread.draft
                         attachments: thread.replyAttachments
                         drop: dropSink
+                        focusRequest: root.replyFocus
                         blocked: thread.replyBlocked
                         chats: root.chats
                         chatID: root.chatID !== "" ? root.chatID : root.itemID
@@ -260,13 +261,6 @@ Item {
                         onSend: {
                             scroll.scrollToBottom()
                             thread.reply()
-                        }
-                        Connections {
-                            target: root
-                            function onReplyFocusChanged() {
-                                if (root.replyFocus !== "")
-                                    reply.focusReply()
-                            }
                         }
                     }
                 }

@@ -4,7 +4,9 @@ import Torvane.Messages
 import Torvane.Chat
 
 // A row of attachment tiles. Editable (in the composer): one row that scrolls sideways, each
-// tile with its remove button. Read-only (under a sent message): the tiles wrap into rows.
+// tile with its remove button. Read-only (under a sent message): the tiles wrap into rows. A
+// click on a tile opens the preview at its file, from which the user steps through the strip's
+// files that exist.
 Item {
     id: root
 
@@ -13,9 +15,23 @@ Item {
     property bool editable: false
     property real topPadding: 0
 
-    implicitHeight: (editable ? tileSize : flow.implicitHeight) + topPadding
-    implicitWidth: editable ? list.contentWidth : flow.implicitWidth
+    readonly property alias preview: filePreview
+
+    implicitHeight: (editable ? tileSize : rows.implicitHeight) + topPadding
+    implicitWidth: editable ? list.contentWidth : rows.implicitWidth
     height: implicitHeight
+
+    AttachmentPreview {
+        id: filePreview
+        attachments: root.attachments
+    }
+    Loader {
+        active: filePreview.previewing !== ""
+        sourceComponent: AttachmentPreviewWindow {
+            preview: filePreview
+            tileSize: root.tileSize
+        }
+    }
 
     ListView {
         id: list
@@ -47,11 +63,13 @@ Item {
             size: root.tileSize
             removable: true
             onRemove: root.attachments.discard(attachmentId)
+            onPreview: filePreview.open(path)
         }
     }
 
-    Flow {
-        id: flow
+    WrappingRows {
+        id: rows
+        objectName: "attachmentRows"
         visible: !root.editable
         y: root.topPadding
         width: parent.width
@@ -71,6 +89,7 @@ Item {
                 present: exists
                 size: root.tileSize
                 removable: false
+                onPreview: filePreview.open(path)
             }
         }
     }

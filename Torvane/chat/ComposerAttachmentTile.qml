@@ -4,11 +4,11 @@ import Torvane.Kit
 import Torvane.Chat
 
 // One attached file: an image's thumbnail in a square, or the file's name and detail. A click
-// opens the file through the app's link rule: a file being attached opens in its default
-// application when it is a document that runs nothing, a sent message's file as any link to it
-// does (shown in the file manager unless it is one of the app's own documents); a file that is
-// gone takes no click. The remove
-// button shows under the pointer and always answers the accessibility bus.
+// asks the strip to preview the file; its menu opens the file (through the app's link rule: a
+// file being attached opens in its default application when it is a document that runs nothing,
+// a sent message's file as any link to it does) or shows it in the file manager. A file that is
+// gone takes no click and its menu is empty. The remove button shows under the pointer and
+// always answers the accessibility bus, also for a file that is gone.
 Rectangle {
     id: tile
 
@@ -23,9 +23,10 @@ Rectangle {
     readonly property bool imageTile: image && present
 
     signal remove()
+    signal preview()
 
-    width: imageTile ? size : Math.min(220, fileRow.implicitWidth)
-    height: size
+    implicitWidth: imageTile ? size : Math.min(220, fileRow.implicitWidth)
+    implicitHeight: size
     radius: 12 * size / 56
     color: imageTile ? Theme.controlBackground : Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.6)
     border.color: Theme.separator
@@ -40,14 +41,47 @@ Rectangle {
 
     function open() {
         if (present) {
-            MessageKit.openFile(filePath, removable)
+            tile.preview()
         }
     }
 
-    HoverHandler { id: hover }
+    HoverHandler {
+        id: hover
+        cursorShape: tile.present ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
     TapHandler {
         enabled: tile.present
         onTapped: tile.open()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        enabled: tile.present
+        onTapped: menu.popup()
+    }
+
+    AppMenu {
+        id: menu
+        objectName: "tileMenu"
+        MenuCommand {
+            objectName: "tileOpen"
+            text: "Open"
+            Accessible.name: text
+            Accessible.onPressAction: {
+                menu.close()
+                triggered()
+            }
+            onTriggered: MessageKit.openFile(tile.filePath, tile.removable)
+        }
+        MenuCommand {
+            objectName: "tileReveal"
+            text: "Show in File Manager"
+            Accessible.name: text
+            Accessible.onPressAction: {
+                menu.close()
+                triggered()
+            }
+            onTriggered: MessageKit.revealFile(tile.filePath)
+        }
     }
 
     AttachmentThumbnail {

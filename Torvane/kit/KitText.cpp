@@ -140,6 +140,10 @@ bool MessageKit::openFile(const QString& path, bool attaching) {
     return action.kind != LinkAction::Kind::none && action.kind != LinkAction::Kind::confirm;
 }
 
+bool MessageKit::revealFile(const QString& path) {
+    return MessageLinks::shared().reveal(path).kind == LinkAction::Kind::reveal;
+}
+
 bool MessageKit::openShareLink(const QString& url) {
     const QUrl link(url, QUrl::StrictMode);
     const QString scheme = link.scheme().toLower();

@@ -85,6 +85,8 @@ public:
     // as MessageLinks::openAttaching says, a sent message's file through the rule; false when
     // nothing was opened or shown.
     Q_INVOKABLE static bool openFile(const QString& path, bool attaching);
+    // Shows a file, selected, in the file manager; false when there is no such file.
+    Q_INVOKABLE static bool revealFile(const QString& path);
     // Opens a share link the way openLink opens links, but only a web address (http, https):
     // false, and nothing opened, for any other.
     Q_INVOKABLE static bool openShareLink(const QString& url);

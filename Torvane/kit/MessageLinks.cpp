@@ -151,6 +151,16 @@ LinkAction MessageLinks::openAttaching(const QString& path) {
     return action;
 }
 
+LinkAction MessageLinks::reveal(const QString& path) {
+    const auto real = platform::workspace::pathOpening(path.toStdString(), {});
+    if (!real) {
+        return {};
+    }
+    LinkAction action{LinkAction::Kind::reveal, QString::fromStdString(real->real.string())};
+    perform(action);
+    return action;
+}
+
 void MessageLinks::openConfirmed(const QString& target) {
     // Only what the rule leaves to the user opens this way.
     const auto action = linkAction(QUrl(target, QUrl::StrictMode), {});

@@ -77,6 +77,9 @@ public:
     // lies, and is shown in the file manager otherwise. The files of sent messages go through
     // activate() like every other link.
     LinkAction openAttaching(const QString& path);
+    // Shows a file that exists in the file manager, selected, whatever kind of file it is:
+    // showing runs nothing.
+    LinkAction reveal(const QString& path);
 
 private:
     void perform(const LinkAction& action);

@@ -202,6 +202,8 @@ identity::AppTask<void> AppSession::replaySetup() {
     // The stored flag stays: a relaunch in the middle of a replay starts as completed.
     setHasCompletedOnboarding(false);
     firstRunSince_ = identity::isoMilliseconds(deps_.clock->now());
+    // The new first run starts from the Home.
+    openHome();
     auto synced = syncSuggestionOnboarding();
     co_await synced;
     if (!self) {

@@ -166,11 +166,14 @@ void AppSession::wireModels() {
     };
 
     // ---- just-in-time suggestions ----
-    // Opening an accepted suggestion's thread brings the Home window forward (the Home peek
-    // takes this over once it exists).
-    windows_->onOpenHome = [this] {
-        ++homeRequests_;
-        emit homeRequestsChanged();
+    // Opening an accepted suggestion's thread opens the Home through the peek: a peek that is up
+    // here grows into the Home, else the Home window comes forward; either way the walkthrough
+    // hears that the Home opened.
+    QPointer<home::peek::HomePeek> homePeek(peek_.get());
+    windows_->onOpenHome = [homePeek] {
+        if (homePeek) {
+            homePeek->show();
+        }
     };
     // The watcher reads and marks the window in front through the marker, asks through the
     // model, acts through the Home and the window coordinator, and learns from the session
@@ -278,7 +281,9 @@ void AppSession::wireModels() {
     QPointer<home::peek::HomePeek> peek(peek_.get());
     ambient_->isEnabled = [this] { return inSituEnabled(); };
     ambient_->onEscape = [peek] {
-        if (peek) {
+        // Only a peek that is up closes: a closed one would still hand the keys back to the
+        // window it came over.
+        if (peek && peek->isPeeking()) {
             peek->close();
         }
     };

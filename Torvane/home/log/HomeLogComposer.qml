@@ -67,6 +67,11 @@ Item {
         y: row.inPeek ? 8 : 0
         width: row.width - x - row.sides - (openSlot.item ? openSlot.width + 8 : 0)
         locked: row.inPeek && row.peek.locksDraft === true
+        // The walkthrough's examples, typed out in the peek's empty box.
+        examples: row.inPeek && row.peek.tourExamples ? row.peek.tourExamples : []
+        // A request pending when the row is made focuses the box at once, as does each new one.
+        autofocus: row.focusRequest !== ""
+        focusRequest: row.focusRequest
         placeholder: "Give Torvane a task\u2026"
         actionLabel: "Send message"
         controlId: "send_message"
@@ -107,19 +112,5 @@ Item {
         }
     }
 
-    // A request acts once: one pending when the row is made focuses the box at once, as does
-    // each new one.
-    property string actedRequest: focusRequest
-    Component.onCompleted: {
-        reportHeight()
-        if (focusRequest !== "")
-            composer.focusEditor()
-    }
-    onFocusRequestChanged: {
-        if (focusRequest !== actedRequest) {
-            actedRequest = focusRequest
-            if (focusRequest !== "")
-                composer.focusEditor()
-        }
-    }
+    Component.onCompleted: reportHeight()
 }

@@ -1,11 +1,14 @@
 // The composer's rules and the files of a message: attachment lines written and read back, the
 // send rule and the Return key, files refused over the size limit, what a drop or a paste
 // attaches (and that a remote address is never fetched), thumbnails and their bounded cache,
-// and the wrapping rows of the tiles under a sent message.
+// the wrapping rows of the tiles under a sent message, the preview of a strip's files, and the
+// typing of the example prompts.
 
+#include "Torvane/chat/AttachmentPreview.h"
 #include "Torvane/chat/ComposerAttachment.h"
 #include "Torvane/chat/ComposerModel.h"
 #include "Torvane/chat/ThumbnailCache.h"
+#include "Torvane/chat/TypedExamplesModel.h"
 #include "Torvane/chat/WrappingRows.h"
 #include "tests/Torvane/chat/ChatHarness.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
@@ -726,4 +729,160 @@ TEST(WrappingRowsTest, TilesWrapIntoRowsAtTheAvailableWidth) {
         }
         EXPECT_EQ(WrappingRows::sizeThatFits(c.tiles, c.width, 8), c.size) << c.name;
     }
+}
+
+// ---- typed examples ------------------------------------------------------------------------
+
+namespace {
+
+using namespace std::chrono_literals;
+using torvane::runtime::ManualTimerSource;
+
+struct Typed {
+    std::chrono::milliseconds at;
+    QString text;
+    friend bool operator==(const Typed&, const Typed&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Typed& t) {
+        return out << t.at.count() << "ms:\"" << t.text.toStdString() << "\"";
+    }
+};
+
+// Every change of what the examples show, with when it came, over the first `span`.
+std::vector<Typed> typing(const QStringList& examples, std::chrono::milliseconds span) {
+    auto timers = std::make_shared<ManualTimerSource>();
+    TypedExamplesModel model(timers);
+    std::vector<Typed> seen;
+    QObject::connect(&model, &TypedExamplesModel::typedChanged, [&] {
+        seen.push_back(
+            {std::chrono::duration_cast<std::chrono::milliseconds>(timers->now()), model.typed()});
+    });
+    model.setExamples(examples);
+    model.setRunning(true);
+    timers->advance(span);
+    return seen;
+}
+
+} // namespace
+
+TEST(TypedExamplesTest, ExamplesAreTypedHeldErasedAndFollowedByTheNext) {
+    const struct {
+        const char* name;
+        QStringList examples;
+        std::chrono::milliseconds span;
+        std::vector<Typed> seen;
+    } cases[] = {
+        // Typed every 60 ms, held 60 ms + 1.5 s, erased every 25 ms, paused 25 ms + 0.4 s.
+        {"one example of two characters starts over",
+         {"ab"},
+         2200ms,
+         {{60ms, "a"}, {120ms, "ab"}, {1680ms, "a"}, {1705ms, ""}, {2190ms, "a"}}},
+        {"the next example follows, then the first again",
+         {"x", "yz"},
+         4500ms,
+         {{60ms, "x"},
+          {1620ms, ""},
+          {2105ms, "y"},
+          {2165ms, "yz"},
+          {3725ms, "y"},
+          {3750ms, ""},
+          {4235ms, "x"}}},
+        // An empty example shows nothing for 60 ms + 1.5 s + 0.4 s.
+        {"an empty example only waits", {"", "k"}, 2100ms, {{2020ms, "k"}}},
+        {"a character is a whole cluster",
+         {"e\u0301!"},
+         130ms,
+         {{60ms, "e\u0301"}, {120ms, "e\u0301!"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(typing(c.examples, c.span), c.seen) << c.name;
+    }
+}
+
+TEST(TypedExamplesTest, HidingStopsTheTypingAndShowingStartsOverFromTheFirstExample) {
+    auto timers = std::make_shared<ManualTimerSource>();
+    TypedExamplesModel model(timers);
+    model.setExamples({"abc", "def"});
+    model.setRunning(true);
+    timers->advance(120ms);
+    EXPECT_EQ(model.typed(), "ab");
+
+    // Hidden: no timer runs at rest, and what was typed stays.
+    model.setRunning(false);
+    EXPECT_EQ(timers->pendingCount(), 0u);
+    timers->advance(5s);
+    EXPECT_EQ(model.typed(), "ab");
+
+    model.setRunning(true);
+    EXPECT_EQ(model.typed(), "");
+    timers->advance(60ms);
+    EXPECT_EQ(model.typed(), "a");
+
+    // New examples start over from their first.
+    model.setExamples({"zz"});
+    EXPECT_EQ(model.typed(), "");
+    timers->advance(60ms);
+    EXPECT_EQ(model.typed(), "z");
+    EXPECT_EQ(timers->pendingCount(), 1u);
+
+    // Without examples nothing runs.
+    model.setExamples({});
+    EXPECT_EQ(timers->pendingCount(), 0u);
+}
+
+// ---- the preview of a strip's files --------------------------------------------------------
+
+TEST(AttachmentPreviewTest, ThePreviewStepsThroughTheFilesThatExist) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const auto a = makeFile(folder, "a.txt", 1);
+    const auto b = makeImage(folder, "b.png", 4, 4);
+    const auto gone = folder.filePath("gone.pdf");
+    const auto c = makeFile(folder, "c.txt", 1);
+    ComposerAttachmentList list;
+    list.show({a, gone, b, c});
+    AttachmentPreview preview;
+    preview.setAttachments(&list);
+    QSignalSpy changes(&preview, &AttachmentPreview::previewingChanged);
+
+    EXPECT_EQ(preview.files(), (QStringList{a, b, c})) << "a file that is gone is left out";
+    EXPECT_FALSE(preview.open(gone));
+    EXPECT_EQ(preview.previewing(), "");
+    EXPECT_FALSE(preview.step(1)) << "nothing to step through while closed";
+    EXPECT_EQ(changes.count(), 0);
+
+    ASSERT_TRUE(preview.open(b));
+    EXPECT_EQ(preview.index(), 1);
+    EXPECT_EQ(preview.count(), 3);
+    EXPECT_TRUE(preview.isImage());
+    EXPECT_EQ(preview.url(), QUrl::fromLocalFile(b));
+    EXPECT_EQ(preview.name(), "b.png");
+
+    const struct {
+        int by;
+        bool moved;
+        QString shown;
+    } steps[] = {{1, true, c}, {1, false, c}, {-1, true, b}, {-1, true, a}, {-1, false, a}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(preview.step(s.by), s.moved) << s.by;
+        EXPECT_EQ(preview.previewing(), s.shown) << s.by;
+    }
+
+    // A file that goes while shown: the next step starts at the first file there is.
+    ASSERT_TRUE(preview.open(c));
+    QFile::remove(c);
+    EXPECT_TRUE(preview.step(1));
+    EXPECT_EQ(preview.previewing(), a);
+    EXPECT_EQ(preview.count(), 2);
+    // One that comes back is listed again.
+    makeFile(folder, "gone.pdf", 1);
+    EXPECT_TRUE(preview.step(1));
+    EXPECT_EQ(preview.previewing(), gone);
+
+    changes.clear();
+    preview.close();
+    EXPECT_EQ(preview.previewing(), "");
+    EXPECT_EQ(preview.index(), -1);
+    EXPECT_EQ(preview.url(), QUrl());
+    preview.close();
+    EXPECT_EQ(changes.count(), 1) << "closing twice tells once";
 }

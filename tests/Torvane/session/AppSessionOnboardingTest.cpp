@@ -206,6 +206,7 @@ TEST_F(SessionTest, ReplayingSetupStartsTheFirstRunOverForThisRunOfTheApp) {
     auto& s = startSignedIn();
     push({R"({"type":"firstSuggestion.checkpoint","checkpoint":3})"});
     ASSERT_EQ(s.firstSuggestionCheckpoint(), 3);
+    const auto homes = s.homeRequests();
 
     await(s.replaySetup());
 
@@ -215,6 +216,9 @@ TEST_F(SessionTest, ReplayingSetupStartsTheFirstRunOverForThisRunOfTheApp) {
     EXPECT_TRUE(harness.defaults.boolValue("hasCompletedOnboarding")) << "kept for a relaunch";
     EXPECT_EQ(probe().firstRunSince(), torvane::identity::isoMilliseconds(harness.clock.now()));
     EXPECT_EQ(count("suggestions.replayFirstRun"), 1u);
+    // The new first run starts from the Home, which the peek opens (no peek is up here, so the
+    // Home window comes forward).
+    EXPECT_EQ(s.homeRequests(), homes + 1);
     // The walkthrough is armed again, so it drives the suggestions of the new first run.
     EXPECT_FALSE(harness.defaults.boolValue("onboarding.firstSuggestionV2Completed"));
     EXPECT_FALSE(harness.defaults.boolValue("onboarding.firstSuggestionExited"));

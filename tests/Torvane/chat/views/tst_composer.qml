@@ -43,6 +43,14 @@ Item {
     }
 
     Component {
+        id: sentStrip
+        ComposerAttachmentStrip {
+            tileSize: 72
+            attachments: ComposerAttachmentList {}
+        }
+    }
+
+    Component {
         id: bareComposer
         ChatComposer { placeholder: "Answer" }
     }
@@ -209,6 +217,83 @@ Item {
             verify(!Probe.dragOver(zone, [a]), "a disabled zone offers nothing")
             verify(!zone.targeted)
             zone.enabled = true
+        }
+
+        function test_autofocusAndEachNewFocusRequestFocusTheEditor() {
+            // Made with a request already pending and no autofocus: that request does not count.
+            const quiet = createTemporaryObject(bareComposer, screen,
+                                                { width: 300, focusRequest: "r0" })
+            wait(0)
+            verify(!findChild(quiet, "composerEditor").activeFocus)
+            verify(find("composerEditor").activeFocus)
+
+            const eager = createTemporaryObject(bareComposer, screen,
+                                                { width: 300, autofocus: true })
+            tryVerify(() => findChild(eager, "composerEditor").activeFocus)
+
+            // Each new id takes the focus back; going back to none does not.
+            for (const id of ["r1", "r2"]) {
+                composer.focusEditor()
+                quiet.focusRequest = id
+                verify(findChild(quiet, "composerEditor").activeFocus, id)
+            }
+            composer.focusEditor()
+            quiet.focusRequest = ""
+            verify(find("composerEditor").activeFocus)
+        }
+
+        function test_anEmptyComposerTypesItsExamplesInPlaceOfThePlaceholder() {
+            const typing = createTemporaryObject(bareComposer, screen,
+                                                 { width: 300, examples: ["Plan my week"] })
+            const examples = findChild(typing, "composerExamples")
+            verify(examples.visible)
+            verify(!findChild(typing, "composerPlaceholder").visible)
+            tryVerify(() => examples.typed.length > 0)
+            verify("Plan my week".startsWith(examples.typed))
+            typing.text = "mine"
+            verify(!examples.visible, "written text hides the examples")
+            typing.text = ""
+            compare(examples.typed, "", "they start over from the first")
+            typing.examples = []
+            verify(findChild(typing, "composerPlaceholder").visible)
+        }
+
+        function test_sentFilesWrapIntoRowsAndOpenTheirPreviewAndMenu() {
+            const images = [Probe.makeImage("one.png"), Probe.makeImage("two.png"),
+                            Probe.makeImage("three.png")]
+            const missing = images[0].replace("one.png", "missing.txt")
+            const strip = createTemporaryObject(sentStrip, screen, { width: 160 })
+            strip.attachments.show(images.concat([missing]))
+            const rows = findChild(strip, "attachmentRows")
+            // Images 72 wide with 8 between: two fit in 160 and the third wraps; the gone file's
+            // tile, wider than what is left, starts a row of its own.
+            tryVerify(() => rows.implicitHeight === 3 * 72 + 2 * 8)
+            const tiles = []
+            for (let i = 0; i < rows.children.length; ++i)
+                if (rows.children[i].fileName !== undefined)
+                    tiles.push(rows.children[i])
+            compare(tiles.map(t => [t.x, t.y]), [[0, 0], [80, 0], [0, 80], [0, 160]])
+            compare(tiles[0].width, 72)
+            verify(tiles[3].width > 80 && tiles[3].width <= 160)
+            verify(!findChild(tiles[0], "tileRemove").visible, "a sent file has no remove button")
+
+            // A click opens the preview at the file; the gone file takes no click and no menu.
+            mouseClick(tiles[3])
+            compare(strip.preview.previewing, "")
+            mouseClick(tiles[3], 10, 10, Qt.RightButton)
+            verify(!findChild(tiles[3], "tileMenu").opened)
+            mouseClick(tiles[1])
+            compare(strip.preview.previewing, images[1])
+            compare(strip.preview.count, 3, "the preview lists only the files that exist")
+            strip.preview.step(1)
+            compare(strip.preview.previewing, images[2])
+            strip.preview.close()
+
+            mouseClick(tiles[0], 10, 10, Qt.RightButton)
+            const menu = findChild(tiles[0], "tileMenu")
+            tryVerify(() => menu.opened)
+            compare([menu.itemAt(0).text, menu.itemAt(1).text], ["Open", "Show in File Manager"])
+            menu.close()
         }
 
         function test_aComposerWithoutFilesOffersNoneOfThem() {

@@ -1,7 +1,7 @@
 // What moves the walkthrough on while the user works, on the session of the stand-in host with
 // its clock moved by hand: the hand-off and the dock beat, the ask timer with the peek here and on
-// another desktop, the Home opened from the peek, and the suggestion at the pointer, found,
-// opened, resolved, or never found.
+// another desktop, the Home opened from the peek or from an accepted suggestion's thread, and
+// the suggestion at the pointer, found, opened, resolved, or never found.
 
 #include "Torvane/overlays/cards/InteractionOverlayPanel.h"
 #include "tests/Torvane/onboarding/walkthrough/WalkthroughHarness.h"
@@ -117,6 +117,29 @@ TEST(WalkthroughWatchersTest, TheAskTimerFollowsThePeekOnTheUsersDesktop) {
     EXPECT_FALSE(t.askTimerRuns());
     // The pointer looks for the suggestion meanwhile.
     EXPECT_TRUE(w.session->cursor()->isLooking());
+}
+
+TEST(WalkthroughWatchersTest, AThreadOpenedFromTheWindowsGrowsThePeekIntoTheHomeAndMovesOn) {
+    WalkthroughHarness w;
+    auto& desktop = WalkthroughHarness::desktop();
+    desktop.desktop = 0;
+    w.toSelect();
+    auto& t = w.tour();
+    auto& peek = *w.session->peek();
+    t.goForward();
+    t.goForward();
+    ASSERT_TRUE(spinUntil([&] { return peek.isPeeking(); }));
+    w.wait(200ms);
+    ASSERT_EQ(w.moment(), Moment::bar);
+
+    // An accepted suggestion's thread opens the Home as the peek opens it: the walkthrough
+    // hears that the Home opened, and the peek that is up grows into the Home.
+    auto& windows = w.session->windows();
+    ASSERT_TRUE(windows.onOpenHome);
+    windows.onOpenHome();
+    EXPECT_EQ(w.moment(), Moment::pointer);
+    EXPECT_FALSE(peek.isPeeking());
+    desktop.desktop.reset();
 }
 
 TEST(WalkthroughWatchersTest, TheHandedThreadOpenInTheHomeEndsTheAskStep) {

@@ -7,10 +7,12 @@
 #include "Torvane/home/data/HomeNavigation.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/window/HomeKeys.h"
+#include "Torvane/kit/MessageLinks.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/shell/AppShell.h"
 #include "platform/input/InputDesktop.h"
 #include "platform/permissions/PermissionChecks.h"
+#include "platform/workspace/Workspace.h"
 #include "tests/Torvane/shell/AppHarness.h"
 #include "tests/desktop/PeerApp.h"
 #include "tests/desktop/ScreenReader.h"
@@ -21,7 +23,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QQmlExtensionPlugin>
@@ -941,6 +945,106 @@ TEST_F(HomeInApp, FilesDroppedOnTheLogBecomeFilesOfTheNewChatsDraft) {
     EXPECT_EQ(home().draftAttachments()[0].path, file);
     need("AXButton", "agenda.txt", showing);
     picture("dropped-file");
+}
+
+TEST_F(HomeInApp, AFilesTileOpensItsPreviewAndItsMenuShowsItInTheFileManager) {
+    launch(twoChats);
+    need("AXButton", "Plan the offsite");
+    // The file manager the menu reaches, seen from here.
+    auto* workspace = new platform::workspace::SimulatedWorkspace;
+    messages::MessageLinks::shared().setWorkspace(
+        std::unique_ptr<platform::workspace::SimulatedWorkspace>(workspace));
+    const QString image = a->harness.dir.filePath("venue.png");
+    {
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(QColor(40, 120, 200));
+        ASSERT_TRUE(picture.save(image, "png"));
+    }
+    const QString text = a->harness.dir.filePath("agenda.txt");
+    {
+        QFile out(text);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("Thursday: the offsite.\n");
+    }
+    // Two files of the new chat's draft, as the add button or a drop leaves them.
+    home().setDraftAttachments({chat::ComposerAttachment(image), chat::ComposerAttachment(text)});
+
+    // A press on the image's tile opens the preview at it, a window of its own named after the
+    // file; Next steps to the other file, and Close ends the preview.
+    press(need("AXButton", "venue.png", showing));
+    ASSERT_TRUE(spinUntil([&] { return reader.hasWindow("venue.png"); }))
+        << "the preview did not open";
+    const auto previous = reader.waitFor("venue.png", "AXButton", "Previous");
+    ASSERT_TRUE(previous);
+    EXPECT_FALSE(previous->enabled) << "the first file has none before it";
+    const auto next = reader.waitFor("venue.png", "AXButton", "Next");
+    ASSERT_TRUE(next && next->enabled);
+    auto* preview = qobject_cast<QQuickWindow*>([&]() -> QWindow* {
+        for (auto* w : QGuiApplication::topLevelWindows()) {
+            if (w->objectName() == QStringLiteral("attachmentPreview") && w->isVisible()) {
+                return w;
+            }
+        }
+        return nullptr;
+    }());
+    ASSERT_TRUE(preview);
+    auto* shown = preview->findChild<QQuickItem*>(QStringLiteral("previewImage"));
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(spinUntil([&] { return shown->property("status").toInt() == 1; }))
+        << "the image never loaded";
+    {
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        QDir().mkpath(dir);
+        EXPECT_TRUE(preview->grabWindow().save(dir + "/home-attachment-preview.png"));
+    }
+    press(*next);
+    ASSERT_TRUE(spinUntil([&] { return reader.hasWindow("agenda.txt"); }))
+        << "Next did not step to the other file";
+    const auto close = reader.waitFor("agenda.txt", "AXButton", "Close");
+    ASSERT_TRUE(close);
+    press(*close);
+    EXPECT_TRUE(spinUntil([&] { return !reader.hasWindow("agenda.txt"); }))
+        << "Close left the preview up";
+
+    // A right click on the text file's tile opens its menu; its items are named and pressable
+    // over the bus, and "Show in File Manager" shows the file there.
+    // The Home has the keys again once the preview has gone.
+    ASSERT_TRUE(spinUntil([&] {
+        if (!mainWindow()->isActive()) {
+            mainWindow()->requestActivate();
+        }
+        return mainWindow()->isActive();
+    }));
+    const auto tile = need("AXButton", "agenda.txt", showing);
+    const auto rightClick = [&] {
+        ASSERT_NO_FATAL_FAILURE(hover(tile));
+        for (auto type : {platform::input::MouseEventType::rightMouseDown,
+                          platform::input::MouseEventType::rightMouseUp}) {
+            platform::input::MouseEvent m;
+            m.type = type;
+            // The button by its number: 1 is the right one.
+            m.button = 1;
+            m.point = middle(tile);
+            ASSERT_FALSE(platform::desktopBackends().input->postMouse(
+                platform::input::Route::toGlobal(), m));
+        }
+    };
+    std::optional<Heard> open;
+    for (int attempt = 0; attempt < 5 && !open; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(rightClick());
+        open = find("AXMenuItem", "Open", showing);
+    }
+    ASSERT_TRUE(open) << "the right click opened no menu";
+    picture("attachment-menu");
+    press(need("AXMenuItem", "Show in File Manager", showing));
+    const auto revealed = platform::workspace::SimulatedWorkspace::Call{
+        "reveal", QFileInfo(text).canonicalFilePath().toStdString()};
+    EXPECT_TRUE(spinUntil([&] {
+        const auto calls = workspace->calls();
+        return std::find(calls.begin(), calls.end(), revealed) != calls.end();
+    })) << "the file was not shown in the file manager";
+    EXPECT_TRUE(gone("AXMenuItem", "Show in File Manager")) << "the menu stayed open";
+    home().setDraftAttachments({});
 }
 
 TEST_F(HomeInApp, ALostPermissionPausesTheRecorderAndAsksOverTheHome) {

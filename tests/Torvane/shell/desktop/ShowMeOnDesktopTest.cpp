@@ -4,8 +4,10 @@
 // accessibility bus, types to its continue button, whose press moves the walkthrough on; the
 // comment arrives, and a drag posted with XTEST from inside its first word to inside its last
 // selects it whole and offers the hand-off button beside it, whose press over the bus starts a
-// chat with the question. Pictures in build/screenshots/app-showme-*.png.
+// chat with the question. At the Ask step the peek opens with its box locked and types out the
+// walkthrough's examples in it. Pictures in build/screenshots/app-showme-*.png.
 
+#include "Torvane/home/peek/HomePeek.h"
 #include "Torvane/insitu/handoff/InSituHandOffPanel.h"
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
 #include "Torvane/onboarding/showme/ShowMeDemo.h"
@@ -243,6 +245,57 @@ TEST_F(ShowMeOnDesktop, OpensTypesMovesOnAndADragSelectsTheComment) {
     // Leaving the step closes the document.
     tour->exit("test");
     EXPECT_EQ(showMe->panel(), nullptr);
+}
+
+TEST_F(ShowMeOnDesktop, AtTheAskStepThePeeksLockedBoxTypesTheExamples) {
+    auto* tour = app->session().firstSuggestionOnboarding();
+    auto* peek = app->session().peek();
+    ASSERT_NE(peek, nullptr);
+    tour->startAfterSetup();
+    ASSERT_TRUE(advanceUntil([&] { return tour->moment() == Moment::read; }, 40));
+    tour->goForward();
+    ASSERT_TRUE(advanceUntil([&] { return tour->moment() == Moment::select; }, 20));
+    tour->goForward();
+    ASSERT_EQ(tour->moment(), Moment::clickAsk);
+    // Next at the Ask step asks as the user would: the peek opens over the Home.
+    tour->goForward();
+    ASSERT_TRUE(spinUntil([&] { return peek->isPeeking() && peek->panel(); }))
+        << "the Ask step did not open the peek";
+    auto* panel = peek->panel();
+    ASSERT_TRUE(spinUntil([&] { return panel->isExposed(); }));
+    advance(0.4);
+
+    // The card lies in the panel as a view, not as an object the panel owns.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> named =
+        [&](QQuickItem* in, const QString& name) -> QQuickItem* {
+        if (in->objectName() == name) {
+            return in;
+        }
+        for (auto* child : in->childItems()) {
+            if (auto* found = named(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    auto* composer = named(panel->contentItem(), QStringLiteral("homeLogComposer"));
+    ASSERT_NE(composer, nullptr);
+    auto* examples = named(composer, QStringLiteral("composerExamples"));
+    ASSERT_NE(examples, nullptr);
+    EXPECT_TRUE(composer->property("locked").toBool()) << "the walkthrough holds the draft";
+    EXPECT_TRUE(examples->isVisible()) << "the empty box shows the examples, not the placeholder";
+    EXPECT_FALSE(
+        composer->findChild<QQuickItem*>(QStringLiteral("composerPlaceholder"))->isVisible());
+    // Typed out on the app's own clock, a character every 60 ms.
+    const QString first = peek->tourExamples().value(0);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return examples->property("typed").toString().size() >= 6; }))
+        << "nothing was typed";
+    EXPECT_TRUE(first.startsWith(examples->property("typed").toString()));
+    keepDrawn(*panel, "peek-examples");
+
+    tour->exit("test");
+    EXPECT_TRUE(peek->tourExamples().isEmpty());
 }
 
 int main(int argc, char** argv) {

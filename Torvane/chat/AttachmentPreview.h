@@ -1,0 +1,71 @@
+#pragma once
+// The preview of a message's files, opened by a click on a tile: it shows one file at a time and
+// steps through the files of the strip that exist, in their order. Which files those are is read
+// from the file system at each step, so a file that went is skipped and one that came back is
+// listed again. Closing it leaves nothing previewed.
+//
+// GUI thread only.
+
+#include "Torvane/chat/ComposerModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace torvane::chat {
+
+class AttachmentPreview : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(torvane::chat::ComposerAttachmentList* attachments READ attachments WRITE
+                   setAttachments NOTIFY attachmentsChanged)
+    // The path of the file shown; empty while the preview is closed.
+    Q_PROPERTY(QString previewing READ previewing NOTIFY previewingChanged)
+    // Its address, for the image view; empty while closed.
+    Q_PROPERTY(QUrl url READ url NOTIFY previewingChanged)
+    Q_PROPERTY(QString name READ name NOTIFY previewingChanged)
+    Q_PROPERTY(QString detail READ detail NOTIFY previewingChanged)
+    Q_PROPERTY(bool isImage READ isImage NOTIFY previewingChanged)
+    // Where the file shown stands among the files that exist (from 0), and how many there are.
+    Q_PROPERTY(int index READ index NOTIFY previewingChanged)
+    Q_PROPERTY(int count READ count NOTIFY previewingChanged)
+
+public:
+    explicit AttachmentPreview(QObject* parent = nullptr);
+
+    ComposerAttachmentList* attachments() const { return attachments_; }
+    void setAttachments(ComposerAttachmentList* attachments);
+    const QString& previewing() const { return previewing_; }
+    QUrl url() const;
+    QString name() const;
+    QString detail() const;
+    bool isImage() const;
+    int index() const { return index_; }
+    int count() const { return count_; }
+
+    // The files of the strip that exist now, in order.
+    QStringList files() const;
+
+    // Opens the preview at this file; nothing when it does not exist.
+    Q_INVOKABLE bool open(const QString& path);
+    // The next or the previous file that exists; nothing past either end.
+    Q_INVOKABLE bool step(int by);
+    Q_INVOKABLE void close();
+
+signals:
+    void attachmentsChanged();
+    void previewingChanged();
+
+private:
+    void show(const QString& path, const QStringList& files);
+
+    QPointer<ComposerAttachmentList> attachments_;
+    QString previewing_;
+    int index_ = -1;
+    int count_ = 0;
+};
+
+} // namespace torvane::chat
