@@ -7,6 +7,7 @@
 #include "Torvane/home/data/HomeNavigation.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/window/HomeKeys.h"
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/shell/AppShell.h"
 #include "platform/input/InputDesktop.h"
@@ -858,6 +859,67 @@ TEST_F(HomeInApp, AFailedDeleteKeepsItsConfirmationOpenWithTheError) {
     EXPECT_TRUE(find("AXButton", "Delete", showing)) << "the confirmation went away";
     press(need("AXButton", "Cancel", showing));
     EXPECT_TRUE(gone("AXButton", "Delete"));
+}
+
+// Feedback about a row of the open thread carries what the row shows, whole: the user's message
+// its record, the run's row its revision entry and the host's record of the run.
+TEST_F(HomeInApp, FeedbackAboutAThreadRowCarriesItsMessageOrItsRunsEntryAndRecord) {
+    launch([](const identity::Clock& clock) {
+        const auto at = dayAt(clock, 0, 9);
+        return R"("chats": [)" + chat("chat-a", "Plan the offsite", at, "Plan it", true) +
+               R"(]}, "runs": {"executions": [{"canOpen": true, "chatId": "chat-a", "createdAt": ")" +
+               at + R"(", "id": "run-chat-a", "operationPoint": "note", "revision": 4,
+               "shortLabel": "Plan the offsite", "status": "succeeded", "suggestionTitle": "Plan",
+               "updatedAt": ")" +
+               at + R"("}])";
+    });
+    press(need("AXButton", "Plan the offsite"));
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-a"; }));
+    // The run's record reaches the thread with the host's runs.
+    ASSERT_TRUE(
+        spinUntil([&] { return home().executions().firstExecution("chat-a").has_value(); }));
+    auto& requests = sharing::FeedbackRequests::shared();
+    struct Case {
+        const char* row;
+        std::vector<std::string> keys;
+    };
+    // The thread's rows in order: the user's message, then the run.
+    const std::vector<Case> cases = {{"the user's message", {"message"}},
+                                     {"the run", {"entry", "execution"}}};
+    std::vector<Heard> strips;
+    ASSERT_TRUE(spinUntil([&] {
+        strips.clear();
+        for (auto& e : reader.elements(mainTitle)) {
+            if (e.name == "Message actions" && showing(e)) {
+                strips.push_back(std::move(e));
+            }
+        }
+        return strips.size() == cases.size();
+    })) << "the thread shows "
+        << strips.size() << " rows with actions";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].row);
+        const auto opened = requests.opened();
+        press(strips[i]);
+        press(need("AXMenuItem", "Send feedback\u2026", showing));
+        ASSERT_TRUE(spinUntil([&] { return requests.opened() == opened + 1; }));
+        const auto& attachment = requests.current().attachment;
+        ASSERT_TRUE(attachment && attachment->json) << "the report carries no records";
+        const auto doc = boost::json::parse(*attachment->json).as_object();
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : doc) {
+            keys.emplace_back(key);
+        }
+        EXPECT_EQ(keys, cases[i].keys);
+        if (doc.contains("message")) {
+            EXPECT_EQ(doc.at("message").at("id"), "chat-a-m1");
+        }
+        if (doc.contains("entry")) {
+            EXPECT_EQ(doc.at("entry").at("executionId"), "run-chat-a");
+            EXPECT_EQ(doc.at("execution").at("id"), "run-chat-a");
+            EXPECT_EQ(doc.at("execution").at("revision"), 4);
+        }
+    }
 }
 
 TEST_F(HomeInApp, ACardShowsItsMessageAsOneRenderedParagraph) {
