@@ -1061,6 +1061,19 @@ TEST_F(HomeInApp, WhileObservationIsPausedTheLogSaysSoAndResumeStartsItAgain) {
 
     need("AXStaticText", "Torvane is paused", showing);
     const auto resume = need("AXButton", "Resume", showing);
+    // The Home's one notice capsule, as the undo offer and the zoom badge draw it.
+    auto* notice = mainWindow()->findChild<QQuickItem*>(QStringLiteral("pausedNotice"));
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(QString::fromLatin1(notice->metaObject()->className()).startsWith("HomeNotice"))
+        << notice->metaObject()->className();
+    auto& theme = messages::Theme::shared();
+    const auto scheme = theme.scheme();
+    for (const bool light : {true, false}) {
+        theme.setScheme(light ? messages::Theme::Scheme::light : messages::Theme::Scheme::dark);
+        QCoreApplication::processEvents();
+        picture(std::string("paused-banner-") + (light ? "light" : "dark"));
+    }
+    theme.setScheme(scheme);
     picture("paused-banner");
     press(resume);
     EXPECT_TRUE(spinUntil([&] { return !recording.isPaused(); })) << "the recorder stayed paused";
