@@ -1,10 +1,11 @@
 #pragma once
-// The resident memory of another process (a host, an app), read from /proc, in MiB; 0 when the
-// process is gone.
+// The resident memory of a process (a host, an app, this one), read from /proc, in MiB; 0 when
+// the process is gone.
 
 #include <fstream>
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace torvane::bench {
 
@@ -16,6 +17,10 @@ inline double residentMB(pid_t pid) {
         }
     }
     return 0;
+}
+
+inline double ownResidentMB() {
+    return residentMB(getpid());
 }
 
 } // namespace torvane::bench

@@ -6,13 +6,13 @@
 
 #include "Torvane/insitu/ambient/InSituGlow.h"
 #include "Torvane/insitu/overlay/InSituReveal.h"
+#include "bench/ResidentMemory.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <fstream>
 #include <string>
 
 using namespace torvane;
@@ -26,13 +26,6 @@ constexpr double memoryGoalMB = 1.0;
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
-
-double residentMB() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 void BM_ARevealTickOverThirtyMarks(benchmark::State& state) {
     QTemporaryDir dir;
@@ -133,12 +126,12 @@ void BM_AGlowShownAndHiddenAHundredTimes(benchmark::State& state) {
     for (auto _ : state) {
         glow.show(7);
         glow.hide();
-        first = residentMB();
+        first = bench::ownResidentMB();
         for (int i = 0; i < 99; ++i) {
             glow.show(7);
             glow.hide();
         }
-        last = residentMB();
+        last = bench::ownResidentMB();
     }
     state.counters["after_first_MB"] = first;
     state.counters["after_100_MB"] = last;

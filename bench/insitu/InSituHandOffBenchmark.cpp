@@ -5,14 +5,13 @@
 // 1 MB of its level after the first.
 
 #include "Torvane/insitu/handoff/InSituHandOffWatcher.h"
+#include "bench/ResidentMemory.h"
 #include "platform/windows/DisplayScreens.h"
 
 #include <QGuiApplication>
 #include <QLineF>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <fstream>
-#include <unistd.h>
 
 using namespace torvane;
 using namespace torvane::insitu;
@@ -24,13 +23,6 @@ constexpr double memoryGoalMB = 1.0;
 
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
-
-double residentMB() {
-    std::ifstream in("/proc/self/statm");
-    long pages = 0, resident = 0;
-    in >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 struct CountingSurface final : InSituHandOffSurface {
     bool ignores = true;
@@ -145,11 +137,11 @@ void BM_AHundredOffersShownAndWithdrawn(benchmark::State& state) {
     };
     for (auto _ : state) {
         once();
-        first = residentMB();
+        first = bench::ownResidentMB();
         for (int i = 0; i < 99; ++i) {
             once();
         }
-        last = residentMB();
+        last = bench::ownResidentMB();
     }
     state.counters["after_first_MB"] = first;
     state.counters["after_100_MB"] = last;

@@ -7,7 +7,7 @@
 
 #include "Torvane/contracts/RecordCoding.h"
 #include "Torvane/settings/versions/VersionCard.h"
-#include "bench/ResidentMemory.h"
+#include "bench/QuickBench.h"
 #include "tests/Torvane/settings/versions/views/VersionsViewsProbe.h"
 
 #include <QGuiApplication>
@@ -15,7 +15,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <benchmark/benchmark.h>
@@ -197,14 +196,6 @@ void BM_Card60x5_DownAndToggleRedrawOnlyTheirLines(benchmark::State& state) {
     state.counters["other_steps"] = others / n;
 }
 
-double settledMB(QQuickWindow& window) {
-    for (int i = 0; i < 5; ++i) {
-        window.grabWindow();
-        QCoreApplication::processEvents();
-    }
-    return torvane::bench::residentMB(getpid());
-}
-
 // A page opened beside the ones already open costs what it adds to the resident size; nothing
 // is freed between the measures, so no page is counted in memory another one gave back.
 void BM_Card60x5_MemoryBesideThePaneWithoutACard(benchmark::State& state) {
@@ -240,11 +231,11 @@ void BM_Card60x5_MemoryBesideThePaneWithoutACard(benchmark::State& state) {
     delete open(withoutCard);
     double paneWithCard = 0, paneWithoutCard = 0;
     for (auto _ : state) {
-        const double start = settledMB(window);
+        const double start = torvane::bench::drawnResidentMB(window);
         auto* first = open(withCard);
-        const double one = settledMB(window);
+        const double one = torvane::bench::drawnResidentMB(window);
         auto* second = open(withoutCard);
-        const double two = settledMB(window);
+        const double two = torvane::bench::drawnResidentMB(window);
         paneWithCard = one - start;
         paneWithoutCard = two - one;
         delete second;
@@ -269,14 +260,5 @@ BENCHMARK(BM_Card60x5_MemoryBesideThePaneWithoutACard)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return torvane::bench::runQuickBenchmarks(argc, argv);
 }

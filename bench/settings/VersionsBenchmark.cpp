@@ -4,7 +4,7 @@
 // status takes at most 3 MB more than the window without it.
 
 #include "Torvane/contracts/VersionsRecords.h"
-#include "bench/ResidentMemory.h"
+#include "bench/QuickBench.h"
 #include "tests/Torvane/settings/versions/views/VersionsViewsProbe.h"
 
 #include <QGuiApplication>
@@ -13,7 +13,6 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <benchmark/benchmark.h>
@@ -200,14 +199,6 @@ void BM_RestartSecond_Announcements(benchmark::State& state) {
     state.counters["goal"] = 1;
 }
 
-double settledMB(QQuickWindow& window) {
-    for (int i = 0; i < 5; ++i) {
-        window.grabWindow();
-        QCoreApplication::processEvents();
-    }
-    return torvane::bench::residentMB(getpid());
-}
-
 void BM_PageOpen_MemoryBesideTheWindow(benchmark::State& state) {
     versions_views_test::Probe probe;
     probe.start(QString::fromStdString(
@@ -239,9 +230,9 @@ void BM_PageOpen_MemoryBesideTheWindow(benchmark::State& state) {
     delete open();
     double without = 0, with = 0;
     for (auto _ : state) {
-        const double before = settledMB(window);
+        const double before = torvane::bench::drawnResidentMB(window);
         auto* item = open();
-        const double after = settledMB(window);
+        const double after = torvane::bench::drawnResidentMB(window);
         delete item;
         without = before;
         with = after;
@@ -260,14 +251,5 @@ BENCHMARK(BM_PageOpen_MemoryBesideTheWindow)->Iterations(3)->Unit(benchmark::kMi
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return torvane::bench::runQuickBenchmarks(argc, argv);
 }

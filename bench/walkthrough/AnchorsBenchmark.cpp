@@ -5,16 +5,15 @@
 // the process within 0.5 MB of its first level, and the registry as it was.
 
 #include "Torvane/onboarding/anchors/FirstSuggestionAnchor.h"
+#include "bench/ResidentMemory.h"
 
 #include <QGuiApplication>
 #include <QHash>
 #include <QQuickWindow>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace torvane::onboarding::anchors;
@@ -34,16 +33,6 @@ QGuiApplication& application() {
     static char* argv[] = {name, nullptr};
     static auto* app = new QGuiApplication(argc, argv);
     return *app;
-}
-
-double residentMB() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
 }
 
 // 500 marks of dock rows in one shown window, each in a holder of its own.
@@ -118,14 +107,14 @@ void BM_RegistryMemoryOver100Rounds(benchmark::State& state) {
     const auto entries = registry.entryCount();
     { Marks warm; } // the first level includes one round's allocations
     QCoreApplication::processEvents();
-    const double first = residentMB();
+    const double first = torvane::bench::ownResidentMB();
     double last = first;
     for (auto _ : state) {
         for (int round = 0; round < 100; ++round) {
             Marks m;
         }
         QCoreApplication::processEvents();
-        last = residentMB();
+        last = torvane::bench::ownResidentMB();
     }
     state.counters["first_MB"] = first;
     state.counters["last_MB"] = last;
