@@ -32,7 +32,7 @@ Item {
         listing: view.listing
     }
     HomeLogTint {
-        id: tint
+        id: logTint
         organization: view.organization
         dark: Theme.isDark
         accent: Theme.accent
@@ -61,7 +61,7 @@ Item {
             zoom: view.zoom
             showsBackToHome: view.home.showing !== "all"
             inSavedList: view.home.showing === "saved"
-            tint: tint.color
+            tint: logTint.color
             organization: view.organization
             folderDraggableSource: view.folderDraggableSource
             folderSlotSource: view.folderSlotSource

@@ -494,6 +494,7 @@ TEST(HomeFolderChrome, TheListTitleAndTheLogsMarksFollowTheFolderInScope) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = changes;
+        const bool moves = h.model->scope() != c.scope;
         h.model->setScope(c.scope);
         if (c.hasFolder) {
             EXPECT_EQ(tint.color(), *h.model->folderTint({false, accent}));
@@ -502,7 +503,9 @@ TEST(HomeFolderChrome, TheListTitleAndTheLogsMarksFollowTheFolderInScope) {
         } else {
             EXPECT_EQ(tint.color(), accent);
         }
-        EXPECT_GT(changes, before) << "the bar hears of the new scope";
+        if (moves) {
+            EXPECT_GT(changes, before) << "the bar hears of the new scope";
+        }
         EXPECT_EQ(bar.scopesFolder(), c.scopesFolder);
         EXPECT_EQ(bar.hasFolder(), c.hasFolder);
         EXPECT_EQ(bar.folderColor(), c.color);

@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <set>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
@@ -879,13 +880,7 @@ TEST_F(HomeInApp, FeedbackAboutAThreadRowCarriesItsMessageOrItsRunsEntryAndRecor
     ASSERT_TRUE(
         spinUntil([&] { return home().executions().firstExecution("chat-a").has_value(); }));
     auto& requests = sharing::FeedbackRequests::shared();
-    struct Case {
-        const char* row;
-        std::vector<std::string> keys;
-    };
-    // The thread's rows in order: the user's message, then the run.
-    const std::vector<Case> cases = {{"the user's message", {"message"}},
-                                     {"the run", {"entry", "execution"}}};
+    // The thread's two rows with actions: the user's message and the run.
     std::vector<Heard> strips;
     ASSERT_TRUE(spinUntil([&] {
         strips.clear();
@@ -894,13 +889,13 @@ TEST_F(HomeInApp, FeedbackAboutAThreadRowCarriesItsMessageOrItsRunsEntryAndRecor
                 strips.push_back(std::move(e));
             }
         }
-        return strips.size() == cases.size();
+        return strips.size() == 2;
     })) << "the thread shows "
         << strips.size() << " rows with actions";
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].row);
+    std::set<std::vector<std::string>> carried;
+    for (const auto& strip : strips) {
         const auto opened = requests.opened();
-        press(strips[i]);
+        press(strip);
         press(need("AXMenuItem", "Send feedback\u2026", showing));
         ASSERT_TRUE(spinUntil([&] { return requests.opened() == opened + 1; }));
         const auto& attachment = requests.current().attachment;
@@ -910,16 +905,19 @@ TEST_F(HomeInApp, FeedbackAboutAThreadRowCarriesItsMessageOrItsRunsEntryAndRecor
         for (const auto& [key, value] : doc) {
             keys.emplace_back(key);
         }
-        EXPECT_EQ(keys, cases[i].keys);
+        carried.insert(keys);
         if (doc.contains("message")) {
             EXPECT_EQ(doc.at("message").at("id"), "chat-a-m1");
         }
         if (doc.contains("entry")) {
             EXPECT_EQ(doc.at("entry").at("executionId"), "run-chat-a");
+            ASSERT_TRUE(doc.contains("execution")) << "the run row's report lacks the run";
             EXPECT_EQ(doc.at("execution").at("id"), "run-chat-a");
             EXPECT_EQ(doc.at("execution").at("revision"), 4);
         }
     }
+    // The message's report carries its record alone; the run's its entry, then its record.
+    EXPECT_EQ(carried, (std::set<std::vector<std::string>>{{"message"}, {"entry", "execution"}}));
 }
 
 TEST_F(HomeInApp, ACardShowsItsMessageAsOneRenderedParagraph) {

@@ -443,6 +443,7 @@ TEST_F(FoldersOnDesktop, TheListTitleShowsTheFolderAndTheLogMarksChatsInItsColou
     auto& theme = messages::Theme::shared();
 
     // All chats: no folder in the title, the saved chat tinted in the accent colour.
+    press(need("AXButton", "All chats", showing));
     need("AXHeading", "All chats", showing);
     ASSERT_TRUE(spinUntil([&] { return marks("homeLogSavedTint").size() == 1; }));
     auto saved = marks("homeLogSavedTint");
