@@ -62,7 +62,8 @@ Item {
             objectName: "listTitleBlock"
             visible: bar.foldersOn
             Layout.rightMargin: 4
-            Layout.fillWidth: true
+            // Its whole width while there is room; the search field takes the rest.
+            Layout.preferredWidth: implicitWidth
             Layout.maximumWidth: implicitWidth
             Layout.minimumWidth: Math.min(implicitWidth,
                                           56 * toolbar.zoom + (folderIcon.visible ? folderIcon.width + 6 : 0))

@@ -444,7 +444,7 @@ TEST_F(FoldersOnDesktop, TheListTitleShowsTheFolderAndTheLogMarksChatsInItsColou
 
     // All chats: no folder in the title, the saved chat tinted in the accent colour.
     press(need("AXButton", "All chats", showing));
-    need("AXHeading", "All chats", showing);
+    need("AXStaticText", "All chats", showing);
     ASSERT_TRUE(spinUntil([&] { return marks("homeLogSavedTint").size() == 1; }));
     auto saved = marks("homeLogSavedTint");
     ASSERT_TRUE(saved.count("c1")) << "the saved chat is the one tinted";
@@ -457,7 +457,7 @@ TEST_F(FoldersOnDesktop, TheListTitleShowsTheFolderAndTheLogMarksChatsInItsColou
         return folders().scope() ==
                home::organization::Scope{home::organization::InFolder{"F-WORK"}};
     }));
-    need("AXHeading", "Work", showing);
+    need("AXStaticText", "Work", showing);
     const auto description = need("AXButton", "Reports, reviews and the plans for them", showing);
     auto* icon = itemNamed(root, "listFolderIcon");
     ASSERT_TRUE(icon);
