@@ -112,12 +112,12 @@ Item {
                     text: bar.folderDescription
                     padding: 0
                     background: Item {}
-                    contentItem: Text {
-                        text: description.text
-                        textFormat: Text.PlainText
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.caption * toolbar.zoom
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.caption * toolbar.zoom
+                    // The folder's words come from the host: drawn as plain text.
+                    contentItem: ControlText {
                         color: Theme.secondary
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
