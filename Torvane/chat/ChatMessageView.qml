@@ -43,6 +43,9 @@ Item {
     property string editId
     property bool copiesGroup: false
     property string runId
+    // Gives what a feedback report about the row carries (its message, revision entry and run
+    // record as JSON; empty for nothing); the thread's, called when the report is made.
+    property var feedbackJSON: null
     property int suggestionRevision: -1
     property bool isRun: false
     property string copyText

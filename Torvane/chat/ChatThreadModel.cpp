@@ -753,6 +753,16 @@ QString ChatThreadModel::rowFor(const QString& entryID) const {
     return {};
 }
 
+QString ChatThreadModel::feedbackJSON(const QString& rowID) const {
+    const auto id = rowID.toStdString();
+    const auto row = std::ranges::find(rows_, id, &ChatRow::id);
+    if (row == rows_.end() || !chats_) {
+        return {};
+    }
+    const auto json = ChatThreadRows::feedbackJSON(*row, chats_->rows(threadID()));
+    return json ? QString::fromStdString(*json) : QString();
+}
+
 int ChatThreadModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
 }

@@ -193,6 +193,10 @@ public:
     Q_INVOKABLE void presented(int row);
     // Copies the row's text, with its group's when it leads one, as the user's copy action.
     Q_INVOKABLE void copyRow(int row);
+    // What a feedback report about the row with this id carries (its message, revision entry and
+    // run record as one JSON object); empty when there is nothing to carry. Worked out only when
+    // the report is made.
+    Q_INVOKABLE QString feedbackJSON(const QString& rowID) const;
     // The id of the row a requested entry names (by message id or row id); empty for none.
     Q_INVOKABLE QString rowFor(const QString& entryID) const;
 

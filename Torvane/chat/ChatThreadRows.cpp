@@ -1,6 +1,7 @@
 #include "Torvane/chat/ChatThreadRows.h"
 
 #include "Torvane/chat/ChatModelSupport.h"
+#include "Torvane/contracts/JsonCoding.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -44,6 +45,20 @@ std::optional<std::string> ChatRow::shareThrough() const {
 
 bool ChatRow::hasSuggestion() const {
     return revision && revision->kind == FluffyKind::suggestion;
+}
+
+std::string ChatRowObjects::json() const {
+    boost::json::object out;
+    if (message) {
+        out["message"] = contracts::encode(*message);
+    }
+    if (entry) {
+        out["entry"] = contracts::encode(*entry);
+    }
+    if (execution) {
+        out["execution"] = contracts::encode(*execution);
+    }
+    return boost::json::serialize(out);
 }
 
 namespace ChatThreadRows {
@@ -389,6 +404,32 @@ std::vector<ChatRow> rows(const ChatThreadSources& s) {
     markRoot(out, s.chat != nullptr);
     group(out);
     return out;
+}
+
+std::optional<std::string> feedbackJSON(const ChatRow& row,
+                                        const std::vector<ChatDisplayRow>& display) {
+    ChatRowObjects objects;
+    if (row.messageID) {
+        const auto shown = std::ranges::find_if(display, [&](const ChatDisplayRow& d) {
+            return d.message && d.message->id == *row.messageID;
+        });
+        if (shown != display.end()) {
+            objects.message = shown->message;
+        }
+    }
+    if (!objects.message && !row.revision) {
+        return std::nullopt;
+    }
+    objects.entry = row.revision;
+    if (row.execution) {
+        objects.execution = row.execution->record;
+    }
+    try {
+        return objects.json();
+    } catch (const std::exception&) {
+        // A record that cannot be written leaves the report without its objects.
+        return std::nullopt;
+    }
 }
 
 } // namespace ChatThreadRows

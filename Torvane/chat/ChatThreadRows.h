@@ -13,6 +13,7 @@
 #include "Torvane/chat/ChatRows.h"
 #include "Torvane/chat/PendingChatMessage.h"
 #include "Torvane/contracts/ChatRecords.h"
+#include "Torvane/contracts/ExecutionRecords.h"
 #include "Torvane/insitu/selection/InSituSelection.h"
 
 #include <cstddef>
@@ -36,6 +37,8 @@ struct ChatRowRun {
     bool isActive = false;
     // Lower-case ids of the user messages after which the run resumed.
     std::set<std::string> resumedAfter;
+    // The host's record of the run, once it has one; a feedback report about the row carries it.
+    std::optional<contracts::Execution> record;
 
     friend bool operator==(const ChatRowRun&, const ChatRowRun&) = default;
 };
@@ -83,6 +86,18 @@ struct ChatRow {
     friend bool operator==(const ChatRow&, const ChatRow&) = default;
 };
 
+// What a feedback report about one row carries besides its text: the chat message the row shows,
+// the revision entry it shows and its run's record, each whole, as the host wrote them.
+struct ChatRowObjects {
+    std::optional<contracts::ChatMessage> message;
+    std::optional<contracts::RevisionEntry> entry;
+    std::optional<contracts::Execution> execution;
+
+    // One object with the keys "message", "entry" and "execution", in that order, each only
+    // when present.
+    std::string json() const;
+};
+
 // Everything the build reads, gathered from the Home and chat models.
 struct ChatThreadSources {
     std::string itemID;
@@ -121,6 +136,12 @@ std::vector<ChatRow> rows(const ChatThreadSources& sources);
 // Sorts rows by time, earliest first; rows of one time, and rows whose time cannot be read (which
 // come first), keep their order.
 void order(std::vector<ChatRow>& rows);
+
+// The feedback document of a row: the message of the chat's display rows whose id is the row's
+// message id, the row's revision entry and its run's record. None when the row has neither such
+// a message nor a revision, or when the records cannot be written.
+std::optional<std::string> feedbackJSON(const ChatRow& row,
+                                        const std::vector<ChatDisplayRow>& display);
 
 // The id a sent-to-phone row of the item has for that time.
 std::string sentToPhoneID(const std::string& itemID, double seconds);

@@ -164,6 +164,7 @@ Item {
             itemSymbol: thread.itemSymbol
             runDelegate: root.runDelegate
             actions: root.messageActions
+            feedbackJSON: function() { return thread.feedbackJSON(rowId) }
             // The entry the Home asked for opens its run activity.
             expansionRequest: thread.entryID !== ""
                               && (thread.entryID === navigationId || thread.entryID === rowId)

@@ -33,6 +33,7 @@ WorkspaceReconnectPrompt {
         folderPaneTintSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderPaneTint.qml"
         folderSlotSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeOrganizationRowSlot.qml"
         folderSortSheetSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderSortSheet.qml"
+        folderIconSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderIcon.qml"
         folderFirstRunSource: "qrc:/qt/qml/Torvane/Home/Folders/HomeFolderFirstRunLayer.qml"
         meetingViewSource: "qrc:/qt/qml/Torvane/Meetings/MeetingView.qml"
         // The dock page, which lists the dock's rail while the Home shows the dock.

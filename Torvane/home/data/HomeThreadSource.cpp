@@ -41,7 +41,8 @@ chat::ChatRowRun HomeThreadSource::run(const HomeExecutionActivity& activity) {
             .resultText = activity.resultText,
             .createdAt = activity.createdAt,
             .isActive = activity.isActive(),
-            .resumedAfter = activity.resumedAfter()};
+            .resumedAfter = activity.resumedAfter(),
+            .record = activity.execution};
 }
 
 void HomeThreadSource::addSources(HomeModel& home, const HomeItem& item,

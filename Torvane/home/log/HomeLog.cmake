@@ -10,6 +10,7 @@ target_sources(torvane_home PRIVATE
     log/HomeLogTools.h log/HomeLogTools.cpp
     log/HomeLogDismissals.h log/HomeLogDismissals.cpp
     log/HomeLogListModel.h log/HomeLogListModel.cpp
+    log/HomeLogTint.h log/HomeLogTint.cpp
     log/HomeLog.h log/HomeLog.cpp
     log/HomeLogDeletion.h log/HomeLogDeletion.cpp
     log/HomeMessageActionsModel.h log/HomeMessageActionsModel.cpp

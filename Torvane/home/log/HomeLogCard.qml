@@ -8,7 +8,8 @@ import Torvane.Onboarding.Anchors
 // One item of the log: its state icon, its bold title on one line and one line of its message
 // (two for the morning brief), the hover icons at the end of the title line, and the whole card
 // one button that opens the item's thread. Read items are dimmed, inactive ones faded; the open
-// one has an outline in the folder's or the accent colour; the walkthrough's row pulses.
+// one has an outline in the folder's or the accent colour, a saved one a tint in that colour;
+// the walkthrough's row pulses.
 Item {
     id: card
 
@@ -22,6 +23,11 @@ Item {
     property bool isInactive: false
     property bool isMorningBrief: false
     property bool isPointedAt: false
+    // A saved chat is tinted, except in the saved list itself.
+    property bool showsSavedTint: false
+    // The colour of the folder in scope, else the accent colour: the open outline's and the
+    // saved tint's.
+    property color tint: Theme.accent
     property real dimming: 1
     property real zoom: 1
     property bool rowHovered: false
@@ -42,16 +48,40 @@ Item {
 
     implicitHeight: body.implicitHeight + 4
 
-    // The hover fill, the open outline and the walkthrough's outline, 8 × zoom beyond the card.
-    Rectangle {
+    // Behind the card, 8 × zoom beyond it at the top and the bottom, from the back: the
+    // walkthrough's pulsing outline, the open card's outline in the folder's (or the accent)
+    // colour, a saved chat's tint and the hover fill. Each exists only while it shows.
+    Loader {
+        objectName: "homeLogPointedOutline"
         anchors.fill: parent
         anchors.topMargin: -8 * card.zoom
         anchors.bottomMargin: -8 * card.zoom
-        radius: 10
-        visible: card.isPointedAt
-        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
-        border.width: 3
-        border.color: Theme.accent
+        active: card.isPointedAt
+        sourceComponent: Rectangle {
+            id: pointed
+            // Rises from 0 to 1 and back once every 1.2 s; at its strongest, still, while
+            // motion is reduced.
+            property real phase: 0
+            readonly property real pulse: MotionPreference.reduceMotion
+                                          ? 1 : 0.5 - 0.5 * Math.cos(2 * Math.PI * phase)
+            radius: 10
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.06 + 0.08 * pulse)
+            border.width: 1.5 + 1.5 * pulse
+            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b,
+                                  0.55 + 0.45 * pulse)
+            OnScreen {
+                id: pointedOnScreen
+                item: pointed
+            }
+            NumberAnimation on phase {
+                objectName: "homeLogPulse"
+                from: 0
+                to: 1
+                duration: 1200
+                loops: Animation.Infinite
+                running: pointedOnScreen.shown && !MotionPreference.reduceMotion
+            }
+        }
     }
     // The row the walkthrough points at, with its outline, as the walkthrough finds it.
     Item {
@@ -62,24 +92,39 @@ Item {
             target: card.isPointedAt ? FirstSuggestionTargets.homeThread() : undefined
         }
     }
-    Rectangle {
+    Loader {
         objectName: "homeLogOpenOutline"
         anchors.fill: parent
         anchors.topMargin: -8 * card.zoom
         anchors.bottomMargin: -8 * card.zoom
-        radius: 10
-        visible: card.isOpen
-        color: Qt.rgba(1, 1, 1, 0.07)
-        border.width: 1.5
-        border.color: Theme.accent
+        active: card.isOpen
+        sourceComponent: Rectangle {
+            radius: 10
+            color: Qt.rgba(1, 1, 1, 0.07)
+            border.width: 1.5
+            border.color: card.tint
+        }
     }
-    Rectangle {
+    Loader {
+        objectName: "homeLogSavedTint"
         anchors.fill: parent
         anchors.topMargin: -8 * card.zoom
         anchors.bottomMargin: -8 * card.zoom
-        radius: 10
-        visible: hover.hovered || card.rowHovered
-        color: Qt.rgba(1, 1, 1, 0.05)
+        active: card.showsSavedTint
+        sourceComponent: Rectangle {
+            radius: 10
+            color: Qt.rgba(card.tint.r, card.tint.g, card.tint.b, 0.13)
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        anchors.topMargin: -8 * card.zoom
+        anchors.bottomMargin: -8 * card.zoom
+        active: hover.hovered || card.rowHovered
+        sourceComponent: Rectangle {
+            radius: 10
+            color: Qt.rgba(1, 1, 1, 0.05)
+        }
     }
 
     // The keyboard's ring around the card that has it.

@@ -28,6 +28,10 @@ Item {
     property bool isRunning: false
     property bool isMorningBrief: false
     property bool isPointedAt: false
+    property bool isSaved: false
+    // The log shows the saved list, where saved chats are not tinted.
+    property bool inSavedList: false
+    property color tint: Theme.accent
     property real dimming: 1
     property int index: 0
     property var cell: null
@@ -101,6 +105,8 @@ Item {
                 isInactive: entry.isInactive
                 isMorningBrief: entry.isMorningBrief
                 isPointedAt: entry.isPointedAt
+                showsSavedTint: entry.isSaved && !entry.inSavedList
+                tint: entry.tint
                 dimming: entry.dimming
                 zoom: entry.zoom
                 rowHovered: rowHover.hovered

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Torvane.Kit
 import Torvane.Messages
 import Torvane.Home
 
@@ -30,6 +31,12 @@ Item {
         recorderState: view.recorderState
         listing: view.listing
     }
+    HomeLogTint {
+        id: logTint
+        organization: view.organization
+        dark: Theme.isDark
+        accent: Theme.accent
+    }
     MessageListScroll { id: scroll }
     Connections {
         target: log
@@ -53,6 +60,8 @@ Item {
             log: log
             zoom: view.zoom
             showsBackToHome: view.home.showing !== "all"
+            inSavedList: view.home.showing === "saved"
+            tint: logTint.color
             organization: view.organization
             folderDraggableSource: view.folderDraggableSource
             folderSlotSource: view.folderSlotSource

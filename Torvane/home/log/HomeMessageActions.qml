@@ -77,6 +77,12 @@ Item {
         editId: actions.editId
         messageId: actions.messageId
         kind: actions.kind
+        // What a report about the message carries, from the message's thread when it gives it
+        // (undefined: the message's own record).
+        feedbackJSON: function() {
+            return actions.message && actions.message.feedbackJSON
+                    ? actions.message.feedbackJSON() : undefined
+        }
         hovered: actions.hovered
         scrolling: !!(actions.cell && actions.cell.isScrolling)
         onResizing: if (actions.cell) actions.cell.willResize()

@@ -1,5 +1,6 @@
 #include "Torvane/home/log/HomeMessageActionsModel.h"
 
+#include "Torvane/chat/ChatThreadRows.h"
 #include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/log/HomeLogLayout.h"
@@ -47,6 +48,13 @@ void HomeMessageActionsModel::setInput(T& field, const T& value) {
     field = value;
     emit inputChanged();
     update();
+}
+
+void HomeMessageActionsModel::setFeedbackJSON(const QJSValue& function) {
+    if (!function.strictlyEquals(feedbackJSON_)) {
+        feedbackJSON_ = function;
+        emit feedbackJSONChanged();
+    }
 }
 
 void HomeMessageActionsModel::setModel(HomeModel* model) {
@@ -413,25 +421,20 @@ std::optional<sharing::FeedbackRequest> HomeMessageActionsModel::feedbackRequest
     if (!it) {
         return std::nullopt;
     }
-    std::optional<FeedbackRequest::Attachment> attachment;
-    if (const auto text = toolsCopyText(*it); !text.empty()) {
-        std::optional<std::string> json;
-        if (!messageID_.isEmpty()) {
-            const auto id = messageID_.toStdString();
-            for (const auto& row : model_->chat().rows(it->chatID.value_or(it->id))) {
-                if (row.message && row.message->id == id) {
-                    try {
-                        boost::json::object objects;
-                        objects["message"] =
-                            boost::json::parse(runtime::JSONValue::encode(*row.message).text());
-                        json = boost::json::serialize(objects);
-                    } catch (...) {
-                        // The message goes as text alone.
-                    }
-                    break;
-                }
-            }
+    std::optional<std::string> json;
+    const auto given = feedbackJSON_.isCallable() ? feedbackJSON_.call() : QJSValue();
+    if (given.isString()) {
+        if (!given.toString().isEmpty()) {
+            json = given.toString().toStdString();
         }
+    } else if (!messageID_.isEmpty()) {
+        chat::ChatRow row;
+        row.messageID = messageID_.toStdString();
+        json = chat::ChatThreadRows::feedbackJSON(row,
+                                                  model_->chat().rows(it->chatID.value_or(it->id)));
+    }
+    std::optional<FeedbackRequest::Attachment> attachment;
+    if (const auto text = toolsCopyText(*it); !text.empty() || json) {
         attachment.emplace(FeedbackRequest::Attachment::Kind::message, text, std::move(json));
     }
     return FeedbackRequest(FeedbackRequest::Trigger::message, std::nullopt, it->chatID,

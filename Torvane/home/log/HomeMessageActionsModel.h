@@ -20,6 +20,7 @@
 #include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/sharing/ChatShareModel.h"
 
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -60,6 +61,12 @@ class HomeMessageActionsModel : public QObject {
     // for none.
     Q_PROPERTY(QString messageId READ messageId WRITE setMessageId NOTIFY inputChanged)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY inputChanged)
+    // The thread's function that gives what a feedback report about the row carries (its message,
+    // revision entry and run record as one JSON text; empty for nothing), called only when the
+    // report is made. Without it, or when it gives no text, the report carries the message
+    // record of `messageId`.
+    Q_PROPERTY(
+        QJSValue feedbackJSON READ feedbackJSON WRITE setFeedbackJSON NOTIFY feedbackJSONChanged)
     Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY inputChanged)
     Q_PROPERTY(bool scrolling READ scrolling WRITE setScrolling NOTIFY inputChanged)
 
@@ -130,6 +137,8 @@ public:
     void setMessageId(const QString& id);
     QString kind() const { return kind_; }
     void setKind(const QString& kind);
+    QJSValue feedbackJSON() const { return feedbackJSON_; }
+    void setFeedbackJSON(const QJSValue& function);
     bool hovered() const { return hovered_; }
     void setHovered(bool value);
     bool scrolling() const { return scrolling_; }
@@ -185,6 +194,7 @@ public:
 
 signals:
     void inputChanged();
+    void feedbackJSONChanged();
     void shownChanged();
     // The row is about to change its height at the person's request.
     void resizing();
@@ -249,6 +259,7 @@ private:
     QString editID_;
     QString messageID_;
     QString kind_;
+    QJSValue feedbackJSON_;
     bool hovered_ = false;
     bool scrolling_ = false;
 

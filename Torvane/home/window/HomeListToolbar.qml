@@ -15,6 +15,8 @@ Item {
     property real zoom: 1
     // The id of the latest request to focus the search box.
     property string searchFocusRequest
+    // The folder glyph of the folder views, lent by the window like its other folder pieces.
+    property url folderIconSource: ""
     readonly property alias toolbarState: bar
     readonly property alias searchField: search
 
@@ -52,28 +54,88 @@ Item {
             enabled: bar.foldersOn && bar.roomForSidebar
             onActivated: bar.toggleSidebar()
         }
-        // The title gives way before the search field does: it shrinks, cut with "…" and
-        // whole in its tooltip, down to a few letters; the field keeps room for a query.
-        Label {
-            objectName: "listTitle"
+        // The title block: the folder's icon while the log shows one folder, the title, and the
+        // folder's description, which opens its prompt. The title gives way before the search
+        // field does: it shrinks, cut with "…" and whole in its tooltip, down to a few letters;
+        // the field keeps room for a query.
+        RowLayout {
+            objectName: "listTitleBlock"
             visible: bar.foldersOn
             Layout.rightMargin: 4
-            Layout.fillWidth: true
+            // Its whole width while there is room; the search field takes the rest.
+            Layout.preferredWidth: implicitWidth
             Layout.maximumWidth: implicitWidth
-            Layout.minimumWidth: Math.min(implicitWidth, 56 * toolbar.zoom)
-            text: bar.shownName
-            textFormat: Text.PlainText
-            font.family: Theme.fontFamily
-            font.pixelSize: Theme.headline * toolbar.zoom
-            font.weight: Font.DemiBold
-            color: Theme.foreground
-            elide: Text.ElideRight
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-            ToolTip.visible: titleHover.hovered && truncated
-            ToolTip.text: text
-            ToolTip.delay: 600
-            HoverHandler { id: titleHover }
+            Layout.minimumWidth: Math.min(implicitWidth,
+                                          56 * toolbar.zoom + (folderIcon.visible ? folderIcon.width + 6 : 0))
+            spacing: 6
+            Loader {
+                id: folderIcon
+                objectName: "listFolderIcon"
+                visible: bar.scopesFolder && status === Loader.Ready
+                Layout.alignment: Qt.AlignVCenter
+                Component.onCompleted: setSource(toolbar.folderIconSource, {
+                    "organization": Qt.binding(() => toolbar.organization),
+                    "hasFolder": Qt.binding(() => bar.hasFolder),
+                    "colorIndex": Qt.binding(() => bar.folderColor),
+                    "pointSize": Qt.binding(() => Theme.headline * toolbar.zoom)
+                })
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 0
+                Label {
+                    objectName: "listTitle"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    text: bar.shownName
+                    textFormat: Text.PlainText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.headline * toolbar.zoom
+                    font.weight: Font.DemiBold
+                    color: Theme.foreground
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                    ToolTip.visible: titleHover.hovered && truncated
+                    ToolTip.text: text
+                    ToolTip.delay: 600
+                    HoverHandler { id: titleHover }
+                }
+                AbstractButton {
+                    id: description
+                    objectName: "folderDescription"
+                    hoverEnabled: true
+                    visible: bar.folderDescription !== ""
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: Math.min(implicitWidth, 280 * toolbar.zoom)
+                    text: bar.folderDescription
+                    padding: 0
+                    background: Item {}
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.caption * toolbar.zoom
+                    // The folder's words come from the host: drawn as plain text.
+                    contentItem: ControlText {
+                        color: Theme.secondary
+                        horizontalAlignment: Text.AlignLeft
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: bar.describeFolder()
+                    onClicked: bar.describeFolder()
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    // The whole description, below it and from its leading edge.
+                    MessageTooltipPresenter {
+                        text: description.text
+                        hovered: description.hovered
+                        edge: Qt.BottomEdge
+                        alignment: Qt.AlignLeft
+                        maxWidth: 320
+                    }
+                }
+            }
         }
         Rectangle {
             objectName: "searchBar"

@@ -38,7 +38,8 @@ void HomeToolbarBase::setOrganization(HomeOrganization* organization) {
     organization_ = organization;
     if (organization_) {
         for (auto signal : {&HomeOrganization::settingsChanged, &HomeOrganization::homeWidthChanged,
-                            &HomeOrganization::scopeNameChanged}) {
+                            &HomeOrganization::scopeNameChanged, &HomeOrganization::scopeChanged,
+                            &HomeOrganization::booksChanged}) {
             organizationConnections_.push_back(
                 connect(organization_, signal, this, &HomeToolbarBase::changed));
         }
@@ -107,6 +108,35 @@ QString HomeListToolbarState::toggleTooltip() const {
     }
     return organization_ && organization_->sidebarShown() ? QStringLiteral("Hide folders")
                                                           : QStringLiteral("Show folders");
+}
+
+std::optional<std::string> HomeListToolbarState::scopedFolderID() const {
+    if (!foldersOn()) {
+        return std::nullopt;
+    }
+    const auto* inFolder = std::get_if<organization::InFolder>(&organization_->scope());
+    return inFolder ? std::optional(inFolder->id) : std::nullopt;
+}
+
+const HomeOrganization::Folder* HomeListToolbarState::scopedFolder() const {
+    const auto id = scopedFolderID();
+    return id ? organization_->folder(*id) : nullptr;
+}
+
+int HomeListToolbarState::folderColor() const {
+    const auto* folder = scopedFolder();
+    return folder ? int(folder->color) : 0;
+}
+
+QString HomeListToolbarState::folderDescription() const {
+    const auto* folder = scopedFolder();
+    return folder && folder->description ? QString::fromStdString(*folder->description) : QString();
+}
+
+void HomeListToolbarState::describeFolder() {
+    if (const auto* folder = scopedFolder()) {
+        organization_->setPrompt(organization::DescribeFolderPrompt{folder->id});
+    }
 }
 
 void HomeListToolbarState::toggleSidebar() {

@@ -71,9 +71,19 @@ class HomeListToolbarState : public HomeToolbarBase {
     Q_PROPERTY(bool roomForSidebar READ roomForSidebar NOTIFY changed)
     Q_PROPERTY(QString toggleTitle READ toggleTitle NOTIFY changed)
     Q_PROPERTY(QString toggleTooltip READ toggleTooltip NOTIFY changed)
+    // While folders are on and the log shows one folder's chats: the folder's icon beside the
+    // title (without colour when the book no longer holds the folder) and, when the folder has a
+    // description, the description under the title, which opens its prompt.
+    Q_PROPERTY(bool scopesFolder READ scopesFolder NOTIFY changed)
+    Q_PROPERTY(bool hasFolder READ hasFolder NOTIFY changed)
+    Q_PROPERTY(int folderColor READ folderColor NOTIFY changed)
+    Q_PROPERTY(QString folderDescription READ folderDescription NOTIFY changed)
 
 public:
     explicit HomeListToolbarState(QObject* parent = nullptr);
+
+    // The maximum width of the description line, before the zoom.
+    static constexpr double folderDescriptionWidth = 280;
 
     QString shownName() const;
     QString searchScopeName() const;
@@ -81,6 +91,10 @@ public:
     bool roomForSidebar() const { return organization_ && organization_->roomForSidebar(zoom_); }
     QString toggleTitle() const;
     QString toggleTooltip() const;
+    bool scopesFolder() const { return scopedFolderID().has_value(); }
+    bool hasFolder() const { return scopedFolder() != nullptr; }
+    int folderColor() const;
+    QString folderDescription() const;
 
     // The request the feedback button files: about the open item when there is one, with its
     // chat's last run and the item's transcript, and the chat's record as JSON when the chat
@@ -90,6 +104,8 @@ public:
     void setFeedbackStore(sharing::FeedbackRequests* store) { feedbackStore_ = store; }
 
     Q_INVOKABLE void toggleSidebar();
+    // Opens the prompt that describes the folder in scope.
+    Q_INVOKABLE void describeFolder();
     Q_INVOKABLE void sendFeedback();
     Q_INVOKABLE void openSettings();
 
@@ -97,6 +113,9 @@ signals:
     void settingsRequested();
 
 private:
+    std::optional<std::string> scopedFolderID() const;
+    const HomeOrganization::Folder* scopedFolder() const;
+
     QPointer<sharing::FeedbackRequests> feedbackStore_;
 };
 

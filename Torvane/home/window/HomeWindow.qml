@@ -64,6 +64,8 @@ Control {
     // a sheet while the folder model asks for it.
     property url folderSlotSource: ""
     property url folderSortSheetSource: ""
+    // The folder glyph beside the list toolbar's title while the log shows one folder.
+    property url folderIconSource: ""
     // The folder first run's card, laid over the whole content while the folder model has a
     // folder modal to show.
     property url folderFirstRunSource: ""
@@ -294,6 +296,7 @@ Control {
                     organization: root.folders
                     zoom: root.zoom
                     searchFocusRequest: navigation.searchFocusRequest
+                    folderIconSource: root.folderIconSource
                     onSettingsRequested: root.settingsRequested()
                 }
             }

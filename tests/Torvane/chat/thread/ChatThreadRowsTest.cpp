@@ -3,6 +3,7 @@
 
 #include "Torvane/chat/ChatThreadRows.h"
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 using namespace torvane::chat;
@@ -394,4 +395,69 @@ TEST(ChatThreadRowsTest, RootSharesTheChatOnlyWithItsRecord) {
     const auto rows = ChatThreadRows::rows(s);
     EXPECT_FALSE(rows[0].sharesChat); // the echo is never the root
     EXPECT_TRUE(rows[1].sharesChat);
+}
+
+// A feedback report about a row carries the records it shows, each whole, under fixed keys in a
+// fixed order, and nothing when the row shows neither a message the chat holds nor a revision.
+TEST(ChatThreadRowsTest, FeedbackCarriesTheRowsMessageEntryAndRunRecord) {
+    const std::vector<ChatDisplayRow> display = {user("U1", 0, "Plan it"), agent("A1", 5, "Done")};
+    auto revision = run("x-1", 9);
+    torvane::contracts::Execution record;
+    record.id = "x-1";
+    record.chatId = "chat";
+    record.revision = 3;
+    record.status = torvane::contracts::ExecutionStatus::succeeded;
+    struct Case {
+        const char* name;
+        std::optional<std::string> messageID;
+        bool hasRevision;
+        bool hasRecord;
+        // The keys of the document in order; empty: no document.
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases = {
+        {"a message the chat holds", "A1", false, false, {"message"}},
+        {"a revision row without a message", std::nullopt, true, false, {"entry"}},
+        {"a run row with its record", std::nullopt, true, true, {"entry", "execution"}},
+        {"a message with an entry and a run", "U1", true, true, {"message", "entry", "execution"}},
+        {"a message the chat no longer holds", "gone", false, false, {}},
+        {"nothing to carry", std::nullopt, false, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatRow row;
+        row.id = "row";
+        row.messageID = c.messageID;
+        if (c.hasRevision) {
+            row.revision = revision.entry;
+        }
+        row.execution = revision.activity;
+        if (c.hasRecord) {
+            row.execution->record = record;
+        }
+        const auto json = ChatThreadRows::feedbackJSON(row, display);
+        if (c.keys.empty()) {
+            EXPECT_FALSE(json) << *json;
+            continue;
+        }
+        ASSERT_TRUE(json);
+        const auto doc = boost::json::parse(*json).as_object();
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : doc) {
+            keys.emplace_back(key);
+        }
+        EXPECT_EQ(keys, c.keys);
+        if (doc.contains("message")) {
+            EXPECT_EQ(doc.at("message").at("id"), c.messageID->c_str());
+        }
+        if (doc.contains("entry")) {
+            EXPECT_EQ(doc.at("entry").at("executionId"), "x-1");
+            EXPECT_EQ(doc.at("entry").at("title"), "Run x-1");
+        }
+        if (doc.contains("execution")) {
+            EXPECT_EQ(doc.at("execution").at("revision"), 3);
+            EXPECT_EQ(doc.at("execution").at("status"), "succeeded");
+            EXPECT_EQ(doc.at("execution").at("chatId"), "chat");
+        }
+    }
 }

@@ -6,6 +6,8 @@
 #include "Torvane/home/folders/HomeFolderMenuItems.h"
 #include "Torvane/home/folders/SidebarFolderOptions.h"
 #include "Torvane/home/folders/SidebarSortStatus.h"
+#include "Torvane/home/log/HomeLogTint.h"
+#include "Torvane/home/window/HomeToolbarState.h"
 #include "tests/Torvane/home/folders/SidebarHarness.h"
 
 #include <gtest/gtest.h>
@@ -454,6 +456,80 @@ TEST(HomeFolderChrome, HintBarAndTint) {
     EXPECT_TRUE(h.model->sortingSheet());
     EXPECT_DOUBLE_EQ(chrome.tintTop(), 0.09);
     EXPECT_DOUBLE_EQ(chrome.tintBottom(), 0.03);
+}
+
+// The list toolbar's title block and the colour of the log's marks follow the folder in scope:
+// its icon, its description (which opens its prompt) and its colour; without a folder in scope,
+// or with one the book no longer holds, the accent colour and no description.
+TEST(HomeFolderChrome, TheListTitleAndTheLogsMarksFollowTheFolderInScope) {
+    auto state = two();
+    state.manual.folders[0].description = "Client work and invoices";
+    FolderHarness h(scenarioWith(state));
+    h.load();
+    HomeListToolbarState bar;
+    bar.setOrganization(h.model.get());
+    HomeLogTint tint;
+    tint.setOrganization(h.model.get());
+    const QColor accent(0, 122, 255);
+    tint.setAccent(accent);
+    int changes = 0;
+    QObject::connect(&bar, &HomeListToolbarState::changed, [&] { ++changes; });
+
+    struct Case {
+        const char* name;
+        Scope scope;
+        bool scopesFolder;
+        bool hasFolder;
+        int color;
+        QString description;
+    };
+    const std::vector<Case> cases = {
+        {"all chats", AllChats{}, false, false, 0, ""},
+        {"a folder with a description", InFolder{"a"}, true, true, 5, "Client work and invoices"},
+        {"a folder without one", InFolder{"b"}, true, true, 3, ""},
+        {"a folder the book lacks", InFolder{"gone"}, true, false, 0, ""},
+        {"other", Unfiled{}, false, false, 0, ""},
+    };
+    std::set<QRgb> colours;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = changes;
+        const bool moves = h.model->scope() != c.scope;
+        h.model->setScope(c.scope);
+        if (c.hasFolder) {
+            EXPECT_EQ(tint.color(), *h.model->folderTint({false, accent}));
+            EXPECT_NE(tint.color(), accent);
+            colours.insert(tint.color().rgb());
+        } else {
+            EXPECT_EQ(tint.color(), accent);
+        }
+        if (moves) {
+            EXPECT_GT(changes, before) << "the bar hears of the new scope";
+        }
+        EXPECT_EQ(bar.scopesFolder(), c.scopesFolder);
+        EXPECT_EQ(bar.hasFolder(), c.hasFolder);
+        EXPECT_EQ(bar.folderColor(), c.color);
+        EXPECT_EQ(bar.folderDescription(), c.description);
+    }
+    EXPECT_EQ(colours.size(), 2u) << "each folder in its own colour";
+
+    // The description opens the folder's prompt; without a folder there is none to open.
+    bar.describeFolder();
+    EXPECT_FALSE(h.model->prompt());
+    h.model->setScope(InFolder{"a"});
+    bar.describeFolder();
+    ASSERT_TRUE(h.model->prompt());
+    EXPECT_EQ(*h.model->prompt(), Prompt(DescribeFolderPrompt{"a"}));
+
+    // Folders off: no folder in scope whatever the scope says, and the accent colour.
+    auto off = state;
+    off.enabled = false;
+    off.revision = 9;
+    h.push(off);
+    ASSERT_TRUE(spinUntil([&] { return !h.model->enabled(); }));
+    EXPECT_FALSE(bar.scopesFolder());
+    EXPECT_EQ(bar.folderDescription(), "");
+    EXPECT_EQ(tint.color(), accent);
 }
 
 } // namespace

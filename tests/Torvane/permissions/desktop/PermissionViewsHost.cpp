@@ -43,6 +43,7 @@ const char* window = R"qml(
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
+import Torvane.Kit
 import Torvane.Permissions
 
 Window {

@@ -154,16 +154,23 @@ Item {
             var view = createTemporaryObject(setupView, top)
             tryVerify(function() { return Probe.received("browser.snapshot") === 1 },
                       5000, "refreshed when it came on screen")
-            var install = findChild(view, "installChromeExtension")
+            // The extension's row is the one permission row of the settings.
+            var row = findChild(view, "browserExtensionRow")
+            var install = findChild(row, "permissionRowAction")
             tryVerify(function() { return install.visible && view.enabled })
+            compare(install.text, "Install Chrome extension")
             compare(install.Accessible.name, "Install Chrome extension")
             verify(!findChild(view, "browserSetupStatus").visible)
             mouseClick(install)
             tryVerify(function() { return !view.enabled }, 5000, "disabled while connecting")
-            verify(findChild(view, "browserSetupBusy").visible)
+            verify(findChild(row, "permissionRowBusy").visible)
+            verify(!install.visible)
+            // Pressed again over the bus while it connects: no second call.
+            install.Accessible.pressAction()
+            compare(Probe.received("browser.connect"), 1)
             Probe.release('{"result": {"connection": {"enabled": true, "profiles": [],'
                           + '"state": "ready"}, "tasks": []}}')
-            tryVerify(function() { return findChild(view, "browserSetupGranted").visible })
+            tryVerify(function() { return findChild(row, "permissionRowGranted").visible })
             verify(!install.visible)
             compare(findChild(view, "browserSetupStatus").text, "Connected.")
         }

@@ -7,6 +7,7 @@
 #include "Torvane/home/data/HomeNavigation.h"
 #include "Torvane/home/log/HomeLog.h"
 #include "Torvane/home/window/HomeKeys.h"
+#include "Torvane/kit/FeedbackRequests.h"
 #include "Torvane/kit/MessageLinks.h"
 #include "Torvane/kit/Theme.h"
 #include "Torvane/shell/AppShell.h"
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <set>
 
 Q_IMPORT_QML_PLUGIN(Torvane_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Torvane_RunsPlugin)
@@ -864,6 +866,64 @@ TEST_F(HomeInApp, AFailedDeleteKeepsItsConfirmationOpenWithTheError) {
     EXPECT_TRUE(gone("AXButton", "Delete"));
 }
 
+// Feedback about a row of the open thread carries what the row shows, whole: the user's message
+// its record, the run's row its revision entry and the host's record of the run.
+TEST_F(HomeInApp, FeedbackAboutAThreadRowCarriesItsMessageOrItsRunsEntryAndRecord) {
+    launch([](const identity::Clock& clock) {
+        const auto at = dayAt(clock, 0, 9);
+        return R"("chats": [)" + chat("chat-a", "Plan the offsite", at, "Plan it", true) +
+               R"(]}, "runs": {"executions": [{"canOpen": true, "chatId": "chat-a", "createdAt": ")" +
+               at + R"(", "id": "run-chat-a", "operationPoint": "note", "revision": 4,
+               "shortLabel": "Plan the offsite", "status": "succeeded", "suggestionTitle": "Plan",
+               "updatedAt": ")" +
+               at + R"("}])";
+    });
+    press(need("AXButton", "Plan the offsite"));
+    ASSERT_TRUE(spinUntil([&] { return openItem() == "chat-a"; }));
+    // The run's record reaches the thread with the host's runs.
+    ASSERT_TRUE(
+        spinUntil([&] { return home().executions().firstExecution("chat-a").has_value(); }));
+    auto& requests = sharing::FeedbackRequests::shared();
+    // The thread's two rows with actions: the user's message and the run.
+    std::vector<Heard> strips;
+    ASSERT_TRUE(spinUntil([&] {
+        strips.clear();
+        for (auto& e : reader.elements(mainTitle)) {
+            if (e.name == "Message actions" && showing(e)) {
+                strips.push_back(std::move(e));
+            }
+        }
+        return strips.size() == 2;
+    })) << "the thread shows "
+        << strips.size() << " rows with actions";
+    std::set<std::vector<std::string>> carried;
+    for (const auto& strip : strips) {
+        const auto opened = requests.opened();
+        press(strip);
+        press(need("AXMenuItem", "Send feedback\u2026", showing));
+        ASSERT_TRUE(spinUntil([&] { return requests.opened() == opened + 1; }));
+        const auto& attachment = requests.current().attachment;
+        ASSERT_TRUE(attachment && attachment->json) << "the report carries no records";
+        const auto doc = boost::json::parse(*attachment->json).as_object();
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : doc) {
+            keys.emplace_back(key);
+        }
+        carried.insert(keys);
+        if (doc.contains("message")) {
+            EXPECT_EQ(doc.at("message").at("id"), "chat-a-m1");
+        }
+        if (doc.contains("entry")) {
+            EXPECT_EQ(doc.at("entry").at("executionId"), "run-chat-a");
+            ASSERT_TRUE(doc.contains("execution")) << "the run row's report lacks the run";
+            EXPECT_EQ(doc.at("execution").at("id"), "run-chat-a");
+            EXPECT_EQ(doc.at("execution").at("revision"), 4);
+        }
+    }
+    // The message's report carries its record alone; the run's its entry, then its record.
+    EXPECT_EQ(carried, (std::set<std::vector<std::string>>{{"message"}, {"entry", "execution"}}));
+}
+
 TEST_F(HomeInApp, ACardShowsItsMessageAsOneRenderedParagraph) {
     launch([](const identity::Clock& clock) {
         // The card shows what its dock item does: here the outcome of the chat's run.
@@ -1103,6 +1163,19 @@ TEST_F(HomeInApp, WhileObservationIsPausedTheLogSaysSoAndResumeStartsItAgain) {
 
     need("AXStaticText", "Torvane is paused", showing);
     const auto resume = need("AXButton", "Resume", showing);
+    // The Home's one notice capsule, as the undo offer and the zoom badge draw it.
+    auto* notice = mainWindow()->findChild<QQuickItem*>(QStringLiteral("pausedNotice"));
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(QString::fromLatin1(notice->metaObject()->className()).startsWith("HomeNotice"))
+        << notice->metaObject()->className();
+    auto& theme = messages::Theme::shared();
+    const auto scheme = theme.scheme();
+    for (const bool light : {true, false}) {
+        theme.setScheme(light ? messages::Theme::Scheme::light : messages::Theme::Scheme::dark);
+        QCoreApplication::processEvents();
+        picture(std::string("paused-banner-") + (light ? "light" : "dark"));
+    }
+    theme.setScheme(scheme);
     picture("paused-banner");
     press(resume);
     EXPECT_TRUE(spinUntil([&] { return !recording.isPaused(); })) << "the recorder stayed paused";

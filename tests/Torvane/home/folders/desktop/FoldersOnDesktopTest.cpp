@@ -6,6 +6,7 @@
 // window go to build/screenshots.
 
 #include "Torvane/home/data/HomeItem.h"
+#include "Torvane/home/data/HomeModel.h"
 #include "Torvane/home/folders/HomeOrganization.h"
 #include "Torvane/home/window/HomeZoom.h"
 #include "Torvane/kit/Theme.h"
@@ -20,6 +21,7 @@
 #include "tests/desktop/ScreenReader.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QQmlExtensionPlugin>
@@ -28,7 +30,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -396,6 +400,129 @@ TEST_F(FoldersOnDesktop, PlacesAndFoldersArePressedOverTheBus) {
         return folders().scope() == home::organization::Scope{home::organization::AllChats{}};
     }));
     need("AXButton", "All chats", [](const Heard& e) { return e.has("selected"); });
+}
+
+// While the log shows one folder, the list toolbar shows the folder's icon and its description,
+// which opens the description's prompt; the log marks the open chat's row and the saved chats in
+// the folder's colour (the accent colour in all chats), but not in the saved list; and the row
+// the walkthrough points at pulses only while it can be seen.
+TEST_F(FoldersOnDesktop, TheListTitleShowsTheFolderAndTheLogMarksChatsInItsColour) {
+    auto text = scenario();
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace(R"({"id": "F-WORK", "name": "Work", "color": 5})",
+            R"({"id": "F-WORK", "name": "Work", "color": 5,
+                "description": "Reports, reviews and the plans for them"})");
+    replace(R"("id": "c1", "isUnread")",
+            R"("id": "c1", "savedAt": "2026-03-01T09:30:00Z", "isUnread")");
+    ASSERT_NO_FATAL_FAILURE(launchOn(text));
+    auto* window = a.app->window("main");
+    auto* root = qobject_cast<QQuickWindow*>(window)->contentItem();
+    // The marks of the log's cards that show, by the card's item.
+    const auto marks = [&](const char* name) {
+        std::map<std::string, QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* in) {
+            if (in->objectName() == QLatin1String(name) && in->property("active").toBool() &&
+                in->parentItem()) {
+                out[in->parentItem()->property("itemId").toString().toStdString()] =
+                    in->property("item").value<QQuickItem*>();
+            }
+            for (auto* child : in->childItems()) {
+                walk(child);
+            }
+        };
+        walk(root);
+        return out;
+    };
+    const auto colour = [](QQuickItem* item, const char* property) {
+        return item ? item->property(property).value<QColor>() : QColor();
+    };
+    auto& theme = messages::Theme::shared();
+
+    // All chats: no folder in the title, the saved chat tinted in the accent colour.
+    press(need("AXButton", "All chats", showing));
+    need("AXStaticText", "All chats", showing);
+    ASSERT_TRUE(spinUntil([&] { return marks("homeLogSavedTint").size() == 1; }));
+    auto saved = marks("homeLogSavedTint");
+    ASSERT_TRUE(saved.count("c1")) << "the saved chat is the one tinted";
+    EXPECT_EQ(colour(saved["c1"], "color").rgb(), theme.accent().rgb());
+    EXPECT_NEAR(colour(saved["c1"], "color").alphaF(), 0.13, 0.01);
+
+    // One folder: its icon, name and description in the toolbar, its colour on the log's marks.
+    press(need("AXButton", "Work", [](const Heard& e) { return !e.has("expandable"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return folders().scope() ==
+               home::organization::Scope{home::organization::InFolder{"F-WORK"}};
+    }));
+    need("AXStaticText", "Work", showing);
+    const auto description = need("AXButton", "Reports, reviews and the plans for them", showing);
+    auto* icon = itemNamed(root, "listFolderIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(spinUntil([&] { return icon->isVisible(); })) << "no folder icon by the title";
+    const auto work = *folders().folderTint({theme.isDark(), theme.accent()});
+    ASSERT_NE(work.rgb(), theme.accent().rgb());
+    EXPECT_TRUE(spinUntil([&] {
+        saved = marks("homeLogSavedTint");
+        return saved.count("c1") && colour(saved["c1"], "color").rgb() == work.rgb();
+    })) << "the saved chat is not tinted in the folder's colour";
+    press(*logCard("Quarterly report"));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto open = marks("homeLogOpenOutline");
+        return open.size() == 1 && open.count("c1") && open.at("c1");
+    })) << "the open chat has no outline";
+    const auto openOutline = marks("homeLogOpenOutline").at("c1");
+    const auto* border = openOutline->property("border").value<QObject*>();
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->property("color").value<QColor>().rgb(), work.rgb());
+    const auto scheme = theme.scheme();
+    for (const bool light : {true, false}) {
+        theme.setScheme(light ? messages::Theme::Scheme::light : messages::Theme::Scheme::dark);
+        settle();
+        picture(std::string("folder-title-") + (light ? "light" : "dark"));
+    }
+    theme.setScheme(scheme);
+
+    // The description opens its prompt.
+    press(description);
+    EXPECT_TRUE(spinUntil([&] {
+        return folders().prompt() == std::optional<home::organization::Prompt>(
+                                         home::organization::DescribeFolderPrompt{"F-WORK"});
+    })) << "the description's prompt never opened";
+    picture("folder-description-prompt");
+    folders().setPrompt(std::nullopt);
+
+    // The saved list tints no saved chat.
+    a.session().home()->setShowing(home::HomeModel::List::saved);
+    EXPECT_TRUE(spinUntil([&] {
+        return logCard("Quarterly report").has_value() && marks("homeLogSavedTint").empty();
+    })) << "the saved list tints its chats";
+    a.session().home()->setShowing(home::HomeModel::List::all);
+
+    // The walkthrough's row pulses while it shows, and nothing runs once it is hidden or no
+    // row is pointed at.
+    a.session().home()->setWalkthroughThreadID(std::string("c1"));
+    QObject* pulse = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const auto pointed = marks("homeLogPointedOutline");
+        pulse =
+            pointed.count("c1") ? pointed.at("c1")->findChild<QObject*>("homeLogPulse") : nullptr;
+        return pulse && pulse->property("running").toBool();
+    })) << "the pointed row does not pulse";
+    const auto* pointedItem = marks("homeLogPointedOutline").at("c1");
+    const double first = pointedItem->property("pulse").toDouble();
+    EXPECT_TRUE(spinUntil([&] { return pointedItem->property("pulse").toDouble() != first; }))
+        << "the outline stands still";
+    picture("pointed-row");
+    window->hide();
+    EXPECT_TRUE(spinUntil([&] { return !pulse->property("running").toBool(); }))
+        << "the pulse runs in a hidden window";
+    window->show();
+    EXPECT_TRUE(spinUntil([&] { return pulse->property("running").toBool(); }));
+    a.session().home()->setWalkthroughThreadID(std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return marks("homeLogPointedOutline").empty(); }));
 }
 
 // A folder's question is modal: while it asks, the rest of the window is dimmed (on the dark

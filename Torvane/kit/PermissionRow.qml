@@ -2,12 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Torvane.Kit
-import Torvane.Permissions
 
 // One row of a thing the app needs: its title and a line about it, then a spinner while a check
 // or an action runs, "Granted" once it is there, or a button that runs `request` as the user
-// action "PermissionsView.request". A section whose button reports under its own name gives
-// `press` in its place.
+// action "PermissionsView.request" through the permissions model. A section whose button reports
+// under its own name gives `press` in its place (and then needs no permissions model). The
+// permissions' and the browser's settings use it alike.
 RowLayout {
     id: row
     required property string title
@@ -15,8 +15,11 @@ RowLayout {
     property bool isGranted: false
     property bool isLoading: false
     property string actionTitle: "Enable"
-    // The permissions model whose analytics the button reports to.
-    required property PermissionsModel permissions
+    // The button's accessible name: the action and the row's title, unless the action's own
+    // words already name what it is for.
+    property string actionName: actionTitle + " " + title
+    // The permissions model whose analytics the default press reports to.
+    property QtObject permissions: null
     property var request: function() {}
     // What the button does.
     property var press: function() { row.permissions.requestAction(row.title, row.request) }
@@ -60,6 +63,7 @@ RowLayout {
         Accessible.name: "Checking " + row.title
     }
     GrantedMark {
+        objectName: "permissionRowGranted"
         Layout.alignment: Qt.AlignTop
         visible: !row.isLoading && row.isGranted
     }
@@ -69,8 +73,9 @@ RowLayout {
         visible: !row.isLoading && !row.isGranted
         text: row.actionTitle
         contentItem: ControlText {}
-        Accessible.name: text + " " + row.title
-        Accessible.onPressAction: clicked()
+        Accessible.name: row.actionName
+        // A press over the bus does nothing while the row is disabled, as a click does.
+        Accessible.onPressAction: if (enabled) clicked()
         onClicked: row.press()
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import Torvane.Kit
 
-// The capsule of a short-lived notice at the foot of the Home (the zoom badge, the undo bar, and
-// other areas' banners): its content in a row with 12 points between, 16 points at the sides and
-// 9 above and below, on a rounded plate. These paddings do not grow with the zoom.
+// The capsule of a short-lived notice over the Home (the zoom badge and the undo bar at its foot,
+// the paused-observation banner at the top of its log): its content in a row with 12 points
+// between, 16 points at the sides and 9 above and below, on a rounded plate. These paddings do
+// not grow with the zoom.
 Rectangle {
     id: notice
 
