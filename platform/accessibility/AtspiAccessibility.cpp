@@ -1056,38 +1056,53 @@ struct AtspiAccessibility::Impl {
 
     // --- Searches ---
 
+    // One Collection request below `r`, in document order: the objects of any of `roles` (a
+    // bit set; none set asks for every role) that have all of `interfaces`, then `needs` of
+    // each, read together into `jobs`. The request's error when it fails.
+    std::optional<AXError> readMatches(const Element& e, const Ref& r, const QList<int>& roles,
+                                       const QStringList& interfaces, unsigned needs,
+                                       std::vector<Job>& jobs) const {
+        constexpr int matchAll = 1;
+        constexpr int matchAny = 2;
+        constexpr unsigned sortCanonical = 1;
+        const bool anyRole = std::any_of(roles.begin(), roles.end(), [](int bits) { return bits; });
+        QDBusArgument rule;
+        rule.beginStructure();
+        rule << QList<int>{0, 0} << matchAll << QMap<QString, QString>() << matchAll << roles
+             << (anyRole ? matchAny : matchAll) << interfaces << matchAll << false;
+        rule.endStructure();
+        auto reply = callNow(methodCall(r, collectionInterface, QStringLiteral("GetMatches"),
+                                        {QVariant::fromValue(rule), sortCanonical, 0, true}),
+                             timeoutMs(e));
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return errorOf(reply, false);
+        }
+        const auto found = refList(reply.arguments().value(0));
+        jobs = std::vector<Job>(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            jobs[i].ref = found[i];
+            jobs[i].element = element(found[i]);
+            jobs[i].needs = needs;
+        }
+        readAll(jobs);
+        return std::nullopt;
+    }
+
     // The push and toggle buttons below `r` whose name or description holds the text,
     // in document order: one Collection request for the buttons (a match rule cannot test
     // names, so it asks for all of them), then their labels, read together.
     AXResult<Value> searchButtons(const Element& e, const Ref& r, const SearchPredicate& p) const {
-        constexpr int matchAll = 1;
-        constexpr int matchAny = 2;
-        constexpr unsigned sortCanonical = 1;
         constexpr int pushButton = 43;
         constexpr int toggleButton = 62;
         QList<int> roles(4, 0);
         for (int role : {pushButton, toggleButton}) {
             roles[role / 32] |= int(1u << (role % 32));
         }
-        QDBusArgument rule;
-        rule.beginStructure();
-        rule << QList<int>{0, 0} << matchAll << QMap<QString, QString>() << matchAll << roles
-             << matchAny << QStringList() << matchAll << false;
-        rule.endStructure();
-        auto reply = callNow(methodCall(r, collectionInterface, QStringLiteral("GetMatches"),
-                                        {QVariant::fromValue(rule), sortCanonical, 0, true}),
-                             timeoutMs(e));
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            return AXResult<Value>::fail(errorOf(reply, false));
+        std::vector<Job> jobs;
+        if (auto error = readMatches(e, r, roles, QStringList(),
+                                     needName | needDescription | needState, jobs)) {
+            return AXResult<Value>::fail(*error);
         }
-        const auto found = refList(reply.arguments().value(0));
-        std::vector<Job> jobs(found.size());
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            jobs[i].ref = found[i];
-            jobs[i].element = element(found[i]);
-            jobs[i].needs = needName | needDescription | needState;
-        }
-        readAll(jobs);
         const auto text = QString::fromStdString(p.searchText).toLower();
         ElementList out;
         for (const auto& job : jobs) {
@@ -1115,28 +1130,11 @@ struct AtspiAccessibility::Impl {
     // every object with the Text interface (a page's paragraphs, headings, cells and links), then
     // their selections, read together. A password field's selection is never asked for.
     AXResult<Value> searchSelections(const Element& e, const Ref& r) const {
-        constexpr int matchAll = 1;
-        constexpr unsigned sortCanonical = 1;
-        QDBusArgument rule;
-        rule.beginStructure();
-        rule << QList<int>{0, 0} << matchAll << QMap<QString, QString>() << matchAll
-             << QList<int>(4, 0) << matchAll << QStringList{QStringLiteral("Text")} << matchAll
-             << false;
-        rule.endStructure();
-        auto reply = callNow(methodCall(r, collectionInterface, QStringLiteral("GetMatches"),
-                                        {QVariant::fromValue(rule), sortCanonical, 0, true}),
-                             timeoutMs(e));
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            return AXResult<Value>::fail(errorOf(reply, false));
+        std::vector<Job> jobs;
+        if (auto error = readMatches(e, r, QList<int>(4, 0), QStringList{QStringLiteral("Text")},
+                                     needRole | needState | needInterfaces | needSelection, jobs)) {
+            return AXResult<Value>::fail(*error);
         }
-        const auto found = refList(reply.arguments().value(0));
-        std::vector<Job> jobs(found.size());
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            jobs[i].ref = found[i];
-            jobs[i].element = element(found[i]);
-            jobs[i].needs = needRole | needState | needInterfaces | needSelection;
-        }
-        readAll(jobs);
         ElementList out;
         for (const auto& job : jobs) {
             const auto& f = job.facts;
