@@ -101,7 +101,7 @@ private:
     xcb_atom_t atom(const char* name) {
         Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
             conn_, xcb_intern_atom(conn_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-        return r ? r->atom : XCB_ATOM_NONE;
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     std::optional<std::int32_t> ownerPID(xcb_window_t window) {

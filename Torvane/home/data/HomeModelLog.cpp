@@ -94,10 +94,9 @@ void HomeModel::eachShownLine(const HomeItem& item, Line&& line) const {
     // from before it was shared belong to the chat it came from.
     const auto* chat = item.chatID ? summaryOf(item, *item.chatID) : nullptr;
     const auto* own = item.chatID && *item.chatID == item.id ? chat : summaryOf(item, item.id);
-    const auto since =
-        chat && chat->sharedEntries ? std::optional(homeDate(item.createdAt)) : std::nullopt;
+    const Instant since = chat && chat->sharedEntries ? homeDate(item.createdAt) : Instant::min();
     eachLine(item, own, [&](Instant date, const auto& make) {
-        if (!since || date >= *since) {
+        if (date >= since) {
             line(date, make);
         }
     });

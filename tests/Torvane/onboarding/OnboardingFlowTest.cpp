@@ -410,9 +410,9 @@ TEST_F(OnboardingFlowTest, TheWaitlistQuestionIsAnsweredOncePerMachine) {
         EXPECT_EQ(gate.answer(), c.answeredBefore ? "" : "google") << "the thank-you at once";
         ASSERT_TRUE(spinUntil([&] {
             return c.answeredBefore ||
-                   !sentParams(*setup.s, "dataApi.call").empty() &&
-                       sentParams(*setup.s, "dataApi.call").back().member("path") ==
-                           runtime::JSONValue("invites/heard-from");
+                   (!sentParams(*setup.s, "dataApi.call").empty() &&
+                    sentParams(*setup.s, "dataApi.call").back().member("path") ==
+                        runtime::JSONValue("invites/heard-from"));
         }));
         std::vector<std::string> answers;
         for (const auto& params : sentParams(*setup.s, "dataApi.call")) {
