@@ -41,7 +41,7 @@ class AttachmentPreview : public QObject {
 public:
     // How much of a text file the preview reads: enough to fill the window many times over,
     // little enough to read at once on the GUI thread.
-    static constexpr qint64 textLimit = 64 * 1024;
+    static constexpr qint64 textLimit = qint64{64} * 1024;
 
     explicit AttachmentPreview(QObject* parent = nullptr);
 

@@ -23,10 +23,10 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QQuickWindow>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -176,9 +176,10 @@ int main(int argc, char** argv) {
                 const auto dir =
                     QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
                 QDir().mkpath(dir);
-                const bool saved = shown && shown->grabWindow().save(
-                                                dir + "/permissions-" + QString::fromStdString(name) +
-                                                (dark ? "-dark" : "-light") + ".png");
+                const bool saved =
+                    shown &&
+                    shown->grabWindow().save(dir + "/permissions-" + QString::fromStdString(name) +
+                                             (dark ? "-dark" : "-light") + ".png");
                 std::printf("%s: %s\n", line.c_str(), saved ? "ok" : "failed");
                 std::fflush(stdout);
             } else if (line == "actions") {

@@ -63,7 +63,8 @@ std::unique_ptr<ViewsHost> PermissionViews::host_;
 class PermissionErrors : public PermissionViews {
 protected:
     static void SetUpTestSuite() {
-        host_ = std::make_unique<ViewsHost>(TORVANE_VIEWS_HOST, std::vector<std::string>{"--errors"});
+        host_ =
+            std::make_unique<ViewsHost>(TORVANE_VIEWS_HOST, std::vector<std::string>{"--errors"});
     }
 };
 

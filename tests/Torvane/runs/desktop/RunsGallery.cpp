@@ -22,9 +22,9 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QQuickWindow>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <iostream>
 #include <sstream>
@@ -250,15 +250,14 @@ int main(int argc, char** argv) {
             // The controls' own colours, from the theme as the app's windows take them.
             QGuiApplication::setPalette(torvane::messages::widgetPalette(theme));
             auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-            const auto dir =
-                QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+            const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
             QDir().mkpath(dir);
             QCoreApplication::processEvents();
             const bool saved =
-                shown && shown->grabWindow().save(
-                             dir + "/runs-" + QString::fromStdString(name) + "-" +
-                             QString::fromStdString(scheme) +
-                             (developer == "developer" ? "-developer" : "") + ".png");
+                shown &&
+                shown->grabWindow().save(dir + "/runs-" + QString::fromStdString(name) + "-" +
+                                         QString::fromStdString(scheme) +
+                                         (developer == "developer" ? "-developer" : "") + ".png");
             std::cout << "shot " << name << (saved ? " ok" : " failed") << std::endl;
         } else if (command == "count") {
             std::cout << "count " << method << " " << harness.received(method) << std::endl;

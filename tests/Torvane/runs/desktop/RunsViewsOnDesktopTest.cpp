@@ -317,8 +317,7 @@ TEST_F(ErrorsGallery, RefusalsShowAsErrorLinesWithTheFeedbackLink) {
     press("Grant Full Disk Access", "May I read your files?");
     const auto files = group("May I read your files?");
     ASSERT_TRUE(files);
-    EXPECT_TRUE(textHolding("The access service did not answer.", files))
-        << "among\n" << listing();
+    EXPECT_TRUE(textHolding("The access service did not answer.", files)) << "among\n" << listing();
     EXPECT_TRUE(hasLink(files)) << "among\n" << listing();
 
     pictures(*this, "error-lines", {"light", "dark"});
