@@ -29,11 +29,20 @@ class AttachmentPreview : public QObject {
     Q_PROPERTY(QString name READ name NOTIFY previewingChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY previewingChanged)
     Q_PROPERTY(bool isImage READ isImage NOTIFY previewingChanged)
+    // A text file's words, up to `textLimit` bytes of it, read when it is shown: empty for an
+    // image, for a file whose start is not UTF-8 text and while closed. `textCut` holds when the
+    // file goes on past what is shown.
+    Q_PROPERTY(QString text READ text NOTIFY previewingChanged)
+    Q_PROPERTY(bool textCut READ textCut NOTIFY previewingChanged)
     // Where the file shown stands among the files that exist (from 0), and how many there are.
     Q_PROPERTY(int index READ index NOTIFY previewingChanged)
     Q_PROPERTY(int count READ count NOTIFY previewingChanged)
 
 public:
+    // How much of a text file the preview reads: enough to fill the window many times over,
+    // little enough to read at once on the GUI thread.
+    static constexpr qint64 textLimit = qint64{64} * 1024;
+
     explicit AttachmentPreview(QObject* parent = nullptr);
 
     ComposerAttachmentList* attachments() const { return attachments_; }
@@ -43,6 +52,8 @@ public:
     QString name() const;
     QString detail() const;
     bool isImage() const;
+    const QString& text() const { return text_; }
+    bool textCut() const { return textCut_; }
     int index() const { return index_; }
     int count() const { return count_; }
 
@@ -64,6 +75,8 @@ private:
 
     QPointer<ComposerAttachmentList> attachments_;
     QString previewing_;
+    QString text_;
+    bool textCut_ = false;
     int index_ = -1;
     int count_ = 0;
 };

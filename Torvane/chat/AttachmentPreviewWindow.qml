@@ -5,8 +5,8 @@ import QtQuick.Window
 import Torvane.Kit
 import Torvane.Chat
 
-// The preview of a message's files: the file shown at the size of the window (an image whole,
-// any other file as its icon, name and detail), with Previous and Next through the strip's files
+// The preview of a message's files: the file shown at the size of the window (an image whole, a
+// text file's words, any other file as its icon, name and detail), with Previous and Next through the strip's files
 // that exist. Left and Right step, Escape and Space close; closing leaves nothing previewed.
 ApplicationWindow {
     id: window
@@ -72,9 +72,53 @@ ApplicationWindow {
                 Accessible.name: window.preview.name
             }
 
+            // The file's own words, as plain text: selectable, never run or styled.
+            ColumnLayout {
+                objectName: "previewTextPage"
+                visible: window.preview.text !== ""
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 8
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    TextArea {
+                        objectName: "previewText"
+                        text: window.preview.text
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        color: Theme.foreground
+                        selectionColor: Theme.accent
+                        font.family: Theme.monospaceFamily
+                        font.pixelSize: Theme.body
+                        background: Rectangle {
+                            color: Theme.field
+                            radius: 8
+                            border.width: 0.5
+                            border.color: Theme.separator
+                        }
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: window.preview.name
+                        Accessible.readOnly: true
+                    }
+                }
+                Text {
+                    objectName: "previewTextCut"
+                    visible: window.preview.textCut
+                    Layout.fillWidth: true
+                    text: "Only the start of the file is shown."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.secondary
+                    font.pixelSize: Theme.caption
+                }
+            }
+
             Column {
                 objectName: "previewFile"
-                visible: !window.preview.isImage
+                visible: !window.preview.isImage && window.preview.text === ""
                 anchors.centerIn: parent
                 spacing: 8
                 SymbolImage {

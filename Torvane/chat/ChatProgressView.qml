@@ -113,7 +113,7 @@ Column {
         SymbolImage {
             visible: !!progress.latest.failed && !progress.waitsForInput
             name: "exclamationmark.circle"
-            color: Theme.errorForeground(true)
+            color: Theme.errorText
             pointSize: 11 * root.zoom
             Accessible.ignored: true
         }

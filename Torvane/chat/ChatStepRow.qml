@@ -69,7 +69,7 @@ Row {
             objectName: "stepFailed"
             visible: !!root.step.failed
             name: "exclamationmark.circle"
-            color: Theme.errorForeground(true)
+            color: Theme.errorText
             pointSize: 11 * root.zoom
             Accessible.ignored: true
         }

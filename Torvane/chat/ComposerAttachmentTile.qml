@@ -38,10 +38,29 @@ Rectangle {
     Accessible.onPressAction: open()
     ToolTip.visible: hover.hovered
     ToolTip.text: fileName
+    // Tab reaches the tile: Return or Space previews it, and the Menu key or Shift+F10 opens its
+    // menu under it, as the desktop's other apps open a focused item's menu.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: open()
+    Keys.onEnterPressed: open()
+    Keys.onSpacePressed: open()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = true
+            openMenu()
+        }
+    }
 
     function open() {
         if (present) {
             tile.preview()
+        }
+    }
+    // From the keyboard: under the tile, from its leading edge.
+    function openMenu() {
+        if (present) {
+            menu.popup(tile, 0, tile.height)
         }
     }
 
@@ -57,6 +76,14 @@ Rectangle {
         acceptedButtons: Qt.RightButton
         enabled: tile.present
         onTapped: menu.popup()
+    }
+
+    FocusRing {
+        objectName: "tileFocusRing"
+        // Inside the tile's edge: the tile cuts what lies outside it.
+        outset: 0
+        radius: tile.radius
+        shown: tile.activeFocus
     }
 
     AppMenu {

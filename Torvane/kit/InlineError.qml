@@ -24,7 +24,7 @@ RowLayout {
     property string feedbackChatID
     readonly property real pixelSize: fontSize > 0 ? fontSize : style * zoom
     // The error style (secondary grey, red in developer mode); a warning gives its own colour.
-    property color tint: Theme.errorForeground(true)
+    property color tint: Theme.errorText
     property string symbol: "exclamationmark.circle"
 
     signal retry()

@@ -97,6 +97,8 @@ Theme::Theme(QObject* parent)
                                      QStringLiteral("color-scheme"), this)) {
     connect(colorScheme_, &PortalSetting::valueChanged, this,
             [this](const QVariant& value) { setScheme(schemeFor(value)); });
+    connect(this, &Theme::changed, this, &Theme::errorTextChanged);
+    connect(this, &Theme::developerModeChanged, this, &Theme::errorTextChanged);
 }
 
 Theme& Theme::shared() {

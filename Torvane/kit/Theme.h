@@ -64,6 +64,9 @@ class Theme : public QObject {
     // Error text is red while developer mode ("devMode") is on, else secondary.
     Q_PROPERTY(
         bool developerMode READ developerMode WRITE setDeveloperMode NOTIFY developerModeChanged)
+    // An error's text colour, `errorForeground(true)`, as a property that tells when the scheme
+    // or developer mode changes it: a binding to the function alone would keep its first colour.
+    Q_PROPERTY(QColor errorText READ errorText NOTIFY errorTextChanged)
 
     // Faces.
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
@@ -147,6 +150,7 @@ public:
     // secondary colour for an error otherwise, and `nonError` (the secondary colour when
     // invalid) for a line that is no error.
     Q_INVOKABLE QColor errorForeground(bool isError, const QColor& nonError = QColor()) const;
+    QColor errorText() const { return errorForeground(true); }
 
     QString fontFamily() const;
     QString monospaceFamily() const;
@@ -162,6 +166,7 @@ public:
 signals:
     void changed();
     void developerModeChanged();
+    void errorTextChanged();
 
 private:
     Scheme scheme_ = Scheme::dark;

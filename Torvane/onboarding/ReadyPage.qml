@@ -60,7 +60,7 @@ Item {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 // Red only in developer mode; the secondary colour else.
-                color: Theme.errorForeground(true)
+                color: Theme.errorText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.body
                 Accessible.role: Accessible.StaticText

@@ -25,7 +25,7 @@ Row {
             y: Math.max(0, (message.lineHeight - height) / 2)
             name: "exclamationmark.triangle"
             pointSize: Theme.callout
-            color: Theme.errorForeground(true)
+            color: Theme.errorText
             Accessible.ignored: true
         }
         Text {
@@ -37,7 +37,7 @@ Row {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            color: Theme.errorForeground(true)
+            color: Theme.errorText
             font.family: Theme.fontFamily
             font.pixelSize: Theme.callout
             Accessible.ignored: true

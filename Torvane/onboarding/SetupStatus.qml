@@ -89,7 +89,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                color: Theme.errorForeground(true)
+                color: Theme.errorText
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.callout
                 Accessible.role: Accessible.StaticText

@@ -181,9 +181,11 @@ ColumnLayout {
                 Accessible.name: text
             }
 
+            // Only a revision that has a file to share: a text revision has none.
             ArtifactShareButton {
                 model: view.model.shares
-                revision: view.model.hasSelectedRevision ? view.model.selectedRevision : -1
+                revision: view.model.hasSelectedRevision && view.model.fileURL.toString() !== ""
+                          ? view.model.selectedRevision : -1
             }
 
             Button {

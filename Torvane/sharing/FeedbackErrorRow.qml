@@ -13,7 +13,7 @@ RowLayout {
     // The place that shows the error ("Module/File.qml") and its line.
     property string fileID
     property int line: 0
-    readonly property color tint: Theme.errorForeground(true, Theme.secondary)
+    readonly property color tint: Theme.errorText
 
     spacing: 6
 

@@ -44,9 +44,10 @@ inline std::vector<ViewControl> viewControls(const platform::ax::Element& root) 
 
 class ViewsHost {
 public:
-    // Starts the program and waits for its "ready" line and its window on the bus.
-    explicit ViewsHost(const std::string& program)
-        : app_(std::make_unique<PeerApp>(PeerApp::start(program))) {
+    // Starts the program with these arguments and waits for its "ready" line and its window on
+    // the bus.
+    explicit ViewsHost(const std::string& program, const std::vector<std::string>& arguments = {})
+        : app_(std::make_unique<PeerApp>(PeerApp::start(program, arguments))) {
         using namespace platform::ax;
         ready_ = app_->waitForLine("ready").has_value();
         waitUntil([this] {

@@ -62,10 +62,12 @@ Item {
             objectName: "listTitleBlock"
             visible: bar.foldersOn
             Layout.rightMargin: 4
-            // Its whole width while there is room; the search field takes the rest.
-            Layout.preferredWidth: implicitWidth
-            Layout.maximumWidth: implicitWidth
-            Layout.minimumWidth: Math.min(implicitWidth,
+            // Its whole width while there is room; the search field takes the rest. The layout
+            // gives whole pixels and rounds down: a text's fractional width rounded down would cut
+            // the title's last letter, so the widths here are rounded up.
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
+            Layout.minimumWidth: Math.min(Math.ceil(implicitWidth),
                                           56 * toolbar.zoom + (folderIcon.visible ? folderIcon.width + 6 : 0))
             spacing: 6
             Loader {
@@ -87,7 +89,7 @@ Item {
                 Label {
                     objectName: "listTitle"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: bar.shownName
                     textFormat: Text.PlainText
                     font.family: Theme.fontFamily
@@ -108,7 +110,7 @@ Item {
                     hoverEnabled: true
                     visible: bar.folderDescription !== ""
                     Layout.fillWidth: true
-                    Layout.maximumWidth: Math.min(implicitWidth, 280 * toolbar.zoom)
+                    Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 280 * toolbar.zoom)
                     text: bar.folderDescription
                     padding: 0
                     background: Item {}

@@ -886,3 +886,56 @@ TEST(AttachmentPreviewTest, ThePreviewStepsThroughTheFilesThatExist) {
     preview.close();
     EXPECT_EQ(changes.count(), 1) << "closing twice tells once";
 }
+
+// A text file shows its words, up to the limit; an image, a binary file, a file that is not
+// UTF-8 and what is not a regular file show none (their icon and details instead).
+TEST(AttachmentPreviewTest, ATextFileShowsItsStartAndNothingElseDoes) {
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile out(folder.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return out.fileName();
+    };
+    const QByteArray line = "Thursday: the offsite. \xC3\xA9t\xC3\xA9\n";
+    // Past the limit, with the limit falling inside a two-byte character.
+    QByteArray longText(AttachmentPreview::textLimit - 1, 'a');
+    longText += "\xC3\xA9 and more";
+    const auto pipe = folder.filePath("notes.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString path;
+        QString text;
+        bool cut;
+    } cases[] = {
+        {write("agenda.txt", line), QString::fromUtf8(line), false},
+        {write("README.md", "# Plan\n\n*soon*"), "# Plan\n\n*soon*", false},
+        {write("exact.txt", QByteArray(AttachmentPreview::textLimit, 'b')),
+         QString(AttachmentPreview::textLimit, 'b'), false},
+        {write("long.txt", longText), QString(AttachmentPreview::textLimit - 1, 'a'), true},
+        {write("empty.txt", ""), "", false},
+        {write("nul.txt", QByteArray("ab\0cd", 5)), "", false},
+        {write("latin.txt", "caf\xE9\n"), "", false},
+        {write("data.bin", QByteArray("\x01\x02\x03\xFF", 4)), "", false},
+        {makeImage(folder, "venue.png", 4, 4), "", false},
+        {pipe, "", false},
+    };
+    ComposerAttachmentList list;
+    QStringList paths;
+    for (const auto& c : cases) {
+        paths << c.path;
+    }
+    list.show(paths);
+    AttachmentPreview preview;
+    preview.setAttachments(&list);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QFileInfo(c.path).fileName().toStdString());
+        ASSERT_TRUE(preview.open(c.path));
+        EXPECT_EQ(preview.text(), c.text);
+        EXPECT_EQ(preview.textCut(), c.cut);
+    }
+    preview.close();
+    EXPECT_EQ(preview.text(), "");
+    EXPECT_FALSE(preview.textCut());
+}

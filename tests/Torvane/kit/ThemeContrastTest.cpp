@@ -72,3 +72,32 @@ TEST(ThemeContrast, EveryTextColourReadsAtAAOnEveryGroundItIsDrawnOn) {
 }
 
 } // namespace
+
+// An error's text colour follows the scheme and developer mode, and tells each change, so that
+// a line drawn before the change takes the new colour.
+TEST(ThemeErrorText, FollowsTheSchemeAndDeveloperModeAndTellsEachChange) {
+    Theme theme(nullptr);
+    int told = 0;
+    QObject::connect(&theme, &Theme::errorTextChanged, [&] { ++told; });
+    const struct {
+        Theme::Scheme scheme;
+        bool developer;
+    } steps[] = {{Theme::Scheme::light, false},
+                 {Theme::Scheme::light, true},
+                 {Theme::Scheme::dark, true},
+                 {Theme::Scheme::dark, false}};
+    // The first step may already hold; each later one changes one of the two.
+    theme.setScheme(steps[0].scheme);
+    theme.setDeveloperMode(steps[0].developer);
+    for (const auto& s : steps) {
+        const int before = told;
+        const bool changes = theme.scheme() != s.scheme || theme.developerMode() != s.developer;
+        theme.setScheme(s.scheme);
+        theme.setDeveloperMode(s.developer);
+        SCOPED_TRACE(std::string(s.scheme == Theme::Scheme::dark ? "dark" : "light") +
+                     (s.developer ? ", developer mode" : ""));
+        EXPECT_EQ(theme.errorText(), s.developer ? theme.red() : theme.secondary());
+        EXPECT_EQ(theme.errorText(), theme.errorForeground(true));
+        EXPECT_EQ(told > before, changes);
+    }
+}

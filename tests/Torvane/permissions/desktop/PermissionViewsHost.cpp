@@ -3,10 +3,17 @@
 // row as the browser setup builds one, and the privacy model on the real link to the stand-in
 // host. A test on the test desktop drives the window through the accessibility bus.
 //
+// With "--errors", what the pages ask for fails: the desktop grants nothing, the host cannot read
+// today's record and refuses every change of the exclusions.
+//
 // Prints "ready" once the window is built. On the line "actions" on its standard input it prints
 // "actions: " and the user actions reported so far, comma-separated; on "granted", the two
-// capture permissions as the model holds them. A permission row's button prints "requested".
+// capture permissions as the model holds them; on "shot <name> <light|dark>", it saves the window
+// in that scheme as $TORVANE_BINARY_DIR/screenshots/permissions-<name>-<scheme>.png and prints
+// "shot <name> <light|dark>: ok" (or "failed"). A permission row's button prints "requested".
 
+#include "Torvane/kit/Theme.h"
+#include "Torvane/kit/WidgetPalette.h"
 #include "Torvane/permissions/PermissionsModel.h"
 #include "Torvane/permissions/PrivacyModel.h"
 #include "Torvane/runtime/RuntimeClient.h"
@@ -14,10 +21,12 @@
 #include "tests/Torvane/permissions/AnalyticsProbe.h"
 #include "tests/Torvane/runtime/RuntimeTestSupport.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExtensionPlugin>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -38,6 +47,11 @@ const char* scenario = R"json({"privacy": {
   "activity": [{"id": "a1", "outcome": "blocked", "reason": "Excluded by you",
                 "timestamp": "2026-12-18T09:30:00Z", "appName": "Diary"}],
   "captured": 1204, "blocked": 3}})json";
+
+const char* errorScenario = R"json({"privacy": {
+  "auditError": "Today's record could not be read.", "captured": 0, "blocked": 0},
+  "methods": {"privacy.setExcluded": [{"respond": {"ok": false,
+                                                   "error": "The list could not be saved."}}]}})json";
 
 const char* window = R"qml(
 import QtQuick
@@ -97,17 +111,18 @@ void passOn(QtMsgType type, const QMessageLogContext&, const QString& message) {
 int main(int argc, char** argv) {
     qInstallMessageHandler(passOn);
     QGuiApplication app(argc, argv);
+    const bool errors = QCoreApplication::arguments().contains(QStringLiteral("--errors"));
 
     permissions::testing::AnalyticsProbe probe;
     platform::permissions::SimulatedPermissionChecks checks;
     checks.setAccessibility(false);
     checks.setScreenCapture(false);
-    checks.setRequestsGrant(true);
+    checks.setRequestsGrant(!errors);
     permissions::PermissionsModel permissionsModel(&checks, probe.analytics);
 
     QTemporaryDir folder;
     const auto scenarioPath = folder.filePath("scenario.json").toStdString();
-    std::ofstream(scenarioPath) << scenario;
+    std::ofstream(scenarioPath) << (errors ? errorScenario : scenario);
     runtime::RuntimeClient client(std::make_shared<runtime::SystemTimerSource>());
     client.start(runtime::testing::standInHost(TORVANE_SOURCE_DIR_PATH,
                                                {{"TORVANE_RUNTIME_SCENARIO", scenarioPath}}));
@@ -146,6 +161,26 @@ int main(int argc, char** argv) {
                 std::printf("granted: accessibility=%d screenRecording=%d\n",
                             int(permissionsModel.accessibility()),
                             int(permissionsModel.screenRecording()));
+                std::fflush(stdout);
+            } else if (line.rfind("shot ", 0) == 0) {
+                const auto space = line.rfind(' ');
+                const auto name = line.substr(5, space - 5);
+                const bool dark = line.substr(space + 1) == "dark";
+                auto& theme = messages::Theme::shared();
+                theme.setScheme(dark ? messages::Theme::Scheme::dark
+                                     : messages::Theme::Scheme::light);
+                // The controls' own colours, from the theme as the app's windows take them.
+                QGuiApplication::setPalette(messages::widgetPalette(theme));
+                QCoreApplication::processEvents();
+                auto* shown = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+                const auto dir =
+                    QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+                QDir().mkpath(dir);
+                const bool saved =
+                    shown &&
+                    shown->grabWindow().save(dir + "/permissions-" + QString::fromStdString(name) +
+                                             (dark ? "-dark" : "-light") + ".png");
+                std::printf("%s: %s\n", line.c_str(), saved ? "ok" : "failed");
                 std::fflush(stdout);
             } else if (line == "actions") {
                 std::string joined;

@@ -39,10 +39,34 @@ protected:
     }
     static std::vector<Control> controls() { return host_->controls(); }
     static std::string actions() { return host_->ask("actions"); }
+    // Qt Quick's fields take no text over the bus (Qt 6.4 gives them no editable text), so text
+    // is typed as an agent types it: focus through the bus, then the keys.
+    static void typeInto(const Control& field, std::u16string_view text) {
+        auto* input = desktopBackends().input;
+        ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
+        input->activateApp(host_->app().pid());
+        ASSERT_EQ(bus().setAttributeValue(field.element, "AXFocused", true), AXError::success);
+        ASSERT_TRUE(waitUntil([&] {
+            auto focused = bus().copyAttributeValue(field.element, "AXFocused");
+            auto* on = focused.value ? std::get_if<bool>(&*focused.value) : nullptr;
+            return on && *on;
+        }));
+        ASSERT_FALSE(input->postText(input::Route::toGlobal(), text));
+        input->restoreKeyboard();
+    }
 
     static std::unique_ptr<ViewsHost> host_;
 };
 std::unique_ptr<ViewsHost> PermissionViews::host_;
+
+// The same pages where what they ask for fails.
+class PermissionErrors : public PermissionViews {
+protected:
+    static void SetUpTestSuite() {
+        host_ =
+            std::make_unique<ViewsHost>(TORVANE_VIEWS_HOST, std::vector<std::string>{"--errors"});
+    }
+};
 
 } // namespace
 
@@ -83,24 +107,12 @@ TEST_F(PermissionViews, EnableAndARowsButtonWorkWhenPressedThroughTheBus) {
               "actions: PermissionsView.enable,PermissionsView.enable,PermissionsView.request");
 }
 
-// Qt Quick's fields take no text over the bus (Qt 6.4 gives them no editable text), so the
-// website is typed as an agent types it: focus through the bus, then the keys.
 TEST_F(PermissionViews, AWebsiteTypedIntoTheFieldIsAddedAndRemovedThroughTheBus) {
     auto field = await("AXTextField", "App name or website to exclude");
     ASSERT_TRUE(field);
-    auto* input = desktopBackends().input;
-    ASSERT_TRUE(input && input->canPost(input::Route::Kind::global));
-    input->activateApp(host_->app().pid());
-    ASSERT_EQ(bus().setAttributeValue(field->element, "AXFocused", true), AXError::success);
-    ASSERT_TRUE(waitUntil([&] {
-        auto focused = bus().copyAttributeValue(field->element, "AXFocused");
-        auto* on = focused.value ? std::get_if<bool>(&*focused.value) : nullptr;
-        return on && *on;
-    }));
-    ASSERT_FALSE(input->postText(input::Route::toGlobal(), u"news.example.org"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(*field, u"news.example.org"));
     EXPECT_TRUE(waitUntil(
         [&] { return torvane::testing::textValue(bus(), field->element) == "news.example.org"; }));
-    input->restoreKeyboard();
 
     auto add = await("AXButton", "Add");
     ASSERT_TRUE(add);
@@ -151,6 +163,57 @@ TEST_F(PermissionViews, TheDisclosuresOpenWhenPressed) {
         })) << title;
     }
     EXPECT_TRUE(shown("AXRow", entry)) << "the activity list never opened";
+}
+
+// Each failure shows as the one error line with the "Share feedback" link: a permission the
+// desktop does not grant, today's record the host cannot read, an exclusion it refuses.
+TEST_F(PermissionErrors, FailuresShowAsErrorLinesWithTheFeedbackLink) {
+    const auto shown = [&](const std::string& text) {
+        return waitUntil([&] {
+            for (const auto& c : controls()) {
+                // A static text's words are its value.
+                if (c.role == "AXStaticText" &&
+                    (c.title == text || torvane::testing::textValue(bus(), c.element) == text)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+    const auto listing = [&] {
+        std::string out;
+        for (const auto& c : controls()) {
+            out += "\n  " + c.role + " \"" + c.title + "\" " +
+                   torvane::testing::textValue(bus(), c.element);
+        }
+        return out;
+    };
+    EXPECT_TRUE(shown("Today's record could not be read.")) << listing();
+
+    auto enable = await("AXButton", "Enable Accessibility");
+    ASSERT_TRUE(enable);
+    EXPECT_EQ(bus().performAction(enable->element, "AXPress"), AXError::success);
+    EXPECT_TRUE(shown("Accessibility could not be switched on.")) << listing();
+
+    auto field = await("AXTextField", "App name or website to exclude");
+    ASSERT_TRUE(field);
+    ASSERT_NO_FATAL_FAILURE(typeInto(*field, u"news.example.org"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return torvane::testing::textValue(bus(), field->element) == "news.example.org"; }));
+    auto add = await("AXButton", "Add");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(bus().performAction(add->element, "AXPress"), AXError::success);
+    EXPECT_TRUE(shown("The list could not be saved.")) << listing();
+
+    std::size_t links = 0;
+    for (const auto& c : controls()) {
+        links += c.role == "AXButton" && c.title == "Share feedback" ? 1 : 0;
+    }
+    EXPECT_GE(links, 3u) << "each error line has its feedback link";
+    for (const char* scheme : {"light", "dark"}) {
+        const std::string command = std::string("shot error-lines ") + scheme;
+        EXPECT_EQ(host_->ask(command), command + ": ok");
+    }
 }
 
 int main(int argc, char** argv) {

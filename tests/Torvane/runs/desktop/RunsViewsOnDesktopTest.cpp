@@ -163,7 +163,48 @@ protected:
             return line && *line == command + " " + expected;
         });
     }
+
+public:
+    // Asks the gallery for a picture of its window; whether it saved it.
+    bool answersShot(const std::string& command, const std::string& name) {
+        gallery->send(command);
+        auto line = gallery->waitForLine("shot " + name);
+        return line && *line == "shot " + name + " ok";
+    }
 };
+
+// The question cards and the setup panel over a host that refuses them.
+class ErrorsGallery : public ArtifactGallery {
+protected:
+    ErrorsGallery() {
+        arguments = {"--errors"};
+        title = "Runs Errors Gallery";
+    }
+    // The first static text under `within` that holds `part`, once there is one.
+    std::optional<Control> textHolding(const std::string& part,
+                                       const std::optional<Element>& within = std::nullopt) {
+        std::optional<Control> found;
+        waitUntil([&] {
+            for (const auto& c : controls(within ? *within : *window)) {
+                if (c.role == "AXStaticText" && c.title.find(part) != std::string::npos) {
+                    found = c;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+};
+
+// Saves the gallery's window in each scheme given, by name, through the gallery itself.
+void pictures(ArtifactGallery& gallery, const std::string& name,
+              std::initializer_list<const char*> schemes) {
+    for (const char* scheme : schemes) {
+        const std::string command = "shot " + name + " " + scheme;
+        EXPECT_TRUE(gallery.answersShot(command, name)) << command;
+    }
+}
 
 TEST_F(Gallery, EveryControlHasItsNameAndRole) {
     struct Case {
@@ -231,6 +272,56 @@ TEST_F(ArtifactGallery, TheRevisionsAndOpenChatAreNamedAndPressable) {
     EXPECT_TRUE(answers("selected", "2"));
     press("Open chat", inWindow);
     EXPECT_TRUE(answers("chats", "1"));
+}
+
+// A text revision shows as Markdown: headings, emphasis, lists and links drawn, not their
+// marks; a remote picture is not fetched.
+TEST_F(ArtifactGallery, ATextRevisionShowsItsMarkdownDrawn) {
+    ASSERT_TRUE(answers("selected", "1"));
+    auto second = find("AXCheckBox", "r2");
+    ASSERT_TRUE(second) << "among\n" << listing();
+    ASSERT_EQ(bus().performAction(second->element, "AXPress"), AXError::success);
+    ASSERT_TRUE(answers("selected", "2"));
+    const auto drawn = [&] {
+        for (const auto& c : controls(*window)) {
+            if (c.title.find("Two days in Lisbon") != std::string::npos) {
+                return c.title;
+            }
+        }
+        return std::string();
+    };
+    std::string text;
+    ASSERT_TRUE(waitUntil([&] { return !(text = drawn()).empty(); })) << "among\n" << listing();
+    for (const char* mark : {"**", "## ", "- Book", "[the office]", "`"}) {
+        EXPECT_EQ(text.find(mark), std::string::npos) << mark << " left in: " << text;
+    }
+    pictures(*this, "artifact-markdown", {"light", "dark"});
+}
+
+// Each refusal shows as the one error line, its text with the "Share feedback" link behind it:
+// an answer the host refuses and access it cannot ask for in the question cards, and the
+// browser's link error in the setup panel.
+TEST_F(ErrorsGallery, RefusalsShowAsErrorLinesWithTheFeedbackLink) {
+    const auto hasLink = [&](const std::optional<Element>& within) {
+        return find("AXButton", "Share feedback", within).has_value();
+    };
+    // The browser's error, at once.
+    ASSERT_TRUE(textHolding("Chrome could not be reached.")) << "among\n" << listing();
+
+    press("Terrace", "Which table?");
+    const auto table = group("Which table?");
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(textHolding("The run has already ended.", table)) << "among\n" << listing();
+    EXPECT_TRUE(hasLink(table)) << "among\n" << listing();
+
+    press("Grant Full Disk Access", "May I read your files?");
+    const auto files = group("May I read your files?");
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(textHolding("The access service did not answer.", files)) << "among\n" << listing();
+    EXPECT_TRUE(hasLink(files)) << "among\n" << listing();
+
+    pictures(*this, "error-lines", {"light", "dark"});
+    EXPECT_TRUE(answersShot("shot error-lines dark developer", "error-lines"));
 }
 
 } // namespace

@@ -67,6 +67,7 @@ Item {
             verify(find(view, "revision1").checked)
             verify(!find(view, "revision2").checked)
             verify(!find(view, "artifactError").visible)
+            verify(!find(view, "shareArtifact").visible, "a text revision has no file to share")
         }
 
         // A text revision reads as rendered Markdown: its marks become styles.
@@ -92,6 +93,7 @@ Item {
             var page = find(view, "artifactPage")
             tryVerify(function() { return page.item !== null })
             compare(page.item.controller.fileURL.toString(), "file:///tmp/artifact-view-test/two.html")
+            verify(find(view, "shareArtifact").visible, "a file revision is shared")
             verify(page.item.profile.offTheRecord)
         }
 

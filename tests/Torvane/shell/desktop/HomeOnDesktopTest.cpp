@@ -1060,6 +1060,25 @@ TEST_F(HomeInApp, AFilesTileOpensItsPreviewAndItsMenuShowsItInTheFileManager) {
     press(*next);
     ASSERT_TRUE(spinUntil([&] { return reader.hasWindow("agenda.txt"); }))
         << "Next did not step to the other file";
+    // A text file shows its words, not only its icon.
+    auto* words = preview->findChild<QQuickItem*>(QStringLiteral("previewText"));
+    ASSERT_TRUE(words);
+    EXPECT_TRUE(spinUntil([&] {
+        return words->isVisible() &&
+               words->property("text").toString() == QStringLiteral("Thursday: the offsite.\n");
+    })) << "the text file's words are not shown";
+    {
+        const auto dir = QString::fromLocal8Bit(qgetenv("TORVANE_BINARY_DIR")) + "/screenshots";
+        auto& theme = messages::Theme::shared();
+        const auto scheme = theme.scheme();
+        for (const bool light : {true, false}) {
+            theme.setScheme(light ? messages::Theme::Scheme::light : messages::Theme::Scheme::dark);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(preview->grabWindow().save(dir + "/home-attachment-preview-text-" +
+                                                   (light ? "light" : "dark") + ".png"));
+        }
+        theme.setScheme(scheme);
+    }
     const auto close = reader.waitFor("agenda.txt", "AXButton", "Close");
     ASSERT_TRUE(close);
     press(*close);
@@ -1104,6 +1123,39 @@ TEST_F(HomeInApp, AFilesTileOpensItsPreviewAndItsMenuShowsItInTheFileManager) {
         return std::find(calls.begin(), calls.end(), revealed) != calls.end();
     })) << "the file was not shown in the file manager";
     EXPECT_TRUE(gone("AXMenuItem", "Show in File Manager")) << "the menu stayed open";
+
+    // From the keyboard, as the desktop's other apps do: the Menu key and Shift+F10 on the tile
+    // that has the keys open the same menu, and Escape closes it. (Qt Quick gives an item no
+    // accessibility action of its own to show its menu; its items are pressable once it shows.)
+    const auto tiles = itemsWhere(mainWindow()->contentItem(), [](QQuickItem* item) {
+        return item->property("tileId").isValid() &&
+               item->property("fileName").toString() == QStringLiteral("agenda.txt");
+    });
+    ASSERT_EQ(tiles.size(), 1u);
+    auto* focused = tiles.front();
+    constexpr std::uint32_t menuKey = 0xff67;
+    constexpr std::uint32_t f10 = 0xffc7;
+    constexpr std::uint32_t shiftL = 0xffe1;
+    constexpr std::uint32_t escape = 0xff1b;
+    for (const bool shiftF10 : {false, true}) {
+        SCOPED_TRACE(shiftF10 ? "Shift+F10" : "Menu");
+        ASSERT_TRUE(spinUntil([&] {
+            focused->forceActiveFocus(Qt::TabFocusReason);
+            return focused->hasActiveFocus();
+        }));
+        if (shiftF10) {
+            ASSERT_NO_FATAL_FAILURE(keyWith(f10, shiftL));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(key(menuKey));
+        }
+        ASSERT_TRUE(find("AXMenuItem", "Show in File Manager", showing))
+            << "the key opened no menu";
+        if (!shiftF10) {
+            picture("attachment-menu-keys");
+        }
+        ASSERT_NO_FATAL_FAILURE(key(escape));
+        EXPECT_TRUE(gone("AXMenuItem", "Show in File Manager")) << "Escape left the menu open";
+    }
     home().setDraftAttachments({});
 }
 

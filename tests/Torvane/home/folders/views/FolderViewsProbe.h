@@ -26,7 +26,8 @@ public:
     HomeOrganization* folders() const { return harness_ ? harness_->model.get() : nullptr; }
 
     // A fresh host: "books" (Work with c1 and c2, Home with c3, Play empty; five chats), "none"
-    // (no folder, five chats) or "many" (Work with 12 chats).
+    // (no folder, five chats), "many" (Work with 12 chats) or "long" (one folder of a long name,
+    // "plan", with c1).
     Q_INVOKABLE void restart(const QString& kind) {
         harness_.reset();
         torvane::contracts::HomeFoldersSnapshot state;
@@ -51,6 +52,9 @@ public:
                 filed[c.id] = "work";
             }
             state = hostState(0, {hostFolder("work", "Work", 5)}, filed);
+        } else if (kind == QLatin1String("long")) {
+            state = hostState(0, {hostFolder("plan", "Quarterly planning and reviews", 5)},
+                              {{"c1", "plan"}});
         } else if (kind == QLatin1String("proposed")) {
             // Work, Home and Play; c1 and c2 proposed for Work, c3 for Home, all in the last
             // hour of the harness's clock; c4 and c5 filed in Play.
@@ -117,6 +121,10 @@ public:
     Q_INVOKABLE QString promptID() const {
         const auto& p = harness_->model->prompt();
         return p ? QString::fromStdString(torvane::home::organization::promptID(*p)) : QString();
+    }
+    // The log shows this folder.
+    Q_INVOKABLE void showFolder(const QString& folderID) {
+        harness_->model->setScope(InFolder{folderID.toStdString()});
     }
     Q_INVOKABLE QString scope() const {
         return std::visit(

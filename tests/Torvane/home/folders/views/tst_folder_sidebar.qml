@@ -43,6 +43,16 @@ Item {
         Drag.mimeData: { "text/plain": "torvane-chat:c4" }
     }
 
+    // The log's toolbar, whose title names what the log shows while folders are on.
+    Component {
+        id: listToolbar
+        HomeListToolbar {
+            model: Probe.home
+            organization: Probe.folders
+            zoom: screen.zoom
+        }
+    }
+
     TestCase {
         name: "FolderSidebar"
         when: windowShown
@@ -326,6 +336,62 @@ Item {
             settle()
             compare(find("chatRow-c1").height, 48)
             compare(find("chatRow-c1").leftPadding, 32)
+        }
+
+        // The title shows whole beside the search field while the toolbar has room for it, and
+        // is cut with "…" only when it has not; the title, the field and the buttons never
+        // overlap.
+        function test_theListTitleShowsWholeUnlessTheToolbarIsTooNarrow_data() {
+            return [
+                { tag: "all chats", kind: "books", folder: "", name: "All chats" },
+                { tag: "a folder", kind: "long", folder: "plan",
+                  name: "Quarterly planning and reviews" },
+            ]
+        }
+        function test_theListTitleShowsWholeUnlessTheToolbarIsTooNarrow(row) {
+            Probe.restart(row.kind)
+            // The log, not the dock's page, whose title is "Home".
+            Probe.home.showsDock = false
+            if (row.folder !== "")
+                Probe.showFolder(row.folder)
+            const bar = createTemporaryObject(listToolbar, screen, { "width": 700 })
+            verify(bar)
+            const title = findChild(bar, "listTitle")
+            compare(title.text, row.name)
+            const order = ["toggleFolders", "listTitleBlock", "searchBar", "sendFeedback",
+                           "settings"].map((name) => findChild(bar, name))
+            const laidOut = () => {
+                // Laid out anew, the outer row and the title's block both.
+                tryVerify(() => !isPolishScheduled(order[1].parent) && !isPolishScheduled(order[1]))
+            }
+            laidOut()
+            // The narrowest toolbar that holds the whole title: the search field at its least.
+            const least = 200 * screen.zoom
+            verify(order[2].width > least)
+            const whole = bar.width - (order[2].width - least)
+            const widths = [[700, false], [whole, false]]
+            // Narrower, where the title's few letters still fit.
+            if (title.implicitWidth > 80)
+                widths.push([whole - 20, true])
+            for (const [width, cut] of widths) {
+                bar.width = width
+                laidOut()
+                compare(title.truncated, cut, "at " + width)
+                if (!cut)
+                    verify(title.width >= title.implicitWidth, "at " + width)
+                else
+                    verify(title.width >= title.implicitWidth - 21, "at " + width
+                           + " the title gives only the room the toolbar lacks")
+                for (let i = 1; i < order.length; ++i) {
+                    const before = order[i - 1].mapToItem(bar, order[i - 1].width, 0).x
+                    const after = order[i].mapToItem(bar, 0, 0).x
+                    verify(before <= after, "at " + width + ": " + order[i - 1].objectName
+                           + " ends at " + before + ", " + order[i].objectName
+                           + " starts at " + after)
+                }
+                verify(order[order.length - 1].mapToItem(bar, order[order.length - 1].width, 0).x
+                       <= bar.width, "at " + width + " the buttons run past the toolbar")
+            }
         }
     }
 }
