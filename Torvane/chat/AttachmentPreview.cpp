@@ -80,6 +80,10 @@ QString AttachmentPreview::detail() const {
     return previewing_.isEmpty() ? QString() : ComposerAttachment(previewing_).detail();
 }
 
+QString AttachmentPreview::iconName() const {
+    return previewing_.isEmpty() ? QString() : ComposerAttachment(previewing_).iconName();
+}
+
 bool AttachmentPreview::isImage() const {
     return !previewing_.isEmpty() && ComposerAttachment(previewing_).isImage();
 }

@@ -29,6 +29,7 @@ class AttachmentPreview : public QObject {
     Q_PROPERTY(QString name READ name NOTIFY previewingChanged)
     Q_PROPERTY(QString detail READ detail NOTIFY previewingChanged)
     Q_PROPERTY(bool isImage READ isImage NOTIFY previewingChanged)
+    Q_PROPERTY(QString iconName READ iconName NOTIFY previewingChanged)
     // A text file's words, up to `textLimit` bytes of it, read when it is shown: empty for an
     // image, for a file whose start is not UTF-8 text and while closed. `textCut` holds when the
     // file goes on past what is shown.
@@ -52,6 +53,7 @@ public:
     QString name() const;
     QString detail() const;
     bool isImage() const;
+    QString iconName() const;
     const QString& text() const { return text_; }
     bool textCut() const { return textCut_; }
     int index() const { return index_; }

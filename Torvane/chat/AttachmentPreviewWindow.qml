@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.impl
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
@@ -121,11 +122,14 @@ ApplicationWindow {
                 visible: !window.preview.isImage && window.preview.text === ""
                 anchors.centerIn: parent
                 spacing: 8
-                SymbolImage {
+                IconImage {
+                    objectName: "previewIcon"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: "doc"
-                    pointSize: 64
-                    color: Theme.secondary
+                    name: window.preview.iconName
+                    width: 96
+                    height: 96
+                    sourceSize: Qt.size(width, height)
+                    fillMode: Image.PreserveAspectFit
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter

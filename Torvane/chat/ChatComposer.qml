@@ -104,6 +104,7 @@ Rectangle {
             topPadding: 8 * root.zoom
             attachments: root.attachments
             tileSize: 56 * root.zoom
+            zoom: root.zoom
             editable: true
         }
 

@@ -309,6 +309,7 @@ Item {
                     Layout.fillWidth: true
                     topPadding: root.text !== "" ? 4 : 0
                     tileSize: 72 * root.zoom
+                    zoom: root.zoom
                     attachments: ComposerAttachmentList {
                         id: files
                     }

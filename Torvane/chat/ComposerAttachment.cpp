@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -14,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QUrl>
 #include <filesystem>
 #include <sys/stat.h>
@@ -81,6 +83,40 @@ bool ComposerAttachment::exists() const {
 bool ComposerAttachment::isRegularFile() const {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString ComposerAttachment::iconName() const {
+    // The desktop's own icon theme where it names one. Where it names none (a bare X session,
+    // offscreen screens) Qt looks in no theme and no folder at all: then the Adwaita theme the
+    // setup script installs, in the desktop's data folders.
+    static const bool themed = [] {
+        auto folders = QIcon::themeSearchPaths();
+        for (const auto& data :
+             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+            if (const auto icons = data + QStringLiteral("/icons"); !folders.contains(icons)) {
+                folders << icons;
+            }
+        }
+        QIcon::setThemeSearchPaths(folders);
+        const QString adwaita = QStringLiteral("Adwaita");
+        if (QIcon::themeName().isEmpty()) {
+            QIcon::setThemeName(adwaita);
+        } else if (QIcon::fallbackThemeName().isEmpty() ||
+                   QIcon::fallbackThemeName() == QLatin1String("hicolor")) {
+            QIcon::setFallbackThemeName(adwaita);
+        }
+        return true;
+    }();
+    (void)themed;
+    static const QMimeDatabase types;
+    const auto type = exists() ? types.mimeTypeForFile(path)
+                               : types.mimeTypeForFile(name(), QMimeDatabase::MatchExtension);
+    for (const auto& candidate : {type.iconName(), type.genericIconName()}) {
+        if (!candidate.isEmpty() && QIcon::hasThemeIcon(candidate)) {
+            return candidate;
+        }
+    }
+    return QStringLiteral("application-x-generic");
 }
 
 QString ComposerAttachment::detail() const {

@@ -42,6 +42,9 @@ struct ComposerAttachment {
     bool isRegularFile() const;
     // The extension in upper case and the size, joined by " · "; either may be missing.
     QString detail() const;
+    // The desktop's icon for the file, as a freedesktop icon name of the icon theme: the type of
+    // the file's contents while it exists, else the type its extension names, else generic data.
+    QString iconName() const;
 
     friend bool operator==(const ComposerAttachment&, const ComposerAttachment&) = default;
 };

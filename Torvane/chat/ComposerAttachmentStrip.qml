@@ -12,6 +12,7 @@ Item {
 
     property ComposerAttachmentList attachments: null
     property real tileSize: 56
+    property real zoom: 1
     property bool editable: false
     property real topPadding: 0
 
@@ -54,13 +55,16 @@ Item {
             required property string detail
             required property bool isImage
             required property bool exists
+            required property string iconName
             tileId: attachmentId
             filePath: path
             fileName: name
             fileDetail: detail
             image: isImage
             present: exists
+            fileIcon: iconName
             size: root.tileSize
+            zoom: root.zoom
             removable: true
             onRemove: root.attachments.discard(attachmentId)
             onPreview: filePreview.open(path)
@@ -82,12 +86,15 @@ Item {
                 required property string detail
                 required property bool isImage
                 required property bool exists
+                required property string iconName
                 filePath: path
                 fileName: name
                 fileDetail: detail
                 image: isImage
                 present: exists
+                fileIcon: iconName
                 size: root.tileSize
+                zoom: root.zoom
                 removable: false
                 onPreview: filePreview.open(path)
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import Torvane.Kit
 import Torvane.Chat
 
@@ -16,9 +17,12 @@ Rectangle {
     property string filePath: ""
     property string fileName: ""
     property string fileDetail: ""
+    // The desktop's icon for the file's type (a freedesktop icon name).
+    property string fileIcon: ""
     property bool image: false
     property bool present: true
     property real size: 56
+    property real zoom: 1
     property bool removable: false
     readonly property bool imageTile: image && present
 
@@ -126,11 +130,14 @@ Rectangle {
         leftPadding: 10
         rightPadding: 14
         spacing: 8
-        SymbolImage {
+        IconImage {
+            objectName: "tileIcon"
             anchors.verticalCenter: parent.verticalCenter
-            name: "doc"
-            pointSize: 26 * tile.size / 56
-            color: Theme.secondary
+            name: tile.fileIcon
+            width: 32 * tile.zoom
+            height: 32 * tile.zoom
+            sourceSize: Qt.size(width, height)
+            fillMode: Image.PreserveAspectFit
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter

@@ -48,6 +48,8 @@ QVariant ComposerAttachmentList::data(const QModelIndex& index, int role) const 
         return a.exists();
     case FileUrlRole:
         return QUrl::fromLocalFile(a.path);
+    case IconNameRole:
+        return a.iconName();
     default:
         return {};
     }
@@ -56,7 +58,7 @@ QVariant ComposerAttachmentList::data(const QModelIndex& index, int role) const 
 QHash<int, QByteArray> ComposerAttachmentList::roleNames() const {
     return {{IdRole, "attachmentId"}, {PathRole, "path"},       {NameRole, "name"},
             {DetailRole, "detail"},   {IsImageRole, "isImage"}, {ExistsRole, "exists"},
-            {FileUrlRole, "fileUrl"}};
+            {FileUrlRole, "fileUrl"}, {IconNameRole, "iconName"}};
 }
 
 void ComposerAttachmentList::append(const std::vector<ComposerAttachment>& files) {

@@ -36,6 +36,7 @@ public:
         IsImageRole,
         ExistsRole,
         FileUrlRole,
+        IconNameRole,
     };
 
     explicit ComposerAttachmentList(QObject* parent = nullptr);

@@ -165,6 +165,27 @@ Item {
             compare(files.paths(), [image])
         }
 
+        // A file tile shows the desktop's icon for the file's type, found through the type's
+        // own icon or its generic one; generic data for a type the theme draws nothing for.
+        function test_fileTilesShowTheDesktopsIconForTheirType_data() {
+            return [
+                {tag: "text", name: "notes.txt", size: 20, icon: "text-x-generic"},
+                {tag: "spreadsheet", name: "budget.ods", size: 0, icon: "x-office-spreadsheet"},
+                {tag: "document", name: "paper.pdf", size: 0, icon: "x-office-document"},
+                {tag: "unknown", name: "blob.zzqq", size: 64, icon: "application-x-generic"},
+            ]
+        }
+        function test_fileTilesShowTheDesktopsIconForTheirType(data) {
+            composer.add([Probe.makeFile(data.name, data.size)])
+            const list = find("attachmentTiles")
+            tryCompare(list, "count", 1)
+            tryVerify(() => list.itemAtIndex(0) !== null)
+            const icon = findChild(list.itemAtIndex(0), "tileIcon")
+            compare(icon.name, data.icon)
+            tryCompare(icon, "status", Image.Ready)
+            compare(icon.width, 32)
+        }
+
         function test_pasteOfAnImageBecomesATileAndTextPastesAsText() {
             Probe.copyImage(false)
             keyClick(Qt.Key_V, Qt.ControlModifier)
