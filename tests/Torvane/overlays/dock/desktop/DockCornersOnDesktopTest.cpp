@@ -90,13 +90,25 @@ xcb_window_t topLevelOf(const torvane::testing::DisplayLooker& x, xcb_window_t w
 // rail took the press.
 bool pressAndMove(const torvane::testing::DisplayLooker& x, InteractionOverlayPanel& rail,
                   QPoint from, QPoint to) {
+    // The presses the rail was handed, and for a failure's message the windows handed others.
     struct Presses : QObject {
-        bool eventFilter(QObject*, QEvent* e) override {
-            seen += e->type() == QEvent::MouseButtonPress ? 1 : 0;
+        explicit Presses(QWindow& rail)
+            : rail(rail) {}
+        bool eventFilter(QObject* to, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress && to->isWindowType()) {
+                if (to == &rail) {
+                    ++seen;
+                } else {
+                    elsewhere += " " + std::string(to->metaObject()->className()) + " \"" +
+                                 to->objectName().toStdString() + "\"";
+                }
+            }
             return false;
         }
+        QWindow& rail;
         int seen = 0;
-    } presses;
+        std::string elsewhere;
+    } presses(rail);
     // The rail takes clicks only once it shows, and its shape follows its surface as that
     // springs in: the press waits until the display server has the pointer in the rail.
     const auto top = topLevelOf(x, xcb_window_t(rail.winId()));
@@ -107,10 +119,14 @@ bool pressAndMove(const torvane::testing::DisplayLooker& x, InteractionOverlayPa
         ADD_FAILURE() << "the display server never had the pointer in the rail";
         return false;
     }
-    rail.installEventFilter(&presses);
+    QCoreApplication::instance()->installEventFilter(&presses);
     x.fake(XCB_BUTTON_PRESS, 1);
     const bool pressed = spin([&] { return presses.seen > 0; });
-    rail.removeEventFilter(&presses);
+    QCoreApplication::instance()->removeEventFilter(&presses);
+    if (!pressed) {
+        ADD_FAILURE() << "the press never reached the rail; pressed instead:" << presses.elsewhere
+                      << "; under the pointer " << x.underPointer() << ", the rail " << top;
+    }
     for (int i = 1; i <= 30; ++i) {
         x.movePointer(from.x() + (to.x() - from.x()) * i / 30,
                       from.y() + (to.y() - from.y()) * i / 30);
