@@ -21,6 +21,7 @@
 #include "tests/Torvane/overlays/dock/desktop/DockOnScreenHarness.h"
 #include "tests/desktop/DisplayLooker.h"
 #include "tests/desktop/PeerApp.h"
+#include "tests/desktop/TopLevelWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +48,7 @@ using namespace torvane;
 using namespace torvane::overlays;
 using namespace torvane::overlays::testing;
 using torvane::testing::PeerApp;
+using torvane::testing::topLevelOf;
 using namespace std::chrono_literals;
 
 namespace {
@@ -64,24 +66,6 @@ void xrandr(const std::vector<std::string>& args) {
 }
 
 struct Corners : DockOnScreen {};
-
-// The window's ancestor that is a child of the root (its frame under a reparenting window
-// manager); none when it is not found.
-xcb_window_t topLevelOf(const torvane::testing::DisplayLooker& x, xcb_window_t w) {
-    for (int depth = 0; depth < 32; ++depth) {
-        auto* tree = xcb_query_tree_reply(x.conn, xcb_query_tree(x.conn, w), nullptr);
-        if (!tree) {
-            return XCB_NONE;
-        }
-        const auto parent = tree->parent;
-        free(tree);
-        if (parent == x.root || parent == XCB_NONE) {
-            return w;
-        }
-        w = parent;
-    }
-    return XCB_NONE;
-}
 
 // Presses the rail at `from` and moves the pointer to `to` in 30 steps, holding the button. The
 // rail reads where the pointer is when it handles each event, so the pointer moves on only once
@@ -114,7 +98,7 @@ bool pressAndMove(const torvane::testing::DisplayLooker& x, InteractionOverlayPa
     const auto top = topLevelOf(x, xcb_window_t(rail.winId()));
     if (!spin([&] {
             x.movePointer(from.x(), from.y());
-            return top != XCB_NONE && x.underPointer() == top;
+            return x.underPointer() == top;
         })) {
         ADD_FAILURE() << "the display server never had the pointer in the rail";
         return false;
